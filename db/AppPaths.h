@@ -1,0 +1,24 @@
+#pragma once
+// Where the program keeps its files on this machine.
+//   common application-data folder  $XDG_DATA_HOME (default ~/.local/share)
+//   working folder                  <common>/Korfin/VEY Lumetra with FTP, LOG, ARCH and TEMP
+//   INI file VEYLumetra.ini         $XDG_CONFIG_HOME (default ~/.config)
+//   machine registry values         VEYLumetraRegistry.ini beside the INI file
+
+#include <QString>
+
+namespace VeyPaths {
+
+QString CommonAppDataFolder();
+QString WorkingFolder();                       // <common>/Korfin/VEY Lumetra
+QString WorkingSubfolder(const QString& name); // FTP, LOG, ARCH, TEMP
+QString LogFolder();
+QString ConfigFolder();
+QString IniFilePath();                         // VEYLumetra.ini
+QString RegistryFilePath();                    // VEYLumetraRegistry.ini
+QString ProgramFolder();                       // folder of the running executable
+
+// Creates the working folder and its four subfolders; false when one cannot be made.
+bool CreateWorkingFolders(QString* failedPath = nullptr);
+
+} // namespace VeyPaths

@@ -1,0 +1,130 @@
+#include "CSQLConnection.h"
+
+CSQLConnection::CSQLConnection() = default;
+
+CSQLConnection::~CSQLConnection()
+{
+    if (m_connected) {
+        Odbc::Disconnect(m_hdbc);
+        Odbc::FreeConnect(m_hdbc);
+        Odbc::FreeEnv(m_henv);
+        m_hdbc = SQL_NULL_HDBC;
+        m_henv = SQL_NULL_HENV;
+        m_connected = 0;
+    }
+}
+
+void CSQLConnection::SetDSN(const QString& dsn) { m_dsn = dsn; }
+
+void CSQLConnection::SetLogin(const QString& user, const QString& password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+void CSQLConnection::SetDatabase(const QString& name) { m_database = name; }
+
+bool CSQLConnection::Open()
+{
+    if (m_connected)
+        return true;
+
+    if (m_henv == SQL_NULL_HENV)
+        m_lastRc = Odbc::AllocEnv(&m_henv);
+    m_lastRc = Odbc::AllocConnect(m_henv, &m_hdbc);
+    if (!SqlSucceeded(SQLRETURN(m_lastRc))) {
+        Odbc::FreeEnv(m_henv);
+        m_henv = SQL_NULL_HENV;
+        m_hdbc = SQL_NULL_HDBC;
+        return false;
+    }
+
+    // Cursors stay open across commit and rollback: psqlODBC keeps them open on commit by itself;
+    // there is no driver attribute to set.
+    SQLRETURN rc;
+    if (m_dsn.startsWith(QLatin1String("Driver={")))
+        rc = Odbc::DriverConnect(m_hdbc, m_dsn);
+    else
+        rc = Odbc::Connect(m_hdbc, m_dsn, m_user, m_password);
+    m_lastRc = rc;
+    m_dsnFound = 1;
+    if (SqlSucceeded(rc)) {
+        m_connected = 1;
+        m_linkLost = 0;
+        m_inTransaction = false;
+        return true;
+    }
+
+    m_connected = 0;
+    const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc);
+    if (!recs.isEmpty()) {
+        m_lastState = Odbc::NormalizeConnectState(recs.last());
+        m_lastConnectMessage = recs.last().message;
+        // A refused login may be followed by a generic record; keep the refusal.
+        for (const Odbc::DiagRecord& r : recs)
+            if (Odbc::NormalizeConnectState(r) == QLatin1String("28000"))
+                m_lastState = QStringLiteral("28000");
+    }
+    if (m_lastState == QLatin1String("IM002"))
+        m_dsnFound = 0;
+    Odbc::FreeConnect(m_hdbc);
+    m_hdbc = SQL_NULL_HDBC;
+    return false;
+}
+
+bool CSQLConnection::Close()
+{
+    if (!m_connected)
+        return true;
+    Odbc::Disconnect(m_hdbc);
+    Odbc::FreeConnect(m_hdbc);
+    const SQLRETURN rc = Odbc::FreeEnv(m_henv);
+    m_hdbc = SQL_NULL_HDBC;
+    m_henv = SQL_NULL_HENV;
+    m_connected = 0;
+    m_inTransaction = false;
+    m_lastRc = rc;
+    return rc == SQL_SUCCESS;
+}
+
+bool CSQLConnection::BeginTrans()
+{
+    if (!m_connected)
+        return false;
+    const SQLRETURN rc = Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
+    m_lastRc = rc;
+    m_inTransaction = SqlSucceeded(rc);
+    return m_inTransaction;
+}
+
+bool CSQLConnection::EndTrans(SQLUSMALLINT type)
+{
+    if (!m_connected)
+        return false;
+    // After the link died the driver answers commit and rollback with success although nothing
+    // reached the server: a dead link never ends a transaction successfully.
+    SQLRETURN rc = Odbc::Transact(m_henv, m_hdbc, type);
+    if (SqlSucceeded(rc) && !m_linkLost) {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        if (SqlSucceeded(SQLGetConnectAttr(m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+            dead == SQL_CD_TRUE)
+            m_linkLost = 1;
+    } else if (rc == SQL_ERROR) {
+        if (Odbc::AnyLinkLost(Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc)))
+            m_linkLost = 1;
+    }
+    m_lastRc = rc;
+    Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+    m_inTransaction = false;
+    return SqlSucceeded(rc) && !m_linkLost;
+}
+
+bool CSQLConnection::CommitTrans()
+{
+    return EndTrans(SQL_COMMIT);
+}
+
+bool CSQLConnection::RollbackTrans()
+{
+    return EndTrans(SQL_ROLLBACK);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One ODBC connection: handles, login, data source or connection string, and the flags through which
+// callers learn what went wrong (data source missing, login refused, link to the server lost).
+
+#include "OdbcCalls.h"
+
+#include <QString>
+
+class CSQLConnection {
+public:
+    CSQLConnection();
+    virtual ~CSQLConnection();
+
+    void SetDSN(const QString& dsn);
+    void SetLogin(const QString& user, const QString& password);
+    void SetDatabase(const QString& name);
+
+    bool Open();
+    bool Close();
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+
+    // Marks the link as lost; called by every statement that meets a lost-link state.
+    void MarkLinkLost() { m_linkLost = 1; }
+    bool IsConnected() const { return m_connected != 0; }
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Members are public: callers read the last state and the flags after a failed Open.
+    QString m_lastState;       // SQLSTATE of the last record of the last failed connect
+    int m_dsnFound = 1;        // 0 after a failed connect whose state is IM002
+    QString m_database;        // database the connection works on
+    int m_connected = 0;
+    int m_linkLost = 0;        // set by a statement that met a lost link; never cleared
+    SQLHDBC m_hdbc = SQL_NULL_HDBC;
+    SQLHENV m_henv = SQL_NULL_HENV;
+    int m_lastRc = 0;
+    QString m_password;
+    QString m_user = QStringLiteral("sa");
+    QString m_dsn;             // data source name, or a connection string beginning "Driver={"
+    QString m_lastConnectMessage; // driver message of the last failed connect
+
+    // Id of the last row a table inserted with an identity key on this connection (see VEYTable::Insert).
+    long long m_lastIdentity = 0;
+    bool m_lastIdentityValid = false;
+
+private:
+    bool EndTrans(SQLUSMALLINT type);
+    bool m_inTransaction = false;
+};

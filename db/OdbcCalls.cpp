@@ -1,0 +1,213 @@
+#include "OdbcCalls.h"
+
+#include "Logger.h"
+
+#include <sqlucode.h>
+
+namespace {
+
+// QString <-> SQLWCHAR (UTF-16 code units on unixODBC).
+inline SQLWCHAR* W(const QString& s)
+{
+    return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(s.utf16()));
+}
+
+inline QString FromW(const SQLWCHAR* s, qsizetype len)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), len);
+}
+
+} // namespace
+
+namespace Odbc {
+
+SQLRETURN AllocEnv(SQLHENV* env) { return SQLAllocEnv(env); }
+SQLRETURN AllocConnect(SQLHENV env, SQLHDBC* dbc) { return SQLAllocConnect(env, dbc); }
+SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len)
+{
+    return SQLSetConnectAttrW(dbc, attr, value, len);
+}
+
+SQLRETURN Connect(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password)
+{
+    return SQLConnectW(dbc, W(dsn), SQLSMALLINT(dsn.size()), W(user), SQLSMALLINT(user.size()), W(password),
+                       SQLSMALLINT(password.size()));
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString)
+{
+    return SQLDriverConnectW(dbc, nullptr, W(connectionString), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+}
+
+SQLRETURN Disconnect(SQLHDBC dbc) { return SQLDisconnect(dbc); }
+SQLRETURN FreeConnect(SQLHDBC dbc) { return SQLFreeConnect(dbc); }
+SQLRETURN FreeEnv(SQLHENV env) { return SQLFreeEnv(env); }
+SQLRETURN SetConnectOption(SQLHDBC dbc, SQLUSMALLINT option, SQLULEN value)
+{
+    return SQLSetConnectOption(dbc, option, value);
+}
+SQLRETURN Transact(SQLHENV env, SQLHDBC dbc, SQLUSMALLINT type) { return SQLTransact(env, dbc, type); }
+SQLRETURN AllocStmt(SQLHDBC dbc, SQLHSTMT* stmt) { return SQLAllocStmt(dbc, stmt); }
+SQLRETURN SetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN value)
+{
+    return SQLSetStmtOption(stmt, option, value);
+}
+SQLRETURN SetStmtAttr(SQLHSTMT stmt, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len)
+{
+    return SQLSetStmtAttr(stmt, attr, value, len);
+}
+SQLRETURN ExecDirect(SQLHSTMT stmt, const QString& sql) { return SQLExecDirectW(stmt, W(sql), SQL_NTS); }
+SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) { return SQLNumResultCols(stmt, count); }
+
+SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, QString* name, SQLSMALLINT nameChars, SQLSMALLINT* nameLen,
+                      SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable)
+{
+    SQLWCHAR buf[256] = {};
+    if (nameChars > 256)
+        nameChars = 256;
+    SQLSMALLINT len = 0;
+    const SQLRETURN rc = SQLDescribeColW(stmt, col, buf, nameChars, &len, type, size, digits, nullable);
+    if (nameLen)
+        *nameLen = len;
+    if (name) {
+        qsizetype n = 0;
+        while (n < nameChars - 1 && buf[n])
+            ++n;
+        *name = FromW(buf, n);
+    }
+    return rc;
+}
+
+SQLRETURN BindCol(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN bufLen, SQLLEN* ind)
+{
+    return SQLBindCol(stmt, col, ctype, buf, bufLen, ind);
+}
+SQLRETURN ExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rows, SQLUSMALLINT* status)
+{
+    return SQLExtendedFetch(stmt, orientation, offset, rows, status);
+}
+SQLRETURN FreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) { return SQLFreeStmt(stmt, option); }
+SQLRETURN SetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT op, SQLUSMALLINT lock)
+{
+    return SQLSetPos(stmt, row, op, lock);
+}
+SQLRETURN BindParameter(SQLHSTMT stmt, SQLUSMALLINT par, SQLSMALLINT ioType, SQLSMALLINT ctype, SQLSMALLINT sqlType,
+                        SQLULEN size, SQLSMALLINT digits, SQLPOINTER value, SQLLEN bufLen, SQLLEN* ind)
+{
+    return SQLBindParameter(stmt, par, ioType, ctype, sqlType, size, digits, value, bufLen, ind);
+}
+SQLRETURN PutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN len) { return SQLPutData(stmt, data, len); }
+SQLRETURN ParamData(SQLHSTMT stmt, SQLPOINTER* token) { return SQLParamData(stmt, token); }
+SQLRETURN GetData(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN bufLen, SQLLEN* ind)
+{
+    return SQLGetData(stmt, col, ctype, buf, bufLen, ind);
+}
+
+QList<DiagRecord> ReadDiag(SQLSMALLINT handleType, SQLHANDLE handle, int maxRecords)
+{
+    QList<DiagRecord> out;
+    if (!handle)
+        return out;
+    for (SQLSMALLINT i = 1; i <= maxRecords; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[1024] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, msg, 1024, &len);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            break;
+        DiagRecord r;
+        r.state = FromW(state, 5);
+        r.native = native;
+        qsizetype n = 0;
+        while (n < 1023 && msg[n])
+            ++n;
+        r.message = FromW(msg, n);
+        out.append(r);
+    }
+    return out;
+}
+
+QString NormalizeConnectState(const DiagRecord& rec)
+{
+    if (rec.state == QLatin1String("08001") || rec.state == QLatin1String("28P01")) {
+        const QString m = rec.message;
+        if (m.contains(QLatin1String("password authentication failed")) ||
+            (m.contains(QLatin1String("role \"")) && m.contains(QLatin1String("does not exist"))) ||
+            m.contains(QLatin1String("no password supplied")) ||
+            m.contains(QLatin1String("authentication failed")))
+            return QStringLiteral("28000");
+    }
+    return rec.state;
+}
+
+bool IsLinkLostState(const QString& state)
+{
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03");
+}
+
+bool AnyLinkLost(const QList<DiagRecord>& recs)
+{
+    for (const DiagRecord& r : recs)
+        if (IsLinkLostState(r.state))
+            return true;
+    return false;
+}
+
+} // namespace Odbc
+
+bool SqlSucceeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+QString OdbcCollectDiag(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QString chunk;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[512] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, msg, 511, &len);
+        if (rc == SQL_NO_DATA || rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
+            break;
+        qsizetype n = 0;
+        while (n < 511 && msg[n])
+            ++n;
+        QString rec = QStringLiteral("SQL Error State:%1, Native Error Code: %2, ODBC Error: %3")
+                          .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5))
+                          .arg(QString::number(quint32(native), 16).toUpper())
+                          .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(msg), n));
+        if (rec.size() > 389)
+            rec.truncate(389);
+        if (!chunk.isEmpty() && chunk.size() + 1 + rec.size() >= 390)
+            chunk.clear();
+        if (!chunk.isEmpty())
+            chunk += QLatin1Char('\n');
+        chunk += rec;
+        if (i == SHRT_MAX)
+            break;
+    }
+    return chunk;
+}
+
+QString LogSqlError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, QList<Odbc::DiagRecord>* recs)
+{
+    if (rc != SQL_ERROR)
+        return QString();
+    const QList<Odbc::DiagRecord> list = Odbc::ReadDiag(handleType, handle);
+    QString text;
+    for (const Odbc::DiagRecord& r : list) {
+        text += QStringLiteral("Stan: %1\r\nKod: %2\r\nKomunikat: %3\r\n------------------\r\n")
+                    .arg(r.state)
+                    .arg(r.native, 5, 10, QLatin1Char('0'))
+                    .arg(r.message);
+    }
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    log.WriteLinePair(QStringLiteral("[SQL_ERROR]\n"), text);
+    if (recs)
+        *recs = list;
+    return text;
+}

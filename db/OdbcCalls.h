@@ -1,0 +1,76 @@
+#pragma once
+// The thin call layer under the connection, cursor, table and statement classes: one wrapper for each
+// ODBC function they call (each returns the ODBC return code unchanged and leaves the diagnostics on
+// the handle), the success test and the diagnostics collectors.
+//
+// Texts cross the ODBC interface as UTF-16 (the W entry points); data buffers of SQL_C_CHAR hold UTF-8,
+// which the data sources' client_encoding setting guarantees.
+
+#include <QString>
+#include <QStringList>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace Odbc {
+
+SQLRETURN AllocEnv(SQLHENV* env);
+SQLRETURN AllocConnect(SQLHENV env, SQLHDBC* dbc);
+SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len);
+SQLRETURN Connect(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password);
+SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString);
+SQLRETURN Disconnect(SQLHDBC dbc);
+SQLRETURN FreeConnect(SQLHDBC dbc);
+SQLRETURN FreeEnv(SQLHENV env);
+SQLRETURN SetConnectOption(SQLHDBC dbc, SQLUSMALLINT option, SQLULEN value);
+SQLRETURN Transact(SQLHENV env, SQLHDBC dbc, SQLUSMALLINT type);
+SQLRETURN AllocStmt(SQLHDBC dbc, SQLHSTMT* stmt);
+SQLRETURN SetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN value);
+SQLRETURN SetStmtAttr(SQLHSTMT stmt, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len);
+SQLRETURN ExecDirect(SQLHSTMT stmt, const QString& sql);
+SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count);
+// Describes a column; the name is cut to nameChars - 1 characters, its full length goes to nameLen.
+SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, QString* name, SQLSMALLINT nameChars, SQLSMALLINT* nameLen,
+                      SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable);
+SQLRETURN BindCol(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN bufLen, SQLLEN* ind);
+SQLRETURN ExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rows,
+                        SQLUSMALLINT* status);
+SQLRETURN FreeStmt(SQLHSTMT stmt, SQLUSMALLINT option);
+SQLRETURN SetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT op, SQLUSMALLINT lock);
+SQLRETURN BindParameter(SQLHSTMT stmt, SQLUSMALLINT par, SQLSMALLINT ioType, SQLSMALLINT ctype, SQLSMALLINT sqlType,
+                        SQLULEN size, SQLSMALLINT digits, SQLPOINTER value, SQLLEN bufLen, SQLLEN* ind);
+SQLRETURN PutData(SQLHSTMT stmt, SQLPOINTER data, SQLLEN len);
+SQLRETURN ParamData(SQLHSTMT stmt, SQLPOINTER* token);
+SQLRETURN GetData(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN bufLen, SQLLEN* ind);
+
+// One diagnostic record.
+struct DiagRecord {
+    QString state;   // five characters
+    SQLINTEGER native = 0;
+    QString message;
+};
+
+// Reads the diagnostic records of a handle from 1 until no more; at most maxRecords.
+QList<DiagRecord> ReadDiag(SQLSMALLINT handleType, SQLHANDLE handle, int maxRecords = 64);
+
+// psqlODBC reports every connect failure as 08001; a refused login (wrong password, unknown role) is
+// told apart by its message and reported as 28000, as callers expect of a refused login.
+QString NormalizeConnectState(const DiagRecord& rec);
+
+// States that mean the link to the server is gone: 08xxx and the server's shutdown/termination 57P0x.
+bool IsLinkLostState(const QString& state);
+bool AnyLinkLost(const QList<DiagRecord>& recs);
+
+} // namespace Odbc
+
+// TRUE for SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.
+bool SqlSucceeded(SQLRETURN rc);
+
+// All records of a handle, "SQL Error State:%s, Native Error Code: %lX, ODBC Error: %s", joined by "\n",
+// kept below 390 characters (the last chunk that fits).
+QString OdbcCollectDiag(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// For SQL_ERROR: logs the handle's records to vey.log under "[SQL_ERROR]" and returns them as text;
+// for any other return code returns an empty text and writes nothing. The records read are also
+// returned through recs when given.
+QString LogSqlError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, QList<Odbc::DiagRecord>* recs = nullptr);

@@ -1,0 +1,48 @@
+#include "VeyMessageBox.h"
+
+#include <QMutex>
+#include <QtGlobal>
+
+namespace Vey {
+namespace {
+QMutex g_lock;
+MessageBoxHandler g_handler;
+} // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    QMutexLocker lock(&g_lock);
+    MessageBoxHandler old = std::move(g_handler);
+    g_handler = std::move(handler);
+    return old;
+}
+
+int DefaultAnswer(unsigned flags)
+{
+    const unsigned buttons = flags & 0x0F;
+    const unsigned def = (flags & 0xF00) >> 8; // 0 first, 1 second, 2 third
+    switch (buttons) {
+    case MB_OKCANCEL: return def == 1 ? IDCANCEL : IDOK;
+    case MB_ABORTRETRYIGNORE: return def == 1 ? IDRETRY : def == 2 ? IDIGNORE : IDABORT;
+    case MB_YESNOCANCEL: return def == 1 ? IDNO : def == 2 ? IDCANCEL : IDYES;
+    case MB_YESNO: return def == 1 ? IDNO : IDYES;
+    case MB_RETRYCANCEL: return def == 1 ? IDCANCEL : IDRETRY;
+    default: return IDOK;
+    }
+}
+
+} // namespace Vey
+
+int VeyMessageBox(const QString& text, unsigned flags, const QString& caption)
+{
+    Vey::MessageBoxHandler handler;
+    {
+        QMutexLocker lock(&Vey::g_lock);
+        handler = Vey::g_handler;
+    }
+    Vey::MessageBoxRequest req{text, caption, flags};
+    if (handler)
+        return handler(req);
+    qWarning("%s", qPrintable(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text));
+    return Vey::DefaultAnswer(flags);
+}

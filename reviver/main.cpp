@@ -1,0 +1,2 @@
+// Setup program.
+int main() { return 0; }

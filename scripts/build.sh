@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds the project into ${VEY_BUILD_DIR:-build}.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEY_BUILD_DIR:-$root/build}
+jobs=${VEY_JOBS:-$(nproc)}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those that are missing.
+# Usage: scripts/install-deps.sh [--tests]
+set -euo pipefail
+
+BUILD_PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-tools-dev
+  libqt6opengl6-dev unixodbc unixodbc-dev odbc-postgresql postgresql-15 postgresql-contrib
+  libyaz-dev yaz libpcsclite-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libxml2-dev
+  libssl-dev xvfb xauth poppler-utils fonts-liberation)
+# Peers and tools the tests start: smart-card daemon and virtual reader, FTP and Z39.50 servers.
+TEST_PKGS=(pcscd vsmartcard-vpcd vsftpd idzebra-2.0 python3-pyftpdlib iproute2 util-linux)
+
+want=("${BUILD_PKGS[@]}")
+if [[ "${1:-}" == "--tests" ]]; then want+=("${TEST_PKGS[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"

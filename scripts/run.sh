@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the private PostgreSQL cluster (its data stays in the
+# user's data folder between runs), creates the databases from the scripts when they are missing,
+# and starts the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export VEY_BUILD_DIR=${VEY_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+if [[ $(id -u) -eq 0 ]]; then
+  # The server runs as the postgres user, who cannot enter root's home folder.
+  pgdir=/var/lib/vey-lumetra/pgsql
+else
+  pgdir="$data_home/Korfin/vey-pgsql"
+fi
+"$root/scripts/pg-cluster.sh" start "$pgdir"
+# shellcheck disable=SC1091
+. "$pgdir/env.sh"
+
+"$root/scripts/create-databases.sh"
+
+exec "$VEY_BUILD_DIR/bin/VEYLumetra" "$@"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throw-away PostgreSQL cluster and runs every test.
+# Extra arguments go to ctest (e.g. -L db).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export VEY_BUILD_DIR=${VEY_BUILD_DIR:-$root/build}
+build=$VEY_BUILD_DIR
+
+"$root/scripts/install-deps.sh" --tests
+"$root/scripts/build.sh"
+
+tmp=$(mktemp -d /tmp/vey-test.XXXXXX)
+chmod 755 "$tmp"
+cleanup() {
+  "$root/scripts/pg-cluster.sh" stop "$tmp/pg" || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT INT TERM
+
+PG_FSYNC=off "$root/scripts/pg-cluster.sh" start "$tmp/pg"
+# shellcheck disable=SC1091
+. "$tmp/pg/env.sh"
+# The data sources VEY2000, VEY2000_BANK and VEY2000_REPO live in the build tree for the tests.
+mkdir -p "$build/odbc"
+cp "$tmp/pg/odbc/odbcinst.ini" "$tmp/pg/odbc/odbc.ini" "$build/odbc/"
+export ODBCSYSINI="$build/odbc"
+
+# Tests never touch the user's own folders.
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+
+cd "$build"
+ctest --output-on-failure -j "${VEY_TEST_JOBS:-$(nproc)}" "$@"

@@ -1,0 +1,156 @@
+#include "CSQLQuery.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_odbc;
+    std::unique_ptr<TestDb::Fresh> m_dsnDb;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestDb::ClusterConfigured());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+        // The driver manager reads its data sources once per process: set them up before any connect.
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc.path(), {}));
+        qputenv("ODBCSYSINI", m_odbc.path().toUtf8());
+        m_dsnDb = std::make_unique<TestDb::Fresh>(TestDb::Kind::Empty);
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc.path(), {{"VEY_TEST_DSN", m_dsnDb->name()}}));
+    }
+    void cleanupTestCase() { m_dsnDb.reset(); }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("dsnFound");
+        const QString db = TestDb::TemplateName(TestDb::Kind::Empty);
+        QTest::newRow("missing data source") << "VEY_NO_SUCH_DSN" << "postgres" << "x" << "IM002" << 0;
+        QTest::newRow("Driver= later in the text is a data source name")
+            << " Driver={PostgreSQL Unicode}" << "postgres" << "x" << "IM002" << 0;
+        QTest::newRow("wrong password") << TestDb::ConnectionString(db, "postgres", "wrong") << "" << "" << "28000" << 1;
+        QTest::newRow("unknown login") << TestDb::ConnectionString(db, "nobody_here", "x") << "" << "" << "28000" << 1;
+        QString refused = TestDb::ConnectionString(db);
+        refused.replace(QRegularExpression("Port=\\d+"), "Port=1");
+        QTest::newRow("server not running") << refused << "" << "" << "08001" << 1;
+    }
+
+    void connectFailures()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, state);
+        QFETCH(int, dsnFound);
+        CSQLConnection c;
+        c.SetDSN(dsn);
+        c.SetLogin(user, password);
+        QVERIFY(!c.Open());
+        QCOMPARE(c.m_lastState, state);
+        QCOMPARE(c.m_dsnFound, dsnFound);
+        QCOMPARE(c.m_connected, 0);
+        QVERIFY(c.Close());
+    }
+
+    void connectByDataSourceName()
+    {
+        CSQLConnection c;
+        c.SetDSN("VEY_TEST_DSN");
+        c.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
+        QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
+        QVERIFY(c.Open()); // already open: no second connect
+        QVERIFY(c.Close());
+        QVERIFY(c.Close());
+    }
+
+    void transactions()
+    {
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.exec("CREATE TABLE t (id int PRIMARY KEY, v text)"));
+        CSQLConnection& c = db.connection();
+        CSQLQuery q;
+        q.SetConnection(&c);
+
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1, 'a')"));
+        QVERIFY(c.RollbackTrans());
+        QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
+
+        // A failed statement does not end the transaction: what came before it still commits.
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1, 'a')"));
+        QVERIFY(!q.Execute("INSERT INTO t VALUES (1, 'duplicate')"));
+        QVERIFY(q.Execute("INSERT INTO t VALUES (2, 'b')"));
+        QVERIFY(c.CommitTrans());
+        QCOMPARE(db.scalar("SELECT string_agg(v, ',' ORDER BY id) FROM t"), QString("a,b"));
+    }
+
+    // The server ends the session: the first cursor warns once, the connection remembers it, and a
+    // commit on the dead link is not taken for success.
+    void lostLink()
+    {
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.exec("CREATE TABLE t (id int)"));
+        CSQLConnection c;
+        c.SetDSN(db.connectionString());
+        QVERIFY(c.Open());
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1)"));
+        QString pid;
+        QVERIFY(q.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+        QVERIFY(TestDb::AdminExec(QString("SELECT pg_terminate_backend(%1)").arg(pid)));
+        QTest::qWait(200);
+
+        TestMessageBoxes boxes;
+        QVERIFY(!q.Execute("INSERT INTO t VALUES (2)"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.anyContains("Wystąpił błąd połączenia z serwerem!"));
+        QCOMPARE(c.m_linkLost, 1);
+        QVERIFY(q.IsLinkBroken());
+        QVERIFY(!q.Open());
+        QCOMPARE(q.FetchNextBlock(), 0);
+
+        CSQLQuery second;
+        second.SetConnection(&c);
+        QVERIFY(!second.Execute("SELECT 1"));
+        QCOMPARE(boxes.count(), 1); // one warning per connection
+
+        QVERIFY(!c.CommitTrans());
+        QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
+    }
+
+    // The link dies while no statement runs: the commit itself must not report success.
+    void commitOnSilentlyLostLink()
+    {
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.exec("CREATE TABLE t (id int)"));
+        CSQLConnection c;
+        c.SetDSN(db.connectionString());
+        QVERIFY(c.Open());
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1)"));
+        QString pid;
+        QVERIFY(q.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+        QVERIFY(TestDb::AdminExec(QString("SELECT pg_terminate_backend(%1)").arg(pid)));
+        QTest::qWait(200);
+        QVERIFY(!c.CommitTrans());
+        QCOMPARE(c.m_linkLost, 1);
+        QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,173 @@
+#include "CSQLQuery.h"
+#include "TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestQuery : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TestDb::Fresh> m_db;
+
+    CSQLQuery query(int rowset = 1)
+    {
+        CSQLQuery q;
+        q.SetConnection(&m_db->connection());
+        q.SetRowsetSize(rowset);
+        return q;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Empty);
+        QVERIFY(m_db->ok());
+        QVERIFY(m_db->exec("CREATE TABLE n (id int, v text); INSERT INTO n SELECT g, 'row ' || g FROM generate_series(1, 25) g"));
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void blocksInEveryDirection()
+    {
+        CSQLQuery q = query(10);
+        q.SetSQL("SELECT id, v FROM n ORDER BY id");
+        QVERIFY(q.Open());
+        QCOMPARE(q.GetColumnCount(), 2);
+        QCOMPARE(q.GetColumnName(0), QString("id"));
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QCOMPARE(q.GetInt(0, 0), 1);
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QCOMPARE(q.GetString(1, 9), QString("row 20"));
+        QCOMPARE(q.FetchNextBlock(), 5);
+        QCOMPARE(q.GetInt(0, 4), 25);
+        QCOMPARE(q.FetchNextBlock(), 0);
+
+        QVERIFY(q.MoveLast());
+        QCOMPARE(q.GetRowsInBlock(), 10);
+        QCOMPARE(q.GetInt(0, 9), 25);
+        QVERIFY(q.MoveRelative(-5));
+        QCOMPARE(q.GetInt(0, 0), 11);
+        QVERIFY(q.MovePrevious());
+        QCOMPARE(q.GetInt(0, 0), 1);
+        QVERIFY(q.MoveAbsolute(21));
+        QCOMPARE(q.GetRowsInBlock(), 5);
+        QCOMPARE(q.GetInt(0, 0), 21);
+        QVERIFY(q.MoveFirst());
+        QCOMPARE(q.GetInt(0, 0), 1);
+        QVERIFY(q.MoveNext());
+        QCOMPARE(q.GetInt(0, 0), 11);
+
+        // Opening an open cursor starts again from the first block.
+        QVERIFY(q.Open());
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QCOMPARE(q.GetInt(0, 0), 1);
+        QCOMPARE(q.GetStringChecked(1, 10), QString());
+        QCOMPARE(q.GetStringChecked(5, 0), QString());
+    }
+
+    void valuesAsText_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("numeric fraction") << "0.5::numeric(5,2)" << "0,50" << 0;
+        QTest::newRow("numeric") << "12.50::numeric(6,2)" << "12,50" << 12;
+        QTest::newRow("integer") << "-42" << "-42" << -42;
+        QTest::newRow("null") << "NULL::int" << "" << 0;
+        QTest::newRow("polish letters") << "'Zażółć gęślą jaźń ŁÓDŹ'" << "Zażółć gęślą jaźń ŁÓDŹ" << 0;
+        QTest::newRow("date") << "DATE '2026-12-14'" << "2026-12-14" << 2026;
+    }
+
+    void valuesAsText()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        CSQLQuery q = query();
+        QVERIFY(q.Execute("SELECT " + expr));
+        QCOMPARE(q.FetchNextBlock(), 1);
+        QCOMPARE(q.GetString(0, 0), text);
+        QCOMPARE(q.GetInt(0, 0), number);
+    }
+
+    void longTextReadWhole()
+    {
+        const QString big = QString("ąbc").repeated(12000); // 36000 characters, 48000 bytes
+        QVERIFY(m_db->exec("CREATE TABLE longt (id int, body text)"));
+        QVERIFY(m_db->exec(QString("INSERT INTO longt VALUES (1, '%1'), (2, 'short'), (3, '%1')").arg(big)));
+        for (int rowset : {1, 3}) {
+            CSQLQuery q = query(rowset);
+            QVERIFY(q.Execute("SELECT id, body FROM longt ORDER BY id"));
+            QVERIFY(q.FetchNextBlock() > 0);
+            QCOMPARE(q.GetString(1, 0).size(), big.size());
+            QCOMPARE(q.GetString(1, 0), big);
+            if (rowset == 3) {
+                QCOMPARE(q.GetString(1, 1), QString("short"));
+                QCOMPARE(q.GetString(1, 2), big);
+            }
+        }
+    }
+
+    void statementsAndScalars()
+    {
+        CSQLQuery q = query();
+        QVERIFY(q.Execute("UPDATE n SET v = v WHERE id = 1"));
+        QCOMPARE(q.GetColumnCount(), 0);
+        QVERIFY(q.Execute("UPDATE n SET v = v WHERE id = -1"));
+
+        int v = 77;
+        QVERIFY(q.ExecScalarInt(v, "SELECT id FROM n WHERE id = -1"));
+        QCOMPARE(v, -1);
+        v = 77;
+        QVERIFY(!q.ExecScalarInt(v, "SELECT no_such_column FROM n"));
+        QCOMPARE(v, 77);
+        QVERIFY(!q.GetErrorText().isEmpty());
+        QVERIFY(q.ExecScalarInt(v, "SELECT count(*) FROM n"));
+        QCOMPARE(v, 25);
+
+        QString s;
+        int noRow = 0;
+        QVERIFY(q.ExecScalarString(s, &noRow, "SELECT v FROM n WHERE id = -1"));
+        QCOMPARE(noRow, 1);
+        QVERIFY(q.ExecScalarString(s, &noRow, "SELECT v FROM n WHERE id = 3"));
+        QCOMPARE(noRow, 0);
+        QCOMPARE(s, QString("row 3"));
+        QVERIFY(q.GetServerMajorVersion() >= 15);
+    }
+
+    void quoting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("apostrophe and wildcards") << "O'Brien_50%" << false << "O''Brien\\_50\\%";
+        QTest::newRow("wildcards kept") << "O'Brien_50%" << true << "O''Brien_50%";
+        QTest::newRow("backslash") << "a\\_b" << false << "a\\\\\\_b";
+        QTest::newRow("brackets are plain") << "[_]" << false << "[\\_]";
+    }
+
+    void quoting()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, keep);
+        QFETCH(QString, quoted);
+        QCOMPARE(QuoteSQL(value, keep), quoted);
+        // The server agrees: a quoted value is itself as a literal, and matches only itself as a pattern.
+        CSQLQuery q = query();
+        QString back;
+        QVERIFY(q.ExecScalarString(back, QString("SELECT '%1'").arg(QuoteSQL(value, true))));
+        QCOMPARE(back, value);
+        if (!keep) {
+            int hits = -1;
+            QVERIFY(q.ExecScalarInt(hits, QString("SELECT count(*) FROM (VALUES ('%1'), ('%2')) v(x) WHERE x LIKE '%3'")
+                                              .arg(QuoteSQL(value, true), QuoteSQL(QString(value).replace('_', 'X'), true),
+                                                   QuoteSQL(value, false))));
+            QCOMPARE(hits, 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"

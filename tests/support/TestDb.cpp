@@ -1,0 +1,147 @@
+#include "TestDb.h"
+
+#include "CSQLQuery.h"
+#include "SqlScript.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+namespace TestDb {
+
+QString TemplateName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Main: return QStringLiteral("vey_tpl_main");
+    case Kind::Bank: return QStringLiteral("vey_tpl_bank");
+    case Kind::Repository: return QStringLiteral("vey_tpl_repo");
+    case Kind::Empty: return QStringLiteral("vey_tpl_empty");
+    }
+    return QString();
+}
+
+bool ClusterConfigured()
+{
+    return !qEnvironmentVariable("PGPORT").isEmpty() && !qEnvironmentVariable("PGPASSWORD").isEmpty();
+}
+
+QString ConnectionString(const QString& database, const QString& user, const QString& password)
+{
+    const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1"));
+    const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+    const QString u = user.isEmpty() ? qEnvironmentVariable("PGUSER", QStringLiteral("postgres")) : user;
+    const QString p = user.isEmpty() ? qEnvironmentVariable("PGPASSWORD") : password;
+    return QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD={%5};"
+                          "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
+        .arg(host, port, database, u, p);
+}
+
+static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
+{
+    CSQLQuery q;
+    q.SetConnection(&c);
+    const bool ok = q.Execute(sql);
+    if (!ok && error)
+        *error = q.GetErrorText();
+    q.Close();
+    return ok;
+}
+
+bool AdminExec(const QString& sql, QString* error)
+{
+    CSQLConnection c;
+    c.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    if (!c.Open()) {
+        if (error)
+            *error = c.m_lastConnectMessage;
+        return false;
+    }
+    return ExecOn(c, sql, error);
+}
+
+QString AdminScalar(const QString& sql)
+{
+    CSQLConnection c;
+    c.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    if (!c.Open())
+        return QString();
+    CSQLQuery q;
+    q.SetConnection(&c);
+    QString out;
+    q.ExecScalarString(out, sql);
+    return out;
+}
+
+bool DropDatabase(const QString& name)
+{
+    return AdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+}
+
+bool WriteOdbcIni(const QString& dir, const QList<QPair<QString, QString>>& dsnToDatabase)
+{
+    QDir().mkpath(dir);
+    QFile inst(dir + QStringLiteral("/odbcinst.ini"));
+    if (!inst.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream(&inst) << "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n";
+    QFile ini(dir + QStringLiteral("/odbc.ini"));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&ini);
+    for (const auto& p : dsnToDatabase) {
+        out << "[" << p.first << "]\nDriver=PostgreSQL Unicode\nServername="
+            << qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")) << "\nPort=" << qEnvironmentVariable("PGPORT")
+            << "\nDatabase=" << p.second << "\nConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\n\n";
+    }
+    return true;
+}
+
+Fresh::Fresh(Kind kind, const QString& prefix)
+{
+    static QAtomicInt counter;
+    const QString base = prefix.isEmpty() ? qEnvironmentVariable("VEY_TEST_NAME", QStringLiteral("t")) : prefix;
+    m_name = QStringLiteral("%1_%2_%3_%4")
+                 .arg(base.toLower().left(30))
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(counter.fetchAndAddRelaxed(1))
+                 .arg(QRandomGenerator::global()->bounded(100000));
+    QString error;
+    m_ok = AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(m_name, TemplateName(kind)), &error);
+    if (!m_ok)
+        qWarning("TestDb: cannot create %s: %s", qPrintable(m_name), qPrintable(error));
+}
+
+Fresh::~Fresh()
+{
+    m_conn.Close();
+    if (m_ok)
+        DropDatabase(m_name);
+}
+
+CSQLConnection& Fresh::connection()
+{
+    if (!m_conn.m_connected) {
+        m_conn.SetDSN(connectionString());
+        m_conn.Open();
+    }
+    return m_conn;
+}
+
+bool Fresh::exec(const QString& sql, QString* error)
+{
+    return ExecOn(connection(), sql, error);
+}
+
+QString Fresh::scalar(const QString& sql)
+{
+    CSQLQuery q;
+    q.SetConnection(&connection());
+    QString out;
+    q.ExecScalarString(out, sql);
+    return out;
+}
+
+} // namespace TestDb

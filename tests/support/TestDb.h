@@ -1,0 +1,50 @@
+#pragma once
+// Databases for tests on the test cluster named by PGHOST, PGPORT, PGUSER and PGPASSWORD.
+// Fresh databases are cloned from templates built once from the schema scripts.
+
+#include "CSQLConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace TestDb {
+
+enum class Kind { Main, Bank, Repository, Empty };
+
+QString TemplateName(Kind kind);
+// "Driver={PostgreSQL Unicode};..." for a database of the test cluster.
+QString ConnectionString(const QString& database, const QString& user = QString(), const QString& password = QString());
+bool ClusterConfigured();
+// Runs statements on the cluster's "postgres" database as the superuser.
+bool AdminExec(const QString& sql, QString* error = nullptr);
+QString AdminScalar(const QString& sql);
+// Drops a database, ending its sessions first.
+bool DropDatabase(const QString& name);
+// Writes odbcinst.ini and odbc.ini into dir with DSNs pointing at the given databases (dsn -> database),
+// for code that connects by data source name; set ODBCSYSINI to dir to use them.
+bool WriteOdbcIni(const QString& dir, const QList<QPair<QString, QString>>& dsnToDatabase);
+
+// A database cloned from a template for one test or test group, dropped at destruction.
+class Fresh {
+public:
+    explicit Fresh(Kind kind = Kind::Main, const QString& prefix = QString());
+    ~Fresh();
+    Fresh(const Fresh&) = delete;
+    Fresh& operator=(const Fresh&) = delete;
+
+    bool ok() const { return m_ok; }
+    const QString& name() const { return m_name; }
+    QString connectionString() const { return ConnectionString(m_name); }
+    // An open connection to the database (the superuser's login).
+    CSQLConnection& connection();
+    // Runs statements (no result) on it; fails the test's expectations via the return value.
+    bool exec(const QString& sql, QString* error = nullptr);
+    QString scalar(const QString& sql);
+
+private:
+    QString m_name;
+    bool m_ok = false;
+    CSQLConnection m_conn;
+};
+
+} // namespace TestDb
