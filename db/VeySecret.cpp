@@ -1,0 +1,142 @@
+#include "VeySecret.h"
+
+#include "AppPaths.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VeySecret {
+namespace {
+
+const char kPrefix[] = "enc1:";
+constexpr int kKeyLen = 32;
+constexpr int kNonceLen = 12;
+constexpr int kTagLen = 16;
+
+QMutex g_lock;
+QString g_keyPath;
+
+// Reads the key, creating it (mode 0600) when missing.
+bool LoadKey(QByteArray& key)
+{
+    QMutexLocker lock(&g_lock);
+    const QString path = g_keyPath.isEmpty() ? VeyPaths::ConfigFolder() + QStringLiteral("/VEYLumetra.key") : g_keyPath;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        key = QByteArray::fromBase64(f.readAll().trimmed());
+        return key.size() == kKeyLen;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    unsigned char raw[kKeyLen];
+    if (RAND_bytes(raw, kKeyLen) != 1)
+        return false;
+    key = QByteArray(reinterpret_cast<const char*>(raw), kKeyLen);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Another process made it first: use theirs.
+        QFile again(path);
+        if (!again.open(QIODevice::ReadOnly))
+            return false;
+        key = QByteArray::fromBase64(again.readAll().trimmed());
+        return key.size() == kKeyLen;
+    }
+    const QByteArray text = key.toBase64() + '\n';
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+QString KeyFilePath()
+{
+    QMutexLocker lock(&g_lock);
+    return g_keyPath.isEmpty() ? VeyPaths::ConfigFolder() + QStringLiteral("/VEYLumetra.key") : g_keyPath;
+}
+
+void SetKeyFilePath(const QString& path)
+{
+    QMutexLocker lock(&g_lock);
+    g_keyPath = path;
+}
+
+bool IsProtected(const QString& stored)
+{
+    return stored.startsWith(QLatin1String(kPrefix));
+}
+
+QString Protect(const QString& clear)
+{
+    if (clear.isEmpty())
+        return QString();
+    QByteArray key;
+    if (!LoadKey(key))
+        return QString();
+    const QByteArray plain = clear.toUtf8();
+    unsigned char nonce[kNonceLen];
+    RAND_bytes(nonce, kNonceLen);
+    QByteArray out(kNonceLen + plain.size() + kTagLen, '\0');
+    memcpy(out.data(), nonce, kNonceLen);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                                 nonce) == 1 &&
+              EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen, &len,
+                                reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) == 1;
+    int fin = 0;
+    ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen + len, &fin) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen,
+                                   out.data() + kNonceLen + plain.size()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return QString();
+    return QLatin1String(kPrefix) + QString::fromLatin1(out.toBase64());
+}
+
+bool Unprotect(const QString& stored, QString& clear, bool* wasClear)
+{
+    if (wasClear)
+        *wasClear = false;
+    if (!IsProtected(stored)) {
+        clear = stored;
+        if (wasClear)
+            *wasClear = !stored.isEmpty();
+        return true;
+    }
+    clear.clear();
+    const QByteArray data = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
+    if (data.size() < kNonceLen + kTagLen)
+        return false;
+    QByteArray key;
+    if (!LoadKey(key))
+        return false;
+    const int plainLen = int(data.size()) - kNonceLen - kTagLen;
+    QByteArray plain(plainLen, '\0');
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0, fin = 0;
+    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                                 reinterpret_cast<const unsigned char*>(data.constData())) == 1 &&
+              EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
+                                reinterpret_cast<const unsigned char*>(data.constData()) + kNonceLen, plainLen) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagLen,
+                                  const_cast<char*>(data.constData()) + kNonceLen + plainLen) == 1 &&
+              EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return false;
+    clear = QString::fromUtf8(plain);
+    return true;
+}
+
+} // namespace VeySecret

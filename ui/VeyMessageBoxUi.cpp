@@ -1,0 +1,71 @@
+#include "VeyMessageBoxUi.h"
+
+#include "VeyMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case Vey::MB_ICONERROR: return QMessageBox::Critical;
+    case Vey::MB_ICONQUESTION: return QMessageBox::Question;
+    case Vey::MB_ICONWARNING: return QMessageBox::Warning;
+    case Vey::MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int ShowBox(const Vey::MessageBoxRequest& r)
+{
+    // Boxes belong to the GUI thread; a worker gets the default answer and its text goes to the log stream.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        qWarning("%s", qPrintable(r.text));
+        return Vey::DefaultAnswer(r.flags);
+    }
+    QMessageBox box(IconOf(r.flags), r.caption.isEmpty() ? QStringLiteral("VEY Lumetra") : r.caption, r.text,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    struct B {
+        QMessageBox::StandardButton b;
+        int id;
+    };
+    QList<B> buttons;
+    switch (r.flags & 0x0F) {
+    case Vey::MB_OKCANCEL: buttons = {{QMessageBox::Ok, Vey::IDOK}, {QMessageBox::Cancel, Vey::IDCANCEL}}; break;
+    case Vey::MB_ABORTRETRYIGNORE:
+        buttons = {{QMessageBox::Abort, Vey::IDABORT}, {QMessageBox::Retry, Vey::IDRETRY}, {QMessageBox::Ignore, Vey::IDIGNORE}};
+        break;
+    case Vey::MB_YESNOCANCEL:
+        buttons = {{QMessageBox::Yes, Vey::IDYES}, {QMessageBox::No, Vey::IDNO}, {QMessageBox::Cancel, Vey::IDCANCEL}};
+        break;
+    case Vey::MB_YESNO: buttons = {{QMessageBox::Yes, Vey::IDYES}, {QMessageBox::No, Vey::IDNO}}; break;
+    case Vey::MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, Vey::IDRETRY}, {QMessageBox::Cancel, Vey::IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, Vey::IDOK}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const B& b : buttons)
+        set |= b.b;
+    box.setStandardButtons(set);
+    const int def = int((r.flags & 0xF00) >> 8);
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].b);
+    const int pressed = box.exec();
+    for (const B& b : buttons)
+        if (pressed == b.b)
+            return b.id;
+    // Closed with Escape or the window's close button: Cancel where there is one, else No or OK.
+    for (const B& b : buttons)
+        if (b.id == Vey::IDCANCEL)
+            return Vey::IDCANCEL;
+    return buttons.size() == 2 && buttons[1].id == Vey::IDNO ? Vey::IDNO : Vey::IDOK;
+}
+
+} // namespace
+
+void InstallWidgetMessageBoxes()
+{
+    Vey::SetMessageBoxHandler(ShowBox);
+}
