@@ -22,12 +22,6 @@ CREATE DOMAIN vc300 AS citext CHECK (char_length(VALUE) <= 300);
 CREATE DOMAIN vc500 AS citext CHECK (char_length(VALUE) <= 500);
 GO
 
--- Date2Str(moment): the date as "yyyy-mm-dd".
-CREATE FUNCTION Date2Str(d timestamptz) RETURNS vc10
-LANGUAGE sql STABLE
-AS $$ SELECT CAST(to_char(d, 'YYYY-MM-DD') AS vc10) $$;
-GO
-
 -- Settings of the bank; PAR_ID 1 holds the bank's version.
 CREATE TABLE PARAM (
     PAR_ID   integer NOT NULL,
