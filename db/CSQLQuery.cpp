@@ -167,6 +167,10 @@ bool CSQLQuery::DoFetch(SQLUSMALLINT orientation, SQLLEN offset)
     } else {
         if (orientation == SQL_FETCH_FIRST || orientation == SQL_FETCH_NEXT || orientation == SQL_FETCH_LAST)
             offset = m_rowsetSize;
+        // The first block of a fresh result is also the next one; the driver serves the rows of a
+        // data-changing statement (INSERT ... RETURNING) through a forward-only cursor.
+        if (orientation == SQL_FETCH_FIRST && m_firstFetchPending)
+            orientation = SQL_FETCH_NEXT;
         rc = Odbc::ExtendedFetch(m_hstmt, orientation, offset, &m_rowsFetched, m_rowStatus);
         if (rc == SQL_ERROR) {
             QList<Odbc::DiagRecord> recs;
