@@ -93,6 +93,7 @@ bool CSQLQuery::Open()
 
     SQLRETURN rc = Odbc::ExecDirect(m_hstmt, m_sql);
     m_lastRc = rc;
+    m_fetchedSinceExecute = false;
     if (rc == SQL_ERROR) {
         QList<Odbc::DiagRecord> recs;
         m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, &recs);
@@ -169,8 +170,9 @@ bool CSQLQuery::DoFetch(SQLUSMALLINT orientation, SQLLEN offset)
             offset = m_rowsetSize;
         // The first block of a fresh result is also the next one; the driver serves the rows of a
         // data-changing statement (INSERT ... RETURNING) through a forward-only cursor.
-        if (orientation == SQL_FETCH_FIRST && m_firstFetchPending)
+        if (orientation == SQL_FETCH_FIRST && !m_fetchedSinceExecute)
             orientation = SQL_FETCH_NEXT;
+        m_fetchedSinceExecute = true;
         rc = Odbc::ExtendedFetch(m_hstmt, orientation, offset, &m_rowsFetched, m_rowStatus);
         if (rc == SQL_ERROR) {
             QList<Odbc::DiagRecord> recs;

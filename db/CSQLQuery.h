@@ -94,6 +94,7 @@ private:
     QString m_errorText;
     QString m_errorState;
     int m_firstFetchPending = 0;
+    bool m_fetchedSinceExecute = false;
     int m_compatibilityLevel = -1;
     // Values longer than their bound buffer, read whole after the fetch: key column * 65536 + row.
     QHash<quint64, QByteArray> m_overlong;
