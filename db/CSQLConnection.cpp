@@ -1,5 +1,57 @@
 #include "CSQLConnection.h"
 
+#include <odbcinst.h>
+
+#include <cstring>
+
+namespace {
+
+// A value goes in braces only where it holds a character the connection string would misread.
+QString BraceValue(const QString& v)
+{
+    static const QString special = QStringLiteral(";{}=[](),?*!@");
+    bool needs = v != v.trimmed();
+    for (QChar c : v)
+        needs = needs || special.contains(c);
+    if (!needs)
+        return v;
+    QString out = v;
+    out.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + out + QLatin1Char('}');
+}
+
+// The driver manager reads the data sources once per process, so a data source that the setup program
+// registered while the program runs is unknown to it. Its keys, read from the file as it is now, make
+// a complete connection string.
+QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password)
+{
+    const QByteArray section = dsn.toLocal8Bit();
+    char keys[4096] = {};
+    const int n = SQLGetPrivateProfileString(section.constData(), nullptr, "", keys, sizeof keys, "odbc.ini");
+    if (n <= 0)
+        return QString();
+    QStringList parts;
+    bool hasDriver = false;
+    for (const char* k = keys; *k && k < keys + n; k += strlen(k) + 1) {
+        char value[1024] = {};
+        SQLGetPrivateProfileString(section.constData(), k, "", value, sizeof value, "odbc.ini");
+        const QString key = QString::fromLocal8Bit(k);
+        if (key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            hasDriver = true;
+        if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            continue;
+        parts << key + QLatin1Char('=') + BraceValue(QString::fromLocal8Bit(value));
+    }
+    if (!hasDriver)
+        return QString();
+    parts << QStringLiteral("UID=") + BraceValue(user) << QStringLiteral("PWD={") + QString(password).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+    return parts.join(QLatin1Char(';'));
+}
+
+} // namespace
+
 CSQLConnection::CSQLConnection() = default;
 
 CSQLConnection::~CSQLConnection()
@@ -46,6 +98,18 @@ bool CSQLConnection::Open()
         rc = Odbc::DriverConnect(m_hdbc, m_dsn);
     else
         rc = Odbc::Connect(m_hdbc, m_dsn, m_user, m_password);
+    if (rc == SQL_ERROR && !m_dsn.startsWith(QLatin1String("Driver={"))) {
+        const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc);
+        if (!recs.isEmpty() && recs.last().state == QLatin1String("IM002")) {
+            const QString cs = ConnectionStringFromFile(m_dsn, m_user, m_password);
+            if (!cs.isEmpty()) {
+                // The diagnostics of the first attempt stay behind: start again on a new handle.
+                Odbc::FreeConnect(m_hdbc);
+                Odbc::AllocConnect(m_henv, &m_hdbc);
+                rc = Odbc::DriverConnect(m_hdbc, cs);
+            }
+        }
+    }
     m_lastRc = rc;
     m_dsnFound = 1;
     if (SqlSucceeded(rc)) {

@@ -72,6 +72,23 @@ private slots:
         QVERIFY(c.Close());
     }
 
+    // The setup program registers a data source while the program runs: the next connect finds it.
+    void dataSourceRegisteredWhileRunning()
+    {
+        CSQLConnection c;
+        c.SetDSN("VEY_LATE_DSN");
+        c.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
+        QVERIFY(!c.Open());
+        QCOMPARE(c.m_lastState, QString("IM002"));
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc.path(), {{"VEY_TEST_DSN", m_dsnDb->name()}, {"VEY_LATE_DSN", m_dsnDb->name()}}));
+        QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
+        QCOMPARE(c.m_dsnFound, 1);
+        c.Close();
+        c.SetLogin(qEnvironmentVariable("PGUSER"), "wrong");
+        QVERIFY(!c.Open());
+        QCOMPARE(c.m_lastState, QString("28000"));
+    }
+
     void transactions()
     {
         TestDb::Fresh db(TestDb::Kind::Empty);
