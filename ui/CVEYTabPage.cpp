@@ -1,0 +1,8 @@
+#include "CVEYTabPage.h"
+
+CVEYTabPage::CVEYTabPage(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+CVEYTabPage::~CVEYTabPage() = default;
