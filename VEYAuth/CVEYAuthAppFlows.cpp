@@ -1,0 +1,300 @@
+// CVEYAuthApp: passwords, the login flow, user records, the administrator choice and the
+// user-management sheet. The database access and the exports are in CVEYAuthApp.cpp.
+#include "CVEYAuthApp.h"
+
+#include "AppPaths.h"
+#include "AuthMessage.h"
+#include "PasswordRules.h"
+#include "VeyMessageBox.h"
+
+#include <QSettings>
+
+using namespace Vey;
+
+namespace {
+
+void ShowError(const QString& text)
+{
+    ShowAuthMessage(MB_OK | MB_ICONERROR, text);
+}
+
+const QString kWrongPassword = QStringLiteral("Błędne hasło użytkownika!");
+const QString kLoginTaken = QStringLiteral("Użytkownik o takim loginie już istnieje!");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Passwords
+
+bool CVEYAuthApp::SetPassword(const QString& oldPassword, const QString& newPassword, int userId)
+{
+    const QString stored = dbGetString(QStringLiteral("SELECT LAWE_CSGEWD FROM USERS WHERE USER_ID = ?"), {userId});
+    const QString oldDigest = HashPasswordMD5(oldPassword);
+    if (!IsPasswordDigest(oldDigest) || stored != oldDigest) {
+        ShowError(kWrongPassword);
+        return false;
+    }
+    const QString newDigest = HashPasswordMD5(newPassword);
+    if (!IsPasswordDigest(newDigest))
+        return false;
+    return dbExec(QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = ?, USER_LASTPC = localtimestamp WHERE USER_ID = ?"),
+                  {newDigest, userId});
+}
+
+bool CVEYAuthApp::ChangePassword(int userId, int attempt)
+{
+    for (int n = attempt;; ++n) {
+        QString oldPassword, newPassword;
+        if (!m_dialogs || !m_dialogs->PassChange(false, oldPassword, newPassword))
+            return false;
+        if (SetPassword(oldPassword, newPassword, userId)) {
+            ShowAuthMessage(MB_OK | MB_ICONINFORMATION, QStringLiteral("Hasło zostało zmienione."));
+            return true;
+        }
+        if (n >= 2) {
+            ShowError(QStringLiteral("Wystąpił bład podczas zmiany hasła użytkownika!"));
+            return false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Login flow
+
+QString CVEYAuthApp::LastLoggedUser() const
+{
+    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Auth/LastLoggedUser")).toString().left(254);
+}
+
+void CVEYAuthApp::SetLastLoggedUser(const QString& login) const
+{
+    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Auth/LastLoggedUser"), login);
+    ini.sync();
+}
+
+QString CVEYAuthApp::StoredDigestOf(const QString& login)
+{
+    return dbGetString(QStringLiteral("SELECT LAWE_CSGEWD FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {login});
+}
+
+int CVEYAuthApp::Login(int attempt)
+{
+    for (int n = attempt;; ++n) {
+        QStringList logins;
+        if (!LoadUserNames(logins))
+            return -1;
+        QString login, password;
+        if (!m_dialogs || !m_dialogs->Login(logins, LastLoggedUser(), login, password))
+            return -1;
+
+        const QString stored = StoredDigestOf(login);
+        if (stored.compare(QLatin1String(kPasswordNeverSet), Qt::CaseInsensitive) == 0) {
+            ShowError(QStringLiteral("Twoje hasło nie zostało ustawione, zgłoś się do Administratora programu!"));
+            return -1;
+        }
+        const QString digest = HashPasswordMD5(password);
+        if (!IsPasswordDigest(digest) || stored != digest) {
+            if (n >= 2)
+                return -1;
+            ShowError(kWrongPassword);
+            continue;
+        }
+
+        SetLastLoggedUser(login);
+        bool ok = false;
+        const int userId =
+            dbGetInt(QStringLiteral("SELECT USER_ID FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {login}, &ok);
+        // 0 would tell the host that no login is needed: an id that cannot be read refuses the login.
+        if (!ok || userId <= 0)
+            return -1;
+
+        if (!IsPasswordStrong(password)) {
+            ShowError(QStringLiteral("Podane hasło nie spełnia kryteriów bezpieczeństwa. Hasło powinno zawierać co "
+                                     "najmniej 8 znaków w tym jedną wielką literę, jedną małą literę, jedną cyfrę lub "
+                                     "znak specjalny.\n Proszę zmienić hasło!"));
+            QString oldPassword, newPassword;
+            if (!m_dialogs->PassChange(false, oldPassword, newPassword))
+                return -1;
+            if (!SetPassword(oldPassword, newPassword, userId))
+                return -1;
+        }
+
+        if (IsPasswordExpired(userId)) {
+            const int policy = GetPasswordPolicy();
+            if (policy == 1) {
+                const int answer = ShowAuthMessage(MB_YESNO | MB_ICONQUESTION,
+                                                   QStringLiteral("Ostatnia zmiana hasła została dokonana dawniej "
+                                                                  "niż 30 dni temu.\nCzy chcesz ustawić nowe hasło?"));
+                if (answer == IDYES && !ChangePassword(userId, 0))
+                    return -1;
+            } else if (policy != 0) {
+                ShowAuthMessage(MB_OK | MB_ICONWARNING, QStringLiteral("Ostatnia zmiana hasła została dokonana dawniej "
+                                                                       "niż 30 dni temu.\nProszę ustawić nowe hasło!!"));
+                if (!ChangePassword(userId, 0))
+                    return -1;
+            }
+        }
+        return userId;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// User records and the administrator choice
+
+void CVEYAuthApp::AddUser()
+{
+    __user record;
+    QString password;
+    if (!m_dialogs || !m_dialogs->NewUser(true, record, password))
+        return;
+    record.admin = 0;
+    InsertUser(record, password);
+}
+
+bool CVEYAuthApp::InsertUser(const __user& user, const QString& password)
+{
+    const int number = dbGetInt(QStringLiteral("SELECT COALESCE(max(USER_NUM), 0) + 1 FROM USERS"));
+    const int same =
+        dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {user.login});
+    if (same >= 1) {
+        ShowError(kLoginTaken);
+        AddUser();
+        return false;
+    }
+    const QString digest = HashPasswordMD5(password);
+    if (!IsPasswordDigest(digest))
+        return false;
+    return dbExec(QStringLiteral("INSERT INTO USERS (USER_NUM, USER_NAME, LAWE_CSGEWD, USER_RNAME, USER_RSURNAME, "
+                                 "USER_ADMIN) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {number, user.login, digest, user.firstName, user.surname, user.admin});
+}
+
+bool CVEYAuthApp::EditUser(int userId)
+{
+    __user record;
+    // A user who cannot be read is not offered for change: saving the empty form would blank his names.
+    if (!LoadUser(record, userId))
+        return false;
+    record.USER_ID = userId;
+    return UpdateUser(record);
+}
+
+bool CVEYAuthApp::UpdateUser(__user& user)
+{
+    QString password;
+    if (!m_dialogs || !m_dialogs->NewUser(false, user, password))
+        return false;
+    const int same = dbGetInt(
+        QStringLiteral("SELECT count(*) FROM USERS WHERE USER_NAME = CAST(? AS citext) AND USER_ID <> ?"),
+        {user.login, user.USER_ID});
+    if (same >= 1) {
+        ShowError(kLoginTaken);
+        UpdateUser(user);
+        return false;
+    }
+    if (password.isEmpty())
+        return dbExec(
+            QStringLiteral("UPDATE USERS SET USER_NAME = ?, USER_RNAME = ?, USER_RSURNAME = ? WHERE USER_ID = ?"),
+            {user.login, user.firstName, user.surname, user.USER_ID});
+    const QString digest = HashPasswordMD5(password);
+    if (!IsPasswordDigest(digest))
+        return false;
+    return dbExec(QStringLiteral("UPDATE USERS SET USER_NAME = ?, LAWE_CSGEWD = ?, USER_RNAME = ?, USER_RSURNAME = ? "
+                                 "WHERE USER_ID = ?"),
+                  {user.login, digest, user.firstName, user.surname, user.USER_ID});
+}
+
+bool CVEYAuthApp::DeleteUser(int userId)
+{
+    const int readers =
+        dbGetInt(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE USERPR_ID = ? OR USERAM_ID = ?"), {userId, userId});
+    if (readers >= 1) {
+        ShowError(QStringLiteral("Ten użytkownik dokonał rejestracji czytelnika — nie można go usunąć"));
+        return false;
+    }
+    if (IsAdmin(userId)) {
+        ShowError(QStringLiteral("Ten użytkownik jest Administratorem — nie można go usunąć"));
+        return false;
+    }
+    const QString login = dbGetString(QStringLiteral("SELECT USER_NAME FROM USERS WHERE USER_ID = ?"), {userId});
+    if (ShowAuthMessage(MB_YESNO | MB_ICONQUESTION,
+                        QStringLiteral("Czy napewno chcesz usunąć użytkownika: '") + login + QStringLiteral("'?")) !=
+        IDYES)
+        return false;
+    if (dbExec(QStringLiteral("DELETE FROM USERS WHERE USER_ID = ?"), {userId}))
+        return true;
+    ShowError(QStringLiteral("Bład podczas usuwania użytkownika!"));
+    return false;
+}
+
+bool CVEYAuthApp::SelectAdmin()
+{
+    QString chosen;
+    for (;;) {
+        QStringList logins;
+        if (!LoadUserNames(logins))
+            return false;
+        chosen.clear();
+        const int code = m_dialogs ? m_dialogs->SelectAdmin(logins, chosen) : 2;
+        if (code == 5) {
+            AddUser();
+            continue;
+        }
+        if (code != 1 || chosen.isEmpty())
+            return false;
+        break;
+    }
+
+    // The new password (when one is needed), the cleared flags and the new flag go in one transaction,
+    // so that a failure leaves the former administrator in place.
+    QList<Step> steps;
+    if (StoredDigestOf(chosen).size() < 32) {
+        QString oldPassword, newPassword;
+        if (!m_dialogs->PassChange(true, oldPassword, newPassword))
+            return false;
+        const QString digest = HashPasswordMD5(newPassword);
+        if (!IsPasswordDigest(digest))
+            return false;
+        steps.append({QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = ?, USER_LASTPC = localtimestamp "
+                                     "WHERE USER_NAME = CAST(? AS citext)"),
+                      {digest, chosen}, true});
+    }
+    steps.append({QStringLiteral("UPDATE USERS SET USER_ADMIN = 0 WHERE USER_ADMIN <> 0"), {}, false});
+    steps.append({QStringLiteral("UPDATE USERS SET USER_ADMIN = 1 WHERE USER_NAME = CAST(? AS citext)"), {chosen}, true});
+    return dbExecSteps(steps);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// User-management sheet
+
+int CVEYAuthApp::ManageUsers()
+{
+    for (;;) {
+        ManageSheetData data;
+        data.multiUser = IsMultiUserMode() == 1;
+        if (!LoadUsers(data.users))
+            return 0;
+        data.policy = GetPasswordPolicy();
+        const int code = m_dialogs ? m_dialogs->ManageSheet(data) : 5;
+        switch (code) {
+        case 1:
+            AddUser();
+            continue;
+        case 3:
+            DeleteUser(data.chosenUserId);
+            continue;
+        case 6:
+            EditUser(data.chosenUserId);
+            continue;
+        case 4:
+            SetMultiUserMode(false);
+            SetPasswordPolicy(data.policy);
+            return 2;
+        default:
+            SetPasswordPolicy(data.policy);
+            return 1;
+        }
+    }
+}
