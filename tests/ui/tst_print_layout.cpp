@@ -1,0 +1,310 @@
+// The print engine's layout (cell geometry, page breaks, the repeated block, bands and page numbers),
+// its printout to PDF checked with poppler, the margins in the profile, and the preview window.
+#include "CVEYPrintPrev.h"
+#include "CVEYPrinter.h"
+#include "TestMessageBoxes.h"
+#include "print_testutil.h"
+
+#include <QMainWindow>
+#include <QPrintPreviewWidget>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace PrintTest;
+
+class TestPrintLayout : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString ini() const { return m_dir.path() + "/VEYLumetra.ini"; }
+    QString pdf(const QString& name) const { return m_dir.path() + "/" + name + ".pdf"; }
+
+    // A report of `rows` flowing rows of three cells, 10 mm high, on the whole print width.
+    static void FillRows(CVEYPrinter& p, int rows, int height = 100)
+    {
+        for (int r = 1; r <= rows; ++r) {
+            p.AddText(QString("Wiersz %1").arg(r), -40, height, CVEYPrintItem::Flow, 0);
+            p.AddText(QString("b%1").arg(r), -30, height, CVEYPrintItem::Flow);
+            p.AddText(QString("c%1").arg(r), -30, height, CVEYPrintItem::Flow);
+            p.NewLine(-1);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
+        VeyApp().SetProfilePath(ini());
+        UsePdfPrinter();
+    }
+
+    void marginsFromTheProfile()
+    {
+        QFile::remove(ini());
+        VeyApp().SetProfilePath(ini());
+        {
+            // A first run writes zero margins and prints with them.
+            CVEYPrinter p;
+            QSettings s(ini(), QSettings::IniFormat);
+            for (const char* key : {"left", "top", "right", "bottom"})
+                QCOMPARE(s.value(QString("Margins/") + key).toString(), QString("0"));
+            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(0, 0, 2100, 2970));
+        }
+        VeyApp().WriteProfileInt("Margins", "left", 150);
+        VeyApp().WriteProfileInt("Margins", "top", 100);
+        VeyApp().WriteProfileInt("Margins", "right", 100);
+        VeyApp().WriteProfileInt("Margins", "bottom", 200);
+        CVEYPrinter p;
+        QCOMPARE(p.m_Margins, CVEYPrintRect(150, 100, 100, 200));
+        QCOMPARE(p.GetPrintRect(), CVEYPrintRect(150, 100, 2000, 2770));
+        // A silent page set-up keeps them and selects the printer.
+        QVERIFY(p.PageSetup(true, false));
+        UsePdfPrinter();
+        p.Reset();
+        QCOMPARE(p.GetPrintRect(), CVEYPrintRect(150, 100, 2000, 2770));
+        QVERIFY(p.IsPrinterSelected());
+        for (const char* key : {"left", "top", "right", "bottom"})
+            VeyApp().WriteProfileInt("Margins", key, 0);
+    }
+
+    void cellGeometry()
+    {
+        CVEYPrinter p;
+        p.Reset();
+        const int W = p.GetPrintRect().Width();
+        // Per cent widths: the full width, and three thirds that fill it up to one per cent.
+        p.AddText("full", -100, 50, CVEYPrintItem::Flow, 0);
+        QCOMPARE(p.GetCellRC(0), CVEYPrintRect(0, 0, W, 50));
+        p.AddText("a", -33, -10, CVEYPrintItem::Flow);
+        QCOMPARE(p.GetCellRC(1).Width(), 33 * W / 100);
+        QCOMPARE(p.GetCellRC(1).Height(), 297);
+        // Consecutive right-placed cells stack leftwards from the right edge.
+        p.NewLine(-1);
+        p.AddText("r1", 200, 50, CVEYPrintItem::Right);
+        p.AddText("r2", 300, 50, CVEYPrintItem::Right);
+        QCOMPARE(p.GetCellRC(3), CVEYPrintRect(W - 200, 0, W, 50));
+        QCOMPARE(p.GetCellRC(4), CVEYPrintRect(W - 500, 0, W - 200, 50));
+        p.AddText("c", 400, 50, CVEYPrintItem::Centre);
+        QCOMPARE(p.GetCellRC(5), CVEYPrintRect((W - 400) / 2, 0, (W + 400) / 2, 50));
+        CVEYPrintItem* at = p.AddTextAt(100, 200, 300, 40, "at");
+        QCOMPARE(p.GetCellRC(6), CVEYPrintRect(100, 200, 400, 240));
+        at->SetBorders(CVEYPrintItem::BorderBottom);
+        QCOMPARE(p.GetItem(6)->m_Borders, 8);
+        // An unknown placement is reported and keeps its position.
+        TestMessageBoxes boxes;
+        p.GetItem(6)->m_Place = 7;
+        QCOMPARE(p.GetCellRC(6), CVEYPrintRect(100, 200, 400, 240));
+        QVERIFY(boxes.anyContains("void CVEYPrinter::GetCellRC switch() DEFAULT"));
+    }
+
+    void pageBreaks_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("footer");
+        QTest::addColumn<int>("pages");
+        // 29 rows of 10 mm fill a 297 mm page; a footer band of 10 mm leaves room for 28.
+        QTest::newRow("empty") << 0 << 100 << false << 1;
+        QTest::newRow("one page") << 29 << 100 << false << 1;
+        QTest::newRow("one more") << 30 << 100 << false << 2;
+        QTest::newRow("three pages") << 60 << 100 << false << 3;
+        QTest::newRow("footer") << 29 << 100 << true << 2;
+        QTest::newRow("footer full") << 28 << 100 << true << 1;
+    }
+    void pageBreaks()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, height);
+        QFETCH(bool, footer);
+        QFETCH(int, pages);
+        CVEYPrinter p;
+        p.Reset();
+        p.AddFont(10, 400, false, false, false, "Arial");
+        p.m_bFooter = footer;
+        FillRows(p, rows, height);
+        QCOMPARE(p.PrintPage(-1), pages);
+    }
+
+    void breaksThatMustNotLoop()
+    {
+        CVEYPrinter p;
+        p.Reset();
+        p.AddFont(10, 400, false, false, false, "Arial");
+        // A cell taller than the page starts a page of its own and stays there.
+        FillRows(p, 3);
+        p.AddText("tall", -50, 4000, CVEYPrintItem::Flow);
+        p.AddText("tall2", -50, 4000, CVEYPrintItem::Flow);
+        p.NewLine(-1);
+        FillRows(p, 1);
+        QCOMPARE(p.PrintPage(-1), 3);
+        // Explicit page breaks.
+        p.Reset();
+        FillRows(p, 2);
+        p.NewPage();
+        FillRows(p, 2);
+        p.NewPage();
+        QCOMPARE(p.PrintPage(-1), 3);
+    }
+
+    void estimateAndBody()
+    {
+        CVEYPrinter p;
+        p.Reset();
+        p.m_bHeader = true;
+        p.m_bFooter = true;
+        QCOMPARE(p.GetBodyRect(), CVEYPrintRect(0, 100, 2100, 2870));
+        QVERIFY(p.FitsOnPage(2769));
+        QVERIFY(!p.FitsOnPage(2870));
+        p.AddText("x", -100, 2000, CVEYPrintItem::Flow, 0);
+        p.NewLine(-1);
+        QVERIFY(!p.FitsOnPage(870));
+        QVERIFY(p.FitsOnPage(869));
+        QVERIFY(!p.FitsOnPage(-30));
+        p.NewPage();
+        QVERIFY(p.FitsOnPage(2000));
+    }
+
+    void printedReport()
+    {
+        const QString file = pdf("report");
+        CVEYPrinter p;
+        p.Reset();
+        p.m_Title = "Raport";
+        p.AddFont(12, 700, false, false, false, "Arial");
+        p.AddFont(10, 400, false, false, false, "Arial");
+        p.m_bHeader = true;
+        p.m_bFooter = true;
+        p.m_Header.m_Text = "Nagłówek raportu";
+        p.m_Header.m_Format = 37;
+        p.m_Footer.m_Text = "Stopka";
+        p.m_Footer.m_Format = 36;
+        p.m_PageNumberMode = 1; // even pages left, odd pages right
+        p.m_PageLabel = "Strona";
+        FillRows(p, 60);
+        PrintTo(file);
+        QVERIFY(p.PrintDoc());
+        QCOMPARE(p.GetLastPrintStatus(), 1);
+        QCOMPARE(PdfPages(file), 3);
+        const QString p1 = PdfText(file, 1), p2 = PdfText(file, 2), p3 = PdfText(file, 3);
+        // Page 1 shows the header band empty (no first-page flag) but the body starts below it.
+        QVERIFY(!p1.contains("Nagłówek raportu"));
+        QVERIFY(!p1.contains("Strona"));
+        QVERIFY(p1.contains("Stopka"));
+        QVERIFY(p1.contains("Wiersz 1 "));
+        QVERIFY(p1.contains("Wiersz 27"));
+        QVERIFY(!p1.contains("Wiersz 28"));
+        QVERIFY(p2.contains("Wiersz 28"));
+        QVERIFY(p3.contains("Wiersz 60"));
+        // Mode 1: the number on the left of even pages, on the right of odd ones.
+        auto column = [](const QString& page, const QString& text) {
+            for (const QString& line : page.split('\n'))
+                if (line.contains(text))
+                    return int(line.indexOf(text));
+            return -1;
+        };
+        QVERIFY(p2.contains("Nagłówek raportu"));
+        QVERIFY2(column(p2, "Strona 2/3") >= 0 && column(p2, "Strona 2/3") < 5, qPrintable(p2.left(300)));
+        QVERIFY2(column(p3, "Strona 3/3") > column(p3, "Nagłówek raportu"), qPrintable(p3.left(300)));
+
+        // A range: pages 2 to 3 only.
+        const QString part = pdf("range");
+        PrintTo(part, 2, 3);
+        QVERIFY(p.PrintDoc());
+        QCOMPARE(PdfPages(part), 2);
+        QVERIFY(PdfText(part, 1).contains("Wiersz 28"));
+        QVERIFY(PdfText(part, 1).contains("Strona 2/3"));
+
+        // Numbers in the footer, joined to a left-aligned band text, also on page 1.
+        p.m_PageNumberMode = 6;
+        p.m_bPageNumberFirstPage = true;
+        p.m_bHeaderFirstPage = true;
+        const QString footer = pdf("footer");
+        PrintTo(footer);
+        QVERIFY(p.PrintDoc());
+        QVERIFY(PdfText(footer, 1).contains("Nagłówek raportu"));
+        QVERIFY(PdfText(footer, 1).contains("Strona 1/3 Stopka"));
+        QVERIFY(PdfText(footer, 3).contains("Strona 3/3 Stopka"));
+
+        // Cancel prints nothing and is no failure; an unwritable file is.
+        CVEYPrinter::SetPrintDialogHook([](QPrinter&, int&, int&) { return false; });
+        QVERIFY(p.PrintDoc());
+        PrintTo("/nonexistent-dir/x.pdf");
+        QVERIFY(!p.PrintDoc());
+        QCOMPARE(p.GetLastPrintStatus(), -1);
+        CVEYPrinter::SetPrintDialogHook({});
+    }
+
+    void listControl()
+    {
+        QTreeWidget list;
+        list.setColumnCount(2);
+        list.setHeaderLabels({"Nazwa", "Ilość"});
+        list.headerItem()->setTextAlignment(1, Qt::AlignRight);
+        list.resize(400, 200);
+        list.header()->resizeSection(0, 300);
+        list.header()->resizeSection(1, 100);
+        for (int i = 1; i <= 3; ++i)
+            new QTreeWidgetItem(&list, {QString("Poz %1").arg(i), QString::number(i * 10)});
+        CVEYPrinter p;
+        p.Reset();
+        p.AddFont(10, 400, false, false, false, "Arial");
+        p.AddFont(10, 700, false, false, false, "Arial");
+        const int grey = p.AddBrush(QBrush(Qt::lightGray));
+        QCOMPARE(grey, 1);
+        p.AddListCtrl(&list, 80, 0, 1, grey);
+        QCOMPARE(p.GetItemCount(), 4 * 3);
+        QCOMPARE(p.GetItem(0)->m_Text, QString("Nazwa"));
+        QCOMPARE(p.GetItem(0)->m_Brush, grey);
+        QCOMPARE(p.GetItem(1)->m_Format, 2 | 36);
+        QCOMPARE(p.GetItem(3)->m_Text, QString("Poz 1"));
+        QCOMPARE(p.GetItem(3)->m_Font, 0);
+        const int viewport = list.viewport()->width();
+        QCOMPARE(p.GetItem(3)->m_Width, -100 * 300 / viewport);
+        QCOMPARE(p.PrintPage(-1), 1);
+    }
+
+    void preview()
+    {
+        QMainWindow main;
+        main.show();
+        VeyApp().m_mainWindow = &main;
+        QWidget owner;
+        auto printer = std::make_unique<CVEYPrinter>();
+        printer->Reset();
+        printer->m_Title = "Podgląd";
+        printer->AddFont(10, 400, false, false, false, "Arial");
+        FillRows(*printer, 40);
+        printer->PrintPreview(&owner);
+        QVERIFY(printer->IsPreviewOpen());
+        QPointer<CVEYPrintPrev> prev = printer->GetPreview();
+        QVERIFY(prev);
+        QVERIFY(main.isHidden());
+        QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(prev.data()));
+        QCOMPARE(prev->windowTitle(), QString("VEY Lumetra - Podgląd"));
+        QTRY_COMPARE(prev->GetPageCount(), 2);
+        // A second preview only brings the first one forward.
+        printer->PrintPreview(&owner);
+        QCOMPARE(printer->GetPreview(), prev.data());
+        prev->close();
+        QTRY_VERIFY(!prev);
+        QVERIFY(!printer->IsPreviewOpen());
+        QVERIFY(main.isVisible());
+        QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
+
+        // The printer going away closes its preview.
+        printer->PrintPreview(&owner);
+        prev = printer->GetPreview();
+        QVERIFY(prev);
+        printer.reset();
+        QTRY_VERIFY(!prev);
+        QVERIFY(main.isVisible());
+        QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
+        VeyApp().m_mainWindow = nullptr;
+    }
+};
+
+QTEST_MAIN(TestPrintLayout)
+#include "tst_print_layout.moc"

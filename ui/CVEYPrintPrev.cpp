@@ -1,0 +1,154 @@
+#include "CVEYPrintPrev.h"
+
+#include "AppContext.h"
+#include "CVEYPrinter.h"
+#include "VeyMessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace {
+std::function<void()>& PrintCommand()
+{
+    static std::function<void()> command;
+    return command;
+}
+} // namespace
+
+void CVEYPrintPrev::SetPrintCommand(std::function<void()> command)
+{
+    PrintCommand() = std::move(command);
+}
+
+CVEYPrintPrev::CVEYPrintPrev(CVEYPrinter* printer, QWidget* mainWindow, QWidget* owner)
+    : QMainWindow(nullptr), m_printer(printer), m_mainWindow(mainWindow), m_owner(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_previousMain = VeyApp().m_mainWindow;
+    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (printer && printer->m_printerDevice)
+        CVEYPrinter::CopyPrinterSettings(*printer->m_printerDevice, *m_previewPrinter);
+    else
+        CVEYPrinter::CopyPrinterSettings(CVEYPrinter::ApplicationPrinter(), *m_previewPrinter);
+    m_view = new QPrintPreviewWidget(m_previewPrinter.get(), this);
+    setCentralWidget(m_view);
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &CVEYPrintPrev::OnPaintRequested);
+
+    QToolBar* bar = addToolBar(QStringLiteral("Podgląd"));
+    bar->setMovable(false);
+    bar->addAction(QStringLiteral("&Drukuj..."), this, &CVEYPrintPrev::OnPrint);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("&Następna strona"), m_view, [this] {
+        m_view->setCurrentPage(m_view->currentPage() + 1);
+    });
+    bar->addAction(QStringLiteral("&Poprzednia strona"), m_view, [this] {
+        m_view->setCurrentPage(m_view->currentPage() - 1);
+    });
+    QAction* two = bar->addAction(QStringLiteral("&Dwie strony"));
+    two->setCheckable(true);
+    connect(two, &QAction::toggled, m_view, [this](bool on) {
+        if (on)
+            m_view->setFacingPagesViewMode();
+        else
+            m_view->setSinglePageViewMode();
+    });
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Po&większ"), m_view, [this] { m_view->zoomIn(); });
+    bar->addAction(QStringLiteral("Po&mniejsz"), m_view, [this] { m_view->zoomOut(); });
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("&Zamknij"), this, &QWidget::close);
+}
+
+CVEYPrintPrev::~CVEYPrintPrev()
+{
+    OnEndPrintPreview();
+}
+
+int CVEYPrintPrev::GetPageCount() const
+{
+    return m_view ? m_view->pageCount() : 0;
+}
+
+void CVEYPrintPrev::StartPreview()
+{
+    m_view->fitToWidth();
+    m_view->updatePreview();
+}
+
+// One pass of the preview over all pages: the printer prepares the preview's device, draws each page and
+// lets the device go.
+void CVEYPrintPrev::OnPaintRequested(QPrinter* device)
+{
+    if (!m_printer)
+        return;
+    const int last = m_printer->BeginPrinting(device);
+    QPainter painter;
+    if (!painter.begin(device)) {
+        m_printer->EndPrinting();
+        return;
+    }
+    m_printer->m_painter = &painter;
+    for (int page = 1; page <= last; ++page) {
+        if (page > 1 && !device->newPage())
+            break;
+        m_printer->PrintInfoPage(device, page);
+    }
+    m_printer->m_painter = nullptr;
+    painter.end();
+    m_printer->EndPrinting();
+}
+
+// Print closes the preview first; then the program's print command (or the printer itself) prints.
+void CVEYPrintPrev::OnPrint()
+{
+    CVEYPrinter* printer = m_printer;
+    const std::function<void()> command = PrintCommand();
+    close();
+    if (command) {
+        command();
+    } else if (printer && !printer->PrintDoc()) {
+        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd."), Vey::MB_OK | Vey::MB_ICONERROR);
+    }
+}
+
+void CVEYPrintPrev::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CVEYPrintPrev::closeEvent(QCloseEvent* event)
+{
+    OnEndPrintPreview();
+    QMainWindow::closeEvent(event);
+}
+
+// The end of the preview: the main window comes back and the owner to the front.
+void CVEYPrintPrev::OnEndPrintPreview()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_printer) {
+        m_printer->m_printing = false;
+        m_printer->m_previewOpen = false;
+        m_printer->m_preview = nullptr;
+    }
+    if (VeyApp().m_mainWindow == this)
+        VeyApp().m_mainWindow = m_previousMain.data();
+    if (m_mainWindow)
+        m_mainWindow->show();
+    if (m_owner) {
+        m_owner->raise();
+        m_owner->activateWindow();
+    }
+    m_printer = nullptr;
+}

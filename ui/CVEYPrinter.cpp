@@ -1,0 +1,588 @@
+// Content and layout of the print engine: items, fonts, brushes, the page layout with its bands, page
+// numbers and the repeated block. The device side (printer, print dialog, preview) is in
+// CVEYPrinterDevice.cpp, the statistics grid in CVEYPrinterStat.cpp.
+
+#include "CVEYPrinter.h"
+
+#include "CVEYStatGrid.h"
+#include "PrintDrawText.h"
+#include "PrintNumbers.h"
+#include "VeyMessageBox.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTableView>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace VeyDT;
+
+// ---- Content -------------------------------------------------------------------------------------
+
+void CVEYPrinter::Reset()
+{
+    ResetContent();
+    m_estimatedY = m_printRect.top;
+    m_pendingLineHeight = 0;
+}
+
+void CVEYPrinter::ResetContent()
+{
+    m_printing = false;
+    m_blockBeginIndex = -1;
+    m_blockFirst = -1;
+    m_blockLast = -1;
+    m_nextColumn = -1;
+    m_Title.clear();
+    m_bHeader = false;
+    m_bFooter = false;
+    m_bHeaderFirstPage = false;
+    m_PageNumberMode = 0;
+    m_bPageNumberFirstPage = false;
+    m_PageLabel.clear();
+    m_pageCount = -1;
+    m_defaultBorders = 15;
+    m_Header = CVEYPrintItem();
+    m_Header.m_Width = -100;
+    m_Header.m_Height = 100;
+    m_Header.m_Borders = CVEYPrintItem::BorderBottom;
+    m_Footer = CVEYPrintItem();
+    m_Footer.m_Width = -100;
+    m_Footer.m_Height = 100;
+    m_Footer.m_Borders = CVEYPrintItem::BorderTop;
+    m_fonts.clear();
+    m_fontPoints.clear();
+    m_brushes.clear();
+    m_items.clear();
+    m_currentFont = 0;
+    m_brushes.append(QBrush(Qt::NoBrush));
+    m_contentMode = 0;
+    m_statGrid = nullptr;
+    SelectDefaultPrinter();
+}
+
+QFont CVEYPrinter::NewFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face) const
+{
+    QFont f(face);
+    f.setPointSize(points > 0 ? points : 1);
+    f.setWeight(QFont::Weight(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    return f;
+}
+
+int CVEYPrinter::AddFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face)
+{
+    if (points <= 0) {
+        VeyMessageBox(QStringLiteral("CVEYPrinter::AddFont CreateFont ERROR"));
+        return -1;
+    }
+    m_fonts.append(NewFont(points, weight, italic, underline, strikeOut, face));
+    m_fontPoints.append(points);
+    return int(m_fonts.size()) - 1;
+}
+
+int CVEYPrinter::AddBrush(const QBrush& brush)
+{
+    m_brushes.append(brush);
+    return int(m_brushes.size()) - 1;
+}
+
+void CVEYPrinter::SetDefaultBorders(int flags)
+{
+    m_defaultBorders = flags;
+}
+
+CVEYPrintItem* CVEYPrinter::AddText(const QString& text, int width, int height, int place, int font, int format, int brush)
+{
+    CVEYPrintItem item;
+    item.m_Text = text;
+    item.m_Special = CVEYPrintItem::Text;
+    item.m_Place = place;
+    item.m_Width = width;
+    item.m_Height = height;
+    item.m_Format = format;
+    item.m_Brush = brush;
+    item.m_Borders = m_defaultBorders;
+    item.m_X = m_layout.x;
+    item.m_Y = 0;
+    if (font != -1)
+        m_currentFont = font;
+    item.m_Font = m_currentFont;
+    if (height > m_pendingLineHeight)
+        m_pendingLineHeight = height;
+    m_items.push_back(item);
+    m_pageCount = -1;
+    return &m_items.back();
+}
+
+CVEYPrintItem* CVEYPrinter::AddTextAt(int x, int y, int width, int height, const QString& text, int font, int format, int brush)
+{
+    CVEYPrintItem item;
+    item.m_Text = text;
+    item.m_Special = CVEYPrintItem::Text;
+    item.m_Place = CVEYPrintItem::Absolute;
+    item.m_X = m_Margins.left + x;
+    item.m_Y = m_Margins.top + y;
+    item.m_Width = width;
+    item.m_Height = height;
+    item.m_Format = format;
+    item.m_Brush = brush;
+    item.m_Borders = m_defaultBorders;
+    if (font != -1)
+        m_currentFont = font;
+    item.m_Font = m_currentFont;
+    m_items.push_back(item);
+    m_pageCount = -1;
+    return &m_items.back();
+}
+
+void CVEYPrinter::NewLine(int height)
+{
+    CVEYPrintItem item;
+    if (height == -1) {
+        item.m_Special = CVEYPrintItem::LineEnd;
+        m_estimatedY += m_pendingLineHeight;
+        m_pendingLineHeight = 0;
+    } else {
+        item.m_Special = CVEYPrintItem::LineEndFixed;
+        item.m_Height = height;
+        m_estimatedY += height;
+        m_pendingLineHeight = height;
+    }
+    if (m_estimatedY > m_printRect.Height())
+        m_estimatedY = m_printRect.top;
+    m_items.push_back(item);
+    m_pageCount = -1;
+}
+
+void CVEYPrinter::NewPage()
+{
+    CVEYPrintItem item;
+    item.m_Special = CVEYPrintItem::PageBreak;
+    m_items.push_back(item);
+    m_pageCount = -1;
+    m_estimatedY = m_printRect.top;
+    m_pendingLineHeight = 0;
+}
+
+bool CVEYPrinter::FitsOnPage(int height) const
+{
+    if (height < 0)
+        height = PercentY(height);
+    const int footer = m_bFooter ? BandHeight(m_Footer) : 0;
+    return m_estimatedY + height < m_printRect.Height() - footer;
+}
+
+CVEYPrintRect CVEYPrinter::GetBodyRect() const
+{
+    CVEYPrintRect r = m_printRect;
+    if (m_bHeader)
+        r.top += BandHeight(m_Header);
+    if (m_bFooter)
+        r.bottom -= BandHeight(m_Footer);
+    return r;
+}
+
+CVEYPrintRect CVEYPrinter::CalcTextRect(CVEYPrintRect* out, CVEYPrintRect& rect, const QString& text, int font, int format)
+{
+    CVEYPrintRect r = rect;
+    if (r.left < 0)
+        r.left = PercentX(r.left);
+    if (r.right < 0)
+        r.right = PercentX(r.right);
+    if (r.top < 0)
+        r.top = PercentY(r.top);
+    if (r.bottom < 0)
+        r.bottom = PercentY(r.bottom);
+    const QFont f = m_fonts.value(font);
+    const QRectF dev = ToDevice(r);
+    const QRectF measured = VeyDT::CalcRect(f, m_dc, dev, text, format);
+    const double sx = m_dc ? m_dc->logicalDpiX() / 254.0 : 1.0;
+    const double sy = m_dc ? m_dc->logicalDpiY() / 254.0 : 1.0;
+    r.right = r.left + int(std::ceil(measured.width() / sx));
+    r.bottom = r.top + int(std::ceil(measured.height() / sy));
+    rect = r;
+    if (out)
+        *out = r;
+    return r;
+}
+
+void CVEYPrinter::AddListCtrl(QAbstractItemView* list, int rowHeight, int rowFont, int headerFont, int headerBrush)
+{
+    if (!list || !list->model())
+        return;
+    QAbstractItemModel* model = list->model();
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(list))
+        header = tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(list))
+        header = table->horizontalHeader();
+    const int columns = model->columnCount();
+    const int clientWidth = std::max(1, list->viewport()->width());
+    QList<int> widths;
+    QList<int> formats;
+    int alignment = DT_LEFT;
+    for (int c = 0; c < columns; ++c) {
+        const int px = header ? header->sectionSize(c) : clientWidth / std::max(1, columns);
+        widths.append(-100 * px / clientWidth);
+        const QVariant a = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
+        if (a.isValid()) {
+            const int h = a.toInt() & Qt::AlignHorizontal_Mask;
+            if (h & Qt::AlignRight)
+                alignment = DT_RIGHT;
+            else if (h & Qt::AlignHCenter)
+                alignment = DT_CENTER;
+            else if (h & (Qt::AlignLeft | Qt::AlignJustify))
+                alignment = DT_LEFT;
+        } else {
+            alignment = DT_LEFT;
+        }
+        formats.append(alignment | 36);
+        AddText(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), widths[c], rowHeight,
+                CVEYPrintItem::Flow, headerFont, formats[c], headerBrush);
+    }
+    NewLine(-1);
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            AddText(model->data(model->index(r, c), Qt::DisplayRole).toString(), widths[c], rowHeight,
+                    CVEYPrintItem::Flow, rowFont, formats[c], 0);
+        NewLine(-1);
+    }
+}
+
+// ---- Geometry ------------------------------------------------------------------------------------
+
+int CVEYPrinter::PercentX(int v) const
+{
+    return v < 0 ? (-v) * m_printRect.Width() / 100 : v;
+}
+
+int CVEYPrinter::PercentY(int v) const
+{
+    return v < 0 ? (-v) * m_printRect.Height() / 100 : v;
+}
+
+int CVEYPrinter::BandHeight(const CVEYPrintItem& band) const
+{
+    return PercentY(band.m_Height);
+}
+
+CVEYPrintRect CVEYPrinter::GetItemRect(const CVEYPrintItem& item) const
+{
+    const int x = PercentX(item.m_X);
+    const int y = PercentY(item.m_Y);
+    return CVEYPrintRect(x, y, x + PercentX(item.m_Width), y + PercentY(item.m_Height));
+}
+
+CVEYPrintRect CVEYPrinter::GetCellRC(int index)
+{
+    const CVEYPrintItem& item = m_items[size_t(index)];
+    int x = PercentX(item.m_X);
+    int y = PercentY(item.m_Y);
+    const int w = PercentX(item.m_Width);
+    const int h = PercentY(item.m_Height);
+    switch (item.m_Place) {
+    case CVEYPrintItem::Absolute:
+        break;
+    case CVEYPrintItem::Flow:
+        x = m_layout.x;
+        y = m_layout.y;
+        break;
+    case CVEYPrintItem::Right: {
+        y = m_layout.y;
+        // Consecutive right-placed cells stack leftwards from the right edge.
+        int first = index;
+        while (first > 0 && m_items[size_t(first - 1)].m_Place == CVEYPrintItem::Right)
+            --first;
+        x = m_printRect.right;
+        for (int k = first; k <= index; ++k)
+            x -= PercentX(m_items[size_t(k)].m_Width);
+        break;
+    }
+    case CVEYPrintItem::Centre:
+        y = m_layout.y;
+        x = m_Margins.left + (m_printRect.Width() - w) / 2;
+        break;
+    default:
+        VeyMessageBox(QStringLiteral("void CVEYPrinter::GetCellRC switch() DEFAULT"));
+        break;
+    }
+    return CVEYPrintRect(x, y, x + w, y + h);
+}
+
+int CVEYPrinter::GetMaxRowHeight(int index)
+{
+    if (m_layout.rowHeightCache != -1)
+        return m_layout.rowHeightCache;
+    int height = 0;
+    const int n = GetItemCount();
+    for (int i = index; i < n; ++i) {
+        const int kind = m_items[size_t(i)].m_Special;
+        if (kind != CVEYPrintItem::Text) {
+            if (kind < 1 || kind > 5)
+                VeyMessageBox(QStringLiteral("CVEYPrinter::GetMaxRowHeight switch m_Special default"));
+            break;
+        }
+        height = std::max(height, GetCellRC(i).Height());
+    }
+    m_layout.rowHeightCache = height;
+    return height;
+}
+
+// ---- Layout and drawing --------------------------------------------------------------------------
+
+void CVEYPrinter::StartNewPage(int& p)
+{
+    ++p;
+    m_layout.x = m_printRect.left;
+    m_layout.y = m_printRect.top + (m_bHeader ? BandHeight(m_Header) : 0);
+    m_layout.lineHeight = 0;
+    m_layout.rowHeightCache = -1;
+    m_layout.placedOnPage = false;
+    m_layout.rowStarted = false;
+}
+
+int CVEYPrinter::PrintPage(int page)
+{
+    if (m_painter) {
+        m_painter->save();
+        m_painter->setPen(QPen(Qt::black, 0));
+        m_painter->setBackgroundMode(Qt::TransparentMode);
+    }
+    m_layout = Layout();
+    m_layout.x = m_printRect.left;
+    m_layout.y = m_printRect.top;
+    PrintPageHeader(page);
+    m_layout.rowHeightCache = -1;
+    int p = 1;
+    int i = 0;
+    const int n = GetItemCount();
+    Layout& L = m_layout;
+    while (i < n) {
+        if (page != -1 && p > page)
+            break;
+        const CVEYPrintItem& item = m_items[size_t(i)];
+        // The block's own first pass is laid out where it stands; only later breaks repeat it.
+        const bool blockItself = L.blockActive && !L.replaying && i >= L.blockFirst && i <= L.blockLast + 1;
+        // A row that does not fit starts a new page, unless the page holds nothing yet: a row taller
+        // than the body is then drawn where it stands rather than pushed on for ever.
+        if (item.m_Special == CVEYPrintItem::Text && !L.rowStarted && L.placedOnPage) {
+            const int footer = m_bFooter ? BandHeight(m_Footer) : 0;
+            if (L.y + GetMaxRowHeight(i) > m_printRect.bottom - footer) {
+                StartNewPage(p);
+                if (L.blockActive && !blockItself) {
+                    L.resume = i - 1;
+                    L.replaying = true;
+                    i = L.blockFirst;
+                    continue;
+                }
+                if (page != -1 && p > page)
+                    break;
+            }
+        }
+        switch (item.m_Special) {
+        case CVEYPrintItem::Text: {
+            const CVEYPrintRect r = GetCellRC(i);
+            L.x = r.right;
+            L.lineHeight = std::max(L.lineHeight, r.Height());
+            L.rowStarted = true;
+            if (!L.replaying)
+                L.placedOnPage = true;
+            if (p == page)
+                DrawItem(item, r);
+            break;
+        }
+        case CVEYPrintItem::PageBreak:
+            StartNewPage(p);
+            if (L.blockActive && !blockItself) {
+                L.resume = i;
+                L.replaying = true;
+                i = L.blockFirst;
+                continue;
+            }
+            break;
+        case CVEYPrintItem::LineEnd:
+        case CVEYPrintItem::LineEndFixed: {
+            const int advance = item.m_Special == CVEYPrintItem::LineEnd ? L.lineHeight : item.m_Height;
+            L.y += advance < 0 ? PercentY(advance) : advance;
+            L.x = m_printRect.left;
+            L.lineHeight = 0;
+            L.rowHeightCache = -1;
+            L.rowStarted = false;
+            break;
+        }
+        case CVEYPrintItem::BlockBegin:
+            L.blockActive = true;
+            L.blockFirst = item.m_X;
+            L.blockLast = item.m_Y;
+            L.resume = L.blockLast + 1;
+            L.replaying = false;
+            break;
+        case CVEYPrintItem::BlockEnd:
+            L.blockActive = false;
+            L.blockFirst = -1;
+            L.blockLast = -1;
+            L.resume = -1;
+            L.replaying = false;
+            break;
+        default:
+            VeyMessageBox(QStringLiteral("CVEYPrinter::PrintPage switch m_Special default"));
+            break;
+        }
+        // After a repeated block and the line end that follows it, the interrupted items go on.
+        if (L.blockActive && L.replaying && i == L.blockLast + 1) {
+            i = L.resume + 1;
+            L.replaying = false;
+            L.resume = L.blockLast + 1;
+            continue;
+        }
+        ++i;
+    }
+    PrintPageFooter(page);
+    if (m_painter)
+        m_painter->restore();
+    return p;
+}
+
+int CVEYPrinter::GetPageCount()
+{
+    if (!m_printing || !m_dc)
+        return -1;
+    if (m_pageCount < 0) {
+        const Layout saved = m_layout;
+        QPainter* painter = m_painter;
+        m_painter = nullptr;
+        m_pageCount = PrintPage(-1);
+        m_painter = painter;
+        m_layout = saved;
+    }
+    return m_pageCount;
+}
+
+QRectF CVEYPrinter::ToDevice(const CVEYPrintRect& r) const
+{
+    return QRectF(QPointF(ToDeviceX(r.left), ToDeviceY(r.top)), QPointF(ToDeviceX(r.right), ToDeviceY(r.bottom)));
+}
+
+double CVEYPrinter::ToDeviceX(double tenths) const
+{
+    return m_dc ? tenths * m_dc->logicalDpiX() / 254.0 : tenths;
+}
+
+double CVEYPrinter::ToDeviceY(double tenths) const
+{
+    return m_dc ? tenths * m_dc->logicalDpiY() / 254.0 : tenths;
+}
+
+void CVEYPrinter::DrawItem(const CVEYPrintItem& item, const CVEYPrintRect& rect)
+{
+    if (!m_painter)
+        return;
+    QPainter& p = *m_painter;
+    const QRectF r = ToDevice(rect);
+    if (item.m_Brush > 0 && item.m_Brush < m_brushes.size())
+        p.fillRect(r, m_brushes[item.m_Brush]);
+    p.setPen(QPen(Qt::black, 0));
+    if (item.m_Borders & CVEYPrintItem::BorderLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (item.m_Borders & CVEYPrintItem::BorderTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (item.m_Borders & CVEYPrintItem::BorderRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (item.m_Borders & CVEYPrintItem::BorderBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+    CVEYPrintRect t = rect;
+    if (item.m_Format & DT_CENTER) {
+    } else if (item.m_Format & DT_RIGHT) {
+        t.right -= 10;
+    } else {
+        t.left += 10;
+    }
+    if (item.m_Font >= 0 && item.m_Font < m_fonts.size())
+        p.setFont(m_fonts[item.m_Font]);
+    VeyDT::DrawText(p, ToDevice(t), item.m_Text, item.m_Format);
+}
+
+void CVEYPrinter::DrawPageNumberAlone(const QString& number, const CVEYPrintRect& band, int format, int font)
+{
+    if (!m_painter)
+        return;
+    CVEYPrintRect r = band;
+    if (format & DT_CENTER) {
+    } else if (format & DT_RIGHT) {
+        r.right -= 10;
+    } else {
+        r.left += 10;
+    }
+    m_painter->save();
+    if (font >= 0 && font < m_fonts.size())
+        m_painter->setFont(m_fonts[font]);
+    VeyDT::DrawText(*m_painter, ToDevice(r), number, format);
+    m_painter->restore();
+}
+
+// Places the page number of a band by mode: 1 even pages left and odd pages right, 2 left, 3 centre,
+// 4 right (5 to 8 the same in the footer). A number that cannot join the band's text is drawn on its own,
+// before the band. Returns the band's text, extended when the number joins it.
+QString CVEYPrinter::PlacePageNumber(int page, const CVEYPrintItem& band, const CVEYPrintRect& rect, bool footer)
+{
+    const QString number = m_PageLabel + QLatin1Char(' ') + VeyNum::IntToStr(page) + QLatin1Char('/') +
+                           VeyNum::IntToStr(GetPageCount());
+    int where = m_PageNumberMode > 4 ? m_PageNumberMode - 4 : m_PageNumberMode;
+    if (where == 1)
+        where = page % 2 == 0 ? 2 : 4;
+    const int base = footer ? 40 : 32; // single line, top- or bottom-aligned
+    QString text = band.m_Text;
+    if (where == 2) {
+        if (!(band.m_Format & (DT_CENTER | DT_RIGHT)))
+            text = number + QLatin1Char(' ') + text;
+        else
+            DrawPageNumberAlone(number, rect, base, band.m_Font);
+    } else if (where == 3) {
+        DrawPageNumberAlone(number, rect, base + 1, band.m_Font);
+    } else if (where == 4) {
+        if (band.m_Format & DT_RIGHT)
+            text = text + QLatin1Char(' ') + number;
+        else
+            DrawPageNumberAlone(number, rect, base + 2, band.m_Font);
+    }
+    return text;
+}
+
+void CVEYPrinter::PrintPageHeader(int page)
+{
+    if (!m_bHeader)
+        return;
+    const CVEYPrintRect band(m_printRect.left, m_printRect.top, m_printRect.right, m_printRect.top + BandHeight(m_Header));
+    m_layout.y = band.bottom;
+    if (!m_painter || page < 1)
+        return;
+    if (!(page > 1 || m_bHeaderFirstPage))
+        return;
+    CVEYPrintItem item = m_Header;
+    if (m_PageNumberMode >= 1 && m_PageNumberMode <= 4 && (page > 1 || m_bPageNumberFirstPage)) {
+        item.m_Text = PlacePageNumber(page, m_Header, band, false);
+    }
+    DrawItem(item, band);
+}
+
+void CVEYPrinter::PrintPageFooter(int page)
+{
+    if (!m_bFooter)
+        return;
+    const CVEYPrintRect band(m_printRect.left, m_printRect.bottom - BandHeight(m_Footer), m_printRect.right, m_printRect.bottom);
+    if (!m_painter || page < 1)
+        return;
+    CVEYPrintItem item = m_Footer;
+    if (m_PageNumberMode >= 5 && m_PageNumberMode <= 8 && (page > 1 || m_bPageNumberFirstPage)) {
+        item.m_Text = PlacePageNumber(page, m_Footer, band, true);
+    }
+    DrawItem(item, band);
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The program's report engine. A report fills the printer with fonts, brushes and a flat list of print
+// items (text cells placed in lines, line ends, page breaks), sets the page header and footer bands and
+// the page numbers, and asks for a printout (PrintDoc) or a preview (PrintPreview). The engine lays the
+// items out page by page, breaks pages itself and repeats a marked block of items (the header row of a
+// statistics table) at the top of every page.
+//
+// Units: tenths of a millimetre from the top-left corner of the printable area, y downwards; a negative
+// x or width is a per cent of the print rectangle's width, a negative y or height of its height.
+
+#include "CVEYPrintItem.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class CVEYPrintPrev;
+class CVEYStatGrid;
+class QAbstractItemView;
+class QPaintDevice;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+class CVEYPrinter {
+public:
+    CVEYPrinter();
+    ~CVEYPrinter();
+    CVEYPrinter(const CVEYPrinter&) = delete;
+    CVEYPrinter& operator=(const CVEYPrinter&) = delete;
+
+    // ---- Content --------------------------------------------------------------------------------
+    // Empties the content and puts the estimated writing position at the top of the print area.
+    void Reset();
+    // Empties items, fonts and brushes, returns bands and page numbers to their defaults and selects the
+    // default printer.
+    void ResetContent();
+
+    int AddFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face);
+    QFont NewFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face) const;
+    // A copy of the brush; the first brush after a reset gets index 1 (0 is no fill).
+    int AddBrush(const QBrush& brush);
+    void SetDefaultBorders(int flags);
+
+    // A text cell; place: 0 absolute, 1 flow, 2 right-aligned, 3 centred. font -1 keeps the current font.
+    CVEYPrintItem* AddText(const QString& text, int width, int height, int place, int font = -1,
+                           int format = 36, int brush = 0);
+    // An absolutely placed text cell at (left margin + x, top margin + y).
+    CVEYPrintItem* AddTextAt(int x, int y, int width, int height, const QString& text, int font = -1,
+                             int format = 36, int brush = 0);
+    // -1: a line end advancing by the tallest cell of the line; any other value: by that fixed height.
+    void NewLine(int height = -1);
+    void NewPage();
+    // Whether a block of that height (negative: per cent) still fits below the estimated position.
+    bool FitsOnPage(int height) const;
+
+    CVEYPrintRect GetPrintRect() const { return m_printRect; }
+    CVEYPrintRect GetBodyRect() const;
+    // Measures text in the font with the format within rect's width; the result replaces rect, is
+    // copied to *out when given and returned.
+    CVEYPrintRect CalcTextRect(CVEYPrintRect* out, CVEYPrintRect& rect, const QString& text, int font, int format);
+    CVEYPrintRect CalcTextRect(CVEYPrintRect& rect, const QString& text, int font, int format)
+    {
+        return CalcTextRect(nullptr, rect, text, font, format);
+    }
+    // The columns and rows of a list (a tree or table view) as a table of flowing cells.
+    void AddListCtrl(QAbstractItemView* list, int rowHeight, int rowFont, int headerFont, int headerBrush);
+
+    // ---- Layout ---------------------------------------------------------------------------------
+    // Lays out pages 1..page and draws page `page` into the current painter (if any); -1 lays out
+    // everything and draws nothing. Returns the number of the last page reached.
+    int PrintPage(int page);
+    // -1 unless printing (or previewing) with a device; otherwise the number of pages.
+    int GetPageCount();
+    CVEYPrintRect GetCellRC(int index);
+    CVEYPrintRect GetItemRect(const CVEYPrintItem& item) const;
+    int GetMaxRowHeight(int index);
+    void DrawItem(const CVEYPrintItem& item, const CVEYPrintRect& rect);
+    void PrintPageHeader(int page);
+    void PrintPageFooter(int page);
+
+    int GetItemCount() const { return int(m_items.size()); }
+    CVEYPrintItem* GetItem(int index) { return index >= 0 && index < GetItemCount() ? &m_items[size_t(index)] : nullptr; }
+    int GetFontCount() const { return int(m_fonts.size()); }
+    QFont GetFont(int index) const { return m_fonts.value(index); }
+
+    // ---- Statistics grid ------------------------------------------------------------------------
+    // Turns the grid's table into items (a grey header row repeated on every page, a line per row) and
+    // prints the grid's current view. Fonts 0, 1 and 2 must exist.
+    void SetStatGrid(CVEYStatGrid* grid);
+    CVEYPrintItem* AddColumnCell(const QString& text, int height, int font, int format, int brush);
+    CVEYPrintItem* AddRowCell(const QString& text);
+    void PrintStatGridBars();
+    void PrintStatGridPie();
+    CVEYStatGrid* GetStatGrid() const { return m_contentMode == 1 ? m_statGrid : nullptr; }
+
+    // ---- Device ---------------------------------------------------------------------------------
+    void WriteMargins();
+    // Page set-up dialog over the margins; silent returns the defaults without showing it.
+    bool PageSetup(bool silent = false, bool landscape = false, QWidget* parent = nullptr);
+    // Print dialog and printout; TRUE also when the dialog is cancelled, FALSE on failure.
+    bool PrintDoc();
+    // The preview window; the main window is hidden while it shows.
+    void PrintPreview(QWidget* owner);
+    QWidget* GetOwner() const { return m_owner; }
+    // Makes a device (a printer, the preview's printer) the one drawn into; null: the printer's own.
+    void SetDC(QPaintDevice* dc);
+    void PrepareDC(bool rebuild);
+    void RecreateFonts();
+    // The steps of a preview pass: prepare the device (returns the last page), draw a page, end.
+    int BeginPrinting(QPaintDevice* dc);
+    void PrintInfoPage(QPaintDevice* dc, int page);
+    void EndPrinting();
+
+    bool IsPrinterSelected() const { return m_printerSelected; }
+    bool IsPreviewOpen() const { return m_previewOpen; }
+    bool IsPrinting() const { return m_printing; }
+    int GetLastPrintStatus() const { return m_lastPrintStatus; }
+    CVEYPrintPrev* GetPreview() const;
+    // The device in use and its painter while drawing.
+    QPaintDevice* GetDC() const { return m_dc; }
+    QPainter* GetPainter() const { return m_painter; }
+    // Tenths of a millimetre in device pixels of the current device.
+    double ToDeviceX(double tenths) const;
+    double ToDeviceY(double tenths) const;
+    QRectF ToDevice(const CVEYPrintRect& r) const;
+
+    // The printer and paper the program prints on: the default printer, or a PDF file when the machine
+    // has none; page set-up changes it for every printer object.
+    static QPrinter& ApplicationPrinter();
+    // Copies the printer, paper, orientation and page margins of one printer object to another.
+    static void CopyPrinterSettings(const QPrinter& from, QPrinter& to);
+    // The title printed jobs and preview captions begin with.
+    static QString ApplicationTitle();
+    // Replaces the print dialog (tests, batch output): gets the printer to set up and the page range,
+    // returns false for Cancel. Returns the previous hook.
+    using PrintDialogHook = std::function<bool(QPrinter& printer, int& fromPage, int& toPage)>;
+    static PrintDialogHook SetPrintDialogHook(PrintDialogHook hook);
+
+    // ---- Report members, set after Reset ---------------------------------------------------------
+    QString m_Title;
+    CVEYPrintRect m_Margins; // left, top, right, bottom
+    bool m_bHeader = false;
+    bool m_bFooter = false;
+    bool m_bHeaderFirstPage = false;
+    CVEYPrintItem m_Header;
+    CVEYPrintItem m_Footer;
+    int m_PageNumberMode = 0; // 0 none, 1..4 in the header, 5..8 in the footer
+    bool m_bPageNumberFirstPage = false;
+    QString m_PageLabel;
+
+private:
+    friend class CVEYPrintPrev;
+
+    // State of one layout pass.
+    struct Layout {
+        int x = 0;
+        int y = 0;
+        int lineHeight = 0;
+        int rowHeightCache = -1;
+        bool blockActive = false;
+        int blockFirst = -1;
+        int blockLast = -1;
+        int resume = -1;
+        bool replaying = false;
+        bool placedOnPage = false; // something other than the repeated block is on the page
+        bool rowStarted = false;
+    };
+
+    void SelectDefaultPrinter();
+    void DrawStatPage(int page);
+    void DrawPageNumberAlone(const QString& number, const CVEYPrintRect& band, int format, int font);
+    QString PlacePageNumber(int page, const CVEYPrintItem& band, const CVEYPrintRect& rect, bool footer);
+    int BandHeight(const CVEYPrintItem& band) const;
+    int PercentX(int v) const;
+    int PercentY(int v) const;
+    void StartNewPage(int& p);
+    void OnPreviewClosed();
+    void ReadMargins();
+
+    QPaintDevice* m_dc = nullptr;                // current device
+    std::unique_ptr<QPrinter> m_printerDevice;   // the printer object's own device
+    QPainter* m_painter = nullptr;               // while drawing
+    CVEYPrintRect m_printRect;
+    QPointer<QWidget> m_owner;
+    QList<QFont> m_fonts;
+    QList<int> m_fontPoints;
+    std::deque<CVEYPrintItem> m_items;
+    int m_pageCount = -1;
+    Layout m_layout;
+    int m_estimatedY = 0;
+    int m_pendingLineHeight = 0;
+    int m_currentFont = 0;
+    int m_defaultBorders = 15;
+    int m_blockBeginIndex = -1;
+    int m_nextColumn = -1;
+    int m_blockFirst = -1;
+    int m_blockLast = -1;
+    int m_lastPrintStatus = 0;
+    bool m_printing = false;
+    CVEYStatGrid* m_statGrid = nullptr;
+    int m_contentMode = 0; // 0 item list, 1 statistics grid
+    QPointer<CVEYPrintPrev> m_preview;
+    QList<QBrush> m_brushes;
+    bool m_printerSelected = false;
+    bool m_previewOpen = false;
+};

@@ -1,0 +1,375 @@
+// The device side of the print engine: margins in the profile, the printer and its page set-up, the
+// printout through the print dialog, and the preview window.
+
+#include "CVEYPrinter.h"
+
+#include "AppContext.h"
+#include "CVEYPrintPrev.h"
+#include "CVEYStatGrid.h"
+#include "VeyMessageBox.h"
+
+#include <QAbstractButton>
+#include <QMetaObject>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QWidget>
+
+namespace {
+
+std::unique_ptr<QPrinter>& AppPrinterSlot()
+{
+    static std::unique_ptr<QPrinter> printer;
+    return printer;
+}
+
+CVEYPrinter::PrintDialogHook& DialogHook()
+{
+    static CVEYPrinter::PrintDialogHook hook;
+    return hook;
+}
+
+// The system's default printer with its defaults, or a PDF file on A4 without printer margins when the
+// machine has no printer.
+std::unique_ptr<QPrinter> MakeDefaultPrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (!info.isNull() && !info.printerName().isEmpty()) {
+        printer->setPrinterName(info.printerName());
+    }
+    if (printer->outputFormat() != QPrinter::NativeFormat || info.isNull()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+    printer->setFullPage(false);
+    return printer;
+}
+
+} // namespace
+
+// ---- Construction --------------------------------------------------------------------------------
+
+CVEYPrinter::CVEYPrinter()
+{
+    ReadMargins();
+    ResetContent();
+}
+
+CVEYPrinter::~CVEYPrinter()
+{
+    if (CVEYPrintPrev* preview = m_preview.data()) {
+        preview->DetachPrinter();
+        m_preview = nullptr;
+        QMetaObject::invokeMethod(preview, &QWidget::close, Qt::QueuedConnection);
+    }
+    m_fonts.clear();
+    m_fontPoints.clear();
+    m_brushes.clear();
+    m_items.clear();
+    m_dc = nullptr;
+}
+
+void CVEYPrinter::ReadMargins()
+{
+    CAppContext& app = VeyApp();
+    if (app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), -1) == -1) {
+        WriteMargins();
+        return;
+    }
+    m_Margins.left = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), 0);
+    m_Margins.top = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("top"), 0);
+    m_Margins.right = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("right"), 0);
+    m_Margins.bottom = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("bottom"), 0);
+}
+
+void CVEYPrinter::WriteMargins()
+{
+    CAppContext& app = VeyApp();
+    app.WriteProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), m_Margins.left);
+    app.WriteProfileInt(QStringLiteral("Margins"), QStringLiteral("top"), m_Margins.top);
+    app.WriteProfileInt(QStringLiteral("Margins"), QStringLiteral("right"), m_Margins.right);
+    app.WriteProfileInt(QStringLiteral("Margins"), QStringLiteral("bottom"), m_Margins.bottom);
+}
+
+// ---- The printer ---------------------------------------------------------------------------------
+
+QPrinter& CVEYPrinter::ApplicationPrinter()
+{
+    std::unique_ptr<QPrinter>& slot = AppPrinterSlot();
+    if (!slot)
+        slot = MakeDefaultPrinter();
+    return *slot;
+}
+
+QString CVEYPrinter::ApplicationTitle()
+{
+    return QStringLiteral("VEY Lumetra");
+}
+
+CVEYPrinter::PrintDialogHook CVEYPrinter::SetPrintDialogHook(PrintDialogHook hook)
+{
+    PrintDialogHook previous = DialogHook();
+    DialogHook() = std::move(hook);
+    return previous;
+}
+
+void CVEYPrinter::CopyPrinterSettings(const QPrinter& from, QPrinter& to)
+{
+    if (from.outputFormat() == QPrinter::PdfFormat) {
+        to.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        to.setOutputFormat(QPrinter::NativeFormat);
+        to.setPrinterName(from.printerName());
+    }
+    to.setOutputFileName(from.outputFileName());
+    to.setFullPage(from.fullPage());
+    to.setPageLayout(from.pageLayout());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+}
+
+// The printer object takes the application's printer as its own device.
+void CVEYPrinter::SelectDefaultPrinter()
+{
+    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    CopyPrinterSettings(ApplicationPrinter(), *device);
+    if (!device->isValid()) {
+        m_printerDevice.reset();
+        m_dc = nullptr;
+        m_printerSelected = false;
+        return;
+    }
+    m_printerDevice = std::move(device);
+    m_dc = m_printerDevice.get();
+    m_printerSelected = true;
+    PrepareDC(true);
+}
+
+bool CVEYPrinter::PageSetup(bool silent, bool landscape, QWidget* parent)
+{
+    std::unique_ptr<QPrinter>& slot = AppPrinterSlot();
+    if (silent) {
+        // The default printer's own settings, as the dialog gives them without showing.
+        slot = MakeDefaultPrinter();
+        slot->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        WriteMargins();
+        SelectDefaultPrinter();
+        return true;
+    }
+    QPrinter& app = ApplicationPrinter();
+    const QPageLayout saved = app.pageLayout();
+    if (landscape)
+        app.setPageOrientation(QPageLayout::Landscape);
+    // The dialog shows the report margins; the printer keeps only its own minimum margins.
+    app.setPageMargins(QMarginsF(m_Margins.left / 10.0, m_Margins.top / 10.0, m_Margins.right / 10.0, m_Margins.bottom / 10.0),
+                       QPageLayout::Millimeter);
+    QPageSetupDialog dialog(&app, parent);
+    if (landscape) {
+        for (const char* name : {"portrait", "landscape", "reverseLandscape", "reversePortrait"})
+            if (auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name)))
+                button->setEnabled(false);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        app.setPageLayout(saved);
+        return false;
+    }
+    const QMarginsF m = app.pageLayout().margins(QPageLayout::Millimeter);
+    m_Margins.left = qRound(m.left() * 10);
+    m_Margins.top = qRound(m.top() * 10);
+    m_Margins.right = qRound(m.right() * 10);
+    m_Margins.bottom = qRound(m.bottom() * 10);
+    WriteMargins();
+    const QMarginsF minimum = app.pageLayout().minimumMargins();
+    app.setPageMargins(app.outputFormat() == QPrinter::PdfFormat ? QMarginsF(0, 0, 0, 0) : minimum, app.pageLayout().units());
+    SelectDefaultPrinter();
+    return true;
+}
+
+void CVEYPrinter::SetDC(QPaintDevice* dc)
+{
+    if (!dc)
+        dc = m_printerDevice.get();
+    if (dc == m_dc) {
+        PrepareDC(false);
+        return;
+    }
+    m_dc = dc;
+    PrepareDC(true);
+}
+
+void CVEYPrinter::PrepareDC(bool rebuild)
+{
+    if (rebuild)
+        RecreateFonts();
+    m_layout.x = m_Margins.left;
+    m_layout.y = m_Margins.top;
+    if (!m_dc)
+        return;
+    const CVEYPrintRect rect(m_Margins.left, m_Margins.top, m_dc->widthMM() * 10 - m_Margins.right,
+                             m_dc->heightMM() * 10 - m_Margins.bottom);
+    if (!(rect == m_printRect))
+        m_pageCount = -1;
+    m_printRect = rect;
+}
+
+void CVEYPrinter::RecreateFonts()
+{
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        const QFont& f = m_fonts[i];
+        m_fonts[i] = NewFont(m_fontPoints.value(i), f.weight(), f.italic(), f.underline(), f.strikeOut(), f.family());
+    }
+}
+
+// ---- Printing ------------------------------------------------------------------------------------
+
+// One page by the content: the item list, or the statistics grid in its current view.
+void CVEYPrinter::DrawStatPage(int page)
+{
+    if (m_contentMode == 1 && m_statGrid) {
+        switch (m_statGrid->GetViewMode()) {
+        case CVEYStatGrid::BarView:
+            PrintStatGridBars();
+            return;
+        case CVEYStatGrid::PieView:
+            PrintStatGridPie();
+            return;
+        default:
+            break;
+        }
+    }
+    PrintPage(page);
+}
+
+bool CVEYPrinter::PrintDoc()
+{
+    m_printing = true;
+    m_lastPrintStatus = 0;
+    m_dc = nullptr;
+
+    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    CopyPrinterSettings(ApplicationPrinter(), *device);
+    if (!device->isValid()) {
+        VeyMessageBox(QStringLiteral("CVEYPrinter::PrintDoc() CreatePrinterDC Err"));
+        m_printing = false;
+        m_dc = m_printerDevice.get();
+        return false;
+    }
+    m_printerDevice = std::move(device);
+    QPrinter* printer = m_printerDevice.get();
+    m_dc = printer;
+    PrepareDC(true);
+
+    const int count = GetPageCount();
+    int from = 1;
+    int to = count;
+    bool accepted;
+    if (DialogHook()) {
+        accepted = DialogHook()(*printer, from, to);
+    } else {
+        QPrintDialog dialog(printer);
+        dialog.setMinMax(1, count);
+        dialog.setFromTo(1, count);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted && dialog.printRange() == QAbstractPrintDialog::PageRange) {
+            from = dialog.fromPage();
+            to = dialog.toPage();
+        }
+    }
+    if (!accepted) {
+        m_printing = false;
+        return true;
+    }
+    // The dialog may have changed the paper: the pages are laid out again.
+    m_pageCount = -1;
+    PrepareDC(true);
+    const int pages = GetPageCount();
+    if (from < 1)
+        from = 1;
+    if (to < from || to > pages)
+        to = pages;
+    printer->setDocName(ApplicationTitle() + QLatin1Char(' ') + m_Title);
+
+    QPainter painter;
+    bool ok = painter.begin(printer);
+    if (ok) {
+        m_painter = &painter;
+        SetDC(printer);
+        for (int page = from; page <= to; ++page) {
+            if (page > from && !printer->newPage()) {
+                ok = false;
+                break;
+            }
+            PrepareDC(false);
+            RecreateFonts();
+            DrawStatPage(page);
+        }
+        m_painter = nullptr;
+        if (ok) {
+            ok = painter.end();
+        } else {
+            printer->abort();
+            painter.end();
+        }
+    }
+    m_lastPrintStatus = ok ? 1 : -1;
+    m_printing = false;
+    return ok;
+}
+
+// ---- Preview -------------------------------------------------------------------------------------
+
+void CVEYPrinter::PrintPreview(QWidget* owner)
+{
+    m_owner = owner;
+    m_printing = true;
+    if (m_previewOpen && m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        m_preview->setFocus();
+        return;
+    }
+    QWidget* mainWindow = qobject_cast<QWidget*>(VeyApp().m_mainWindow);
+    if (mainWindow)
+        mainWindow->hide();
+    auto* preview = new CVEYPrintPrev(this, mainWindow, owner);
+    m_preview = preview;
+    m_previewOpen = true;
+    preview->setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + m_Title);
+    VeyApp().m_mainWindow = preview;
+    preview->showMaximized();
+    preview->StartPreview();
+}
+
+CVEYPrintPrev* CVEYPrinter::GetPreview() const
+{
+    return m_preview.data();
+}
+
+int CVEYPrinter::BeginPrinting(QPaintDevice* dc)
+{
+    if (dc != m_dc)
+        SetDC(dc);
+    PrepareDC(false);
+    return m_printing ? GetPageCount() : -1;
+}
+
+void CVEYPrinter::PrintInfoPage(QPaintDevice* dc, int page)
+{
+    if (dc != m_dc)
+        SetDC(dc);
+    PrepareDC(false);
+    RecreateFonts();
+    DrawStatPage(page);
+}
+
+void CVEYPrinter::EndPrinting()
+{
+    if (m_previewOpen)
+        m_dc = m_printerDevice.get();
+}
