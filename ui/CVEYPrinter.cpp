@@ -68,7 +68,8 @@ void CVEYPrinter::ResetContent()
 QFont CVEYPrinter::NewFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face) const
 {
     QFont f(face);
-    f.setPointSize(points > 0 ? points : 1);
+    if (points > 0) // 0 keeps the default size
+        f.setPointSize(points);
     f.setWeight(QFont::Weight(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
     f.setItalic(italic);
     f.setUnderline(underline);
@@ -76,12 +77,9 @@ QFont CVEYPrinter::NewFont(int points, int weight, bool italic, bool underline, 
     return f;
 }
 
+// A font description cannot fail to be made here; the point size is kept for rebuilding the font.
 int CVEYPrinter::AddFont(int points, int weight, bool italic, bool underline, bool strikeOut, const QString& face)
 {
-    if (points <= 0) {
-        VeyMessageBox(QStringLiteral("CVEYPrinter::AddFont CreateFont ERROR"));
-        return -1;
-    }
     m_fonts.append(NewFont(points, weight, italic, underline, strikeOut, face));
     m_fontPoints.append(points);
     return int(m_fonts.size()) - 1;

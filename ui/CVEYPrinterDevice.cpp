@@ -9,6 +9,7 @@
 #include "VeyMessageBox.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -101,8 +102,12 @@ void CVEYPrinter::WriteMargins()
 QPrinter& CVEYPrinter::ApplicationPrinter()
 {
     std::unique_ptr<QPrinter>& slot = AppPrinterSlot();
-    if (!slot)
+    if (!slot) {
         slot = MakeDefaultPrinter();
+        // The printer goes with the application object, before the print system shuts down.
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { AppPrinterSlot().reset(); });
+    }
     return *slot;
 }
 
@@ -155,6 +160,7 @@ bool CVEYPrinter::PageSetup(bool silent, bool landscape, QWidget* parent)
     std::unique_ptr<QPrinter>& slot = AppPrinterSlot();
     if (silent) {
         // The default printer's own settings, as the dialog gives them without showing.
+        ApplicationPrinter();
         slot = MakeDefaultPrinter();
         slot->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         WriteMargins();

@@ -5,6 +5,7 @@
 #include "TestMessageBoxes.h"
 #include "print_testutil.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QPrintPreviewWidget>
 #include <QHeaderView>
@@ -293,6 +294,22 @@ private slots:
         QVERIFY(!printer->IsPreviewOpen());
         QVERIFY(main.isVisible());
         QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
+
+        // Print in the preview closes it, then prints the content.
+        const QString printed = pdf("frompreview");
+        PrintTo(printed);
+        printer->PrintPreview(&owner);
+        prev = printer->GetPreview();
+        QAction* print = nullptr;
+        for (QAction* a : prev->findChildren<QAction*>())
+            if (a->text() == "&Drukuj...")
+                print = a;
+        QVERIFY(print);
+        print->trigger();
+        QTRY_VERIFY(!prev);
+        QVERIFY(main.isVisible());
+        QCOMPARE(PdfPages(printed), 2);
+        CVEYPrinter::SetPrintDialogHook({});
 
         // The printer going away closes its preview.
         printer->PrintPreview(&owner);
