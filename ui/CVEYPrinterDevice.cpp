@@ -167,31 +167,37 @@ bool CVEYPrinter::PageSetup(bool silent, bool landscape, QWidget* parent)
         SelectDefaultPrinter();
         return true;
     }
-    QPrinter& app = ApplicationPrinter();
-    const QPageLayout saved = app.pageLayout();
-    if (landscape)
-        app.setPageOrientation(QPageLayout::Landscape);
+    // The dialog works on a copy: Cancel leaves the program's printer as it was.
+    std::unique_ptr<QPrinter> work;
+    if (landscape) {
+        work = MakeDefaultPrinter();
+        work->setPageOrientation(QPageLayout::Landscape);
+    } else {
+        work = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        CopyPrinterSettings(ApplicationPrinter(), *work);
+    }
     // The dialog shows the report margins; the printer keeps only its own minimum margins.
-    app.setPageMargins(QMarginsF(m_Margins.left / 10.0, m_Margins.top / 10.0, m_Margins.right / 10.0, m_Margins.bottom / 10.0),
-                       QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&app, parent);
+    work->setPageMargins(QMarginsF(m_Margins.left / 10.0, m_Margins.top / 10.0, m_Margins.right / 10.0, m_Margins.bottom / 10.0),
+                         QPageLayout::Millimeter);
+    QPageSetupDialog dialog(work.get(), parent);
     if (landscape) {
         for (const char* name : {"portrait", "landscape", "reverseLandscape", "reversePortrait"})
             if (auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name)))
                 button->setEnabled(false);
     }
-    if (dialog.exec() != QDialog::Accepted) {
-        app.setPageLayout(saved);
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    }
-    const QMarginsF m = app.pageLayout().margins(QPageLayout::Millimeter);
+    const QMarginsF m = work->pageLayout().margins(QPageLayout::Millimeter);
     m_Margins.left = qRound(m.left() * 10);
     m_Margins.top = qRound(m.top() * 10);
     m_Margins.right = qRound(m.right() * 10);
     m_Margins.bottom = qRound(m.bottom() * 10);
     WriteMargins();
-    const QMarginsF minimum = app.pageLayout().minimumMargins();
-    app.setPageMargins(app.outputFormat() == QPrinter::PdfFormat ? QMarginsF(0, 0, 0, 0) : minimum, app.pageLayout().units());
+    const QMarginsF minimum = work->pageLayout().minimumMargins();
+    work->setPageMargins(work->outputFormat() == QPrinter::PdfFormat ? QMarginsF(0, 0, 0, 0) : minimum,
+                         work->pageLayout().units());
+    ApplicationPrinter();
+    slot = std::move(work);
     SelectDefaultPrinter();
     return true;
 }

@@ -5,7 +5,10 @@
 #include "TestMessageBoxes.h"
 #include "print_testutil.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QMainWindow>
 #include <QPrintPreviewWidget>
 #include <QHeaderView>
@@ -67,6 +70,22 @@ private slots:
         p.Reset();
         QCOMPARE(p.GetPrintRect(), CVEYPrintRect(150, 100, 2000, 2770));
         QVERIFY(p.IsPrinterSelected());
+
+        // The dialog in landscape shows the orientation locked; Cancel changes nothing.
+        bool landscapeLocked = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            auto* land = dialog->findChild<QAbstractButton*>("landscape");
+            landscapeLocked = land && land->isChecked() && !land->isEnabled();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        const QPageLayout::Orientation before = CVEYPrinter::ApplicationPrinter().pageLayout().orientation();
+        QVERIFY(!p.PageSetup(false, true));
+        QVERIFY(landscapeLocked);
+        QCOMPARE(p.m_Margins, CVEYPrintRect(150, 100, 100, 200));
+        QCOMPARE(CVEYPrinter::ApplicationPrinter().pageLayout().orientation(), before);
         for (const char* key : {"left", "top", "right", "bottom"})
             VeyApp().WriteProfileInt("Margins", key, 0);
     }
