@@ -1,4 +1,5 @@
 #include "CVEYAuthApp.h"
+#include "OdbcCalls.h"
 
 #include "AuthMessage.h"
 #include "PasswordRules.h"
@@ -257,15 +258,8 @@ bool CVEYAuthApp::dbConnect()
         m_hdbc = SQL_NULL_HDBC;
         return false;
     }
-    std::u16string dsn = Wide(QString::fromLatin1(kDataSource));
-    std::u16string user = Wide(m_sqlUser);
-    std::u16string password = Wide(m_sqlPassword);
-    const SQLRETURN rc =
-        SQLConnectW(m_hdbc, reinterpret_cast<SQLWCHAR*>(dsn.data()), SQLSMALLINT(dsn.size()),
-                    reinterpret_cast<SQLWCHAR*>(user.data()), SQLSMALLINT(user.size()),
-                    reinterpret_cast<SQLWCHAR*>(password.data()), SQLSMALLINT(password.size()));
-    // The copy of the password goes as soon as the driver has it.
-    std::fill(password.begin(), password.end(), u'\0');
+    // The data source as its file holds it now (see Odbc::ConnectDataSource).
+    const SQLRETURN rc = Odbc::ConnectDataSource(m_hdbc, QString::fromLatin1(kDataSource), m_sqlUser, m_sqlPassword);
     m_connected = Ok(rc);
     return m_connected;
 }

@@ -2,6 +2,9 @@
 
 #include "Logger.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <sqlucode.h>
 
 namespace {
@@ -20,6 +23,87 @@ inline QString FromW(const SQLWCHAR* s, qsizetype len)
 } // namespace
 
 namespace Odbc {
+
+
+
+// A value goes in braces only where it holds a character the connection string would misread.
+QString BraceValue(const QString& v)
+{
+    static const QString special = QStringLiteral(";{}=[](),?*!@");
+    bool needs = v != v.trimmed();
+    for (QChar c : v)
+        needs = needs || special.contains(c);
+    if (!needs)
+        return v;
+    QString out = v;
+    out.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + out + QLatin1Char('}');
+}
+
+// The data source's keys as the files hold them now: the user's file first, then the system's.
+QList<QPair<QString, QString>> ReadDataSource(const QString& dsn)
+{
+    QStringList files;
+    const QString userIni = qEnvironmentVariable("ODBCINI");
+    files << (userIni.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : userIni);
+    const QString sysDir = qEnvironmentVariable("ODBCSYSINI");
+    files << (sysDir.isEmpty() ? QStringLiteral("/etc/odbc.ini") : sysDir + QStringLiteral("/odbc.ini"));
+    for (const QString& path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QList<QPair<QString, QString>> keys;
+        bool inSection = false, found = false;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inSection = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(dsn, Qt::CaseInsensitive) == 0;
+                found = found || inSection;
+                continue;
+            }
+            if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+                continue;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                keys << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        }
+        if (found)
+            return keys;
+    }
+    return {};
+}
+
+// The driver manager reads the data sources once per process, so a data source that the setup program
+// registered or changed while the program runs is unknown to it. Its keys, read from the file as it is
+// now, make a complete connection string.
+QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password)
+{
+    QStringList parts;
+    bool hasDriver = false;
+    for (const auto& kv : ReadDataSource(dsn)) {
+        const QString& key = kv.first;
+        if (key.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            hasDriver = true;
+        if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Username"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            continue;
+        parts << key + QLatin1Char('=') + BraceValue(kv.second);
+    }
+    if (!hasDriver)
+        return QString();
+    parts << QStringLiteral("UID=") + BraceValue(user)
+          << QStringLiteral("PWD={") + QString(password).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+    return parts.join(QLatin1Char(';'));
+}
+
+
+SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password)
+{
+    const QString cs = ConnectionStringFromFile(dsn, user, password);
+    return cs.isEmpty() ? Connect(dbc, dsn, user, password) : DriverConnect(dbc, cs);
+}
 
 SQLRETURN AllocEnv(SQLHENV* env) { return SQLAllocEnv(env); }
 SQLRETURN AllocConnect(SQLHENV env, SQLHDBC* dbc) { return SQLAllocConnect(env, dbc); }
