@@ -1,0 +1,444 @@
+#include "CProgramSettings.h"
+
+#include "AppContext.h"
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+#include "Convert.h"
+#include "Logger.h"
+#include "VEYTable.h"
+#include "VeyMessageBox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kNoDate = QStringLiteral("__________");
+
+const QString kSectionB = QStringLiteral("B");
+const QString kSectionGrid = QStringLiteral("GridZosobEgz");
+const QString kSectionArch = QStringLiteral("Archiwizacja");
+const QString kFastPath = QStringLiteral("FastPath");
+
+const QString kParamFailed = QStringLiteral("Błąd aktualizacji parametru");
+const QString kParamFailedDot = QStringLiteral("Błąd aktualizacji parametru.");
+
+// atoi of a text: leading blanks, sign and digits.
+int Atoi(const QString& text)
+{
+    return StrToInt(text);
+}
+
+// "YYYY-MM-DD" -> YYYYMMDD.
+int DateNumber(const QString& date)
+{
+    return Atoi(QString(date).remove(QLatin1Char('-')));
+}
+
+// "1", the two hours in two digits each and the next-day digit, read as one number.
+int PackOrderWindow(int untilHour, int readyHour, int nextDay)
+{
+    return Atoi(QStringLiteral("1%1%2%3")
+                    .arg(untilHour, 2, 10, QLatin1Char('0'))
+                    .arg(readyHour, 2, 10, QLatin1Char('0'))
+                    .arg(nextDay));
+}
+
+} // namespace
+
+CProgramSettings::CProgramSettings()
+    : m_strYearStart(kNoDate), m_strTerm2Start(kNoDate), m_strTerm3Start(kNoDate), m_strYearEnd(kNoDate)
+{
+}
+
+CProgramSettings::~CProgramSettings() = default;
+
+void CProgramSettings::Load()
+{
+    LoadFrom(&VeyApp().m_mainConnection);
+}
+
+void CProgramSettings::LoadIni()
+{
+    CAppContext& app = VeyApp();
+
+    const int fontSize = app.GetProfileInt(kSectionB, QStringLiteral("1"), -1);
+    if (fontSize == 8 || fontSize == 10 || fontSize == 12) {
+        m_nFontSize = fontSize;
+    } else {
+        m_nFontSize = 10;
+        app.WriteProfileInt(kSectionB, QStringLiteral("1"), 10);
+    }
+
+    const int iconSize = app.GetProfileInt(kSectionB, QStringLiteral("2"), -1);
+    if (iconSize != 16 && iconSize != 24 && iconSize != 32)
+        app.WriteProfileInt(kSectionB, QStringLiteral("2"), 32);
+    m_nIconSize = 32;
+
+    static const int defaults[5] = {20, 25, 25, 25, 30};
+    for (int i = 0; i < 5; ++i)
+        m_copiesGridWidths[i] =
+            static_cast<unsigned char>(app.GetProfileInt(kSectionGrid, QString::number(i), defaults[i]));
+
+    m_strFastPath = app.GetProfileString(kSectionArch, kFastPath, QString());
+    if (m_strFastPath.isEmpty())
+        SetFastPath(QString());
+}
+
+void CProgramSettings::LoadFrom(CSQLConnection* connection)
+{
+    LoadIni();
+
+    // Every row is read, block by block: a row left unread would be overwritten with its default on save.
+    CSQLQuery q;
+    q.SetConnection(connection);
+    q.SetSQL(QStringLiteral("SELECT par_id, par_int, par_chr FROM param ORDER BY 1"));
+    q.SetRowsetSize(31);
+    if (q.Open()) {
+        while (q.FetchNextBlock() > 0) {
+            const int rows = int(q.GetFetchedCount());
+            for (int r = 0; r < rows; ++r)
+                ApplyParamRow(q.GetInt(0, r), q.IsNull(1, r), q.GetString(1, r), q.IsNull(2, r), q.GetString(2, r));
+        }
+    }
+    q.Close();
+
+    ApplyDefaults();
+}
+
+void CProgramSettings::ApplyParamRow(int id, bool intNull, const QString& intText, bool chrNull, const QString& chr)
+{
+    const int v = Atoi(intText);
+    switch (id) {
+    case PAR_LOAN_DAYS_STUDENTS: if (!intNull) m_nLoanDaysStudents = v; break;
+    case PAR_LOAN_DAYS_TEACHERS: if (!intNull) m_nLoanDaysTeachers = v; break;
+    case PAR_LOAN_DAYS_SET_BOOKS: if (!intNull) m_nLoanDaysSetBooks = v; break;
+    case PAR_LOAN_DAYS_PERIODICALS: if (!intNull) m_nLoanDaysPeriodicals = v; break;
+    case PAR_SCHOOL_YEAR_SCHEME: if (!intNull) m_nSchoolYearScheme = v; break;
+    case PAR_SCHOOL_TYPE: if (!intNull) m_nSchoolType = v; break;
+    case PAR_RETURN_MODE: if (!intNull) m_nReturnMode = v; break;
+    case PAR_WEB_DOC_TYPES: if (!intNull) m_nWebDocTypes = v; break;
+    case PAR_LOAN_DAYS_TEXTBOOKS: if (!intNull) m_nLoanDaysTextbooks = v; break;
+    case PAR_CARD_READER: if (!intNull) m_nCardReader = v; break;
+    case PAR_VIRTUAL_LIBRARY: if (!intNull) m_nVirtualLibrary = v; break;
+
+    case PAR_YEAR_START:
+    case PAR_TERM2_START:
+    case PAR_TERM3_START:
+    case PAR_YEAR_END: {
+        if (intNull || intText.size() != 8)
+            break;
+        const QString date = FormatYmd(Atoi(intText.mid(0, 4)), Atoi(intText.mid(4, 2)), Atoi(intText.mid(6, 2)));
+        QString* target[] = {&m_strYearStart, &m_strTerm2Start, &m_strTerm3Start, &m_strYearEnd};
+        *target[id - PAR_YEAR_START] = date;
+        break;
+    }
+
+    case PAR_WEB_CATALOGUE:
+        if (intNull)
+            break;
+        m_nReaderSessionMinutes = chrNull ? 1 : Atoi(chr);
+        m_bWebReaderAccount = v & 1;
+        m_bWebStatements = (v >> 1) & 1;
+        m_bWebReturnDate = (v >> 2) & 1;
+        m_bWebOrders = (v >> 3) & 1;
+        break;
+
+    case PAR_WEB_ORDER_SCHEDULE:
+    case PAR_WEB_ORDER_SCHEDULE2: {
+        if (intNull)
+            break;
+        const int w = id == PAR_WEB_ORDER_SCHEDULE ? 0 : 1;
+        m_nOrderUntilHour[w] = (v % 100000) / 1000;
+        m_nOrderReadyHour[w] = (v % 1000) / 10;
+        m_nOrderNextDay[w] = v % 2;
+        if (w == 0) {
+            if (!chrNull && chr.size() >= 8)
+                for (int n = 0; n < 8; ++n)
+                    m_bClosedDay[n] = chr[n] == QLatin1Char('1') ? 1 : 0;
+        } else {
+            m_bOrderWindow2 = chrNull ? 0 : Atoi(chr);
+        }
+        break;
+    }
+
+    case PAR_WEB_ORDER_LIMITS:
+        if (intNull)
+            break;
+        m_nWebOrderLimitTeachers = (unsigned(v) >> 16) & 0xFFFF;
+        m_nWebOrderLimitStudents = unsigned(v) & 0xFFFF;
+        break;
+
+    case PAR_READER_ACCOUNT_LOCK:
+        if (intNull)
+            break;
+        m_nLockFailedLogins = (unsigned(v) >> 16) & 0xFFFF;
+        m_nLockMinutes = unsigned(v) & 0xFFFF;
+        break;
+
+    case PAR_CATALOGUING_OPTIONS:
+        if (chrNull) {
+            static const int defaults[6] = {1, 1, 1, 0, 0, 1};
+            std::copy(defaults, defaults + 6, m_nCatalogOption);
+        } else {
+            for (int i = 0; i < 6; ++i)
+                m_nCatalogOption[i] = i < chr.size() ? Atoi(chr.mid(i, 1)) : 0;
+        }
+        break;
+
+    case PAR_REPO_SYNC_DATE:
+        if (!chrNull)
+            m_strRepoSyncDate = chr;
+        break;
+
+    case PAR_REPO_SCHOOL:
+        if (!intNull)
+            m_nRepoSchoolId = v;
+        if (!chrNull)
+            m_strRepoSchoolName = chr;
+        break;
+
+    default: // versions, stocktaking, multi-user mode, password policy: other parts read them
+        break;
+    }
+}
+
+bool CProgramSettings::WriteParam(int id, int value, const QString& text, const QString& failure, unsigned icon)
+{
+    const bool ok = SetParam(id, value, text);
+    if (!ok)
+        VeyMessageBox(failure, Vey::MB_OK | icon);
+    return ok;
+}
+
+void CProgramSettings::ApplyDefaults()
+{
+    const QString suffix = QStringLiteral(" - brak informacji\nUstawienie wartości domyślnej");
+    auto announce = [&](const char* what) { VeyMessageBox(QString::fromUtf8(what) + suffix, Vey::MB_OK); };
+
+    struct IntDefault {
+        int* member;
+        int id;
+        const char* what;
+        int value;
+    };
+    const IntDefault ints[] = {
+        {&m_nLoanDaysStudents, PAR_LOAN_DAYS_STUDENTS, "Okres wypożyczenia dla uczniów", 14},
+        {&m_nLoanDaysTeachers, PAR_LOAN_DAYS_TEACHERS, "Okres wypożyczenia dla nauczycieli", 30},
+        {&m_nLoanDaysPeriodicals, PAR_LOAN_DAYS_PERIODICALS, "Okres wypożyczenia czasopism", 7},
+        {&m_nLoanDaysSetBooks, PAR_LOAN_DAYS_SET_BOOKS, "Okres wypożyczenia lektur", 7},
+        {&m_nLoanDaysTextbooks, PAR_LOAN_DAYS_TEXTBOOKS, "Okres wypożyczenia podręczniki", 60},
+        {&m_nSchoolYearScheme, PAR_SCHOOL_YEAR_SCHEME, "Organizacja roku", 0},
+        {&m_nSchoolType, PAR_SCHOOL_TYPE, "Typ szkoły", 0},
+    };
+    for (const IntDefault& d : ints) {
+        if (*d.member != -1)
+            continue;
+        announce(d.what);
+        *d.member = d.value;
+        WriteParam(d.id, d.value, QString(), kParamFailed, Vey::MB_ICONERROR);
+    }
+
+    struct DateDefault {
+        QString* member;
+        int id;
+        const char* what;
+        const char* value;
+    };
+    const DateDefault dates[] = {
+        {&m_strYearStart, PAR_YEAR_START, "Rozpoczęcie roku", "2000-09-01"},
+        {&m_strTerm2Start, PAR_TERM2_START, "Rozpoczęcie II semestru", "2000-11-01"},
+        {&m_strTerm3Start, PAR_TERM3_START, "Rozpoczęcie III trymestru", "2001-02-01"},
+        {&m_strYearEnd, PAR_YEAR_END, "Zakończenie roku", "2001-06-20"},
+    };
+    for (const DateDefault& d : dates) {
+        if (*d.member != kNoDate)
+            continue;
+        announce(d.what);
+        *d.member = QString::fromLatin1(d.value);
+        WriteParam(d.id, DateNumber(*d.member), QString(), kParamFailed, Vey::MB_ICONERROR);
+    }
+
+    if (m_nReturnMode == -1) {
+        announce("Sposób zwrotu");
+        m_nReturnMode = 0;
+        WriteParam(PAR_RETURN_MODE, 0, QString(), kParamFailed, Vey::MB_ICONERROR);
+    }
+
+    if (m_bWebReturnDate == -1) {
+        announce("VEY WWW");
+        m_bWebReaderAccount = 1;
+        m_bWebStatements = 1;
+        m_bWebReturnDate = 0;
+        m_bWebOrders = 0;
+        m_nReaderSessionMinutes = 1;
+        WriteParam(PAR_WEB_CATALOGUE, 3, QStringLiteral("1"), kParamFailed, Vey::MB_ICONERROR);
+    }
+
+    if (m_nWebDocTypes == -1) {
+        m_nWebDocTypes = 1044984;
+        WriteParam(PAR_WEB_DOC_TYPES, 1044984, QString(), kParamFailed, Vey::MB_ICONERROR);
+    }
+
+    if (m_nOrderUntilHour[0] == -1) {
+        m_nOrderUntilHour[0] = 12;
+        m_nOrderReadyHour[0] = 15;
+        m_nOrderNextDay[0] = 0;
+        for (int n = 0; n < 8; ++n)
+            m_bClosedDay[n] = (n == 6 || n == 7) ? 1 : 0;
+        WriteParam(PAR_WEB_ORDER_SCHEDULE, 112150, QStringLiteral("00000011"), kParamFailedDot, Vey::MB_ICONERROR);
+    }
+
+    if (m_nOrderUntilHour[1] == -1) {
+        m_bOrderWindow2 = 0;
+        m_nOrderUntilHour[1] = 15;
+        m_nOrderReadyHour[1] = 18;
+        m_nOrderNextDay[1] = 0;
+        WriteParam(PAR_WEB_ORDER_SCHEDULE2, 115180, QStringLiteral("0"), kParamFailedDot, Vey::MB_ICONERROR);
+    }
+
+    if (m_nWebOrderLimitStudents == -1) {
+        m_nWebOrderLimitStudents = 2;
+        m_nWebOrderLimitTeachers = 2;
+        WriteParam(PAR_WEB_ORDER_LIMITS, 131074, QString(), kParamFailedDot, Vey::MB_ICONERROR);
+    }
+
+    if (m_nLockFailedLogins == -1) {
+        m_nLockFailedLogins = 3;
+        m_nLockMinutes = 30;
+        WriteParam(PAR_READER_ACCOUNT_LOCK, 196638, QString(), kParamFailedDot, Vey::MB_ICONERROR);
+    }
+}
+
+bool CProgramSettings::SetParam(int id, int value, const QString& text)
+{
+    VEYTable t;
+    t.SetConnection(&VeyApp().m_mainConnection);
+    t.SetSource(QStringLiteral("PARAM"), QStringLiteral("PAR_ID, PAR_INT, PAR_CHR"));
+    t.SetAutoKey(false);
+    if (!t.Open()) {
+        VeyMessageBox(QStringLiteral("Błąd otwarcia tabeli"), Vey::MB_OK);
+        return false;
+    }
+    t.SetWhere(QStringLiteral("PAR_ID = %1").arg(id));
+    t.Requery();
+    const QString chr = text.left(50);
+    bool ok;
+    if (t.HasRow()) {
+        t.SetFieldInt(1, value);
+        t.SetFieldString(2, chr);
+        ok = t.Update();
+    } else {
+        t.SetFieldInt(0, id);
+        t.SetFieldInt(1, value);
+        if (chr.isEmpty())
+            t.SetFieldNull(2);
+        else
+            t.SetFieldString(2, chr);
+        ok = t.Insert();
+    }
+    t.Close();
+    return ok;
+}
+
+void CProgramSettings::Save()
+{
+    CAppContext& app = VeyApp();
+    app.WriteProfileInt(kSectionB, QStringLiteral("1"), m_nFontSize);
+    app.WriteProfileInt(kSectionB, QStringLiteral("2"), m_nIconSize);
+    app.WriteProfileString(kSectionArch, kFastPath, m_strFastPath);
+    for (int i = 0; i < 5; ++i)
+        app.WriteProfileInt(kSectionGrid, QString::number(i), m_copiesGridWidths[i]);
+
+    // All rows in one transaction, unless the caller already holds one on the connection.
+    CSQLConnection& conn = app.m_mainConnection;
+    if (!conn.IsConnected())
+        conn.Open();
+    const bool ownTransaction = !conn.InTransaction() && conn.BeginTrans();
+
+    const unsigned plain = 0;
+    const unsigned error = Vey::MB_ICONERROR;
+    WriteParam(PAR_LOAN_DAYS_STUDENTS, m_nLoanDaysStudents, QString(), kParamFailed, plain);
+    WriteParam(PAR_LOAN_DAYS_TEACHERS, m_nLoanDaysTeachers, QString(), kParamFailed, plain);
+    WriteParam(PAR_LOAN_DAYS_PERIODICALS, m_nLoanDaysPeriodicals, QString(), kParamFailed, plain);
+    WriteParam(PAR_LOAN_DAYS_SET_BOOKS, m_nLoanDaysSetBooks, QString(), kParamFailed, plain);
+    WriteParam(PAR_LOAN_DAYS_TEXTBOOKS, m_nLoanDaysTextbooks, QString(), kParamFailed, plain);
+    WriteParam(PAR_SCHOOL_YEAR_SCHEME, m_nSchoolYearScheme, QString(), kParamFailed, plain);
+    WriteParam(PAR_SCHOOL_TYPE, m_nSchoolType, QString(), kParamFailed, plain);
+    WriteParam(PAR_YEAR_START, DateNumber(m_strYearStart), QString(), kParamFailed, error);
+    WriteParam(PAR_TERM2_START, DateNumber(m_strTerm2Start), QString(), kParamFailed, error);
+    WriteParam(PAR_TERM3_START, DateNumber(m_strTerm3Start), QString(), kParamFailed, error);
+    WriteParam(PAR_YEAR_END, DateNumber(m_strYearEnd), QString(), kParamFailed, error);
+    WriteParam(PAR_RETURN_MODE, m_nReturnMode, QString(), kParamFailed, plain);
+    WriteParam(PAR_WEB_CATALOGUE,
+               m_bWebReaderAccount + 2 * m_bWebStatements + 4 * m_bWebReturnDate + 8 * m_bWebOrders,
+               QString::number(m_nReaderSessionMinutes), kParamFailed, plain);
+    WriteParam(PAR_WEB_DOC_TYPES, m_nWebDocTypes, QString(), kParamFailed, plain);
+
+    QString closedDays;
+    for (int n = 0; n < 8; ++n)
+        closedDays += m_bClosedDay[n] ? QLatin1Char('1') : QLatin1Char('0');
+    WriteParam(PAR_WEB_ORDER_SCHEDULE, PackOrderWindow(m_nOrderUntilHour[0], m_nOrderReadyHour[0], m_nOrderNextDay[0]),
+               closedDays, kParamFailedDot, plain);
+    WriteParam(PAR_WEB_ORDER_SCHEDULE2,
+               PackOrderWindow(m_nOrderUntilHour[1], m_nOrderReadyHour[1], m_nOrderNextDay[1]),
+               QString::number(m_bOrderWindow2), kParamFailedDot, plain);
+    WriteParam(PAR_WEB_ORDER_LIMITS,
+               int(((unsigned(m_nWebOrderLimitTeachers) & 0xFFFF) << 16) | (unsigned(m_nWebOrderLimitStudents) & 0xFFFF)),
+               QString(), kParamFailedDot, plain);
+    WriteParam(PAR_READER_ACCOUNT_LOCK,
+               int(((unsigned(m_nLockFailedLogins) & 0xFFFF) << 16) | (unsigned(m_nLockMinutes) & 0xFFFF)), QString(),
+               kParamFailedDot, plain);
+
+    QString options;
+    for (int i = 0; i < 6; ++i)
+        options += QString::number(m_nCatalogOption[i]);
+    WriteParam(PAR_CATALOGUING_OPTIONS, 0, options, kParamFailed, plain);
+    WriteParam(PAR_CARD_READER, m_nCardReader, QString(), QStringLiteral("Błąd aktualizacji parametru OnRFID."), error);
+
+    if (app.m_repositoryFlag) {
+        const QString failed = QStringLiteral("Błąd aktualizacji parametru NazwaSzkoły.");
+        WriteParam(PAR_REPO_SYNC_DATE, 0, m_strRepoSyncDate, failed, error);
+        WriteParam(PAR_REPO_SCHOOL, m_nRepoSchoolId, m_strRepoSchoolName, failed, error);
+    }
+
+    if (ownTransaction && !conn.CommitTrans())
+        VeyMessageBox(kParamFailed, Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
+int CProgramSettings::SetFastPath(const QString& folder)
+{
+    QString path = folder;
+    if (!path.isEmpty()) {
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+    } else {
+        // The ARCH folder of the working folder (the start-up makes it as well).
+        path = VeyApp().m_workingFolder + QStringLiteral("/ARCH/");
+        const QString shown = QDir::toNativeSeparators(path);
+        QString text;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            text = QStringLiteral("Katalog archiwizacji tymczasowej (%1) został pomyślnie utworzony.").arg(shown);
+        else if (errno == ENOENT)
+            text = QStringLiteral("Podana ścieżka archiwizacji tymczasowej (%1) nie istnieje!").arg(shown);
+        else if (errno == EEXIST)
+            text = QStringLiteral("Podany katalog archiwizacji tymczasowej (%1) już istnieje!").arg(shown);
+        else
+            text = QStringLiteral("Błąd nr %1 podczas tworzenia katalogu %2!").arg(-1).arg(shown);
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+    }
+    m_strFastPath = path;
+    VeyApp().WriteProfileString(kSectionArch, kFastPath, path);
+    return 0;
+}
+
+QString CProgramSettings::GetFastPath()
+{
+    m_strFastPath = VeyApp().GetProfileString(kSectionArch, kFastPath, QString());
+    return m_strFastPath;
+}

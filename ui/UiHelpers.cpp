@@ -1,0 +1,119 @@
+#include "UiHelpers.h"
+
+#include "AppContext.h"
+#include "Convert.h"
+#include "FileHelpers.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+
+void OpenDocument(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    // An existing local path opens as a file, anything else as an address.
+    const QUrl url = QUrl::fromUserInput(path, QDir::currentPath());
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+QString BrowseForFolder(const QString& title)
+{
+    return QFileDialog::getExistingDirectory(nullptr, title, QDir::rootPath(), QFileDialog::ShowDirsOnly);
+}
+
+QString BrowseForFile(const QString& title)
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, title, QDir::rootPath());
+    return !path.isEmpty() && FileExists(path) ? path : QString();
+}
+
+QRect GetMainClientRect(QRect* out)
+{
+    QRect r;
+    QObject* main = VeyApp().m_mainWindow;
+    if (main && main->metaObject()->indexOfMethod("GetWorkAreaRect()") >= 0 &&
+        QMetaObject::invokeMethod(main, "GetWorkAreaRect", Qt::DirectConnection, Q_RETURN_ARG(QRect, r))) {
+        // answered by the main window itself
+    } else if (auto* mw = qobject_cast<QMainWindow*>(main)) {
+        if (QWidget* central = mw->centralWidget()) {
+            r = QRect(0, 0, central->width(), central->height());
+        } else {
+            int height = mw->height();
+            if (QWidget* menu = mw->menuWidget(); menu && menu->isVisible())
+                height -= menu->height();
+            for (QToolBar* bar : mw->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+                const Qt::ToolBarArea area = mw->toolBarArea(bar);
+                if (bar->isVisible() && (area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea))
+                    height -= bar->height();
+            }
+            if (QStatusBar* status = mw->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+                status && status->isVisible())
+                height -= status->height();
+            r = QRect(0, 0, mw->width(), qMax(0, height));
+        }
+    } else if (auto* w = qobject_cast<QWidget*>(main)) {
+        r = QRect(0, 0, w->width(), w->height());
+    }
+    if (out)
+        *out = r;
+    return r;
+}
+
+void SetDateCtrlToday(QDateTimeEdit* ctrl)
+{
+    if (ctrl)
+        ctrl->setDateTime(QDateTime::currentDateTime());
+}
+
+void SetDateCtrlText(QDateTimeEdit* ctrl, const QString& date)
+{
+    if (!ctrl)
+        return;
+    const QDate d = ParseDateToOle(date);
+    if (d.isValid())
+        ctrl->setDateTime(QDateTime(d, QTime(0, 0)));
+}
+
+QString GetDateCtrlText(const QDateTimeEdit* ctrl)
+{
+    return ctrl ? FormatDate(ctrl->date()) : QString();
+}
+
+QString GetWindowTextString(const QWidget* control)
+{
+    if (!control)
+        return QString();
+    if (auto* e = qobject_cast<const QLineEdit*>(control))
+        return e->text();
+    if (auto* e = qobject_cast<const QTextEdit*>(control))
+        return e->toPlainText();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(control))
+        return e->toPlainText();
+    if (auto* c = qobject_cast<const QComboBox*>(control))
+        return c->currentText();
+    if (auto* b = qobject_cast<const QAbstractButton*>(control))
+        return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(control))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(control))
+        return g->title();
+    if (auto* s = qobject_cast<const QAbstractSpinBox*>(control))
+        return s->text();
+    return control->windowTitle();
+}

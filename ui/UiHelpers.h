@@ -1,0 +1,35 @@
+#pragma once
+// Helpers that forms of several subsystems share and that need widgets: opening a document or address
+// with the desktop's handler, the folder and file pickers, the work area of the main window, the date
+// pickers' "%Y-%m-%d" texts and the text of any control. (FileExists and GetEnvVar: db/FileHelpers.h.)
+
+#include <QRect>
+#include <QString>
+
+class QDateTimeEdit;
+class QWidget;
+
+// Opens a file, folder or address (http://, mailto:, www....) with the desktop's handler; failures are
+// ignored.
+void OpenDocument(const QString& path);
+
+// The folder picker, starting at the root of the file system; the chosen folder, "" on cancel.
+QString BrowseForFolder(const QString& title);
+// The same picker for one existing, readable file; its path, "" on cancel.
+QString BrowseForFile(const QString& title);
+
+// The work area of the main window as (0, 0, width, height): its client area less its visible bars.
+// A main window that has a Q_INVOKABLE "QRect GetWorkAreaRect() const" answers itself; otherwise the
+// size of its central widget (or of the window less menu, tool and status bars) is taken.
+QRect GetMainClientRect(QRect* out = nullptr);
+
+// Date picker controls.
+void SetDateCtrlToday(QDateTimeEdit* ctrl);
+// Sets the control to a "%Y-%m-%d" date (midnight); a text that is no date leaves the control as it is.
+void SetDateCtrlText(QDateTimeEdit* ctrl, const QString& date);
+// The control's date as "%Y-%m-%d".
+QString GetDateCtrlText(const QDateTimeEdit* ctrl);
+
+// The text a control shows: the edit's text, the button's or label's caption, the combo box's current
+// text, the group box's title; else the window title.
+QString GetWindowTextString(const QWidget* control);
