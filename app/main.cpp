@@ -1,20 +1,27 @@
 // VEY Lumetra: the main program.
-#include "AppContext.h"
-#include "CSQLConnection.h"
+#include "CVEY2000App.h"
+#include "CWaitDlg.h"
+#include "VeyMessageBoxUi.h"
 
 #include <QApplication>
-
-#include <cstdio>
+#include <QLocale>
+#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    CAppContext& ctx = VeyApp();
-    ctx.m_mainConnection.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
-    if (!ctx.m_mainConnection.Open()) {
-        std::fprintf(stderr, "VEY Lumetra: no connection to VEY2000 (%s)\n", qPrintable(ctx.m_mainConnection.m_lastState));
-        return 1;
-    }
-    std::printf("VEY Lumetra: connected to the database; the main window is not built yet.\n");
-    return 0;
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VEYLumetra"));
+    InstallWidgetMessageBoxes();
+    // Numbers are shown the Polish way (decimal comma); dates are written by the program itself.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    CVEY2000App app;
+    if (!app.InitApplication())
+        return -1;
+    // The main window of the run.
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("VEY Lumetra"));
+    main.showMaximized();
+    if (app.m_waitDlg)
+        app.m_waitDlg->hide();
+    return qapp.exec();
 }

@@ -1,0 +1,119 @@
+#pragma once
+// The application object of the main program. Stage one (InitApplication) runs before any window of the
+// program exists: it checks the machine, the command line and the user's rights, connects to the
+// database server, checks the databases, logs the user in and starts the background services. Stage
+// two (InitInstance) builds the main window.
+
+#include "CProgramSettings.h"
+#include "CSQLConnection.h"
+#include "LoginLibrary.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CSqlLoginDlg;
+class CWaitDlg;
+
+class CVEY2000App : public QObject {
+    Q_OBJECT
+public:
+    CVEY2000App();
+    ~CVEY2000App() override;
+
+    static CVEY2000App* Instance();
+
+    // Stage one; false ends the process.
+    bool InitApplication();
+
+    // ---- phases and services ----
+    bool CheckShortDateFormat();
+    bool CreateWorkingFolders();
+    bool CheckServerLocation(bool force);
+    // The connection phase: false ends the start-up (its messages have been shown).
+    bool ConnectMainDatabase();
+    bool ReadServerVersion();
+    QString QueryDatabaseName(CSQLConnection& connection);
+    bool CheckSqlPasswordWarnings(const QString& password);
+    QString GetSqlPasswordWarning(const QString& password) const;
+    bool ConnectBank();
+    bool ConnectRepository();
+    int DisconnectRepository();
+    bool HasRepositoryDatabase();
+    bool MoveOldDataFolders();
+    void LoadOrderingModule();
+    void Restart();
+
+    // Phases of the start-up checks: version, command line, single instance, backup age and state,
+    // group permission.
+    int CheckDatabaseVersion(int mode);
+    int UpgradeBankDatabase();
+    bool HandleFirstArgument();
+    bool AcquireSingleInstance();
+    bool ParseCommandLineSwitches();
+    int BackupBeforeRegistryUpdate();
+    bool CheckGroupPermission();
+    bool RunCommandLineArchive();
+    bool RunCommandLineUpdate();
+    int CheckDatabaseState();
+    int CheckBackupAge();
+
+    // ---- state of the run ----
+    CProgramSettings m_settings;
+    CLoginLibrary m_login;
+    std::unique_ptr<CWaitDlg> m_waitDlg;
+    QStringList m_arguments;           // the command line, program first
+
+    QString m_sqlUser;                 // the database login of the run
+    QString m_sqlPassword;
+    QString m_mainDbName;
+    QString m_bankDbName;
+    QString m_serverVersion;
+    int m_serverMajorVersion = 0;
+    QString m_programFolder;           // folder of the executable, with a trailing "/"
+    QString m_workingFolder;
+    QString m_oldDataFolder;
+    int m_dbVersionBeforeUpgrade = 0;
+    QString m_dbVersionText = QStringLiteral("0.0");
+    QString m_conversionNote;
+    int m_userId = 0;
+    QString m_userName;
+    quint8 m_multiUser = 0;
+    quint8 m_isAdmin = 0;
+    int m_repositoryFlag = 0;
+    int m_repositoryKnown = 0;         // 1 the repository exists, -1 it does not, 0 not known yet
+    bool m_restartMode = false;
+    bool m_commandLineUpdate = false;
+    bool m_registryUpdate = false;
+    bool m_silent = false;
+    QString m_updateDsn;
+    void* m_orderingModule = nullptr;
+
+    // The login dialog of the connection phase; tests answer it here.
+    std::function<int(CSqlLoginDlg&)> m_runLoginDialog;
+
+    // The configured fallback and repository passwords: settings of the installation, kept protected
+    // in the INI file ([MSSQL] "FallbackPasswd" and "RepoPasswd").
+    QString FallbackPassword() const;
+    QString RepositoryPassword() const;
+
+    // Text of the last phase the start-up reached (for the log and tests).
+    QString m_lastPhase;
+
+    void SetStatus(const QString& text);
+    void ShowStatus(bool show);
+
+private:
+    bool TryConnect(const QString& user, const QString& password);
+    static CVEY2000App* s_instance;
+};
+
+// The login of the database server the run uses, as kept in the INI file.
+namespace SqlLoginIni {
+QString ReadUser();
+QString ReadPassword(bool* wasClear = nullptr);
+bool WriteUser(const QString& user);
+bool WritePassword(const QString& password);
+void RemovePassword();
+} // namespace SqlLoginIni

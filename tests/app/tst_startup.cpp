@@ -1,0 +1,221 @@
+// Stage one of the start-up against a real database, the real login library and a stand-in setup
+// program: where the start ends, what it shows, and what it leaves in the INI file.
+#include "AppContext.h"
+#include "CSqlLoginDlg.h"
+#include "CVEY2000App.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+#include "VeySecret.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDb::Fresh> m_main, m_bank;
+    QString m_odbc, m_program, m_config;
+
+    void writeOdbc(bool withMain, bool deadServer = false)
+    {
+        QList<QPair<QString, QString>> dsns;
+        if (withMain)
+            dsns << qMakePair(QStringLiteral("VEY2000"), m_main->name());
+        dsns << qMakePair(QStringLiteral("VEY2000_BANK"), m_bank->name());
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc, dsns));
+        if (deadServer) {
+            QFile f(m_odbc + "/odbc.ini");
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString text = QString::fromUtf8(f.readAll());
+            f.close();
+            text.replace(QRegularExpression("\\[VEY2000\\]([^\\[]*)Port=\\d+"), "[VEY2000]\\1Port=1");
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        }
+    }
+
+    // The stand-in setup program: "repair" registers the data sources and the login, "refuse" fails.
+    void writeReviver(const QString& mode)
+    {
+        const QString path = m_program + "/reviver";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString script = "#!/bin/sh\necho \"$1\" >> '" + m_dir.path() + "/reviver.calls'\n";
+        if (mode == "refuse") {
+            script += "exit 1\n";
+        } else {
+            script += QString("cat > '%1/odbc.ini' <<EOF\n[VEY2000]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n"
+                              "Port=%2\nDatabase=%3\nConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\n\n"
+                              "[VEY2000_BANK]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\nDatabase=%4\n"
+                              "ConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\nEOF\n"
+                              "printf 'UserName=%5\\n' >> '%6'\nexit 0\n")
+                          .arg(m_odbc, qEnvironmentVariable("PGPORT"), m_main->name(), m_bank->name(),
+                               qEnvironmentVariable("PGUSER"), m_config + "/VEYLumetra.ini");
+        }
+        f.write(script.toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QSettings ini() { return QSettings(m_config + "/VEYLumetra.ini", QSettings::IniFormat); }
+
+private slots:
+    void initTestCase()
+    {
+        m_odbc = m_dir.path() + "/odbc";
+        m_program = m_dir.path() + "/program";
+        m_config = m_dir.path() + "/config";
+        QDir().mkpath(m_program);
+        QDir().mkpath(m_config);
+        qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
+        qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+        qputenv("VEY_PROGRAM_DIR", m_program.toUtf8());
+        // The driver manager reads its data sources once: it starts with none of ours.
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc, {}));
+        qputenv("ODBCSYSINI", m_odbc.toUtf8());
+        m_main = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main, "startup_main");
+        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank, "startup_bank");
+        QVERIFY(m_main->ok() && m_bank->ok());
+        QVERIFY(QFile::link(QStringLiteral(ATVEY_PATH), m_program + "/libatvey.so"));
+    }
+
+    void cleanupTestCase()
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+        m_main.reset();
+        m_bank.reset();
+    }
+
+    void stageOne_data()
+    {
+        QTest::addColumn<bool>("dataSource");
+        QTest::addColumn<bool>("deadServer");
+        QTest::addColumn<QString>("reviver");
+        QTest::addColumn<QString>("iniPassword");      // "right", "wrong" or empty
+        QTest::addColumn<QString>("fallback");         // "right" or empty
+        QTest::addColumn<QStringList>("dialogPasswords");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("storedPassword");   // "protected right", "none" or "any"
+
+        QTest::newRow("good start") << true << false << "refuse" << "right" << "" << QStringList() << true
+                                    << QStringList() << "protected right";
+        QTest::newRow("missing data source repaired")
+            << false << false << "repair" << "" << "right" << QStringList() << true << QStringList() << "none";
+        QTest::newRow("repair refused") << false << false << "refuse" << "" << "" << QStringList() << false
+                                        << QStringList() << "any";
+        QTest::newRow("refused password, fallback accepted")
+            << true << false << "refuse" << "wrong" << "right" << QStringList() << true << QStringList() << "none";
+        QTest::newRow("three wrong tries")
+            << true << false << "refuse" << "wrong" << "" << QStringList{"bad1", "bad2", "bad3"} << false
+            << QStringList{"Błędne hasło dostępu do bazy danych. Spróbuj ponownie.",
+                           "Błędne hasło dostępu do bazy danych. Spróbuj ponownie.",
+                           "Błędne hasło dostępu do bazy danych.\n\nProgram zakończy działanie."}
+            << "any";
+        QTest::newRow("right password typed at the second try")
+            << true << false << "refuse" << "wrong" << "" << QStringList{"bad1", "right"} << true
+            << QStringList{"Błędne hasło dostępu do bazy danych. Spróbuj ponownie."} << "protected right";
+        QTest::newRow("stopped server") << true << true << "refuse" << "right" << "" << QStringList() << false
+                                        << QStringList{"Błąd połączenia z bazą danych."} << "any";
+    }
+
+    void stageOne()
+    {
+        QFETCH(bool, dataSource);
+        QFETCH(bool, deadServer);
+        QFETCH(QString, reviver);
+        QFETCH(QString, iniPassword);
+        QFETCH(QString, fallback);
+        QFETCH(QStringList, dialogPasswords);
+        QFETCH(bool, started);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, storedPassword);
+
+        const QString right = qEnvironmentVariable("PGPASSWORD");
+        writeOdbc(dataSource, deadServer);
+        writeReviver(reviver);
+        QFile::remove(m_config + "/VEYLumetra.ini");
+        {
+            QSettings s = ini();
+            s.setValue("MSSQL/SQLServerLocalization", "local");
+            s.setValue("MSSQL/PasswordWarnings", 3);
+            if (dataSource)
+                s.setValue("MSSQL/UserName", qEnvironmentVariable("PGUSER"));
+            if (!iniPassword.isEmpty())
+                s.setValue("MSSQL/Passwd", VeySecret::Protect(iniPassword == "right" ? right : "wrong-password"));
+            if (!fallback.isEmpty())
+                s.setValue("MSSQL/FallbackPasswd", VeySecret::Protect(right));
+        }
+        VeyApp().SetProfilePath(m_config + "/VEYLumetra.ini");
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        app.m_arguments = QStringList{"VEYLumetra"};
+        QStringList typed = dialogPasswords;
+        app.m_runLoginDialog = [&](CSqlLoginDlg& dlg) {
+            if (typed.isEmpty())
+                return int(QDialog::Rejected);
+            dlg.m_login = qEnvironmentVariable("PGUSER");
+            const QString p = typed.takeFirst();
+            dlg.m_password = p == "right" ? right : p;
+            return int(QDialog::Accepted);
+        };
+        const bool ok = app.InitApplication();
+        QVERIFY2(ok == started, qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
+        QVERIFY(typed.isEmpty());
+
+        const QStringList shown = boxes.texts();
+        QCOMPARE(shown.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i)
+            QVERIFY2(shown[i].startsWith(messages[i]), qPrintable(shown[i]));
+
+        VeyApp().Profile().sync();
+        QSettings s = ini();
+        if (started)
+            QCOMPARE(s.value("MSSQL/UserName").toString(), qEnvironmentVariable("PGUSER"));
+        const QString stored = s.value("MSSQL/Passwd").toString();
+        if (storedPassword == "none") {
+            QVERIFY2(stored.isEmpty(), qPrintable(stored));
+        } else if (storedPassword == "protected right") {
+            QVERIFY(VeySecret::IsProtected(stored));
+            QString clear;
+            QVERIFY(VeySecret::Unprotect(stored, clear));
+            QCOMPARE(clear, right);
+        }
+        if (started) {
+            QVERIFY(VeyApp().m_mainConnection.IsConnected());
+            QVERIFY(VeyApp().m_bankConnection.IsConnected());
+            QCOMPARE(app.m_userId, 0); // single-user mode: nobody logs in
+            QCOMPARE(app.m_mainDbName, m_main->name());
+        }
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+    }
+
+    void passwordRules_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("strong");
+        QTest::newRow("good") << "Biblio-2026" << true;
+        QTest::newRow("short") << "Ab1!" << false;
+        QTest::newRow("no upper case") << "biblioteka1" << false;
+        QTest::newRow("no lower case") << "BIBLIOTEKA1" << false;
+        QTest::newRow("letters only") << "Biblioteka" << false;
+        QTest::newRow("polish letter counts as other") << "Bibliotekaż" << true;
+    }
+
+    void passwordRules()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, strong);
+        QCOMPARE(CSqlLoginDlg::IsStrongPassword(password), strong);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
