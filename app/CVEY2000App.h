@@ -14,6 +14,7 @@
 #include <memory>
 
 class CSqlLoginDlg;
+class QMainWindow;
 class CWaitDlg;
 
 class CVEY2000App : public QObject {
@@ -97,6 +98,15 @@ public:
     // in the INI file ([MSSQL] "FallbackPasswd" and "RepoPasswd").
     QString FallbackPassword() const;
     QString RepositoryPassword() const;
+
+    // ---- stage two: the main window (app/StageTwo*.cpp) ----
+    bool InitInstance();
+    int ExitInstance();
+    QMainWindow* m_mainWindow = nullptr; // the main frame
+    QObject* m_stageTwo = nullptr;       // state of stage two, a child of this object
+
+    // ---- start-up checks (app/StartupChecks*.cpp) ----
+    QObject* m_checks = nullptr;         // state of the start-up checks, a child of this object
 
     // Text of the last phase the start-up reached (for the log and tests).
     QString m_lastPhase;

@@ -1,11 +1,9 @@
 // VEY Lumetra: the main program.
 #include "CVEY2000App.h"
-#include "CWaitDlg.h"
 #include "VeyMessageBoxUi.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -15,13 +13,13 @@ int main(int argc, char** argv)
     // Numbers are shown the Polish way (decimal comma); dates are written by the program itself.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     CVEY2000App app;
+    // Stage one: nothing is undone when it fails; the process ends.
     if (!app.InitApplication())
         return -1;
-    // The main window of the run.
-    QMainWindow main;
-    main.setWindowTitle(QStringLiteral("VEY Lumetra"));
-    main.showMaximized();
-    if (app.m_waitDlg)
-        app.m_waitDlg->hide();
-    return qapp.exec();
+    // Stage two: the main window.
+    if (!app.InitInstance())
+        return app.ExitInstance();
+    const int code = qapp.exec();
+    const int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
 }
