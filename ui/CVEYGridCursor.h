@@ -1,0 +1,91 @@
+#pragma once
+// The grid's block cursor. It behaves like a scrollable cursor with a rowset of V rows (first, last and
+// relative block moves that fail at the edges of the result), but every block is its own small query:
+// the ordered query with LIMIT and OFFSET, or, for blocks counted from the end of the result, the same
+// query in the reverse order with LIMIT (the rows are turned round in memory). So the client never holds
+// more than one block, whatever the size of the result; the driver reads a whole result set at execute.
+//
+// The order is made total by the result's own columns appended as tie-breakers (ORDER BY <order>, 1, 2,
+// ..., n), so consecutive blocks neither repeat nor skip rows with equal sort values.
+
+#include "CSQLQuery.h"
+
+#include <QString>
+#include <memory>
+
+class CVEYGridCursor {
+public:
+    CVEYGridCursor();
+    ~CVEYGridCursor();
+
+    void SetConnection(CSQLConnection* connection) { m_connection = connection; }
+    CSQLConnection* GetConnection() const { return m_connection; }
+    void SetRowsetSize(int rows) { m_rowset = rows > 0 ? rows : 1; }
+    int GetRowsetSize() const { return m_rowset; }
+
+    // The query: body (SELECT ... FROM ... WHERE ... GROUP BY ..., no ORDER BY) and the ORDER BY list
+    // (may be empty); tieColumns result columns are appended as tie-breakers. An empty order and no tie
+    // columns leave the order to the server. A verbatim query (the forms' own full SQL with its ORDER BY)
+    // is wrapped and paged by offset only; its last block is found through a count.
+    void SetQuery(const QString& body, const QString& order, int tieColumns);
+    void SetVerbatimQuery(const QString& sql);
+    bool HasQuery() const { return !m_body.isEmpty(); }
+
+    // Runs a block. False (and the block unchanged) when no row is there; see the class comment.
+    bool MoveFirst();
+    bool MoveLast();
+    bool MoveRelative(long offset);
+    // The block that starts at a row of the result (0 = the first).
+    bool MoveTo(long start);
+    // The first block, also when the result has no rows: false only when the query fails.
+    bool OpenFirst();
+    // Empties the block and forgets the position.
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    int GetFetchedCount() const { return m_count; }
+    int GetColumnCount() const;
+    QString GetColumnName(int col) const;
+    int GetColumnType(int col) const;
+    // Text of a cell of the block ("" for NULL and outside the block), numbers with the decimal comma.
+    QString GetStringChecked(int col, int row) const;
+    QString GetString(int col, int row) const { return GetStringChecked(col, row); }
+    int GetInt(int col, int row) const;
+    bool IsNull(int col, int row) const;
+
+    // SQL text of the last block run (tests and the log).
+    const QString& LastSQL() const { return m_lastSQL; }
+    int QueriesRun() const { return m_queries; }
+    bool LinkBroken() const;
+
+    // The ORDER BY list in the reverse direction (ASC <-> DESC, NULLS FIRST <-> NULLS LAST).
+    static QString ReverseOrder(const QString& order);
+
+private:
+    enum class Mode { Start, End };
+    // Runs a block query; on success it becomes the block.
+    bool RunForward(long start);
+    bool RunReverse(long limit, long offset, int& rows);
+    QString OrderText(bool reverse) const;
+    int Map(int row) const { return m_reversed ? m_count - 1 - row : row; }
+    bool Adopt(std::unique_ptr<CSQLQuery>& q, bool reversed);
+    std::unique_ptr<CSQLQuery> NewQuery(const QString& sql, int rows);
+
+    CSQLConnection* m_connection = nullptr;
+    std::unique_ptr<CSQLQuery> m_block;
+    std::unique_ptr<CSQLQuery> m_empty; // the last forward query that ran and gave no row
+    bool m_ran = false;
+    QString m_body;
+    QString m_order;
+    int m_ties = 0;
+    bool m_verbatim = false;
+    int m_rowset = 1;
+    bool m_open = false;
+    Mode m_mode = Mode::Start;
+    long m_pos = 0; // Start: index of the block's first row; End: rows from the block's first row to the end
+    int m_count = 0;
+    bool m_reversed = false;
+    QString m_lastSQL;
+    int m_queries = 0;
+    int m_lastColumnCount = 0;
+};

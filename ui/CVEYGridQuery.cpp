@@ -1,0 +1,732 @@
+#include "CVEYGridQuery.h"
+
+#include "AppContext.h"
+#include "ColumnSlot.h"
+#include "VeyMessageBox.h"
+
+#include <climits>
+
+namespace {
+const char* const kLinkLostRestart =
+    "Połączenia z serwerem zostało zerwane.\n\nProgram uruchomi się ponownie (po kliknięciu OK).";
+
+bool MainLinkLost()
+{
+    return VeyApp().m_mainConnection.m_linkLost != 0;
+}
+} // namespace
+
+CVEYGridQuery::CVEYGridQuery() = default;
+CVEYGridQuery::~CVEYGridQuery() = default;
+
+void CVEYGridQuery::ShowMessage(const QString& text, unsigned flags)
+{
+    VeyMessageBox(text, flags);
+}
+
+int CVEYGridQuery::StrToInt(const QString& text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    long long v = 0;
+    while (i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+        v = v * 10 + (text.at(i).unicode() - '0');
+        if (v > 2147483648LL)
+            v = 2147483648LL;
+        ++i;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        v = INT_MAX;
+    return int(v);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQL
+
+QString CVEYGridQuery::SearchValue(const QString& text, bool forLike) const
+{
+    // A text typed by the user is literal: apostrophes doubled, and for LIKE also its wildcards escaped.
+    QString v = QuoteSQL(text, !forLike);
+    if (m_numericSort) {
+        if (v.isEmpty())
+            v = QStringLiteral("0");
+        else
+            v.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
+    return v;
+}
+
+QString CVEYGridQuery::GetSearchSQLValue() const
+{
+    return SearchValue(m_searchText, false);
+}
+
+CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, bool sortIsText,
+                                           const QString& searchText) const
+{
+    Sql out;
+    if (!m_fullSQL.isEmpty()) {
+        out.data = m_fullSQL;
+        out.body = m_fullSQL;
+        return out;
+    }
+    const QString S = SearchValue(searchText, false);
+    // The LIKE form: numbers keep their own characters, so "0" of an empty numeric text counts as empty.
+    QString likeV = SearchValue(searchText, true);
+    QString cmpV = S;
+    if (m_numericSort && S == QLatin1String("0")) {
+        likeV.clear();
+        cmpV.clear();
+    }
+    const QString wherePart = m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_filter;
+    const QString groupPart = m_groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + m_groupBy;
+
+    // The count of a grouped query is the number of its groups (rows of the result).
+    if (m_groupBy.isEmpty())
+        out.count = QStringLiteral("SELECT Count(*) FROM ") + m_table + wherePart;
+    else
+        out.count = QStringLiteral("SELECT Count(*) FROM (SELECT 1 FROM ") + m_table + wherePart + groupPart +
+                    QStringLiteral(") AS vey_grid_groups");
+    out.describe = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_table + wherePart +
+                   groupPart + QStringLiteral(" LIMIT 0");
+
+    QString keyOrder;
+    if (!m_orderBy.isEmpty())
+        keyOrder = QStringLiteral(" ORDER BY ") + m_orderBy;
+    else if (m_sortColumn != -1 && !col.isEmpty())
+        keyOrder = QStringLiteral(" ORDER BY ") + col + (m_ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    out.keyList = QStringLiteral("SELECT  ") + (m_sortColumn != -1 ? col : m_selectList) + QStringLiteral(" FROM ") +
+                  m_table + wherePart + groupPart + keyOrder;
+
+    // Text columns compare and match as they are (citext: without regard to case); other columns are
+    // matched as their text.
+    const QString likeCol = sortIsText ? col : QStringLiteral("CAST(%1 AS text)").arg(col);
+    const QString emptyTest = sortIsText ? QStringLiteral("length(rtrim(%1))=0").arg(col)
+                                         : QStringLiteral("length(CAST(%1 AS text))=0").arg(col);
+    const QString prefixCond =
+        QStringLiteral("((%1 LIKE '%2%') OR (%3)) ").arg(likeCol, likeV, emptyTest);
+
+    QString body = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_table;
+    QString C;
+    if (m_prefixSearch) {
+        if (m_sortColumn != -1)
+            C = prefixCond;
+    } else if (m_sortColumn != -1 && !S.isEmpty()) {
+        // Rows without a sort value come last in the ascending order here, so they belong to the
+        // result that runs forward from the text and not to the one that ends at it.
+        if (forward)
+            C = QStringLiteral("(%1>='%2' OR %1 IS NULL)").arg(col, S);
+        else
+            C = QStringLiteral("(%1<='%2')").arg(col, S);
+    }
+    // The forms' filter is one condition: kept whole beside the search condition.
+    const QString filterAnd = m_filter.isEmpty() ? QString() : QStringLiteral(" AND (") + m_filter + QLatin1Char(')');
+    QString W = C.isEmpty() ? m_filter : C + filterAnd;
+    if (!W.isEmpty())
+        body += QStringLiteral(" WHERE ") + W;
+
+    if (m_sortColumn != -1 && !m_ascending && !S.isEmpty() && (m_orderBy.isEmpty() || m_numericSort)) {
+        const QString X = m_descPrefix
+                              ? prefixCond
+                              : QStringLiteral("((%1<='%2') OR (%3)) ").arg(col, cmpV, emptyTest);
+        body = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") +
+               X + filterAnd;
+    }
+    body += groupPart;
+
+    QString order;
+    if (!m_orderBy.isEmpty()) {
+        order = m_orderBy;
+    } else if (m_sortColumn != -1) {
+        if (col.isEmpty())
+            return out; // the sort column is not a column of the result
+        order = col + (m_ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    out.body = body;
+    out.order = order;
+    out.data = order.isEmpty() ? body : body + QStringLiteral(" ORDER BY ") + order;
+    return out;
+}
+
+QString CVEYGridQuery::BuildQuery(bool forward)
+{
+    if (!m_fullSQL.isEmpty()) {
+        m_cursor.SetVerbatimQuery(m_fullSQL);
+        return m_fullSQL;
+    }
+    if (!m_open) {
+        const Sql pre = BuildSQL(forward, QString(), true, QString());
+        CSQLQuery q;
+        q.SetConnection(m_cursor.GetConnection());
+        q.SetRowsetSize(1);
+        q.SetSQL(pre.count);
+        if (q.Open() && q.MoveFirst())
+            m_totalRows = q.GetInt(0, 0);
+        const bool broken = q.IsLinkBroken() || m_cursor.LinkBroken();
+        q.Close();
+        if (broken) {
+            m_keyListSQL.clear();
+            m_cursor.SetQuery(QString(), QString(), 0);
+            return QString();
+        }
+        q.SetSQL(pre.describe);
+        m_sortName.clear();
+        m_sortIsText = true;
+        m_resultColumns = 0;
+        if (q.Open()) {
+            m_resultColumns = q.GetColumnCount();
+            m_sortName = q.GetColumnName(m_sortColumn);
+            m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(q.GetColumnType(m_sortColumn)));
+        }
+        q.Close();
+        m_keyListSQL = BuildSQL(forward, m_sortName, m_sortIsText, QString()).keyList;
+    } else if (m_cursor.GetColumnCount() > 0) {
+        // The sort column may have changed since the open: take its name from the present block.
+        m_sortName = m_cursor.GetColumnName(m_sortColumn);
+        m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_cursor.GetColumnType(m_sortColumn)));
+    }
+    const Sql sql = BuildSQL(forward, m_sortName, m_sortIsText, m_searchText);
+    if (sql.data.isEmpty()) {
+        m_cursor.SetQuery(QString(), QString(), 0);
+        return QString();
+    }
+    m_cursor.SetQuery(sql.body, sql.order, m_resultColumns);
+    return sql.data;
+}
+
+bool CVEYGridQuery::Requery(bool forward)
+{
+    m_cursor.SetRowsetSize(Rowset());
+    return !BuildQuery(forward).isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening
+
+bool CVEYGridQuery::Open()
+{
+    if (m_open)
+        ShowMessage(QStringLiteral("Powtorzenie OPEN w VEYGrid."), Vey::MB_OK);
+    SetSearchText(QString());
+    ClearSearchBox();
+    m_prevAnchor.clear();
+    const QString sql = BuildQuery(true);
+    if (MainLinkLost()) {
+        ShowMessage(QString::fromUtf8(kLinkLostRestart), Vey::MB_OK | Vey::MB_ICONERROR);
+        VeyApp().Restart();
+        return false;
+    }
+    if (sql.isEmpty())
+        return false;
+    m_cursor.SetRowsetSize(Rowset());
+    const bool ok = m_cursor.OpenFirst();
+    m_blockPos = 0;
+    m_open = ok;
+    SyncScrollBar();
+    SetCurRow(-1);
+    Invalidate();
+    if (m_keyListFlag && ok)
+        LoadKeyList();
+    return ok;
+}
+
+bool CVEYGridQuery::Close(bool dropMarks)
+{
+    if (!m_open) {
+        ShowMessage(QStringLiteral("Powtorzenie CLOSE w VEYGrid."), Vey::MB_OK);
+        return false;
+    }
+    m_open = false;
+    m_blockPos = 0;
+    SyncScrollBar();
+    SetCurRow(-1);
+    OnClosed();
+    Invalidate();
+    if (dropMarks) {
+        m_numMarks.clear();
+        m_textMarks.clear();
+        m_markIterating = false;
+    }
+    m_cursor.Close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Cells and rows
+
+QString CVEYGridQuery::GetCellText(int col, int row) const
+{
+    if (GetRowCount() == 0)
+        return QString();
+    if (row < 0)
+        row = m_curRow;
+    return m_cursor.GetStringChecked(col, row);
+}
+
+int CVEYGridQuery::GetCellInt(int col, int row) const
+{
+    if (GetRowCount() == 0)
+        return INT_MIN;
+    return StrToInt(GetCellText(col, row));
+}
+
+void CVEYGridQuery::SetCurRow(int row)
+{
+    const int V = Rowset();
+    if (row < -1 || row > V || row == m_curRow)
+        return;
+    if (row == -1)
+        row = 0;
+    else if (row == V)
+        row = V - 1;
+    m_curRow = row;
+    Invalidate();
+    if (m_open)
+        OnSelChange(m_curRow);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Block moves
+
+bool CVEYGridQuery::LineUp()
+{
+    m_reanchored = false;
+    if (m_blockPos == 0)
+        return false;
+    m_blockPos = 1;
+    bool result = false;
+    if (m_cursor.MoveRelative(-1)) {
+        result = true;
+    } else if (m_searchText.isEmpty() || m_curRow != 0) {
+        m_blockPos = 0;
+    } else {
+        // The block is the first of a result anchored at the search text: fetch the rows up to the
+        // block's first row, which then lies directly below the new current row.
+        bool fallback = true;
+        m_prevAnchor = KeyOfRow(0);
+        m_searchText = m_prevAnchor;
+        if (Requery(false) && m_cursor.MoveLast()) {
+            result = true;
+            if (KeyOfRow(0) == m_prevAnchor) {
+                m_blockPos = 0;
+                fallback = false;
+            } else if (GetRowCount() > 1) {
+                const int r = FindRowInBlock(m_prevAnchor);
+                SetCurRow(r == -1 ? -1 : r - 1);
+                m_reanchored = true;
+                fallback = false;
+            }
+        }
+        if (fallback) {
+            m_searchText = m_prevAnchor;
+            result = Requery(true) && m_cursor.MoveFirst();
+            m_blockPos = 0;
+        }
+    }
+    SyncScrollBar();
+    Redraw();
+    return result;
+}
+
+bool CVEYGridQuery::LineDown()
+{
+    if (m_blockPos == 2)
+        return false;
+    m_blockPos = 1;
+    bool result = false;
+    const bool moved = m_cursor.MoveRelative(1);
+    if (moved && m_curRow < GetRowCount()) {
+        result = true;
+    } else if (m_searchText.isEmpty() || (moved && m_curRow != GetRowCount()) || !moved) {
+        if (moved)
+            m_cursor.MoveRelative(-1);
+        m_blockPos = 1;
+    } else if (KeyOfRow(0).isEmpty()) {
+        // Rows without a sort value lie at the end of the whole result.
+        m_searchText.clear();
+        m_prevAnchor.clear();
+        result = Requery(true) && m_cursor.MoveLast();
+        m_blockPos = 2;
+    } else {
+        // The end of a result anchored from below: anchor again at the block's first row.
+        m_searchText = KeyOfRow(0);
+        m_prevAnchor = KeyOfRow(GetRowCount() - 1);
+        result = Requery(true) && m_cursor.MoveFirst();
+        if (!result) {
+            m_searchText = m_prevAnchor;
+            result = Requery(false) && m_cursor.MoveLast();
+            m_blockPos = 2;
+        }
+    }
+    SyncScrollBar();
+    Redraw();
+    return result;
+}
+
+bool CVEYGridQuery::PageUp()
+{
+    if (m_blockPos == 0)
+        return false;
+    m_blockPos = 1;
+    bool result = false;
+    if (m_cursor.MoveRelative(-Rowset())) {
+        result = true;
+    } else if (m_searchText.isEmpty() || m_curRow != 0) {
+        m_blockPos = 0;
+    } else {
+        m_searchText = KeyOfRow(0);
+        result = Requery(false) && m_cursor.MoveLast();
+        if (!result || GetRowCount() == 1) {
+            m_searchText.clear();
+            m_prevAnchor.clear();
+            result = Requery(true) && m_cursor.MoveFirst();
+            m_blockPos = 0;
+        }
+    }
+    SyncScrollBar();
+    Redraw();
+    return result;
+}
+
+bool CVEYGridQuery::PageDown()
+{
+    if (m_blockPos == 2)
+        return false;
+    m_blockPos = 1;
+    const int V = Rowset();
+    bool result = false;
+    if (m_cursor.MoveRelative(V)) {
+        result = true;
+    } else if (m_searchText.isEmpty() || m_curRow < V - 1 || KeyOfRow(V - 1).isEmpty()) {
+        // (A row without a sort value lies at the end of the whole result: nothing to anchor on.)
+        m_searchText.clear();
+        m_prevAnchor.clear();
+        if (Requery(true))
+            m_cursor.MoveLast();
+        m_blockPos = 2;
+        result = true;
+    } else {
+        m_searchText = KeyOfRow(V - 1);
+        result = Requery(true) && m_cursor.MoveFirst();
+        if (!result) {
+            m_searchText = KeyOfRow(GetRowCount() - 1);
+            m_prevAnchor.clear();
+            result = Requery(false) && m_cursor.MoveLast();
+            m_blockPos = 2;
+        }
+    }
+    SyncScrollBar();
+    Redraw();
+    return result;
+}
+
+bool CVEYGridQuery::MoveFirstBlock()
+{
+    if (m_blockPos == 0)
+        return false;
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        Requery(true);
+    }
+    m_cursor.MoveFirst();
+    m_blockPos = 0;
+    SyncScrollBar();
+    Invalidate();
+    return true;
+}
+
+bool CVEYGridQuery::MoveLastBlock()
+{
+    if (m_blockPos == 2)
+        return false;
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        Requery(true);
+    }
+    m_cursor.MoveLast();
+    m_blockPos = 2;
+    SyncScrollBar();
+    Invalidate();
+    return true;
+}
+
+void CVEYGridQuery::ResizeRowset(int rows)
+{
+    if (rows < 0)
+        rows = 0;
+    if (rows == GetRowCount())
+        return;
+    if (rows == 0)
+        rows = 1;
+    m_cursor.SetRowsetSize(rows);
+    if (m_open) {
+        if (!BuildQuery(true).isEmpty())
+            m_cursor.OpenFirst();
+        SetCurRow(-1);
+        Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Search
+
+void CVEYGridQuery::Seek(const QString& text)
+{
+    SetSearchText(text);
+    if (!m_open) {
+        Redraw();
+        return;
+    }
+    const bool handling = SuspendSearchBox();
+    m_blockPos = 1;
+    PutSearchBoxText(m_searchText);
+    bool alreadyFirst = false;
+    if (text.isEmpty()) {
+        Close(false);
+        if (!Open()) {
+            RestoreSearchBox(handling);
+            return;
+        }
+        alreadyFirst = true;
+    } else if (!m_keyListFlag) {
+        if (!Requery(true)) {
+            RestoreSearchBox(handling);
+            return;
+        }
+    }
+    m_blockPos = 1;
+    if (m_sortColumn == -1) {
+        if (!alreadyFirst)
+            m_cursor.MoveFirst();
+        m_blockPos = 0;
+        SetCurRow(-1);
+    } else if (m_keyListFlag && !text.isEmpty()) {
+        SeekInKeyList(text);
+    } else if (alreadyFirst || m_cursor.MoveFirst()) {
+        if (text.isEmpty())
+            m_blockPos = 0;
+        SetCurRow(-1);
+    } else {
+        // Nothing at or after the text: the last block of the whole result.
+        if (!m_searchText.isEmpty()) {
+            m_searchText.clear();
+            if (!Requery(true)) {
+                RestoreSearchBox(handling);
+                return;
+            }
+        }
+        m_cursor.MoveLast();
+        m_blockPos = 2;
+        const QString low = text.toLower();
+        for (int i = 0; i < GetRowCount(); ++i) {
+            if (KeyOfRow(i).left(text.size()).toLower() == low) {
+                SetCurRow(qMin(i, LastRow()));
+                break;
+            }
+        }
+    }
+    RestoreSearchBox(handling);
+    SyncScrollBar();
+    Redraw();
+}
+
+int CVEYGridQuery::FindRowInBlock(const QString& text) const
+{
+    if (GetRowCount() > 0 && KeyOfRow(m_curRow) == text)
+        return m_curRow;
+    for (int i = 0; i < GetRowCount(); ++i)
+        if (KeyOfRow(i) == text)
+            return i;
+    return -1;
+}
+
+void CVEYGridQuery::FindText(const QString& text)
+{
+    if (MainLinkLost())
+        return;
+    if (m_keyListFlag) {
+        SeekInKeyList(text);
+        return;
+    }
+    int r = FindRowInBlock(text);
+    if (r == -1) {
+        Seek(text);
+        if (MainLinkLost())
+            return;
+        r = FindRowInBlock(text);
+    }
+    SetCurRow(r);
+}
+
+void CVEYGridQuery::LoadKeyList()
+{
+    m_keys.clear();
+    m_keyCount = 0;
+    if (m_keyListSQL.isEmpty())
+        return;
+    // A second statement on the grid's own connection (a bank grid reads the bank).
+    CSQLQuery q;
+    q.SetConnection(m_cursor.GetConnection());
+    q.SetRowsetSize(256);
+    q.SetSQL(m_keyListSQL);
+    if (q.Open()) {
+        m_keys.reserve(m_totalRows);
+        int n;
+        while (m_keyCount < m_totalRows && (n = q.FetchNextBlock()) > 0) {
+            for (int r = 0; r < n && m_keyCount < m_totalRows; ++r) {
+                if (q.IsNull(0, r))
+                    continue;
+                m_keys << q.GetString(0, r);
+                ++m_keyCount;
+            }
+        }
+    }
+    q.Close();
+    OnKeyListChanged();
+}
+
+void CVEYGridQuery::SeekInKeyList(const QString& text)
+{
+    const int V = GetVisibleRowCount();
+    if (m_keys.isEmpty() || V <= 0)
+        return;
+    int c = -1;
+    for (int i = 0; i < m_keys.size(); ++i) {
+        if (m_keys.at(i).startsWith(text, Qt::CaseInsensitive)) {
+            c = i;
+            break;
+        }
+    }
+    if (c < 0)
+        return;
+    m_cursor.SetRowsetSize(V);
+    m_cursor.MoveTo(long(V) * (c / V));
+    SyncScrollBar();
+    const QString low = text.toLower();
+    int row = LastRow();
+    for (int i = 0; i < GetRowCount(); ++i) {
+        if (KeyOfRow(i).left(text.size()).toLower() == low) {
+            row = i;
+            break;
+        }
+    }
+    SetCurRow(row);
+    Redraw();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Marks
+
+int CVEYGridQuery::SetMarkColumns(int keyColumn, int textColumn, bool numericKeys)
+{
+    const int previous = m_markKeyColumn;
+    m_numericKeys = numericKeys;
+    if (previous != -1) {
+        m_numMarks.clear();
+        m_textMarks.clear();
+        m_markIterating = false;
+    }
+    m_markTextColumn = textColumn;
+    m_markKeyColumn = keyColumn;
+    m_marking = keyColumn != -1;
+    return previous;
+}
+
+bool CVEYGridQuery::IsRowMarked(int row) const
+{
+    if (m_markKeyColumn == -1 || row < 0 || row >= GetRowCount())
+        return false;
+    const QString key = m_cursor.GetStringChecked(m_markKeyColumn, row);
+    return m_numericKeys ? m_numMarks.contains(StrToInt(key)) : m_textMarks.contains(key);
+}
+
+void CVEYGridQuery::MarkSet(int row, bool on)
+{
+    const QString key = m_cursor.GetStringChecked(m_markKeyColumn, row);
+    const QString text = m_markTextColumn == -1 ? QString() : m_cursor.GetStringChecked(m_markTextColumn, row);
+    if (m_numericKeys) {
+        if (on)
+            m_numMarks.insert(StrToInt(key), text);
+        else
+            m_numMarks.remove(StrToInt(key));
+    } else {
+        if (on)
+            m_textMarks.insert(key, text);
+        else
+            m_textMarks.remove(key);
+    }
+    m_markIterating = false; // the maps changed under the iteration
+}
+
+void CVEYGridQuery::MarkRow(int row, bool ctrl, bool shift)
+{
+    if (m_markKeyColumn == -1 || GetRowCount() == 0)
+        return;
+    if (row < 0)
+        row = m_curRow;
+    if (ctrl)
+        MarkSet(row, !IsRowMarked(row));
+    if (shift) {
+        const int lo = qMax(0, qMin(m_curRow, row));
+        const int hi = qMin(LastRow(), qMax(m_curRow, row));
+        for (int r = lo; r <= hi; ++r)
+            MarkSet(r, m_rangeState);
+    }
+    if (row == m_curRow)
+        Invalidate();
+}
+
+void CVEYGridQuery::MarkAllRows(bool mark)
+{
+    if (m_markKeyColumn == -1 || GetRowCount() == 0)
+        return;
+    for (int r = 0; r < GetRowCount(); ++r)
+        MarkSet(r, mark);
+    Invalidate();
+}
+
+void CVEYGridQuery::ClearMarks()
+{
+    m_numMarks.clear();
+    m_textMarks.clear();
+    m_markIterating = false;
+    Invalidate();
+}
+
+void CVEYGridQuery::BeginMarkIteration()
+{
+    if (m_numericKeys) {
+        m_markIterating = !m_numMarks.isEmpty();
+        m_numIt = m_numMarks.constBegin();
+    } else {
+        m_markIterating = !m_textMarks.isEmpty();
+        m_textIt = m_textMarks.constBegin();
+    }
+}
+
+bool CVEYGridQuery::NextMark()
+{
+    if (!m_markIterating)
+        return false;
+    if (m_numericKeys) {
+        m_curMarkId = m_numIt.key();
+        m_curMarkText = m_numIt.value();
+        ++m_numIt;
+        m_markIterating = m_numIt != m_numMarks.constEnd();
+    } else {
+        m_curMarkKey = m_textIt.key();
+        m_curMarkText = m_textIt.value();
+        ++m_textIt;
+        m_markIterating = m_textIt != m_textMarks.constEnd();
+    }
+    return true;
+}

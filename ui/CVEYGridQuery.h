@@ -1,0 +1,160 @@
+#pragma once
+// What the data-bound grid knows without a screen: the query members the forms set, the SQL built from
+// them, the block of visible rows with its paging moves and the search that re-anchors the result, the
+// key list, the current row and the row marks. CVEYGrid adds the window; tests drive this class alone.
+//
+// The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (and OFFSET only
+// for moves inside a result; the last block is the reverse order with LIMIT), so opening, paging and
+// searching never bring more than one block of rows into the client.
+
+#include "CVEYGridCursor.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class CVEYGridQuery {
+public:
+    CVEYGridQuery();
+    virtual ~CVEYGridQuery();
+    CVEYGridQuery(const CVEYGridQuery&) = delete;
+    CVEYGridQuery& operator=(const CVEYGridQuery&) = delete;
+
+    // ---- the query members the forms set ----
+    QString m_table;           // text after FROM
+    QString m_selectList;      // column list of the data query
+    QString m_filter;          // WHERE condition without the word
+    QString m_groupBy;         // GROUP BY clause without the words
+    QString m_orderBy;         // ORDER BY clause without the words; replaces the order by the sort column
+    QString m_fullSQL;         // when set, the data query verbatim
+    int m_sortColumn = -1;     // result column the grid orders, searches and pages by
+    bool m_ascending = true;
+    bool m_numericSort = false;
+    bool m_prefixSearch = false;
+    bool m_completion = false;
+    bool m_descPrefix = true;  // descending sort with a search text: prefix filter (true) or "not greater"
+    bool m_keyListFlag = false;
+
+    // ---- state ----
+    QString m_keyListSQL;
+    QString m_searchText;
+    QString m_prevAnchor;
+    int m_blockPos = 0;        // 0 first block, 1 inside, 2 last block
+    int m_curRow = 0;
+    bool m_open = false;
+    bool m_reanchored = false;
+    int m_totalRows = 0;
+    QStringList m_keys;        // the key list
+    int m_keyCount = 0;
+
+    // ---- row marks ----
+    QMap<int, QString> m_numMarks;
+    QMap<QString, QString> m_textMarks;
+    bool m_numericKeys = false;
+    int m_markKeyColumn = -1;
+    int m_markTextColumn = -1;
+    bool m_marking = false;
+    bool m_rangeState = false;
+    int m_curMarkId = 0;
+    QString m_curMarkKey;
+    QString m_curMarkText;
+
+    CVEYGridCursor& Cursor() { return m_cursor; }
+    const CVEYGridCursor& Cursor() const { return m_cursor; }
+    void SetConnection(CSQLConnection* connection) { m_cursor.SetConnection(connection); }
+
+    // ---- SQL ----
+    struct Sql {
+        QString count, describe, keyList;
+        QString data;  // the data query as a whole ("" when it cannot be built)
+        QString body;  // the data query without its ORDER BY
+        QString order; // its ORDER BY list
+    };
+    // Builds the queries from the members. sortName/sortIsText describe the sort column of the result
+    // (from the description query); searchText is the anchor. No database is touched.
+    Sql BuildSQL(bool forward, const QString& sortName, bool sortIsText, const QString& searchText) const;
+    // The search text for a comparison literal (apostrophes doubled; numbers normalised).
+    QString GetSearchSQLValue() const;
+    QString SearchValue(const QString& text, bool forLike) const;
+
+    // Builds the data query from the members and the current search text and hands it to the cursor;
+    // while closed also runs the count and the description queries. Returns the data query ("" when
+    // none can be built).
+    QString BuildQuery(bool forward);
+
+    // ---- opening ----
+    bool Open();
+    bool Close(bool dropMarks);
+    bool IsOpen() const { return m_open; }
+    void SetFilter(const QString& filter) { m_filter = filter; }
+    void SetSearchText(const QString& text) { m_searchText = text; }
+
+    // ---- cells and rows ----
+    QString GetCellText(int col, int row) const;
+    int GetCellInt(int col, int row) const;
+    int GetCurRow() const { return m_curRow; }
+    void SetCurRow(int row);
+    int GetRowCount() const { return m_cursor.GetFetchedCount(); }
+    int LastRow() const { return GetRowCount() > 0 ? GetRowCount() - 1 : 0; }
+    QString KeyOfRow(int row) const { return m_cursor.GetStringChecked(m_sortColumn, row); }
+    virtual int GetVisibleRowCount() const { return m_visibleRows; }
+    void SetVisibleRowCount(int rows) { m_visibleRows = rows < 0 ? 0 : rows; }
+
+    // ---- paging and search ----
+    bool LineUp();
+    bool LineDown();
+    bool PageUp();
+    bool PageDown();
+    bool MoveFirstBlock();
+    bool MoveLastBlock();
+    void Seek(const QString& text);
+    void FindText(const QString& text);
+    int FindRowInBlock(const QString& text) const;
+    void LoadKeyList();
+    void SeekInKeyList(const QString& text);
+    void ResizeRowset(int rows);
+
+    // ---- marks ----
+    int SetMarkColumns(int keyColumn, int textColumn, bool numericKeys);
+    void MarkRow(int row, bool ctrl, bool shift);
+    void MarkAllRows(bool mark);
+    void ClearMarks();
+    bool IsRowMarked(int row) const;
+    int MarkCount() const { return m_numericKeys ? m_numMarks.size() : m_textMarks.size(); }
+    void BeginMarkIteration();
+    bool NextMark(); // false when the iteration is over
+    bool HasMarkIteration() const { return m_markIterating; }
+    int GetCurrentId() const { return m_curMarkId; }
+    QString GetCurrentKey() const { return m_curMarkText; }
+
+    // Whole number at the start of a text (blanks, sign, digits), 0 when none.
+    static int StrToInt(const QString& text);
+
+protected:
+    // Hooks for the window; the plain object does nothing.
+    virtual void OnSelChange(int /*row*/) {}
+    virtual void Invalidate() {}
+    virtual void Redraw() { Invalidate(); }
+    virtual void SyncScrollBar() {}
+    virtual void ShowMessage(const QString& text, unsigned flags);
+    virtual bool SuspendSearchBox() { return false; }
+    virtual void RestoreSearchBox(bool /*state*/) {}
+    virtual void PutSearchBoxText(const QString& /*text*/) {}
+    virtual void ClearSearchBox() {}
+    virtual void OnClosed() {}
+    virtual void OnKeyListChanged() {}
+
+    bool Requery(bool forward);
+    int Rowset() const { int v = GetVisibleRowCount(); return v > 0 ? v : 1; }
+    void MarkSet(int row, bool on);
+
+    CVEYGridCursor m_cursor;
+    int m_visibleRows = 0;
+    QString m_sortName;
+    bool m_sortIsText = true;
+    int m_resultColumns = 0;
+    bool m_markIterating = false;
+    QMap<int, QString>::const_iterator m_numIt;
+    QMap<QString, QString>::const_iterator m_textIt;
+};
