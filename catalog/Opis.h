@@ -1,0 +1,175 @@
+#pragma once
+// One catalogue description in memory: the columns of its OPIS row, its record text OPIS_DANE, the
+// members the record text is read into, the catalogue card built from them, and the five index writers
+// that keep the title, classification, series and heading indexes in step when it is saved.
+//
+// Calling order: construct; one of Load, LoadFromBank, SetNewType or InitNew (the caller may then set
+// isCopy); read and edit the members; Save or SaveQuiet for a new description, SaveAndRebuildIndexes for
+// a stored one; destroy. An Opis belongs to one thread.
+
+#include "CCoPublishedItem.h"
+#include "CSQLQuery.h"
+#include "OpisIndexWriter.h"
+#include "OpisSeriesList.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CSQLConnection;
+
+class Opis {
+public:
+    Opis();
+    virtual ~Opis();
+    Opis(const Opis&) = delete;
+    Opis& operator=(const Opis&) = delete;
+
+    // ---- Loading and set-up ----
+    bool Load(int id, CSQLConnection* connection, int isNew = 0);
+    bool InitFull(int id, int isNew);
+    bool LoadFromBank(int id, CSQLConnection* target, CSQLConnection* source, int isNew);
+    bool Init(int id, int isNew, CSQLConnection* source);
+    void SetNewType(int major, int level, CSQLConnection* connection);
+    void InitNew(int major, int level, CSQLConnection* connection);
+    void Clear();
+
+    // ---- Saving a new description ----
+    // Save shows its messages in boxes; SaveQuiet shows none and may run on a worker thread. Both run in
+    // one transaction on the description's connection (or in the caller's, when one is open): a failed
+    // step rolls everything back and the save returns false.
+    bool Save();
+    bool SaveQuiet();
+    bool ZapiszOpis(bool quietSave);
+    int GetId() const { return id; }
+    // The text of the last failure a save, rewrite or delete met (also logged when quiet).
+    const QString& GetLastError() const { return lastError; }
+
+    // ---- Record text ----
+    void SplitRecordText();
+    QString JoinRecordText() const;
+    QString GetMarcText();
+
+    // ---- Reading the fields ----
+    void ParseFields();
+    void ParseFieldsShort();
+
+    // ---- Building the record text ----
+    void BuildMarcLines();
+
+    // ---- Catalogue card ----
+    void BuildCardLines();
+    QString GetCardText();
+    QString GetCardParagraph();
+    void SetDefaultFlags();
+
+    // ---- Heading and series dictionaries ----
+    QString GetPersonalHeadingText(int hosId);
+    QString GetSubjectHeadingText(int sklId);
+    QString GetSeriesText(int serId);
+    int AddPersonalHeading(const QString& heading);
+    int AddSubjectHeading(const QString& heading);
+    int AddSeries(const QString& title);
+
+    // ---- Index terms, rewrite, delete ----
+    void CollectTitleTerms(bool isNewTerm);
+    void CollectUkdTerms(bool isNewTerm);
+    void CollectSeriesTerms(bool isNewTerm);
+    void CollectPersonalTerms(bool isNewTerm);
+    void CollectSubjectTerms(bool isNewTerm);
+    bool SaveAndRebuildIndexes();
+    bool UpdateVariantTitleIndex();
+    bool Delete();
+    bool RemoveIndexLinks();
+    bool UpdateAllIndexes();
+    bool IsListedPerson(const QString& name) const;
+    void StripLinePunctuation();
+    static QString StripEndPunctuation(const QString& text);
+
+    // ---- Helpers ----
+    // Leading characters that are neither letters nor digits (at most kHeadingPrefixMax) go to prefix, the
+    // rest to text, cut to 100 characters. Appends to both.
+    static void SplitHeadingText(const QString& heading, QString& text, QString& prefix);
+    static constexpr int kHeadingPrefixMax = 10;
+    QString GetTypDokFlags() const;
+    static QString TypDokFlags(int typeCode);
+    int MajorType() const { return typeCode / 10; }
+
+    // Shows a message of the model: a plain OK box, or a log line when the description is quiet.
+    void Report(const QString& text);
+
+    // ---- Members (the editor's pages read and write them directly) ----
+    QString coordinates2, scale2;            // second-level 255 c/d, 255 a
+    QString coordinates, scale;              // 255 c/d, 255 a
+    QString variantTitle;                    // 246 a
+    int variantTitleId = -1;                 // OPIS_TYTUL_ODMIENNY_ID
+    QString titleSkipChars;                  // second indicator of 245
+    bool linesPreset = false;                // lines already hold the record, headings as text
+    QString publisherNumber2, publisherNumber; // 028 a
+    bool cardSubjects = true;
+    bool cardAnnotation = true;
+    QString rule;                            // 53 hyphens
+    bool quiet = false;
+    bool cardBodyOnly = false;
+    QString storedAuthor;                    // OPIS_AUTOR as loaded
+    bool stripPunctuation = false;           // clean-up reading
+    OpisIndexWriter titleIndex, ukdIndex, seriesIndex, personIndex, subjectIndex;
+    bool isCopy = false;
+    int id = 0;
+    QStringList subjects;                    // 650, subdivisions joined by " - "
+    bool bookKindNull = true;
+    QStringList cardLines;
+    QStringList lines;                       // element array of the record text
+    int bookKindId = 0;
+    QStringList authors;                     // [0] 100, the others 700
+    CSQLQuery query;
+    CSQLConnection* connection = nullptr;
+
+    QString callNumber, numbering, title, responsibility, titleAddition, titleAddition2, edition, place, publisher,
+        date, extent, illustrations, dimensions, accompanying, periodicalPhysical, edition2, place2, publisher2, date2,
+        extent2, illustrations2, dimensions2, accompanying2, seriesText;
+    OpisSeriesList series;
+    QString notes, isbn;
+    QStringList isbnList;                    // 020 of imported records; not written back
+    QString ukd, annotation, issn;
+    QString seriesText2;
+    OpisSeriesList series2;
+    QString notes2, isbn2, volumeNumber, volumeTitle, volumeResponsibility;
+    QList<CCoPublishedItem*> coPublished;    // owned
+    QString hostTitle, hostResponsibility, hostVolume, sourceYear, sourceNumber, sourcePages;
+    QString fileType, musicPresentation;
+    QString uniformTitle, uniformSkipChars, uniformMedium, uniformNumber, uniformPartName, uniformKey, uniformForm,
+        uniformVersion, uniformLanguage, uniformArranged, uniformDate;
+    bool isNew = false;
+    QString idText;
+    QString spaces;                          // 53 blanks
+    int newId = 0;
+    int cardWidth = 49;
+    QString recordText;
+    int typeCode = 0;
+    QString areaSeparator;                   // full stop, no-break space, hyphen
+
+    // Set when a dictionary step of the record build failed (not for a rejected subject form).
+    bool dictionaryFailed = false;
+    QString lastError;
+
+private:
+    void DeleteCoPublished();
+    OpisIndexWriter* Writer(int kind);
+    void CollectNewTerms();
+    void CollectAllTerms(bool isNewTerm);
+    bool ReadRow(int id, CSQLConnection* source, bool bankColumns, QString* failure);
+    void Fail(const QString& text);
+
+    // Card building (OpisCard.cpp).
+    void CardNewLine(const QString& text = QStringLiteral("  "));
+    void CardWrapped(QString text);
+    void CardMark(const QString& mark);
+    void CardAreaStart();
+    bool CardCoPublished();
+    bool CardSeries(const OpisSeriesList& list);
+    static QStringList UniformTitlePieces(const QString parts[10]);
+
+    // Dictionary helpers (OpisDictionary.cpp).
+    QString LookupText(const QString& sql);
+};

@@ -1,0 +1,235 @@
+// The heading and series dictionaries of a description: the text of a HASLA_OS, SLOWA_KL or SERIA row by
+// its number (reading the record text), and the number of the row that holds a text, the row added when
+// it is missing (building the record text). Linking and use marks are the index writer's work.
+
+#include "Opis.h"
+
+#include "CSQLQuery.h"
+
+namespace {
+
+// Runs an INSERT ... RETURNING of one id; the id, 0 when it could not be read, -1 when the insert failed.
+int InsertReturningId(CSQLConnection* connection, const QString& sql)
+{
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!q.Execute(sql, 1))
+        return -1;
+    int newId = 0;
+    if (q.MoveFirst() && !q.IsNull(0))
+        newId = q.GetInt(0);
+    q.Close();
+    return newId;
+}
+
+QString Q(const QString& value)
+{
+    return QStringLiteral("'") + QuoteSQL(value, true) + QStringLiteral("'");
+}
+
+} // namespace
+
+QString Opis::LookupText(const QString& sql)
+{
+    if (!connection)
+        return QString();
+    CSQLQuery q;
+    q.SetConnection(connection);
+    QString out;
+    q.ExecScalarString(out, sql);
+    return out;
+}
+
+QString Opis::GetPersonalHeadingText(int hosId)
+{
+    QString out;
+    int noRow = 1;
+    if (connection) {
+        CSQLQuery q;
+        q.SetConnection(connection);
+        q.ExecScalarString(out, &noRow,
+                           QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
+                                          "WHERE HOS_ID = %1")
+                               .arg(hosId));
+    }
+    if (noRow && stripPunctuation)
+        return storedAuthor;
+    return out;
+}
+
+QString Opis::GetSubjectHeadingText(int sklId)
+{
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1")
+            .arg(sklId));
+}
+
+QString Opis::GetSeriesText(int serId)
+{
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(SER_DODAT, '') || COALESCE(SER_TEKST, '') FROM SERIA WHERE SER_ID = %1")
+            .arg(serId));
+}
+
+int Opis::AddPersonalHeading(const QString& heading)
+{
+    QString text, prefix;
+    SplitHeadingText(heading, text, prefix);
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!connection || !q.Execute(QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
+                                      .arg(Q(prefix), Q(text)),
+                                  1)) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
+    if (q.MoveFirst()) {
+        const int found = q.GetInt(0);
+        q.Close();
+        return found;
+    }
+    q.Close();
+    const int added = InsertReturningId(
+        connection, QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, "
+                                   "HOS_DANE, HOS_TYP_DOK, HOS_ICON, HOS_NUMER, HOS_DATE) "
+                                   "VALUES ('F', NULL, 'F', %1, %2, %3, '100000000', 2, NULL, NULL) RETURNING HOS_ID")
+                        .arg(Q(prefix), Q(text), Q(heading)));
+    if (added < 0) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd dodania hasła"));
+        return -1;
+    }
+    if (added == 0) {
+        dictionaryFailed = true;
+        return -1;
+    }
+    newId = added;
+    return added;
+}
+
+int Opis::AddSubjectHeading(const QString& heading)
+{
+    QString text, prefix;
+    SplitHeadingText(heading, text, prefix);
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!connection ||
+        !q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_DANE FROM SLOWA_KL "
+                                  "WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
+                       .arg(Q(prefix), Q(text)),
+                   1)) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
+    if (q.MoveFirst()) {
+        const int sklId = q.GetInt(0);
+        // A row without an accepted form named is an accepted form itself.
+        const int accepted = q.IsNull(1) ? sklId : q.GetInt(1);
+        const QString storedText = q.GetString(2) + q.GetString(3);
+        const QString record = q.GetString(4);
+        q.Close();
+        if (accepted != sklId) {
+            Report(QStringLiteral("'") + heading + QStringLiteral("' jest formą odrzuconą, nie można jej użyć w opisie"));
+            return -1;
+        }
+        if (storedText != heading) {
+            // The row takes the capitals it was typed with, its authority record too. Each 150 line keeps
+            // its line end, so the fields after it stay fields of their own.
+            QStringList parts;
+            qsizetype start = 0;
+            while (start < record.size()) {
+                const qsizetype lf = record.indexOf(QLatin1Char('\n'), start);
+                const qsizetype end = lf < 0 ? record.size() : lf + 1;
+                parts.append(record.mid(start, end - start));
+                start = end;
+            }
+            for (QString& line : parts) {
+                if (!line.startsWith(QLatin1String("150  a")))
+                    continue;
+                const QString lineEnd = line.endsWith(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
+                                        : line.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n")
+                                                                           : QString();
+                line = QStringLiteral("150  a") + text + lineEnd;
+            }
+            const QString joined = parts.join(QString());
+            QString sql = QStringLiteral("UPDATE SLOWA_KL SET SKL_TEMAT = %1, SKL_DODAT = %2, SKL_TEKST = %3")
+                              .arg(Q(text.left(50)), Q(prefix), Q(text));
+            if (!joined.isEmpty())
+                sql += QStringLiteral(", SKL_DANE = %1").arg(Q(joined));
+            sql += QStringLiteral(" WHERE SKL_ID = %1").arg(sklId);
+            CSQLQuery upd;
+            upd.SetConnection(connection);
+            if (!upd.Execute(sql)) {
+                dictionaryFailed = true;
+                Report(QStringLiteral("Opis: Błąd modyfikacji hasła"));
+            }
+        }
+        return sklId;
+    }
+    q.Close();
+
+    // A new heading: the main heading up to the first " - ", each further piece a subdivision.
+    const QStringList pieces = heading.split(QStringLiteral(" - "));
+    QString record = QStringLiteral("001  avey2000\r\n150  a") + pieces.first() + QLatin1Char('\r');
+    for (qsizetype k = 1; k < pieces.size(); ++k) {
+        if (k == pieces.size() - 1 && pieces.at(k).isEmpty())
+            break;
+        record += QLatin1Char('x') + pieces.at(k) + QLatin1Char('\r');
+    }
+    record += QLatin1Char('\n');
+    const int added = InsertReturningId(
+        connection,
+        QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
+                       "SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) VALUES (NULL, 'F', %1, %2, %3, %4, '100000000', 0, 0) "
+                       "RETURNING SKL_ID")
+            .arg(Q(text.left(50)), Q(prefix), Q(text), Q(record)));
+    if (added < 0) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd dodania hasła"));
+        return -1;
+    }
+    if (added == 0) {
+        dictionaryFailed = true;
+        return -1;
+    }
+    newId = added;
+    return added;
+}
+
+int Opis::AddSeries(const QString& seriesTitle)
+{
+    QString text, prefix;
+    SplitHeadingText(seriesTitle, text, prefix);
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!connection || !q.Execute(QStringLiteral("SELECT SER_ID FROM SERIA WHERE (SER_DODAT = %1 AND SER_TEKST = %2)")
+                                      .arg(Q(prefix), Q(text)),
+                                  1)) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
+    if (q.MoveFirst()) {
+        const int found = q.GetInt(0);
+        q.Close();
+        return found;
+    }
+    q.Close();
+    const int added = InsertReturningId(
+        connection, QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) "
+                                   "VALUES (%1, %2, %3, 0) RETURNING SER_ID")
+                        .arg(Q(prefix), Q(text), Q(GetTypDokFlags())));
+    if (added < 0) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd dodania tytułu serii"));
+        return -1;
+    }
+    if (added == 0) {
+        dictionaryFailed = true;
+        return -1;
+    }
+    newId = added;
+    return added;
+}

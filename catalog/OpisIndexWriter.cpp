@@ -1,0 +1,417 @@
+#include "OpisIndexWriter.h"
+
+#include "CSQLQuery.h"
+#include "Logger.h"
+#include "Opis.h"
+#include "VeyMessageBox.h"
+
+namespace {
+
+QString Q(const QString& value)
+{
+    return QStringLiteral("'") + QuoteSQL(value, true) + QStringLiteral("'");
+}
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+qsizetype IndexOfCi(const QStringList& list, const QString& term)
+{
+    for (qsizetype k = 0; k < list.size(); ++k)
+        if (list.at(k).compare(term, Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+OpisIndexWriter::OpisIndexWriter() = default;
+
+OpisIndexWriter::~OpisIndexWriter() = default;
+
+const OpisIndexWriter::KindInfo& OpisIndexWriter::Info(int k)
+{
+    static const KindInfo kinds[5] = {
+        {"KAT_TYTUL", "KTYT", "WYST_TYT", "WST_KTYT_ID", "Tytuł"},
+        {"KAT_UKD", "KUKD", "WYST_UKD", "WST_KUKD_ID", "UKD"},
+        {"SERIA", "SER", "WYST_SER", "WST_SER_ID", "Seria"},
+        {"HASLA_OS", "HOS", "WYST_HOS", "WST_HOS_ID", ""},
+        {"SLOWA_KL", "SKL", "WYST_SKL", "WST_SKL_ID", ""},
+    };
+    return kinds[k < 0 || k > 4 ? 0 : k];
+}
+
+CSQLConnection* OpisIndexWriter::Connection() const
+{
+    return owner ? owner->connection : nullptr;
+}
+
+int OpisIndexWriter::OwnerId() const
+{
+    return owner ? owner->id : 0;
+}
+
+int OpisIndexWriter::OwnerMajor() const
+{
+    return owner ? owner->typeCode / 10 : 0;
+}
+
+QString OpisIndexWriter::WithOwnerFlag(const QString& flags, int major, QChar value)
+{
+    QString f = flags.isEmpty() ? QStringLiteral("100000000") : flags;
+    while (f.size() < 9)
+        f.append(QLatin1Char('0'));
+    if (major >= 1 && major <= 8)
+        f[9 - major] = value;
+    return f;
+}
+
+// A message of the writer: a plain OK box, or the log when the owner is quiet (it may run on a worker).
+void OpisIndexWriter::Message(const QString& text)
+{
+    if (owner)
+        owner->lastError = text;
+    if (owner && owner->quiet)
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("[OpisIndexWriter] ") + text);
+    else
+        VeyMessageBox(text, Vey::MB_OK);
+}
+
+bool OpisIndexWriter::Exec(const QString& step, const QString& sql)
+{
+    CSQLConnection* c = Connection();
+    CSQLQuery q;
+    q.SetConnection(c);
+    if (c && q.Execute(sql))
+        return true;
+    const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+    if (owner)
+        owner->lastError = text;
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+    return false;
+}
+
+bool OpisIndexWriter::Ints(const QString& step, const QString& sql, QList<int>& out)
+{
+    out.clear();
+    CSQLConnection* c = Connection();
+    CSQLQuery q;
+    q.SetConnection(c);
+    if (!c || !q.Execute(sql, 50)) {
+        const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = text;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+        return false;
+    }
+    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
+        for (int r = 0; r < n; ++r)
+            out.append(q.GetInt(0, r));
+    q.Close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Terms
+
+void OpisIndexWriter::ClearTerms()
+{
+    oldTerms.clear();
+    newTerms.clear();
+    oldSkipChars.clear();
+    newSkipChars.clear();
+}
+
+void OpisIndexWriter::NewTermsStored()
+{
+    oldTerms = newTerms;
+    oldSkipChars = newSkipChars;
+}
+
+void OpisIndexWriter::AddTerm(const QString& term, bool isNewTerm)
+{
+    const QString t = TrimBlanks(term);
+    if (t.isEmpty())
+        return;
+    if (isNewTerm) {
+        if (IndexOfCi(newTerms, t) >= 0)
+            return;
+        newTerms.append(t);
+        for (qsizetype k = oldTerms.size() - 1; k >= 0; --k)
+            if (oldTerms.at(k).compare(t, Qt::CaseInsensitive) == 0)
+                oldTerms.removeAt(k);
+    } else if (IndexOfCi(oldTerms, t) < 0) {
+        oldTerms.append(t);
+    }
+}
+
+void OpisIndexWriter::AddTitle(const QString& term, const QString& skipChars, bool isNewTerm)
+{
+    const QString t = TrimBlanks(term);
+    if (t.isEmpty())
+        return;
+    QStringList& terms = isNewTerm ? newTerms : oldTerms;
+    QStringList& skips = isNewTerm ? newSkipChars : oldSkipChars;
+    if (IndexOfCi(terms, t) >= 0)
+        return;
+    const bool digit = skipChars.size() == 1 && skipChars.at(0) >= QLatin1Char('0') && skipChars.at(0) <= QLatin1Char('9');
+    skips.append(digit ? skipChars : QStringLiteral("-"));
+    terms.append(t);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Splitting
+
+void OpisIndexWriter::SplitHeading(const QString& term, QString& text, QString& prefix)
+{
+    // One rule with the dictionaries of the description, so that a heading is found where it was added.
+    Opis::SplitHeadingText(term, text, prefix);
+}
+
+void OpisIndexWriter::SplitTitle(const QString& term, const QString& skipChars, QString& text, QString& prefix)
+{
+    const bool digit = skipChars.size() == 1 && skipChars.at(0) >= QLatin1Char('0') && skipChars.at(0) <= QLatin1Char('9');
+    if (digit) {
+        const int n = skipChars.at(0).digitValue();
+        prefix = term.left(n);
+        text = term.mid(n);
+    } else {
+        SplitHeading(term, text, prefix);
+    }
+    text = StoredTitleText(text);
+}
+
+QString OpisIndexWriter::StoredTitleText(const QString& text)
+{
+    if (text.size() > 300)
+        return text.left(296) + QStringLiteral("...");
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Linking
+
+bool OpisIndexWriter::Update()
+{
+    for (qsizetype k = 0; k < newTerms.size(); ++k) {
+        bool ok = false;
+        switch (kind) {
+        case Titles: ok = LinkTitle(newTerms.at(k), k < newSkipChars.size() ? newSkipChars.at(k) : QString()); break;
+        case Classification: ok = LinkClassification(newTerms.at(k)); break;
+        case Series: ok = LinkSeries(newTerms.at(k)); break;
+        case PersonalHeadings: ok = LinkPersonalHeading(newTerms.at(k)); break;
+        default: ok = LinkSubjectHeading(newTerms.at(k)); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool OpisIndexWriter::LinkTitle(const QString& term, const QString& skipChars)
+{
+    QString text, prefix;
+    SplitTitle(term, skipChars, text, prefix);
+    return LinkDictionaryRow(text, prefix);
+}
+
+bool OpisIndexWriter::LinkClassification(const QString& term)
+{
+    QString text, prefix;
+    SplitHeading(term, text, prefix);
+    return LinkDictionaryRow(text, prefix);
+}
+
+bool OpisIndexWriter::LinkSeries(const QString& term)
+{
+    QString text, prefix;
+    SplitHeading(term, text, prefix);
+    return LinkDictionaryRow(text, prefix);
+}
+
+// The link step of titles, classification numbers and series: find or add the dictionary row, keep its
+// text, document-type flag (and for a series its use mark), then add the owner's link when missing.
+bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& prefix)
+{
+    const KindInfo& k = Info(kind);
+    const QString p = QString::fromLatin1(k.prefix);
+    const QString table = QString::fromLatin1(k.table);
+    const bool series = kind == Series;
+    const int major = OwnerMajor();
+    CSQLConnection* c = Connection();
+
+    CSQLQuery q;
+    q.SetConnection(c);
+    const QString where = QStringLiteral("(%1_DODAT = %2 AND %1_TEKST = %3)").arg(p, Q(prefix), Q(text));
+    const QString select = QStringLiteral("SELECT %1_ID, %1_TEKST, %1_TYP_DOK%2 FROM %3 WHERE ")
+                               .arg(p, series ? QStringLiteral(", SER_ICON") : QString(), table) +
+                           where;
+    if (!c || !q.Execute(select, 1)) {
+        const QString text2 = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = text2;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text2);
+        return false;
+    }
+    int dictId = 0;
+    if (q.MoveFirst()) {
+        dictId = q.GetInt(0);
+        const QString storedText = q.GetString(1);
+        const QString storedFlags = q.IsNull(2) ? QString() : q.GetString(2);
+        const int icon = series ? (q.IsNull(3) ? 0 : q.GetInt(3)) : 1;
+        q.Close();
+        QStringList sets;
+        if (storedText != text)
+            sets << QStringLiteral("%1_TEKST = %2").arg(p, Q(text));
+        const QString flags = WithOwnerFlag(storedFlags, major, QLatin1Char('1'));
+        if (flags != storedFlags)
+            sets << QStringLiteral("%1_TYP_DOK = %2").arg(p, Q(flags));
+        if (series && icon == 0)
+            sets << QStringLiteral("SER_ICON = 1");
+        if (!sets.isEmpty() &&
+            !Exec(QStringLiteral("Link"), QStringLiteral("UPDATE %1 SET %2 WHERE %3_ID = %4")
+                                              .arg(table, sets.join(QStringLiteral(", ")), p, QString::number(dictId))))
+            return false;
+    } else {
+        q.Close();
+        const QString flags = WithOwnerFlag(QString(), major, QLatin1Char('1'));
+        CSQLQuery ins;
+        ins.SetConnection(c);
+        const QString sql =
+            series ? QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES (%1, %2, %3, 1) "
+                                    "RETURNING SER_ID")
+                         .arg(Q(prefix), Q(text), Q(flags))
+                   : QStringLiteral("INSERT INTO %1 (%2_DODAT, %2_TEKST, %2_TYP_DOK) VALUES (%3, %4, %5) RETURNING %2_ID")
+                         .arg(table, p, Q(prefix), Q(text), Q(flags));
+        if (!ins.Execute(sql, 1)) {
+            const QString detail = ins.GetErrorText();
+            if (series) {
+                Message(QStringLiteral("Nie wstawiono Serii ") + text);
+            } else if (owner) {
+                owner->lastError = QStringLiteral("OpisIndexWriter::Link : ") + detail;
+                Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(owner->lastError);
+            }
+            return false;
+        }
+        if (ins.MoveFirst())
+            dictId = ins.GetInt(0);
+        ins.Close();
+        if (!series)
+            lastNewId = dictId;
+    }
+    if (dictId < 1) {
+        if (series)
+            Message(QStringLiteral("Błąd dodania wystąpienia serii. Brak takie serii ") + text);
+        return false;
+    }
+
+    const QString linkTable = QString::fromLatin1(k.linkTable);
+    const QString linkColumn = QString::fromLatin1(k.linkColumn);
+    QList<int> found;
+    if (!Ints(QStringLiteral("Link"),
+              QStringLiteral("SELECT %1 FROM %2 WHERE %1 = %3 AND WST_OPIS_ID = %4")
+                  .arg(linkColumn, linkTable, QString::number(dictId), QString::number(OwnerId())),
+              found))
+        return false;
+    if (!found.isEmpty())
+        return true;
+    if (!Exec(QStringLiteral("Link"), QStringLiteral("INSERT INTO %1 (%2, WST_OPIS_ID) VALUES (%3, %4)")
+                                          .arg(linkTable, linkColumn, QString::number(dictId), QString::number(OwnerId())))) {
+        const QString label = QString::fromUtf8(k.label);
+        if (kind == Titles || kind == Series)
+            Message(QStringLiteral("Opis.Zapisz") + label +
+                    (kind == Series ? QStringLiteral(": Błąd dodania wystąpienia.  Seria_id = ")
+                                    : QStringLiteral(": Błąd dodania wystąpienia. Seria_id = ")) +
+                    QString::number(dictId) + QStringLiteral(" opis_id=") + QString::number(OwnerId()));
+        else
+            Message(QStringLiteral("Opis.Zapisz") + label + QStringLiteral(": Błąd dodania wystąpienia"));
+        return false;
+    }
+    return true;
+}
+
+bool OpisIndexWriter::LinkPersonalHeading(const QString& term)
+{
+    return LinkHeading(false, term);
+}
+
+bool OpisIndexWriter::LinkSubjectHeading(const QString& term)
+{
+    return LinkHeading(true, term);
+}
+
+// The link step of personal and subject headings. The heading must be in its dictionary already (the
+// record build adds it); the link is added when missing, the group (every form of the subject heading)
+// takes this heading's document-type flags and is marked used in the catalogue, and the heading gets its
+// use bit.
+bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
+{
+    QString text, prefix;
+    SplitHeading(term, text, prefix);
+    CSQLConnection* c = Connection();
+    CSQLQuery q;
+    q.SetConnection(c);
+    const QString select =
+        subject ? QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_TYP_DOK FROM SLOWA_KL WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
+                      .arg(Q(prefix), Q(text))
+                : QStringLiteral("SELECT HOS_ID, HOS_NUM_GR, HOS_TYP_DOK FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
+                      .arg(Q(prefix), Q(text));
+    if (!c || !q.Execute(select, 1)) {
+        const QString failure = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = failure;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
+        return false;
+    }
+    if (!q.MoveFirst()) {
+        q.Close();
+        return true;
+    }
+    const int headingId = q.GetInt(0);
+    // HOS_NUM_GR: the group; SKL_WLASC: the accepted form. NULL means the heading itself.
+    const int group = q.IsNull(1) ? headingId : q.GetInt(1);
+    const QString flags = WithOwnerFlag(q.IsNull(2) ? QString() : q.GetString(2), OwnerMajor(), QLatin1Char('1'));
+    q.Close();
+    // A rejected subject form never stands in a description, so it gets no link.
+    if (subject && group != headingId)
+        return true;
+
+    const QString id = QString::number(headingId);
+    const QString ownerId = QString::number(OwnerId());
+    QList<int> found;
+    const QString linkSelect =
+        subject ? QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 AND WST_OPIS_ID = %2").arg(id, ownerId)
+                : QStringLiteral("SELECT WST_HOS_ID FROM WYST_HOS WHERE WST_HOS_ID = %1 AND WST_OPIS_ID = %2").arg(id, ownerId);
+    if (!Ints(QStringLiteral("Link"), linkSelect, found))
+        return false;
+    if (found.isEmpty()) {
+        const QString insert =
+            subject ? QStringLiteral("INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(id, ownerId)
+                    : QStringLiteral("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (%1, %2, %3)")
+                          .arg(id, ownerId, QString::number(group));
+        if (!Exec(QStringLiteral("Link"), insert)) {
+            Message(subject ? QStringLiteral("Opis.ZapiszHasło: Błąd dodania wystąpienia")
+                            : QStringLiteral("ZapiszHasło: Błąd dodania wystąpienia"));
+            return false;
+        }
+    }
+    if (subject) {
+        return Exec(QStringLiteral("Link"),
+                    QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
+                        .arg(Q(flags), id)) &&
+               Exec(QStringLiteral("Link"),
+                    QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = %1").arg(id));
+    }
+    return Exec(QStringLiteral("Link"),
+                QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
+                    .arg(Q(flags), QString::number(group))) &&
+           Exec(QStringLiteral("Link"),
+                QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
+}

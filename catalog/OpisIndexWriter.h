@@ -1,0 +1,82 @@
+#pragma once
+// Keeps one index of one description in step with its record: titles (KAT_TYTUL/WYST_TYT), classification
+// numbers (KAT_UKD/WYST_UKD), series (SERIA/WYST_SER), personal headings (HASLA_OS/WYST_HOS) or subject
+// headings (SLOWA_KL/WYST_SKL). It holds the terms whose links are stored (old) and the terms the
+// description has now (new), adds dictionary and link rows for new terms, removes the links of dropped
+// terms and keeps the document-type flags and use marks of the dictionary rows.
+//
+// The writer has no transaction of its own: it runs in the one its owner holds. Every failed statement
+// makes its step return false, so the owner can roll the whole save back.
+
+#include <QString>
+#include <QStringList>
+
+class Opis;
+class CSQLConnection;
+
+class OpisIndexWriter {
+public:
+    enum Kind { Titles = 0, Classification = 1, Series = 2, PersonalHeadings = 3, SubjectHeadings = 4 };
+
+    OpisIndexWriter();
+    virtual ~OpisIndexWriter();
+
+    void AddTerm(const QString& term, bool isNewTerm);
+    void AddTitle(const QString& term, const QString& skipChars, bool isNewTerm);
+    bool Update();
+    bool Rebuild();
+    bool RemoveAllLinks();
+    void ClearTerms();
+    // After a successful rewrite the stored links are those of the new terms.
+    void NewTermsStored();
+
+    bool LinkTitle(const QString& term, const QString& skipChars);
+    bool LinkClassification(const QString& term);
+    bool LinkSeries(const QString& term);
+    bool LinkPersonalHeading(const QString& term);
+    bool LinkSubjectHeading(const QString& term);
+    bool UnlinkTitle(const QString& term, const QString& skipChars);
+    bool UnlinkByText(const QString& term);
+    bool UnlinkPersonalHeading(const QString& term);
+    bool UnlinkSubjectHeading(const QString& term);
+    bool UnlinkById(int dictId);
+    bool UnlinkPersonalHeadingById(int hosId);
+    bool UnlinkSubjectHeadingById(int sklId);
+    bool RenameTitle(const QString& oldTerm, const QString& newTerm);
+    static void SplitHeading(const QString& term, QString& text, QString& prefix);
+    // The title split by its filing-skip count ("0".."9"; "-" for none), the text in its stored form.
+    static void SplitTitle(const QString& term, const QString& skipChars, QString& text, QString& prefix);
+    // A title text longer than the column is kept as its first 296 characters followed by "...".
+    static QString StoredTitleText(const QString& text);
+
+    int lastNewId = 0;
+    Opis* owner = nullptr;
+    int kind = 0;
+    QStringList oldTerms;
+    QStringList newTerms;
+    QStringList oldSkipChars;
+    QStringList newSkipChars;
+
+private:
+    struct KindInfo {
+        const char* table;
+        const char* prefix;
+        const char* linkTable;
+        const char* linkColumn;
+        const char* label;
+    };
+    static const KindInfo& Info(int kind);
+    CSQLConnection* Connection() const;
+    int OwnerId() const;
+    int OwnerMajor() const;
+    static QString WithOwnerFlag(const QString& flags, int major, QChar value);
+    // Runs a statement; false (with the failure reported) when it fails.
+    bool Exec(const QString& step, const QString& sql);
+    // The integers of the first column of every row; false when the query fails.
+    bool Ints(const QString& step, const QString& sql, QList<int>& out);
+    void Message(const QString& text);
+    bool LinkDictionaryRow(const QString& text, const QString& prefix);
+    bool LinkHeading(bool subject, const QString& term);
+    bool UnlinkRow(int dictId, const QString& text, const QString& prefix, bool byId);
+    bool UnlinkHeading(bool subject, bool byId, int dictId, const QString& term);
+};

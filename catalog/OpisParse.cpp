@@ -1,0 +1,488 @@
+// Reading the fields of a description: the full reader of catalogue descriptions (headings and series
+// stored as dictionary row numbers, or as text when the caller put the elements in) and the reduced
+// reader of bank descriptions (headings as text).
+
+#include "Opis.h"
+
+#include "CSQLQuery.h"
+#include "RecordText.h"
+
+namespace {
+
+bool AllDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+int Number(const QString& value)
+{
+    return value.trimmed().toInt();
+}
+
+// The state of one walk over the elements.
+struct Walk {
+    bool second = false;
+    bool seriesOpen = false;
+    QString seriesTitle, seriesNumber, seriesIssn;
+    bool subjectDropped = false;
+    QString pendingSubject;
+    CCoPublishedItem* item = nullptr;
+};
+
+} // namespace
+
+// True when the subject heading is a non-preferred form that points to another heading (SKL_ICON 4).
+static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
+{
+    if (!connection)
+        return false;
+    CSQLQuery q;
+    q.SetConnection(connection);
+    QString icon;
+    int noRow = 1;
+    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1'")
+                            .arg(QuoteSQL(heading, true));
+    if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
+        return false;
+    return icon.trimmed() == QLatin1String("4");
+}
+
+static void FinishSeries(Opis& o, Walk& w)
+{
+    OpisSeries entry;
+    entry.id = -1;
+    entry.title = w.seriesTitle;
+    entry.issn = w.seriesIssn;
+    entry.number = w.seriesNumber;
+    if (AllDigits(entry.title)) {
+        entry.id = Number(entry.title);
+        entry.title = o.GetSeriesText(entry.id);
+    }
+    if (!entry.title.isEmpty() || !entry.issn.isEmpty() || !entry.number.isEmpty()) {
+        QString piece = entry.title;
+        if (!entry.issn.isEmpty())
+            piece += QStringLiteral(", ") + entry.issn;
+        if (!entry.number.isEmpty())
+            piece += QStringLiteral(" ; ") + entry.number;
+        QString& statement = w.second ? o.seriesText2 : o.seriesText;
+        statement = statement.isEmpty() ? piece : QStringLiteral("(") + statement + QStringLiteral(")(") + piece +
+                                                      QStringLiteral(")");
+    }
+    (w.second ? o.series2 : o.series).Add(entry);
+    w.seriesTitle.clear();
+    w.seriesNumber.clear();
+    w.seriesIssn.clear();
+    w.seriesOpen = false;
+}
+
+void Opis::ParseFields()
+{
+    series.RemoveAll();
+    series2.RemoveAll();
+    if (!linesPreset) {
+        Clear();
+        SplitRecordText();
+    }
+    if (stripPunctuation)
+        StripLinePunctuation();
+
+    const int level = typeCode % 10;
+    const bool cardFile = typeCode >= 60 && typeCode <= 79;
+    const int major = MajorType();
+    Walk w;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString e = lines.at(k);
+        if (e == RecordText::kFieldEnd) {
+            if (w.seriesOpen)
+                FinishSeries(*this, w);
+            w.item = nullptr;
+            continue;
+        }
+        if (e.size() <= 5)
+            continue;
+        bool numeric = false;
+        const int tag = e.left(3).toInt(&numeric);
+        if (!numeric)
+            continue;
+        const QChar code = e.at(5);
+        const QString value = e.mid(6);
+        const char c = char(code.unicode() < 128 ? code.unicode() : 0);
+
+        if (w.item) {
+            // The rest of a field 501.
+            if (c == 'a')
+                w.item->SetTitle(value);
+            else if (c == 'c')
+                w.item->SetResponsibility(value);
+            else if (c == 'x')
+                w.item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(Number(value)));
+            else if (QString* t = w.item->SubfieldText(code))
+                *t = value;
+            continue;
+        }
+
+        const bool two = w.second;
+        switch (tag) {
+        case 0:
+            if (level == 2)
+                w.second = true;
+            break;
+        case 20: isbnList.append(value); break;
+        case 22: issn = value; break;
+        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
+        case 80:
+            if (c == 'a')
+                ukd = value;
+            break;
+        case 100:
+        case 700:
+            if (c == 'a') {
+                if (linesPreset) {
+                    if (!IsListedPerson(value))
+                        authors.append(value);
+                } else {
+                    authors.append(GetPersonalHeadingText(Number(value)));
+                }
+            }
+            break;
+        case 240:
+            switch (c) {
+            case 'a':
+                uniformTitle = value;
+                if (e.at(4).isDigit())
+                    uniformSkipChars = e.mid(4, 1);
+                break;
+            case 'm': uniformMedium = value; break;
+            case 'n': uniformNumber = value; break;
+            case 'p': uniformPartName = value; break;
+            case 'r': uniformKey = value; break;
+            case 'k': uniformForm = value; break;
+            case 's': uniformVersion = value; break;
+            case 'l': uniformLanguage = value; break;
+            case 'o': uniformArranged = value; break;
+            case 'f': uniformDate = value; break;
+            default: break;
+            }
+            break;
+        case 245: {
+            const bool oneLevelVolumes = !cardFile && level == 1;
+            switch (c) {
+            case 'a':
+                if (two) {
+                    volumeTitle = value;
+                } else {
+                    title = value;
+                    if (e.at(4).isDigit())
+                        titleSkipChars = e.mid(4, 1);
+                }
+                break;
+            case 'b': (two ? titleAddition2 : titleAddition) = value; break;
+            case 'c': (two ? volumeResponsibility : responsibility) = value; break;
+            case 'n':
+                if (two || level == 1 || !cardFile)
+                    volumeNumber = value;
+                break;
+            case 'p':
+                if (oneLevelVolumes)
+                    volumeTitle = value;
+                break;
+            case 'r':
+                if (oneLevelVolumes)
+                    volumeResponsibility = value;
+                break;
+            default: break;
+            }
+            break;
+        }
+        case 246:
+            if (c == 'a')
+                variantTitle = value;
+            break;
+        case 250:
+            if (c == 'a')
+                (two ? edition2 : edition) = value;
+            break;
+        case 254:
+            if (c == 'a')
+                musicPresentation = value;
+            break;
+        case 255:
+            if (c == 'a')
+                (two ? scale2 : scale) = value;
+            else if (c == 'c' || c == 'd')
+                (two ? coordinates2 : coordinates) = value;
+            break;
+        case 256:
+            if (c == 'a')
+                fileType = value;
+            break;
+        case 260:
+            if (c == 'a')
+                (two ? place2 : place) = value;
+            else if (c == 'b')
+                (two ? publisher2 : publisher) = value;
+            else if (c == 'c')
+                (two ? date2 : date) = value;
+            break;
+        case 300:
+            if (c == 'a')
+                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
+            else if (c == 'b')
+                (two ? illustrations2 : illustrations) = value;
+            else if (c == 'c')
+                (two ? dimensions2 : dimensions) = value;
+            else if (c == 'e')
+                (two ? accompanying2 : accompanying) = value;
+            break;
+        case 362: numbering = value; break;
+        case 440:
+            w.seriesOpen = true;
+            if (c == 'a')
+                w.seriesTitle = value;
+            else if (c == 'v')
+                w.seriesNumber = value;
+            else if (c == 'x')
+                w.seriesIssn = value;
+            break;
+        case 500: (two ? notes2 : notes) = value; break;
+        case 501: {
+            auto* item = new CCoPublishedItem;
+            coPublished.append(item);
+            w.item = item;
+            if (c == 'a')
+                item->SetTitle(value);
+            else if (c == 'c')
+                item->SetResponsibility(value);
+            else if (c == 'x')
+                item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(Number(value)));
+            else if (QString* t = item->SubfieldText(code))
+                *t = value;
+            break;
+        }
+        case 520: annotation = value; break;
+        case 650: {
+            bool applied = false;
+            if (c == 'a') {
+                subjects.append(linesPreset ? value : GetSubjectHeadingText(Number(value)));
+                applied = true;
+            } else if (linesPreset && !subjects.isEmpty() && !w.subjectDropped) {
+                subjects.last() += QStringLiteral(" - ") + value;
+                applied = true;
+            }
+            if (applied) {
+                if (IsReferenceForm(connection, subjects.last())) {
+                    subjects.removeLast();
+                    w.subjectDropped = true;
+                } else {
+                    w.subjectDropped = false;
+                }
+            }
+            break;
+        }
+        case 830:
+            if (major == 6) {
+                if (c == 'a')
+                    hostTitle = value;
+                else if (c == 'c')
+                    hostResponsibility = value;
+                else if (c == 'n')
+                    hostVolume = value;
+            }
+            break;
+        case 840:
+            if (major == 6) {
+                if (c == 'a')
+                    sourceYear = value;
+                else if (c == 'b')
+                    sourceNumber = value;
+                else if (c == 'c')
+                    sourcePages = value;
+            }
+            break;
+        case 860: callNumber = value; break;
+        case 920: (two ? isbn2 : isbn) = value; break;
+        default: break;
+        }
+    }
+    if (w.seriesOpen)
+        FinishSeries(*this, w);
+
+    if (stripPunctuation) {
+        responsibility = StripEndPunctuation(responsibility);
+        if (!volumeResponsibility.isEmpty())
+            responsibility = responsibility.isEmpty() ? volumeResponsibility
+                                                      : responsibility + QStringLiteral(" ; ") + volumeResponsibility;
+    } else {
+        CollectAllTerms(false);
+    }
+    linesPreset = false;
+}
+
+void Opis::ParseFieldsShort()
+{
+    Clear();
+    SplitRecordText();
+
+    const int level = typeCode % 10;
+    const bool cardFile = typeCode >= 60 && typeCode <= 79;
+    const int major = MajorType();
+    Walk w;
+    auto flushSubject = [&]() {
+        if (!w.pendingSubject.isEmpty())
+            subjects.append(w.pendingSubject);
+        w.pendingSubject.clear();
+    };
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString e = lines.at(k);
+        if (e == RecordText::kFieldEnd) {
+            if (w.seriesOpen)
+                FinishSeries(*this, w);
+            w.item = nullptr;
+            flushSubject();
+            continue;
+        }
+        if (e.size() <= 5)
+            continue;
+        bool numeric = false;
+        const int tag = e.left(3).toInt(&numeric);
+        if (!numeric)
+            continue;
+        const QString value = e.mid(6);
+        const char c = char(e.at(5).unicode() < 128 ? e.at(5).unicode() : 0);
+
+        if (w.item) {
+            if (c == 'a')
+                w.item->SetTitle(value);
+            else if (c == 'c')
+                w.item->SetResponsibility(value);
+            else if (c == 'x')
+                w.item->AddIdentifier(value);
+            continue;
+        }
+
+        const bool two = w.second;
+        switch (tag) {
+        case 0:
+            if (level == 2)
+                w.second = true;
+            break;
+        case 22: issn = value; break;
+        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
+        case 80: ukd = value; break;
+        case 100:
+        case 700:
+            if (c == 'a')
+                authors.append(value);
+            break;
+        case 245: {
+            const bool oneLevelVolumes = !cardFile && level == 1;
+            if (c == 'a')
+                (two ? volumeTitle : title) = value;
+            else if (c == 'b')
+                (two ? titleAddition2 : titleAddition) = value;
+            else if (c == 'c')
+                (two ? volumeResponsibility : responsibility) = value;
+            else if (c == 'n' && (two || level == 1 || !cardFile))
+                volumeNumber = value;
+            else if (c == 'p' && oneLevelVolumes)
+                volumeTitle = value;
+            else if (c == 'r' && oneLevelVolumes)
+                volumeResponsibility = value;
+            if (c == 'a' && !two && e.at(4).isDigit())
+                titleSkipChars = e.mid(4, 1);
+            break;
+        }
+        case 250:
+            if (c == 'a')
+                (two ? edition2 : edition) = value;
+            break;
+        case 254:
+            if (c == 'a')
+                musicPresentation = value;
+            break;
+        case 256:
+            if (c == 'a')
+                fileType = value;
+            break;
+        case 260:
+            if (c == 'a')
+                (two ? place2 : place) = value;
+            else if (c == 'b')
+                (two ? publisher2 : publisher) = value;
+            else if (c == 'c')
+                (two ? date2 : date) = value;
+            break;
+        case 300:
+            if (c == 'a')
+                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
+            else if (c == 'b')
+                (two ? illustrations2 : illustrations) = value;
+            else if (c == 'c')
+                (two ? dimensions2 : dimensions) = value;
+            else if (c == 'e')
+                (two ? accompanying2 : accompanying) = value;
+            break;
+        case 362: numbering = value; break;
+        case 440:
+            w.seriesOpen = true;
+            if (c == 'a')
+                w.seriesTitle = value;
+            else if (c == 'v')
+                w.seriesNumber = value;
+            else if (c == 'x')
+                w.seriesIssn = value;
+            break;
+        case 500: (two ? notes2 : notes) = value; break;
+        case 501: {
+            auto* item = new CCoPublishedItem;
+            coPublished.append(item);
+            w.item = item;
+            if (c == 'a')
+                item->SetTitle(value);
+            else if (c == 'c')
+                item->SetResponsibility(value);
+            else if (c == 'x')
+                item->AddIdentifier(value);
+            break;
+        }
+        case 520: annotation = value; break;
+        case 650:
+            if (c == 'a')
+                w.pendingSubject = value;
+            else if ((c == 'x' || c == 'y' || c == 'z') && !w.pendingSubject.isEmpty())
+                w.pendingSubject += QStringLiteral(" - ") + value;
+            if (!w.pendingSubject.isEmpty() && IsReferenceForm(connection, w.pendingSubject))
+                w.pendingSubject.clear();
+            break;
+        case 830:
+            if (major == 6) {
+                if (c == 'a')
+                    hostTitle = value;
+                else if (c == 'c')
+                    hostResponsibility = value;
+                else if (c == 'n')
+                    hostVolume = value;
+            }
+            break;
+        case 840:
+            if (major == 6) {
+                if (c == 'a')
+                    sourceYear = value;
+                else if (c == 'b')
+                    sourceNumber = value;
+                else if (c == 'c')
+                    sourcePages = value;
+            }
+            break;
+        case 860: callNumber = value; break;
+        case 920: (two ? isbn2 : isbn) = value; break;
+        default: break;
+        }
+    }
+    if (w.seriesOpen)
+        FinishSeries(*this, w);
+    flushSubject();
+}
