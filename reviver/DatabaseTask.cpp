@@ -1,0 +1,246 @@
+#include "DatabaseTask.h"
+
+#include "AppPaths.h"
+#include "CSQLQuery.h"
+#include "Logger.h"
+#include "SetupConnection.h"
+#include "SetupLogins.h"
+#include "SqlScript.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void DatabaseTask::Prepare()
+{
+    m_statement.m_appName = m_defaults.m_appName;
+    m_statement.SetConnection(m_connection);
+}
+
+int DatabaseTask::UseDatabase()
+{
+    Prepare();
+    return m_statement.UseDatabase(m_database);
+}
+
+int DatabaseTask::CheckVersion(bool bank)
+{
+    Prepare();
+    const int rc = m_statement.Query(bank ? QStringLiteral("select par_int from param where par_id=1")
+                                          : QStringLiteral("select par_int from param where par_id=11"));
+    if (rc != 0)
+        return rc;
+    if (m_statement.ValueCount() == 0)
+        return -1;
+    m_version = m_statement.GetValue(0);
+    return 0;
+}
+
+QString DatabaseTask::GetServerProductVersion()
+{
+    Prepare();
+    if (m_statement.Query(QStringLiteral("SELECT current_setting('server_version')")) != 0 ||
+        m_statement.ValueCount() == 0)
+        return QStringLiteral("-1");
+    return m_statement.GetValue(0);
+}
+
+QString DatabaseTask::ScriptFolder()
+{
+    if (QDir(QStringLiteral("sql")).exists())
+        return QStringLiteral("sql");
+    return VeyPaths::ProgramFolder() + QStringLiteral("/sql");
+}
+
+bool DatabaseTask::PrepareOwnerRole(const QString& owner)
+{
+    const QString role = QuoteIdentifier(owner);
+    m_statement.Execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    // Only a role that cannot log in and has no server-wide power may own the database.
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1' AND NOT rolcanlogin "
+                                         "AND NOT rolsuper")
+                              .arg(QuoteSQL(owner, true))) != 0 ||
+        m_statement.GetValue(0).toInt() != 1)
+        return false;
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = current_user AND rolsuper")) != 0)
+        return false;
+    if (m_statement.GetValue(0).toInt() == 1)
+        return true;
+    // An administrator without superuser rights must belong to the role to hand it the database.
+    return m_statement.Execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(role)) == 0;
+}
+
+int DatabaseTask::CreateFailure(int code)
+{
+    if (m_statement.m_sqlState != QLatin1String("37000"))
+        return -1;
+    for (const QString& native : m_statement.m_nativeErrors) {
+        if (native == QLatin1String("262"))
+            return SetupSqlObject::CodeNoCreateDb;
+        // A server error saying that the database's files exist already would lead to attaching them;
+        // this server keeps no database files of its own to attach, so it never says so.
+    }
+    return code;
+}
+
+void DatabaseTask::RunBatches()
+{
+    for (const QString& batch : m_batches) {
+        if (batch.trimmed().isEmpty())
+            continue;
+        if (m_statement.Execute(batch) != 0)
+            break;
+    }
+}
+
+int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
+{
+    Prepare();
+    m_state = StateUnset;
+    const int use = m_statement.UseDatabase(m_database);
+    if (use == 0) {
+        m_state = StateExisted;
+        return 0;
+    }
+    if (use == SetupSqlObject::CodeOtherServer) {
+        // The server knows the database but it cannot be used (it refuses connections). Nothing here can
+        // take its files offline and back; it is left as it is.
+        return -1;
+    }
+
+    const QString db = QuoteIdentifier(m_database);
+    const QString owner = SetupLogins::OwnerRoleName(m_database);
+    const bool ownedByRole = PrepareOwnerRole(owner);
+
+    QString tablespace;
+    if (!m_folder.isEmpty()) {
+        // The folder for the database's files becomes a tablespace of its own.
+        QString folder = QDir::cleanPath(m_folder);
+        const QString name = QuoteIdentifier(m_database + QStringLiteral("_data"));
+        const int rc =
+            m_statement.Execute(QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(name, QuoteSQL(folder, true)));
+        if (rc != 0)
+            return CreateFailure(rc);
+        tablespace = QStringLiteral(" TABLESPACE ") + name;
+    }
+    const QString create =
+        QStringLiteral("CREATE DATABASE %1%2 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' "
+                       "LOCALE 'C.UTF-8' TEMPLATE template0%3")
+            .arg(db, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(owner) : QString(), tablespace);
+    const int rc = m_statement.Execute(create);
+    if (rc != 0)
+        return CreateFailure(rc);
+    // Only the roles given the right may use the database.
+    m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(db));
+
+    const QString folder = ScriptFolder();
+    RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral(".sql"));
+    m_statement.UseDatabase(m_database);
+    // The scripts' objects belong to the owner role, so that every user of the database may change them.
+    if (ownedByRole)
+        m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+    RunBatches();
+    RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql"));
+    RunBatches();
+    if (ownedByRole)
+        m_statement.Execute(QStringLiteral("RESET ROLE"));
+    // The log size, recovery model and auto-close/shrink options have no counterpart on this server.
+    m_state = StateCreated;
+    return 0;
+}
+
+namespace {
+
+QString OpenFailureText(int err)
+{
+    switch (err) {
+    case ENOENT: return QStringLiteral("The file could not be located");
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return QStringLiteral("All or part of the path is invalid");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("The permitted number of open files was exceeded");
+    case EACCES:
+    case EPERM:
+    case EISDIR: return QStringLiteral("The file could not be accessed");
+    case EBADF: return QStringLiteral("There was an attempt to use an invalid file handle");
+    case EIO: return QStringLiteral("There was a hardware error");
+    case ETXTBSY: return QStringLiteral("SHARE.EXE was not loaded, or a shared region was locked");
+    case ENOSPC: return QStringLiteral("The disk is full");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+int DatabaseTask::RunSqlScriptFile(const QString& path)
+{
+    m_batches.clear();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    int err = 0;
+    if (fd < 0)
+        err = errno;
+    else if (fstat(fd, &st) != 0)
+        err = -1;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    if (err != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        if (err > 0) {
+            Logger log(m_defaults.m_appName, QStringLiteral("reviver.log"));
+            log.WriteLine(OpenFailureText(err));
+        }
+        return -1;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    m_batches = SqlScript::SplitBatches(QString::fromUtf8(bytes));
+    return 0;
+}
+
+int DatabaseTask::CreateLoginAndUser(const QString& db, const QString& login, const QString& password,
+                                     const QString& serverVersion)
+{
+    if (!m_logins)
+        return -1;
+    m_logins->SetConnection(m_connection);
+    if (m_logins->DropOldLogins(db) != 0)
+        return -1;
+    const int rc = m_logins->CreateProgramLogin(db, login, password, serverVersion);
+    if (rc != 0)
+        return rc;
+    return m_logins->GrantDbOwner(db, login, true);
+}
+
+int DatabaseTask::GrantDatabaseAccess(const QString& db, const QString& login)
+{
+    if (!m_logins)
+        return -1;
+    m_logins->SetConnection(m_connection);
+    return m_logins->GrantDbOwner(db, login, false);
+}
+
+int DatabaseTask::CheckSysadmin(const QString& login)
+{
+    if (!m_logins)
+        return -1;
+    m_logins->SetConnection(m_connection);
+    return m_logins->IsServerRoleMember(QStringLiteral("sysadmin"), login);
+}

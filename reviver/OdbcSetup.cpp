@@ -1,0 +1,272 @@
+#include "OdbcSetup.h"
+
+#include "Logger.h"
+#include "ProductDefaults.h"
+#include "ReviverSettings.h"
+
+#include <QSysInfo>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <odbcinst.h>
+
+namespace {
+
+const char kOdbcIni[] = "odbc.ini";
+
+Logger ReviverLog(const QString& application)
+{
+    return Logger(application, QStringLiteral("reviver.log"));
+}
+
+struct InstallerError {
+    int rc;
+    DWORD code;
+    QString text;
+};
+
+// The installer's error records of the call that failed last (read before any other installer call).
+void ReadInstallerErrors(QList<InstallerError>& out)
+{
+    for (WORD i = 1; i <= 8; ++i) {
+        DWORD code = 0;
+        char msg[512] = {};
+        WORD len = 0;
+        const RETCODE rc = SQLInstallerError(i, &code, msg, sizeof(msg), &len);
+        if (rc == SQL_NO_DATA || rc == SQL_ERROR)
+            break;
+        out.append({rc, code, QString::fromUtf8(msg)});
+    }
+}
+
+// Writes the data source in the configuration mode given; false at the first refused call.
+bool WriteDataSource(UWORD mode, const QString& dsn, const QString& driver, const QStringList& attributes,
+                     QList<InstallerError>& errors)
+{
+    SQLSetConfigMode(mode);
+    const QByteArray name = dsn.toUtf8();
+    bool ok = SQLWriteDSNToIni(name.constData(), driver.toUtf8().constData());
+    for (const QString& attr : attributes) {
+        if (!ok)
+            break;
+        const qsizetype eq = attr.indexOf(QLatin1Char('='));
+        const QString key = attr.left(eq);
+        if (key.compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
+            continue;
+        ok = SQLWritePrivateProfileString(name.constData(), key.toUtf8().constData(), attr.mid(eq + 1).toUtf8().constData(),
+                                          kOdbcIni);
+    }
+    if (!ok)
+        ReadInstallerErrors(errors);
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    return ok;
+}
+
+void RemoveIn(UWORD mode, const QByteArray& name)
+{
+    SQLSetConfigMode(mode);
+    // Writing a null entry deletes the whole section and, unlike SQLRemoveDSNFromIni, also drops the
+    // values the installer library keeps cached for this process.
+    SQLWritePrivateProfileString(name.constData(), nullptr, nullptr, kOdbcIni);
+    SQLRemoveDSNFromIni(name.constData());
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
+} // namespace
+
+QString ChooseOdbcDriver(const QString& serverVersion)
+{
+    Q_UNUSED(serverVersion);
+    return QStringLiteral("PostgreSQL Unicode");
+}
+
+QStringList BuildDataSourceAttributes(const QString& dsn, const QString& server, const QString& database,
+                                      const QString& port)
+{
+    QStringList out;
+    out << QStringLiteral("DSN=") + dsn << QStringLiteral("Servername=") + server;
+    if (!port.isEmpty())
+        out << QStringLiteral("Port=") + port;
+    out << QStringLiteral("Database=") + database << QStringLiteral("ConnSettings=SET client_encoding TO 'UTF8'")
+        << QStringLiteral("MaxVarcharSize=1000");
+    return out;
+}
+
+int AddOdbcDataSource(const QString& application, const QString& dsn, const QString& server, const QString& database,
+                      const QString& port, const QString& serverVersion)
+{
+    const QString driver = ChooseOdbcDriver(serverVersion);
+    const QStringList attributes = BuildDataSourceAttributes(dsn, server, database, port);
+    QList<InstallerError> errors;
+    if (WriteDataSource(ODBC_SYSTEM_DSN, dsn, driver, attributes, errors))
+        return 0;
+    // Without the right to write the system's data sources, the user's own.
+    if (WriteDataSource(ODBC_USER_DSN, dsn, driver, attributes, errors))
+        return 0;
+    Logger log = ReviverLog(application);
+    log.WriteLine(QStringLiteral("Błąd dodawania źródła danych: ") + dsn);
+    log.WriteLine(QStringLiteral("Sterownik: ") + driver);
+    for (const InstallerError& e : errors)
+        log.WriteLine(e.text + QStringLiteral(" (rc=%1, pfErrorCode=%2)").arg(e.rc).arg(qulonglong(e.code)));
+    return -1;
+}
+
+int RemoveOdbcDataSource(const QString& dsn)
+{
+    const QByteArray name = dsn.toUtf8();
+    RemoveIn(ODBC_USER_DSN, name);
+    RemoveIn(ODBC_SYSTEM_DSN, name);
+    return 0;
+}
+
+QString ReadOdbcValue(const QString& dsn, const QString& key)
+{
+    char buf[100] = {};
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key.toUtf8().constData(), "", buf, sizeof(buf), kOdbcIni);
+    return QString::fromUtf8(buf);
+}
+
+QString GetLocalComputerName(const QString& application)
+{
+    Logger log = ReviverLog(application);
+    const QString name = QSysInfo::machineHostName().left(255);
+    if (name.isEmpty()) {
+        log.WriteLine(QStringLiteral("Can't retreive computer name"));
+        return QStringLiteral("localhost");
+    }
+    log.WriteLine(QStringLiteral("Computer name: "));
+    log.WriteLine(name);
+    log.WriteLine(QStringLiteral("\r\n"));
+    return name;
+}
+
+namespace {
+
+bool IsDottedAddress(const QString& name)
+{
+    if (name.count(QLatin1Char('.')) != 3)
+        return false;
+    for (QChar c : name)
+        if (c != QLatin1Char('.') && !c.isDigit())
+            return false;
+    return true;
+}
+
+// This computer's IPv4 addresses, all interfaces.
+QStringList LocalAddresses()
+{
+    QStringList out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return out;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof(text));
+        out << QString::fromLatin1(text);
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+} // namespace
+
+int IsLocalServer(const QString& application, const QString& server)
+{
+    if (server == QLatin1String(".") || server == QLatin1String("(local)"))
+        return 1;
+    QString name = server.trimmed().toUpper();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        name = name.left(colon);
+
+    QString address;
+    if (IsDottedAddress(name)) {
+        address = name;
+    } else {
+        addrinfo hints = {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = getaddrinfo(name.toUtf8().constData(), nullptr, &hints, &found);
+        if (rc != 0 || !found) {
+            Logger log = ReviverLog(application);
+            if (rc == EAI_NONAME || rc == EAI_NODATA || rc == EAI_FAIL)
+                log.WriteLine(QStringLiteral("Host ") + name + QStringLiteral(" nie został znaleziony"));
+            else
+                log.WriteLine(QStringLiteral("Błąd otrzymania IP hosta po jego nazwie!"));
+            if (found)
+                freeaddrinfo(found);
+            return -1;
+        }
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof(text));
+        freeaddrinfo(found);
+        address = QString::fromLatin1(text);
+    }
+    // The whole loopback network is this computer (Debian names the host 127.0.1.1).
+    if (address.startsWith(QLatin1String("127.")))
+        return 1;
+    return LocalAddresses().contains(address) ? 1 : 0;
+}
+
+int RestoreOdbcDataSources(const ProductDefaults& defaults)
+{
+    const QString server = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Servername"));
+    if (server.isEmpty())
+        return 11;
+    const QString port = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Port"));
+    QString database = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Database"));
+    if (database.isEmpty())
+        database = defaults.m_mainDatabase;
+    RemoveOdbcDataSource(defaults.m_mainDsn);
+    RemoveOdbcDataSource(defaults.m_bankDsn);
+    if (AddOdbcDataSource(defaults.m_appName, defaults.m_mainDsn, server, database, port, QStringLiteral("8.00")) == 0 &&
+        AddOdbcDataSource(defaults.m_appName, defaults.m_bankDsn, server, database + QStringLiteral("_bank"), port,
+                          QStringLiteral("8.00")) == 0)
+        return 0;
+    return 12;
+}
+
+int UpdateTo113(const ProductDefaults& defaults, QChar suffix)
+{
+    // The suffix after "-UPDATETO113_" selects nothing.
+    Q_UNUSED(suffix);
+    const QString server = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Servername"));
+    if (server.isEmpty())
+        return 11;
+    const QString port = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Port"));
+    QString database = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Database"));
+    if (database.isEmpty())
+        database = QStringLiteral("vey2000");
+    RemoveOdbcDataSource(defaults.m_mainDsn);
+    RemoveOdbcDataSource(defaults.m_bankDsn);
+    if (AddOdbcDataSource(defaults.m_appName, defaults.m_mainDsn, server, database, port, QStringLiteral("8.00")) != 0)
+        return 12;
+    if (AddOdbcDataSource(defaults.m_appName, defaults.m_bankDsn, server, database + QStringLiteral("_bank"), port,
+                          QStringLiteral("8.00")) != 0)
+        return 12;
+    return 0;
+}
+
+int UpdateServerLocation(const QString& application)
+{
+    const QString dsn = application == QLatin1String("VEYLumetra") ? QStringLiteral("VEY2000") : QStringLiteral("CORVA2000");
+    QString server = ReadOdbcValue(dsn, QStringLiteral("Servername"));
+    if (server.isEmpty())
+        return 11;
+    const qsizetype slash = server.indexOf(QLatin1Char('\\'));
+    if (slash >= 0)
+        server = server.left(slash);
+    const QString location = IsLocalServer(application, server) == 0 ? QStringLiteral("remote") : QStringLiteral("local");
+    if (!ReviverSettings::WriteIniString(application, QStringLiteral("MSSQL"), QStringLiteral("SQLServerLocalization"),
+                                         location))
+        return 12;
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "ReviverSettings.h"
+
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "VeySecret.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+
+#include <memory>
+
+namespace ReviverSettings {
+namespace {
+
+const QString kMain = QStringLiteral("VEYLumetra");
+
+// The main product's file goes through the application's profile, so that the program and the setup
+// program see the same object; another product's file gets a settings object of its own.
+struct IniHandle {
+    QSettings* settings = nullptr;
+    std::unique_ptr<QSettings> owned;
+};
+
+IniHandle Open(const QString& appName)
+{
+    IniHandle h;
+    if (appName == kMain) {
+        h.settings = &VeyApp().Profile();
+    } else {
+        h.owned = std::make_unique<QSettings>(IniPath(appName), QSettings::IniFormat);
+        h.settings = h.owned.get();
+    }
+    return h;
+}
+
+QString Key(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+} // namespace
+
+QString IniPath(const QString& appName)
+{
+    if (appName == kMain)
+        return VeyPaths::IniFilePath();
+    return VeyPaths::ConfigFolder() + QLatin1Char('/') + appName + QStringLiteral(".ini");
+}
+
+QString ReadIniString(const QString& appName, const QString& section, const QString& key)
+{
+    IniHandle h = Open(appName);
+    h.settings->sync();
+    return h.settings->value(Key(section, key)).toString();
+}
+
+bool WriteIniString(const QString& appName, const QString& section, const QString& key, const QString& value)
+{
+    IniHandle h = Open(appName);
+    h.settings->setValue(Key(section, key), value);
+    h.settings->sync();
+    return h.settings->status() == QSettings::NoError;
+}
+
+bool RemoveIniKey(const QString& appName, const QString& section, const QString& key)
+{
+    IniHandle h = Open(appName);
+    h.settings->remove(Key(section, key));
+    h.settings->sync();
+    return h.settings->status() == QSettings::NoError;
+}
+
+QString ReadProtected(const QString& appName, const QString& section, const QString& key)
+{
+    const QString stored = ReadIniString(appName, section, key);
+    if (stored.isEmpty())
+        return QString();
+    QString clear;
+    bool wasClear = false;
+    if (!VeySecret::Unprotect(stored, clear, &wasClear))
+        return QString();
+    if (wasClear)
+        WriteProtected(appName, section, key, clear);
+    return clear;
+}
+
+bool WriteProtected(const QString& appName, const QString& section, const QString& key, const QString& clear)
+{
+    const QString stored = VeySecret::Protect(clear);
+    if (!clear.isEmpty() && stored.isEmpty())
+        return false;
+    return WriteIniString(appName, section, key, stored);
+}
+
+QString AdminLogin()
+{
+    const QString v = ReadIniString(kMain, QStringLiteral("Reviver"), QStringLiteral("AdminLogin"));
+    return v.isEmpty() ? QStringLiteral("postgres") : v;
+}
+
+QString AdminPassword()
+{
+    return ReadProtected(kMain, QStringLiteral("Reviver"), QStringLiteral("AdminPasswd"));
+}
+
+QString OpacPassword()
+{
+    return ReadProtected(kMain, QStringLiteral("Reviver"), QStringLiteral("OpacPasswd"));
+}
+
+QString ProgramPassword(const QString& appName)
+{
+    return ReadProtected(appName, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"));
+}
+
+QString EnsureProgramPassword(const QString& appName)
+{
+    const QString current = ProgramPassword(appName);
+    if (!current.isEmpty())
+        return current;
+    static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString made;
+    for (int i = 0; i < 20; ++i)
+        made += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))]);
+    if (!WriteProtected(appName, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"), made))
+        return QString();
+    return made;
+}
+
+} // namespace ReviverSettings

@@ -1,0 +1,97 @@
+#include "SetupConnection.h"
+
+SetupConnection::SetupConnection() = default;
+
+SetupConnection::~SetupConnection()
+{
+    Disconnect();
+    if (m_henv != SQL_NULL_HENV)
+        Odbc::FreeEnv(m_henv);
+}
+
+int SetupConnection::Connect(const QString& dataSource, const QString& login, const QString& password)
+{
+    Disconnect();
+    if (m_henv == SQL_NULL_HENV && !SqlSucceeded(Odbc::AllocEnv(&m_henv))) {
+        m_henv = SQL_NULL_HENV;
+        return CodeOther;
+    }
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
+        return CodeOther;
+    // Cursors survive commits with this driver by themselves; nothing to set before connecting.
+    const SQLRETURN rc = Odbc::Connect(dbc, dataSource, login, password);
+    if (SqlSucceeded(rc)) {
+        m_hdbc = dbc;
+        m_open = true;
+        m_dataSource = dataSource;
+        m_login = login;
+        m_password = password;
+        m_database.clear();
+        return 0;
+    }
+    int result = CodeOther;
+    if (rc == SQL_ERROR)
+        result = HandleSqlError(SQL_HANDLE_DBC, dbc);
+    Odbc::FreeConnect(dbc);
+    return result;
+}
+
+void SetupConnection::Disconnect()
+{
+    if (m_open) {
+        Odbc::Disconnect(m_hdbc);
+        Odbc::FreeConnect(m_hdbc);
+        m_hdbc = SQL_NULL_HDBC;
+        m_open = false;
+    }
+    m_password.clear();
+}
+
+bool SetupConnection::IsPlain(const QString& value)
+{
+    return !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}')) &&
+           value == value.trimmed();
+}
+
+QString SetupConnection::Braced(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagRecord>* failure)
+{
+    if (!m_open) {
+        if (failure)
+            failure->clear();
+        return false;
+    }
+    // The driver takes braces only around the password: a name it cannot take apart from the other
+    // keys of the connection text cannot be reached this way.
+    if (!IsPlain(database) || !IsPlain(m_login) || !IsPlain(m_dataSource)) {
+        if (failure)
+            *failure = {{QStringLiteral("HY000"), 0,
+                         QStringLiteral("The driver cannot take a database or login name with ';', '{', '}' or outer "
+                                        "blanks in a connection text")}};
+        return false;
+    }
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
+        return false;
+    const QString text =
+        QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4").arg(m_dataSource, database, m_login, Braced(m_password));
+    const SQLRETURN rc = Odbc::DriverConnect(dbc, text);
+    if (!SqlSucceeded(rc)) {
+        if (failure)
+            *failure = Odbc::ReadDiag(SQL_HANDLE_DBC, dbc);
+        Odbc::FreeConnect(dbc);
+        return false;
+    }
+    Odbc::Disconnect(m_hdbc);
+    Odbc::FreeConnect(m_hdbc);
+    m_hdbc = dbc;
+    m_database = database;
+    return true;
+}

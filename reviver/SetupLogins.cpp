@@ -1,0 +1,185 @@
+#include "SetupLogins.h"
+
+#include "CSQLQuery.h"
+#include "ScramVerifier.h"
+#include "SetupConnection.h"
+
+namespace {
+
+// The statement as the log may show it.
+QString Masked(const QString& sql)
+{
+    const qsizetype at = sql.indexOf(QLatin1String(" PASSWORD '"));
+    if (at < 0)
+        return sql;
+    const qsizetype end = sql.indexOf(QLatin1Char('\''), at + 11);
+    return sql.left(at) + QStringLiteral(" PASSWORD '***'") + (end < 0 ? QString() : sql.mid(end + 1));
+}
+
+} // namespace
+
+void SetupLogins::Prepare()
+{
+    m_statement.m_appName = m_defaults.m_appName;
+    m_statement.SetConnection(m_connection);
+}
+
+QString SetupLogins::OwnerRoleName(const QString& db)
+{
+    QString name = db + QStringLiteral("_owner");
+    // The server keeps at most 63 bytes of a name.
+    while (name.toUtf8().size() > 63)
+        name.chop(1);
+    return name;
+}
+
+QString SetupLogins::PasswordClause(const QString& password)
+{
+    if (password.isEmpty())
+        return QStringLiteral(" PASSWORD NULL");
+    const QString verifier = ScramVerifier::Make(password);
+    if (verifier.isEmpty())
+        return QString();
+    return QStringLiteral(" PASSWORD '") + QuoteSQL(verifier, true) + QLatin1Char('\'');
+}
+
+bool SetupLogins::RoleExists(const QString& role, bool* failed)
+{
+    const int rc =
+        m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(QuoteSQL(role, true)));
+    if (failed)
+        *failed = rc != 0;
+    return rc == 0 && m_statement.GetValue(0).toInt() > 0;
+}
+
+int SetupLogins::DropOldLogins(const QString& db)
+{
+    Prepare();
+    m_statement.Execute(QStringLiteral("DROP ROLE IF EXISTS \"VEYadmin\""));
+    if (m_statement.UseDatabase(db) != 0)
+        return -1;
+    const QString opac = m_defaults.m_opacLogin;
+    if (!opac.isEmpty() && RoleExists(opac)) {
+        const QString role = QuoteIdentifier(opac);
+        const QString owner = OwnerRoleName(db);
+        if (RoleExists(owner))
+            m_statement.Execute(QStringLiteral("REVOKE %1 FROM %2").arg(QuoteIdentifier(owner), role));
+        m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(QuoteIdentifier(db), role));
+        m_statement.Execute(QStringLiteral("DROP ROLE %1").arg(role));
+    }
+    return 0;
+}
+
+int SetupLogins::CreateProgramLogin(const QString& db, const QString& login, const QString& password,
+                                    const QString& serverVersion)
+{
+    Q_UNUSED(serverVersion); // one form of the statements for every server version
+    Prepare();
+
+    // The web-catalogue login, with its configured password; without one it cannot log in. When it could
+    // not be dropped before, its password is set instead, so that it has the configured one afterwards.
+    const QString opac = m_defaults.m_opacLogin;
+    if (!opac.isEmpty()) {
+        const QString role = QuoteIdentifier(opac);
+        const QString opacPassword = m_defaults.m_opacPassword;
+        const QString clause = opacPassword.isEmpty() ? QString() : PasswordClause(opacPassword);
+        const QString create = opacPassword.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role)
+                                                      : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, clause);
+        if (m_statement.Execute(create, Masked(create)) != 0 && !clause.isEmpty()) {
+            const QString alter = QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(role, clause);
+            m_statement.Execute(alter, Masked(alter));
+        }
+    }
+
+    bool failed = false;
+    const bool exists = RoleExists(login, &failed);
+    if (failed)
+        return -1;
+    if (exists) {
+        // The login is there: its password is tested by a connection of its own and left unchanged.
+        SetupConnection test;
+        test.m_appName = m_defaults.m_appName;
+        const int rc = test.Connect(m_defaults.m_mainDsn, login, password);
+        test.Disconnect();
+        if (rc == SetupSqlObject::CodeLoginRefused)
+            return -2;
+        if (rc != 0)
+            return -1;
+    } else {
+        const QString clause = PasswordClause(password);
+        if (clause.isEmpty())
+            return -1;
+        const QString create =
+            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE%2").arg(QuoteIdentifier(login), clause);
+        const int rc = m_statement.Execute(create, Masked(create));
+        if (rc != 0)
+            return rc;
+    }
+
+    if (opac.isEmpty())
+        return 0;
+    if (m_statement.UseDatabase(db) != 0)
+        return -1;
+    return GrantDatabaseRights(db, opac);
+}
+
+int SetupLogins::GrantDbOwner(const QString& db, const QString& login, bool dropTemporaryTables)
+{
+    Prepare();
+    if (m_statement.UseDatabase(db) != 0)
+        return -1;
+    if (dropTemporaryTables) {
+        // Tables the program's statements leave behind.
+        const int rc = m_statement.Execute(QStringLiteral(
+            "DO $$DECLARE t record; BEGIN FOR t IN SELECT schemaname, tablename FROM pg_tables "
+            "WHERE tablename LIKE 'opis_temp_%' LOOP EXECUTE format('DROP TABLE %I.%I', t.schemaname, t.tablename); "
+            "END LOOP; END$$"));
+        if (rc != 0)
+            return -1;
+    }
+    return GrantDatabaseRights(db, login);
+}
+
+int SetupLogins::GrantDatabaseRights(const QString& db, const QString& role)
+{
+    const QString grantee = QuoteIdentifier(role);
+    int rc = m_statement.Execute(
+        QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(QuoteIdentifier(db), grantee));
+    if (rc != 0)
+        return rc;
+    const QString owner = OwnerRoleName(db);
+    rc = m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
+                                          "WHERE d.datname = current_database() AND r.rolname = '%1' "
+                                          "AND NOT r.rolcanlogin AND NOT r.rolsuper")
+                               .arg(QuoteSQL(owner, true)));
+    if (rc != 0)
+        return rc;
+    if (m_statement.GetValue(0).toInt() > 0) {
+        if (role == owner)
+            return 0;
+        return m_statement.Execute(QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), grantee));
+    }
+    const QStringList grants = {
+        QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %1"),
+        QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+        QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
+        QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"),
+    };
+    for (const QString& g : grants) {
+        rc = m_statement.Execute(g.arg(grantee));
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int SetupLogins::IsServerRoleMember(const QString& role, const QString& login)
+{
+    Prepare();
+    if (role.compare(QLatin1String("sysadmin"), Qt::CaseInsensitive) != 0)
+        return -1;
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolsuper AND rolname = '%1'")
+                              .arg(QuoteSQL(login, true))) != 0)
+        return -1;
+    return m_statement.GetValue(0).toInt() > 0 ? 2 : 1;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The server logins of a product: the program login and the web-catalogue login become roles that may
+// log in, with rights on the program's databases and no server-wide power.
+//
+// A database user with full rights (db_owner) is a role that may connect to the database and is a
+// member of the role that owns it and every object of its scripts ("<database>_owner"). A database
+// owned by anything else (made by other means) gives its users rights on the objects of its schema
+// instead.
+
+#include "ProductDefaults.h"
+#include "SetupStatement.h"
+
+class SetupConnection;
+
+class SetupLogins {
+public:
+    ProductDefaults m_defaults; // of the product whose web-catalogue login is handled
+
+    void SetConnection(SetupConnection* connection) { m_connection = connection; }
+
+    // Drops the legacy administrator login and the web-catalogue login with its rights on db; 0, or -1
+    // when db cannot be made current.
+    int DropOldLogins(const QString& db);
+    // Creates the web-catalogue login and the program login (or tests the password of an existing one)
+    // and makes the web-catalogue login a user of db; 0, -2 (exists, the password does not fit), -1 or
+    // a statement's code.
+    int CreateProgramLogin(const QString& db, const QString& login, const QString& password,
+                           const QString& serverVersion);
+    // Makes login a user of db with full rights; leftover temporary tables are dropped first when asked.
+    int GrantDbOwner(const QString& db, const QString& login, bool dropTemporaryTables);
+    // 2 login has the server role (only "sysadmin", a superuser), 1 it has not, -1 the check failed.
+    int IsServerRoleMember(const QString& role, const QString& login);
+
+    // The role that owns a database the setup program made (names are cut as the server cuts them).
+    static QString OwnerRoleName(const QString& db);
+    // " PASSWORD '<verifier>'" for a password, " PASSWORD NULL" for none; empty when no verifier can be made.
+    static QString PasswordClause(const QString& password);
+
+private:
+    void Prepare();
+    int GrantDatabaseRights(const QString& db, const QString& role);
+    bool RoleExists(const QString& role, bool* failed = nullptr);
+
+    SetupStatement m_statement;
+    SetupConnection* m_connection = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "UpdateTo200.h"
+
+#include "CSQLQuery.h"
+#include "CSqlLoginDlg.h"
+#include "OdbcSetup.h"
+#include "ProductDefaults.h"
+#include "ReviverSettings.h"
+#include "SetupLogins.h"
+#include "VeyMessageBox.h"
+
+namespace {
+
+bool Run(CSQLConnection& connection, const QString& sql)
+{
+    CSQLQuery q;
+    q.SetConnection(&connection);
+    const bool ok = q.Execute(sql);
+    q.Close();
+    return ok;
+}
+
+QString Braced(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+} // namespace
+
+int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
+{
+    const QString mainDsn = defaults.m_mainDsn;
+    const QString bankDsn = defaults.m_bankDsn;
+    const QString server = ReadOdbcValue(mainDsn, QStringLiteral("Servername"));
+    const QString port = ReadOdbcValue(mainDsn, QStringLiteral("Port"));
+    QString database = ReadOdbcValue(mainDsn, QStringLiteral("Database"));
+    const QString bankServer = ReadOdbcValue(bankDsn, QStringLiteral("Servername"));
+    const QString bankPort = ReadOdbcValue(bankDsn, QStringLiteral("Port"));
+    QString bankDatabase = ReadOdbcValue(bankDsn, QStringLiteral("Database"));
+    if (database.isEmpty())
+        database = QStringLiteral("corva2000");
+    if (bankDatabase.isEmpty())
+        bankDatabase = QStringLiteral("corva2000_bank");
+
+    // The configured administrator first; an administrator is never tried with an empty password.
+    CSQLConnection connection;
+    connection.SetDSN(mainDsn);
+    QString login = ReviverSettings::AdminLogin();
+    QString password = ReviverSettings::AdminPassword();
+    bool refused = true;
+    if (!password.isEmpty()) {
+        connection.SetLogin(login, password);
+        if (!connection.Open())
+            refused = connection.m_lastState == QLatin1String("28000");
+    }
+    if (!connection.IsConnected() && refused) {
+        for (int tries = 0; tries < 3 && !connection.IsConnected(); ++tries) {
+            password.clear();
+            if (prompt) {
+                prompt(login, password);
+            } else {
+                CSqlLoginDlg dlg;
+                dlg.m_login = login;
+                dlg.exec();
+                login = dlg.m_login;
+                password = dlg.m_password;
+            }
+            if (!password.isEmpty()) {
+                connection.SetLogin(login, password);
+                if (connection.Open())
+                    break;
+            }
+            VeyMessageBox(QStringLiteral("Nieprawidłowe hasło i/lub login!"), Vey::MB_OK | Vey::MB_ICONSTOP);
+        }
+    }
+    if (!connection.IsConnected())
+        return 12;
+
+    CSQLQuery version;
+    version.SetConnection(&connection);
+    version.SetRowsetSize(1);
+    if (!version.Execute(QStringLiteral("SELECT current_setting('server_version')")) || !version.MoveFirst())
+        return 13;
+    const QString serverVersion = version.GetString(0, 0);
+    version.Close();
+
+    // The web-catalogue login with its configured password; when it exists its password is set.
+    const QString opac = QuoteIdentifier(defaults.m_opacLogin);
+    const QString clause = defaults.m_opacPassword.isEmpty() ? QString() : SetupLogins::PasswordClause(defaults.m_opacPassword);
+    if (!Run(connection, clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(opac)
+                                          : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(opac, clause)) &&
+        !clause.isEmpty())
+        Run(connection, QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(opac, clause));
+
+    // The database must be the connection's own.
+    QString current;
+    CSQLQuery q;
+    q.SetConnection(&connection);
+    if (!q.ExecScalarString(current, QStringLiteral("SELECT current_database()")))
+        return 13;
+    q.Close();
+    if (current != database) {
+        connection.Close();
+        connection.SetDSN(QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD=%5;"
+                                         "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
+                              .arg(Braced(server), Braced(port.isEmpty() ? QStringLiteral("5432") : port),
+                                   Braced(database), Braced(login), Braced(password)));
+        if (!connection.Open())
+            return 13;
+    }
+
+    if (Run(connection, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), opac))) {
+        const QString owner = SetupLogins::OwnerRoleName(database);
+        int owned = 0;
+        CSQLQuery check;
+        check.SetConnection(&connection);
+        if (check.ExecScalarInt(owned, QStringLiteral("SELECT count(*) FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
+                                                     "WHERE d.datname = current_database() AND r.rolname = '%1' "
+                                                     "AND NOT r.rolcanlogin AND NOT r.rolsuper")
+                                          .arg(QuoteSQL(owner, true))) &&
+            owned > 0)
+            Run(connection, QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), opac));
+    }
+    connection.Close();
+
+    RemoveOdbcDataSource(QStringLiteral("CRVA2000"));
+    RemoveOdbcDataSource(QStringLiteral("CRVA2000_BANK"));
+    if (AddOdbcDataSource(defaults.m_appName, mainDsn, server, database, port, serverVersion) != 0)
+        return 11;
+    if (AddOdbcDataSource(defaults.m_appName, bankDsn, bankServer, bankDatabase, bankPort, serverVersion) != 0)
+        return 11;
+    return 0;
+}

@@ -1,0 +1,534 @@
+// The setup program's engine against the test cluster: its SQL layer and result codes, the creation
+// of a database from the scripts, the program's logins, the data sources and the server location.
+#include "CSQLQuery.h"
+#include "DatabaseTask.h"
+#include "OdbcSetup.h"
+#include "ReviverSettings.h"
+#include "ReviverTestEnv.h"
+#include "ScramVerifier.h"
+#include "SetupConnection.h"
+#include "SetupLogins.h"
+#include "SetupStatement.h"
+
+#include <QSettings>
+#include <QSysInfo>
+#include <QtTest>
+
+using namespace ReviverTestEnv;
+
+class TestReviverEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_prefix;
+    QStringList m_databases;
+    QStringList m_roles;
+    QString m_mainDb; // made from the real scripts once, used by several cases
+
+    ProductDefaults Defaults() const
+    {
+        ProductDefaults d = ProductDefaults::MainRow();
+        d.m_mainDsn = QStringLiteral("RVMAIN");
+        d.m_opacLogin = m_prefix + QStringLiteral("_opac");
+        d.m_opacPassword = QStringLiteral("Opac#Hasło1");
+        return d;
+    }
+
+    int ConnectAdmin(SetupConnection& c)
+    {
+        c.m_appName = QStringLiteral("VEYLumetra");
+        return c.Connect(QStringLiteral("RVMAIN"), QStringLiteral("postgres"), AdminPassword());
+    }
+
+    QString Log() const { return ReadFile(LogPath(m_dir)); }
+
+    // A role of the tests' own, dropped at the end.
+    void MakeRole(const QString& name, const QString& options)
+    {
+        m_roles << name;
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 %2").arg(QuoteIdentifier(name), options)));
+    }
+
+    // Connects as login to db through the test data source; the first value of the query, or "<failed>".
+    QString AsLogin(const QString& login, const QString& password, const QString& db, const QString& sql)
+    {
+        SetupConnection c;
+        c.m_appName = QStringLiteral("VEYLumetra");
+        if (c.Connect(QStringLiteral("RVMAIN"), login, password) != 0)
+            return QStringLiteral("<refused>");
+        SetupStatement s;
+        s.m_appName = QStringLiteral("VEYLumetra");
+        s.SetConnection(&c);
+        if (s.UseDatabase(db) != 0)
+            return QStringLiteral("<no database>");
+        if (s.Query(sql) != 0)
+            return QStringLiteral("<failed>");
+        return s.ValueCount() ? s.GetValue(0) : QStringLiteral("<done>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster (PGPORT/PGPASSWORD)");
+        QVERIFY(m_dir.isValid());
+        Install(m_dir);
+        m_prefix = MakePrefix("e");
+        QCOMPARE(AddOdbcDataSource(QStringLiteral("VEYLumetra"), QStringLiteral("RVMAIN"), Host(), QStringLiteral("postgres"),
+                                   Port(), QStringLiteral("8.00")),
+                 0);
+        QCOMPARE(AddOdbcDataSource(QStringLiteral("VEYLumetra"), QStringLiteral("RVDEAD"), Host(), QStringLiteral("postgres"),
+                                   QStringLiteral("1"), QStringLiteral("8.00")),
+                 0);
+    }
+
+    void cleanupTestCase() { DropAll(m_databases, m_roles); }
+
+    void connectionCodes()
+    {
+        SetupConnection never;
+        never.Disconnect(); // nothing happens
+        QVERIFY(!never.IsOpen());
+
+        SetupConnection c;
+        c.m_appName = QStringLiteral("VEYLumetra");
+        QCOMPARE(c.Connect(QStringLiteral("RVMAIN"), QStringLiteral("postgres"), QStringLiteral("wrong-password")), 10);
+        QVERIFY(Log().contains(QStringLiteral("SqlState: 08001 NativeError: 101")));
+        QVERIFY(!Log().contains(QStringLiteral("wrong-password")));
+        QCOMPARE(c.Connect(QStringLiteral("RVDEAD"), QStringLiteral("postgres"), AdminPassword()), 6);
+        QCOMPARE(c.Connect(QStringLiteral("RVNOSUCH"), QStringLiteral("postgres"), AdminPassword()), -1);
+        QCOMPARE(ConnectAdmin(c), 0);
+
+        SetupStatement s;
+        s.m_appName = QStringLiteral("VEYLumetra");
+        s.SetConnection(&c);
+        QCOMPARE(s.Query(QStringLiteral("SELECT x, y FROM (VALUES (1, 'a'), (2, 'b'), (3, 'c')) v(x, y) ORDER BY x")), 0);
+        QCOMPARE(s.ValueCount(), 6);
+        QCOMPARE(s.GetValue(2), QStringLiteral("2"));
+        QCOMPARE(s.Query(QStringLiteral("SELECT repeat('ą', 60)")), 0);
+        QCOMPARE(s.GetValue(0), QString(49, QChar(0x0105)));
+        QCOMPARE(s.Query(QStringLiteral("SELECT 1 WHERE false")), 0);
+        QCOMPARE(s.ValueCount(), 0);
+
+        QCOMPARE(s.Execute(QStringLiteral("SELECT * FROM rv_no_such_table")), 11);
+        QVERIFY(Log().contains(QStringLiteral("SELECT * FROM rv_no_such_table")));
+        // A later statement of a batch that fails fails the batch.
+        QCOMPARE(s.Execute(QStringLiteral("SELECT 1; SELECT * FROM rv_no_such_table")), 11);
+        QCOMPARE(s.UseDatabase(m_prefix + QStringLiteral("_nothere")), 911);
+        QCOMPARE(c.CurrentDatabase(), QString()); // the connection stays where it was
+        QCOMPARE(s.Query(QStringLiteral("SELECT current_database()")), 0);
+        QCOMPARE(s.GetValue(0), QStringLiteral("postgres"));
+    }
+
+    void errorCodes_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("code");
+        QTest::newRow("refused login") << QStringList{"08001"}
+                                       << QStringList{"FATAL:  password authentication failed for user \"x\""} << 10;
+        QTest::newRow("unreachable wins at once")
+            << QStringList{"08001", "28000"} << QStringList{"Connection refused", "password authentication failed"} << 6;
+        QTest::newRow("no database") << QStringList{"08001"} << QStringList{"FATAL:  database \"x\" does not exist"} << 911;
+        QTest::newRow("no right") << QStringList{"08001"} << QStringList{"FATAL:  permission denied for database \"x\""}
+                                  << 916;
+        QTest::newRow("no create database")
+            << QStringList{"42501"} << QStringList{"ERROR: permission denied to create database"} << 262;
+        QTest::newRow("no create login") << QStringList{"42501"} << QStringList{"ERROR: permission denied to create role"}
+                                         << 15247;
+        QTest::newRow("other server error") << QStringList{"42P01"} << QStringList{"relation does not exist"} << 11;
+        QTest::newRow("closed database")
+            << QStringList{"08001"} << QStringList{"database \"x\" is not currently accepting connections"} << 11;
+        QTest::newRow("data error") << QStringList{"22012"} << QStringList{"division by zero"} << -1;
+    }
+
+    void errorCodes()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(QStringList, messages);
+        QFETCH(int, code);
+        QList<Odbc::DiagRecord> records;
+        for (int i = 0; i < states.size(); ++i)
+            records.append({states.at(i), 1, messages.at(i)});
+        SetupStatement s;
+        s.m_appName = QStringLiteral("VEYLumetra");
+        QCOMPARE(s.HandleSqlError(records), code);
+    }
+
+    void fileExistsMessageKeepsItsFile()
+    {
+        SetupStatement s;
+        s.m_appName = QStringLiteral("VEYLumetra");
+        const QList<Odbc::DiagRecord> records = {
+            {QStringLiteral("37000"), 5170, QStringLiteral("Cannot create file 'D:\\data\\lib.mdf' because it already exists.")},
+            {QStringLiteral("37000"), 1802, QStringLiteral("CREATE DATABASE failed.")}};
+        QCOMPARE(s.HandleSqlError(records), 11);
+        QCOMPARE(s.m_quotedFileName, QStringLiteral("D:\\data\\lib.mdf"));
+        QCOMPARE(s.m_nativeErrors, QStringList({"5170", "1802"}));
+    }
+
+    void createFromScriptsAndLeaveExisting()
+    {
+        m_mainDb = m_prefix + QStringLiteral("_main");
+        m_databases << m_mainDb;
+        m_roles << SetupLogins::OwnerRoleName(m_mainDb);
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(m_mainDb);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral(VEY_SOURCE_DIR)));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("vey2000"));
+        QDir::setCurrent(cwd);
+        QCOMPARE(rc, 0);
+        QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
+        QCOMPARE(task.CheckVersion(false), 0);
+        QCOMPARE(task.Version(), QStringLiteral("227"));
+
+        // Polish ordering without COLLATE clauses, owned by its owner role, closed to everyone else.
+        const QString owner = SetupLogins::OwnerRoleName(m_mainDb);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT datlocprovider::text || ':' || daticulocale || ':' || "
+                                                    "pg_encoding_to_char(encoding) || ':' || pg_get_userbyid(datdba) "
+                                                    "FROM pg_database WHERE datname = '%1'")
+                                         .arg(m_mainDb)),
+                 QStringLiteral("i:pl-PL:UTF8:") + owner);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT has_database_privilege('public', '%1', 'CONNECT')").arg(m_mainDb)),
+                 QStringLiteral("0"));
+        CSQLConnection direct;
+        direct.SetDSN(TestDb::ConnectionString(m_mainDb));
+        QVERIFY(direct.Open());
+        CSQLQuery q;
+        q.SetConnection(&direct);
+        QString tableOwner;
+        QVERIFY(q.ExecScalarString(tableOwner, QStringLiteral("SELECT tableowner FROM pg_tables WHERE tablename = 'param'")));
+        QCOMPARE(tableOwner, owner);
+        QString ordered;
+        QVERIFY(q.ExecScalarString(ordered, QStringLiteral("SELECT string_agg(w, ',' ORDER BY w) FROM "
+                                                           "(VALUES ('Łódź'), ('Lublin'), ('Zamość'), ('Żary'), ('Ząbki')) v(w)")));
+        QCOMPARE(ordered, QStringLiteral("Lublin,Łódź,Zamość,Ząbki,Żary"));
+        QVERIFY(q.Execute(QStringLiteral("INSERT INTO param (par_id, par_int) VALUES (9999, 1)")));
+        QString rows;
+        QVERIFY(q.ExecScalarString(rows, QStringLiteral("SELECT count(*) FROM param")));
+        q.Close();
+        direct.Close();
+
+        // Run again: the database exists and nothing is done to it.
+        DatabaseTask again;
+        again.m_defaults = Defaults();
+        again.SetConnection(&c);
+        again.SetDatabase(m_mainDb);
+        QVERIFY(QDir::setCurrent(QStringLiteral(VEY_SOURCE_DIR)));
+        QCOMPARE(again.CreateOrAttachDatabase(QStringLiteral("vey2000")), 0);
+        QDir::setCurrent(cwd);
+        QCOMPARE(again.State(), int(DatabaseTask::StateExisted));
+        QVERIFY(again.Batches().isEmpty());
+        direct.Open();
+        q.SetConnection(&direct);
+        QString after;
+        QVERIFY(q.ExecScalarString(after, QStringLiteral("SELECT count(*) FROM param")));
+        QCOMPARE(after, rows);
+        QVERIFY(q.ExecScalarString(after, QStringLiteral("SELECT par_int FROM param WHERE par_id = 9999")));
+        QCOMPARE(after, QStringLiteral("1"));
+    }
+
+    void loginWithoutCreateDbGets262()
+    {
+        const QString weak = m_prefix + QStringLiteral("_weak");
+        MakeRole(weak, QStringLiteral("LOGIN NOCREATEDB NOCREATEROLE PASSWORD 'Weak#1'"));
+        SetupConnection c;
+        c.m_appName = QStringLiteral("VEYLumetra");
+        QCOMPARE(c.Connect(QStringLiteral("RVMAIN"), weak, QStringLiteral("Weak#1")), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        const QString db = m_prefix + QStringLiteral("_denied");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        task.SetDatabase(db);
+        QCOMPARE(task.CreateOrAttachDatabase(QStringLiteral("vey2000")), 262);
+        QCOMPARE(task.State(), int(DatabaseTask::StateUnset));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(db)),
+                 QStringLiteral("0"));
+    }
+
+    void scriptBatches()
+    {
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(work.path() + QStringLiteral("/sql/") + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        // The second batch fails: the rest of that file is skipped, the second file still runs; a last
+        // batch without GO is not run.
+        write(QStringLiteral("rvtest.sql"), "CREATE TABLE t1 (x int);\r\nGO\r\nINSERT INTO nothing VALUES (1);\r\nGO\r\n"
+                                            "CREATE TABLE t3 (x int);\r\nGO\r\n");
+        write(QStringLiteral("rvtest_insert_first.sql"),
+              "CREATE TABLE param (par_id int, par_int int, par_chr varchar(20));\r\nGO\r\n"
+              "INSERT INTO param VALUES (11, 5, NULL);\r\nGO\r\nCREATE TABLE never (x int);\r\n");
+        const QString db = m_prefix + QStringLiteral("_scripts");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvtest"));
+        QDir::setCurrent(cwd);
+        QCOMPARE(rc, 0);
+        QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
+        QCOMPARE(task.CheckVersion(false), 0);
+        QCOMPARE(task.Version(), QStringLiteral("5"));
+        CSQLConnection direct;
+        direct.SetDSN(TestDb::ConnectionString(db));
+        QVERIFY(direct.Open());
+        CSQLQuery q;
+        q.SetConnection(&direct);
+        QString tables;
+        QVERIFY(q.ExecScalarString(tables, QStringLiteral("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM "
+                                                          "pg_tables WHERE schemaname = 'public'")));
+        QCOMPARE(tables, QStringLiteral("param,t1"));
+        QVERIFY(q.Execute(QStringLiteral("DELETE FROM param")));
+        q.Close();
+        QCOMPARE(task.CheckVersion(false), -1); // an empty PARAM table
+
+        // A directory in place of a script.
+        QCOMPARE(task.RunSqlScriptFile(work.path() + QStringLiteral("/sql")), -1);
+        QVERIFY(Log().contains(QStringLiteral("The file could not be accessed")));
+    }
+
+    void missingScriptStillCreates()
+    {
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        const QString db = m_prefix + QStringLiteral("_noscript");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvmissing"));
+        QDir::setCurrent(cwd);
+        QCOMPARE(rc, 0);
+        QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
+        QVERIFY(Log().contains(QStringLiteral("The file could not be located")));
+        QCOMPARE(task.CheckVersion(false), 11); // no PARAM table: the version check notices
+    }
+
+    void programLogins()
+    {
+        QVERIFY(!m_mainDb.isEmpty());
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        task.SetDatabase(m_mainDb);
+        const QString version = task.GetServerProductVersion();
+        QVERIFY(version.startsWith(QStringLiteral("15")));
+
+        // A leftover temporary table of the program goes.
+        {
+            CSQLConnection direct;
+            direct.SetDSN(TestDb::ConnectionString(m_mainDb));
+            QVERIFY(direct.Open());
+            CSQLQuery q;
+            q.SetConnection(&direct);
+            QVERIFY(q.Execute(QStringLiteral("CREATE TABLE opis_temp_12 (x int)")));
+        }
+
+        const QString login = m_prefix + QStringLiteral("_vey");
+        m_roles << login << Defaults().m_opacLogin;
+        const QString password = QStringLiteral("Zażółć gęślą jaźń 7!");
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, password, version), 0);
+        QCOMPARE(AsLogin(login, password, m_mainDb, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")),
+                 QStringLiteral("227"));
+        QCOMPARE(AsLogin(login, password, m_mainDb, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'opis_temp_12'")),
+                 QStringLiteral("0"));
+        // A user with full rights may change the schema, and has no server-wide power.
+        QCOMPARE(AsLogin(login, password, m_mainDb, QStringLiteral("ALTER TABLE param ADD COLUMN rv_probe int")),
+                 QStringLiteral("<done>"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT (rolsuper OR rolcreatedb OR rolcreaterole)::int FROM pg_roles "
+                                                    "WHERE rolname = '%1'")
+                                         .arg(login)),
+                 QStringLiteral("0"));
+        QCOMPARE(task.CheckSysadmin(login), 1);
+        QCOMPARE(task.CheckSysadmin(QStringLiteral("postgres")), 2);
+        // The web-catalogue login has its configured password and the same rights.
+        QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb,
+                         QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")),
+                 QStringLiteral("1"));
+
+        // The login exists: a wrong password is -2, the right one is accepted, nothing is changed.
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, QStringLiteral("not it"), version), -2);
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, password, version), 0);
+        // Logins are case-sensitive on this server: another case is another login.
+        const QString upper = login.toUpper();
+        m_roles << upper;
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, upper, QStringLiteral("Other#2"), version), 0);
+        QCOMPARE(AsLogin(upper, QStringLiteral("Other#2"), m_mainDb, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+
+        // Names with quotes and brackets are created as they are.
+        const QString odd = m_prefix + QStringLiteral("_o'dd\"[x]");
+        m_roles << odd;
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, odd, QStringLiteral("it's \"ok\""), version), 0);
+        QCOMPARE(AsLogin(odd, QStringLiteral("it's \"ok\""), m_mainDb, QStringLiteral("SELECT current_user")), odd.left(49));
+
+        // No password reaches the log, even from the statements that carry one.
+        const QString log = Log();
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(Defaults().m_opacPassword));
+        QVERIFY(!log.contains(QStringLiteral("SCRAM-SHA-256$")));
+    }
+
+    void bankAccessAndForeignDatabase()
+    {
+        QVERIFY(!m_mainDb.isEmpty());
+        const QString login = m_prefix + QStringLiteral("_vey");
+        // A database made by other means, owned by the administrator: its users get rights on its objects.
+        const QString other = m_prefix + QStringLiteral("_plain");
+        m_databases << other;
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1").arg(other)));
+        {
+            CSQLConnection direct;
+            direct.SetDSN(TestDb::ConnectionString(other));
+            QVERIFY(direct.Open());
+            CSQLQuery q;
+            q.SetConnection(&direct);
+            QVERIFY(q.Execute(QStringLiteral("CREATE TABLE param (par_id int, par_int int); INSERT INTO param VALUES (1, 109)")));
+        }
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        DatabaseTask bank;
+        bank.m_defaults = Defaults();
+        bank.SetConnection(&c);
+        bank.SetLogins(&logins);
+        QCOMPARE(bank.GrantDatabaseAccess(other, login), 0);
+        QCOMPARE(AsLogin(login, QStringLiteral("Zażółć gęślą jaźń 7!"), other, QStringLiteral("SELECT par_int FROM param")),
+                 QStringLiteral("109"));
+    }
+
+    void adminWithoutCreateRoleGets15247()
+    {
+        QVERIFY(!m_mainDb.isEmpty());
+        const QString admin = m_prefix + QStringLiteral("_dbonly");
+        MakeRole(admin, QStringLiteral("LOGIN CREATEDB NOCREATEROLE PASSWORD 'Db#1'"));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_mainDb, admin)));
+        SetupConnection c;
+        c.m_appName = QStringLiteral("VEYLumetra");
+        QCOMPARE(c.Connect(QStringLiteral("RVMAIN"), admin, QStringLiteral("Db#1")), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        const QString login = m_prefix + QStringLiteral("_never");
+        m_roles << login;
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, QStringLiteral("Never#1"), QStringLiteral("15")), 15247);
+    }
+
+    void scramVerifierLogsIn()
+    {
+        const QString role = m_prefix + QStringLiteral("_scram");
+        m_roles << role;
+        const QString password = QStringLiteral("Ćma\u00A0nad łąką\u00AD9");
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, SetupLogins::PasswordClause(password))));
+        QCOMPARE(AsLogin(role, password, QStringLiteral("postgres"), QStringLiteral("SELECT 7")), QStringLiteral("7"));
+        QCOMPARE(AsLogin(role, QStringLiteral("Ćma nad łąką9"), QStringLiteral("postgres"), QStringLiteral("SELECT 7")),
+                 QStringLiteral("7")); // the server prepares the password the same way
+        QCOMPARE(ScramVerifier::Prepare(QStringLiteral("abc")), QByteArray("abc"));
+    }
+
+    void dataSources()
+    {
+        QCOMPARE(BuildDataSourceAttributes(QStringLiteral("D"), QStringLiteral("srv"), QStringLiteral("lib"),
+                                           QStringLiteral("5433")),
+                 QStringList({"DSN=D", "Servername=srv", "Port=5433", "Database=lib",
+                              "ConnSettings=SET client_encoding TO 'UTF8'", "MaxVarcharSize=1000"}));
+        QCOMPARE(ChooseOdbcDriver(QStringLiteral("10.50.1600.1")), QStringLiteral("PostgreSQL Unicode"));
+        QCOMPARE(AddOdbcDataSource(QStringLiteral("VEYLumetra"), QStringLiteral("RVKEYS"), QStringLiteral("db.example"),
+                                   QStringLiteral("bibl"), QStringLiteral("5433"), QStringLiteral("15")),
+                 0);
+        QSettings ini(OdbcDir(m_dir) + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("RVKEYS"));
+        QCOMPARE(ini.value(QStringLiteral("Driver")).toString(), QStringLiteral("PostgreSQL Unicode"));
+        QCOMPARE(ini.value(QStringLiteral("Servername")).toString(), QStringLiteral("db.example"));
+        QCOMPARE(ini.value(QStringLiteral("Port")).toString(), QStringLiteral("5433"));
+        QCOMPARE(ini.value(QStringLiteral("Database")).toString(), QStringLiteral("bibl"));
+        QCOMPARE(ini.value(QStringLiteral("ConnSettings")).toString(), QStringLiteral("SET client_encoding TO 'UTF8'"));
+        QCOMPARE(ini.value(QStringLiteral("MaxVarcharSize")).toString(), QStringLiteral("1000"));
+        ini.endGroup();
+        QCOMPARE(ReadOdbcValue(QStringLiteral("RVKEYS"), QStringLiteral("Database")), QStringLiteral("bibl"));
+        QCOMPARE(RemoveOdbcDataSource(QStringLiteral("RVKEYS")), 0);
+        QCOMPARE(ReadOdbcValue(QStringLiteral("RVKEYS"), QStringLiteral("Database")), QString());
+        QVERIFY(!ReadFile(OdbcDir(m_dir) + QStringLiteral("/odbc.ini")).contains(QStringLiteral("RVKEYS")));
+        QCOMPARE(RemoveOdbcDataSource(QStringLiteral("RVKEYS")), 0); // removing a missing one is harmless
+    }
+
+    void localServer_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("local");
+        QTest::newRow("dot") << "." << 1;
+        QTest::newRow("(local)") << "(local)" << 1;
+        QTest::newRow("loopback address") << "127.0.0.1" << 1;
+        QTest::newRow("loopback network with port") << "127.0.1.1:5432" << 1;
+        QTest::newRow("localhost") << " localhost " << 1;
+        QTest::newRow("this computer") << QSysInfo::machineHostName() << 1;
+        QTest::newRow("an address elsewhere, no lookup") << "192.0.2.44" << 0;
+    }
+
+    void localServer()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, local);
+        QCOMPARE(IsLocalServer(QStringLiteral("VEYLumetra"), server), local);
+    }
+
+    void unknownServerIsLogged()
+    {
+        QCOMPARE(IsLocalServer(QStringLiteral("VEYLumetra"), QStringLiteral("rv-no-such-host.invalid")), -1);
+        const QString log = Log();
+        QVERIFY(log.contains(QStringLiteral("Host RV-NO-SUCH-HOST.INVALID nie został znaleziony")) ||
+                log.contains(QStringLiteral("Błąd otrzymania IP hosta po jego nazwie!")));
+    }
+
+    void settingsAreProtected()
+    {
+        QVERIFY(ReviverSettings::WriteIniString(QStringLiteral("VEYLumetra"), QStringLiteral("Reviver"),
+                                                QStringLiteral("AdminPasswd"), QStringLiteral("clear-at-first")));
+        QCOMPARE(ReviverSettings::AdminPassword(), QStringLiteral("clear-at-first"));
+        // Read once, it is written back protected.
+        const QString file = ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini"));
+        QVERIFY(!file.contains(QStringLiteral("clear-at-first")));
+        QCOMPARE(ReviverSettings::AdminPassword(), QStringLiteral("clear-at-first"));
+        QCOMPARE(ReviverSettings::AdminLogin(), QStringLiteral("postgres"));
+
+        const QString made = ReviverSettings::EnsureProgramPassword(QStringLiteral("VEYLumetra"));
+        QVERIFY(made.size() >= 16);
+        QCOMPARE(ReviverSettings::EnsureProgramPassword(QStringLiteral("VEYLumetra")), made);
+        QVERIFY(!ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini")).contains(made));
+        QVERIFY(ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini")).contains(QStringLiteral("FallbackPasswd")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReviverEngine)
+#include "tst_reviver_engine.moc"

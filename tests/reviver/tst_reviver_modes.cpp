@@ -1,0 +1,352 @@
+// The setup program's command line: the mode each switch selects, and each mode that runs without a
+// window run as the built program, with its exit code, its log lines, the data sources and the INI
+// file it leaves; mode 10 against the test cluster.
+#include "CSQLQuery.h"
+#include "ProductDefaults.h"
+#include "ReviverMain.h"
+#include "ReviverTestEnv.h"
+#include "TestMessageBoxes.h"
+#include "UpdateTo200.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+using namespace ReviverTestEnv;
+
+namespace {
+
+// One run of the program in a folder of its own: its odbc files, configuration and data folders.
+struct Run {
+    QTemporaryDir dir;
+    QString odbc() const { return dir.path() + QStringLiteral("/odbc"); }
+    QString config() const { return dir.path() + QStringLiteral("/cfg"); }
+    QString data() const { return dir.path() + QStringLiteral("/data"); }
+    QString mainLog() const { return ReadFile(data() + QStringLiteral("/Korfin/VEY Lumetra/LOG/reviver.log")); }
+
+    Run()
+    {
+        TestDb::WriteOdbcIni(odbc(), {});
+        QDir().mkpath(config());
+    }
+
+    void addDsn(const QString& dsn, const QStringList& keys)
+    {
+        QFile f(odbc() + QStringLiteral("/odbc.ini"));
+        QVERIFY(f.open(QIODevice::Append));
+        QTextStream out(&f);
+        out << "[" << dsn << "]\nDriver=PostgreSQL Unicode\n";
+        for (const QString& k : keys)
+            out << k << "\n";
+        out << "\n";
+    }
+
+    QString dsnValue(const QString& dsn, const QString& key) const
+    {
+        QSettings ini(odbc() + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+        return ini.value(dsn + QLatin1Char('/') + key).toString();
+    }
+
+    QString iniValue(const QString& file, const QString& key) const
+    {
+        QSettings ini(config() + QLatin1Char('/') + file, QSettings::IniFormat);
+        return ini.value(key).toString();
+    }
+
+    int exec(const QStringList& args, const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The program takes its credentials from its settings, never from the tests' environment.
+        for (const char* v : {"PGPASSWORD", "PGUSER", "PGHOST", "PGPORT", "PGDATABASE"})
+            env.remove(QLatin1String(v));
+        env.insert(QStringLiteral("ODBCSYSINI"), odbc());
+        env.insert(QStringLiteral("ODBCINI"), dir.path() + QStringLiteral("/user-odbc.ini"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& k : extra.keys())
+            env.insert(k, extra.value(k));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(REVIVER_BIN), args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            return -1000;
+        }
+        output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1001;
+    }
+
+    // A log file of another product line somewhere in the run's folder.
+    QString findLog(const QString& needle) const
+    {
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(QStringLiteral("reviver.log")) || path.contains(QStringLiteral("VEY Lumetra")))
+                continue;
+            const QString text = ReadFile(path);
+            if (text.contains(needle))
+                return text;
+        }
+        return QString();
+    }
+
+    QString output;
+};
+
+// The text lines of a log, without their time stamps.
+QStringList LogLines(const QString& log)
+{
+    QStringList out;
+    for (const QString& line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out << line.section(QLatin1Char('|'), 1);
+    return out;
+}
+
+} // namespace
+
+class TestReviverModes : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Install(m_dir);
+    }
+
+    void modeOfCommandLine_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("wizard") << "-SERVERVEY" << 1 << "";
+        QTest::newRow("any letter case") << "-restoreodbc" << 7 << "";
+        QTest::newRow("client before cleanup") << "-CLEANUP -CLIENT" << 0 << "";
+        QTest::newRow("anywhere in the line") << "x/-cleanup" << 5 << "";
+        QTest::newRow("update 108") << "-UPDATETO108" << 4 << "";
+        QTest::newRow("update 113 with its suffix") << "-UpdateTo113_b" << 6 << "b";
+        QTest::newRow("destination main") << "-UPDATEDESTVEYSRV" << 8 << "";
+        QTest::newRow("destination sibling") << "-UPDATEDESTCORVASRV" << 9 << "";
+        QTest::newRow("update 200") << "-UPDATETO200" << 10 << "";
+        QTest::newRow("113 without its underscore") << "-UPDATETO113" << -1 << "";
+        QTest::newRow("empty") << "" << -1 << "";
+        QTest::newRow("unknown") << "-HELP" << -1 << "";
+    }
+
+    void modeOfCommandLine()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(int, mode);
+        QFETCH(QString, suffix);
+        QChar got;
+        QCOMPARE(ParseModeFromCommandLine(commandLine, &got), mode);
+        if (mode == 6)
+            QCOMPARE(QString(got), suffix);
+    }
+
+    void noSwitch()
+    {
+        Run run;
+        QCOMPARE(run.exec({}), 255); // -1
+        QCOMPARE(LogLines(ReadFile(run.dir.path() + QStringLiteral("/_reviver.log.log"))),
+                 QStringList{QStringLiteral("Brak parametrów.")});
+        QVERIFY(run.mainLog().isEmpty());
+    }
+
+    void modesWithoutWork_data()
+    {
+        QTest::addColumn<QString>("switchText");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("108") << "-UPDATETO108" << "Start - Update - v. 3.0";
+        QTest::newRow("cleanup") << "-cleanup" << "Start - Cleanup - v. 3.0";
+    }
+
+    void modesWithoutWork()
+    {
+        QFETCH(QString, switchText);
+        QFETCH(QString, opening);
+        Run run;
+        QCOMPARE(run.exec({switchText}), 0);
+        QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - OK")}));
+    }
+
+    void restoreDataSources_data()
+    {
+        QTest::addColumn<QString>("switchText");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("restore") << "-RESTOREODBC" << "Start - Update to ver. 1.13 - v. 3.0";
+        QTest::newRow("update 113") << "-UPDATETO113_A" << "Start - Update to ver. 1.13 - v. 3.0";
+    }
+
+    void restoreDataSources()
+    {
+        QFETCH(QString, switchText);
+        QFETCH(QString, opening);
+        {
+            // Nothing stored: 11, and nothing is removed.
+            Run run;
+            run.addDsn(QStringLiteral("VEY2000_BANK"), {QStringLiteral("Database=kept")});
+            QCOMPARE(run.exec({switchText}), 11);
+            QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("kept"));
+            QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - FAILED")}));
+        }
+        Run run;
+        run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=db.example"), QStringLiteral("Port=5433"),
+                                               QStringLiteral("Database=lib"), QStringLiteral("ReadOnly=1")});
+        run.addDsn(QStringLiteral("VEY2000_BANK"), {QStringLiteral("Servername=old"), QStringLiteral("Database=old")});
+        QCOMPARE(run.exec({switchText}), 0);
+        QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - OK")}));
+        for (const QString& dsn : {QStringLiteral("VEY2000"), QStringLiteral("VEY2000_BANK")}) {
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("Driver")), QStringLiteral("PostgreSQL Unicode"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("Servername")), QStringLiteral("db.example"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("Port")), QStringLiteral("5433"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8'"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
+        }
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("lib"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("lib_bank"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("ReadOnly")), QString()); // written anew
+    }
+
+    void serverLocation_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("none stored") << "" << 11 << "";
+        QTest::newRow("this computer") << "127.0.0.1" << 0 << "local";
+        QTest::newRow("this computer with an instance") << "localhost\\SQLEXPRESS" << 0 << "local";
+        QTest::newRow("elsewhere") << "192.0.2.44" << 0 << "remote";
+        QTest::newRow("unknown name counts as local") << "rv-no-such-host.invalid" << 0 << "local";
+    }
+
+    void serverLocation()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, exitCode);
+        QFETCH(QString, location);
+        Run run;
+        if (!server.isEmpty())
+            run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=") + server, QStringLiteral("Database=vey2000")});
+        QCOMPARE(run.exec({QStringLiteral("-UPDATEDESTVEYSRV")}), exitCode);
+        QCOMPARE(run.iniValue(QStringLiteral("VEYLumetra.ini"), QStringLiteral("MSSQL/SQLServerLocalization")), location);
+        QCOMPARE(LogLines(run.mainLog()).first(),
+                 QStringLiteral("Start - Update Destination of SQL Server (local or remote) - v. 3.0"));
+    }
+
+    void serverLocationUnwritable()
+    {
+        Run run;
+        run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=127.0.0.1")});
+        QFile blocker(run.dir.path() + QStringLiteral("/not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker.fileName());
+        QCOMPARE(run.exec({QStringLiteral("-UPDATEDESTVEYSRV")}, env), 12);
+    }
+
+    void siblingServerLocation()
+    {
+        Run run;
+        run.addDsn(QStringLiteral("CORVA2000"), {QStringLiteral("Servername=192.0.2.44")});
+        QCOMPARE(run.exec({QStringLiteral("-UPDATEDESTCORVASRV")}), 0);
+        QCOMPARE(run.iniValue(QStringLiteral("Corva2000.ini"), QStringLiteral("MSSQL/SQLServerLocalization")),
+                 QStringLiteral("remote"));
+        // Its lines go to the sibling product line's log, not to the main product's.
+        QVERIFY(run.mainLog().isEmpty());
+        QCOMPARE(LogLines(run.findLog(QStringLiteral("Start - Update Destination"))),
+                 QStringList({QStringLiteral("Start - Update Destination of SQL Server (local or remote) - v. 3.0"),
+                              QStringLiteral("Koniec - OK")}));
+    }
+
+    void clientMode()
+    {
+        Run run;
+        QCOMPARE(run.exec({QStringLiteral("-CLIENT")}), 0);
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("vey2000"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("vey2000_bank"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Driver")), QStringLiteral("PostgreSQL Unicode"));
+        QCOMPARE(LogLines(run.mainLog()), QStringList({QStringLiteral("Start - Client - v. 1.8"), QStringLiteral("Koniec - OK")}));
+    }
+
+    void clientModeRefused()
+    {
+        // Neither the system nor the user's odbc.ini can be written.
+        Run run;
+        QFile::remove(run.odbc() + QStringLiteral("/odbc.ini"));
+        QVERIFY(QDir().mkpath(run.odbc() + QStringLiteral("/odbc.ini")));
+        QVERIFY(QDir().mkpath(run.dir.path() + QStringLiteral("/user-odbc.ini")));
+        QCOMPARE(run.exec({QStringLiteral("-CLIENT")}), 255);
+        const QStringList lines = LogLines(run.mainLog());
+        QVERIFY(lines.contains(QStringLiteral("Błąd dodawania źródła danych: VEY2000")));
+        QVERIFY(lines.contains(QStringLiteral("Błąd dodawania źródła danych: VEY2000_BANK"))); // both attempted
+        QVERIFY(lines.contains(QStringLiteral("Sterownik: PostgreSQL Unicode")));
+        QVERIFY(lines.filter(QStringLiteral("(rc=")).size() >= 2);
+        QCOMPARE(lines.last(), QStringLiteral("Koniec - FAILED"));
+    }
+
+    void siblingUpdateAgainstCluster()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        const QString opac = QStringLiteral("CorvaOpac");
+        {
+            TestDb::Fresh db(TestDb::Kind::Empty, MakePrefix("m"));
+            QVERIFY(db.ok());
+            Run run;
+            run.addDsn(QStringLiteral("CORVA2000"), {QStringLiteral("Servername=") + Host(), QStringLiteral("Port=") + Port(),
+                                                     QStringLiteral("Database=") + db.name()});
+            run.addDsn(QStringLiteral("CORVA2000_BANK"), {QStringLiteral("Servername=") + Host(),
+                                                          QStringLiteral("Port=") + Port()});
+            run.addDsn(QStringLiteral("CRVA2000"), {QStringLiteral("Servername=old")});
+            QSettings ini(run.config() + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Reviver/AdminPasswd"), AdminPassword()); // clear: read and protected
+            ini.setValue(QStringLiteral("Reviver/OpacPasswd"), QStringLiteral("Corva#Opac1"));
+            ini.sync();
+            QCOMPARE(run.exec({QStringLiteral("-UPDATETO200")}), 0);
+            QCOMPARE(LogLines(run.findLog(QStringLiteral("Start - Update to ver. 2.00"))),
+                     QStringList({QStringLiteral("Start - Update to ver. 2.00 - v. 3.0"), QStringLiteral("Koniec - OK")}));
+            QVERIFY(!ReadFile(run.config() + QStringLiteral("/VEYLumetra.ini")).contains(AdminPassword()));
+            QCOMPARE(run.dsnValue(QStringLiteral("CRVA2000"), QStringLiteral("Servername")), QString());
+            QCOMPARE(run.dsnValue(QStringLiteral("CORVA2000"), QStringLiteral("Database")), db.name());
+            QCOMPARE(run.dsnValue(QStringLiteral("CORVA2000_BANK"), QStringLiteral("Database")), QStringLiteral("corva2000_bank"));
+            // The web-catalogue login logs in with its configured password and may use the database.
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(db.name(), opac, QStringLiteral("Corva#Opac1")));
+            QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
+            c.Close();
+        }
+        TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(opac));
+    }
+
+    void siblingUpdateThreeRefusals()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        QVERIFY(TestDb::WriteOdbcIni(OdbcDir(m_dir), {{QStringLiteral("CORVA2000"), QStringLiteral("postgres")}}));
+        TestMessageBoxes boxes;
+        int asked = 0;
+        QStringList offered;
+        ProductDefaults defaults;
+        defaults.Fill(10);
+        const int rc = UpdateTo200(defaults, [&](QString& login, QString& password) {
+            ++asked;
+            offered << login;
+            password = QStringLiteral("not the password");
+            return true;
+        });
+        QCOMPARE(rc, 12);
+        QCOMPARE(asked, 3);
+        QCOMPARE(offered.first(), QStringLiteral("postgres")); // the configured administrator is offered
+        QCOMPARE(boxes.texts(), QStringList(3, QStringLiteral("Nieprawidłowe hasło i/lub login!")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReviverModes)
+#include "tst_reviver_modes.moc"
