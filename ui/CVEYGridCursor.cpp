@@ -83,14 +83,65 @@ QString CVEYGridCursor::ReverseOrder(const QString& order)
 
 void CVEYGridCursor::SetQuery(const QString& body, const QString& order, int tieColumns)
 {
+    m_keyset = false;
+    m_boundaries.clear();
     m_body = body;
     m_order = order.trimmed();
     m_ties = tieColumns > 0 ? tieColumns : 0;
     m_verbatim = false;
 }
 
+void CVEYGridCursor::SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex,
+                               bool ascending)
+{
+    m_keyset = !col.isEmpty() && sortIndex >= 0;
+    m_head = head;
+    m_headHasWhere = headHasWhere;
+    m_keyCol = col;
+    m_keyIndex = sortIndex;
+    m_keyAscending = ascending;
+    m_boundaries.clear();
+}
+
+// A row whose sort value differs from the one before it starts a run: every earlier row sorts before
+// it, so "col >= value" begins exactly there. Values that differ only in letter case are not taken as
+// different (a case-blind column would count them as one run).
+void CVEYGridCursor::LearnBoundaries(const CSQLQuery& q, long start, int rows)
+{
+    int first = -1, last = -1;
+    QString prev = q.GetStringChecked(m_keyIndex, 0);
+    for (int i = 1; i < rows; ++i) {
+        const QString cur = q.GetStringChecked(m_keyIndex, i);
+        if (q.IsNull(m_keyIndex, i) || q.IsNull(m_keyIndex, i - 1))
+            return; // not a column without NULLs after all
+        if (cur.compare(prev, Qt::CaseInsensitive) != 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        prev = cur;
+    }
+    if (m_boundaries.size() > 4000)
+        m_boundaries.clear();
+    QString value;
+    if (first > 0) {
+        value = q.GetStringChecked(m_keyIndex, first);
+        if (q.GetColumnType(m_keyIndex) == SQL_NUMERIC || q.GetColumnType(m_keyIndex) == SQL_DECIMAL)
+            value.replace(QLatin1Char(','), QLatin1Char('.'));
+        m_boundaries.insert(start + first, value);
+    }
+    if (last > first) {
+        value = q.GetStringChecked(m_keyIndex, last);
+        if (q.GetColumnType(m_keyIndex) == SQL_NUMERIC || q.GetColumnType(m_keyIndex) == SQL_DECIMAL)
+            value.replace(QLatin1Char(','), QLatin1Char('.'));
+        m_boundaries.insert(start + last, value);
+    }
+}
+
 void CVEYGridCursor::SetVerbatimQuery(const QString& sql)
 {
+    m_keyset = false;
+    m_boundaries.clear();
     m_body = sql;
     m_order.clear();
     m_ties = 0;
@@ -136,14 +187,31 @@ bool CVEYGridCursor::RunForward(long start)
     if (m_body.isEmpty() || !m_connection)
         return false;
     QString sql;
-    if (m_verbatim)
+    long offset = start;
+    int limit = m_rowset;
+    if (m_verbatim) {
         sql = QStringLiteral("SELECT * FROM (%1) AS vey_grid_q").arg(m_body);
-    else
+    } else if (m_keyset) {
+        // Start from the nearest known run at or before the block, and read one row more than the
+        // block to learn where the next block begins.
+        sql = m_head;
+        auto it = m_boundaries.upperBound(start);
+        if (it != m_boundaries.constBegin()) {
+            --it;
+            sql += (m_headHasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                   QStringLiteral("%1%2'%3'").arg(m_keyCol, m_keyAscending ? QStringLiteral(">=") : QStringLiteral("<="),
+                                                  QuoteSQL(it.value(), true));
+            offset = start - it.key();
+        }
+        sql += OrderText(false);
+        limit = m_rowset + 1;
+    } else {
         sql = m_body + OrderText(false);
-    sql += QStringLiteral(" LIMIT %1").arg(m_rowset);
-    if (start > 0)
-        sql += QStringLiteral(" OFFSET %1").arg(start);
-    auto q = NewQuery(sql, m_rowset);
+    }
+    sql += QStringLiteral(" LIMIT %1").arg(limit);
+    if (offset > 0)
+        sql += QStringLiteral(" OFFSET %1").arg(offset);
+    auto q = NewQuery(sql, limit);
     m_ran = q->Open();
     if (!m_ran)
         return false;
@@ -151,7 +219,12 @@ bool CVEYGridCursor::RunForward(long start)
         m_empty = std::move(q);
         return false;
     }
-    return Adopt(q, false);
+    if (m_keyset)
+        LearnBoundaries(*q, start, q->GetRowsInBlock());
+    Adopt(q, false);
+    if (m_count > m_rowset)
+        m_count = m_rowset; // the row read ahead is not part of the block
+    return true;
 }
 
 bool CVEYGridCursor::RunReverse(long limit, long offset, int& rows)

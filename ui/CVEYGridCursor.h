@@ -10,6 +10,7 @@
 
 #include "CSQLQuery.h"
 
+#include <QMap>
 #include <QString>
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
     // is wrapped and paged by offset only; its last block is found through a count.
     void SetQuery(const QString& body, const QString& order, int tieColumns);
     void SetVerbatimQuery(const QString& sql);
+    // Lets blocks inside the result start from a known sort value instead of a long OFFSET: the body is
+    // head + group; the order is exactly the sort column (result column sortIndex, expression col) in
+    // one direction, and the column holds no NULL in this result. Cleared by SetQuery.
+    void SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex, bool ascending);
     bool HasQuery() const { return !m_body.isEmpty(); }
 
     // Runs a block. False (and the block unchanged) when no row is there; see the class comment.
@@ -67,6 +72,7 @@ private:
     bool RunForward(long start);
     bool RunReverse(long limit, long offset, int& rows);
     QString OrderText(bool reverse) const;
+    void LearnBoundaries(const CSQLQuery& q, long start, int rows);
     int Map(int row) const { return m_reversed ? m_count - 1 - row : row; }
     bool Adopt(std::unique_ptr<CSQLQuery>& q, bool reversed);
     std::unique_ptr<CSQLQuery> NewQuery(const QString& sql, int rows);
@@ -88,4 +94,12 @@ private:
     QString m_lastSQL;
     int m_queries = 0;
     int m_lastColumnCount = 0;
+    // Keyset: known starts of runs of equal sort values (row index in the result -> sort value).
+    bool m_keyset = false;
+    QString m_head;
+    bool m_headHasWhere = false;
+    QString m_keyCol;
+    int m_keyIndex = -1;
+    bool m_keyAscending = true;
+    QMap<long, QString> m_boundaries;
 };

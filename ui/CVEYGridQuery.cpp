@@ -71,7 +71,7 @@ QString CVEYGridQuery::GetSearchSQLValue() const
 }
 
 CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, bool sortIsText,
-                                           const QString& searchText) const
+                                           const QString& searchText, bool sortHasNulls) const
 {
     Sql out;
     if (!m_fullSQL.isEmpty()) {
@@ -123,8 +123,10 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
     } else if (m_sortColumn != -1 && !S.isEmpty()) {
         // Rows without a sort value come last in the ascending order here, so they belong to the
         // result that runs forward from the text and not to the one that ends at it.
-        if (forward)
+        if (forward && sortHasNulls)
             C = QStringLiteral("(%1>='%2' OR %1 IS NULL)").arg(col, S);
+        else if (forward)
+            C = QStringLiteral("(%1>='%2')").arg(col, S);
         else
             C = QStringLiteral("(%1<='%2')").arg(col, S);
     }
@@ -133,6 +135,7 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
     QString W = C.isEmpty() ? m_filter : C + filterAnd;
     if (!W.isEmpty())
         body += QStringLiteral(" WHERE ") + W;
+    bool hasWhere = !W.isEmpty();
 
     if (m_sortColumn != -1 && !m_ascending && !S.isEmpty() && (m_orderBy.isEmpty() || m_numericSort)) {
         const QString X = m_descPrefix
@@ -140,7 +143,10 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
                               : QStringLiteral("((%1<='%2') OR (%3)) ").arg(col, cmpV, emptyTest);
         body = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") +
                X + filterAnd;
+        hasWhere = true;
     }
+    out.head = body;
+    out.headHasWhere = hasWhere;
     body += groupPart;
 
     QString order;
@@ -185,21 +191,43 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         if (q.Open()) {
             m_resultColumns = q.GetColumnCount();
             m_sortName = q.GetColumnName(m_sortColumn);
-            m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(q.GetColumnType(m_sortColumn)));
+            m_sortType = q.GetColumnType(m_sortColumn);
+            m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
         }
         q.Close();
+        // Whether the sort column has rows without a value: without them a search condition and the
+        // block starts can use an index on the column.
+        m_sortHasNulls = true;
+        if (!m_sortName.isEmpty()) {
+            QString describeBody = pre.describe;
+            describeBody.chop(int(QStringLiteral(" LIMIT 0").size()));
+            q.SetSQL(QStringLiteral("SELECT 1 FROM (%1) AS vey_grid_n WHERE vey_grid_n.%2 IS NULL LIMIT 1")
+                         .arg(describeBody, m_sortName));
+            if (q.Open()) {
+                q.MoveFirst();
+                m_sortHasNulls = q.GetRowsInBlock() > 0;
+            }
+            q.Close();
+        }
         m_keyListSQL = BuildSQL(forward, m_sortName, m_sortIsText, QString()).keyList;
     } else if (m_cursor.GetColumnCount() > 0) {
         // The sort column may have changed since the open: take its name from the present block.
         m_sortName = m_cursor.GetColumnName(m_sortColumn);
-        m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_cursor.GetColumnType(m_sortColumn)));
+        m_sortType = m_cursor.GetColumnType(m_sortColumn);
+        m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
     }
-    const Sql sql = BuildSQL(forward, m_sortName, m_sortIsText, m_searchText);
+    const Sql sql = BuildSQL(forward, m_sortName, m_sortIsText, m_searchText, m_sortHasNulls);
     if (sql.data.isEmpty()) {
         m_cursor.SetQuery(QString(), QString(), 0);
         return QString();
     }
     m_cursor.SetQuery(sql.body, sql.order, m_resultColumns);
+    // Blocks inside a result ordered by the sort column alone start from a known value of it.
+    static const QList<int> kKeysetTypes = {SQL_INTEGER, SQL_SMALLINT, SQL_BIGINT, SQL_TINYINT, SQL_NUMERIC,
+                                            SQL_DECIMAL, SQL_TYPE_DATE, SQL_DATE, SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP};
+    if (!m_sortHasNulls && m_groupBy.isEmpty() && m_orderBy.isEmpty() && !m_sortName.isEmpty() &&
+        (m_sortIsText || kKeysetTypes.contains(m_sortType)))
+        m_cursor.SetKeyset(sql.head, sql.headHasWhere, m_sortName, m_sortColumn, m_ascending);
     return sql.data;
 }
 

@@ -69,11 +69,15 @@ public:
         QString count, describe, keyList;
         QString data;  // the data query as a whole ("" when it cannot be built)
         QString body;  // the data query without its ORDER BY
+        QString head;  // the body without its GROUP BY
+        bool headHasWhere = false;
         QString order; // its ORDER BY list
     };
     // Builds the queries from the members. sortName/sortIsText describe the sort column of the result
-    // (from the description query); searchText is the anchor. No database is touched.
-    Sql BuildSQL(bool forward, const QString& sortName, bool sortIsText, const QString& searchText) const;
+    // (from the description query); searchText is the anchor; sortHasNulls false says the sort column
+    // holds no NULL in the result (rows without a value need not be looked for). No database is touched.
+    Sql BuildSQL(bool forward, const QString& sortName, bool sortIsText, const QString& searchText,
+                 bool sortHasNulls = true) const;
     // The search text for a comparison literal (apostrophes doubled; numbers normalised).
     QString GetSearchSQLValue() const;
     QString SearchValue(const QString& text, bool forLike) const;
@@ -153,6 +157,8 @@ protected:
     int m_visibleRows = 0;
     QString m_sortName;
     bool m_sortIsText = true;
+    int m_sortType = 0;
+    bool m_sortHasNulls = true;
     int m_resultColumns = 0;
     bool m_markIterating = false;
     QMap<int, QString>::const_iterator m_numIt;

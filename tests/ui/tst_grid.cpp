@@ -67,6 +67,7 @@ private slots:
     void pagesWalkTheWholeResult();
     void lastBlockAndBackUp();
     void onlyBlocksAreRead();
+    void blocksFromKnownValues();
     void seekPositionsAndReanchors();
     void anchoredEdges();
     void wildcardsAreLiteral();
@@ -92,12 +93,16 @@ void TestGrid::initTestCase()
                                "INSERT INTO books SELECT g, CASE WHEN g % 500 = 0 THEN NULL "
                                "ELSE 'T' || lpad((g / 3)::text, 4, '0') END, g % 7 FROM generate_series(1, %1) g;"
                                "INSERT INTO books VALUES (%2, 'A%B', 1), (%3, 'A_C', 2), (%4, 'AxB', 3), (%5, 'ab', 4);"
+                               "INSERT INTO books SELECT g, (ARRAY['Mixed', 'mixed', 'MIXED'])[1 + g % 3], 1 "
+                               "FROM generate_series(%6, %7) g;"
                                "CREATE INDEX books_title ON books (title)")
                            .arg(kRows)
                            .arg(kRows + 1)
                            .arg(kRows + 2)
                            .arg(kRows + 3)
-                           .arg(kRows + 4)));
+                           .arg(kRows + 4)
+                           .arg(kRows + 20)
+                           .arg(kRows + 44)));
     CSQLQuery q;
     q.SetConnection(&m_db->connection());
     q.SetRowsetSize(500);
@@ -108,7 +113,7 @@ void TestGrid::initTestCase()
             m_order << q.GetString(0, r);
             m_title.insert(q.GetInt(0, r), q.GetString(1, r));
         }
-    QCOMPARE(m_order.size(), kRows + 4);
+    QCOMPARE(m_order.size(), kRows + 4 + 25);
 }
 
 void TestGrid::pagesWalkTheWholeResult()
@@ -116,7 +121,7 @@ void TestGrid::pagesWalkTheWholeResult()
     GridProbe g;
     setUp(g);
     QVERIFY(g.Open());
-    QCOMPARE(g.m_totalRows, kRows + 4);
+    QCOMPARE(g.m_totalRows, kRows + 4 + 25);
     QCOMPARE(g.m_blockPos, 0);
     QCOMPARE(blockIds(g), expected(0, V));
     QCOMPARE(g.selChanges, QList<int>{0});
@@ -201,6 +206,51 @@ void TestGrid::onlyBlocksAreRead()
     g.LineUp();
     QCOMPARE(limited(), QString());
     QVERIFY(g.GetRowCount() <= V);
+}
+
+// Without NULL sort values the blocks inside the result start from a sort value read before, with a
+// short OFFSET only over equal values (also values equal but for letter case).
+void TestGrid::blocksFromKnownValues()
+{
+    QStringList nonNull = m_order;
+    nonNull.erase(std::remove_if(nonNull.begin(), nonNull.end(),
+                                 [&](const QString& id) { return m_title.value(id.toInt()).isEmpty(); }),
+                  nonNull.end());
+    GridProbe g;
+    setUp(g);
+    g.m_filter = "title IS NOT NULL";
+    QVERIFY(g.Open());
+    QList<QStringList> blocks{blockIds(g)};
+    QString middle;
+    while (g.PageDown() && g.m_blockPos != 2) {
+        blocks << blockIds(g);
+        if (blocks.size() == 100)
+            middle = g.Cursor().LastSQL();
+    }
+    QStringList seen;
+    for (const QStringList& b : blocks)
+        seen += b;
+    QCOMPARE(seen, nonNull);
+    QVERIFY2(middle.contains("title>='"), qPrintable(middle));
+    QVERIFY2(middle.section(" OFFSET ", 1).toInt() <= V, qPrintable(middle));
+    // Back up page by page from the next to last block: the same blocks again.
+    QVERIFY(g.MoveFirstBlock());
+    for (int i = 1; i < blocks.size() - 1; ++i)
+        QVERIFY(g.PageDown());
+    for (int i = int(blocks.size()) - 2; i > 0; --i) {
+        QCOMPARE(blockIds(g), blocks[i]);
+        QVERIFY(g.PageUp());
+    }
+    QCOMPARE(blockIds(g), blocks[0]);
+    // Line moves across the run of titles equal but for case.
+    g.Seek("mixed");
+    QCOMPARE(g.GetCellText(0, 0), nonNull[int(nonNull.indexOf(QString::number(kRows + 20)))]);
+    const int at = int(nonNull.indexOf(g.GetCellText(0, 0)));
+    g.m_searchText.clear();
+    for (int i = 1; i <= 30; ++i) {
+        QVERIFY(g.LineDown());
+        QCOMPARE(blockIds(g), nonNull.mid(at + i, V));
+    }
 }
 
 void TestGrid::seekPositionsAndReanchors()
@@ -324,7 +374,7 @@ void TestGrid::keyList()
     setUp(g);
     g.m_keyListFlag = true;
     QVERIFY(g.Open());
-    QCOMPARE(g.m_keyCount, kRows + 4 - kRows / 500); // NULL keys are not kept
+    QCOMPARE(g.m_keyCount, kRows + 4 + 25 - kRows / 500); // NULL keys are not kept
     g.SeekInKeyList("T0612");
     const int at = indexOfTitle("T0612");
     QCOMPARE(g.GetCellText(1, -1), QString("T0612"));

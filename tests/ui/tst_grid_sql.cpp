@@ -12,6 +12,7 @@ private slots:
     void reverseOrder_data();
     void reverseOrder();
     void searchValue();
+    void columnWithoutNulls();
 };
 
 struct Members {
@@ -171,6 +172,28 @@ void TestGridSql::searchValue()
     QCOMPARE(g.GetSearchSQLValue(), QString("0"));
     QCOMPARE(CVEYGridQuery::StrToInt("  -42abc"), -42);
     QCOMPARE(CVEYGridQuery::StrToInt("x"), 0);
+}
+
+// A sort column without NULLs needs no "IS NULL" branch, so an index on it serves the search.
+void TestGridSql::columnWithoutNulls()
+{
+    CVEYGridQuery g;
+    g.m_table = "T";
+    g.m_selectList = "A, B";
+    g.m_sortColumn = 0;
+    g.m_filter = "B > 0";
+    CVEYGridQuery::Sql sql = g.BuildSQL(true, "A", true, "k", false);
+    QCOMPARE(sql.data, QString("SELECT A, B FROM T WHERE (A>='k') AND (B > 0) ORDER BY A ASC"));
+    QCOMPARE(sql.head, QString("SELECT A, B FROM T WHERE (A>='k') AND (B > 0)"));
+    QVERIFY(sql.headHasWhere);
+    sql = g.BuildSQL(true, "A", true, "", false);
+    QCOMPARE(sql.head, QString("SELECT A, B FROM T WHERE B > 0"));
+    g.m_filter.clear();
+    g.m_groupBy = "A, B";
+    sql = g.BuildSQL(true, "A", true, "", false);
+    QCOMPARE(sql.head, QString("SELECT A, B FROM T"));
+    QVERIFY(!sql.headHasWhere);
+    QCOMPARE(sql.body, QString("SELECT A, B FROM T GROUP BY A, B"));
 }
 
 QTEST_GUILESS_MAIN(TestGridSql)
