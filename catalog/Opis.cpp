@@ -8,18 +8,6 @@
 #include "VEYTable.h"
 #include "VeyMessageBox.h"
 
-#include <array>
-
-namespace {
-
-// The term lists of the five writers, kept so that a save that is rolled back leaves them as they were.
-struct WriterLists {
-    QStringList oldTerms, newTerms, oldSkipChars, newSkipChars;
-};
-using WriterSnapshot = std::array<WriterLists, 5>;
-
-} // namespace
-
 Opis::Opis()
     : rule(53, QLatin1Char('-'))
     , spaces(53, QLatin1Char(' '))
@@ -55,12 +43,6 @@ void Opis::Report(const QString& text)
         VeyMessageBox(text, Vey::MB_OK);
     else
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("[Opis] ") + text);
-}
-
-// A failure that a save reports and then rolls back.
-void Opis::Fail(const QString& text)
-{
-    Report(text);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -103,7 +85,6 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
     if (bankColumns) {
         bookKindNull = true;
         typeCode = q.GetInt(1);
-        storedAuthor = q.GetString(3);
         recordText = q.GetString(4);
     } else {
         bookKindNull = q.IsNull(1);
@@ -356,54 +337,90 @@ bool Opis::SaveQuiet()
     return ZapiszOpis(true);
 }
 
+Opis::SavedState Opis::SaveState()
+{
+    SavedState st;
+    for (int k = 0; k < 5; ++k) {
+        const OpisIndexWriter* w = Writer(k);
+        st.oldTerms[k] = w->oldTerms;
+        st.newTerms[k] = w->newTerms;
+        st.oldSkipChars[k] = w->oldSkipChars;
+        st.newSkipChars[k] = w->newSkipChars;
+    }
+    st.id = id;
+    st.variantTitleId = variantTitleId;
+    st.isNew = isNew;
+    st.isCopy = isCopy;
+    return st;
+}
+
+void Opis::RestoreState(const SavedState& st)
+{
+    for (int k = 0; k < 5; ++k) {
+        OpisIndexWriter* w = Writer(k);
+        w->oldTerms = st.oldTerms[k];
+        w->newTerms = st.newTerms[k];
+        w->oldSkipChars = st.oldSkipChars[k];
+        w->newSkipChars = st.newSkipChars[k];
+    }
+    id = st.id;
+    idText = QString::number(id);
+    variantTitleId = st.variantTitleId;
+    isNew = st.isNew;
+    isCopy = st.isCopy;
+}
+
+void Opis::ClearNewTerms()
+{
+    for (int k = 0; k < 5; ++k) {
+        Writer(k)->newTerms.clear();
+        Writer(k)->newSkipChars.clear();
+    }
+}
+
+int Opis::NewTermCount()
+{
+    int terms = 0;
+    for (int k = 0; k < 5; ++k)
+        terms += int(Writer(k)->newTerms.size());
+    return terms;
+}
+
+// Ends a failed save, rewrite or delete: everything it wrote is rolled back, the object is as it was, and
+// the failure is reported (text empty: already reported); lastError keeps the failed step.
+bool Opis::Failed(CatalogTransaction& trans, const SavedState& state, const QString& text)
+{
+    trans.Rollback();
+    RestoreState(state);
+    if (!text.isEmpty()) {
+        const QString detail = lastError;
+        Report(text);
+        if (!detail.isEmpty() && detail != text)
+            lastError = text + QStringLiteral(": ") + detail;
+    }
+    return false;
+}
+
 bool Opis::ZapiszOpis(bool quietSave)
 {
     quiet = quietSave;
     lastError.clear();
     dictionaryFailed = false;
     const bool storing = isNew || isCopy;
-
-    WriterSnapshot snapshot;
-    for (int k = 0; k < 5; ++k) {
-        const OpisIndexWriter* w = Writer(k);
-        snapshot[k] = {w->oldTerms, w->newTerms, w->oldSkipChars, w->newSkipChars};
-    }
-    const int savedId = id, savedVariantId = variantTitleId;
-    const bool savedNew = isNew, savedCopy = isCopy;
-    auto restore = [&]() {
-        for (int k = 0; k < 5; ++k) {
-            OpisIndexWriter* w = Writer(k);
-            w->oldTerms = snapshot[k].oldTerms;
-            w->newTerms = snapshot[k].newTerms;
-            w->oldSkipChars = snapshot[k].oldSkipChars;
-            w->newSkipChars = snapshot[k].newSkipChars;
-        }
-        id = savedId;
-        idText = QString::number(id);
-        variantTitleId = savedVariantId;
-        isNew = savedNew;
-        isCopy = savedCopy;
-    };
+    const SavedState state = SaveState();
 
     // Everything the save writes, the headings and series the record build adds included, is one
     // transaction: a step that fails leaves nothing behind.
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {
-        Fail(QStringLiteral("Opis.ZapiszOpis: Bład otwarcia tabeli"));
+        Report(QStringLiteral("Opis.ZapiszOpis: Bład otwarcia tabeli"));
         return false;
     }
-    auto fail = [&](const QString& text) {
-        if (!text.isEmpty())
-            Fail(text);
-        trans.Rollback();
-        restore();
-        return false;
-    };
+    auto fail = [&](const QString& text) { return Failed(trans, state, text); };
 
     // A new description has no stored links; the lists hold only what this save collects.
     if (storing)
-        for (int k = 0; k < 5; ++k)
-            Writer(k)->newTerms.clear(), Writer(k)->newSkipChars.clear();
+        ClearNewTerms();
     CollectTitleTerms(true);
     BuildMarcLines();
     const QString text = JoinRecordText();
@@ -412,10 +429,7 @@ bool Opis::ZapiszOpis(bool quietSave)
     CollectPersonalTerms(true);
     CollectSubjectTerms(true);
 
-    int terms = 0;
-    for (int k = 0; k < 5; ++k)
-        terms += int(Writer(k)->newTerms.size());
-    if (terms == 0)
+    if (NewTermCount() == 0)
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks."));
     if (dictionaryFailed)
         return fail(QStringLiteral("Błąd zapisu opisu"));
@@ -431,7 +445,7 @@ bool Opis::ZapiszOpis(bool quietSave)
         // A stored description is rewritten by SaveAndRebuildIndexes; here nothing changes.
         table.Close();
         trans.Rollback();
-        restore();
+        RestoreState(state);
         return true;
     }
 
@@ -516,11 +530,8 @@ bool Opis::ZapiszOpis(bool quietSave)
         if (!w->Update())
             return fail(QStringLiteral("Błąd zapisu opisu"));
 
-    if (!trans.Commit()) {
-        restore();
-        Fail(QStringLiteral("Błąd zapisu opisu"));
-        return false;
-    }
+    if (!trans.Commit())
+        return Failed(trans, state, QStringLiteral("Błąd zapisu opisu"));
     // The links now stored are those of the terms just written.
     for (int k = 0; k < 5; ++k)
         Writer(k)->oldTerms.clear(), Writer(k)->oldSkipChars.clear();

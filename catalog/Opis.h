@@ -154,12 +154,25 @@ public:
     QString lastError;
 
 private:
+    // What a save changes in the object before it knows whether it succeeds.
+    struct SavedState {
+        QStringList oldTerms[5], newTerms[5], oldSkipChars[5], newSkipChars[5];
+        int id = 0;
+        int variantTitleId = -1;
+        bool isNew = false;
+        bool isCopy = false;
+    };
+    SavedState SaveState();
+    void RestoreState(const SavedState& state);
+    void ClearNewTerms();
+    int NewTermCount();
+    bool Failed(class CatalogTransaction& trans, const SavedState& state, const QString& text);
+
     void DeleteCoPublished();
     OpisIndexWriter* Writer(int kind);
     void CollectNewTerms();
     void CollectAllTerms(bool isNewTerm);
     bool ReadRow(int id, CSQLConnection* source, bool bankColumns, QString* failure);
-    void Fail(const QString& text);
 
     // Card building (OpisCard.cpp).
     void CardNewLine(const QString& text = QStringLiteral("  "));

@@ -415,3 +415,273 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
            Exec(QStringLiteral("Link"),
                 QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Rebuilding and unlinking
+
+bool OpisIndexWriter::Rebuild()
+{
+    for (qsizetype i = 0; i < newTerms.size(); ++i) {
+        const QString& term = newTerms.at(i);
+        const QString skip = kind == Titles && i < newSkipChars.size() ? newSkipChars.at(i) : QString();
+        qsizetype match = -1;
+        for (qsizetype j = 0; j < oldTerms.size() && match < 0; ++j) {
+            if (kind == Titles) {
+                const QString oldSkip = j < oldSkipChars.size() ? oldSkipChars.at(j) : QString();
+                if (oldTerms.at(j).compare(term, Qt::CaseInsensitive) == 0 && oldSkip == skip)
+                    match = j;
+            } else if (oldTerms.at(j) == term) {
+                match = j;
+            }
+        }
+        if (match >= 0) {
+            if (kind == Titles && oldTerms.at(match) != term) {
+                QString oldText, oldPrefix, newText, newPrefix;
+                SplitTitle(oldTerms.at(match), skip, oldText, oldPrefix);
+                SplitTitle(term, skip, newText, newPrefix);
+                if (!RenameTitle(oldText, newText))
+                    return false;
+            }
+            oldTerms.removeAt(match);
+            if (kind == Titles && match < oldSkipChars.size())
+                oldSkipChars.removeAt(match);
+            continue;
+        }
+        bool ok = false;
+        switch (kind) {
+        case Titles: ok = LinkTitle(term, skip); break;
+        case Classification: ok = LinkClassification(term); break;
+        case Series: ok = LinkSeries(term); break;
+        case PersonalHeadings: ok = LinkPersonalHeading(term); break;
+        default: ok = LinkSubjectHeading(term); break;
+        }
+        if (!ok)
+            return false;
+    }
+    for (qsizetype j = 0; j < oldTerms.size(); ++j) {
+        bool ok = false;
+        switch (kind) {
+        case Titles: ok = UnlinkTitle(oldTerms.at(j), j < oldSkipChars.size() ? oldSkipChars.at(j) : QString()); break;
+        case Classification:
+        case Series: ok = UnlinkByText(oldTerms.at(j)); break;
+        case PersonalHeadings: ok = UnlinkPersonalHeading(oldTerms.at(j)); break;
+        default: ok = UnlinkSubjectHeading(oldTerms.at(j)); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool OpisIndexWriter::RemoveAllLinks()
+{
+    const KindInfo& k = Info(kind);
+    QList<int> ids;
+    if (!Ints(QStringLiteral("RemoveAllLinks"),
+              QStringLiteral("SELECT %1 FROM %2 WHERE WST_OPIS_ID = %3")
+                  .arg(QString::fromLatin1(k.linkColumn), QString::fromLatin1(k.linkTable), QString::number(OwnerId())),
+              ids))
+        return false;
+    for (int dictId : ids) {
+        bool ok = false;
+        switch (kind) {
+        case PersonalHeadings: ok = UnlinkPersonalHeadingById(dictId); break;
+        case SubjectHeadings: ok = UnlinkSubjectHeadingById(dictId); break;
+        default: ok = UnlinkById(dictId); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool OpisIndexWriter::RenameTitle(const QString& oldTerm, const QString& newTerm)
+{
+    return Exec(QStringLiteral("RenameTitle"), QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TEKST = %1 WHERE KTYT_TEKST = %2")
+                                                   .arg(Q(StoredTitleText(newTerm)), Q(StoredTitleText(oldTerm))));
+}
+
+bool OpisIndexWriter::UnlinkTitle(const QString& term, const QString& skipChars)
+{
+    QString text, prefix;
+    SplitTitle(term, skipChars, text, prefix);
+    return UnlinkRow(0, text, prefix, false);
+}
+
+bool OpisIndexWriter::UnlinkByText(const QString& term)
+{
+    QString text, prefix;
+    SplitHeading(term, text, prefix);
+    return UnlinkRow(0, text, prefix, false);
+}
+
+bool OpisIndexWriter::UnlinkById(int dictId)
+{
+    return UnlinkRow(dictId, QString(), QString(), true);
+}
+
+bool OpisIndexWriter::UnlinkPersonalHeading(const QString& term)
+{
+    return UnlinkHeading(false, false, 0, term);
+}
+
+bool OpisIndexWriter::UnlinkPersonalHeadingById(int hosId)
+{
+    return UnlinkHeading(false, true, hosId, QString());
+}
+
+bool OpisIndexWriter::UnlinkSubjectHeading(const QString& term)
+{
+    return UnlinkHeading(true, false, 0, term);
+}
+
+bool OpisIndexWriter::UnlinkSubjectHeadingById(int sklId)
+{
+    return UnlinkHeading(true, true, sklId, QString());
+}
+
+// The unlink step of titles, classification numbers and series: removes the owner's link, then clears the
+// owner's document-type flag when no other description of its type uses the row, or, when no description
+// uses it at all, deletes the row (titles, classification numbers) or marks it unused (series).
+bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& prefix, bool byId)
+{
+    const KindInfo& k = Info(kind);
+    const QString p = QString::fromLatin1(k.prefix);
+    const QString table = QString::fromLatin1(k.table);
+    const QString linkTable = QString::fromLatin1(k.linkTable);
+    const QString linkColumn = QString::fromLatin1(k.linkColumn);
+    const QString ownerId = QString::number(OwnerId());
+    const QString step = byId ? QStringLiteral("UnlinkById") : QStringLiteral("UnlinkByText");
+
+    CSQLConnection* c = Connection();
+    CSQLQuery q;
+    q.SetConnection(c);
+    const QString select =
+        byId ? QStringLiteral("SELECT %1_ID, %1_TEKST, %1_DODAT, %1_TYP_DOK FROM %2 WHERE %1_ID = %3")
+                   .arg(p, table, QString::number(dictId))
+             : QStringLiteral("SELECT %1_ID, %1_TEKST, %1_DODAT, %1_TYP_DOK FROM %2 WHERE %1_TEKST = %3 AND %1_DODAT = %4")
+                   .arg(p, table, Q(text), Q(prefix));
+    if (!c || !q.Execute(select, 1)) {
+        const QString failure = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = failure;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
+        return false;
+    }
+    if (!q.MoveFirst()) {
+        q.Close();
+        return true;
+    }
+    const QString id = QString::number(q.GetInt(0));
+    const QString flags = q.IsNull(3) ? QString() : q.GetString(3);
+    q.Close();
+
+    if (!Exec(step, QStringLiteral("DELETE FROM %1 WHERE %2 = %3 AND WST_OPIS_ID = %4").arg(linkTable, linkColumn, id, ownerId)))
+        return false;
+    QList<int> others;
+    if (!Ints(step, QStringLiteral("SELECT WST_OPIS_ID FROM %1 WHERE %2 = %3 AND WST_OPIS_ID <> %4")
+                        .arg(linkTable, linkColumn, id, ownerId),
+              others))
+        return false;
+    if (!others.isEmpty()) {
+        QList<int> sameType;
+        if (!Ints(step,
+                  QStringLiteral("SELECT OPIS_ID FROM OPIS, %1 WHERE OPIS_ID = WST_OPIS_ID AND %2 = %3 AND "
+                                 "CAST(OPIS_TYP AS text) LIKE '%4%'")
+                      .arg(linkTable, linkColumn, id, QString::number(OwnerMajor())),
+                  sameType))
+            return false;
+        if (sameType.isEmpty())
+            return Exec(step, QStringLiteral("UPDATE %1 SET %2_TYP_DOK = %3 WHERE %2_ID = %4")
+                                  .arg(table, p, Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+        return true;
+    }
+    if (kind == Series)
+        return Exec(step, QStringLiteral("UPDATE SERIA SET SER_TYP_DOK = '100000000', SER_ICON = 0 WHERE SER_ID = %1").arg(id));
+    return Exec(step, QStringLiteral("DELETE FROM %1 WHERE %2_ID = %3").arg(table, p, id));
+}
+
+// The unlink step of personal and subject headings, by the heading's number or by its text.
+bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const QString& term)
+{
+    const QString ownerId = QString::number(OwnerId());
+    const QString step = subject ? (byId ? QStringLiteral("UnlinkSubjectHeadingById") : QStringLiteral("UnlinkSubjectHeading"))
+                                 : (byId ? QStringLiteral("UnlinkPersonalHeadingById") : QStringLiteral("UnlinkPersonalHeading"));
+    QString where;
+    if (byId) {
+        where = QStringLiteral("%1_ID = %2").arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), QString::number(dictId));
+    } else {
+        QString text, prefix;
+        SplitHeading(term, text, prefix);
+        where = QStringLiteral("%1_TEKST = %2 AND %1_DODAT = %3")
+                    .arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), Q(text), Q(prefix));
+    }
+    CSQLConnection* c = Connection();
+    CSQLQuery q;
+    q.SetConnection(c);
+    const QString select = subject ? QStringLiteral("SELECT SKL_ID, SKL_TEKST, SKL_DODAT, SKL_TYP_DOK FROM SLOWA_KL WHERE ")
+                                   : QStringLiteral("SELECT HOS_ID, HOS_TEKST, HOS_DODAT, HOS_TYP_DOK, HOS_NUM_GR FROM HASLA_OS WHERE ");
+    if (!c || !q.Execute(select + where, 1)) {
+        const QString failure = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = failure;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
+        return false;
+    }
+    if (!q.MoveFirst()) {
+        q.Close();
+        return true;
+    }
+    const int headingId = q.GetInt(0);
+    const QString id = QString::number(headingId);
+    const QString flags = q.IsNull(3) ? QString() : q.GetString(3);
+    const QString group = QString::number(subject || q.IsNull(4) ? headingId : q.GetInt(4));
+    q.Close();
+
+    const QString linkTable = subject ? QStringLiteral("WYST_SKL") : QStringLiteral("WYST_HOS");
+    const QString linkColumn = subject ? QStringLiteral("WST_SKL_ID") : QStringLiteral("WST_HOS_ID");
+    if (!Exec(step, QStringLiteral("DELETE FROM %1 WHERE %2 = %3 AND WST_OPIS_ID = %4").arg(linkTable, linkColumn, id, ownerId)))
+        return false;
+    QList<int> others;
+    if (!Ints(step, QStringLiteral("SELECT %2 FROM %1 WHERE %2 = %3 AND WST_OPIS_ID <> %4").arg(linkTable, linkColumn, id, ownerId),
+              others))
+        return false;
+    if (!others.isEmpty()) {
+        QList<int> sameType;
+        if (!Ints(step,
+                  QStringLiteral("SELECT OPIS_ID FROM OPIS, %1 WHERE OPIS_ID = WST_OPIS_ID AND %2 = %3 AND "
+                                 "CAST(OPIS_TYP AS text) LIKE '%4%'")
+                      .arg(linkTable, linkColumn, id, QString::number(OwnerMajor())),
+                  sameType))
+            return false;
+        if (sameType.isEmpty())
+            return Exec(step, subject ? QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE SKL_ID = %2")
+                                            .arg(Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id)
+                                      : QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE HOS_ID = %2")
+                                            .arg(Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+        return true;
+    }
+
+    if (subject) {
+        // Every form of the heading (the accepted form and the forms that name it) leaves the catalogue.
+        return Exec(step, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'F', SKL_TYP_DOK = '100000000' "
+                                         "WHERE COALESCE(SKL_WLASC, SKL_ID) = %1")
+                              .arg(id)) &&
+               Exec(step, QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) & 2 WHERE SKL_ID = %1").arg(id));
+    }
+    QList<int> groupLinks;
+    if (!Ints(step, QStringLiteral("SELECT WST_HOS_NUM_GR FROM WYST_HOS WHERE WST_HOS_NUM_GR = %1").arg(group), groupLinks))
+        return false;
+    const QString rows = groupLinks.isEmpty() ? QStringLiteral("HOS_NUM_GR = %1").arg(group) : QStringLiteral("HOS_ID = %1").arg(id);
+    if (byId) {
+        if (!groupLinks.isEmpty())
+            return Exec(step, QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) & 2 WHERE ") + rows);
+        return Exec(step, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'F', HOS_TYP_DOK = '100000000', "
+                                         "HOS_ICON = COALESCE(HOS_ICON, 0) & 2 WHERE ") +
+                              rows);
+    }
+    // By text the chosen rows are marked unused in the catalogue, this heading also while its group is used.
+    return Exec(step, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'F', HOS_TYP_DOK = '100000000', "
+                                     "HOS_ICON = CASE HOS_ICON WHEN 1 THEN 0 WHEN 3 THEN 2 ELSE HOS_ICON END WHERE ") +
+                          rows);
+}

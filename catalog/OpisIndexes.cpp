@@ -148,3 +148,204 @@ bool Opis::UpdateVariantTitleIndex()
     variantTitleId = found;
     return true;
 }
+
+bool Opis::SaveAndRebuildIndexes()
+{
+    lastError.clear();
+    dictionaryFailed = false;
+    const SavedState state = SaveState();
+    CatalogTransaction trans(connection);
+    if (!trans.Begin()) {
+        Report(QStringLiteral("Błąd zapisu opisu"));
+        return false;
+    }
+    auto fail = [&](const QString& text) { return Failed(trans, state, text); };
+
+    ClearNewTerms();
+    CollectTitleTerms(true);
+    BuildMarcLines();
+    if (stripPunctuation)
+        StripLinePunctuation();
+    const QString text = JoinRecordText();
+    CollectUkdTerms(true);
+    CollectSeriesTerms(true);
+    CollectPersonalTerms(true);
+    CollectSubjectTerms(true);
+
+    VEYTable table;
+    table.SetConnection(connection);
+    table.SetSource(QStringLiteral("OPIS"), QStringLiteral("*"));
+    table.SetAutoKey(true);
+    table.SetWhere(QStringLiteral("OPIS_ID = %1").arg(id));
+    if (!table.Open())
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    if (!table.Requery()) {
+        // No stored row to rewrite: nothing is written and nothing is linked.
+        table.Close();
+        lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : OPIS_ID = ") + QString::number(id);
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    }
+    recordText = text;
+    if (NewTermCount() == 0) {
+        table.Close();
+        return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks"));
+    }
+    if (dictionaryFailed) {
+        table.Close();
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    }
+
+    auto col = [&](const char* name) { return table.GetColumnIndex(QString::fromLatin1(name)); };
+    bool set = true;
+    if (!stripPunctuation) {
+        QString author;
+        if (!authors.isEmpty()) {
+            author = authors.first();
+        } else {
+            for (const CCoPublishedItem* item : coPublished) {
+                if (!item->responsibility.isEmpty()) {
+                    author = item->responsibility;
+                    break;
+                }
+            }
+        }
+        if (title.isEmpty()) {
+            for (const CCoPublishedItem* item : coPublished) {
+                if (!item->title.isEmpty()) {
+                    title = item->title;
+                    break;
+                }
+            }
+        }
+        if (bookKindNull)
+            set &= table.SetFieldNull(col("OPIS_RKS_ID"));
+        else
+            set &= table.SetFieldInt(col("OPIS_RKS_ID"), bookKindId);
+        set &= table.SetFieldString(col("OPIS_TYTUL"),
+                                    (titleAddition.isEmpty() ? title : title + QStringLiteral(" : ") + titleAddition).left(50));
+        if (!UpdateVariantTitleIndex()) {
+            table.Close();
+            return fail(QStringLiteral("Błąd zapisu opisu"));
+        }
+        const int variantCol = col("OPIS_TYTUL_ODMIENNY_ID");
+        if (VeyApp().m_schemaVersion >= 117 && variantCol >= 0) {
+            if (variantTitleId == -1)
+                set &= table.SetFieldNull(variantCol);
+            else
+                set &= table.SetFieldInt(variantCol, variantTitleId);
+        }
+        set &= table.SetFieldString(col("OPIS_AUTOR"), author.left(50));
+        set &= table.SetFieldString(col("OPIS_OZN_TOMU"), MajorType() == 6 ? hostVolume.left(10) : volumeNumber.left(10));
+        set &= table.SetFieldString(col("OPIS_MWYD"), place.left(30));
+        set &= table.SetFieldString(col("OPIS_WYDAWCA"), publisher.left(30));
+        set &= table.SetFieldString(col("OPIS_RWYD"), date.left(10));
+    }
+    set &= table.SetFieldString(col("OPIS_DANE"), recordText);
+    if (!set || !table.Update()) {
+        if (!table.GetErrorText().isEmpty())
+            lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : UPDATE(OPIS) ") + table.GetErrorText();
+        table.Close();
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    }
+    table.Close();
+
+    if (!stripPunctuation) {
+        OpisIndexWriter* writers[] = {&titleIndex, &ukdIndex, &seriesIndex, &personIndex, &subjectIndex};
+        for (OpisIndexWriter* w : writers)
+            if (!w->Rebuild())
+                return fail(QStringLiteral("Błąd zapisu opisu"));
+    }
+    if (!trans.Commit())
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    // The stored links are now those of the terms just written, for a later rewrite of the same object.
+    if (!stripPunctuation)
+        for (int k = 0; k < 5; ++k)
+            Writer(k)->NewTermsStored();
+    return true;
+}
+
+// Removes every index link of the description, cleaning the dictionaries; with the row when withRow.
+static bool RemoveLinks(Opis& o, bool withRow, QString& failedStep)
+{
+    OpisIndexWriter* writers[] = {&o.titleIndex, &o.ukdIndex, &o.seriesIndex, &o.personIndex, &o.subjectIndex};
+    for (int k = 0; k < 5; ++k) {
+        writers[k]->newTerms.clear();
+        writers[k]->newSkipChars.clear();
+        switch (k) {
+        case 0: o.CollectTitleTerms(true); break;
+        case 1: o.CollectUkdTerms(true); break;
+        case 2: o.CollectSeriesTerms(true); break;
+        case 3: o.CollectPersonalTerms(true); break;
+        default: o.CollectSubjectTerms(true); break;
+        }
+        if (!writers[k]->RemoveAllLinks())
+            return false;
+    }
+    if (!withRow)
+        return true;
+    CSQLQuery q;
+    q.SetConnection(o.connection);
+    if (q.Execute(QStringLiteral("DELETE FROM OPIS WHERE OPIS_ID = %1").arg(o.id)))
+        return true;
+    failedStep = QStringLiteral("Opis::Delete : DELETE(OPIS) ") + q.GetErrorText();
+    return false;
+}
+
+bool Opis::Delete()
+{
+    if (isNew)
+        return false;
+    lastError.clear();
+    const SavedState state = SaveState();
+    CatalogTransaction trans(connection);
+    if (!trans.Begin()) {
+        Report(QStringLiteral("Opis::Delete : BeginTrans"));
+        return false;
+    }
+    // The row goes with its links or not at all: a row that cannot be removed keeps every link.
+    QString failedStep;
+    if (!RemoveLinks(*this, true, failedStep) || !trans.Commit())
+        return Failed(trans, state, failedStep.isEmpty() ? (lastError.isEmpty() ? QStringLiteral("Opis::Delete") : lastError) : failedStep);
+    return true;
+}
+
+bool Opis::RemoveIndexLinks()
+{
+    lastError.clear();
+    const SavedState state = SaveState();
+    CatalogTransaction trans(connection);
+    if (!trans.Begin()) {
+        Report(QStringLiteral("Opis::RemoveIndexLinks : BeginTrans"));
+        return false;
+    }
+    QString failedStep;
+    if (!RemoveLinks(*this, false, failedStep) || !trans.Commit())
+        return Failed(trans, state, lastError.isEmpty() ? QStringLiteral("Opis::RemoveIndexLinks") : lastError);
+    return true;
+}
+
+bool Opis::UpdateAllIndexes()
+{
+    lastError.clear();
+    dictionaryFailed = false;
+    const SavedState state = SaveState();
+    CatalogTransaction trans(connection);
+    if (!trans.Begin()) {
+        Report(QStringLiteral("Opis::UpdateAllIndexes : BeginTrans"));
+        return false;
+    }
+    ClearNewTerms();
+    CollectTitleTerms(true);
+    BuildMarcLines();
+    CollectUkdTerms(true);
+    CollectSeriesTerms(true);
+    CollectPersonalTerms(true);
+    CollectSubjectTerms(true);
+    bool ok = !dictionaryFailed;
+    OpisIndexWriter* writers[] = {&titleIndex, &ukdIndex, &seriesIndex, &personIndex, &subjectIndex};
+    for (OpisIndexWriter* w : writers)
+        ok = ok && w->Update();
+    if (!ok || !trans.Commit())
+        return Failed(trans, state, lastError.isEmpty() ? QStringLiteral("Opis::UpdateAllIndexes") : lastError);
+    return true;
+}
