@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "CatalogTransaction.h"
 #include "CSQLConnection.h"
+#include "Convert.h"
 #include "Logger.h"
 #include "RecordText.h"
 #include "VEYTable.h"
@@ -218,20 +219,10 @@ QString Opis::GetMarcText()
 
 void Opis::SplitHeadingText(const QString& heading, QString& text, QString& prefix)
 {
-    QString p, t;
-    bool inText = false;
-    for (const QChar c : heading) {
-        const ushort u = c.unicode();
-        const bool letter = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
-        if (!inText && !letter && p.size() < kHeadingPrefixMax) {
-            p.append(c);
-            continue;
-        }
-        inText = true;
-        t.append(c);
-    }
+    QString t, p;
+    SplitNumberPrefix(heading, t, p);
     prefix += p;
-    text += t.left(100);
+    text += t;
 }
 
 QString Opis::TypDokFlags(int code)

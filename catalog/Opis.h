@@ -87,10 +87,9 @@ public:
     static QString StripEndPunctuation(const QString& text);
 
     // ---- Helpers ----
-    // Leading characters that are neither letters nor digits (at most kHeadingPrefixMax) go to prefix, the
-    // rest to text, cut to 100 characters. Appends to both.
+    // Leading characters that are neither letters nor digits (at most 10) go to prefix, the rest to text,
+    // cut to 100 characters. Appends to both. The index writer splits by the same rule.
     static void SplitHeadingText(const QString& heading, QString& text, QString& prefix);
-    static constexpr int kHeadingPrefixMax = 10;
     QString GetTypDokFlags() const;
     static QString TypDokFlags(int typeCode);
     int MajorType() const { return typeCode / 10; }

@@ -2,20 +2,11 @@
 
 #include "AppContext.h"
 #include "CSQLQuery.h"
+#include "Convert.h"
 #include "RecordText.h"
 #include "VeyMessageBox.h"
 
 namespace {
-
-bool AllDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 QString StripLeadingBlanks(const QString& s)
 {
@@ -109,9 +100,9 @@ void OpisBank::SplitRecordText()
 // A heading value of a bank record is its text; a number names a row of the dictionary.
 QString OpisBank::HeadingText(const QString& value, bool subject)
 {
-    if (!AllDigits(value))
+    if (value.isEmpty() || !IsAllDigits(value))
         return value;
-    return subject ? GetSubjectHeadingText(value.toInt()) : GetPersonalHeadingText(value.toInt());
+    return subject ? GetSubjectHeadingText(StrToInt(value)) : GetPersonalHeadingText(StrToInt(value));
 }
 
 void OpisBank::ParseFields()

@@ -3,6 +3,7 @@
 
 #include "Opis.h"
 
+#include "Convert.h"
 #include "RecordText.h"
 
 namespace {
@@ -65,7 +66,7 @@ void Opis::BuildMarcLines()
     if (!authors.isEmpty()) {
         const int hos = AddPersonalHeading(authors.first());
         if (hos >= 0) {
-            b.Append(QStringLiteral("100  a") + QString::number(hos));
+            b.Append(QStringLiteral("100  a") + IntToStr(hos));
             b.End();
         }
     }
@@ -133,7 +134,7 @@ void Opis::BuildMarcLines()
             const int ser = AddSeries(s.title);
             if (ser < 0)
                 continue;
-            b.Append(QStringLiteral("440  a") + QString::number(ser));
+            b.Append(QStringLiteral("440  a") + IntToStr(ser));
             b.Append(QStringLiteral("440  x") + s.issn);
             b.Append(QStringLiteral("440  v") + s.number);
             b.End();
@@ -151,7 +152,7 @@ void Opis::BuildMarcLines()
                 continue;
             const int hos = AddPersonalHeading(h);
             if (hos >= 0)
-                b.Append(QStringLiteral("501  x") + QString::number(hos));
+                b.Append(QStringLiteral("501  x") + IntToStr(hos));
         }
         if (typeCode == 21 || typeCode == 51) {
             b.Write("501", '0', item->field0);
@@ -175,7 +176,7 @@ void Opis::BuildMarcLines()
         const int skl = AddSubjectHeading(s);
         if (skl < 0)
             continue;
-        b.Append(QStringLiteral("650  a") + QString::number(skl));
+        b.Append(QStringLiteral("650  a") + IntToStr(skl));
         b.End();
     }
 
@@ -183,7 +184,7 @@ void Opis::BuildMarcLines()
         const int hos = AddPersonalHeading(authors.at(k));
         if (hos < 0)
             continue;
-        b.Append(QStringLiteral("700  a") + QString::number(hos));
+        b.Append(QStringLiteral("700  a") + IntToStr(hos));
         b.End();
     }
 

@@ -5,22 +5,10 @@
 #include "Opis.h"
 
 #include "CSQLQuery.h"
+#include "Convert.h"
 #include "RecordText.h"
 
 namespace {
-
-bool AllDigits(const QString& text)
-{
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-int Number(const QString& value)
-{
-    return value.trimmed().toInt();
-}
 
 // The state of one walk over the elements.
 struct Walk {
@@ -57,8 +45,8 @@ static void FinishSeries(Opis& o, Walk& w)
     entry.title = w.seriesTitle;
     entry.issn = w.seriesIssn;
     entry.number = w.seriesNumber;
-    if (AllDigits(entry.title)) {
-        entry.id = Number(entry.title);
+    if (IsAllDigits(entry.title)) {
+        entry.id = StrToInt(entry.title);
         entry.title = o.GetSeriesText(entry.id);
     }
     if (!entry.title.isEmpty() || !entry.issn.isEmpty() || !entry.number.isEmpty()) {
@@ -118,7 +106,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 w.item->SetResponsibility(value);
             else if (c == 'x')
-                w.item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(Number(value)));
+                w.item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
             else if (QString* t = w.item->SubfieldText(code))
                 *t = value;
             continue;
@@ -144,7 +132,7 @@ void Opis::ParseFields()
                     if (!IsListedPerson(value))
                         authors.append(value);
                 } else {
-                    authors.append(GetPersonalHeadingText(Number(value)));
+                    authors.append(GetPersonalHeadingText(StrToInt(value)));
                 }
             }
             break;
@@ -257,7 +245,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 item->SetResponsibility(value);
             else if (c == 'x')
-                item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(Number(value)));
+                item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
             else if (QString* t = item->SubfieldText(code))
                 *t = value;
             break;
@@ -266,7 +254,7 @@ void Opis::ParseFields()
         case 650: {
             bool applied = false;
             if (c == 'a') {
-                subjects.append(linesPreset ? value : GetSubjectHeadingText(Number(value)));
+                subjects.append(linesPreset ? value : GetSubjectHeadingText(StrToInt(value)));
                 applied = true;
             } else if (linesPreset && !subjects.isEmpty() && !w.subjectDropped) {
                 subjects.last() += QStringLiteral(" - ") + value;
