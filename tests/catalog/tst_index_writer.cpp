@@ -255,17 +255,30 @@ private slots:
         QCOMPARE(Links("WYST_SKL", id), 0);
     }
 
-    void headingWithTenLeadingMarks()
+    // Headings with leading marks, apostrophes and characters the driver might take for its own syntax.
+    void headingsWithMarks()
     {
+        const QStringList authors{"((((((((((Anonim", "O'Brien, Flann"};
+        const QStringList subjects{"Pytania? {fn now()} i 'cytaty'", "[Nawias] - 20 w."};
         Opis o;
         o.SetNewType(1, 0, Conn());
         o.title = "Zagadka";
-        o.authors << "((((((((((Anonim";
+        o.authors = authors;
+        o.subjects = subjects;
         const int id = SaveNew(o);
-        QCOMPARE(Scalar("SELECT HOS_DODAT || '|' || HOS_TEKST FROM HASLA_OS WHERE HOS_ID > 100"), QString("((((((((((|Anonim"));
-        QCOMPARE(Links("WYST_HOS", id), 1);
+        QCOMPARE(Scalar("SELECT HOS_DODAT || '|' || HOS_TEKST FROM HASLA_OS WHERE HOS_ID = 101"), QString("((((((((((|Anonim"));
+        QCOMPARE(Scalar("SELECT SKL_DODAT || '|' || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = 102"), QString("[|Nawias] - 20 w."));
+        QCOMPARE(Links("WYST_HOS", id), 2);
+        QCOMPARE(Links("WYST_SKL", id), 2);
         auto l = Loaded(id);
-        QCOMPARE(l->authors, QStringList{"((((((((((Anonim"});
+        QCOMPARE(l->authors, authors);
+        QCOMPARE(l->subjects, subjects);
+        l->authors.removeLast();
+        l->subjects.removeFirst();
+        QVERIFY(l->SaveAndRebuildIndexes());
+        QCOMPARE(Scalar("SELECT HOS_KATAL || HOS_ICON FROM HASLA_OS WHERE HOS_TEKST = 'O''Brien, Flann'"), QString("F2"));
+        QCOMPARE(Links("WYST_HOS", id), 1);
+        QCOMPARE(Links("WYST_SKL", id), 1);
     }
 
     // A delete whose row cannot go (a copy still refers to it) keeps the description with every link.
