@@ -406,6 +406,19 @@ void CVEYGrid::AutoFitColumn(int column)
     Invalidate();
 }
 
+QString CVEYGrid::FitText(const QFontMetrics& fm, const QString& text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width - 20)
+        return text;
+    QString prefix;
+    for (const QChar ch : text) {
+        if (fm.horizontalAdvance(prefix) >= width - 27)
+            break;
+        prefix += ch;
+    }
+    return prefix + QStringLiteral(" ...");
+}
+
 const QIcon& CVEYGrid::DefaultIcon()
 {
     if (!m_defaultIconLoaded) {
@@ -468,7 +481,7 @@ void CVEYGrid::paintEvent(QPaintEvent* event)
         if (c == m_selectedHeader) {
             const int tw = p.fontMetrics().horizontalAdvance(title);
             QPolygon arrow = m_ascending ? m_ascArrow : m_descArrow;
-            arrow.translate(x - tw / 2 + w / 2 + 4, inner.height() / 2);
+            arrow.translate(x + tw / 2 + w / 2 + 4, inner.height() / 2);
             QPainterPath path;
             path.addPolygon(arrow);
             path.closeSubpath();
@@ -531,20 +544,7 @@ void CVEYGrid::PaintCells(QPainter& p, int /*totalWidth*/, int lastShown)
                 flags |= Qt::AlignLeft;
                 tr.adjust(2, 0, 0, 0);
             }
-            auto drawText = [&](const QRect& r) {
-                const int full = fm.horizontalAdvance(s);
-                if (full > w - 20) {
-                    QString prefix;
-                    for (const QChar ch : s) {
-                        if (fm.horizontalAdvance(prefix) >= w - 27)
-                            break;
-                        prefix += ch;
-                    }
-                    p.drawText(r, flags, prefix + QStringLiteral(" ..."));
-                } else {
-                    p.drawText(r, flags, s);
-                }
-            };
+            auto drawText = [&](const QRect& r) { p.drawText(r, flags, FitText(fm, s, w)); };
             if (!col.m_iconColumn) {
                 drawText(tr);
                 continue;

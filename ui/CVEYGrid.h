@@ -75,6 +75,9 @@ public:
     void EnableSearchBox(bool enable);
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
     void AutoFitColumn(int column);
+    // The text a cell of a column of that pixel width shows: the whole text when it is at most the width
+    // less 20 pixels wide, else its first characters (up to the width less 27) followed by " ...".
+    static QString FitText(const QFontMetrics& fm, const QString& text, int width);
     CVEYGridSearchEdit* SearchBox() const { return m_searchBox; }
 
     // ---- keyboard, mouse and scroll bars (also driven by the search box and tests) ----

@@ -34,6 +34,13 @@ public:
     // head + group; the order is exactly the sort column (result column sortIndex, expression col) in
     // one direction, and the column holds no NULL in this result. Cleared by SetQuery.
     void SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex, bool ascending);
+    bool HasKeyset() const { return m_keyset; }
+    // A row known from elsewhere (the key list) to start a run of its sort value (a literal's text).
+    void AddBoundary(long index, const QString& value)
+    {
+        if (m_keyset && index > 0)
+            m_boundaries.insert(index, value);
+    }
     bool HasQuery() const { return !m_body.isEmpty(); }
 
     // Runs a block. False (and the block unchanged) when no row is there; see the class comment.

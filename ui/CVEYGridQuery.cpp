@@ -637,7 +637,18 @@ void CVEYGridQuery::SeekInKeyList(const QString& text)
     if (c < 0)
         return;
     m_cursor.SetRowsetSize(V);
-    m_cursor.MoveTo(long(V) * (c / V));
+    const long start = long(V) * (c / V);
+    if (m_cursor.HasKeyset()) {
+        // The key list tells where the run of values that holds the block's first row begins.
+        long i = start;
+        while (i > 0 && m_keys.at(int(i)).compare(m_keys.at(int(i - 1)), Qt::CaseInsensitive) == 0)
+            --i;
+        QString value = m_keys.at(int(i));
+        if (m_sortType == SQL_NUMERIC || m_sortType == SQL_DECIMAL)
+            value.replace(QLatin1Char(','), QLatin1Char('.'));
+        m_cursor.AddBoundary(i, value);
+    }
+    m_cursor.MoveTo(start);
     SyncScrollBar();
     const QString low = text.toLower();
     int row = LastRow();

@@ -79,6 +79,7 @@ private slots:
     void parentNotices();
     void typingSearches();
     void pushAndPopView();
+    void layoutPaintAndFont();
 };
 
 void TestGrid::initTestCase()
@@ -382,6 +383,26 @@ void TestGrid::keyList()
     const QStringList before = blockIds(g);
     g.SeekInKeyList("nothing starts so");
     QCOMPARE(blockIds(g), before);
+    // Without NULL keys the jump starts from the key's value, not from a long offset.
+    GridProbe k;
+    setUp(k);
+    k.m_keyListFlag = true;
+    k.m_filter = "title IS NOT NULL";
+    QVERIFY(k.Open());
+    QStringList nonNull = m_order;
+    nonNull.erase(std::remove_if(nonNull.begin(), nonNull.end(),
+                                 [&](const QString& id) { return m_title.value(id.toInt()).isEmpty(); }),
+                  nonNull.end());
+    k.SeekInKeyList("T0612");
+    int kat = -1;
+    for (int i = 0; i < nonNull.size() && kat < 0; ++i)
+        if (m_title.value(nonNull[i].toInt()) == "T0612")
+            kat = i;
+    QCOMPARE(blockIds(k), nonNull.mid((kat / V) * V, V));
+    QCOMPARE(k.GetCellText(1, -1), QString("T0612"));
+    QVERIFY2(k.Cursor().LastSQL().contains("title>='"), qPrintable(k.Cursor().LastSQL()));
+    QVERIFY(k.PageDown());
+    QCOMPARE(blockIds(k), nonNull.mid((kat / V) * V + V, V));
 }
 
 void TestGrid::groupedCountCountsGroups()
@@ -667,6 +688,62 @@ void TestGrid::pushAndPopView()
     QVERIFY(g->m_views.isEmpty());
     g->PopView(true); // an empty stack changes nothing
     QVERIFY(g->IsOpen());
+}
+
+void TestGrid::layoutPaintAndFont()
+{
+    // The cut of a cell text at the column width.
+    const QFontMetrics fm(QApplication::font());
+    const QString text = "Pan Tadeusz czyli ostatni zajazd na Litwie";
+    const int w = fm.horizontalAdvance(text) + 20;
+    QCOMPARE(CVEYGrid::FitText(fm, text, w), text);
+    const QString cut = CVEYGrid::FitText(fm, text, w - 1);
+    QVERIFY(cut.endsWith(" ..."));
+    QVERIFY(text.startsWith(cut.chopped(4)));
+
+    Window win(m_db->connection());
+    CVEYGrid* g = win.grid;
+    g->SetMarkColumns(0, 1, true);
+    // An icon column and a per-cent column paint without trouble, marked rows included.
+    g->m_columns[2].m_iconColumn = true;
+    g->m_columns[2].m_iconSourceColumn = 2;
+    g->m_columns[2].m_iconWithText = true;
+    g->m_columns[2].m_icons = {QIcon(), QIcon()};
+    g->m_selectedHeader = 1;
+    QVERIFY(g->Open());
+    g->MarkRow(2, true, false);
+    QVERIFY(!g->grab().isNull());
+    // The search box lies 8 pixels below the grid, as wide as the grid.
+    QCOMPARE(g->SearchBox()->geometry().top(), g->geometry().bottom() + 1 + 8);
+    QCOMPARE(g->SearchBox()->width(), g->width());
+    // A resize keeps the first row and the current row; the block follows the new height.
+    g->Seek("T0200");
+    g->SetCurRow(3);
+    const QString first = g->GetCellText(0, 0);
+    const int before = g->GetRowCount();
+    g->resize(g->width(), g->height() - 18 * 4);
+    QCOMPARE(g->GetRowCount(), before - 4);
+    QCOMPARE(g->GetCellText(0, 0), first);
+    QCOMPARE(g->GetCurRow(), 3);
+    QCOMPARE(g->SearchBox()->geometry().top(), g->geometry().bottom() + 1 + 8);
+    // A larger font: taller rows, fewer of them.
+    QFont big = g->font();
+    big.setPointSize(big.pointSize() * 2);
+    g->setFont(big);
+    QVERIFY(g->m_rowHeight > 18);
+    QCOMPARE(g->GetRowCount(), g->GetVisibleRowCount());
+    // Horizontal scrolling: the Right key moves the first shown column, not below 0 with Left.
+    g->ShowHorzScrollBar(true);
+    QTest::keyClick(g, Qt::Key_Left);
+    QCOMPARE(g->m_firstShownColumn, 0);
+    QTest::keyClick(g, Qt::Key_Right);
+    QCOMPARE(g->m_firstShownColumn, 1);
+    QVERIFY(!g->grab().isNull());
+    // A click right of the last column hits the last column.
+    g->ShowHorzScrollBar(false);
+    g->m_firstShownColumn = 0;
+    QCOMPARE(g->HitTest(590, 5).column, 2);
+    QCOMPARE(g->HitTest(590, 5).row, -2);
 }
 
 QTEST_MAIN(TestGrid)
