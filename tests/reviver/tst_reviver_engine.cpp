@@ -14,6 +14,9 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 using namespace ReviverTestEnv;
 
 class TestReviverEngine : public QObject {
@@ -492,7 +495,14 @@ private slots:
         QTest::newRow("loopback address") << "127.0.0.1" << 1;
         QTest::newRow("loopback network with port") << "127.0.1.1:5432" << 1;
         QTest::newRow("localhost") << " localhost " << 1;
-        QTest::newRow("this computer") << QSysInfo::machineHostName() << 1;
+        // This computer by its name, where the name resolves at all.
+        addrinfo hints = {};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(QSysInfo::machineHostName().toUtf8().constData(), nullptr, &hints, &found) == 0) {
+            freeaddrinfo(found);
+            QTest::newRow("this computer") << QSysInfo::machineHostName() << 1;
+        }
         QTest::newRow("an address elsewhere, no lookup") << "192.0.2.44" << 0;
     }
 

@@ -291,6 +291,27 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("Koniec - FAILED"));
     }
 
+    void wizardModeStartsItsWindow()
+    {
+        // The wizard waits for the operator: it must be up with its opening line; then it is ended.
+        Run run;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ODBCSYSINI"), run.odbc());
+        env.insert(QStringLiteral("ODBCINI"), run.dir.path() + QStringLiteral("/user-odbc.ini"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.config());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), run.data());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(run.dir.path());
+        p.start(QStringLiteral(REVIVER_BIN), {QStringLiteral("-SERVERVEY")});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(run.mainLog().contains(QStringLiteral("Start - Server - v. 3.0")), 10000);
+        QVERIFY(!p.waitForFinished(500));
+        p.kill();
+        p.waitForFinished();
+    }
+
     void siblingUpdateAgainstCluster()
     {
         if (!TestDb::ClusterConfigured())
