@@ -650,6 +650,30 @@ void TestGrid::typingSearches()
     g->SearchBox()->clear();
     QCOMPARE(g->m_blockPos, 0);
     QCOMPARE(g->GetCellText(0, 0), m_order.first());
+    // Page and arrow keys in the box go to the grid.
+    QTest::keyClicks(g->SearchBox(), "T03");
+    const QString top = g->GetCellText(0, 0);
+    QTest::keyClick(g->SearchBox(), Qt::Key_Down);
+    QCOMPARE(g->GetCurRow(), 1);
+    QTest::keyClick(g, Qt::Key_PageDown);
+    QCOMPARE(g->GetCurRow(), g->LastRow());
+    QCOMPARE(g->GetCellText(0, 0), top);
+    // Up on row 0 of the first block empties the box and shows the whole result from its top.
+    QTest::keyClick(g, Qt::Key_Home);
+    g->SetCurRow(0);
+    g->m_blockPos = 0;
+    QTest::keyClick(g, Qt::Key_Up);
+    QVERIFY(g->SearchBox()->text().isEmpty());
+    QCOMPARE(g->GetCellText(0, 0), m_order.first());
+    // Completion: the box is completed to the current row's whole key, the added part selected.
+    g->m_completion = true;
+    QTest::keyClicks(g->SearchBox(), "t04");
+    QCOMPARE(g->SearchBox()->text(), QString("T0400"));
+    QCOMPARE(g->SearchBox()->selectedText(), QString("00"));
+    QTest::keyClicks(g->SearchBox(), "5");
+    QCOMPARE(g->SearchBox()->text(), QString("T0450"));
+    QCOMPARE(g->GetCellText(1, -1), QString("T0450"));
+    g->m_completion = false;
 }
 
 void TestGrid::pushAndPopView()
