@@ -198,6 +198,7 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         // Whether the sort column has rows without a value: without them a search condition and the
         // block starts can use an index on the column.
         m_sortHasNulls = true;
+        m_nullsCheckedFor = NullsSignature();
         if (!m_sortName.isEmpty()) {
             QString describeBody = pre.describe;
             describeBody.chop(int(QStringLiteral(" LIMIT 0").size()));
@@ -216,6 +217,9 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         m_sortType = m_cursor.GetColumnType(m_sortColumn);
         m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
     }
+    // Members changed since the open may let NULLs in: then take them as there.
+    if (m_nullsCheckedFor != NullsSignature())
+        m_sortHasNulls = true;
     const Sql sql = BuildSQL(forward, m_sortName, m_sortIsText, m_searchText, m_sortHasNulls);
     if (sql.data.isEmpty()) {
         m_cursor.SetQuery(QString(), QString(), 0);
@@ -229,6 +233,11 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         (m_sortIsText || kKeysetTypes.contains(m_sortType)))
         m_cursor.SetKeyset(sql.head, sql.headHasWhere, m_sortName, m_sortColumn, m_ascending);
     return sql.data;
+}
+
+QString CVEYGridQuery::NullsSignature() const
+{
+    return QStringList{m_table, m_selectList, m_filter, m_groupBy, QString::number(m_sortColumn)}.join(QChar(1));
 }
 
 bool CVEYGridQuery::Requery(bool forward)

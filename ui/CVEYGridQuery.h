@@ -159,6 +159,8 @@ protected:
     bool m_sortIsText = true;
     int m_sortType = 0;
     bool m_sortHasNulls = true;
+    QString m_nullsCheckedFor; // the query members m_sortHasNulls was found for
+    QString NullsSignature() const;
     int m_resultColumns = 0;
     bool m_markIterating = false;
     QMap<int, QString>::const_iterator m_numIt;

@@ -403,6 +403,16 @@ void TestGrid::keyList()
     QVERIFY2(k.Cursor().LastSQL().contains("title>='"), qPrintable(k.Cursor().LastSQL()));
     QVERIFY(k.PageDown());
     QCOMPARE(blockIds(k), nonNull.mid((kat / V) * V + V, V));
+    // A filter changed while open may let rows without a title in: they are not lost at the end.
+    k.m_keyListFlag = false;
+    k.m_filter = "id > 0";
+    k.Seek("T0999");
+    for (int guard = 0; guard < 10 && k.m_blockPos != 2; ++guard) {
+        k.SetCurRow(k.LastRow());
+        if (k.GetCurRow() != V - 1 || !k.PageDown())
+            break;
+    }
+    QCOMPARE(k.GetCellText(0, k.LastRow()), m_order.last());
 }
 
 void TestGrid::groupedCountCountsGroups()
