@@ -283,6 +283,7 @@ private slots:
         task.SetDatabase(db);
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work.path()));
+        QCOMPARE(DatabaseTask::ScriptFolder(), QStringLiteral("sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvtest"));
         QDir::setCurrent(cwd);
         QCOMPARE(rc, 0);
@@ -327,6 +328,11 @@ private slots:
         QCOMPARE(rc, 0);
         QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
         QVERIFY(Log().contains(QStringLiteral("The file could not be located")));
+        // Without a folder "sql" in the current folder, the one beside the program is read.
+        QTemporaryDir bare;
+        QVERIFY(QDir::setCurrent(bare.path()));
+        QCOMPARE(DatabaseTask::ScriptFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/sql"));
+        QDir::setCurrent(cwd);
         QCOMPARE(task.CheckVersion(false), 11); // no PARAM table: the version check notices
     }
 
