@@ -15,7 +15,9 @@
 #include <QtTest>
 
 #include <netdb.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ReviverTestEnv;
 
@@ -234,6 +236,42 @@ private slots:
         QCOMPARE(after, rows);
         QVERIFY(q.ExecScalarString(after, QStringLiteral("SELECT par_int FROM param WHERE par_id = 9999")));
         QCOMPARE(after, QStringLiteral("1"));
+    }
+
+    void folderBecomesTablespace()
+    {
+        // The server's own user must own the folder: only a run as root can arrange that here.
+        const passwd* pg = getpwnam("postgres");
+        if (geteuid() != 0 || !pg)
+            QSKIP("needs root and the postgres user to hand the folder over");
+        QByteArray templ = QByteArrayLiteral("/tmp/rv-ts-XXXXXX");
+        QVERIFY(mkdtemp(templ.data()));
+        const QString folder = QString::fromLocal8Bit(templ);
+        QVERIFY(chown(templ.constData(), pg->pw_uid, pg->pw_gid) == 0);
+        const QString db = m_prefix + QStringLiteral("_placed");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        task.SetFolder(folder + QLatin1Char('/'));
+        QTemporaryDir work; // no scripts: only the placement counts here
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvnone"));
+        QDir::setCurrent(cwd);
+        QCOMPARE(rc, 0);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_tablespace_location(dattablespace) FROM pg_database "
+                                                    "WHERE datname = '%1'")
+                                         .arg(db)),
+                 folder);
+        TestDb::DropDatabase(db);
+        TestDb::AdminExec(QStringLiteral("DROP TABLESPACE IF EXISTS \"%1_data\"").arg(db));
+        QDir(folder).removeRecursively();
     }
 
     void loginWithoutCreateDbGets262()
