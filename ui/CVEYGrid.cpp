@@ -505,7 +505,6 @@ void CVEYGrid::PaintCells(QPainter& p, int /*totalWidth*/, int lastShown)
 {
     const QPalette& pal = palette();
     const bool focus = hasFocus();
-    const QColor sel = focus ? m_focusSelColor : pal.color(QPalette::Highlight);
     const QColor markedCur = focus ? kMarkedCurrentFocus : pal.color(QPalette::Highlight);
     const int rh = m_rowHeight;
     const int rows = GetRowCount();
@@ -528,7 +527,6 @@ void CVEYGrid::PaintCells(QPainter& p, int /*totalWidth*/, int lastShown)
                 text = kMarkText;
                 p.fillRect(cell, kMarkBack);
             }
-            Q_UNUSED(sel);
             p.setPen(text);
             QString s = GetCellText(c, j);
             while (!s.isEmpty() && s.back().isSpace())
@@ -848,9 +846,6 @@ bool CVEYGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         OnMouseLeave();
-    if (event->type() == QEvent::CursorChange || event->type() == QEvent::MouseMove) {
-        // The resize pointer over a column border.
-    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
