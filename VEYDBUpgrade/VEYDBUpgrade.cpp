@@ -1,2 +1,87 @@
-// Schema upgrade library: loaded by the main program by absolute path.
-extern "C" int MakeConnect() { return 0; }
+// Schema upgrade library libVEYDBUpgrade.so: lifts the main database from schema version 1.00 to 1.04.
+// The main program's upgrade driver loads it by absolute path and calls the step exports in a chain;
+// MakeConnect and the wizard UpdateDatabase are exported as well. Nothing else is visible outside.
+
+#include "CAdminLoginDlg.h"
+#include "CUpdateWizard.h"
+#include "CUpgradeLibrary.h"
+#include "Logger.h"
+#include "VeyMessageBoxUi.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#define VEY_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Created when the library is loaded, destroyed when it is freed.
+class LibraryState {
+public:
+    LibraryState()
+    {
+        library.SetPasswordPrompt(&CAdminLoginDlg::Ask);
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("Ładowanie biblioteki VEYDBUpgrade.DLL."));
+    }
+    ~LibraryState()
+    {
+        library.Connection().Close();
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("Zakończenie pracy z biblioteką VEYDBUpgrade.DLL."));
+    }
+
+    // Boxes and dialogs of the library are real windows when the host has a window system. Installed at
+    // the first call rather than at load, when the message-box seam of this library may not be set up yet.
+    CUpgradeLibrary& Library()
+    {
+        if (!boxesInstalled) {
+            boxesInstalled = true;
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                InstallWidgetMessageBoxes();
+        }
+        return library;
+    }
+
+    CUpgradeLibrary library;
+    bool boxesInstalled = false;
+};
+
+LibraryState g_state;
+
+} // namespace
+
+VEY_EXPORT int MakeConnect()
+{
+    return g_state.Library().MakeConnect();
+}
+
+VEY_EXPORT int UpgradeInfo100to101()
+{
+    return g_state.Library().RunStep(CUpgradeLibrary::Step100to101);
+}
+
+VEY_EXPORT int UpgradeInfo101to102()
+{
+    return g_state.Library().RunStep(CUpgradeLibrary::Step101to102);
+}
+
+VEY_EXPORT int UpgradeInfo102to103()
+{
+    return g_state.Library().RunStep(CUpgradeLibrary::Step102to103);
+}
+
+VEY_EXPORT int UpgradeInfo103to104()
+{
+    return g_state.Library().RunStep(CUpgradeLibrary::Step103to104);
+}
+
+VEY_EXPORT int UpdateDatabase(int versionFrom, int unused1, int unused2)
+{
+    g_state.Library();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0;
+    CUpdateWizard wizard(versionFrom, unused1, unused2, QApplication::activeWindow());
+    wizard.exec();
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "CCataloguingModule.h"
+
+struct CCataloguingModule::HeadingTable {
+    const char* table;    // hasla_os / slowa_kl
+    const char* id;       // hos_id / skl_id
+    const char* group;    // hos_num_gr, or nullptr
+    const char* prefix;   // hos_dodat / skl_dodat
+    const char* text;     // hos_tekst / skl_tekst
+    const char* links;    // wyst_hos / wyst_skl
+    const char* linkId;   // wst_hos_id / wst_skl_id
+    const char* linkGroup; // wst_hos_num_gr, or nullptr
+};
+
+HeadingSplit CCataloguingModule::SplitHeading(const QString& combined, bool codePage)
+{
+    HeadingSplit out;
+    bool letterSeen = false;
+    for (const QChar ch : combined) {
+        const char16_t u = ch.unicode();
+        const bool ascii = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        const bool letter = ascii || (codePage && u >= 128);
+        if (letter) {
+            out.text += ch;
+            letterSeen = true;
+        } else if (!letterSeen && out.prefix.size() < 10) {
+            out.prefix += ch;
+        } else {
+            out.text += ch;
+        }
+    }
+    return out;
+}
+
+bool CCataloguingModule::Run(const QString& sql)
+{
+    const bool ok = m_query.Execute(sql);
+    m_query.Close();
+    return ok;
+}
+
+static QString Lit(const QString& value)
+{
+    return QLatin1Char('\'') + QuoteSQL(value, true) + QLatin1Char('\'');
+}
+
+void CCataloguingModule::MergeHeadings(const HeadingTable& t)
+{
+    const QString combined = QStringLiteral("%1 || %2").arg(QLatin1String(t.prefix), QLatin1String(t.text));
+    const QList<QStringList> groups =
+        SelectRows(QStringLiteral("SELECT %1 AS haslo, count(%1) AS ile FROM %2 GROUP BY %1 HAVING count(%1) > 1")
+                       .arg(combined, QLatin1String(t.table)));
+    for (const QStringList& g : groups) {
+        const QString text = g.value(0);
+        const HeadingSplit ascii = SplitHeading(text, false);
+        const HeadingSplit cp = SplitHeading(text, true);
+        const QString columns = t.group ? QStringLiteral("%1, %2").arg(QLatin1String(t.id), QLatin1String(t.group))
+                                        : QLatin1String(t.id);
+        const QList<QStringList> rows = SelectRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 AND %5 = %6 ORDER BY %7")
+                                                       .arg(columns, QLatin1String(t.table), QLatin1String(t.prefix),
+                                                            Lit(ascii.prefix), QLatin1String(t.text), Lit(ascii.text),
+                                                            QLatin1String(t.id)));
+        if (!rows.isEmpty()) {
+            const QString keepId = QString::number(rows.first().value(0).toInt());
+            const QString keepGroup = t.group ? QString::number(rows.first().value(1).toInt()) : QString();
+            for (int i = 1; i < rows.size(); ++i) {
+                const QString otherId = QString::number(rows[i].value(0).toInt());
+                QString set = QStringLiteral("%1 = %2").arg(QLatin1String(t.linkId), keepId);
+                if (t.linkGroup)
+                    set += QStringLiteral(", %1 = %2").arg(QLatin1String(t.linkGroup), keepGroup);
+                // A description linked to both headings keeps one link: the second would only be a
+                // duplicate that the unique link index refuses later.
+                Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4 AND NOT EXISTS (SELECT 1 FROM %1 x WHERE x.%3 = %5 "
+                                   "AND x.wst_opis_id = %1.wst_opis_id)")
+                        .arg(QLatin1String(t.links), set, QLatin1String(t.linkId), otherId, keepId));
+                Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.links), QLatin1String(t.linkId), otherId));
+                Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId));
+            }
+        }
+        if (ascii.prefix != cp.prefix) {
+            Run(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %2 = %6")
+                    .arg(QLatin1String(t.table), QLatin1String(t.text), Lit(cp.text), QLatin1String(t.prefix),
+                         Lit(cp.prefix), Lit(ascii.text)));
+        }
+    }
+}
+
+void CCataloguingModule::MergePersonalHeadings()
+{
+    static const HeadingTable t{"hasla_os", "hos_id", "hos_num_gr", "hos_dodat", "hos_tekst",
+                                "wyst_hos", "wst_hos_id", "wst_hos_num_gr"};
+    MergeHeadings(t);
+}
+
+void CCataloguingModule::MergeSubjectHeadings()
+{
+    static const HeadingTable t{"slowa_kl", "skl_id", nullptr, "skl_dodat", "skl_tekst",
+                                "wyst_skl", "wst_skl_id", nullptr};
+    MergeHeadings(t);
+}
+
+bool CCataloguingModule::Upgrade101to102()
+{
+    if (!Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_RKS_TEKST ON RODZ_KS (RKS_TEKST)")))
+        return false;
+
+    struct View {
+        const char* name;
+        const char* body;
+    };
+    static const View views[] = {
+        {"OPIS_WST_HOS", "CREATE VIEW OPIS_WST_HOS AS\n"
+                         "SELECT o.OPIS_ID, w.WST_OPIS_ID, w.WST_HOS_ID, o.OPIS_AUTOR\n"
+                         "  FROM OPIS o\n"
+                         "  JOIN WYST_HOS w ON w.WST_OPIS_ID = o.OPIS_ID"},
+        {"O_A", "CREATE VIEW O_A AS\n"
+                "SELECT HOS_DODAT AS pre, HOS_TEKST AS txt, HOS_TYP_DOK AS typ, HOS_NUM_GR AS id FROM HASLA_OS"},
+        {"O_P", "CREATE VIEW O_P AS\n"
+                "SELECT SKL_DODAT AS pre, SKL_TEKST AS txt, SKL_TYP_DOK AS typ, SKL_WLASC AS id FROM SLOWA_KL"},
+    };
+    for (const View& v : views) {
+        Run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(QLatin1String(v.name)));
+        if (!Run(QString::fromUtf8(v.body)))
+            return false;
+    }
+
+    MergePersonalHeadings();
+    Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_HASLO_OS ON HASLA_OS (HOS_DODAT, HOS_TEKST)"));
+    MergeSubjectHeadings();
+    return Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_HASLO_PRZED ON SLOWA_KL (SKL_DODAT, SKL_TEKST)"));
+}

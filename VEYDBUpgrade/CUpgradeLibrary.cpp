@@ -1,0 +1,220 @@
+#include "CUpgradeLibrary.h"
+
+#include "AppPaths.h"
+#include "CAcquisitionModule.h"
+#include "CCatalogueModule.h"
+#include "CCataloguingModule.h"
+#include "CReportsModule.h"
+#include "CSQLQuery.h"
+#include "VEYTable.h"
+#include "VeyMessageBox.h"
+#include "VeySecret.h"
+
+#include <QSettings>
+
+namespace {
+
+const char* const kDataSource = "VEY2000";
+const char* const kExpectedDatabase = "vey2000";
+
+struct StepInfo {
+    const char* title;
+    int notConnected;
+    int useFailed;
+    int versionFailed;
+    int version;
+};
+
+const StepInfo kSteps[] = {
+    {"Aktualizacja bazy z wersji 1.00 do 1.01", -2, -3, -5, 101},
+    {"Aktualizacja bazy z wersji 1.01 do 1.02", -1, -2, -1, 102},
+    {"Aktualizacja bazy z wersji 1.02 do 1.03", -1, -2, -1, 103},
+    {"Aktualizacja bazy z wersji 1.03 do 1.04", -1, -2, -1, 104},
+};
+
+} // namespace
+
+CUpgradeLibrary::CUpgradeLibrary()
+    : m_log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+{
+}
+
+CUpgradeLibrary::~CUpgradeLibrary()
+{
+    m_connection.Close();
+}
+
+QString CUpgradeLibrary::AdminUser()
+{
+    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    const QString user = ini.value(QStringLiteral("VEYDBUpgrade/AdminUser")).toString();
+    return user.isEmpty() ? QStringLiteral("postgres") : user;
+}
+
+QString CUpgradeLibrary::AdminPassword()
+{
+    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    const QString stored = ini.value(QStringLiteral("VEYDBUpgrade/AdminPasswd")).toString();
+    QString clear;
+    bool wasClear = false;
+    if (!VeySecret::Unprotect(stored, clear, &wasClear))
+        return QString();
+    if (wasClear && !stored.isEmpty())
+        ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(clear));
+    return clear;
+}
+
+int CUpgradeLibrary::MakeConnect()
+{
+    if (m_connection.IsConnected())
+        return 0;
+    const QString user = AdminUser();
+    m_connection.SetDSN(QString::fromLatin1(kDataSource));
+    m_connection.SetLogin(user, AdminPassword());
+    if (m_connection.Open())
+        return 0;
+    for (int attempt = 0; attempt < 3 && m_prompt; ++attempt) {
+        QString password;
+        if (!m_prompt(user, password))
+            break;
+        m_connection.SetLogin(user, password);
+        if (m_connection.Open()) {
+            m_loginDone = true;
+            return 1;
+        }
+    }
+    VeyMessageBox(QStringLiteral("Nie udało się połączyć z bazą VEY2000"), Vey::MB_OK | Vey::MB_ICONERROR);
+    return -1;
+}
+
+// Single-user mode: no new sessions of the program's login while the step runs. Sessions that are open
+// (the main program's own) stay; the request is logged and the step goes on either way.
+bool CUpgradeLibrary::SetSingleUser(bool on)
+{
+    const QString option = QStringLiteral("single user");
+    const QString value = on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    CSQLQuery q;
+    q.SetConnection(&m_connection);
+    QString db = m_database;
+    if (db.isEmpty())
+        q.ExecScalarString(db, QStringLiteral("SELECT current_database()"));
+    bool ok = !db.isEmpty() &&
+              q.Execute(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(QuoteIdentifier(db), on ? QStringLiteral("1") : QStringLiteral("-1")));
+    q.Close();
+    const QString shown = db.isEmpty() ? QString::fromLatin1(kExpectedDatabase) : db;
+    m_log.WriteLine(ok ? QStringLiteral("Zmiana atrybutu '%1' bazy '%2' na '%3'.").arg(option, shown, value)
+                       : QStringLiteral("Zmiana atrybutu '%1' bazy '%2' na '%3' nie powiodła się!").arg(option, shown, value));
+    return ok;
+}
+
+bool CUpgradeLibrary::SwitchDatabase(Step step)
+{
+    bool ok;
+    QString name;
+    if (step == Step100to101) {
+        CUpgradeModule module(&m_connection);
+        ok = module.UseDatabase(QString::fromLatin1(kExpectedDatabase));
+        name = module.GetDatabaseName();
+    } else {
+        CSQLQuery q;
+        q.SetConnection(&m_connection);
+        ok = q.ExecScalarString(name, QStringLiteral("SELECT current_database()")) && !name.isEmpty();
+        m_log.WriteLine(ok ? QStringLiteral("Zmiana kontekstu połączenia na '%1'.").arg(name)
+                           : QStringLiteral("Zmiana kontekstu połączenia na '%1' nie powiodła się!")
+                                 .arg(QString::fromLatin1(kExpectedDatabase)));
+    }
+    if (ok)
+        m_database = name;
+    return ok;
+}
+
+int CUpgradeLibrary::Work(Step step)
+{
+    switch (step) {
+    case Step100to101: {
+        CReportsModule reports(&m_connection);
+        return reports.Upgrade100to101() < 0 ? -4 : 1;
+    }
+    case Step101to102: {
+        CAcquisitionModule acquisition(&m_connection);
+        if (!acquisition.Upgrade101to102())
+            return -5;
+        CCataloguingModule cataloguing(&m_connection);
+        if (!cataloguing.Upgrade101to102())
+            return -4;
+        CCatalogueModule catalogue(&m_connection);
+        return catalogue.Upgrade101to102() < 0 ? -3 : 1;
+    }
+    case Step102to103: {
+        CCatalogueModule catalogue(&m_connection);
+        return catalogue.Upgrade102to103() < 0 ? -10 : 1;
+    }
+    case Step103to104:
+        return 1;
+    }
+    return -1;
+}
+
+// PARAM row 11 written through a table: a missing row or a table that cannot be opened is a failure.
+int CUpgradeLibrary::WriteVersionByTable(int version)
+{
+    VEYTable table;
+    table.SetConnection(&m_connection);
+    table.SetSource(QStringLiteral("PARAM"), QStringLiteral("PAR_ID, PAR_INT"));
+    table.SetWhere(QStringLiteral("PAR_ID = 11"));
+    if (!table.Open() || !table.Requery()) {
+        table.Close();
+        return -1;
+    }
+    int result = -1;
+    if (table.HasRow()) {
+        table.SetFieldInt(1, version);
+        result = table.Update() ? 1 : -1;
+        m_log.WriteLine(result == 1 ? QStringLiteral("Zmiana wersji bazy na '%1'.").arg(version)
+                                    : QStringLiteral("Zmiana wersji bazy na '%1' nie powiodła się!").arg(version));
+    }
+    table.Close();
+    return result;
+}
+
+int CUpgradeLibrary::RunStep(Step step)
+{
+    const StepInfo& info = kSteps[step];
+    m_log.m_text = QString::fromUtf8(info.title);
+    VeyMessageBox(m_log.m_text, Vey::MB_OK);
+    m_log.WriteStoredText();
+
+    if (!m_loginDone)
+        MakeConnect();
+    if (!m_connection.IsConnected())
+        m_connection.Open();
+    int result;
+    if (!m_connection.IsConnected()) {
+        result = info.notConnected;
+    } else {
+        SetSingleUser(true);
+        if (!SwitchDatabase(step)) {
+            result = info.useFailed;
+        } else {
+            CUpgradeModule frame(&m_connection);
+            frame.BeginTrans();
+            result = Work(step);
+            if (result != 1) {
+                frame.RollbackTrans();
+            } else {
+                const int written = step == Step100to101 ? frame.WriteDbVersion(info.version)
+                                                         : WriteVersionByTable(info.version);
+                if (written == 1) {
+                    frame.CommitTrans();
+                    result = 1;
+                } else {
+                    frame.RollbackTrans();
+                    result = info.versionFailed;
+                }
+            }
+        }
+        SetSingleUser(false);
+    }
+    m_log.WriteLine(QStringLiteral("Kod aktualizacji %1").arg(result));
+    return result;
+}

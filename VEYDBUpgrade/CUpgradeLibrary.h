@@ -1,0 +1,50 @@
+#pragma once
+// The state of the upgrade library while it is loaded: its own connection to the data source "VEY2000"
+// under the database administrator's login, the login-done flag and the log; and the frame in which each
+// of the four steps 1.00 to 1.04 runs (single-user mode, one transaction, the version write).
+
+#include "CSQLConnection.h"
+#include "Logger.h"
+
+#include <QString>
+#include <functional>
+
+class CUpgradeLibrary {
+public:
+    // Asks for the administrator's password (the user name is shown); false when the user cancels.
+    using PasswordPrompt = std::function<bool(const QString& user, QString& password)>;
+
+    enum Step { Step100to101 = 0, Step101to102, Step102to103, Step103to104 };
+
+    CUpgradeLibrary();
+    ~CUpgradeLibrary();
+
+    void SetPasswordPrompt(PasswordPrompt prompt) { m_prompt = std::move(prompt); }
+
+    // 0 connected with the administrator login setting, 1 connected through the password dialog,
+    // -1 not connected (after "Nie udało się połączyć z bazą VEY2000").
+    int MakeConnect();
+
+    // One step in its frame: 1 on success, otherwise the step's failure result.
+    int RunStep(Step step);
+
+    CSQLConnection& Connection() { return m_connection; }
+    bool LoginDone() const { return m_loginDone; }
+
+    // The administrator login setting: [VEYDBUpgrade] "AdminUser" (default "postgres") and "AdminPasswd"
+    // (kept protected) of the program's INI file.
+    static QString AdminUser();
+    static QString AdminPassword();
+
+private:
+    bool SetSingleUser(bool on);
+    bool SwitchDatabase(Step step);
+    int Work(Step step);
+    int WriteVersionByTable(int version);
+
+    CSQLConnection m_connection;
+    Logger m_log;
+    bool m_loginDone = false;
+    QString m_database; // the database the connection works on
+    PasswordPrompt m_prompt;
+};

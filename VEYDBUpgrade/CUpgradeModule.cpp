@@ -1,0 +1,100 @@
+#include "CUpgradeModule.h"
+
+#include "CSQLExec.h"
+
+CUpgradeModule::CUpgradeModule(CSQLConnection* connection)
+{
+    SetConnection(connection);
+}
+
+CUpgradeModule::~CUpgradeModule()
+{
+    // The connection belongs to the library; only the module's own statement goes.
+    m_query.Close();
+}
+
+void CUpgradeModule::SetConnection(CSQLConnection* connection)
+{
+    m_pConnection = connection;
+    m_query.SetConnection(connection);
+}
+
+bool CUpgradeModule::UseDatabase(const QString& name)
+{
+    Q_UNUSED(name);
+    if (!m_pConnection || !m_pConnection->IsConnected())
+        return false;
+    QString current;
+    if (!m_query.ExecScalarString(current, QStringLiteral("SELECT current_database()")) || current.isEmpty())
+        return false;
+    m_database = current;
+    return true;
+}
+
+int CUpgradeModule::WriteDbVersion(int version)
+{
+    const QString sql = QStringLiteral("UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = %2").arg(version).arg(11);
+    const bool ok = m_query.Execute(sql);
+    m_query.Close();
+    return ok ? 1 : -1;
+}
+
+int CUpgradeModule::ExecuteStatement(const QString& sql)
+{
+    if (!m_pConnection || !m_pConnection->IsConnected())
+        return SQL_ERROR;
+    CSQLExec exec(QStringLiteral("VEYLumetra"));
+    if (!SqlSucceeded(exec.Prepare(m_pConnection->m_hdbc)))
+        return SQL_ERROR;
+    SQLRETURN rc = exec.Execute(sql, CSQLExec::Log);
+    // An UPDATE or DELETE that touched no row still ran.
+    if (rc == SQL_NO_DATA)
+        rc = SQL_SUCCESS;
+    exec.Close();
+    return int(rc);
+}
+
+QList<QStringList> CUpgradeModule::SelectRows(const QString& sql, bool* ok)
+{
+    QList<QStringList> rows;
+    CSQLQuery q;
+    q.SetConnection(m_pConnection);
+    q.SetCursorType(SQL_CURSOR_STATIC);
+    const bool opened = q.Execute(sql, 100);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return rows;
+    for (;;) {
+        const int n = q.FetchNextBlock();
+        if (n <= 0)
+            break;
+        for (int r = 0; r < n; ++r) {
+            QStringList row;
+            for (int c = 0; c < q.GetColumnCount(); ++c)
+                row << (q.IsNull(c, r) ? QString() : q.GetString(c, r));
+            rows << row;
+        }
+    }
+    q.Close();
+    return rows;
+}
+
+bool CUpgradeModule::BeginTrans()
+{
+    if (!m_pConnection)
+        return false;
+    if (m_pConnection->InTransaction())
+        return true;
+    return m_pConnection->BeginTrans();
+}
+
+bool CUpgradeModule::CommitTrans()
+{
+    return m_pConnection && m_pConnection->CommitTrans();
+}
+
+bool CUpgradeModule::RollbackTrans()
+{
+    return m_pConnection && m_pConnection->RollbackTrans();
+}

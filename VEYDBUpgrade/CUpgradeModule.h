@@ -1,0 +1,48 @@
+#pragma once
+// Base of the step modules of the upgrade library: one query of its own on the library's connection,
+// statements run with every diagnostic written to the log, the version write and the connection's
+// transaction.
+
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Logger;
+
+class CUpgradeModule {
+public:
+    explicit CUpgradeModule(CSQLConnection* connection = nullptr);
+    virtual ~CUpgradeModule();
+
+    void SetConnection(CSQLConnection* connection);
+    CSQLConnection* GetConnection() const { return m_pConnection; }
+
+    // The connection's data source names its database: this checks that the connection works on one
+    // and remembers its name. The name asked for is only what the caller expects.
+    bool UseDatabase(const QString& name);
+    const QString& GetDatabaseName() const { return m_database; }
+
+    // "UPDATE PARAM SET PAR_INT = <version> WHERE PAR_ID = 11"; 1 when it ran, -1 when not.
+    int WriteDbVersion(int version);
+
+    // Runs one statement; every diagnostic goes to the log as "(state)(native):text". Returns the ODBC
+    // result: 0 or more when the statement ran.
+    int ExecuteStatement(const QString& sql);
+
+    // Every row of a query, each column as text (NULL as a null string); ok false when it cannot run.
+    QList<QStringList> SelectRows(const QString& sql, bool* ok = nullptr);
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+
+protected:
+    CSQLQuery m_query;
+    CSQLConnection* m_pConnection = nullptr;
+    QString m_database;
+    QString m_text1;
+    QString m_text2;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Runs the statements of the schema steps on the upgrade query and keeps each step in one transaction.
+// Every failed statement is written to the log with its text and the server's message.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CSQLQuery;
+class Logger;
+
+class CSchemaStepRunner {
+public:
+    CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transactionOpen);
+
+    // One statement; false (logged) when it fails.
+    bool Exec(const QString& sql);
+    // A statement whose outcome the step does not look at.
+    void ExecUntested(const QString& sql);
+    // A query's rows, each column as text; ok false when it fails.
+    QList<QStringList> Rows(const QString& sql, bool* ok = nullptr);
+    // The first column of the first row; ok false when the query fails, noRow set when it gives no row.
+    QString Scalar(const QString& sql, bool* ok = nullptr, bool* noRow = nullptr);
+
+    // The step's transaction: the flag is 1 from the begin to a successful commit.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+    bool InTransaction() const { return m_transactionOpen != 0; }
+
+    // "update param set par_int = <version> where par_id = 11".
+    bool WriteVersion(int version);
+    // PARAM row 12: "update param set par_int = <n> where par_id = 12", the sub-version 8 and both at once.
+    bool WriteProgramVersion(int number);
+    bool WriteProgramSubVersion8();
+    bool WriteProgramVersion(int number, char subVersion);
+
+    // ALTER TABLE ... ALTER COLUMN ... <type> [NOT] NULL. A column whose type changes takes the views that
+    // read it down and puts them back unchanged afterwards; an unchanged type is left alone.
+    bool AlterColumn(const QString& table, const QString& column, const QString& type, bool notNull);
+    // ALTER TABLE ... ADD COLUMN IF NOT EXISTS.
+    bool AddColumn(const QString& table, const QString& definition);
+    bool HasPrimaryKey(const QString& table, bool* ok = nullptr);
+    bool ConstraintExists(const QString& name, bool* ok = nullptr);
+    // Adds a primary key when the table has none, a foreign key when none of that name exists.
+    bool AddPrimaryKey(const QString& table, const QString& name, const QString& column);
+    bool AddForeignKey(const QString& table, const QString& name, const QString& column, const QString& refTable,
+                       const QString& refColumn);
+    // Drops a view when it exists and creates it from the text given.
+    bool ReplaceView(const QString& name, const QString& createSql);
+    // A trigger function and its trigger, dropped first where they exist.
+    bool ReplaceTrigger(const QString& name);
+    // A function dropped when it exists and created from the text given.
+    bool ReplaceFunction(const QString& name, const QString& createSql);
+
+    const QString& LastError() const { return m_lastError; }
+
+private:
+    CSQLQuery& m_query;
+    Logger& m_log;
+    int& m_transactionOpen;
+    QString m_lastError;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The schema upgrade driver: takes the main database from its stored version (PARAM row 11) to version
+// 2.27, one step after another. Versions up to 1.04 come from the upgrade library libVEYDBUpgrade.so;
+// every later step runs here, each in one transaction on the upgrade query's connection.
+
+class CSQLQuery;
+class Logger;
+class QString;
+
+namespace SchemaUpgrade {
+
+constexpr int kCurrentVersion = 227;
+constexpr int kProgramVersion = 1600;
+
+// The Z39.50 endpoints of the national library that the steps write into SERVER, oldest first, and the
+// address that names no host.
+extern const char* const kNationalLibraryEndpoint107;     // the default server row of 1.07 and 1.16
+extern const char* const kNationalLibraryEndpoint219;     // the address the step at 2.19 moves to
+extern const char* const kNationalLibraryEndpoint224;     // the address of the steps at 2.24
+extern const char* const kNationalLibraryEndpoint226;     // the address of the step at 2.26
+extern const char* const kOrpegEndpoint;                  // the second default server of 2.21
+extern const char* const kNoHost;
+
+// Folder of the upgrade library and of the setup program: the program's folder, or VEY_PROGRAM_DIR.
+QString ProgramFolder();
+// The library file: <program folder>/libVEYDBUpgrade.so.
+QString LibraryPath();
+
+} // namespace SchemaUpgrade
+
+// The driver: 1 when the database reached the version of the last stage without a failure (227 in a
+// complete run), otherwise the failing stage's result. version is read and overwritten after each step;
+// transactionOpen is 1 on return when a step failed inside its transaction, which the caller then rolls
+// back (RollbackSchemaUpgradeStep).
+int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger);
+
+// The stages. Each returns 1 when its versions are done or the version is not one of its versions.
+int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger& logger);
+int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger);
+int UpgradeSchema21x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
+int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
+
+// Clears the web-catalogue accounts and rebuilds the index tables (the host's index rebuild dialog).
+int RebuildIndexesAfterUpgrade(CSQLQuery& query);
+
+// True when the finish-marker view znacznik_konca exists in the main database.
+bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger);
+
+// Rolls back the step a failed run left open ("ROLLBACK TRAN VEY_DB_UPDATE"); clears the flag.
+void RollbackSchemaUpgradeStep(CSQLQuery& query, int& transactionOpen);
+
+// What start-up does with the driver's outcome: the rollback of an open step and the message of each
+// failure (on the server machine or on a client). 1 when the database is at 2.27 with its finish marker,
+// -2 otherwise (the message has been shown and logged).
+int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
+                               Logger& logger);

@@ -1,0 +1,44 @@
+#include "CUpgradeLibraryLoader.h"
+
+#include "CSchemaUpgrade.h"
+#include "Logger.h"
+#include "VeyMessageBox.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+
+CUpgradeLibraryLoader::~CUpgradeLibraryLoader()
+{
+    if (m_handle)
+        dlclose(m_handle);
+}
+
+bool CUpgradeLibraryLoader::Load(Logger& logger)
+{
+    if (m_handle)
+        return true;
+    const QByteArray path = QFile::encodeName(SchemaUpgrade::LibraryPath());
+    m_handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_handle) {
+        const char* why = dlerror();
+        const QString text = QStringLiteral("Brak pliku VEYDBUpgrade.dll");
+        logger.WriteLine(text);
+        if (why)
+            logger.WriteLine(QString::fromLocal8Bit(why));
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+int CUpgradeLibraryLoader::Call(const char* exportName, Logger& logger)
+{
+    using StepFunction = int (*)();
+    auto fn = m_handle ? reinterpret_cast<StepFunction>(dlsym(m_handle, exportName)) : nullptr;
+    if (!fn) {
+        logger.WriteLine(QStringLiteral("Brak funkcji %1 w VEYDBUpgrade.dll").arg(QLatin1String(exportName)));
+        return kMissingEntry;
+    }
+    return fn();
+}

@@ -1,0 +1,254 @@
+// The upgrade library as the driver loads it: only its six exports are visible; its steps log in as the
+// database administrator (through the password dialog when the stored login fails), run in single-user
+// mode and report their results; its wizard shows one progress page per step.
+#include "CSQLConnection.h"
+#include "Logger.h"
+#include "TestDb.h"
+#include "UpgradeTestSupport.h"
+#include "VeySecret.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTableWidget>
+#include <QWizard>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+using namespace UpgradeTest;
+
+namespace {
+
+// The library loaded for one test and freed after it.
+class Library {
+public:
+    Library() { handle = dlopen(VEY_UPGRADE_LIBRARY, RTLD_NOW | RTLD_LOCAL); }
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    int Call(const char* name)
+    {
+        auto fn = reinterpret_cast<int (*)()>(dlsym(handle, name));
+        return fn ? fn() : -999;
+    }
+    int Wizard(int version)
+    {
+        auto fn = reinterpret_cast<int (*)(int, int, int)>(dlsym(handle, "UpdateDatabase"));
+        return fn ? fn(version, 0, 0) : -999;
+    }
+    void* handle = nullptr;
+};
+
+void SetAdminPassword(const QString& password)
+{
+    QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(password));
+}
+
+QString LogText()
+{
+    QFile f(Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).Path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestDbUpgradeLibrary : public QObject {
+    Q_OBJECT
+
+private:
+    Environment m_env;
+
+    QString Version()
+    {
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        if (!c.Open())
+            return QStringLiteral("no connection");
+        return Scalar(c, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+    }
+    bool Prepare(const QString& sql)
+    {
+        if (!MakeDatabase(m_env.database, QString()))
+            return false;
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        return c.Open() && Exec(c, sql);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(UpgradeTest::Prepare(m_env)); }
+    void cleanup() { SetAdminPassword(qEnvironmentVariable("PGPASSWORD")); }
+    void cleanupTestCase() { TestDb::DropDatabase(m_env.database); }
+
+    void onlyTheSixExportsAreVisible()
+    {
+        QProcess nm;
+        nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VEY_UPGRADE_LIBRARY)});
+        QVERIFY(nm.waitForFinished());
+        QStringList names;
+        for (const QString& line : QString::fromLatin1(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString name = line.section(QLatin1Char(' '), -1);
+            if (name != QLatin1String("__bss_start") && name != QLatin1String("_edata") && name != QLatin1String("_end"))
+                names << name;
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("UpdateDatabase"),
+                                     QStringLiteral("UpgradeInfo100to101"), QStringLiteral("UpgradeInfo101to102"),
+                                     QStringLiteral("UpgradeInfo102to103"), QStringLiteral("UpgradeInfo103to104")}));
+    }
+
+    // A stored login that the server refuses: the dialog asks, a wrong password is asked again, the right
+    // one connects, and the later steps of the same load ask no more. Single-user mode is taken for the
+    // step and given back.
+    void passwordDialogAfterARefusedLogin()
+    {
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 103 WHERE par_id = 11")));
+        SetAdminPassword(QStringLiteral("zle-haslo"));
+        WindowAnswers answers;
+        answers.QueuePassword(QStringLiteral("jeszcze-gorzej"));
+        answers.QueuePassword(qEnvironmentVariable("PGPASSWORD"));
+        Library lib;
+        QVERIFY(lib.handle);
+        QCOMPARE(lib.Call("UpgradeInfo103to104"), 1);
+        QCOMPARE(answers.PasswordDialogs(), 2);
+        QCOMPARE(Version(), QStringLiteral("104"));
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(c.Open());
+        QVERIFY(Exec(c, QStringLiteral("UPDATE param SET par_int = 103 WHERE par_id = 11")));
+        QCOMPARE(lib.Call("UpgradeInfo103to104"), 1);
+        QCOMPARE(answers.PasswordDialogs(), 2);
+        QCOMPARE(answers.Texts(), QStringList({QStringLiteral("Aktualizacja bazy z wersji 1.03 do 1.04"),
+                                               QStringLiteral("Aktualizacja bazy z wersji 1.03 do 1.04")}));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
+        const QString log = LogText();
+        QVERIFY(log.contains(QStringLiteral("Zmiana atrybutu 'single user' bazy '%1' na 'TRUE'.").arg(m_env.database)));
+        QVERIFY(log.contains(QStringLiteral("Zmiana atrybutu 'single user' bazy '%1' na 'FALSE'.").arg(m_env.database)));
+        QVERIFY(log.contains(QStringLiteral("Zmiana wersji bazy na '104'.")));
+        QVERIFY(log.contains(QStringLiteral("Kod aktualizacji 1")));
+        c.Close();
+    }
+
+    // Three wrong passwords, or Cancel: no connection, the error box, and each step's own result.
+    void noConnection_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("three wrong, 1.00") << QStringList{"a", "b", "c"} << QByteArray("UpgradeInfo100to101") << -2 << 3;
+        QTest::newRow("cancel, 1.01") << QStringList{} << QByteArray("UpgradeInfo101to102") << -1 << 1;
+    }
+    void noConnection()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(QByteArray, step);
+        QFETCH(int, result);
+        QFETCH(int, dialogs);
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11")));
+        SetAdminPassword(QStringLiteral("zle-haslo"));
+        WindowAnswers answers;
+        for (const QString& p : passwords)
+            answers.QueuePassword(p);
+        Library lib;
+        QCOMPARE(lib.Call(step.constData()), result);
+        QCOMPARE(answers.PasswordDialogs(), dialogs);
+        QVERIFY(answers.Texts().contains(QStringLiteral("Nie udało się połączyć z bazą VEY2000")));
+        QCOMPARE(Version(), QStringLiteral("100"));
+    }
+
+    // A database without its version row: the step rolls back, fails with -1 and gives single-user mode back.
+    void missingVersionRowRollsBack()
+    {
+        QVERIFY(Prepare(QStringLiteral("DELETE FROM param WHERE par_id = 11")));
+        WindowAnswers answers;
+        Library lib;
+        QCOMPARE(lib.Call("UpgradeInfo103to104"), -1);
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(c.Open());
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("0"));
+        QVERIFY(LogText().contains(QStringLiteral("Kod aktualizacji -1")));
+    }
+
+    // The wizard: introduction, login page, an empty progress page, one page per step from the starting
+    // version (with its modules), the summary; each step page announces and ends its transaction.
+    void wizardPages_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<int>("transactions");
+        const QString empty = QStringLiteral("CUpdatePage: Brak listy zadań do wykonania / Brak zadań do wykonania.");
+        QTest::newRow("1.00") << 100
+                              << QStringList{"CIntroPage", "CLoginPage", empty,
+                                             "CUpdatePage: Przebudowa Zakończony OK, Opracowanie Zakończony OK, Gromadzenie Zakończony OK, "
+                                             "Katalogi Zakończony OK",
+                                             "CUpdatePage: Katalogi Zakończony OK",
+                                             "CUpdatePage: Opracowanie Zakończony OK, Gromadzenie Zakończony OK, Katalogi Zakończony OK",
+                                             "CSummaryPage"}
+                              << 3;
+        QTest::newRow("1.03") << 103 << QStringList{"CIntroPage", "CLoginPage", empty, "CSummaryPage"} << 0;
+    }
+    void wizardPages()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, pages);
+        QFETCH(int, transactions);
+        WindowAnswers answers;
+        QStringList seen;
+        QWizardPage* current = nullptr;
+        answers.SetTick([&] {
+            QWizard* wizard = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String("CUpdateWizard"))
+                    wizard = qobject_cast<QWizard*>(w);
+            if (!wizard)
+                return;
+            QWizardPage* page = wizard->currentPage();
+            if (page != current) {
+                current = page;
+                seen << page->objectName();
+            }
+            if (page->objectName() == QLatin1String("CUpdatePage")) {
+                auto* list = page->findChild<QTableWidget*>(QStringLiteral("modules"));
+                auto* label = page->findChild<QLabel*>(QStringLiteral("moduleLabel"));
+                QStringList rows;
+                bool done = true;
+                for (int r = 0; r < list->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < 3; ++c)
+                        if (list->item(r, c))
+                            cells << list->item(r, c)->text();
+                    done = done && cells.size() == 3;
+                    rows << cells.join(QLatin1Char(' '));
+                }
+                const bool empty = rows == QStringList{QStringLiteral("Brak listy zadań do wykonania")};
+                if (empty)
+                    done = label->text() == QStringLiteral("Brak zadań do wykonania.");
+                if (!done)
+                    return;
+                seen.last() = QStringLiteral("CUpdatePage: ") + rows.join(QStringLiteral(", ")) +
+                              (empty ? QStringLiteral(" / ") + label->text() : QString());
+            }
+            // Clicked from the event loop: the next page may open a box of its own.
+            QAbstractButton* button =
+                wizard->button(wizard->currentId() == wizard->pageIds().last() ? QWizard::FinishButton : QWizard::NextButton);
+            QTimer::singleShot(0, button, &QAbstractButton::click);
+        });
+        Library lib;
+        QCOMPARE(lib.Wizard(version), 0);
+        QCOMPARE(seen, pages);
+        QCOMPARE(answers.Texts().count(QStringLiteral("Begin transaction")), transactions);
+        QCOMPARE(answers.Texts().count(QStringLiteral("Commit transaction")), transactions);
+    }
+};
+
+QTEST_MAIN(TestDbUpgradeLibrary)
+#include "tst_dbupgrade_library.moc"

@@ -1,0 +1,354 @@
+// The schema upgrade driver on real databases: an old database at 1.00 goes through the library steps and
+// every own step to 2.27 and then holds exactly the schema of a new database; a step that fails stops the
+// run where it was and the next run resumes there; each other outcome ends with its message.
+#include "CSQLQuery.h"
+#include "CSchemaUpgrade.h"
+#include "ISchemaUpgradeHost.h"
+#include "Logger.h"
+#include "PasswordDigest.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+#include "UpgradeTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace UpgradeTest;
+
+namespace {
+
+// Records the program's dialogs and the setup program's run as the steps ask for them, with the
+// version the database has at that moment and the number of the library's windows shown before.
+class RecordingHost : public ISchemaUpgradeHost {
+public:
+    RecordingHost(const QString& database, const WindowAnswers& answers)
+        : m_answers(answers)
+    {
+        m_probe.SetDSN(ConnectionString(database));
+    }
+    ~RecordingHost() override { m_probe.Close(); }
+
+    void RunIndexRebuildDialog() override { Note(QStringLiteral("index rebuild")); }
+    int RunDatabaseInitDialog(int mode) override
+    {
+        Note(QStringLiteral("update dialog %1").arg(mode));
+        return 1;
+    }
+    int RunDatabaseRebuild(bool a, bool b, bool c, bool d) override
+    {
+        Note(QStringLiteral("rebuild %1%2%3%4").arg(a).arg(b).arg(c).arg(d));
+        return 1;
+    }
+    bool RunReviverUpdateTo108() override
+    {
+        Note(QStringLiteral("reviver"));
+        return ISchemaUpgradeHost::RunReviverUpdateTo108();
+    }
+
+    QStringList events;
+
+private:
+    void Note(const QString& what)
+    {
+        m_probe.Open();
+        events << QStringLiteral("%1 at %2 after %3 windows")
+                      .arg(what, Scalar(m_probe, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")))
+                      .arg(m_answers.Texts().size());
+    }
+
+    CSQLConnection m_probe;
+    const WindowAnswers& m_answers;
+};
+
+Logger& UpgradeLog()
+{
+    static Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    return log;
+}
+
+QString LogText()
+{
+    QFile f(UpgradeLog().Path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestSchemaUpgrade : public QObject {
+    Q_OBJECT
+
+private:
+    Environment m_env;
+
+    // The driver on the test database, as start-up calls it.
+    struct Run {
+        int version = 0;
+        int transactionOpen = 0;
+        int result = 0;
+    };
+    Run Upgrade(CSQLQuery& query, int startedAt103 = 0)
+    {
+        Run run;
+        QString v;
+        query.ExecScalarString(v, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+        run.version = v.toInt();
+        run.result = UpgradeDatabaseSchema(run.version, run.transactionOpen, query, startedAt103, UpgradeLog());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Prepare(m_env));
+        QVERIFY(TestDb::ClusterConfigured());
+    }
+
+    void cleanup() { SetSchemaUpgradeHost(nullptr); }
+    void cleanupTestCase() { TestDb::DropDatabase(m_env.database); }
+
+    // 1.00 to 2.27: the library's four steps with their title windows, the index rebuild after 1.03, the
+    // setup program at 1.07 (failing first: the run stops at 1.07 and the next run resumes there), the
+    // dialogs of 1.10, 2.01 and 2.02, and at the end the schema of a new database.
+    void chainFrom100ReachesTheSchemaOfANewDatabase()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        // The old database really is another one.
+        QVERIFY(Differences(SchemaLines(fresh.connection()), SchemaLines(main)).size() > 100);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+
+        SetReviverExitCode(m_env, 3);
+        Run run = Upgrade(query);
+        QCOMPARE(run.result, -1);
+        QCOMPARE(run.version, 107);
+        QCOMPARE(run.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("107"));
+        QCOMPARE(answers.Texts(), QStringList({QStringLiteral("Aktualizacja bazy z wersji 1.00 do 1.01"),
+                                               QStringLiteral("Aktualizacja bazy z wersji 1.01 do 1.02"),
+                                               QStringLiteral("Aktualizacja bazy z wersji 1.02 do 1.03"),
+                                               QStringLiteral("Aktualizacja bazy z wersji 1.03 do 1.04")}));
+        QCOMPARE(host.events, QStringList({QStringLiteral("index rebuild at 103 after 3 windows"),
+                                           QStringLiteral("reviver at 107 after 4 windows")}));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Błąd aktualizacji bazy danych nr 3")});
+        QCOMPARE(ReviverCalls(m_env), QStringList{QStringLiteral("-UPDATETO108")});
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")),
+                 QStringLiteral("-1"));
+
+        SetReviverExitCode(m_env, 0);
+        host.events.clear();
+        run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        QCOMPARE(run.transactionOpen, 0);
+        QCOMPARE(answers.Texts().size(), 4);
+        QCOMPARE(host.events, QStringList({QStringLiteral("reviver at 107 after 4 windows"),
+                                           QStringLiteral("update dialog 0 at 110 after 4 windows"),
+                                           QStringLiteral("update dialog 1 at 200 after 4 windows"),
+                                           QStringLiteral("rebuild 1111 at 202 after 4 windows")}));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int || '/' || par_chr FROM param WHERE par_id = 11")),
+                 QStringLiteral("227/"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int || '/' || par_chr FROM param WHERE par_id = 12")),
+                 QStringLiteral("1600/8"));
+        int flag = 0;
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
+
+        // The schema of a new database, but for the columns the login library adds to USERS at its first
+        // login and the procedures that the schema scripts do not carry yet.
+        QStringList expected = SchemaLines(fresh.connection());
+        QStringList upgraded = SchemaLines(main);
+        QVERIFY2(expected.size() > 400 && !expected.value(0).startsWith(QLatin1String("query failed")), qPrintable(QString::number(expected.size()) + QLatin1Char(' ') + expected.value(0)));
+        static const QStringList loginColumns{QStringLiteral("lawe_csgewd"), QStringLiteral("user_rname"),
+                                              QStringLiteral("user_rsurname"), QStringLiteral("user_lastpc"),
+                                              QStringLiteral("user_admin")};
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [&](const QString& line) {
+                                          for (const QString& c : loginColumns)
+                                              if (line.startsWith(QStringLiteral("column users.%1 ").arg(c)))
+                                                  return true;
+                                          return false;
+                                      }),
+                       expected.end());
+        upgraded.erase(std::remove_if(upgraded.begin(), upgraded.end(),
+                                      [&](const QString& line) {
+                                          if (!line.startsWith(QLatin1String("function vey_")))
+                                              return false;
+                                          const QString name = line.section(QLatin1Char('('), 0, 0);
+                                          for (const QString& e : expected)
+                                              if (e.startsWith(name + QLatin1Char('(')))
+                                                  return false;
+                                          return true;
+                                      }),
+                       upgraded.end());
+        const QStringList diff = Differences(expected, upgraded);
+        if (!diff.isEmpty())
+            qWarning().noquote() << diff.join(QLatin1Char('\n'));
+        QVERIFY(diff.isEmpty());
+
+        // What the steps did to the rows of 1.00.
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(haslo, ',' ORDER BY id) FROM uczytl")),
+                 MakePasswordDigest(QStringLiteral("abc")) + QStringLiteral(",,vey0001"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(hos_id || ':' || hos_dodat || '|' || hos_tekst, ',' ORDER BY hos_id) "
+                                             "FROM hasla_os")),
+                 QStringLiteral("1:|Mickiewicz Adam,3:(|Łódź"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(wst_hos_id || '-' || wst_opis_id || '-' || wst_hos_num_gr, ',' "
+                                             "ORDER BY wst_opis_id) FROM wyst_hos")),
+                 QStringLiteral("1-1-1,1-2-1,3-3-3"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(skl_id || '-' || skl_icon, ',' ORDER BY skl_id) FROM slowa_kl")),
+                 QStringLiteral("1-1,3-3"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(opis_typ::text, ',' ORDER BY opis_id) FROM opis")),
+                 QStringLiteral("11,21,11"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(ktyt_typ_dok, ',' ORDER BY ktyt_id) FROM kat_tytul")),
+                 QStringLiteral("101000000,101000000"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(par_id || '=' || par_chr, ',' ORDER BY par_id) FROM param "
+                                             "WHERE par_id IN (16, 21, 40, 43, 44, 45)")),
+                 QStringLiteral("16=3,21=111001,40=,43=,44=,45="));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(srv_id || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
+                                             "|| srv_database, ',' ORDER BY srv_id) FROM server")),
+                 QStringLiteral("1 Biblioteka Narodowa %1:1921/48OMNIS_NLOP,2 ORPEG 0.0.0.0:999/Patron4")
+                     .arg(QLatin1String(SchemaUpgrade::kNationalLibraryEndpoint226)));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(zas_id || '=' || COALESCE(zas_barcod, 'NULL') || '/' || zks_r_ceny, ',' "
+                                             "ORDER BY zas_id) FROM zasob")),
+                 QStringLiteral("1=0001/0,2=/1"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(COALESCE(kod, 'NULL'), ',' ORDER BY id) FROM uczytl")),
+                 QStringLiteral(",123,NULL"));
+        main.Close();
+    }
+
+    // A database at 2.27 passes without a step and has its finish marker.
+    void currentDatabasePassesUntouched()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        int flag = run.transactionOpen;
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
+    // Each outcome that ends the start-up, with its message: a database newer than the program, a
+    // version no stage handles, a database without its finish marker.
+    void outcomesThatEndTheStartUp_data()
+    {
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("newer") << "UPDATE param SET par_int = 228 WHERE par_id = 11" << -1 << 228
+                               << "Wersja bazy 2.28 nie jest obsługiwana przez program w wersji 16.00"
+                               << "Wersja bazy 2.28 nie jest obsługiwana przez program w wersji 16.00";
+        QTest::newRow("no stage") << "UPDATE param SET par_int = 150 WHERE par_id = 11" << 1 << 150
+                                  << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)"
+                                  << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)";
+        QTest::newRow("no finish marker") << "DROP VIEW znacznik_konca" << 1 << 227
+                                          << "Wykryto błędy w schemacie bazy danych. Nie można uruchomić programu. (db: 227)"
+                                          << "CheckDbFinishMarker: Objects are missing. DB is broken! Baza zepsuta. "
+                                             "Skontaktuj sie z serwisem VEY.";
+    }
+    void outcomesThatEndTheStartUp()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(int, result);
+        QFETCH(int, version);
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, prepare));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        Run run = Upgrade(query);
+        QCOMPARE(run.result, result);
+        QCOMPARE(run.version, version);
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, run.transactionOpen, run.result, query, true, UpgradeLog()), -2);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QVERIFY(LogText().contains(logged));
+        main.Close();
+    }
+
+    // Without the library file a database at 1.00 stays as it is.
+    void missingLibraryStopsTheUpgrade()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        QTemporaryDir empty;
+        qputenv("VEY_PROGRAM_DIR", empty.path().toLocal8Bit());
+        TestMessageBoxes boxes;
+        const Run run = Upgrade(query);
+        qputenv("VEY_PROGRAM_DIR", m_env.programFolder.toLocal8Bit());
+        QCOMPARE(run.result, -100);
+        QCOMPARE(run.version, 100);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Brak pliku VEYDBUpgrade.dll")});
+        QVERIFY(LogText().contains(QStringLiteral("|Brak pliku VEYDBUpgrade.dll")));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("100"));
+        main.Close();
+    }
+
+    // A step from 2.13 on that fails leaves its transaction open; the caller's rollback undoes the whole
+    // step (here the server statements before the failing finish marker) and shows the Part's message,
+    // on the server machine with the version and code, on a client the remote-upgrade text.
+    void failedStepIsRolledBackWhole_data()
+    {
+        QTest::addColumn<bool>("serverMachine");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server") << true << "Aktualizacja bazy danych nie powiodła się. (kod 226 ; 22780)";
+        QTest::newRow("client") << false
+                                << "Program nie może aktualizować bazy zdalnie!\r\nProszę o przeprowadzenie aktualizacji bazy na "
+                                   "serwerze (aktualizacja się odbędzie podczas pierwszego uruchomienia programu na serwerze)";
+    }
+    void failedStepIsRolledBackWhole()
+    {
+        QFETCH(bool, serverMachine);
+        QFETCH(QString, message);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 226 WHERE par_id = 11")));
+        QVERIFY(Exec(main, QStringLiteral("UPDATE server SET srv_adres = 'stary.example', srv_port = 210 WHERE srv_id = 1")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        Run run = Upgrade(query);
+        QCOMPARE(run.result, 22780);
+        QCOMPARE(run.version, 226);
+        QCOMPARE(run.transactionOpen, 1);
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, run.transactionOpen, run.result, query, serverMachine, UpgradeLog()), -2);
+        QCOMPARE(run.transactionOpen, 0);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("226"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT srv_adres || ':' || srv_port FROM server WHERE srv_id = 1")),
+                 QStringLiteral("stary.example:210"));
+        main.Close();
+    }
+};
+
+QTEST_MAIN(TestSchemaUpgrade)
+#include "tst_schema_upgrade.moc"
