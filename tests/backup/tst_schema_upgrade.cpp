@@ -288,6 +288,30 @@ private slots:
         main.Close();
     }
 
+    // The last steps on a database of 2.24 whose second server already holds the national library's
+    // address: that server loses the address, the first one gets it, and the run ends at 2.27.
+    void nationalLibraryServerMovesToTheFirstRow()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("DROP VIEW znacznik_konca; UPDATE param SET par_int = 224 WHERE par_id = 11;"
+                                          "UPDATE server SET srv_adres = 'stary.example', srv_port = 210 WHERE srv_id = 1;"
+                                          "UPDATE server SET srv_adres = '%1' WHERE srv_id = 2")
+                                .arg(QLatin1String(SchemaUpgrade::kNationalLibraryEndpoint224))));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(srv_adres || ':' || srv_port, ',' ORDER BY srv_id) FROM server")),
+                 QStringLiteral("%1:1921,0.0.0.0:999").arg(QLatin1String(SchemaUpgrade::kNationalLibraryEndpoint226)));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM information_schema.views WHERE table_name = 'znacznik_konca'")),
+                 QStringLiteral("1"));
+        main.Close();
+    }
+
     // Without the library file a database at 1.00 stays as it is.
     void missingLibraryStopsTheUpgrade()
     {
