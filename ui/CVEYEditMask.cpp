@@ -1,5 +1,7 @@
 #include "CVEYEditMask.h"
 
+#include "Convert.h"
+
 #include <QLocale>
 
 namespace {
@@ -123,7 +125,7 @@ CVEYEditMask::TypeEffects CVEYEditMask::SetType(int type, bool emptyAllowed)
 
 bool CVEYEditMask::InRange(const QString& candidate) const
 {
-    const qint64 v64 = StrToInt64(candidate);
+    const qint64 v64 = LeadingNumber(candidate);
     if (v64 < INT_MIN || v64 > INT_MAX)
         return false;
     const int v = StrToInt(candidate);
@@ -290,7 +292,7 @@ bool CVEYEditMask::CapitaliseFirst(QString& text)
 {
     if (text.isEmpty())
         return false;
-    const QChar upper = text[0].toUpper();
+    const QChar upper = ToUpperChar(text[0]);
     if (upper == text[0])
         return false;
     text[0] = upper;
@@ -304,7 +306,7 @@ QString CVEYEditMask::TextOnFocusLoss(const QString& text) const
     if (m_type == 3) {
         QString t = text.trimmed();
         if (!t.isEmpty())
-            t[0] = t[0].toUpper();
+            t[0] = ToUpperChar(t[0]);
         return t;
     }
     if (m_type == 7)
@@ -329,7 +331,7 @@ bool CVEYEditMask::IsValid(const QString& text) const
     case 6: {
         if (text.isEmpty() || StrToInt(text) == 0)
             return true;
-        const qint64 v64 = StrToInt64(text);
+        const qint64 v64 = LeadingNumber(text);
         if (v64 < INT_MIN || v64 > INT_MAX)
             return false;
         const int v = StrToInt(text);
@@ -381,62 +383,4 @@ QString CVEYEditMask::GetDate(const QString& text) const
     if (m_type != DateType || text.isEmpty() || !IsValid(text))
         return QString();
     return FormatYmd(YearOf(text), MonthOf(text), DayOf(text));
-}
-
-int CVEYEditMask::StrToInt(const QString& text)
-{
-    return int(qint32(quint32(quint64(LeadingNumber(text)))));
-}
-
-qint64 CVEYEditMask::StrToInt64(const QString& text)
-{
-    return LeadingNumber(text);
-}
-
-bool CVEYEditMask::ContainsAllChars(const QString& chars, const QString& allowed)
-{
-    const QString c = chars.toLower();
-    const QString a = allowed.toLower();
-    for (QChar ch : c) {
-        if (!a.contains(ch))
-            return false;
-    }
-    return true;
-}
-
-int CVEYEditMask::YearOf(const QString& date)
-{
-    const auto p = date.indexOf(QLatin1Char('-'));
-    if (p < 0)
-        return 0;
-    return StrToInt(date.left(p));
-}
-
-int CVEYEditMask::MonthOf(const QString& date)
-{
-    const auto p = date.indexOf(QLatin1Char('-'));
-    return StrToInt(date.mid(p + 1));
-}
-
-int CVEYEditMask::DayOf(const QString& date)
-{
-    const auto p = date.lastIndexOf(QLatin1Char('-'));
-    return StrToInt(date.mid(p + 1));
-}
-
-int CVEYEditMask::DaysInMonth(int year, int month)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    if (month == 2) {
-        const bool leap = year != 0 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
-        return leap ? 29 : 28;
-    }
-    return days[month - 1];
-}
-
-QString CVEYEditMask::FormatYmd(int year, int month, int day)
-{
-    return QStringLiteral("%1-%2-%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
 }

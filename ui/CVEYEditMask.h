@@ -77,16 +77,6 @@ public:
     // The date as YYYY-MM-DD for a valid date mask text, "" otherwise.
     QString GetDate(const QString& text) const;
 
-    // Helpers of the masks, shared with the tests.
-    static int StrToInt(const QString& text);
-    static qint64 StrToInt64(const QString& text);
-    static bool ContainsAllChars(const QString& chars, const QString& allowed);
-    static int YearOf(const QString& date);
-    static int MonthOf(const QString& date);
-    static int DayOf(const QString& date);
-    static int DaysInMonth(int year, int month);
-    static QString FormatYmd(int year, int month, int day);
-
 private:
     bool InRange(const QString& candidate) const;
     bool AcceptDateChar(const QString& text, int selStart, QChar ch) const;

@@ -1,5 +1,7 @@
 #include "CVEYListCtrl.h"
 
+#include "AppContext.h"
+#include "CProgramSettings.h"
 #include "CVEYEdit.h"
 #include "CVEYToolTip.h"
 
@@ -64,7 +66,9 @@ CVEYListCtrl::CVEYListCtrl(QWidget* parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_toolTip = new CVEYToolTip(this);
-    m_toolTip->SetTipFont(font());
+    // The cell tips use the application font once the settings have made it.
+    const CProgramSettings* settings = VeyApp().m_settings;
+    m_toolTip->SetTipFont(settings && settings->AppFont() ? *settings->AppFont() : font());
 }
 
 CVEYListCtrl::~CVEYListCtrl() = default;
