@@ -104,6 +104,9 @@ public:
     int ExitInstance();
     QMainWindow* m_mainWindow = nullptr; // the main frame
     QObject* m_stageTwo = nullptr;       // state of stage two, a child of this object
+    // The database rebuild, at most once per run (the status window is hidden first); always 1.
+    int RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering);
+    void OnRepositoryCreate();
 
     // ---- start-up checks (app/StartupChecks*.cpp) ----
     QObject* m_checks = nullptr;         // state of the start-up checks, a child of this object

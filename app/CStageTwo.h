@@ -1,0 +1,65 @@
+#pragma once
+// Stage two of the start-up and what it leaves for the run: the main window, the document templates of
+// the windows of daily work, the application's own commands (the About box, withdrawals, barcodes,
+// statistics, export), the threads that the exit must end, and the once-only database rebuild. Kept by
+// the application object (CVEY2000App::m_stageTwo) as its child.
+
+#include "CMainFrame.h"
+#include "DocTemplateTable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CVEY2000App;
+class QDialog;
+class QThread;
+
+// The program's version text, "16.00.0008".
+QString ProgramVersionText();
+
+class CStageTwo : public QObject {
+    Q_OBJECT
+public:
+    explicit CStageTwo(CVEY2000App* app);
+    ~CStageTwo() override;
+
+    // The stage of the application; null before stage two began.
+    static CStageTwo* Of(const CVEY2000App* app);
+
+    bool InitInstance();
+    int ExitInstance();
+
+    CMainFrame* Frame() const { return m_frame.data(); }
+    // The template of a kind; null before the templates were made or after the exit deleted them.
+    CDocTemplate* Template(DocKind kind) const;
+    int TemplateCount() const { return int(m_templates.size()); }
+
+    // The application's own command map; false for a command it does not know.
+    bool OnAppCommand(int command);
+
+    // A thread of the run (card reader, notices) that the exit ends: asked to stop, its event loop
+    // quit, and waited for.
+    void AdoptThread(QThread* thread);
+    QList<QThread*> Threads() const;
+    // Notices are fetched on working days from 7:00 to 17:59.
+    static bool NoticeThreadsDue(const QDateTime& now);
+
+    // The database rebuild dialog, with the four parts to rebuild; set where the dialog is built.
+    std::function<void(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering)> m_runRebuild;
+    bool m_rebuildDone = false;
+
+    // Runs a modal dialog of the application's commands (tests answer it here).
+    std::function<int(QDialog&)> m_runDialog;
+    int RunDialog(QDialog& dialog);
+
+private:
+    CVEY2000App* m_app;
+    QPointer<CMainFrame> m_frame;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    QList<QPointer<QThread>> m_threads;
+};

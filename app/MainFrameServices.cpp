@@ -1,0 +1,7 @@
+#include "MainFrameServices.h"
+
+MainFrameServices& FrameServices()
+{
+    static MainFrameServices services;
+    return services;
+}
