@@ -10,13 +10,39 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QUrl>
 
 namespace {
+
 const char* const kCancelProperty = "veyCancelButton";
+
+// Hides typed characters behind "*" in the password mask.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* StarStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new StarPasswordStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }
+
+} // namespace
 
 CVEYEdit::CVEYEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -39,8 +65,10 @@ void CVEYEdit::SetType(int type, bool emptyAllowed)
     clear();
     if (fx.maxLength >= 0)
         setMaxLength(fx.maxLength);
-    if (fx.password)
+    if (fx.password) {
+        setStyle(StarStyle());
         setEchoMode(QLineEdit::Password);
+    }
     if (fx.selectAllOnFocus)
         m_selectAllOnFocus = true;
     if (type != CVEYEditMask::EmailType)

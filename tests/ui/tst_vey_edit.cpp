@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -78,6 +79,7 @@ private slots:
     void validity();
     void rangeWhileTyping();
     void ctrlShortcutsOnlyInFreeMask();
+    void passwordStars();
     void unknownType();
     void getDateAndBounds();
     void focusLossAdjustsText();
@@ -248,6 +250,14 @@ void TestVeyEdit::ctrlShortcutsOnlyInFreeMask()
     free.SetType(0, false);
     Type(&free, QStringLiteral("12^a3"));
     QCOMPARE(free.text(), QStringLiteral("3"));
+}
+
+void TestVeyEdit::passwordStars()
+{
+    CVEYEdit edit;
+    edit.SetType(9, false);
+    QCOMPARE(edit.echoMode(), QLineEdit::Password);
+    QCOMPARE(edit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &edit), int('*'));
 }
 
 void TestVeyEdit::unknownType()
