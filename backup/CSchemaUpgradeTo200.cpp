@@ -78,7 +78,7 @@ bool Step107(CSchemaStepRunner& r)
                                  "    SRV_PORT      integer NOT NULL,\n"
                                  "    SRV_DATABASE  vc100   NOT NULL,\n"
                                  "    SRV_USER      vc50    NOT NULL DEFAULT '',\n"
-                                 "    SRV_PASS      vc50    NOT NULL DEFAULT '',\n"
+                                 "    SRV_PASS      vc250   NOT NULL DEFAULT '',\n"
                                  "    SRV_CHARSET   vc50    NOT NULL DEFAULT '',\n"
                                  "    CONSTRAINT PK_SERVER PRIMARY KEY (SRV_ID)\n"
                                  ")")) &&
