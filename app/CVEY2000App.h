@@ -108,8 +108,17 @@ public:
     int RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering);
     void OnRepositoryCreate();
 
-    // ---- start-up checks (app/StartupChecks*.cpp) ----
+    // ---- start-up checks (app/CStartupChecks.h and the Startup*.cpp files) ----
     QObject* m_checks = nullptr;         // state of the start-up checks, a child of this object
+    // Modes of CheckDatabaseVersion: start-up (stage one, unattended updates) or after a restore.
+    static constexpr int kVersionCheckStartup = 0;
+    static constexpr int kVersionCheckRestore = 1;
+    // Backup age class (start-up mode) or whether a whole day passed (today mode); -3 unreadable.
+    int GetBackupAge(bool todayMode);
+    bool RunBackupWizard(bool quiet);
+    bool CloseAllChildWindows(const QString& question);
+    bool ResetAdministratorPassword();
+    bool ExecuteAsSa(const QString& statement);
 
     // Text of the last phase the start-up reached (for the log and tests).
     QString m_lastPhase;

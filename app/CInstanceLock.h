@@ -1,0 +1,33 @@
+#pragma once
+// One copy of the program per user at a time: a lock file held with flock() for the whole run, holding
+// the process id of its holder. The lock ends with the process, however it ends, so a crashed run never
+// keeps the next one out. Also finds the other running copies of the program, which a restart waits for.
+
+#include <QList>
+#include <QString>
+
+class CInstanceLock {
+public:
+    enum Result { Acquired, HeldByOther, Failed };
+
+    CInstanceLock() = default;
+    ~CInstanceLock();
+    CInstanceLock(const CInstanceLock&) = delete;
+    CInstanceLock& operator=(const CInstanceLock&) = delete;
+
+    // Creates the file when missing (mode 0600) and takes the lock without waiting; the file then holds
+    // this process's id.
+    Result Acquire(const QString& path);
+    void Release();
+    bool IsHeld() const { return m_fd >= 0; }
+
+    // The process id written in a lock file (0 when none can be read).
+    static qint64 HolderPid(const QString& path);
+
+    // Processes of this user, other than this one, whose executable has the given file name (letter case
+    // ignored).
+    static QList<qint64> FindOtherInstances(const QString& executableName);
+
+private:
+    int m_fd = -1;
+};

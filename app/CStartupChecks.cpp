@@ -1,0 +1,296 @@
+#include "CStartupChecks.h"
+
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CRestartWaitDlg.h"
+#include "CSQLQuery.h"
+#include "CSqlLoginDlg.h"
+#include "CVEY2000App.h"
+#include "Logger.h"
+#include "VeyMessageBox.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <odbcinst.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+Logger AppLog()
+{
+    return Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+}
+
+// Waits, with the window messages flowing, until one of the processes ends, the application is told to
+// quit, or a second has passed (then the caller looks at the process list again). The end of a process
+// is seen through its pidfd, so the wait takes no processor time.
+void WaitForAnyExit(const QList<qint64>& pids)
+{
+    QEventLoop loop;
+    QList<int> fds;
+    QList<QSocketNotifier*> notifiers;
+    bool gone = false;
+    for (qint64 pid : pids) {
+#ifdef SYS_pidfd_open
+        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+        const int fd = -1;
+        errno = ENOSYS;
+#endif
+        if (fd < 0) {
+            if (errno == ESRCH)
+                gone = true;
+            continue;
+        }
+        fds << fd;
+        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(n, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        notifiers << n;
+    }
+    if (!gone) {
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    qDeleteAll(notifiers);
+    for (int fd : fds)
+        ::close(fd);
+}
+
+void Pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+CStartupChecks::CStartupChecks(CVEY2000App* app)
+    : QObject(app)
+    , m_app(app)
+{
+    setObjectName(QStringLiteral("startupChecks"));
+}
+
+CStartupChecks::~CStartupChecks()
+{
+    m_lock.Release();
+    delete m_restartWaitDlg;
+}
+
+CStartupChecks& CStartupChecks::Of(CVEY2000App& app)
+{
+    if (auto* checks = qobject_cast<CStartupChecks*>(app.m_checks))
+        return *checks;
+    auto* checks = new CStartupChecks(&app);
+    app.m_checks = checks;
+    return *checks;
+}
+
+QDateTime CStartupChecks::Now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+int CStartupChecks::RunSqlDialog(CSqlLoginDlg& dlg)
+{
+    return m_runSqlDialog ? m_runSqlDialog(dlg) : dlg.exec();
+}
+
+CRestartWaitDlg* CStartupChecks::RestartWaitDlg()
+{
+    if (!m_restartWaitDlg)
+        m_restartWaitDlg = new CRestartWaitDlg;
+    return m_restartWaitDlg;
+}
+
+QString CStartupChecks::LockFilePath()
+{
+    return VeyPaths::ConfigFolder() + QStringLiteral("/VEYLumetra.lock");
+}
+
+void CStartupChecks::WaitForPredecessor()
+{
+    CRestartWaitDlg* dlg = RestartWaitDlg();
+    dlg->show();
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    for (;;) {
+        const QList<qint64> others = CInstanceLock::FindOtherInstances(exe);
+        QCoreApplication::processEvents();
+        if (others.isEmpty())
+            break;
+        WaitForAnyExit(others);
+    }
+    Pause(500);
+    dlg->hide();
+}
+
+void CStartupChecks::ReportUnattended(const QString& text, bool showBox)
+{
+    if (showBox) {
+        VeyMessageBox(text);
+    } else if (m_printLine) {
+        m_printLine(text);
+    } else {
+        const QByteArray bytes = text.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    AppLog().WriteLine(text);
+}
+
+bool CStartupChecks::ReportVersionCheck(int result)
+{
+    const bool box = !m_app->m_silent;
+    switch (result) {
+    case 0: ReportUnattended(QStringLiteral("Błędna wersja bazy"), box); return false;
+    case -1: ReportUnattended(QStringLiteral("Brak informacji o wersji bazy"), box); return false;
+    case -3:
+        ReportUnattended(QStringLiteral("Konwersja danych z DOS'owej wersji programu VEY nie została ukończona.\rAby "
+                                        "uruchomić program VEY Lumetra należy najpierw zakończyć konwersję."),
+                         box);
+        return false;
+    case -2:
+    case -4: return false;
+    default: return true;
+    }
+}
+
+int CStartupChecks::ReadParamWithUser(const QString& user, int paramId, bool logFailures)
+{
+    CSQLConnection& c = VeyApp().m_mainConnection;
+    c.Close();
+    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetLogin(user, QString());
+    if (!c.Open()) {
+        if (logFailures) {
+            if (c.m_lastState == QLatin1String("28000"))
+                AppLog().WriteLine(QStringLiteral("[CheckDBVer] Błędne hasło dostępu dla użytkownika: ") + user);
+            else
+                AppLog().WriteLine(QStringLiteral("[CheckDBVer] Brak połączenia z bazą przez DSN; kod stanu: ") +
+                                   c.m_lastState);
+        }
+        return -1;
+    }
+    int value = -1;
+    CSQLQuery q;
+    q.SetConnection(&c);
+    if (!q.ExecScalarInt(value, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = %1").arg(paramId))) {
+        if (logFailures)
+            AppLog().WriteLine(QStringLiteral("[CheckDBVer] Błąd wykonywania zapytania; kod stanu: ") + q.GetErrorState());
+        value = -1;
+    }
+    q.Close();
+    c.Close();
+    return value;
+}
+
+int CStartupChecks::ReadSchemaVersion(const QString& user)
+{
+    return ReadParamWithUser(user, 11, true);
+}
+
+int CStartupChecks::ReadProgramVersion(const QString& user)
+{
+    return ReadParamWithUser(user, 12, false);
+}
+
+QString CStartupChecks::DataSourceValue(const QString& dsn, const QString& key)
+{
+    char buf[1024] = {};
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key.toUtf8().constData(), "", buf, sizeof buf, "odbc.ini");
+    return QString::fromUtf8(buf);
+}
+
+bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file)
+{
+    CSQLConnection& c = VeyApp().m_mainConnection;
+    c.Close();
+    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetLogin(user, password);
+    c.Open(); // a failed connection leaves the database name empty and the dump fails
+    CSQLQuery q;
+    q.SetConnection(&c);
+    QString database;
+    if (c.IsConnected() && !q.ExecScalarString(database, QStringLiteral("SELECT current_database()")))
+        database.clear();
+
+    QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (program.isEmpty())
+        program = QStringLiteral("pg_dump");
+    QString host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Servername"));
+    if (host.isEmpty())
+        host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Server"));
+    const QString port = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Port"));
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), file};
+    if (!host.isEmpty())
+        args << QStringLiteral("--host") << host;
+    if (!port.isEmpty())
+        args << QStringLiteral("--port") << port;
+    args << QStringLiteral("--username") << user << QStringLiteral("--dbname") << database;
+    AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+
+    bool ok = false;
+    if (!database.isEmpty()) {
+        QProcess dump;
+        // The password goes through the environment, never the arguments; without one the dump finds
+        // its login where the connection found it (the server's rules, the user's password file).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), password);
+        dump.setProcessEnvironment(env);
+        dump.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.start(program, args);
+        ok = dump.waitForStarted(-1) && dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit &&
+             dump.exitCode() == 0;
+    }
+    if (ok) {
+        q.Execute(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
+                                 "VALUES ('%1', localtimestamp, 'D', '%2')")
+                      .arg(QuoteSQL(database, true), QuoteSQL(file, true)));
+    }
+    q.Close();
+    c.Close();
+    return ok;
+}
+
+void CStartupChecks::SetRegistryUpdateMode(const QString& user)
+{
+    m_app->m_silent = true;
+    m_app->m_registryUpdate = true;
+    m_options.updateUser = user;
+    m_options.updatePassword.clear();
+    m_app->m_updateDsn = QStringLiteral("VEY2000");
+}
+
+QString FormatVersionNumber(int number)
+{
+    QString text = QString::number(number);
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.at(0);
+    const int at = (first >= QLatin1Char('3') && first <= QLatin1Char('9')) ? 1 : 2;
+    if (text.size() >= at)
+        text.insert(at, QLatin1Char('.'));
+    return text;
+}
+
+QString DatabaseVersionText(const QString& digits)
+{
+    if (digits.isEmpty())
+        return QStringLiteral("0.0");
+    QString text = digits;
+    text.insert(1, QLatin1Char('.'));
+    return text;
+}

@@ -1,0 +1,82 @@
+#include "IStartupServices.h"
+
+#include "CSQLQuery.h"
+#include "CSchemaUpgrade.h"
+#include "Logger.h"
+
+namespace {
+
+void LogMissing(const QString& what)
+{
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(what + QStringLiteral(" nie jest dostępne w tej wersji programu."));
+}
+
+IStartupServices g_default;
+IStartupServices* g_current = nullptr;
+
+} // namespace
+
+IStartupServices::~IStartupServices() = default;
+
+int IStartupServices::UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, CProgramSettings&,
+                                            bool startedAt103, bool, Logger& log)
+{
+    return ::UpgradeDatabaseSchema(version, transactionOpen, query, startedAt103 ? 1 : 0, log);
+}
+
+bool IStartupServices::RunBackup(const CArchiveParams&, QWidget*)
+{
+    LogMissing(QStringLiteral("Kreator archiwizacji"));
+    return false;
+}
+
+QString IStartupServices::RunQuickArchive(const CArchiveParams&)
+{
+    return QStringLiteral("Szybka archiwizacja nie jest dostępna w tej wersji programu.");
+}
+
+QString IStartupServices::DeleteOldQuickArchives(const CArchiveParams&, const QString&)
+{
+    return QStringLiteral("Usuwanie plików szybkiej archiwizacji nie jest dostępne w tej wersji programu.");
+}
+
+void IStartupServices::RunArchiveReminder()
+{
+    LogMissing(QStringLiteral("Przypomnienie o archiwizacji"));
+}
+
+int IStartupServices::IsLegacySkontrumOpen(CSQLQuery& query)
+{
+    int count = 0;
+    if (!query.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0"))) {
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("Błąd odczytu stanu starego skontrum: ") + query.GetErrorText());
+        return 0;
+    }
+    return count;
+}
+
+void IStartupServices::RunHeadingInitialisation(CSQLConnection&, int)
+{
+    LogMissing(QStringLiteral("Inicjalizacja haseł"));
+}
+
+void IStartupServices::RunDescriptionUpdate(int)
+{
+    LogMissing(QStringLiteral("Aktualizacja opisów"));
+}
+
+void IStartupServices::RunDatabaseRestore()
+{
+    LogMissing(QStringLiteral("Odtwarzanie bazy"));
+}
+
+IStartupServices& StartupServices()
+{
+    return g_current ? *g_current : g_default;
+}
+
+void SetStartupServices(IStartupServices* services)
+{
+    g_current = services;
+}

@@ -1,0 +1,222 @@
+// The command line of the start-up and the unattended modes it selects: command-line archiving, the
+// command-line update, and the update set up by the installer with its server backup first.
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CRegistryReader.h"
+#include "CSQLQuery.h"
+#include "CStartupChecks.h"
+#include "CVEY2000App.h"
+#include "IStartupServices.h"
+#include "Logger.h"
+
+#include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+const QString kUpdateSettingsKey = QStringLiteral("SOFTWARE\\Korfin\\VEY Lumetra\\Program\\UpdateSettings");
+
+Logger AppLog()
+{
+    return Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+}
+
+// The wait cursor while an unattended job runs, when there is a screen to show it on.
+class WaitCursor {
+public:
+    WaitCursor()
+        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_on;
+};
+
+} // namespace
+
+bool CVEY2000App::ParseCommandLineSwitches()
+{
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    m_commandLineUpdate = false;
+    m_registryUpdate = false;
+    m_settings.m_bArchiveBackupMode = 0;
+    m_settings.m_bArchiveDeleteMode = 0;
+
+    CCommandLineOptions o = CCommandLine::Parse(m_arguments.mid(1));
+    Logger log = AppLog();
+    for (const QString& line : o.logLines)
+        log.WriteLine(line);
+    if (!o.passwordFile.isEmpty()) {
+        QString password, error;
+        if (CCommandLine::ReadPasswordFile(o.passwordFile, password, error))
+            o.updatePassword = password;
+        else
+            log.WriteLine(error);
+    } else if (o.passwordFromStdin) {
+        QFile in;
+        QString password;
+        if (in.open(stdin, QIODevice::ReadOnly) && CCommandLine::ReadPasswordStream(in, password))
+            o.updatePassword = password;
+    }
+
+    m_settings.m_bAdminSwitch = o.admin ? 1 : 0;
+    m_settings.m_bDiagAuth = o.diagAuth ? 1 : 0;
+    m_settings.m_bZ3950 = o.z3950 ? 1 : 0;
+    m_settings.m_bArchiveBackupMode = o.archiveBackup ? 1 : 0;
+    m_settings.m_bArchiveDeleteMode = o.archiveDelete ? 1 : 0;
+    m_commandLineUpdate = o.update;
+    m_silent = o.silent;
+    m_updateDsn = o.updateDsn;
+    checks.m_options = o;
+    return true;
+}
+
+bool CVEY2000App::RunCommandLineArchive()
+{
+    const CCommandLineOptions& o = CStartupChecks::Of(*this).m_options;
+    CArchiveParams params;
+    params.fastPath = o.archiveFolder;
+    params.localPath = VeyApp().GetProfileString(QStringLiteral("Archiwizacja"), QStringLiteral("LocalPath"));
+    params.databaseName = o.databaseName;
+    if (params.databaseName.isEmpty())
+        params.databaseName = CStartupChecks::DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Database")).left(100);
+    if (params.databaseName.isEmpty())
+        params.databaseName = QStringLiteral("vey2000");
+    params.schemaVersion = 227;
+    params.sqlUser = o.updateUser;
+    params.sqlPassword = o.updatePassword;
+    params.tempFolder = (m_workingFolder.isEmpty() ? VeyPaths::WorkingFolder() : m_workingFolder) + QStringLiteral("/TEMP/");
+
+    Logger log = AppLog();
+    IStartupServices& services = StartupServices();
+    if (m_settings.m_bArchiveDeleteMode) {
+        log.WriteLine(QStringLiteral("------Początek usunięcia plików archiwizacji------"));
+        QString result;
+        {
+            WaitCursor wait;
+            result = services.DeleteOldQuickArchives(params, o.deletionDate);
+        }
+        log.WriteLine(result);
+        log.WriteLine(QStringLiteral("------Koniec usunięcia plików archiwizacji------"));
+    } else if (m_settings.m_bArchiveBackupMode) {
+        log.WriteLine(QStringLiteral("------Początek archiwizacji------"));
+        QString result;
+        {
+            WaitCursor wait;
+            result = services.RunQuickArchive(params);
+        }
+        log.WriteLine(result);
+        log.WriteLine(QStringLiteral("------Koniec archiwizacji------"));
+    }
+    return true;
+}
+
+bool CVEY2000App::RunCommandLineUpdate()
+{
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    const bool box = !m_silent;
+    auto report = [&](const QString& text) { checks.ReportUnattended(text, box); };
+
+    // 1, 2.
+    m_dbVersionBeforeUpgrade = 0;
+    const QString user = checks.m_options.updateUser;
+    if (user.isEmpty()) {
+        report(QStringLiteral("Nie podano użytkownika!\r\nMusisz podać dane użytkownika (parametry -U oraz -H), który ma "
+                              "pełne uprawienia na serwerze SQL (najlepiej użytkownika \"sa\")."));
+        return false;
+    }
+
+    // 3. the update's own login; the connection stays open for the statements below
+    CSQLConnection& main = VeyApp().m_mainConnection;
+    main.Close();
+    main.SetDSN(m_updateDsn);
+    main.SetLogin(user, checks.m_options.updatePassword);
+    if (!main.Open()) {
+        report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
+               QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
+        return false;
+    }
+
+    // 4. a backup made today
+    const int age = GetBackupAge(true);
+    if (age != 0) {
+        report(age == -3 ? QStringLiteral("Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (") + user +
+                               QStringLiteral(") ma pełne uprawienia na serwerze SQL.")
+                         : QStringLiteral("W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją wykonaj "
+                                          "archiwizację bazy danych na serwerze!"));
+        main.Close();
+        return false;
+    }
+
+    // 5, 6.
+    CSQLQuery q;
+    q.SetConnection(&main);
+    int schema = -1, program = -1;
+    if (!q.ExecScalarInt(schema, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")))
+        schema = -1;
+    if (!q.ExecScalarInt(program, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 12")) || program < 0)
+        program = 0;
+    m_dbVersionBeforeUpgrade = schema;
+    if (schema < 227 || program < 1600) {
+        m_mainDbName = QueryDatabaseName(main);
+        const int result = CheckDatabaseVersion(kVersionCheckStartup);
+        if (checks.ReportVersionCheck(result)) {
+            int now = -1;
+            if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227)
+                report(QStringLiteral("Baza została zaktualizowana."));
+        }
+    } else {
+        report(QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."));
+    }
+
+    // 7.
+    q.Close();
+    main.Close();
+    return true;
+}
+
+int CVEY2000App::BackupBeforeRegistryUpdate()
+{
+    CRegistryReader reg;
+    if (!reg.KeyExists(QStringLiteral("HKLM"), kUpdateSettingsKey))
+        return 0;
+    const QString user = reg.ReadString(QStringLiteral("HKLM"), kUpdateSettingsKey, QStringLiteral("User"));
+    QString path = reg.ReadString(QStringLiteral("HKLM"), kUpdateSettingsKey, QStringLiteral("RemoteBackupPath"));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    int schema = checks.ReadSchemaVersion(user);
+    const int program = checks.ReadProgramVersion(user);
+    if (schema >= 227 && program >= 1600)
+        return 0;
+
+    Logger log = AppLog();
+    log.WriteLine(QStringLiteral("[VEYserver]archiwizacji bazy danych - wersja: ") + QString::number(schema));
+    log.WriteLine(QStringLiteral("[VEYserver]archiwizacji bazy danych - User: ") + user);
+    log.WriteLine(QStringLiteral("[VEYserver]archiwizacji bazy danych - RemoteBackupPath: ") + path);
+    log.WriteLine(m_settings.m_bServerMachine ? QStringLiteral("[VEYserver]archiwizacji bazy danych - serwer.")
+                                              : QStringLiteral("[VEYserver]archiwizacji bazy danych - klient."));
+    if (!m_settings.m_bServerMachine)
+        schema = checks.ReadSchemaVersion(user);
+    const QString file = path + QStringLiteral("vey2000_") + QString::number(schema) + QLatin1Char('_') +
+                         checks.Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm")) + QStringLiteral(".bak");
+    // The installer names only the login: it connects without a password, as the server allows it.
+    if (!checks.BackupDatabaseToFile(user, QString(), file)) {
+        log.WriteLine(QStringLiteral("[VEYserver]startup: Błąd podczas archiwizacji bazy danych."));
+        return -1;
+    }
+    checks.SetRegistryUpdateMode(user);
+    return 1;
+}

@@ -1,0 +1,142 @@
+// One copy of the program at a time, the wait of a restarted program for its predecessor, and the
+// reset of the program administrator's password by whoever knows the database administrator's password.
+#include "AppContext.h"
+#include "CSQLQuery.h"
+#include "CSqlLoginDlg.h"
+#include "CStartupChecks.h"
+#include "CVEY2000App.h"
+#include "PasswordRules.h"
+#include "VeyMessageBox.h"
+
+#include <QDialog>
+
+namespace {
+
+// The database server's administrator, as the setup program keeps it ([Reviver] "AdminLogin").
+QString AdminLogin()
+{
+    const QString login = VeyApp().GetProfileString(QStringLiteral("Reviver"), QStringLiteral("AdminLogin"));
+    return login.isEmpty() ? QStringLiteral("postgres") : login;
+}
+
+} // namespace
+
+bool CVEY2000App::HandleFirstArgument()
+{
+    const QString first = m_arguments.value(1);
+    if (CCommandLine::IsRestartWord(first))
+        m_restartMode = true;
+    if (CCommandLine::IsResetWord(first) && m_settings.m_bServerMachine) {
+        if (ResetAdministratorPassword()) {
+            VeyMessageBox(QStringLiteral("Hasło zostało zmienione."));
+            // The new copy waits for this one: this run ends at the single-instance check.
+            CStartupChecks::Of(*this).m_restartAfterReset = true;
+            Restart();
+        } else {
+            VeyMessageBox(QStringLiteral("Wystąpił błąd podczas zmiany hasła!"));
+        }
+    }
+    return true;
+}
+
+bool CVEY2000App::AcquireSingleInstance()
+{
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    if (checks.m_restartAfterReset)
+        return false;
+    if (m_restartMode) {
+        checks.WaitForPredecessor();
+        return true;
+    }
+    if (checks.m_lock.Acquire(CStartupChecks::LockFilePath()) != CInstanceLock::Acquired) {
+        VeyMessageBox(QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
+        return false;
+    }
+    return true;
+}
+
+bool CVEY2000App::ResetAdministratorPassword()
+{
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    // 1.
+    CSqlLoginDlg dlg;
+    dlg.SetMode(CSqlLoginDlg::SaPassword);
+    if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
+        return false;
+
+    // 2. a connection of its own as the database administrator
+    CSQLConnection c;
+    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetLogin(AdminLogin(), dlg.m_password);
+    if (!c.Open())
+        return false;
+
+    // 3. the program administrator
+    CSQLQuery q;
+    q.SetConnection(&c);
+    if (!q.Execute(QStringLiteral("SELECT USER_ID, USER_NAME FROM USERS WHERE USER_ADMIN = 1 ORDER BY USER_ID"))) {
+        VeyMessageBox(QStringLiteral("Błąd wykonania!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        c.Close();
+        return false;
+    }
+    if (!q.MoveFirst()) {
+        VeyMessageBox(q.GetLastFetchResult() == SQL_NO_DATA || q.GetRowsInBlock() == 0
+                          ? QStringLiteral("Brak danych o użytkowniku!")
+                          : QStringLiteral("Błąd podczas pobierania danych!"),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        q.Close();
+        c.Close();
+        return false;
+    }
+    const QString id = q.GetString(0).left(500);
+    const QString name = q.GetString(1).left(500);
+    q.Close();
+
+    // 4. the new password, typed twice under the password rule
+    dlg.SetMode(CSqlLoginDlg::NewPassword);
+    dlg.m_userName = name;
+    if (checks.RunSqlDialog(dlg) != QDialog::Accepted) {
+        c.Close();
+        return false;
+    }
+
+    // 5. stored as the login library stores it; a failed digest is never stored
+    const QString digest = HashPasswordMD5(dlg.m_login);
+    bool idOk = false;
+    const int userId = id.toInt(&idOk);
+    if (!IsPasswordDigest(digest) || !idOk ||
+        !q.Execute(QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = '%1' WHERE USER_ID = %2").arg(digest).arg(userId))) {
+        VeyMessageBox(QStringLiteral("Błąd podczas zmiany hasła!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        q.Close();
+        c.Close();
+        return false;
+    }
+    q.Close();
+
+    // 6.
+    return c.Close();
+}
+
+bool CVEY2000App::ExecuteAsSa(const QString& statement)
+{
+    CStartupChecks& checks = CStartupChecks::Of(*this);
+    CSqlLoginDlg dlg;
+    dlg.SetMode(CSqlLoginDlg::CompactSaPassword);
+    if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
+        return false;
+    CSQLConnection c;
+    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetLogin(AdminLogin(), dlg.m_password);
+    if (!c.Open())
+        return false;
+    CSQLQuery q;
+    q.SetConnection(&c);
+    if (!q.Execute(statement)) {
+        VeyMessageBox(QStringLiteral("Błąd wykonania!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        q.Close();
+        c.Close();
+        return false;
+    }
+    q.Close();
+    return c.Close();
+}

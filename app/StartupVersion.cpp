@@ -1,0 +1,182 @@
+// The version checks of the start-up: the main database must be at schema version 227 (PARAM 11), with
+// the conversion from the old program finished, and the description bank at its version 109 (its
+// PARAM 1). The schema upgrade itself is the upgrade driver's; here is decided when it runs, on which
+// machine, after which safeguards, and how each outcome is reported.
+#include "AppContext.h"
+#include "CBankUpgrade.h"
+#include "CSQLQuery.h"
+#include "CSchemaUpgrade.h"
+#include "CStartupChecks.h"
+#include "CVEY2000App.h"
+#include "IStartupServices.h"
+#include "Logger.h"
+#include "VeyMessageBox.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr int kSchemaVersion = SchemaUpgrade::kCurrentVersion;
+
+const QString kConversionPending = QStringLiteral("KONWERSJA -");
+const QString kConversionInterrupted = QStringLiteral("KONWERSJA PRZERWANA -");
+const QString kConversionStarted = QStringLiteral("KONWERSJA ROZPOCZĘTA -");
+const QString kConversionError = QStringLiteral("KONWERSJA ERROR -");
+const QString kConversionDone = QStringLiteral("PO KONWERSJI - ");
+
+} // namespace
+
+int CVEY2000App::CheckDatabaseVersion(int mode)
+{
+    const bool startup = mode == kVersionCheckStartup;
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    CSQLConnection& main = VeyApp().m_mainConnection;
+    IStartupServices& services = StartupServices();
+    CSQLQuery q;
+    q.SetConnection(&main);
+    auto exec = [&q](const QString& sql) {
+        const bool ok = q.Execute(sql);
+        q.Close();
+        return ok;
+    };
+    auto finish = [&](int result) {
+        if (!startup)
+            ShowStatus(false);
+        return result;
+    };
+
+    // 1.
+    if (!startup) {
+        SetStatus(QStringLiteral("Aktualizacja bazy, proszę czekać..."));
+        ShowStatus(true);
+    }
+
+    // 2. an obsolete setting
+    exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
+
+    // 3. the version and the conversion state
+    if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || !q.MoveFirst()) {
+        q.Close();
+        return finish(-1);
+    }
+    int version = q.IsNull(0) ? 0 : q.GetInt(0);
+    const QString state = q.IsNull(1) ? QString() : q.GetString(1);
+    q.Close();
+    m_dbVersionBeforeUpgrade = version;
+    VeyApp().m_schemaVersion = version;
+
+    // 4, 5. the conversion from the old program
+    bool startedAt103 = false;
+    if (state.startsWith(kConversionPending)) {
+        services.RunHeadingInitialisation(main, 100);
+        startedAt103 = version == 103;
+        exec(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 11")
+                 .arg(QuoteSQL(kConversionDone + state.mid(12), true)));
+        bool seriesCleared = true;
+        for (const char* table : {"WYST_SER", "SERIA"}) {
+            if (!exec(QStringLiteral("DELETE FROM ") + QLatin1String(table))) {
+                VeyMessageBox(QStringLiteral("Błąd aktualizacji serii!"), Vey::MB_OK | Vey::MB_ICONERROR);
+                seriesCleared = false;
+            }
+        }
+        services.RunDescriptionUpdate(1);
+        if (!seriesCleared)
+            return finish(-3);
+    } else if (state.startsWith(kConversionInterrupted) || state.startsWith(kConversionStarted)) {
+        return finish(-3);
+    } else if (state.startsWith(kConversionError)) {
+        VeyMessageBox(QStringLiteral("Podczas konwersji wystąpiły błędy.\r\nWykonaj archiwizację DOS-owej bazy danych\n\ri "
+                                     "skontaktuj się z firmą VEY sp. z o.o."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        if (m_settings.m_bServerMachine &&
+            VeyMessageBox(QStringLiteral("Czy odtworzyć bazę VEY Lumetra?"), Vey::MB_YESNO | Vey::MB_ICONINFORMATION) ==
+                Vey::IDYES) {
+            ShowStatus(false);
+            services.RunDatabaseRestore();
+        }
+        return finish(-4);
+    } else if (state.startsWith(kConversionDone)) {
+        m_conversionNote = state.mid(kConversionDone.size());
+    } else if (state.isEmpty()) {
+        m_conversionNote.clear();
+    }
+
+    // 6. an old version: where the server runs is decided again, and the server backs up first
+    if (version != kSchemaVersion) {
+        CheckServerLocation(true);
+        if (m_settings.m_bServerMachine && startup && GetBackupAge(true) != 0) {
+            VeyMessageBox(QStringLiteral("W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją uruchomi się "
+                                         "kreator wykonywania archiwizacji bazy!"));
+            ShowStatus(false);
+            if (!RunBackupWizard(true)) {
+                VeyMessageBox(QStringLiteral("Tworzenie archiwizacji danych nie powiodło się!\r\nPrzed aktualizacją danych "
+                                             "należy wykonać archiwizację bazy!\r\nProgram zakończy działanie!"));
+                return -1;
+            }
+            ShowStatus(true);
+        }
+    }
+
+    // 7. the first start over a database of the old generation scans it: the user may decline
+    if (version < 110) {
+        ShowStatus(false);
+        if (VeyMessageBox(QStringLiteral("Przy pierwszym uruchomieniu nowej wersji programu nastąpi skanowanie bazy danych.\n"
+                                         "Operacja, w zależności od ilości danych, może zająć dużo czasu.\n"
+                                         "Czy chcesz kontynuować?"),
+                          Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDNO) {
+            version = 999;
+            // A running program (after a restore) ends; the start-up ends by the version's result.
+            if (!startup && QCoreApplication::instance())
+                QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        }
+        ShowStatus(true);
+    }
+
+    // 8. the upgrade, only where it may change the database
+    int result = -1;
+    int transactionOpen = 0;
+    if (m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate) {
+        if (services.IsLegacySkontrumOpen(q) > 0) {
+            VeyMessageBox(QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum, którego nie można by było zamknąć w nowym "
+                                         "programie.\n\nBaza danych nie zostanie zaktualizowana.\n\nMusisz uruchomić stary "
+                                         "program i w starym programie dokończyć skontrum."),
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+            result = -11;
+        } else {
+            result = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
+        }
+    }
+    VeyApp().m_schemaVersion = version;
+
+    // 9. current: the version text; 10. newer than the program; 11. still old. The driver's outcome
+    // reports the incomplete schema, the unsupported version and the failed or remote upgrade.
+    if (version == kSchemaVersion) {
+        q.SetCompatibilityLevel(m_mainDbName, 100);
+        QString digits;
+        int noRow = 1;
+        if (q.ExecScalarString(digits, &noRow, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && !noRow) {
+            m_dbVersionText = DatabaseVersionText(digits);
+            result = 1;
+        } else {
+            m_dbVersionText = QStringLiteral("0.0");
+        }
+    } else if (version > kSchemaVersion) {
+        m_dbVersionText = DatabaseVersionText(QString::number(version));
+    }
+    if (ReportSchemaUpgradeOutcome(version, transactionOpen, result, q, m_settings.m_bServerMachine != 0, log) != 1)
+        result = -2;
+    return finish(result);
+}
+
+int CVEY2000App::UpgradeBankDatabase()
+{
+    const CBankUpgrade::Outcome outcome = CBankUpgrade::Run(VeyApp().m_bankConnection);
+    if (outcome.result == -2) {
+        const QString text =
+            QStringLiteral("Aktualizacja bazy banku nie powiodła się. (kod %1 ; %2)").arg(outcome.version).arg(outcome.code);
+        VeyMessageBox(text);
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+    }
+    return outcome.result;
+}

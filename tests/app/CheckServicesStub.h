@@ -1,0 +1,64 @@
+#pragma once
+// The neighbouring services of the start-up checks as a test sets them: each call is recorded, the schema
+// upgrade and the backup wizard answer as told, everything else does what the default services do.
+
+#include "CSQLQuery.h"
+#include "IStartupServices.h"
+
+#include <QStringList>
+
+class CheckServicesStub : public IStartupServices {
+public:
+    CheckServicesStub() { SetStartupServices(this); }
+    ~CheckServicesStub() override { SetStartupServices(nullptr); }
+
+    QStringList calls;
+    bool upgradeWorks = false;   // the driver takes the database to 227
+    int upgradeFailure = 5;      // its result when it does not
+    bool backupWorks = false;
+    CArchiveParams lastParams;
+    QString lastDate;
+
+    int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, CProgramSettings&, bool startedAt103,
+                              bool, Logger&) override
+    {
+        calls << QStringLiteral("upgrade %1%2").arg(version).arg(startedAt103 ? QStringLiteral(" from 1.03") : QString());
+        transactionOpen = 0;
+        if (version > 227)
+            return -1;
+        if (version == 227)
+            return 1;
+        if (!upgradeWorks)
+            return upgradeFailure;
+        query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = 227 WHERE PAR_ID = 11"));
+        query.Close();
+        version = 227;
+        return 1;
+    }
+    bool RunBackup(const CArchiveParams& params, QWidget*) override
+    {
+        calls << QStringLiteral("backup");
+        lastParams = params;
+        return backupWorks;
+    }
+    QString RunQuickArchive(const CArchiveParams& params) override
+    {
+        calls << QStringLiteral("quick archive");
+        lastParams = params;
+        return QStringLiteral("Archiwum zapisane.");
+    }
+    QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date) override
+    {
+        calls << QStringLiteral("delete archives");
+        lastParams = params;
+        lastDate = date;
+        return QStringLiteral("Usunięto plików: 3");
+    }
+    void RunArchiveReminder() override { calls << QStringLiteral("reminder"); }
+    void RunHeadingInitialisation(CSQLConnection&, int value) override
+    {
+        calls << QStringLiteral("headings %1").arg(value);
+    }
+    void RunDescriptionUpdate(int mode) override { calls << QStringLiteral("descriptions %1").arg(mode); }
+    void RunDatabaseRestore() override { calls << QStringLiteral("restore"); }
+};

@@ -1,0 +1,7 @@
+# Tests of the start-up checks and special modes.
+vey_add_test(tst_checks_commandline SOURCES tst_checks_commandline.cpp LABELS app LIBS vey_app)
+vey_add_test(tst_checks_groups SOURCES tst_checks_groups.cpp LABELS app LIBS vey_app)
+target_compile_definitions(tst_checks_groups PRIVATE VEY_CHECKS_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data/checks")
+vey_add_test(tst_checks_instance SOURCES tst_checks_instance.cpp LABELS app LIBS vey_app)
+vey_add_test(tst_checks_version SOURCES tst_checks_version.cpp CheckServicesStub.h LABELS app DB LIBS vey_app)
+vey_add_test(tst_checks_backupage SOURCES tst_checks_backupage.cpp CheckServicesStub.h LABELS app DB LIBS vey_app)

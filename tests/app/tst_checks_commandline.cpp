@@ -1,0 +1,251 @@
+// The command line of the main program: switches and values, the first word, the password taken from a
+// file or from standard input, and what the application keeps of it.
+#include "AppPaths.h"
+#include "CCommandLine.h"
+#include "CStartupChecks.h"
+#include "CVEY2000App.h"
+#include "TestMessageBoxes.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString& name, const QByteArray& text, QFile::Permissions perms)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(text);
+        f.close();
+        f.setPermissions(perms);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
+        QVERIFY(VeyPaths::CreateWorkingFolders());
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        // mode: "backup", "delete", "update" or "none"; then folder|date|user|password|db|dsn|silent
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("logLines");
+
+        const QString sa = "sa", dsn = "VEY2000";
+        QTest::newRow("nothing") << QStringList() << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("backup as a named user")
+            << QStringList{"-ARCH", "-S", "-A", "D:\\Kopie", "-U:admin"} << "backup"
+            << QStringList{"D:\\Kopie", "", "admin", "", "", dsn, "0"} << 0;
+        QTest::newRow("backup into an absolute path")
+            << QStringList{"-ARCH", "-S", "-A", "/srv/kopie", "-H:Tajne1", "-DB", "vey_x"} << "backup"
+            << QStringList{"/srv/kopie", "", sa, "Tajne1", "vey_x", dsn, "0"} << 0;
+        QTest::newRow("switches after a slash") << QStringList{"/arch", "/s", "/a", "kopie"} << "backup"
+                                                << QStringList{"kopie", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("deletion of older archives")
+            << QStringList{"-ARCH", "-D", "2024-01-31", "-A", "D:\\Kopie"} << "delete"
+            << QStringList{"D:\\Kopie", "2024-01-31", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("deletion of all archives") << QStringList{"-ARCH", "-D", "*", "-A", "x"} << "delete"
+                                                  << QStringList{"x", "*", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("deletion date written with slashes")
+            << QStringList{"-ARCH", "-D", "2024/01/31", "-A", "D:\\Kopie"} << "none"
+            << QStringList{"D:\\Kopie", "2024/01/31", sa, "", "", dsn, "0"} << 2;
+        QTest::newRow("one value for two waiting switches") << QStringList{"-ARCH", "-D", "-A", "x"} << "none"
+                                                            << QStringList{"x", "x", sa, "", "", dsn, "0"} << 2;
+        QTest::newRow("archiving without a folder") << QStringList{"-ARCH", "-S"} << "none"
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("archiving comes before the update")
+            << QStringList{"-ARCH", "-S", "-A", "x", "-UPDATE"} << "backup"
+            << QStringList{"x", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("silent update of another data source")
+            << QStringList{"-UPDATE", "-DSN", "VEY_TEST", "-U", "admin2", "-H", "pw", "-SILENT"} << "update"
+            << QStringList{"", "", "admin2", "pw", "", "VEY_TEST", "1"} << 0;
+        QTest::newRow("update in small letters") << QStringList{"-update"} << "update"
+                                                 << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("user switch as the last word") << QStringList{"-UPDATE", "-U"} << "update"
+                                                      << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("empty user after the colon") << QStringList{"-UPDATE", "-U:"} << "update"
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("user keeps its letter case") << QStringList{"/UPDATE", "-u:Admin", "-h:Haslo"} << "update"
+                                                    << QStringList{"", "", "Admin", "Haslo", "", dsn, "0"} << 0;
+        QTest::newRow("a longer switch is ignored") << QStringList{"-UPDATEX"} << "none"
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("silent alone does nothing") << QStringList{"-SILENT"} << "none"
+                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("restart word is no switch") << QStringList{"-apprestart"} << "none"
+                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, values);
+        QFETCH(int, logLines);
+        const CCommandLineOptions o = CCommandLine::Parse(args);
+        QCOMPARE(o.archiveBackup, mode == "backup");
+        QCOMPARE(o.archiveDelete, mode == "delete");
+        QCOMPARE(o.update, mode == "update");
+        QCOMPARE(o.archiveFolder, values[0]);
+        QCOMPARE(o.deletionDate, values[1]);
+        QCOMPARE(o.updateUser, values[2]);
+        QCOMPARE(o.updatePassword, values[3]);
+        QCOMPARE(o.databaseName, values[4]);
+        QCOMPARE(o.updateDsn, values[5]);
+        QCOMPARE(o.silent, values[6] == "1");
+        QCOMPARE(o.logLines.size(), logLines);
+        if (logLines) {
+            QCOMPARE(o.logLines[0], QString("Błędne parametry ze strefy polecenia:"));
+            QCOMPARE(o.logLines[1], "Nieprawidłowy format daty dla usunięcia plików archiwum " + values[1] +
+                                        " prawidłowy format: yyyy-mm-dd, * (wszystkie pliki)");
+        }
+    }
+
+    void flags()
+    {
+        const CCommandLineOptions o = CCommandLine::Parse({"-admin", "/DIAGAUTH", "-Z3950", "-HFILE", "/run/pw",
+                                                           "-HSTDIN"});
+        QVERIFY(o.admin && o.diagAuth && o.z3950 && o.passwordFromStdin);
+        QCOMPARE(o.passwordFile, QString("/run/pw"));
+        QCOMPARE(CCommandLine::Parse({"-HFILE:/a/b"}).passwordFile, QString("/a/b"));
+        const CCommandLineOptions none = CCommandLine::Parse({"-ADMINX", "DIAGAUTH"});
+        QVERIFY(!none.admin && !none.diagAuth && !none.z3950);
+    }
+
+    void firstWord_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("none") << "" << false << false;
+        QTest::newRow("restart") << "-apprestart" << true << false;
+        QTest::newRow("restart as a part") << "x/AppRestartY" << true << false;
+        QTest::newRow("reset") << "daruraz" << false << true;
+        QTest::newRow("reset with a switch sign") << "-DARURAZ" << false << true;
+        QTest::newRow("other") << "-UPDATE" << false << false;
+    }
+
+    void firstWord()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, restart);
+        QFETCH(bool, reset);
+        QCOMPARE(CCommandLine::IsRestartWord(word), restart);
+        QCOMPARE(CCommandLine::IsResetWord(word), reset);
+    }
+
+    void passwordFile()
+    {
+        QString password, error;
+        const QString good = writeFile("good", "Tajne-Haslo1\r\nsecond line\n", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY2(CCommandLine::ReadPasswordFile(good, password, error), qPrintable(error));
+        QCOMPARE(password, QString("Tajne-Haslo1"));
+
+        const QString open = writeFile("open", "Tajne\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QVERIFY(!CCommandLine::ReadPasswordFile(open, password, error));
+        QVERIFY(password.isEmpty());
+        QVERIFY(error.contains(open));
+        const QString group = writeFile("group", "Tajne\n", QFile::ReadOwner | QFile::ReadGroup);
+        QVERIFY(!CCommandLine::ReadPasswordFile(group, password, error));
+
+        QVERIFY(QFile::link(good, m_dir.filePath("link")));
+        QVERIFY(!CCommandLine::ReadPasswordFile(m_dir.filePath("link"), password, error));
+        QVERIFY(!CCommandLine::ReadPasswordFile(m_dir.path(), password, error));
+        QVERIFY(!CCommandLine::ReadPasswordFile(m_dir.filePath("missing"), password, error));
+
+        if (::geteuid() == 0) {
+            const QString foreign = writeFile("foreign", "Tajne\n", QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+            QVERIFY(!CCommandLine::ReadPasswordFile(foreign, password, error));
+        }
+
+        QBuffer in;
+        in.setData("Z-wejscia1\nreszta\n");
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(CCommandLine::ReadPasswordStream(in, password));
+        QCOMPARE(password, QString("Z-wejscia1"));
+    }
+
+    void applicationKeepsTheCommandLine()
+    {
+        const QString pw = writeFile("app-pw", "Z-pliku-1\n", QFile::ReadOwner | QFile::WriteOwner);
+        CVEY2000App app;
+        app.m_arguments = {"VEYLumetra", "-UPDATE", "-SILENT", "-DSN", "VEY_X", "-U:admin", "-H", "z-argumentu",
+                           "-HFILE", pw, "-ADMIN", "-Z3950"};
+        QVERIFY(app.ParseCommandLineSwitches());
+        QVERIFY(app.m_commandLineUpdate);
+        QVERIFY(app.m_silent);
+        QCOMPARE(app.m_updateDsn, QString("VEY_X"));
+        QCOMPARE(app.m_settings.m_bAdminSwitch, 1);
+        QCOMPARE(app.m_settings.m_bZ3950, 1);
+        QCOMPARE(app.m_settings.m_bDiagAuth, 0);
+        const CStartupChecks& checks = CStartupChecks::Of(app);
+        QCOMPARE(checks.m_options.updateUser, QString("admin"));
+        QCOMPARE(checks.m_options.updatePassword, QString("Z-pliku-1"));
+
+        app.m_arguments = {"VEYLumetra", "-ARCH", "-D", "2024-01-31", "-A", "/srv/kopie"};
+        QVERIFY(app.ParseCommandLineSwitches());
+        QVERIFY(!app.m_commandLineUpdate);
+        QCOMPARE(app.m_settings.m_bArchiveDeleteMode, 1);
+        QCOMPARE(app.m_settings.m_bArchiveBackupMode, 0);
+    }
+
+    void unattendedReports()
+    {
+        CVEY2000App app;
+        CStartupChecks& checks = CStartupChecks::Of(app);
+        QStringList printed;
+        checks.m_printLine = [&](const QString& line) { printed << line; };
+        TestMessageBoxes boxes;
+
+        app.m_silent = true;
+        QVERIFY(!checks.ReportVersionCheck(-1));
+        QVERIFY(!checks.ReportVersionCheck(0));
+        QVERIFY(!checks.ReportVersionCheck(-3));
+        QVERIFY(!checks.ReportVersionCheck(-2));
+        QVERIFY(!checks.ReportVersionCheck(-4));
+        QVERIFY(checks.ReportVersionCheck(1));
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed[0], QString("Brak informacji o wersji bazy"));
+        QCOMPARE(printed[1], QString("Błędna wersja bazy"));
+        QVERIFY(printed[2].startsWith("Konwersja danych z DOS'owej wersji programu VEY nie została ukończona."));
+        QCOMPARE(boxes.count(), 0);
+
+        app.m_silent = false;
+        QVERIFY(!checks.ReportVersionCheck(0));
+        QCOMPARE(boxes.texts(), QStringList{"Błędna wersja bazy"});
+        QCOMPARE(printed.size(), 3);
+
+        QFile log(VeyPaths::LogFolder() + "/vey.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.count("|Błędna wersja bazy"), 2);
+    }
+
+    void versionTexts()
+    {
+        QCOMPARE(FormatVersionNumber(1600), QString("16.00"));
+        QCOMPARE(FormatVersionNumber(650), QString("6.50"));
+        QCOMPARE(DatabaseVersionText("227"), QString("2.27"));
+        QCOMPARE(DatabaseVersionText("999"), QString("9.99"));
+        QCOMPARE(DatabaseVersionText(""), QString("0.0"));
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_checks_commandline.moc"

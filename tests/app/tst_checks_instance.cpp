@@ -1,0 +1,165 @@
+// One copy of the program at a time and the restart's wait for its predecessor, with real second
+// processes: the test program started again in one of its child roles.
+//   --acquire      runs the single-instance check of a new application; prints the boxes it shows and
+//                  exits 0 when it may run, 1 when refused
+//   --hold MS      stands for a running copy of the program for MS milliseconds
+#include "AppPaths.h"
+#include "CInstanceLock.h"
+#include "CRestartWaitDlg.h"
+#include "CStartupChecks.h"
+#include "CVEY2000App.h"
+#include "TestMessageBoxes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int ChildMain(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    const QString role = QString::fromLocal8Bit(argv[1]);
+    if (role == QLatin1String("--hold")) {
+        std::puts("ready");
+        std::fflush(stdout);
+        QThread::msleep(QString::fromLocal8Bit(argv[2]).toULong());
+        return 0;
+    }
+    // --acquire
+    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
+        std::puts(r.text.toUtf8().constData());
+        return int(Vey::IDOK);
+    });
+    CVEY2000App app;
+    app.m_arguments = QStringList{QStringLiteral("VEYLumetra")};
+    const bool ok = app.AcquireSingleInstance();
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+class TestInstance : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    // Runs the check in a second process; its exit code and what it printed.
+    int runSecond(QString* printed = nullptr)
+    {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {"--acquire"});
+        if (!p.waitForFinished(30000))
+            return -1;
+        if (printed)
+            *printed = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        return p.exitCode();
+    }
+
+    bool startHolder(QProcess& p, int ms)
+    {
+        p.start(QCoreApplication::applicationFilePath(), {"--hold", QString::number(ms)});
+        return p.waitForStarted(10000) && p.waitForReadyRead(10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
+        QVERIFY(VeyPaths::CreateWorkingFolders());
+    }
+
+    void secondInstanceRefused()
+    {
+        TestMessageBoxes boxes;
+        {
+            CVEY2000App first;
+            first.m_arguments = QStringList{"VEYLumetra"};
+            QVERIFY(first.AcquireSingleInstance());
+            QCOMPARE(CInstanceLock::HolderPid(CStartupChecks::LockFilePath()), QCoreApplication::applicationPid());
+
+            QString printed;
+            QCOMPARE(runSecond(&printed), 1);
+            QCOMPARE(printed, QString("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
+        }
+        // The lock ends with its run.
+        QCOMPARE(runSecond(), 0);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void restartWaitsForPredecessor()
+    {
+        QProcess old;
+        QVERIFY(startHolder(old, 1500));
+
+        CVEY2000App app;
+        app.m_arguments = QStringList{"VEYLumetra", "-apprestart"};
+        QVERIFY(app.HandleFirstArgument());
+        QVERIFY(app.m_restartMode);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = CpuSeconds();
+        QVERIFY(app.AcquireSingleInstance());
+        const qint64 waited = clock.elapsed();
+        const double used = CpuSeconds() - cpu;
+
+        QCOMPARE(old.state(), QProcess::NotRunning);
+        QVERIFY2(waited >= 1400, qPrintable(QString::number(waited)));
+        // The wait sleeps until the predecessor ends: it takes next to no processor time.
+        QVERIFY2(used < 0.5, qPrintable(QString::number(used)));
+        QVERIFY(!CStartupChecks::Of(app).RestartWaitDlg()->isVisible());
+
+        // A restarted run holds no lock: a further copy is not refused.
+        QCOMPARE(runSecond(), 0);
+    }
+
+    void cancelEndsThePredecessor()
+    {
+        QProcess old;
+        QVERIFY(startHolder(old, 60000));
+
+        CVEY2000App app;
+        app.m_arguments = QStringList{"VEYLumetra", "-APPRESTART"};
+        app.HandleFirstArgument();
+        CRestartWaitDlg* dlg = CStartupChecks::Of(app).RestartWaitDlg();
+        QCOMPARE(dlg->Text(), QString("Trwa restart programu…"));
+        QTimer::singleShot(300, dlg, [dlg] {
+            QVERIFY(dlg->isVisible());
+            dlg->OnCancel();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(app.AcquireSingleInstance());
+        if (old.state() != QProcess::NotRunning)
+            QVERIFY(old.waitForFinished(5000));
+        QCOMPARE(old.exitStatus(), QProcess::CrashExit); // ended from outside
+        QVERIFY(clock.elapsed() < 20000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (qstrcmp(argv[1], "--hold") == 0 || qstrcmp(argv[1], "--acquire") == 0))
+        return ChildMain(argc, argv);
+    QApplication qapp(argc, argv);
+    TestInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_checks_instance.moc"
