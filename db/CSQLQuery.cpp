@@ -237,10 +237,12 @@ bool CSQLQuery::MoveAbsolute(long row) { return DoFetch(SQL_FETCH_ABSOLUTE, SQLL
 
 int CSQLQuery::FetchNextBlock()
 {
+    // The next block is the next rowset; fetching it as "next" also serves the forward-only results the
+    // driver gives statements such as WITH ... SELECT.
     if (m_firstFetchPending)
         DoFetch(SQL_FETCH_FIRST, 0);
     else
-        DoFetch(SQL_FETCH_RELATIVE, m_rowsetSize);
+        DoFetch(SQL_FETCH_NEXT, 0);
     if (m_lastFetchRc == SQL_NO_DATA)
         return 0;
     return m_rowsInBlock;

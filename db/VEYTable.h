@@ -1,6 +1,6 @@
 #pragma once
-// Row-at-a-time access to one table: opened on a table name and a column list, it reads the row that a
-// WHERE text selects and writes it back with a prepared INSERT or UPDATE whose parameters are the very
+// Row-at-a-time access to one table: opened on a table name and a column list (Open fetches the table's
+// first row, in no particular order), it reads the row that a WHERE text selects (Requery) and writes it back with a prepared INSERT or UPDATE whose parameters are the very
 // buffers the row was fetched into. Long values (long texts, binary data such as photos) are read whole
 // and sent in pieces.
 

@@ -67,6 +67,18 @@ private slots:
         QCOMPARE(q.GetStringChecked(5, 0), QString());
     }
 
+    // A result the driver serves forward-only (a WITH statement) is read block by block all the same.
+    void forwardOnlyResultInBlocks()
+    {
+        CSQLQuery q = query(10);
+        QVERIFY(q.Execute("WITH w AS (SELECT id FROM n) SELECT id FROM w ORDER BY id"));
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QCOMPARE(q.GetInt(0, 0), 11);
+        QCOMPARE(q.FetchNextBlock(), 5);
+        QCOMPARE(q.FetchNextBlock(), 0);
+    }
+
     void valuesAsText_data()
     {
         QTest::addColumn<QString>("expr");
