@@ -83,7 +83,7 @@ void CMainFrame::OnCommand(int command)
     case CMD_STOCKTAKING_HELP: OnStocktakingHelp(); break;
 
     // ---- other ----
-    case CMD_BACKUP: Call(s.runBackupWizard); break;
+    case CMD_BACKUP: m_app.RunBackupWizard(false); break;
     case CMD_RESTORE: OnRestoreDatabase(); break;
     case CMD_IMPORT: Call(s.importDescriptions); break;
     case CMD_IMPORT_ISO2709: OnImportIso2709(); break;

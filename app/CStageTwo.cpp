@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
+#include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
 #include "MainFrameServices.h"
@@ -84,6 +85,10 @@ int CStageTwo::ExitInstance()
     VeyApp().m_bankConnection.Close();
     if (VeyApp().m_repositoryConnection.IsConnected())
         VeyApp().m_repositoryConnection.Close();
+
+    // 3. the single-instance lock
+    if (auto* checks = qobject_cast<CStartupChecks*>(m_app->m_checks))
+        checks->m_lock.Release();
 
     // 4, 5. the threads of the run
     for (const QPointer<QThread>& t : m_threads) {

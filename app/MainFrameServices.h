@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's commands call in other subsystems: the lending desk's controller, the
-// description editor, the collection and import dialogs, the backup wizard. Each is a function that
+// description editor, and the collection and import dialogs. Each is a function that
 // the application fills when the subsystem that owns it is linked in; an empty one makes its command
 // do nothing. Tests put stand-ins here.
 
@@ -55,10 +55,6 @@ struct MainFrameServices {
     std::function<bool(QString& title, QVariant& search)> searchZ3950ForNew;
     // Hands the search to the results window just opened.
     std::function<void(QWidget* resultsView, const QVariant& search)> applyZ3950Search;
-
-    // ---- backup ----
-    // The backup wizard, asking first.
-    std::function<void()> runBackupWizard;
 };
 
 // The one set of services of the program.

@@ -8,6 +8,7 @@
 #include "CVEY2000App.h"
 #include "CVEYPrinter.h"
 #include "CVEYToolBar.h"
+#include "IStartupServices.h"
 #include "MainFrameServices.h"
 #include "TestMessageBoxes.h"
 #include "UiHelpers.h"
@@ -309,7 +310,16 @@ private slots:
             ran << "type";
             return false;
         };
-        FrameServices().runBackupWizard = [&] { ran << "backup"; };
+        struct Backup : IStartupServices {
+            QStringList* ran;
+            bool RunBackup(const CArchiveParams&, QWidget*) override
+            {
+                *ran << "backup";
+                return false;
+            }
+        } backup;
+        backup.ran = &ran;
+        SetStartupServices(&backup);
         FrameServices().printDocument = [&] { ran << "print"; };
         QStringList opened;
         stage()->Template(DOC_CATALOGUE)->SetFactory([&](const QString& d) { return StandInView(d, &opened); });
@@ -318,6 +328,7 @@ private slots:
         for (Qt::Key k : {Qt::Key_F2, Qt::Key_F6, Qt::Key_F8, Qt::Key_F3})
             QTest::keyClick(frame, k);
         QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+        SetStartupServices(nullptr);
         QCOMPARE(ran, QStringList({"readers", "type", "backup", "print"}));
         QCOMPARE(opened, QStringList({""}));
         QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);

@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CProgramSettings.h"
 #include "CStageTwo.h"
+#include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
 #include "TestDb.h"
@@ -113,7 +114,9 @@ private slots:
         stage->AdoptThread(worker);
         QVERIFY(VeyApp().m_mainConnection.IsConnected());
         QVERIFY(VeyApp().m_bankConnection.IsConnected());
+        QVERIFY(CStartupChecks::Of(app).m_lock.IsHeld());
         QCOMPARE(app.ExitInstance(), 0);
+        QVERIFY(!CStartupChecks::Of(app).m_lock.IsHeld());
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
         QVERIFY(!VeyApp().m_bankConnection.IsConnected());
         QVERIFY(worker->isFinished());
