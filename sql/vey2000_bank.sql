@@ -263,3 +263,91 @@ SELECT w.WST_ZST_ID, o.OPIS_ID, o.OPIS_TYP, o.OPIS_AUTOR, o.OPIS_TYTUL, o.OPIS_O
   FROM WYST_ZST w
   JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID;
 GO
+
+-- Removal of bank descriptions: vey_bank_usun_opis(description, mode, statement) -> 0 done, 1 failed.
+--   description  an OPIS_ID, or -1 for every card-file description of the bank (OPIS_TYP / 10 = 6; with mode 1
+--                only those not taken over yet)
+--   mode 1       hide: the description leaves every statement, goes into "Usunięte opisy" (ZST_WWW 2) and no
+--                longer counts as waiting for the take-over (OPIS_PRZEJ 2), so the bank's lists drop it
+--   mode 2       delete physically: its index links go, every index entry no other description uses goes, then
+--                its statement links and the description itself
+--   statement    the caller's statement (-1 or -2); the work is the same
+-- Everything happens in one subtransaction: a failure leaves the bank as it was and returns 1.
+CREATE FUNCTION vey_bank_usun_opis(p_opis integer, p_tryb integer, p_zst integer) RETURNS smallint
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    v_ids     integer[];
+    v_entries integer[];
+    v_deleted integer;
+BEGIN
+    IF p_tryb IS NULL OR p_tryb NOT IN (1, 2) THEN
+        RETURN 1;
+    END IF;
+    BEGIN
+        IF p_opis = -1 THEN
+            SELECT array_agg(OPIS_ID) INTO v_ids FROM OPIS
+             WHERE OPIS_TYP / 10 = 6 AND (p_tryb = 2 OR OPIS_PRZEJ = 0);
+        ELSE
+            SELECT array_agg(OPIS_ID) INTO v_ids FROM OPIS WHERE OPIS_ID = p_opis;
+        END IF;
+        IF v_ids IS NULL THEN
+            RETURN 0;
+        END IF;
+
+        IF p_tryb = 1 THEN
+            DELETE FROM WYST_ZST WHERE WST_OPIS_ID = ANY (v_ids);
+            SELECT ZST_ID INTO v_deleted FROM ZESTAW WHERE ZST_WWW = 2 ORDER BY ZST_ID LIMIT 1;
+            IF v_deleted IS NOT NULL THEN
+                INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT v_deleted, unnest(v_ids);
+            END IF;
+            UPDATE OPIS SET OPIS_PRZEJ = 2 WHERE OPIS_ID = ANY (v_ids);
+            RETURN 0;
+        END IF;
+
+        SELECT array_agg(DISTINCT WST_HOS_ID) INTO v_entries FROM WYST_HOS WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_HOS WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM HASLA_OS e WHERE e.HOS_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_HOS w WHERE w.WST_HOS_ID = e.HOS_ID);
+
+        SELECT array_agg(DISTINCT WST_KUKD_ID) INTO v_entries FROM WYST_UKD WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_UKD WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM KAT_UKD e WHERE e.KUKD_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_UKD w WHERE w.WST_KUKD_ID = e.KUKD_ID);
+
+        SELECT array_agg(DISTINCT WST_SKL_ID) INTO v_entries FROM WYST_SKL WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_SKL WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM SLOWA_KL e WHERE e.SKL_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_SKL w WHERE w.WST_SKL_ID = e.SKL_ID);
+
+        SELECT array_agg(DISTINCT WST_KTYT_ID) INTO v_entries FROM WYST_TYT WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_TYT WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM KAT_TYTUL e WHERE e.KTYT_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_TYT w WHERE w.WST_KTYT_ID = e.KTYT_ID);
+
+        SELECT array_agg(DISTINCT WIS_KIS_ID) INTO v_entries FROM WYST_ISBN WHERE WIS_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_ISBN WHERE WIS_OPIS_ID = ANY (v_ids);
+        DELETE FROM KAT_ISBN e WHERE e.KIS_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_ISBN w WHERE w.WIS_KIS_ID = e.KIS_ID);
+
+        SELECT array_agg(DISTINCT WST_SER_ID) INTO v_entries FROM WYST_SER WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_SER WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM SERIA e WHERE e.SER_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_SER w WHERE w.WST_SER_ID = e.SER_ID);
+
+        -- A system number belongs to its record; one that another description still names stays.
+        SELECT array_agg(DISTINCT WNUM_KNUM_ID) INTO v_entries FROM WYST_NUM WHERE WNUM_OPIS_ID = ANY (v_ids);
+        DELETE FROM WYST_NUM WHERE WNUM_OPIS_ID = ANY (v_ids);
+        DELETE FROM KAT_NUMER e WHERE e.KNUM_ID = ANY (v_entries)
+           AND NOT EXISTS (SELECT 1 FROM WYST_NUM w WHERE w.WNUM_KNUM_ID = e.KNUM_ID);
+
+        DELETE FROM WYST_ZST WHERE WST_OPIS_ID = ANY (v_ids);
+        DELETE FROM OPIS WHERE OPIS_ID = ANY (v_ids);
+        RETURN 0;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE NOTICE 'vey_bank_usun_opis: %', SQLERRM;
+        RETURN 1;
+    END;
+END
+$$;
+GO

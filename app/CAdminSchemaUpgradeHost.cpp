@@ -1,0 +1,50 @@
+#include "CAdminSchemaUpgradeHost.h"
+
+#include "CDatabaseInitDlg.h"
+#include "CDatabaseUpdateDlg.h"
+#include "CIndexRebuildDlg.h"
+#include "CVEY2000App.h"
+
+void RunHeadingInitialisationDialog(CSQLConnection& connection, int value)
+{
+    CDatabaseInitDlg dlg;
+    dlg.m_connection = &connection;
+    dlg.m_expected = value;
+    dlg.exec();
+}
+
+void RunDescriptionUpdateDialog(int mode)
+{
+    CDatabaseUpdateDlg dlg;
+    dlg.m_mode = mode;
+    dlg.exec();
+}
+
+void RunIndexUpdateDialog()
+{
+    CIndexRebuildDlg dlg;
+    dlg.exec();
+}
+
+void CAdminSchemaUpgradeHost::RunIndexRebuildDialog()
+{
+    RunIndexUpdateDialog();
+}
+
+int CAdminSchemaUpgradeHost::RunDatabaseInitDialog(int mode)
+{
+    RunDescriptionUpdateDialog(mode);
+    return 1;
+}
+
+int CAdminSchemaUpgradeHost::RunDatabaseRebuild(bool descriptions, bool subjectHeadings, bool formalHeadings, bool holdings)
+{
+    CVEY2000App* app = CVEY2000App::Instance();
+    return app ? app->RunDatabaseRebuild(subjectHeadings, formalHeadings, descriptions, holdings) : 0;
+}
+
+CAdminSchemaUpgradeHost& AdminSchemaUpgradeHost()
+{
+    static CAdminSchemaUpgradeHost host;
+    return host;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The application's side of the schema upgrade: the maintenance dialogs that some upgrade steps run on the
+// main connection (index update, description update, database rebuild). The application installs it with
+// SetSchemaUpgradeHost(&AdminSchemaUpgradeHost()) before the version check.
+
+#include "ISchemaUpgradeHost.h"
+
+class CSQLConnection;
+
+class CAdminSchemaUpgradeHost : public ISchemaUpgradeHost {
+public:
+    void RunIndexRebuildDialog() override;
+    int RunDatabaseInitDialog(int mode) override;
+    int RunDatabaseRebuild(bool descriptions, bool subjectHeadings, bool formalHeadings, bool holdings) override;
+};
+
+CAdminSchemaUpgradeHost& AdminSchemaUpgradeHost();
+
+// The maintenance dialogs, modal, for the start-up's own calls.
+// "Inicjalizacja bazy" on the connection with the expected value (100).
+void RunHeadingInitialisationDialog(CSQLConnection& connection, int value);
+// "Aktualizacja bazy" in mode 0 (titles) or 1 (series).
+void RunDescriptionUpdateDialog(int mode);
+// "Aktualizacja indeksów".
+void RunIndexUpdateDialog();

@@ -1,0 +1,254 @@
+#include "CDatabaseRebuildJob.h"
+
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+#include "Convert.h"
+#include "Logger.h"
+#include "MaintenanceSql.h"
+#include "Opis.h"
+
+using namespace MaintenanceSql;
+
+CDatabaseRebuildJob::CDatabaseRebuildJob(CSQLConnection* connection, bool subjectHeadings, bool personalHeadings,
+                                         bool descriptions, bool periodicalCopies)
+    : m_connection(connection), m_enabled{subjectHeadings, personalHeadings, descriptions, periodicalCopies}
+{
+}
+
+CDatabaseRebuildJob::~CDatabaseRebuildJob()
+{
+    Cancel();
+    Wait();
+}
+
+bool CDatabaseRebuildJob::CountRows()
+{
+    const char* const sql[PassCount] = {"SELECT count(*) FROM SLOWA_KL", "SELECT count(*) FROM HASLA_OS",
+                                        "SELECT count(*) FROM OPIS", "SELECT count(*) FROM ZASOB WHERE ZAS_TYP = 1"};
+    for (int p = 0; p < PassCount; ++p) {
+        bool ok = false;
+        m_counts[p] = Int(m_connection, QString::fromLatin1(sql[p]), 0, &ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int CDatabaseRebuildJob::Total() const
+{
+    return m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3];
+}
+
+void CDatabaseRebuildJob::Step(int pass, int& done)
+{
+    ++done;
+    PostProgress(pass, done);
+    if (m_onRow)
+        m_onRow(pass, done);
+}
+
+int CDatabaseRebuildJob::Run()
+{
+    const int outcome = RunPasses();
+    PostProgress(-1, outcome); // the end, with the outcome
+    return outcome;
+}
+
+int CDatabaseRebuildJob::RunPasses()
+{
+    m_duplicates = false;
+    m_failedDescriptions.clear();
+    m_error.clear();
+    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open())) {
+        m_error = QStringLiteral("Brak połączenia z bazą danych");
+        return Failed;
+    }
+    if (!m_connection->BeginTrans()) {
+        m_error = QStringLiteral("BeginTrans");
+        return Failed;
+    }
+    bool ok = true;
+    if (m_enabled[SubjectHeadings])
+        ok = SubjectHeadingPass();
+    if (ok && m_enabled[PersonalHeadings])
+        ok = PersonalHeadingPass();
+    if (ok && m_enabled[Descriptions])
+        ok = DescriptionPass();
+    if (ok && m_enabled[PeriodicalCopies])
+        ok = PeriodicalCopyPass();
+    if (!ok || IsCancelled()) {
+        m_connection->RollbackTrans();
+        return IsCancelled() ? Cancelled : Failed;
+    }
+    if (!m_connection->CommitTrans()) {
+        m_error = QStringLiteral("CommitTrans");
+        return Failed;
+    }
+    CheckDuplicateNumbers();
+    return Done;
+}
+
+bool CDatabaseRebuildJob::SubjectHeadingPass()
+{
+    QList<int> ids;
+    if (!Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL ORDER BY SKL_ID"), ids))
+        return false;
+    int done = 0;
+    for (int id : std::as_const(ids)) {
+        if (IsCancelled())
+            return false;
+        CSQLQuery q;
+        q.SetConnection(m_connection);
+        if (!q.Execute(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id), 1)
+            || !q.MoveFirst())
+            continue; // gone meanwhile
+        const int accepted = q.IsNull(0) ? id : q.GetInt(0);
+        const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
+        QString text, prefix;
+        SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
+        q.Close();
+
+        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id)) > 0;
+        QString katal;
+        int icon;
+        if (accepted == id) {
+            katal = used ? QStringLiteral("T") : QStringLiteral("F");
+            icon = (used ? 1 : 0) | (references ? 2 : 0);
+        } else {
+            icon = 4;
+            if (used) {
+                // A rejected form is not linked to descriptions.
+                Exec(m_connection, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id));
+                katal = QStringLiteral("F");
+            } else {
+                const bool acceptedUsed =
+                    Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted)) > 0;
+                katal = acceptedUsed ? QStringLiteral("T") : QStringLiteral("F");
+            }
+        }
+        Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
+                                          "WHERE SKL_ID = %5")
+                               .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)));
+        Step(SubjectHeadings, done);
+    }
+    return true;
+}
+
+bool CDatabaseRebuildJob::PersonalHeadingPass()
+{
+    QList<int> ids;
+    if (!Ints(m_connection, QStringLiteral("SELECT HOS_ID FROM HASLA_OS ORDER BY HOS_ID"), ids))
+        return false;
+    int done = 0;
+    for (int id : std::as_const(ids)) {
+        if (IsCancelled())
+            return false;
+        CSQLQuery q;
+        q.SetConnection(m_connection);
+        if (!q.Execute(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), 1)
+            || !q.MoveFirst())
+            continue;
+        const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
+        const int group = q.IsNull(0) ? id : q.GetInt(0);
+        QString text, prefix;
+        SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
+        q.Close();
+
+        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id)) > 0;
+        QString katal;
+        int icon;
+        if (used) {
+            katal = QStringLiteral("T");
+            icon = groupHead ? 3 : 1;
+        } else {
+            const bool headUsed =
+                Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group)) > 0;
+            katal = headUsed ? QStringLiteral("T") : QStringLiteral("F");
+            icon = groupHead ? 2 : 0;
+        }
+        Exec(m_connection, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
+                                          "WHERE HOS_ID = %5")
+                               .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)));
+        Step(PersonalHeadings, done);
+    }
+    return true;
+}
+
+bool CDatabaseRebuildJob::DescriptionPass()
+{
+    // The link tables are emptied inside the run's transaction: until it commits, every other session
+    // still sees the old index, and a run that does not complete leaves it as it was.
+    static const char* const kEmpty[] = {
+        "DELETE FROM WYST_TYT", "DELETE FROM KAT_TYTUL", "DELETE FROM WYST_UKD", "DELETE FROM KAT_UKD",
+        "DELETE FROM WYST_HOS", "UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F'", "DELETE FROM WYST_SKL",
+        "UPDATE SLOWA_KL SET SKL_TYP_DOK = '100000000', SKL_KATAL = 'F'", "DELETE FROM WYST_SER"};
+    for (const char* sql : kEmpty) {
+        if (!Exec(m_connection, QString::fromLatin1(sql), &m_error))
+            return false;
+    }
+    QList<int> ids;
+    if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids))
+        return false;
+    int done = 0;
+    for (int id : std::as_const(ids)) {
+        if (IsCancelled())
+            return false;
+        Opis o;
+        o.quiet = true;
+        if (!o.Load(id, m_connection))
+            continue; // gone meanwhile
+        const int major = o.typeCode / 10;
+        if (major == 6 || o.typeCode == 70)
+            o.ukd.clear();
+        bool withdrawn = false;
+        if (major != 6 && major != 7) {
+            const int copies = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id));
+            const int inStock = Int(m_connection,
+                                    QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id));
+            withdrawn = copies > 0 && inStock == 0;
+        }
+        bool saved = withdrawn || o.UpdateAllIndexes();
+        saved = o.SaveAndRebuildIndexes() && saved;
+        // The rewrite links the record's terms again; a description out of the collection has none.
+        if (withdrawn)
+            saved = o.RemoveIndexLinks() && saved;
+        if (!saved)
+            m_failedDescriptions << QStringLiteral("%1 (%2)").arg(id).arg(o.GetLastError());
+        Step(Descriptions, done);
+    }
+    return true;
+}
+
+bool CDatabaseRebuildJob::PeriodicalCopyPass()
+{
+    QList<int> ids;
+    if (!Ints(m_connection, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_TYP = 1 AND ZAS_NRI IS NULL ORDER BY ZAS_ID"), ids))
+        return false;
+    int done = 0;
+    for (int id : std::as_const(ids)) {
+        if (IsCancelled())
+            return false;
+        Exec(m_connection, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
+                                          "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
+                               .arg(id));
+        Step(PeriodicalCopies, done);
+    }
+    return true;
+}
+
+void CDatabaseRebuildJob::CheckDuplicateNumbers()
+{
+    QList<int> books;
+    if (!Ints(m_connection, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_ID"), books))
+        return;
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    for (int book : std::as_const(books)) {
+        const int largest = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1 "
+                                                             "GROUP BY ZAS_NRI ORDER BY count(*) DESC LIMIT 1")
+                                                  .arg(book));
+        if (largest > 1) {
+            log.WriteLine(QStringLiteral("Przynajmniej jedna z ksiąg ma powtórzone numery inwentarzowe."));
+            m_duplicates = true;
+        }
+    }
+}

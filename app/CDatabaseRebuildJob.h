@@ -1,0 +1,62 @@
+#pragma once
+// The work of the database rebuild ("Przebudowa bazy") on a worker thread: the subject headings and the
+// personal headings are re-split and re-flagged, every description is saved again so that its five
+// indexes are built anew from its record text, periodical issues without a number get one, and the
+// inventory books are checked for repeated inventory numbers.
+//
+// The passes run in one transaction on the connection: a cancelled or failed run is rolled back whole, so
+// the catalogue keeps the index it had; only a completed run is committed. Each pass visits the rows
+// that exist. Progress goes to the window as events: wParam the pass (0..3), lParam the rows done; the
+// last event has wParam -1 and the outcome in lParam.
+
+#include "CThreadJob.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class CSQLConnection;
+
+class CDatabaseRebuildJob : public CThreadJob {
+public:
+    enum Pass { SubjectHeadings = 0, PersonalHeadings = 1, Descriptions = 2, PeriodicalCopies = 3, PassCount = 4 };
+    enum Outcome { Failed = -1, Cancelled = 0, Done = 1 };
+
+    CDatabaseRebuildJob(CSQLConnection* connection, bool subjectHeadings, bool personalHeadings, bool descriptions,
+                        bool periodicalCopies);
+    ~CDatabaseRebuildJob() override;
+
+    // Reads the row count of each pass (on the calling thread, before Start). False when a count fails.
+    bool CountRows();
+    int RowCount(int pass) const { return pass >= 0 && pass < PassCount ? m_counts[pass] : 0; }
+    int Total() const;
+    bool PassEnabled(int pass) const { return pass >= 0 && pass < PassCount && m_enabled[pass]; }
+
+    // After the run: whether a book has repeated inventory numbers, the descriptions that could not be
+    // saved again, and the reason of a failed run.
+    bool DuplicateNumbers() const { return m_duplicates; }
+    const QStringList& FailedDescriptions() const { return m_failedDescriptions; }
+    const QString& Error() const { return m_error; }
+
+    // Called on the worker after each row (pass, rows done); tests use it to interrupt a run.
+    std::function<void(int pass, int done)> m_onRow;
+
+protected:
+    int Run() override;
+
+private:
+    int RunPasses();
+    bool SubjectHeadingPass();
+    bool PersonalHeadingPass();
+    bool DescriptionPass();
+    bool PeriodicalCopyPass();
+    void CheckDuplicateNumbers();
+    void Step(int pass, int& done);
+
+    CSQLConnection* m_connection;
+    bool m_enabled[PassCount];
+    int m_counts[PassCount] = {0, 0, 0, 0};
+    bool m_duplicates = false;
+    QStringList m_failedDescriptions;
+    QString m_error;
+};

@@ -1,0 +1,90 @@
+#include "CIndexRebuildJob.h"
+
+#include "AppContext.h"
+#include "CSQLConnection.h"
+#include "MaintenanceSql.h"
+#include "Opis.h"
+#include "OpisIndexWriter.h"
+
+using namespace MaintenanceSql;
+
+CIndexRebuildJob::CIndexRebuildJob(CSQLConnection* connection)
+    : m_connection(connection)
+{
+}
+
+CIndexRebuildJob::~CIndexRebuildJob()
+{
+    Cancel();
+    Wait();
+}
+
+int CIndexRebuildJob::CountDescriptions()
+{
+    bool ok = false;
+    m_count = Int(m_connection, QStringLiteral("SELECT COUNT(*) FROM OPIS"), 0, &ok);
+    return ok ? m_count : -1;
+}
+
+int CIndexRebuildJob::Run()
+{
+    const int outcome = RunUpdate();
+    PostProgress(-1, outcome);
+    return outcome;
+}
+
+int CIndexRebuildJob::RunUpdate()
+{
+    m_failed.clear();
+    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()) || !m_connection->BeginTrans())
+        return Failed;
+    // The series dictionary stays: record texts name their series by SER_ID, and a series row that went
+    // would take the series out of its descriptions.
+    static const char* const kEmpty[] = {
+        "DELETE FROM WYST_TYT", "DELETE FROM KAT_TYTUL", "DELETE FROM WYST_UKD", "DELETE FROM KAT_UKD",
+        "DELETE FROM WYST_HOS", "UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F'", "DELETE FROM WYST_SKL",
+        "UPDATE SLOWA_KL SET SKL_TYP_DOK = '100000000', SKL_KATAL = 'F'", "DELETE FROM WYST_SER"};
+    for (const char* sql : kEmpty) {
+        if (!Exec(m_connection, QString::fromLatin1(sql))) {
+            m_connection->RollbackTrans();
+            return Failed;
+        }
+    }
+    QList<int> ids;
+    if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids)) {
+        m_connection->RollbackTrans();
+        return Failed;
+    }
+    const bool variantColumn = VeyApp().m_schemaVersion >= 117;
+    int done = 0;
+    for (int id : std::as_const(ids)) {
+        if (IsCancelled()) {
+            m_connection->RollbackTrans();
+            return Cancelled;
+        }
+        Opis o;
+        o.quiet = true;
+        o.stripPunctuation = true;
+        if (o.Load(id, m_connection)) {
+            bool saved = o.UpdateAllIndexes();
+            saved = o.SaveAndRebuildIndexes() && saved;
+            if (!saved)
+                m_failed << QStringLiteral("%1 (%2)").arg(id).arg(o.GetLastError());
+            // The variant title's index row is new: the description points at it again.
+            if (variantColumn) {
+                const QString target = o.variantTitle.isEmpty()
+                                           ? QStringLiteral("NULL")
+                                           : QStringLiteral("(SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1)")
+                                                 .arg(Q(OpisIndexWriter::StoredTitleText(o.variantTitle)));
+                Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)));
+            }
+        }
+        ++done;
+        PostProgress(0, done);
+        if (m_onRow)
+            m_onRow(done);
+    }
+    if (!m_connection->CommitTrans())
+        return Failed;
+    return Done;
+}

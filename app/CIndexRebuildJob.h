@@ -1,0 +1,38 @@
+#pragma once
+// The index update ("Aktualizacja indeksów") on a worker thread: the title, classification and
+// heading links are emptied and every description's five indexes are made again from its record text,
+// whose trailing punctuation is cleaned on the way. One transaction: a cancelled or failed run leaves the
+// indexes as they were. Progress events: wParam 0 and lParam the descriptions done; the last event has
+// wParam -1 and the outcome.
+
+#include "CThreadJob.h"
+
+#include <QStringList>
+#include <functional>
+
+class CSQLConnection;
+
+class CIndexRebuildJob : public CThreadJob {
+public:
+    enum Outcome { Failed = -1, Cancelled = 0, Done = 1 };
+
+    explicit CIndexRebuildJob(CSQLConnection* connection);
+    ~CIndexRebuildJob() override;
+
+    // The number of descriptions (before Start); -1 when it cannot be read.
+    int CountDescriptions();
+    int Count() const { return m_count; }
+    const QStringList& FailedDescriptions() const { return m_failed; }
+
+    std::function<void(int done)> m_onRow; // on the worker after each description (tests)
+
+protected:
+    int Run() override;
+
+private:
+    int RunUpdate();
+
+    CSQLConnection* m_connection;
+    int m_count = 0;
+    QStringList m_failed;
+};

@@ -1,0 +1,182 @@
+#include "CIso2709Import.h"
+
+#include "AppContext.h"
+#include "AppPaths.h"
+#include "CSQLQuery.h"
+#include "CVEY2000App.h"
+#include "CWaitDlg.h"
+#include "MaintenanceSql.h"
+#include "VeyMessageBox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QUuid>
+
+#include <dlfcn.h>
+
+IBankImportEngine::~IBankImportEngine() = default;
+
+Iso2709ServicesHooks& Iso2709Services()
+{
+    static Iso2709ServicesHooks hooks;
+    return hooks;
+}
+
+QStringList CIso2709Import::SplitRecords(const QString& text)
+{
+    QStringList records = text.split(QChar(0x1D));
+    if (!records.isEmpty() && records.last().isEmpty())
+        records.removeLast();
+    return records;
+}
+
+int CIso2709Import::DocumentType(const QString& record)
+{
+    if (record.isEmpty())
+        return 11;
+    const qsizetype at = record.left(20).contains(QLatin1Char('|')) ? 12 : 13;
+    if (record.size() <= at)
+        return 11;
+    switch (record.at(at).unicode()) {
+    case 'c':
+    case 'd':
+    case 'm':
+        return 51;
+    case 'e':
+    case 'f':
+        return 81; // cartographic documents
+    case 'g':
+    case 'k':
+    case 'o':
+    case 'r':
+        return 31;
+    case 'i':
+    case 'j':
+        return 21;
+    default:
+        return 11;
+    }
+}
+
+QString CIso2709Import::IdentifierLine()
+{
+    return QStringLiteral("001  $a") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString CIso2709Import::DefaultModulePath()
+{
+    return QDir(VeyPaths::ProgramFolder()).filePath(QStringLiteral("modules/veyimp.so"));
+}
+
+QString CIso2709Import::CallModule(const QString& path, bool* loaded)
+{
+    *loaded = false;
+    if (!QFile::exists(path))
+        return QString();
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return QString();
+    using ImportFn = const char* (*)();
+    auto import = reinterpret_cast<ImportFn>(dlsym(handle, "Import"));
+    QString text;
+    if (import) {
+        *loaded = true;
+        const char* result = import();
+        // The module's records are UTF-8; letters decoded from MARC-8 come composed from here on.
+        if (result)
+            text = QString::fromUtf8(result).normalized(QString::NormalizationForm_C);
+    }
+    dlclose(handle);
+    return text;
+}
+
+CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
+                                                   const std::function<QStringList(const QString&)>& convert)
+{
+    Result result;
+    const QStringList records = SplitRecords(text);
+    result.records = int(records.size());
+    if (!engine.OpenTables()) {
+        for (int r = 1; r <= result.records; ++r)
+            result.failed << r;
+        return result;
+    }
+    const QString name = QStringLiteral("ISO-2709 - ")
+                         + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
+    const QString notes = QStringLiteral("Zaimportowanych opisów: %1").arg(records.size()).left(100);
+    bool ok = false;
+    result.statementId = MaintenanceSql::Int(bank,
+                                             QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) "
+                                                            "RETURNING ZST_ID")
+                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(notes)),
+                                             0, &ok);
+    if (!ok)
+        result.statementId = 0;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const QString& record = records.at(r);
+        const QStringList lines = convert ? convert(record) : QStringList();
+        engine.Reset();
+        engine.SetStatement(result.statementId);
+        engine.SetSourceKind(3);
+        if (!record.isEmpty())
+            engine.SetDocumentType(DocumentType(record));
+        // A record without any field (damaged or empty) is not saved.
+        bool saved = false;
+        if (!lines.isEmpty()) {
+            engine.ConvertRecord(IdentifierLine());
+            for (const QString& line : lines)
+                engine.ConvertRecord(line);
+            engine.BuildRecordText();
+            saved = engine.Zapisz();
+        }
+        if (saved)
+            ++result.saved;
+        else
+            result.failed << int(r + 1);
+    }
+    return result;
+}
+
+QString CIso2709Import::ResultText(const Result& result)
+{
+    QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(result.saved).arg(result.records);
+    if (!result.failed.isEmpty()) {
+        QStringList numbers;
+        for (int n : result.failed)
+            numbers << QString::number(n);
+        text += QStringLiteral("\nNie zapisano rekordów nr: ") + numbers.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
+    return text;
+}
+
+void RunIso2709Import(QWidget* owner, const QString& modulePath)
+{
+    Q_UNUSED(owner);
+    bool loaded = false;
+    const QString text = CIso2709Import::CallModule(modulePath.isEmpty() ? CIso2709Import::DefaultModulePath() : modulePath,
+                                                    &loaded);
+    if (!loaded) {
+        VeyMessageBox(QStringLiteral("Bład podczas ładowania biblioteki \"veyimp.dll\"!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    Iso2709ServicesHooks& services = Iso2709Services();
+    std::unique_ptr<IBankImportEngine> engine = services.makeEngine ? services.makeEngine() : nullptr;
+    if (!engine || !services.convert) {
+        VeyMessageBox(QStringLiteral("Import opisów do banku nie jest dostępny."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    CVEY2000App* app = CVEY2000App::Instance();
+    if (app && app->m_waitDlg) {
+        app->m_waitDlg->SetText(QStringLiteral("Zapisywanie opisów, proszę czekać..."));
+        app->m_waitDlg->show();
+    }
+    const CIso2709Import::Result result = CIso2709Import::SaveRecords(text, &VeyApp().m_bankConnection, *engine, services.convert);
+    if (app && app->m_waitDlg)
+        app->m_waitDlg->hide();
+    VeyMessageBox(CIso2709Import::ResultText(result),
+                  Vey::MB_OK | (result.failed.isEmpty() ? Vey::MB_ICONINFORMATION : Vey::MB_ICONWARNING));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The import of ISO 2709 records into the description bank ("I&mport danych w formacie ISO 2709..."):
+// the outside module "veyimp" reads the file and returns its records as one text, each record ended by
+// 0x1D; every record is converted with the MARC 21 record converter and saved into the bank by the
+// bibliographic import engine, and all of them are gathered in a new bank statement named after the
+// import. The converter and the engine belong to the import subsystem; they are reached through
+// Iso2709Services() so that the command works with whatever fills it.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CSQLConnection;
+class QWidget;
+
+// The import engine as the command drives it, one record at a time.
+class IBankImportEngine {
+public:
+    virtual ~IBankImportEngine();
+    virtual bool OpenTables() = 0;                          // on the bank connection
+    virtual void Reset() = 0;                               // the document type becomes 11
+    virtual void SetStatement(int statementId) = 0;         // the saved description joins it
+    virtual void SetSourceKind(int kind) = 0;
+    virtual void SetDocumentType(int type) = 0;             // OPIS_TYP
+    virtual void ConvertRecord(const QString& line) = 0;    // one field line of the record
+    virtual void BuildRecordText() = 0;
+    virtual bool Zapisz() = 0;                              // true when the description was saved
+};
+
+struct Iso2709ServicesHooks {
+    // A new engine with the bank as its target; null when the import is not available.
+    std::function<std::unique_ptr<IBankImportEngine>()> makeEngine;
+    // The converter: the field lines of one record (its record lines, in order).
+    std::function<QStringList(const QString& record)> convert;
+};
+Iso2709ServicesHooks& Iso2709Services();
+
+class CIso2709Import {
+public:
+    struct Result {
+        int statementId = 0;
+        int records = 0;
+        int saved = 0;
+        QList<int> failed;    // numbers (from 1) of the records not saved
+    };
+
+    // The records of the module's text: the pieces between terminators; the last one only when not empty.
+    static QStringList SplitRecords(const QString& text);
+    // The document type of a record from its type-of-record letter (11 when the record is too short).
+    static int DocumentType(const QString& record);
+    // "001  $a" and a new identifier, upper-case hexadecimal without braces.
+    static QString IdentifierLine();
+    // The module in the program's folder: "modules/veyimp.so".
+    static QString DefaultModulePath();
+    // Loads the module by path, calls "Import" and copies its text; loaded false when the module or its
+    // export is missing.
+    static QString CallModule(const QString& path, bool* loaded);
+    // Creates the statement and saves every record; the statement id is 0 when it could not be made.
+    static Result SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
+                              const std::function<QStringList(const QString&)>& convert);
+    // The message that ends the command.
+    static QString ResultText(const Result& result);
+};
+
+// The command: the module, the status window while saving, and the result.
+void RunIso2709Import(QWidget* owner, const QString& modulePath = QString());

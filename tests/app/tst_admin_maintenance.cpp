@@ -1,0 +1,406 @@
+// The maintenance jobs on a real main database with a few descriptions: the database rebuild, the index
+// update, the description update, the heading initialisation, the consistency check through amcheck, and
+// the bank's card-catalogue descriptions. An interrupted rebuild or index update leaves the index as it
+// was.
+#include "AdminCommands.h"
+#include "AppContext.h"
+#include "CBankCards.h"
+#include "CDatabaseCheck.h"
+#include "CDatabaseInitJob.h"
+#include "CDatabaseRebuildDlg.h"
+#include "CDatabaseRebuildJob.h"
+#include "CDatabaseUpdateJob.h"
+#include "CIndexRebuildJob.h"
+#include "CProgramSettings.h"
+#include "Opis.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every index link with its entry's text, in a fixed order: equal snapshots mean an equal index.
+const char* const kIndexSnapshot =
+    "SELECT concat_ws(' | ',"
+    " (SELECT string_agg(k.KTYT_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_TYT w JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID),"
+    " (SELECT string_agg(k.KUKD_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_UKD w JOIN KAT_UKD k ON k.KUKD_ID = w.WST_KUKD_ID),"
+    " (SELECT string_agg(k.SER_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_SER w JOIN SERIA k ON k.SER_ID = w.WST_SER_ID),"
+    " (SELECT string_agg(k.HOS_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_HOS w JOIN HASLA_OS k ON k.HOS_ID = w.WST_HOS_ID),"
+    " (SELECT string_agg(k.SKL_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = w.WST_SKL_ID))";
+
+template <typename Job>
+int RunJob(Job& job)
+{
+    if (!job.Start(nullptr, 0))
+        return -100;
+    job.Wait();
+    return job.GetResult();
+}
+
+} // namespace
+
+class TestAdminMaintenance : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TestDb::Fresh> m_db;
+    QList<int> m_ids;
+
+    CSQLConnection* Conn() { return &m_db->connection(); }
+    QString Scalar(const QString& sql) { return m_db->scalar(sql); }
+    QString Index() { return Scalar(QString::fromLatin1(kIndexSnapshot)); }
+
+    int Save(int major, int level, const QString& title, const QStringList& authors, const QStringList& subjects,
+             const QString& series = QString(), const QString& ukd = QString())
+    {
+        Opis o;
+        o.SetNewType(major, level, Conn());
+        o.title = title;
+        o.authors = authors;
+        o.subjects = subjects;
+        o.ukd = ukd;
+        if (!series.isEmpty())
+            o.series.Add({-1, series, "", ""});
+        if (!o.SaveQuiet())
+            return -1;
+        return o.GetId();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+        VeyApp().m_schemaVersion = 227;
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        QVERIFY(m_db->ok());
+        m_ids.clear();
+        m_ids << Save(1, 0, "Pan Tadeusz", {"Mickiewicz, Adam"}, {"Poezja polska"}, "Biblioteka Narodowa", "821.162.1");
+        const int gap = Save(1, 0, "Usunięty", {"Nikt, Ktoś"}, {});
+        m_ids << Save(1, 0, "Dziady", {"Mickiewicz, Adam", "Kowalski, Jan"}, {"Dramat polski", "Romantyzm - Polska"},
+                      "Biblioteka Narodowa");
+        m_ids << Save(2, 0, "Mazurki", {"Chopin, Fryderyk"}, {"Muzyka fortepianowa"}, QString(), "78");
+        for (int id : m_ids)
+            QVERIFY(id > 0);
+        // A gap in the identifiers: the passes visit the rows that exist.
+        QVERIFY(m_db->exec(QString("DELETE FROM WYST_TYT WHERE WST_OPIS_ID = %1; DELETE FROM WYST_HOS WHERE WST_OPIS_ID = %1;"
+                                   "DELETE FROM OPIS WHERE OPIS_ID = %1").arg(gap)));
+    }
+    void cleanup() { m_db.reset(); }
+
+    void rebuildMendsADamagedIndex()
+    {
+        const QString healthy = Index();
+        QVERIFY(healthy.contains("Mickiewicz, Adam>"));
+        // Damage: the links of one description lost, a heading with a leading quotation mark, a periodical
+        // issue without a number, and a description whose only copy is withdrawn.
+        QVERIFY(m_db->exec(QString("DELETE FROM WYST_HOS WHERE WST_OPIS_ID = %1; DELETE FROM WYST_SKL WHERE WST_OPIS_ID = %1")
+                               .arg(m_ids[1])));
+        QVERIFY(m_db->exec("INSERT INTO SLOWA_KL (SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+                           "VALUES ('T', '', '\"Cytat\" w tytule %1', '100000000', 0, 0)"));
+        const int periodical = Save(7, 0, "Przekrój", {}, {"Czasopisma"});
+        QVERIFY(periodical > 0);
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (1, %1, 7);"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (1, %1, NULL)").arg(periodical)));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
+                                   "VALUES (0, %1, 1, 1, 1)").arg(m_ids[2])));
+        QVERIFY(Index() != healthy);
+
+        CDatabaseRebuildJob job(Conn(), true, true, true, true);
+        QVERIFY(job.CountRows());
+        QCOMPARE(job.RowCount(CDatabaseRebuildJob::Descriptions), 4);
+        QList<int> lastDone(4, 0);
+        job.m_onRow = [&](int pass, int done) { lastDone[pass] = done; };
+        QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+        QCOMPARE(lastDone[CDatabaseRebuildJob::Descriptions], 4);
+        QCOMPARE(lastDone[CDatabaseRebuildJob::PeriodicalCopies], 1); // only the issue without a number
+
+        const QString rebuilt = Index();
+        // The damaged description is linked again; the withdrawn one keeps no links at all.
+        QVERIFY2(rebuilt.contains("Kowalski, Jan>" + QString::number(m_ids[1])), qPrintable(rebuilt));
+        QVERIFY(rebuilt.contains("Dramat polski>" + QString::number(m_ids[1])));
+        QVERIFY2(!rebuilt.contains(">" + QString::number(m_ids[2]) + ";") && !rebuilt.contains(">" + QString::number(m_ids[2]) + " ")
+                     && !rebuilt.endsWith(">" + QString::number(m_ids[2])),
+                 qPrintable(rebuilt));
+        QVERIFY(job.FailedDescriptions().isEmpty());
+        QCOMPARE(Scalar("SELECT SKL_DODAT || '|' || SKL_TEKST || '|' || SKL_KATAL FROM SLOWA_KL WHERE SKL_TEKST LIKE 'Cytat%'"),
+                 QString("\"|Cytat\" w tytule %1|F"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(COALESCE(ZAS_NRI::text, 'NULL'), ',' ORDER BY ZAS_ID) FROM ZASOB "
+                                "WHERE ZAS_OPIS_ID = %1").arg(periodical)),
+                 QString("7,8"));
+        QCOMPARE(Scalar("SELECT HOS_KATAL || HOS_ICON FROM HASLA_OS WHERE HOS_TEKST = 'Mickiewicz, Adam'"), QString("T3"));
+        QVERIFY(!job.DuplicateNumbers());
+    }
+
+    void interruptedRebuildLeavesTheIndex()
+    {
+        QVERIFY(m_db->exec(QString("DELETE FROM WYST_SER WHERE WST_OPIS_ID = %1").arg(m_ids[1])));
+        const QString before = Index();
+        const QString heading = Scalar("SELECT string_agg(HOS_KATAL || HOS_ICON, ',' ORDER BY HOS_ID) FROM HASLA_OS");
+        CDatabaseRebuildJob job(Conn(), true, true, true, true);
+        QVERIFY(job.CountRows());
+        // Stopped in the middle of the descriptions, after the links were emptied.
+        job.m_onRow = [&](int pass, int done) {
+            if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
+                job.Cancel();
+        };
+        QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Cancelled));
+        QCOMPARE(Index(), before);
+        QCOMPARE(Scalar("SELECT string_agg(HOS_KATAL || HOS_ICON, ',' ORDER BY HOS_ID) FROM HASLA_OS"), heading);
+
+        // The link is back once a rebuild runs to its end.
+        CDatabaseRebuildJob again(Conn(), true, true, true, true);
+        QVERIFY(again.CountRows());
+        QCOMPARE(RunJob(again), int(CDatabaseRebuildJob::Done));
+        QVERIFY(Index().contains("Biblioteka Narodowa>" + QString::number(m_ids[1])));
+    }
+
+    void rebuildDialogRunsToItsEnd()
+    {
+        TestMessageBoxes boxes;
+        CDatabaseRebuildDlg dlg(Conn(), true, true, true, true);
+        dlg.show();
+        // Before the work ends the window will not close.
+        dlg.reject();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(boxes.texts(), QStringList{"Przebudowa bazy musi zostać wykonana w całości."});
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 30000);
+        QCOMPARE(dlg.Outcome(), int(CDatabaseRebuildJob::Done));
+        QCOMPARE(dlg.CounterText()->text(), QString("Opisy: 3 / 3"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    void indexUpdate()
+    {
+        const QString healthy = Index();
+        QVERIFY(m_db->exec("DELETE FROM WYST_UKD"));
+        const QString damaged = Index();
+        {
+            CIndexRebuildJob job(Conn());
+            QCOMPARE(job.CountDescriptions(), 3);
+            job.m_onRow = [&](int done) {
+                if (done == 2)
+                    job.Cancel();
+            };
+            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Cancelled));
+            QCOMPARE(Index(), damaged);
+        }
+        CIndexRebuildJob job(Conn());
+        QCOMPARE(job.CountDescriptions(), 3);
+        QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+        QCOMPARE(Index(), healthy);
+        // Series numbers in the records still name their series.
+        QVERIFY(Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(m_ids[0])).contains("440  a"));
+        QCOMPARE(Scalar("SELECT count(*) FROM SERIA WHERE SER_TEKST = 'Biblioteka Narodowa'"), QString("1"));
+    }
+
+    void descriptionUpdateTitles_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a then b") << "245  aPan Tadeusz\rbczyli ostatni zajazd\rcAdam\r\n" << "Pan Tadeusz : czyli ostatni zajazd";
+        QTest::newRow("a then c") << "245  aPan Tadeusz\rcAdam\r\n" << "";
+        QTest::newRow("no 245") << "100  a1\r\n" << "";
+        QTest::newRow("cut to 50") << QString("245  a") + QString(40, 'x') + "\rb" + QString(20, 'y') + "\r\n"
+                                   << QString(40, 'x') + " : " + QString(7, 'y');
+    }
+    void descriptionUpdateTitles()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, title);
+        QCOMPARE(CDatabaseUpdateJob::TitleFromRecord("001  avey2000\r\n" + record), title);
+    }
+
+    void descriptionUpdateSeries()
+    {
+        // A record with two series written as text, one of them already in the dictionary.
+        QVERIFY(m_db->exec(QString("UPDATE OPIS SET OPIS_DANE = '001  avey2000\r\n245  aDziady\r\n440  aBiblioteka Narodowa\r\n"
+                                   "440  aNowa seria\rv3\r\n' WHERE OPIS_ID = %1; DELETE FROM WYST_SER WHERE WST_OPIS_ID = %1")
+                               .arg(m_ids[1])));
+        const QString known = Scalar("SELECT SER_ID FROM SERIA WHERE SER_TEKST = 'Biblioteka Narodowa'");
+        CDatabaseUpdateJob job(Conn(), CDatabaseUpdateJob::Series);
+        QCOMPARE(job.CountRows(), 2);
+        QCOMPARE(RunJob(job), int(CDatabaseUpdateJob::Done));
+        const QString added = Scalar("SELECT SER_ID FROM SERIA WHERE SER_TEKST = 'Nowa seria'");
+        QVERIFY(!added.isEmpty());
+        const QString text = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(m_ids[1]));
+        QVERIFY2(text.contains("440  a" + known + "\r\n440  a" + added + "\rv3"), qPrintable(text));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_SER WHERE WST_OPIS_ID = %1").arg(m_ids[1])), QString("2"));
+        // A second run leaves the numbers alone.
+        CDatabaseUpdateJob second(Conn(), CDatabaseUpdateJob::Series);
+        QVERIFY(second.CountRows() > 0);
+        QCOMPARE(RunJob(second), int(CDatabaseUpdateJob::Done));
+        QCOMPARE(Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(m_ids[1])), text);
+        QCOMPARE(Scalar("SELECT count(*) FROM SERIA"), QString("2"));
+    }
+
+    void headingInitialisation()
+    {
+        // Converted records: headings as text; one without field 001; one out of stock; a rejected form.
+        QVERIFY(m_db->exec(
+            "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+            "VALUES (900, (SELECT min(SKL_ID) FROM SLOWA_KL), 'F', '', 'Odrzucona forma', '100000000', 0, 4);"
+            "INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES "
+            "(10, 'A', '001  aK1\r\n100 1aNowak, Piotr\r\n245  aA\r\n650  aHistoria\rxPolska\ry19 w.\r\n650  aOdrzucona forma\r\n'),"
+            "(10, 'B', '245  aB\r\n700  aMickiewicz, Adam\r\n'),"
+            "(10, 'C', '003  aDOS\r\n100  aNie ruszać\r\n')"));
+        const QString first = Scalar("SELECT OPIS_ID FROM OPIS WHERE OPIS_TYTUL = 'A'");
+        const QString second = Scalar("SELECT OPIS_ID FROM OPIS WHERE OPIS_TYTUL = 'B'");
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
+                                   "VALUES (0, %1, 1, 5, 0)").arg(first)));
+        CDatabaseInitJob job(Conn());
+        job.m_logPath = m_home.path() + "/init.log";
+        QVERIFY(job.ReadDescriptions());
+        QCOMPARE(RunJob(job), int(CDatabaseInitJob::Done));
+
+        const QString hos = Scalar("SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Nowak, Piotr'");
+        const QString skl = Scalar("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_TEKST = 'Historia - Polska - 19 w.'");
+        QVERIFY(!hos.isEmpty() && !skl.isEmpty());
+        QCOMPARE(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = " + first),
+                 QString("001  aK1\r\n003  aDOS\r\n100  a%1\r\n245  aA\r\n650  a%2\r\n650  aOdrzucona forma\r\n").arg(hos, skl));
+        QCOMPARE(Scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = " + skl),
+                 QString("001  avey2000\r\n150  aHistoria\rxPolska\rx19 w.\r\n"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1 AND WST_HOS_ID = %2").arg(first, hos)), QString("1"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_SKL WHERE WST_OPIS_ID = %1").arg(first)), QString("1"));
+        // Out of stock: the heading is written as its number, without a link.
+        const QString adam = Scalar("SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Mickiewicz, Adam'");
+        QCOMPARE(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = " + second),
+                 QString("001  avey2000\r\n003  aDOS\r\n245  aB\r\n700  a%1\r\n").arg(adam));
+        QCOMPARE(Scalar("SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = " + second), QString("0"));
+        QCOMPARE(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_TYTUL = 'C'"), QString("003  aDOS\r\n100  aNie ruszać\r\n"));
+
+        QFile log(job.m_logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()), QString("START650: Hasło >Odrzucona forma< nie zostało odnalezione\r\nKONIEC"));
+    }
+
+    void consistencyCheck()
+    {
+        QString report;
+        QCOMPARE(CDatabaseCheck::Run(Conn(), report), CDatabaseCheck::Consistent);
+        QVERIFY2(report.isEmpty(), qPrintable(report));
+        QCOMPARE(Scalar("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"), QString("1"));
+
+        // A login that may not run the check is told so, not that the database is damaged.
+        TestDb::Fresh other(TestDb::Kind::Empty);
+        QVERIFY(other.ok());
+        QVERIFY(TestDb::AdminExec("DROP ROLE IF EXISTS vey_admin_check; CREATE ROLE vey_admin_check LOGIN PASSWORD 'x1'"));
+        CSQLConnection limited;
+        limited.SetDSN(TestDb::ConnectionString(other.name(), "vey_admin_check", "x1"));
+        QVERIFY(limited.Open());
+        QCOMPARE(CDatabaseCheck::Run(&limited, report), CDatabaseCheck::CheckFailed);
+        QVERIFY(!report.isEmpty());
+        limited.Close();
+        TestDb::AdminExec("DROP ROLE IF EXISTS vey_admin_check");
+    }
+
+    void restoreOnlyForTheAdministratorOnTheServer()
+    {
+        CProgramSettings settings;
+        CProgramSettings* savedSettings = VeyApp().m_settings;
+        VeyApp().m_settings = &settings;
+        AdminServicesHooks saved = AdminServices();
+        bool server = false, admin = true;
+        int wizards = 0, restarts = 0;
+        AdminServices().isServerMachine = [&] { return server; };
+        AdminServices().isAdministrator = [&] { return admin; };
+        AdminServices().closeAllChildWindows = [](const QString&) { return true; };
+        AdminServices().runRestoreWizard = [&](QWidget*, const RestoreParameters* p) {
+            ++wizards;
+            return p && p->programVersion == 1600 && p->schemaVersion == 227;
+        };
+        AdminServices().checkDatabaseState = [] { return 0; };
+        AdminServices().checkDatabaseVersion = [] { return 1; };
+        AdminServices().restart = [&] { ++restarts; };
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        main.SetDSN(m_db->connectionString());
+        QVERIFY(main.Open());
+
+        TestMessageBoxes boxes;
+        AdminCommands::RestoreDatabase(nullptr);
+        QCOMPARE(boxes.texts(), QStringList{"Funkcja odtwarzania bazy danych jest zablokowana"});
+        settings.m_bRestoreAllowed = 1;
+        AdminCommands::RestoreDatabase(nullptr); // a client workstation
+        QVERIFY(boxes.texts().last().startsWith("Odtwarzanie bazy danych może wykonać tylko Administrator programu"));
+        QCOMPARE(settings.m_bRestoreAllowed, 0);
+        server = true;
+        admin = false;
+        settings.m_bRestoreAllowed = 1;
+        AdminCommands::RestoreDatabase(nullptr);
+        QCOMPARE(wizards, 0);
+        admin = true;
+        settings.m_bRestoreAllowed = 1;
+        boxes.clear();
+        AdminCommands::RestoreDatabase(nullptr);
+        QCOMPARE(wizards, 1);
+        QCOMPARE(restarts, 1);
+        QCOMPARE(boxes.texts(), QStringList{"Program zostanie ponownie uruchomiony."});
+        QVERIFY(main.IsConnected());
+        // Once more without unlocking it in the settings: refused.
+        AdminCommands::RestoreDatabase(nullptr);
+        QCOMPARE(boxes.texts().last(), QString("Funkcja odtwarzania bazy danych jest zablokowana"));
+
+        boxes.clear();
+        AdminCommands::CheckDatabase(nullptr);
+        QCOMPARE(boxes.texts(), QStringList{"Operacja sprawdzania bazy zakończyła się sukcesem!"});
+        AdminCommands::RepairServerName();
+        QVERIFY(boxes.texts().last().startsWith("Poprawa nazwy serwera SQL nie jest potrzebna."));
+        main.Close();
+        AdminServices() = saved;
+        VeyApp().m_settings = savedSettings;
+    }
+
+    void bankCards()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_PRZEJ) VALUES "
+                          "(1, 61, 'a', 0), (2, 62, 'b', 1), (3, 11, 'c', 0), (4, 63, 'd', 0);"
+                          "INSERT INTO HASLA_OS (HOS_ID, HOS_TEKST) VALUES (1, 'wspólne'), (2, 'tylko karta');"
+                          "INSERT INTO WYST_HOS VALUES (1, 1), (2, 1), (1, 3);"
+                          "INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA, ZST_WWW) VALUES (10, 'import', 0);"
+                          "INSERT INTO WYST_ZST VALUES (10, 1), (10, 3)"));
+        CSQLConnection& conn = VeyApp().m_bankConnection;
+        conn.SetDSN(bank.connectionString());
+        QVERIFY(conn.Open());
+        QCOMPARE(CBankCards::CountCards(&conn, -1, CBankCards::Hide), 2);
+        QCOMPARE(CBankCards::CountCards(&conn, -1, CBankCards::Delete), 3);
+        QCOMPARE(CBankCards::CountCards(&conn, 10, CBankCards::Hide), 1);
+
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        AdminCommands::HideBankCards();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().endsWith("Operacja będzie dotyczyć 2 opisów."));
+        // Hidden: out of their statements, into "Usunięte opisy", no longer waiting for the take-over.
+        QCOMPARE(bank.scalar("SELECT string_agg(OPIS_ID || ':' || OPIS_PRZEJ, ',' ORDER BY OPIS_ID) FROM OPIS"),
+                 QString("1:2,2:1,3:0,4:2"));
+        QCOMPARE(bank.scalar("SELECT string_agg(z.ZST_WWW || '/' || w.WST_OPIS_ID, ',' ORDER BY w.WST_OPIS_ID) "
+                             "FROM WYST_ZST w JOIN ZESTAW z ON z.ZST_ID = w.WST_ZST_ID"),
+                 QString("2/1,0/3,2/4"));
+        boxes.clear();
+        AdminCommands::HideBankCards();
+        QCOMPARE(boxes.texts(), QStringList{"W banku opisów nie ma opisów kartotekowych do usunięcia!"});
+
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        AdminCommands::DeleteBankCards();
+        QVERIFY(boxes.texts().first().endsWith("Operacja będzie dotyczyć 3 opisów."));
+        // Deleted with the headings only they used; the shared heading stays.
+        QCOMPARE(bank.scalar("SELECT string_agg(OPIS_ID::text, ',' ORDER BY OPIS_ID) FROM OPIS"), QString("3"));
+        QCOMPARE(bank.scalar("SELECT string_agg(HOS_TEKST, ',') FROM HASLA_OS"), QString("wspólne"));
+        conn.Close();
+    }
+};
+
+QTEST_MAIN(TestAdminMaintenance)
+#include "tst_admin_maintenance.moc"
