@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CAboutDlg.h"
+#include "CDatabaseRebuildDlg.h"
 #include "CMainFrame.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
@@ -21,6 +22,9 @@ CStageTwo::CStageTwo(CVEY2000App* app)
     , m_app(app)
 {
     setObjectName(QStringLiteral("CStageTwo"));
+    m_runRebuild = [](bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering) {
+        RunDatabaseRebuildDialog(subjectHeadings, personalHeadings, descriptions, copyNumbering);
+    };
 }
 
 CStageTwo::~CStageTwo()
