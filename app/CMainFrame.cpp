@@ -12,6 +12,7 @@
 #include "VeyMessageBox.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -519,6 +520,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (CSplashWnd* splash = CSplashWnd::Instance())
         splash->HideSplashScreen();
     event->accept();
+    // The run ends with the main window, whatever other windows are still open.
+    QCoreApplication::quit();
 }
 
 void CMainFrame::OnFilePrint()

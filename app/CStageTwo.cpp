@@ -2,12 +2,14 @@
 
 #include "AppContext.h"
 #include "CAboutDlg.h"
+#include "CSurveyInvitation.h"
 #include "CDatabaseRebuildDlg.h"
 #include "CMainFrame.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
 #include "MainFrameServices.h"
+#include "NoticeThreads.h"
 
 #include <QThread>
 
@@ -25,6 +27,8 @@ CStageTwo::CStageTwo(CVEY2000App* app)
     m_runRebuild = [](bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering) {
         RunDatabaseRebuildDialog(subjectHeadings, personalHeadings, descriptions, copyNumbering);
     };
+    m_clock = [] { return QDateTime::currentDateTime(); };
+    m_surveyInvitation = [](QWidget* parent) { RunSurveyInvitation(parent); };
 }
 
 CStageTwo::~CStageTwo()
@@ -36,6 +40,15 @@ CStageTwo::~CStageTwo()
 CStageTwo* CStageTwo::Of(const CVEY2000App* app)
 {
     return app ? qobject_cast<CStageTwo*>(app->m_stageTwo) : nullptr;
+}
+
+CStageTwo& CStageTwo::Make(CVEY2000App& app)
+{
+    if (CStageTwo* stage = Of(&app))
+        return *stage;
+    auto* stage = new CStageTwo(&app);
+    app.m_stageTwo = stage;
+    return *stage;
 }
 
 bool CStageTwo::InitInstance()
@@ -74,8 +87,12 @@ bool CStageTwo::InitInstance()
     frame->repaint();
     app.ShowStatus(false);
 
-    // 7, 8. The notice threads (on working days, NoticeThreadsDue) and the survey invitation come with
-    // the notices of the shell; the threads they start are adopted here so that the exit ends them.
+    // 7. the notice threads, on working days from 7:00 to 17:59
+    NoticeThreads::Start(m_clock ? m_clock() : QDateTime::currentDateTime());
+
+    // 8. the survey invitation
+    if (m_surveyInvitation)
+        m_surveyInvitation(frame);
     return true;
 }
 
@@ -94,7 +111,8 @@ int CStageTwo::ExitInstance()
     if (auto* checks = qobject_cast<CStartupChecks*>(m_app->m_checks))
         checks->m_lock.Release();
 
-    // 4, 5. the threads of the run
+    // 4, 5. the threads of the run: the notice threads, and any other the run started
+    NoticeThreads::Stop();
     for (const QPointer<QThread>& t : m_threads) {
         if (!t)
             continue;
@@ -171,11 +189,4 @@ QList<QThread*> CStageTwo::Threads() const
         if (t)
             list.append(t.data());
     return list;
-}
-
-bool CStageTwo::NoticeThreadsDue(const QDateTime& now)
-{
-    const int day = now.date().dayOfWeek(); // 1 Monday .. 7 Sunday
-    const int hour = now.time().hour();
-    return day >= 1 && day <= 5 && hour >= 7 && hour <= 17;
 }

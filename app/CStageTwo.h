@@ -18,6 +18,7 @@
 class CVEY2000App;
 class QDialog;
 class QThread;
+class QWidget;
 
 // The program's version text, "16.00.0008".
 QString ProgramVersionText();
@@ -30,6 +31,8 @@ public:
 
     // The stage of the application; null before stage two began.
     static CStageTwo* Of(const CVEY2000App* app);
+    // The stage of the application, made when missing.
+    static CStageTwo& Make(CVEY2000App& app);
 
     bool InitInstance();
     int ExitInstance();
@@ -42,12 +45,15 @@ public:
     // The application's own command map; false for a command it does not know.
     bool OnAppCommand(int command);
 
-    // A thread of the run (card reader, notices) that the exit ends: asked to stop, its event loop
-    // quit, and waited for.
+    // A thread of the run (the card reader) that the exit ends: asked to stop, its event loop quit,
+    // and waited for. The notice threads are ended by their own stop.
     void AdoptThread(QThread* thread);
     QList<QThread*> Threads() const;
-    // Notices are fetched on working days from 7:00 to 17:59.
-    static bool NoticeThreadsDue(const QDateTime& now);
+
+    // The time that decides whether the notice threads start (tests set their own).
+    std::function<QDateTime()> m_clock;
+    // The survey invitation at the end of stage two (tests replace it).
+    std::function<void(QWidget* parent)> m_surveyInvitation;
 
     // The database rebuild dialog, with the four parts to rebuild; set where the dialog is built.
     std::function<void(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering)> m_runRebuild;

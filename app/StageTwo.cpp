@@ -7,12 +7,7 @@
 
 bool CVEY2000App::InitInstance()
 {
-    auto* stage = CStageTwo::Of(this);
-    if (!stage) {
-        stage = new CStageTwo(this);
-        m_stageTwo = stage;
-    }
-    return stage->InitInstance();
+    return CStageTwo::Make(*this).InitInstance();
 }
 
 int CVEY2000App::ExitInstance()
@@ -28,11 +23,7 @@ int CVEY2000App::ExitInstance()
 
 int CVEY2000App::RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering)
 {
-    CStageTwo* stage = CStageTwo::Of(this);
-    if (!stage) {
-        stage = new CStageTwo(this);
-        m_stageTwo = stage;
-    }
+    CStageTwo* stage = &CStageTwo::Make(*this);
     if (stage->m_rebuildDone)
         return 1;
     ShowStatus(false);

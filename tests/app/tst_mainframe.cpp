@@ -10,6 +10,7 @@
 #include "CVEYToolBar.h"
 #include "IStartupServices.h"
 #include "MainFrameServices.h"
+#include "NoticeThreads.h"
 #include "TestMessageBoxes.h"
 #include "UiHelpers.h"
 
@@ -104,6 +105,8 @@ class TestMainFrame : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<CVEY2000App> m_app;
+    QDateTime m_now = QDateTime(QDate(2024, 3, 9), QTime(10, 0));
+    int m_surveys = 0;
 
     CMainFrame* start(const Run& run)
     {
@@ -118,6 +121,12 @@ private:
         m_app->m_repositoryFlag = run.repository;
         m_app->m_settings.m_bStocktakingOpen = run.stocktakingOpen;
         m_app->m_settings.m_nStocktakingCount = run.stocktakingCount;
+        // A Saturday: no notice threads; the survey invitation is counted, not shown.
+        CStageTwo& stage = CStageTwo::Make(*m_app);
+        stage.m_clock = [this] { return m_now; };
+        stage.m_surveyInvitation = [this](QWidget* parent) {
+            m_surveys += parent == m_app->m_mainWindow && parent->isVisible();
+        };
         if (!m_app->InitInstance())
             return nullptr;
         return qobject_cast<CMainFrame*>(m_app->m_mainWindow);
@@ -715,6 +724,38 @@ private slots:
         CVEYPrinter::SetPrintDialogHook({});
     }
 
+    // The notice threads start on working days from 7:00 to 17:59 and end with the exit; the survey
+    // invitation comes once the main window shows.
+    void noticeThreads_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("Saturday") << QDateTime(QDate(2024, 3, 9), QTime(10, 0)) << false;
+        QTest::newRow("Friday 18:00") << QDateTime(QDate(2024, 3, 8), QTime(18, 0)) << false;
+        QTest::newRow("Monday 6:59") << QDateTime(QDate(2024, 3, 4), QTime(6, 59)) << false;
+        QTest::newRow("Monday 7:00") << QDateTime(QDate(2024, 3, 4), QTime(7, 0)) << true;
+        QTest::newRow("Friday 17:59") << QDateTime(QDate(2024, 3, 8), QTime(17, 59)) << true;
+    }
+
+    void noticeThreads()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(bool, started);
+        // The notice servers are local addresses where nothing listens.
+        VeyApp().WriteProfileString("Adresy", "SerwerKomunikatow", "127.0.0.1");
+        VeyApp().WriteProfileString("Adresy", "SerwerAsystenta", "127.0.0.1");
+        TestMessageBoxes boxes;
+        m_now = now;
+        m_surveys = 0;
+        QVERIFY(start(Run{}));
+        m_now = QDateTime(QDate(2024, 3, 9), QTime(10, 0));
+        QCOMPARE(m_surveys, 1);
+        QCOMPARE(NoticeThreads::Thread(0) != nullptr, started);
+        m_app->ExitInstance();
+        QVERIFY(!NoticeThreads::Thread(0));
+        QVERIFY(!NoticeThreads::Thread(1));
+    }
+
     // Closing asks first; No keeps the window.
     void closing()
     {
@@ -746,12 +787,6 @@ private slots:
         QCOMPARE(m_app->RunDatabaseRebuild(true, true, true, true), 1);
         QCOMPARE(m_app->RunDatabaseRebuild(true, true, true, true), 1);
         QCOMPARE(rebuilds, 1);
-
-        QVERIFY(CStageTwo::NoticeThreadsDue(QDateTime(QDate(2024, 3, 4), QTime(7, 0))));   // Monday
-        QVERIFY(CStageTwo::NoticeThreadsDue(QDateTime(QDate(2024, 3, 8), QTime(17, 59)))); // Friday
-        QVERIFY(!CStageTwo::NoticeThreadsDue(QDateTime(QDate(2024, 3, 8), QTime(18, 0))));
-        QVERIFY(!CStageTwo::NoticeThreadsDue(QDateTime(QDate(2024, 3, 4), QTime(6, 59))));
-        QVERIFY(!CStageTwo::NoticeThreadsDue(QDateTime(QDate(2024, 3, 9), QTime(10, 0)))); // Saturday
 
         QCOMPARE(CMainFrame::ShowLastErrorBox(0), 1);
         QCOMPARE(boxes.count(), 1);

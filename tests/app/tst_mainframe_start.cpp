@@ -66,7 +66,10 @@ private slots:
         QVERIFY2(app.InitApplication(), qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
         QVERIFY(app.m_waitDlg && app.m_waitDlg->isVisible());
 
-        // Stage two: the main window, maximised, with the status window gone.
+        // Stage two: the main window, maximised, with the status window gone. No notices on this
+        // Saturday, and the survey invitation is not shown here.
+        CStageTwo::Make(app).m_clock = [] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); };
+        CStageTwo::Make(app).m_surveyInvitation = [](QWidget*) {};
         QVERIFY(app.InitInstance());
         QPointer<CMainFrame> frame = qobject_cast<CMainFrame*>(app.m_mainWindow);
         QVERIFY(frame);
