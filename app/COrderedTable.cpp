@@ -1,0 +1,148 @@
+#include "COrderedTable.h"
+
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+#include "VEYTable.h"
+
+namespace {
+
+struct TableDef {
+    const char* table;
+    const char* id;
+    const char* number;
+    const char* text;
+    const char* fill;  // the page's list, in order
+    const char* usage; // rows that refer to the row, by its id
+};
+
+const TableDef kTables[] = {
+    {"KSIEGA_INW", "KSINW_ID", "KSINW_NUM", "KSINW_NAZWA",
+     "SELECT KSINW_ID, KSINW_NAZWA, KSINW_NUM, KSINW_WYR_LIT,  KSINW_OST_UB, KSINW_WRT_UB FROM KSIEGA_INW "
+     "ORDER BY KSINW_NUM",
+     "SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1"},
+    {"RODZ_KS", "RKS_ID", "RKS_NUM", "RKS_TEKST", "SELECT RKS_ID, RKS_TEKST FROM RODZ_KS ORDER BY RKS_NUM",
+     "SELECT count(*) FROM OPIS WHERE OPIS_RKS_ID = %1"},
+    {"RODZ_UB", "RUB_ID", "RUB_NUM", "RUB_TEKST", "SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM",
+     "SELECT count(*) FROM UBYTEK WHERE UB_RUB_ID = %1"},
+    {"SPOS_NAB", "SPN_ID", "SPN_NUM", "SPN_TEKST",
+     "SELECT SPN_ID, SPN_TEKST, SPN_NUM FROM SPOS_NAB ORDER BY SPN_NUM",
+     "SELECT count(*) FROM ZASOB WHERE ZKS_SPN_ID = %1"},
+    {"SERVER", "SRV_ID", "SRV_NUM", "SRV_NAZWA", "SELECT SRV_ID, SRV_NAZWA, SRV_ADRES FROM SERVER ORDER BY SRV_NUM",
+     nullptr},
+};
+
+} // namespace
+
+COrderedTable::COrderedTable(Kind kind, CSQLConnection* connection)
+    : m_kind(kind)
+    , m_connection(connection)
+{
+}
+
+QString COrderedTable::Table() const
+{
+    return QLatin1String(kTables[m_kind].table);
+}
+
+QString COrderedTable::IdColumn() const
+{
+    return QLatin1String(kTables[m_kind].id);
+}
+
+QString COrderedTable::NumberColumn() const
+{
+    return QLatin1String(kTables[m_kind].number);
+}
+
+QString COrderedTable::TextColumn() const
+{
+    return QLatin1String(kTables[m_kind].text);
+}
+
+bool COrderedTable::Fill(QList<Row>& rows) const
+{
+    rows.clear();
+    CSQLQuery q;
+    q.SetConnection(m_connection);
+    q.SetSQL(QLatin1String(kTables[m_kind].fill));
+    q.SetRowsetSize(10);
+    if (!q.Open())
+        return false;
+    // The books show name, letter mark, last withdrawal number and value; the others their text.
+    QList<int> shown = {1};
+    if (m_kind == InventoryBooks)
+        shown = {1, 3, 4, 5};
+    while (q.FetchNextBlock() > 0) {
+        for (int r = 0; r < int(q.GetFetchedCount()); ++r) {
+            Row row;
+            row.id = q.GetInt(0, r);
+            for (int c : shown)
+                row.texts << q.GetStringAt(c, r);
+            rows << row;
+        }
+    }
+    q.Close();
+    return true;
+}
+
+bool COrderedTable::SwapNumbers(int idA, int idB) const
+{
+    const TableDef& t = kTables[m_kind];
+    CSQLQuery q;
+    q.SetConnection(m_connection);
+    QString numbers[2];
+    const int ids[2] = {idA, idB};
+    for (int i = 0; i < 2; ++i) {
+        int noRow = 1;
+        if (!q.ExecScalarString(numbers[i], &noRow,
+                                QStringLiteral("SELECT COALESCE(%1::text, 'NULL') FROM %2 WHERE %3 = %4")
+                                    .arg(QLatin1String(t.number), QLatin1String(t.table), QLatin1String(t.id))
+                                    .arg(ids[i])) ||
+            noRow)
+            return false;
+    }
+    // Both numbers change together or not at all.
+    const bool ownTransaction = !m_connection->InTransaction();
+    if (ownTransaction && !m_connection->BeginTrans())
+        return false;
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        ok = q.Execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")
+                           .arg(QLatin1String(t.table), QLatin1String(t.number), numbers[1 - i], QLatin1String(t.id))
+                           .arg(ids[i]));
+        q.Close();
+    }
+    if (ownTransaction) {
+        if (ok)
+            ok = m_connection->CommitTrans();
+        else
+            m_connection->RollbackTrans();
+    }
+    return ok;
+}
+
+bool COrderedTable::DeleteRow(int id) const
+{
+    VEYTable t;
+    t.SetConnection(m_connection);
+    t.SetSource(Table());
+    t.SetWhere(QStringLiteral("%1 = %2").arg(IdColumn()).arg(id));
+    bool ok = false;
+    if (t.Open() && t.Requery() && t.HasRow())
+        ok = t.DeleteCurrent();
+    t.Close();
+    return ok;
+}
+
+bool COrderedTable::IsInUse(int id) const
+{
+    const char* usage = kTables[m_kind].usage;
+    if (!usage)
+        return false;
+    CSQLQuery q;
+    q.SetConnection(m_connection);
+    int count = 0;
+    if (!q.ExecScalarInt(count, QString::fromLatin1(usage).arg(id)))
+        return true;
+    return count > 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The small tables that the settings pages keep in an order of their own (inventory books, book kinds,
+// withdrawal kinds, ways of acquisition, Z39.50 servers): an identity key, an order number given by the
+// table's insert trigger, and the rows the pages list. Names come from the fixed table below, never from
+// a user.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CSQLConnection;
+
+class COrderedTable {
+public:
+    enum Kind { InventoryBooks, BookKinds, WithdrawalKinds, AcquisitionWays, Servers };
+
+    struct Row {
+        int id = 0;
+        QStringList texts; // the columns the page shows
+    };
+
+    COrderedTable(Kind kind, CSQLConnection* connection);
+
+    Kind GetKind() const { return m_kind; }
+    QString Table() const;
+    QString IdColumn() const;
+    QString NumberColumn() const;
+    QString TextColumn() const;
+
+    // The page's rows in their order, read in blocks of 10; false when the statement failed.
+    bool Fill(QList<Row>& rows) const;
+    // Exchanges the order numbers of two rows in one transaction; false (and nothing changed) when a
+    // number cannot be read or an update fails.
+    bool SwapNumbers(int idA, int idB) const;
+    // Deletes the row with the id; false when it could not be deleted.
+    bool DeleteRow(int id) const;
+    // Whether another table refers to the row: descriptions (book kinds), withdrawals (withdrawal kinds),
+    // copies (ways of acquisition, inventory books). A failed look-up counts as in use.
+    bool IsInUse(int id) const;
+
+private:
+    Kind m_kind;
+    CSQLConnection* m_connection;
+};

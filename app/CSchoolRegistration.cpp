@@ -1,0 +1,112 @@
+#include "CSchoolRegistration.h"
+
+#include "CProgramSettings.h"
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+#include "VeyMessageBox.h"
+
+CSchoolRegistration::CSchoolRegistration(CProgramSettings& settings, CSQLConnection& main,
+                                         CSQLConnection& repository, std::function<bool()> connectRepository)
+    : m_settings(settings)
+    , m_main(main)
+    , m_repository(repository)
+    , m_connectRepository(std::move(connectRepository))
+{
+}
+
+CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedName)
+{
+    const QString name = typedName.trimmed();
+    if (name.isEmpty()) {
+        VeyMessageBox(QStringLiteral("Proszę wpisać nazwę szkoły."));
+        return EmptyName;
+    }
+    if (!(m_connectRepository ? m_connectRepository() : m_repository.Open())) {
+        VeyMessageBox(QStringLiteral(
+            "Błąd połączenia z centralną bazą. Zamknij program, sprawdź połączenie i uruchom program ponownie."));
+        return NoConnection;
+    }
+    const QString quoted = QuoteSQL(name, true);
+
+    CSQLQuery repo;
+    repo.SetConnection(&m_repository);
+    int found = -1;
+    if (repo.ExecScalarInt(found, QStringLiteral("SELECT id FROM uSzkola WHERE nazwa = '%1'").arg(quoted)) &&
+        found > 0) {
+        VeyMessageBox(QStringLiteral("Taka nazwa szkoły już istnieje, proszę wpisać inną."));
+        return NameTaken;
+    }
+
+    CSQLQuery main;
+    main.SetConnection(&m_main);
+    int schoolId = 0;
+    if (!main.ExecScalarInt(schoolId, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 44")) || schoolId < 0)
+        schoolId = 0;
+    main.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') "
+                                "ON CONFLICT (PAR_ID) DO NOTHING"));
+    main.Close();
+
+    bool known = false;
+    if (schoolId != 0) {
+        int count = 0;
+        known = !repo.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM uSzkola WHERE id = %1").arg(schoolId)) ||
+                count > 0;
+    }
+
+    Result result = Renamed;
+    if (known) {
+        repo.Execute(QStringLiteral("UPDATE uSzkola SET nazwa = '%1' WHERE id = %2").arg(quoted).arg(schoolId));
+        repo.Close();
+    } else {
+        // The school row and its statistics rows go in together; the library's own rows follow, so a
+        // failure in the repository leaves this database as it was.
+        const bool ownTransaction = !m_repository.InTransaction() && m_repository.BeginTrans();
+        int newId = 0;
+        QString error;
+        bool ok = repo.ExecScalarInt(newId, QStringLiteral("INSERT INTO uSzkola (nazwa, datam) "
+                                                          "VALUES ('%1', Date2Str(now())) RETURNING id")
+                                                .arg(quoted)) &&
+                  newId > 0;
+        error = repo.GetErrorText();
+        if (ok) {
+            QString batch;
+            for (int month = 1; month <= 12; ++month)
+                batch += QStringLiteral("INSERT INTO uStatSyntetyk (miesiac, wypoz, odwiedziny, srdzienna, "
+                                        "odwczytelnia, wypczas, idSzkola) VALUES (%1, 0, 0, 0, 0, 0, %2);\n")
+                             .arg(month)
+                             .arg(newId);
+            for (int type = 1; type <= 3; ++type)
+                batch += QStringLiteral("INSERT INTO uStatIlosc (typ, iloscObecnie, wypozObecnie, czytelWRoku, "
+                                        "wypoWRoku, sredniaWypoz, sredniaWypozWRoku, idSzkola) "
+                                        "VALUES (%1, 0, 0, 0, 0, 0, 0, %2);\n")
+                             .arg(type)
+                             .arg(newId);
+            ok = repo.Execute(batch);
+            error = repo.GetErrorText();
+            repo.Close();
+        }
+        if (ownTransaction)
+            ok = ok ? m_repository.CommitTrans() : (m_repository.RollbackTrans(), false);
+        if (!ok) {
+            VeyMessageBox(QStringLiteral("Błąd zapisu w centralnej bazie.\n\n") + error,
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+            return Failed;
+        }
+        schoolId = newId;
+
+        QString today;
+        main.ExecScalarString(today, QStringLiteral("SELECT Date2Str(now())"));
+        main.Execute(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 43").arg(QuoteSQL(today, true)));
+        main.Close();
+        m_settings.m_strRepoSyncDate = today;
+        result = Registered;
+    }
+
+    m_settings.m_strRepoSchoolName = name;
+    m_settings.m_nRepoSchoolId = schoolId;
+    main.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = %1, PAR_CHR = '%2' WHERE PAR_ID = 44")
+                     .arg(schoolId)
+                     .arg(quoted));
+    main.Close();
+    return result;
+}

@@ -1,0 +1,145 @@
+#include "CServerDlg.h"
+
+#include "AppContext.h"
+#include "CProgramSettings.h"
+#include "CVEYEdit.h"
+#include "SharedSecret.h"
+#include "VEYTable.h"
+#include "VeyMessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// Column order of SERVER.
+enum { ColId, ColNum, ColName, ColAddress, ColPort, ColDatabase, ColUser, ColPass, ColCharset };
+} // namespace
+
+CServerDlg::CServerDlg(CSQLConnection* connection, QWidget* parent)
+    : QDialog(parent)
+    , m_connection(connection)
+{
+    setWindowTitle(QStringLiteral("Informacje o serwerze:"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto edit = [&](const char* id, const char* label) {
+        auto* e = new CVEYEdit(this);
+        e->setObjectName(QLatin1String(id));
+        e->SetType(0, true);
+        form->addRow(new QLabel(QString::fromUtf8(label), this), e);
+        return e;
+    };
+    m_name = edit("1676", "Nazwa:");
+    m_address = edit("1686", "Adres:");
+    m_port = edit("1677", "Port:");
+    m_database = edit("1678", "Baza danych:");
+    m_user = edit("1679", "Użytkownik:");
+    m_password = edit("1680", "Hasło:");
+    m_password->setEchoMode(QLineEdit::Password);
+    m_port->SetType(2, true);
+    m_port->SetRange(0, 65535);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    CVEYEdit::MarkAsCancel(buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+}
+
+CServerDlg::~CServerDlg() = default;
+
+void CServerDlg::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CServerDlg::OnInitDialog()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    if (CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+    // An existing server keeps its name; a new one is named here.
+    m_name->setReadOnly(m_nServerId > 0);
+    if (m_nServerId == 1) {
+        m_address->setReadOnly(true);
+        m_port->setReadOnly(true);
+        m_database->setReadOnly(true);
+    }
+    if (m_nServerId <= 0)
+        return;
+    VEYTable t;
+    t.SetConnection(m_connection);
+    t.SetSource(QStringLiteral("SERVER"));
+    t.SetWhere(QStringLiteral("SRV_ID = %1").arg(m_nServerId));
+    if (t.Open() && t.Requery() && t.HasRow()) {
+        m_name->setText(t.GetFieldString(ColName));
+        m_address->setText(t.GetFieldString(ColAddress));
+        m_port->setText(t.GetFieldString(ColPort));
+        m_database->setText(t.GetFieldString(ColDatabase));
+        m_user->setText(t.GetFieldString(ColUser));
+        m_storedPassword = t.GetFieldString(ColPass);
+        QString clear;
+        // A password that cannot be read back stays as stored unless a new one is typed.
+        if (SharedSecret::Unprotect(m_connection, m_storedPassword, clear, &m_passwordClear))
+            m_password->setText(clear);
+    }
+    t.Close();
+}
+
+bool CServerDlg::Save()
+{
+    OnInitDialog();
+    QString password = m_storedPassword;
+    if (m_passwordEdited || m_passwordClear || m_nServerId <= 0) {
+        if (!SharedSecret::Protect(m_connection, m_password->text().left(50), password)) {
+            VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych."), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
+        }
+    }
+    VEYTable t;
+    t.SetConnection(m_connection);
+    t.SetSource(QStringLiteral("SERVER"));
+    t.SetAutoKey(true);
+    bool ok = false;
+    bool opened = false;
+    if (m_nServerId > 0) {
+        t.SetWhere(QStringLiteral("SRV_ID = %1").arg(m_nServerId));
+        opened = t.Open() && t.Requery() && t.HasRow();
+    } else {
+        opened = t.Open();
+        if (opened)
+            t.SetFieldNull(ColNum); // the insert trigger numbers the server
+    }
+    if (opened) {
+        t.SetFieldString(ColName, m_name->text().left(100));
+        t.SetFieldString(ColAddress, m_address->text().left(100));
+        t.SetFieldInt(ColPort, m_port->text().toInt());
+        t.SetFieldString(ColDatabase, m_database->text().left(100));
+        t.SetFieldString(ColUser, m_user->text().left(50));
+        t.SetFieldString(ColPass, password);
+        t.SetFieldString(ColCharset, QStringLiteral("ISO-6937-2"));
+        ok = m_nServerId > 0 ? t.Update() : t.Insert();
+    }
+    const QString error = t.GetErrorText();
+    t.Close();
+    if (!ok)
+        VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych.") +
+                          (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+    return ok;
+}
+
+void CServerDlg::accept()
+{
+    if (Save())
+        QDialog::accept();
+}

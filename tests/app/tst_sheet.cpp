@@ -1,0 +1,738 @@
+// The settings sheet and its pages, offscreen, against a real main database (and a readers repository
+// for the school registration): what OK writes and how, the packed values, the checks that keep the
+// sheet on a page, the ordered lists and the protected rows.
+#include "AppContext.h"
+#include "CDictionaryItemDlg.h"
+#include "CParamArchiwizacja.h"
+#include "CParamEkranPage.h"
+#include "CParamFuncPage.h"
+#include "CParamHost.h"
+#include "CParamKsinw.h"
+#include "CParamOpac.h"
+#include "CParamOpac2.h"
+#include "CParamRodzajeKs.h"
+#include "CParamRodzajeUb.h"
+#include "CParamServerList.h"
+#include "CParamU1.h"
+#include "CParamU2.h"
+#include "CParametrySheet.h"
+#include "CProgramSettings.h"
+#include "CServerDlg.h"
+#include "CVEYCheckBox.h"
+#include "CVEYComboBox.h"
+#include "CVEYEdit.h"
+#include "CVEYListCtrl.h"
+#include "ParamPageRules.h"
+#include "SharedSecret.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+enum PageIndex { Ekran, Func, U1, U2, Opac, Opac2, Ksinw, RodzajeKs, RodzajeUb, SposobyNab };
+
+struct TestHost : CParamHost {
+    int reloads = 0, starts = 0, stops = 0;
+    TestHost()
+    {
+        reloadCirculationLists = [this] { ++reloads; };
+        startCardReader = [this] { ++starts; };
+        stopCardReader = [this] { ++stops; };
+    }
+};
+
+QStringList ListTexts(const CVEYListCtrl* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        out << list->GetItemText(r, 0);
+    return out;
+}
+
+int RowOf(const CVEYListCtrl* list, const QString& text)
+{
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        if (list->GetItemText(r, 0) == text)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TestSheet : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TestDb::Fresh> m_db;
+    std::unique_ptr<CProgramSettings> m_settings;
+
+    QString param(int id, const char* column = "par_int")
+    {
+        return m_db->scalar(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM param WHERE par_id = %2")
+                                .arg(QLatin1String(column))
+                                .arg(id));
+    }
+
+    // The settings command with the sheet driven by act; OK when ok, else Cancel. The sheet's result.
+    int runSheet(TestHost& host, const std::function<void(CParametrySheet&)>& act, bool ok = true)
+    {
+        return CParametrySheet::RunSettingsCommand(host, nullptr, [&](CParametrySheet& sheet) {
+            act(sheet);
+            if (ok)
+                sheet.accept();
+            else
+                sheet.reject();
+            return sheet.result();
+        });
+    }
+
+    CProgramSettings reload()
+    {
+        CProgramSettings s;
+        s.LoadFrom(&VeyApp().m_mainConnection);
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        VeyApp().m_workingFolder = m_home.path() + "/Korfin/VEY Lumetra";
+        QVERIFY(QDir().mkpath(VeyApp().m_workingFolder + "/LOG"));
+        VeyApp().SetProfilePath(m_home.filePath("VEYLumetra.ini"));
+    }
+
+    void init()
+    {
+        VeyApp().m_repositoryFlag = 0;
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main, "sheet");
+        QVERIFY(m_db->ok());
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
+        m_settings = std::make_unique<CProgramSettings>();
+        TestMessageBoxes quiet;
+        m_settings->LoadFrom(&VeyApp().m_mainConnection);
+        VeyApp().m_settings = m_settings.get();
+    }
+
+    void cleanup()
+    {
+        VeyApp().m_settings = nullptr;
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_repositoryConnection.Close();
+        m_db.reset();
+    }
+
+    // The packed PARAM values 16 to 22 go through both web pages (filled, read back) and OK, and are
+    // read back as they were set.
+    void packedValuesRoundTrip_data()
+    {
+        QTest::addColumn<QList<int>>("w1");     // until, ready, next day
+        QTest::addColumn<QList<int>>("w2");     // until, ready, next day, switch
+        QTest::addColumn<QString>("closed");    // eight flags, flag 0 first
+        QTest::addColumn<QList<int>>("limits"); // pupils, teachers, failed logins, lock minutes
+        QTest::addColumn<QList<int>>("web");    // account, statements, return date, orders, minutes
+        QTest::addColumn<QStringList>("rows");  // PARAM 16, 18, 19, 20, 22 as "int|chr"
+
+        QTest::newRow("first rows") << QList<int>{12, 15, 0} << QList<int>{15, 18, 0, 0} << "00000011"
+                                    << QList<int>{2, 2, 3, 30} << QList<int>{1, 1, 0, 0, 1}
+                                    << QStringList{"3|1", "112150|00000011", "115180|0", "131074|", "196638|"};
+        QTest::newRow("edges") << QList<int>{0, 0, 1} << QList<int>{23, 23, 1, 1} << "10000000"
+                               << QList<int>{0, 20, 20, 600} << QList<int>{0, 0, 1, 1, 60}
+                               << QStringList{"12|60", "100001|10000000", "123231|1", "1310720|", "1311320|"};
+        QTest::newRow("every day closed") << QList<int>{9, 10, 0} << QList<int>{1, 2, 1, 0} << "01111111"
+                                          << QList<int>{20, 0, 1, 1} << QList<int>{1, 0, 1, 0, 30}
+                                          << QStringList{"5|30", "109100|01111111", "101021|0", "20|", "65537|"};
+    }
+
+    void packedValuesRoundTrip()
+    {
+        QFETCH(QList<int>, w1);
+        QFETCH(QList<int>, w2);
+        QFETCH(QString, closed);
+        QFETCH(QList<int>, limits);
+        QFETCH(QList<int>, web);
+        QFETCH(QStringList, rows);
+        CProgramSettings& s = *m_settings;
+        s.m_nOrderUntilHour[0] = w1[0];
+        s.m_nOrderReadyHour[0] = w1[1];
+        s.m_nOrderNextDay[0] = w1[2];
+        s.m_nOrderUntilHour[1] = w2[0];
+        s.m_nOrderReadyHour[1] = w2[1];
+        s.m_nOrderNextDay[1] = w2[2];
+        s.m_bOrderWindow2 = w2[3];
+        for (int d = 0; d < 8; ++d)
+            s.m_bClosedDay[d] = closed[d] == '1';
+        s.m_nWebOrderLimitStudents = limits[0];
+        s.m_nWebOrderLimitTeachers = limits[1];
+        s.m_nLockFailedLogins = limits[2];
+        s.m_nLockMinutes = limits[3];
+        s.m_bWebReaderAccount = web[0];
+        s.m_bWebStatements = web[1];
+        s.m_bWebReturnDate = web[2];
+        s.m_bWebOrders = web[3];
+        s.m_nReaderSessionMinutes = web[4];
+
+        TestHost host;
+        TestMessageBoxes boxes;
+        const int result = runSheet(host, [&](CParametrySheet& sheet) {
+            QVERIFY(sheet.SetActivePage(Opac));
+            QVERIFY(sheet.SetActivePage(Opac2));
+            // The second window's fields are shown exactly when its switch is on; hidden ones are stored.
+            QCOMPARE(sheet.m_opac2->m_until2->isVisibleTo(sheet.m_opac2), w2[3] == 1);
+            QCOMPARE(sheet.m_opac2->m_until2->text(), QString::number(w2[0]));
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList());
+
+        const int ids[] = {16, 18, 19, 20, 22};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(param(ids[i]) + "|" + param(ids[i], "par_chr"), rows[i]);
+
+        CProgramSettings back = reload();
+        QCOMPARE(back.m_nOrderUntilHour[0], w1[0]);
+        QCOMPARE(back.m_nOrderReadyHour[0], w1[1]);
+        QCOMPARE(back.m_nOrderNextDay[0], w1[2]);
+        QCOMPARE(back.m_nOrderUntilHour[1], w2[0]);
+        QCOMPARE(back.m_nOrderReadyHour[1], w2[1]);
+        QCOMPARE(back.m_nOrderNextDay[1], w2[2]);
+        QCOMPARE(back.m_bOrderWindow2, w2[3]);
+        for (int d = 0; d < 8; ++d)
+            QCOMPARE(back.m_bClosedDay[d], int(closed[d] == '1'));
+        QCOMPARE(back.m_nWebOrderLimitStudents, limits[0]);
+        QCOMPARE(back.m_nWebOrderLimitTeachers, limits[1]);
+        QCOMPARE(back.m_nLockFailedLogins, limits[2]);
+        QCOMPARE(back.m_nLockMinutes, limits[3]);
+        QCOMPARE(back.m_bWebReaderAccount, web[0]);
+        QCOMPARE(back.m_bWebStatements, web[1]);
+        QCOMPARE(back.m_bWebReturnDate, web[2]);
+        QCOMPARE(back.m_bWebOrders, web[3]);
+        QCOMPARE(back.m_nReaderSessionMinutes, web[4]);
+    }
+
+    // PARAM 17 from the two check lists: only the fourteen items' bits and 0x80000, and only when the
+    // page was opened.
+    void webMask_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("visit"); // 0 not opened, 1 opened, 2 all unticked, 3 all ticked
+        QTest::addColumn<int>("expected");
+        QTest::newRow("all unticked") << 1044984 << 2 << 0x80000;
+        QTest::newRow("all ticked") << 0 << 3 << 0xFF9F8;
+        QTest::newRow("unknown bit dropped") << (0xFF1F8 | 0x4) << 1 << 0xFF1F8;
+        QTest::newRow("page never opened") << (0xFF1F8 | 0x4) << 0 << (0xFF1F8 | 0x4);
+    }
+
+    void webMask()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, visit);
+        QFETCH(int, expected);
+        m_settings->m_nWebDocTypes = stored;
+        TestHost host;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            if (!visit)
+                return;
+            sheet.SetActivePage(Opac);
+            for (QListWidget* list : {sheet.m_opac->m_docTypes, sheet.m_opac->m_indexes})
+                for (int i = 0; i < list->count() && visit > 1; ++i)
+                    list->item(i)->setCheckState(visit == 3 ? Qt::Checked : Qt::Unchecked);
+        });
+        QCOMPARE(param(17), QString::number(expected));
+    }
+
+    // OK saves every row in one transaction; a row the database refuses is reported once and the others
+    // are written all the same.
+    void okWritesInOneTransaction()
+    {
+        QVERIFY(m_db->exec("CREATE TABLE param_log (par_id integer, tx bigint);"
+                           "CREATE FUNCTION log_param() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "IF NEW.par_id = 2 AND NEW.par_int = 99 THEN RAISE EXCEPTION 'refused'; END IF; "
+                           "INSERT INTO param_log VALUES (NEW.par_id, txid_current()); RETURN NEW; END $$;"
+                           "CREATE TRIGGER log_param BEFORE INSERT OR UPDATE ON param FOR EACH ROW "
+                           "EXECUTE FUNCTION log_param()"));
+        m_settings->m_nLoanDaysTeachers = 99;
+        TestHost host;
+        TestMessageBoxes boxes;
+        QCOMPARE(runSheet(host, [](CParametrySheet&) {}), int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList{"Błąd aktualizacji parametru"});
+        QCOMPARE(param(2), QString("30"));
+        QCOMPARE(m_db->scalar("SELECT count(DISTINCT tx) FROM param_log"), QString("1"));
+        // Every setting of the sheet was written back, unchanged where no page changed it.
+        QCOMPARE(m_db->scalar("SELECT string_agg(par_id::text, ',' ORDER BY par_id) FROM param_log"),
+                 QString("1,3,4,5,6,7,8,9,10,15,16,17,18,19,20,21,22,23,40"));
+        QCOMPARE(param(1), QString("14"));
+        QCOMPARE(param(21, "par_chr"), QString("111001"));
+        QCOMPARE(host.reloads, 1);
+    }
+
+    // Cancel drops the value fields but keeps what acts at once; a refused close of the windows ends
+    // the command before anything.
+    void cancelAndRefusal()
+    {
+        TestHost host;
+        TestMessageBoxes boxes;
+        const int result = runSheet(
+            host,
+            [&](CParametrySheet& sheet) {
+                sheet.SetActivePage(U1);
+                sheet.m_u1->m_editStudents->setText("20");
+                QVERIFY(sheet.SetActivePage(Func));
+                QCOMPARE(sheet.m_u1->m_nStudents, 20);
+                sheet.m_func->m_check[5]->click(); // "Pozwolenie na modyfikację opisów w katalogu"
+            },
+            false);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(param(1), QString("14"));
+        QCOMPARE(m_settings->m_nLoanDaysStudents, 14);
+        QCOMPARE(m_settings->m_nCatalogOption[5], 0); // in force for the run
+        QCOMPARE(param(21, "par_chr"), QString("111001"));
+        QCOMPARE(host.reloads, 1);
+        QVERIFY(m_settings->AppFont());
+
+        // OK now stores the option changed before.
+        runSheet(host, [](CParametrySheet&) {});
+        QCOMPARE(param(21, "par_chr"), QString("111000"));
+
+        host.closeAllDocuments = [](const QString& question) {
+            return question != QString("Wszystkie okna zostaną zamknięte.\n\nCzy kontynuować ?");
+        };
+        bool shown = false;
+        QCOMPARE(CParametrySheet::RunSettingsCommand(host, nullptr, [&](CParametrySheet&) { shown = true; return 1; }),
+                 -1);
+        QVERIFY(!shown);
+        QCOMPARE(host.reloads, 2);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // Loan periods: 1 to 365 days; a bad value keeps the sheet on the page and OK does not close it.
+    void loanPeriods_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("366") << "366" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("365") << "365" << true;
+        QTest::newRow("1") << "1" << true;
+    }
+
+    void loanPeriods()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        TestHost host;
+        TestMessageBoxes boxes;
+        const int result = runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(U1);
+            sheet.m_u1->m_editTextbooks->setText(typed);
+            QCOMPARE(sheet.SetActivePage(Ekran), accepted);
+            QCOMPARE(sheet.GetActiveIndex(), accepted ? int(Ekran) : int(U1));
+        });
+        QCOMPARE(result, int(accepted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(param(23), accepted ? typed : QString("60"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // The school-year dates: the rule, and the page with its message, its stored term III and its layout.
+    void schoolYear_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<bool>("accepted");
+        const QStringList terms{"2024-09-01", "2025-02-01", "2020-01-01", "2025-06-20"};
+        QTest::newRow("two terms, term III ignored") << 0 << terms << true;
+        QTest::newRow("two terms, end before term II")
+            << 0 << QStringList{"2024-09-01", "2025-02-01", "2025-03-01", "2025-01-20"} << false;
+        QTest::newRow("three trimesters") << 1 << QStringList{"2024-09-01", "2024-12-01", "2025-03-01", "2025-06-20"}
+                                          << true;
+        QTest::newRow("three trimesters, term III = term II")
+            << 1 << QStringList{"2024-09-01", "2025-02-01", "2025-02-01", "2025-06-20"} << false;
+        QTest::newRow("no scheme") << -1 << terms << false;
+    }
+
+    void schoolYear()
+    {
+        QFETCH(int, scheme);
+        QFETCH(QStringList, dates);
+        QFETCH(bool, accepted);
+        QCOMPARE(ParamRules::SchoolYearDatesAccepted(scheme, dates[0], dates[1], dates[2], dates[3]), accepted);
+        if (scheme < 0)
+            return;
+
+        TestHost host;
+        TestMessageBoxes boxes;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(U2);
+            CParamU2* p = sheet.m_u2;
+            p->m_scheme->setCurrentIndex(scheme);
+            QDateEdit* pickers[] = {p->m_start, p->m_term2, p->m_term3, p->m_end};
+            for (int i = 0; i < 4; ++i)
+                pickers[i]->setDate(QDate::fromString(dates[i], Qt::ISODate));
+            QCOMPARE(sheet.SetActivePage(U1), accepted);
+        });
+        // Refused when the page is left and again when OK is pressed on it.
+        const QStringList refused{"Niepoprawny zakres dat.", "Niepoprawny zakres dat."};
+        QCOMPARE(boxes.texts(), accepted ? QStringList() : refused);
+        if (accepted) {
+            QCOMPARE(param(5), QString::number(scheme));
+            QCOMPARE(param(8), QString(dates[1]).remove('-'));
+            QCOMPARE(param(9), QString(scheme == 0 ? dates[1] : dates[2]).remove('-'));
+        } else {
+            QCOMPARE(param(7), QString("20000901"));
+        }
+    }
+
+    void schoolYearLayout()
+    {
+        TestHost host;
+        TestMessageBoxes boxes;
+        m_settings->m_nSchoolYearScheme = 1;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(U2);
+            CParamU2* p = sheet.m_u2;
+            const QRect term3Label = p->m_term3Label->geometry(), term3 = p->m_term3->geometry();
+            const QRect endLabel = p->m_endLabel->geometry(), end = p->m_end->geometry();
+            const QRect type = p->m_schoolType->geometry();
+            QVERIFY(p->m_term3->isVisibleTo(p));
+            p->m_scheme->setCurrentIndex(0);
+            QVERIFY(!p->m_term3->isVisibleTo(p) && !p->m_term3Label->isVisibleTo(p));
+            QCOMPARE(p->m_endLabel->geometry(), term3Label);
+            QCOMPARE(p->m_end->geometry(), term3);
+            QCOMPARE(p->m_schoolType->geometry(), QRect(QPoint(type.left(), end.top()), type.size()));
+            p->m_scheme->setCurrentIndex(1);
+            QCOMPARE(p->m_endLabel->geometry(), endLabel);
+            QCOMPARE(p->m_schoolType->geometry(), type);
+            // Without the readers repository the school's name never appears.
+            QVERIFY(!p->m_name->isVisibleTo(p) && !p->m_save->isVisibleTo(p));
+        });
+        m_settings->m_nSchoolYearScheme = 7;
+        runSheet(host, [&](CParametrySheet& sheet) { sheet.SetActivePage(U2); }, false);
+        QCOMPARE(boxes.texts(), QStringList{"Page 2 1 LB_ERR"});
+    }
+
+    // The ordered list: a step exchanges the rows in the list and their numbers in the table.
+    void orderedListSwap()
+    {
+        TestHost host;
+        TestMessageBoxes boxes;
+        auto numbers = [&] {
+            return m_db->scalar("SELECT string_agg(rub_tekst || '=' || rub_num, ',' ORDER BY rub_id) FROM rodz_ub");
+        };
+        const QString before = numbers();
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(RodzajeUb);
+            CParamRodzajeUb* p = sheet.m_rodzajeUb;
+            const QStringList order = ListTexts(p->m_list);
+            QCOMPARE(order, (QStringList{"Zagubienie", "Zaczytanie", "Przekazanie"}));
+
+            p->m_spinDown->click(); // nothing selected
+            QCOMPARE(boxes.texts(), QStringList{"Nie wybrano rodzaju ubytku"});
+
+            p->m_list->SelectItem(0);
+            p->m_spinUp->click(); // the first row cannot go up
+            QCOMPARE(ListTexts(p->m_list), order);
+            QCOMPARE(numbers(), before);
+
+            p->m_spinDown->click();
+            QCOMPARE(ListTexts(p->m_list), (QStringList{"Zaczytanie", "Zagubienie", "Przekazanie"}));
+            QCOMPARE(p->m_list->GetSelectedItem(), 1);
+            QCOMPARE(p->SelectedId(), m_db->scalar("SELECT rub_id FROM rodz_ub WHERE rub_tekst = 'Zagubienie'").toInt());
+            QCOMPARE(m_db->scalar("SELECT string_agg(rub_tekst, ',' ORDER BY rub_num) FROM rodz_ub"),
+                     QString("Zaczytanie,Zagubienie,Przekazanie"));
+            p->Fill(); // the table agrees with the list
+            QCOMPARE(ListTexts(p->m_list), (QStringList{"Zaczytanie", "Zagubienie", "Przekazanie"}));
+
+            p->m_list->SelectItem(0);
+            p->m_spinDown->click();
+            QCOMPARE(numbers(), before);
+            p->m_list->SelectItem(2);
+            p->m_spinDown->click(); // the last row cannot go down
+            QCOMPARE(numbers(), before);
+        });
+    }
+
+    // The main inventory book and the set-books kind are protected whatever their case; rows in use are
+    // refused; others are deleted without a question.
+    void protections()
+    {
+        QVERIFY(m_db->exec("UPDATE ksiega_inw SET ksinw_nazwa = 'GŁÓWNA' WHERE ksinw_nazwa = 'Główna';"
+                           "UPDATE rodz_ks SET rks_tekst = 'lektury' WHERE rks_tekst = 'Lektury';"
+                           "INSERT INTO ksiega_inw (ksinw_wyr_lit, ksinw_nazwa) VALUES ('B', 'Z egzemplarzem'), "
+                           "('C', 'Pusta');"
+                           "INSERT INTO rodz_ks (rks_tekst) VALUES ('Nieużywany');"
+                           "INSERT INTO opis (opis_id, opis_rks_id, opis_typ) VALUES (9001, "
+                           "(SELECT rks_id FROM rodz_ks WHERE rks_tekst = 'Podręczniki'), 11);"
+                           "INSERT INTO zasob (zas_opis_id, zas_ksinw_id, zas_nri, zas_status) VALUES (9001, "
+                           "(SELECT ksinw_id FROM ksiega_inw WHERE ksinw_nazwa = 'Z egzemplarzem'), 1, 1)"));
+        TestHost host;
+        TestMessageBoxes boxes;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(Ksinw);
+            CParamKsinw* books = sheet.m_ksinw;
+            QCOMPARE(books->m_list->columnCount(), 4);
+            books->m_delete->click();
+            books->m_list->SelectItem(RowOf(books->m_list, "GŁÓWNA"));
+            books->m_delete->click();
+            books->m_list->SelectItem(RowOf(books->m_list, "Z egzemplarzem"));
+            books->m_delete->click();
+            books->m_list->SelectItem(RowOf(books->m_list, "Pusta"));
+            books->m_delete->click();
+            QCOMPARE(ListTexts(books->m_list), (QStringList{"GŁÓWNA", "Z egzemplarzem"}));
+            QCOMPARE(boxes.texts(), (QStringList{"Nie wybrano księgi inwentarzowej",
+                                                 "Głównej księgi inwentarzowej nie można usunąć.",
+                                                 "Księga inwentarzowa ma egzemplarze - nie można usunąć"}));
+            boxes.clear();
+
+            sheet.SetActivePage(RodzajeKs);
+            CParamRodzajeKs* kinds = sheet.m_rodzajeKs;
+            int dialogs = 0;
+            kinds->m_runItemDialog = [&](int kind, bool isNew, int, const QString& text) {
+                ++dialogs;
+                return kind == 1 && !isNew && text == "Podręczniki";
+            };
+            kinds->m_list->SelectItem(RowOf(kinds->m_list, "lektury"));
+            kinds->m_edit->click();
+            kinds->m_delete->click();
+            QCOMPARE(dialogs, 0);
+            kinds->m_list->SelectItem(RowOf(kinds->m_list, "Podręczniki"));
+            kinds->m_edit->click();
+            QCOMPARE(dialogs, 1);
+            kinds->m_list->SelectItem(RowOf(kinds->m_list, "Podręczniki"));
+            kinds->m_delete->click();
+            kinds->m_list->SelectItem(RowOf(kinds->m_list, "Nieużywany"));
+            kinds->m_delete->click();
+            QCOMPARE(ListTexts(kinds->m_list), (QStringList{"lektury", "Podręczniki"}));
+            QCOMPARE(boxes.texts(), (QStringList{"Tego rodzaju książki nie można zmodyfikować",
+                                                 "Tego rodzaju książki nie można usunąć",
+                                                 "Ten rodzaj książki jest używany - nie można go usunąć"}));
+        });
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM ksiega_inw"), QString("2"));
+    }
+
+    // The item dialog writes at once; a write the database refuses is reported and the dialog stays.
+    void dictionaryItemDialog()
+    {
+        TestMessageBoxes boxes;
+        CDictionaryItemDlg add(&VeyApp().m_mainConnection);
+        add.m_nKind = 1;
+        add.m_nMode = 1;
+        add.show();
+        QCOMPARE(add.windowTitle(), QString("Nowy rodzaj książki"));
+        const QString fifty = QString(49, 'k') + "ż";
+        add.m_edit->setText(fifty);
+        add.accept();
+        QCOMPARE(add.result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar("SELECT rks_num FROM rodz_ks WHERE rks_tekst = '" + fifty + "'"), QString("3"));
+
+        CDictionaryItemDlg again(&VeyApp().m_mainConnection);
+        again.m_nKind = 1;
+        again.m_nMode = 1;
+        again.show();
+        again.m_edit->setText("LEKTURY"); // the dictionary has it already
+        again.accept();
+        QVERIFY(again.isVisible());
+        QCOMPARE(again.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Błąd zapisu do bazy danych."));
+
+        CDictionaryItemDlg way(&VeyApp().m_mainConnection);
+        way.m_nKind = 0;
+        way.m_nMode = 0;
+        way.m_nId = m_db->scalar("SELECT spn_id FROM spos_nab WHERE spn_tekst = 'Dar'").toInt();
+        way.m_strText = "Dar";
+        way.show();
+        QCOMPARE(way.windowTitle(), QString("Modyfikacja sposobu nabycia"));
+        QCOMPARE(way.m_label->text(), QString("Spos. nab.:"));
+        QCOMPARE(way.m_edit->maxLength(), 20);
+        way.m_edit->setText("");
+        QVERIFY(way.Save());
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst = ''"), QString("1"));
+    }
+
+    // The card-reader switch acts at once: a reader mode 2 shows ticked, a click switches it off and
+    // stops the thread, the next one switches it on and starts a thread.
+    void cardReaderSwitch()
+    {
+        m_settings->m_nCardReader = 2;
+        TestHost host;
+        runSheet(
+            host,
+            [&](CParametrySheet& sheet) {
+                CParamEkranPage* p = sheet.m_ekran;
+                QCOMPARE(p->m_cardReader->GetCheck(), 1);
+                p->m_cardReader->click();
+                QCOMPARE(m_settings->m_nCardReader, 0);
+                QCOMPARE(p->m_cardReader->GetCheck(), 0);
+                QCOMPARE(host.stops, 1);
+                p->m_cardReader->click();
+                QCOMPARE(m_settings->m_nCardReader, 1);
+                QCOMPARE(host.starts, 1);
+                p->m_fontCombo->setCurrentIndex(2);
+            },
+            false);
+        QCOMPARE(param(40), QString("0")); // not stored without OK
+        runSheet(host, [&](CParametrySheet& sheet) { sheet.m_ekran->m_fontCombo->setCurrentIndex(0); });
+        QCOMPARE(param(40), QString("1"));
+        QCOMPARE(m_settings->m_nFontSize, 8);
+        QCOMPARE(VeyApp().GetProfileInt("B", "1", 0), 8);
+    }
+
+    // The server list: only with "Z3950", deletion after the question, and passwords stored protected.
+    void servers()
+    {
+        TestHost host;
+        TestMessageBoxes boxes;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            QCOMPARE(sheet.GetPageCount(), 11);
+            QCOMPARE(sheet.GetPage(10)->Caption(), QString("Archiwizacja"));
+        });
+        m_settings->m_bZ3950 = 1;
+
+        CServerDlg dlg(&VeyApp().m_mainConnection);
+        dlg.show();
+        dlg.m_name->setText("Trzeci");
+        dlg.m_address->setText("z3950.example.org");
+        dlg.m_port->setText("210");
+        dlg.m_database->setText("katalog");
+        dlg.m_password->setText("tajne'hasło");
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QString stored = m_db->scalar("SELECT srv_pass FROM server WHERE srv_nazwa = 'Trzeci'");
+        QVERIFY(SharedSecret::IsProtected(stored));
+        QVERIFY(!stored.contains("tajne"));
+        QCOMPARE(m_db->scalar("SELECT srv_charset || ' ' || srv_num FROM server WHERE srv_nazwa = 'Trzeci'"),
+                 QString("ISO-6937-2 3"));
+        CServerDlg edit(&VeyApp().m_mainConnection);
+        edit.m_nServerId = m_db->scalar("SELECT srv_id FROM server WHERE srv_nazwa = 'Trzeci'").toInt();
+        edit.show();
+        QCOMPARE(edit.m_password->text(), QString("tajne'hasło"));
+        QCOMPARE(edit.m_password->echoMode(), QLineEdit::Password);
+        QVERIFY(edit.m_name->isReadOnly());
+
+        // A password found in clear text is written back protected; the first server keeps its address.
+        QVERIFY(m_db->exec("UPDATE server SET srv_pass = 'jawne' WHERE srv_id = 1"));
+        CServerDlg first(&VeyApp().m_mainConnection);
+        first.m_nServerId = 1;
+        first.show();
+        QVERIFY(first.m_address->isReadOnly() && first.m_port->isReadOnly() && first.m_database->isReadOnly());
+        QCOMPARE(first.m_password->text(), QString("jawne"));
+        first.accept();
+        QString clear;
+        QVERIFY(SharedSecret::Unprotect(&VeyApp().m_mainConnection,
+                                        m_db->scalar("SELECT srv_pass FROM server WHERE srv_id = 1"), clear));
+        QCOMPARE(clear, QString("jawne"));
+        QVERIFY(SharedSecret::IsProtected(m_db->scalar("SELECT srv_pass FROM server WHERE srv_id = 1")));
+
+        runSheet(host, [&](CParametrySheet& sheet) {
+            QCOMPARE(sheet.GetPageCount(), 12);
+            QCOMPARE(sheet.GetPage(10)->Caption(), QString("Lista serwerów"));
+            sheet.SetActivePage(10);
+            CParamServerList* p = sheet.m_serverList;
+            QCOMPARE(ListTexts(p->m_list), (QStringList{"Biblioteka Narodowa", "ORPEG", "Trzeci"}));
+            p->m_list->SelectItem(1);
+            p->m_test->click();
+            boxes.queueAnswer(Vey::IDNO);
+            p->m_delete->click();
+            QCOMPARE(p->m_list->GetItemCount(), 3);
+            boxes.queueAnswer(Vey::IDYES);
+            p->m_delete->click();
+            QCOMPARE(ListTexts(p->m_list), (QStringList{"Biblioteka Narodowa", "Trzeci"}));
+        });
+        QCOMPARE(boxes.texts(), (QStringList{"Testowanie połączenia z zerwerem: ORPEG",
+                                             "Czy usunąć informacje o serwerze: ORPEG",
+                                             "Czy usunąć informacje o serwerze: ORPEG"}));
+        QCOMPARE(boxes.shown()[1].flags, unsigned(Vey::MB_YESNO | Vey::MB_ICONQUESTION));
+    }
+
+    // "&Zapisz" registers the school in a real readers repository, once per name.
+    void schoolRegistration()
+    {
+        TestDb::Fresh repo(TestDb::Kind::Repository, "sheet_repo");
+        QVERIFY(repo.ok());
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryConnection.SetDSN(repo.connectionString());
+        VeyApp().m_repositoryFlag = 1;
+        TestHost host;
+        TestMessageBoxes boxes;
+        const QString name = "Szkoła im. O'Hary";
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(U2);
+            CParamU2* p = sheet.m_u2;
+            QVERIFY(p->m_name->isVisibleTo(p) && p->m_save->isVisibleTo(p));
+            QCOMPARE(p->m_name->maxLength(), 50);
+            p->m_name->setText("   ");
+            p->m_save->click();
+            p->m_name->setText("  " + name + " ");
+            p->m_save->click();
+            QVERIFY(!p->m_save->isEnabled());
+            p->m_name->setText(name.toUpper());
+            QVERIFY(p->m_save->isEnabled());
+            p->m_save->click();
+        });
+        QCOMPARE(boxes.texts(), (QStringList{"Proszę wpisać nazwę szkoły.",
+                                             "Taka nazwa szkoły już istnieje, proszę wpisać inną."}));
+        const QString id = repo.scalar("SELECT id FROM uszkola WHERE nazwa = 'Szkoła im. O''Hary'");
+        QVERIFY(id.toInt() > 0);
+        QCOMPARE(repo.scalar("SELECT count(*) FROM ustatsyntetyk WHERE idszkola = " + id), QString("12"));
+        QCOMPARE(repo.scalar("SELECT count(*) FROM ustatilosc WHERE idszkola = " + id), QString("3"));
+        QCOMPARE(param(44) + "|" + param(44, "par_chr"), id + "|" + name);
+        QCOMPARE(param(43, "par_chr"), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(m_settings->m_nRepoSchoolId, id.toInt());
+        QCOMPARE(m_settings->m_strRepoSchoolName, name);
+    }
+
+    // The archive page: the size of the copies, and the restore permission that only OK gives, once.
+    void archive()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(ParamRules::ArchiveSizeText(folder.path()),
+                 QString("W podanej lokalizacji nie ma plików kopii archiwalnych."));
+        QFile small(folder.filePath("a.bkc"));
+        QVERIFY(small.open(QIODevice::WriteOnly) && small.write(QByteArray(4096, 'x')) == 4096);
+        small.close();
+        QFile other(folder.filePath("b.zip"));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.resize(qint64(5) << 30));
+        other.close();
+        QCOMPARE(ParamRules::ArchiveSizeText(folder.path()),
+                 QString("Aktualnie kopie archiwalne zajmują mniej niż 1 MB miejsca na dysku."));
+        for (const char* file : {"c.bkc", "d.BKC", "e.bkc"}) {
+            QFile big(folder.filePath(file));
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(1) << 30));
+        }
+        QCOMPARE(ParamRules::ArchiveSizeText(folder.path()),
+                 QString("Aktualnie kopie archiwalne zajmują 3072 MB miejsca na dysku."));
+
+        TestHost host;
+        const int last = 10;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(last);
+            sheet.m_archiwizacja->m_restore->click();
+        }, false);
+        QCOMPARE(m_settings->m_bRestoreAllowed, 0);
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(last);
+            QCOMPARE(sheet.m_archiwizacja->m_folder->text(), m_settings->m_strFastPath);
+            sheet.m_archiwizacja->m_restore->click();
+        });
+        QCOMPARE(m_settings->m_bRestoreAllowed, 1);
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.SetActivePage(last);
+            QCOMPARE(sheet.m_archiwizacja->m_restore->GetCheck(), 0);
+        });
+        QCOMPARE(m_settings->m_bRestoreAllowed, 0);
+    }
+};
+
+QTEST_MAIN(TestSheet)
+#include "tst_sheet.moc"
