@@ -1,6 +1,8 @@
 // The main window's command map: what each menu entry, key and button does.
 #include "AppContext.h"
 #include "CMainFrame.h"
+#include "CParamHost.h"
+#include "CParametrySheet.h"
 #include "CSQLQuery.h"
 #include "CStageTwo.h"
 #include "CVEY2000App.h"
@@ -268,7 +270,10 @@ void CMainFrame::OnUserAdministrator()
     }
 }
 
-// "&Ustawienia..." (32781): the settings sheet.
+// "&Ustawienia..." (32781): the settings sheet. The circulation lists, the inventory-book and
+// quick-archive dialogs and the card-reader thread come with their subsystems: their hooks stay empty.
 void CMainFrame::OnSettings()
 {
+    CParamHost host;
+    CParametrySheet::RunSettingsCommand(host, this);
 }
