@@ -1,5 +1,8 @@
 #include "IStartupServices.h"
 
+#include "AdminCommands.h"
+#include "CAdminSchemaUpgradeHost.h"
+
 #include "CSQLQuery.h"
 #include "CSchemaUpgrade.h"
 #include "Logger.h"
@@ -56,19 +59,19 @@ int IStartupServices::IsLegacySkontrumOpen(CSQLQuery& query)
     return count;
 }
 
-void IStartupServices::RunHeadingInitialisation(CSQLConnection&, int)
+void IStartupServices::RunHeadingInitialisation(CSQLConnection& connection, int value)
 {
-    LogMissing(QStringLiteral("Inicjalizacja haseł"));
+    RunHeadingInitialisationDialog(connection, value);
 }
 
-void IStartupServices::RunDescriptionUpdate(int)
+void IStartupServices::RunDescriptionUpdate(int mode)
 {
-    LogMissing(QStringLiteral("Aktualizacja opisów"));
+    RunDescriptionUpdateDialog(mode);
 }
 
 void IStartupServices::RunDatabaseRestore()
 {
-    LogMissing(QStringLiteral("Odtwarzanie bazy"));
+    AdminCommands::RestoreAfterConversionError();
 }
 
 IStartupServices& StartupServices()

@@ -1,5 +1,7 @@
 // VEY Lumetra: the main program.
+#include "CAdminSchemaUpgradeHost.h"
 #include "CVEY2000App.h"
+#include "ISchemaUpgradeHost.h"
 #include "VeyMessageBoxUi.h"
 
 #include <QApplication>
@@ -13,6 +15,8 @@ int main(int argc, char** argv)
     // Numbers are shown the Polish way (decimal comma); dates are written by the program itself.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     CVEY2000App app;
+    // The schema upgrade's dialogs (heading initialisation, description and index updates).
+    SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
     // Stage one: nothing is undone when it fails; the process ends.
     if (!app.InitApplication())
         return -1;
