@@ -65,19 +65,11 @@ void CAsmNotice::Check(const std::atomic<bool>* abort)
     clock.start();
     const QString path = m_domain + QStringLiteral("/vey/msg");
     const int timeoutMs = kTimeoutSeconds * 1000;
-    HttpReply reply;
-    if (!m_forceHttp) {
-        reply = HttpFetch::Get(QStringLiteral("https://") + path, kMaxReplyBytes, timeoutMs, abort);
-        m_connectionAvailable = reply.connected;
-        m_reachable = reply.ok;
-    }
-    if (!m_reachable) {
-        reply = HttpFetch::Get(QStringLiteral("http://") + path, kMaxReplyBytes, timeoutMs, abort);
-        m_connectionAvailable = m_connectionAvailable || reply.connected;
-        m_reachable = reply.ok;
-        if (reply.ok)
-            m_secure = false;
-    }
+    const HttpFetch::SchemeReply got = HttpFetch::GetPreferringHttps(path, kMaxReplyBytes, timeoutMs, m_forceHttp, abort);
+    const HttpReply& reply = got.reply;
+    m_connectionAvailable = got.connected;
+    m_reachable = reply.ok;
+    m_secure = got.secure;
     m_show = false;
     if (!reply.ok) {
         if (reply.connected)

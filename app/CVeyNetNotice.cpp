@@ -64,23 +64,15 @@ void CVeyNetNotice::Check(const std::atomic<bool>* abort)
 
     const QString path = m_domain + QStringLiteral("/vey/in-app/veynetad-v2.cfg");
     const int timeoutMs = kLimitSeconds * 1000;
-    HttpReply reply;
-    if (!m_forceHttp) {
-        reply = HttpFetch::Get(QStringLiteral("https://") + path, kMaxConfigBytes, timeoutMs, abort);
-        m_connectionAvailable = reply.connected;
-        m_configReachable = reply.ok;
-    }
-    if (!m_configReachable) {
-        reply = HttpFetch::Get(QStringLiteral("http://") + path, kMaxConfigBytes, timeoutMs, abort);
-        m_connectionAvailable = m_connectionAvailable || reply.connected;
-        m_configReachable = reply.ok;
-        if (!reply.connected && !m_connectionAvailable) {
-            m_show = false;
-            m_elapsedMs = clock.elapsed();
-            return;
-        }
-        if (reply.ok)
-            m_secure = false;
+    const HttpFetch::SchemeReply got = HttpFetch::GetPreferringHttps(path, kMaxConfigBytes, timeoutMs, m_forceHttp, abort);
+    const HttpReply& reply = got.reply;
+    m_connectionAvailable = got.connected;
+    m_configReachable = reply.ok;
+    m_secure = got.secure;
+    if (!reply.ok && !m_connectionAvailable) {
+        m_show = false;
+        m_elapsedMs = clock.elapsed();
+        return;
     }
     if (!reply.ok) {
         if (reply.tooLarge || !reply.error.isEmpty())

@@ -82,4 +82,21 @@ HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::ato
     return reply;
 }
 
+SchemeReply GetPreferringHttps(const QString& path, qint64 maxBytes, int timeoutMs, bool forceHttp,
+                               const std::atomic<bool>* abort)
+{
+    SchemeReply out;
+    if (!forceHttp) {
+        out.reply = Get(QStringLiteral("https://") + path, maxBytes, timeoutMs, abort);
+        out.connected = out.reply.connected;
+        if (out.reply.ok)
+            return out;
+    }
+    out.reply = Get(QStringLiteral("http://") + path, maxBytes, timeoutMs, abort);
+    out.connected = out.connected || out.reply.connected;
+    if (out.reply.ok)
+        out.secure = false;
+    return out;
+}
+
 } // namespace HttpFetch

@@ -22,4 +22,13 @@ namespace HttpFetch {
 // Downloads url. maxBytes caps the body; timeoutMs limits the whole transfer. A set abort flag stops it.
 HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::atomic<bool>* abort = nullptr);
 
+// The answer of "https://" + path, or, when that fails (or forceHttp), of "http://" + path.
+struct SchemeReply {
+    HttpReply reply;        // the last answer
+    bool connected = false; // either server answered at all
+    bool secure = true;     // the answer did not come over plain http
+};
+SchemeReply GetPreferringHttps(const QString& path, qint64 maxBytes, int timeoutMs, bool forceHttp,
+                               const std::atomic<bool>* abort = nullptr);
+
 } // namespace HttpFetch
