@@ -2,21 +2,18 @@
 
 #include "CSQLConnection.h"
 #include "CSQLQuery.h"
+#include "VeySecret.h"
 
 #include <QByteArray>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <cstring>
 
 namespace SharedSecret {
 namespace {
 
 const char kPrefix[] = "lib1:";
 constexpr int kKeyLen = 32;
-constexpr int kNonceLen = 12;
-constexpr int kTagLen = 16;
 
 bool ReadKey(CSQLQuery& q, QByteArray& key)
 {
@@ -67,24 +64,8 @@ bool Protect(CSQLConnection* connection, const QString& clear, QString& stored)
     QByteArray key;
     if (!LoadKey(connection, key))
         return false;
-    const QByteArray plain = clear.toUtf8();
-    unsigned char nonce[kNonceLen];
-    if (RAND_bytes(nonce, kNonceLen) != 1)
-        return false;
-    QByteArray out(kNonceLen + plain.size() + kTagLen, '\0');
-    memcpy(out.data(), nonce, kNonceLen);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    int fin = 0;
-    bool ok = ctx &&
-              EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                 reinterpret_cast<const unsigned char*>(key.constData()), nonce) == 1 &&
-              EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen, &len,
-                                reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) == 1 &&
-              EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen + len, &fin) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen, out.data() + kNonceLen + plain.size()) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
+    const QByteArray out = VeySecret::Seal(key, clear.toUtf8());
+    if (out.isEmpty())
         return false;
     stored = QLatin1String(kPrefix) + QString::fromLatin1(out.toBase64());
     return true;
@@ -101,28 +82,11 @@ bool Unprotect(CSQLConnection* connection, const QString& stored, QString& clear
             *wasClear = !stored.isEmpty();
         return true;
     }
-    const QByteArray data = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
-    if (data.size() < kNonceLen + kTagLen)
-        return false;
     QByteArray key;
     if (!LoadKey(connection, key))
         return false;
-    const int plainLen = int(data.size()) - kNonceLen - kTagLen;
-    QByteArray plain(plainLen, '\0');
-    QByteArray tag = data.mid(kNonceLen + plainLen, kTagLen);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    int fin = 0;
-    const bool ok =
-        ctx &&
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                           reinterpret_cast<const unsigned char*>(data.constData())) == 1 &&
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                          reinterpret_cast<const unsigned char*>(data.constData()) + kNonceLen, plainLen) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagLen, tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
+    QByteArray plain;
+    if (!VeySecret::Open(key, QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1()), plain))
         return false;
     clear = QString::fromUtf8(plain);
     return true;

@@ -76,6 +76,56 @@ bool IsProtected(const QString& stored)
     return stored.startsWith(QLatin1String(kPrefix));
 }
 
+QByteArray Seal(const QByteArray& key, const QByteArray& plain)
+{
+    if (key.size() != kKeyLen)
+        return QByteArray();
+    unsigned char nonce[kNonceLen];
+    if (RAND_bytes(nonce, kNonceLen) != 1)
+        return QByteArray();
+    QByteArray out(kNonceLen + plain.size() + kTagLen, '\0');
+    memcpy(out.data(), nonce, kNonceLen);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    int fin = 0;
+    const bool ok =
+        ctx &&
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           nonce) == 1 &&
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen, &len,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen + len, &fin) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen, out.data() + kNonceLen + plain.size()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok ? out : QByteArray();
+}
+
+bool Open(const QByteArray& key, const QByteArray& sealed, QByteArray& plain)
+{
+    plain.clear();
+    if (key.size() != kKeyLen || sealed.size() < kNonceLen + kTagLen)
+        return false;
+    const int plainLen = int(sealed.size()) - kNonceLen - kTagLen;
+    QByteArray out(plainLen, '\0');
+    QByteArray tag = sealed.mid(kNonceLen + plainLen, kTagLen);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    int fin = 0;
+    const bool ok =
+        ctx &&
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           reinterpret_cast<const unsigned char*>(sealed.constData())) == 1 &&
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                          reinterpret_cast<const unsigned char*>(sealed.constData()) + kNonceLen, plainLen) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagLen, tag.data()) == 1 &&
+        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + len, &fin) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return false;
+    plain = out;
+    return true;
+}
+
 QString Protect(const QString& clear)
 {
     if (clear.isEmpty())
@@ -83,25 +133,10 @@ QString Protect(const QString& clear)
     QByteArray key;
     if (!LoadKey(key))
         return QString();
-    const QByteArray plain = clear.toUtf8();
-    unsigned char nonce[kNonceLen];
-    RAND_bytes(nonce, kNonceLen);
-    QByteArray out(kNonceLen + plain.size() + kTagLen, '\0');
-    memcpy(out.data(), nonce, kNonceLen);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                                 nonce) == 1 &&
-              EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen, &len,
-                                reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) == 1;
-    int fin = 0;
-    ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + kNonceLen + len, &fin) == 1;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagLen,
-                                   out.data() + kNonceLen + plain.size()) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
+    const QByteArray sealed = Seal(key, clear.toUtf8());
+    if (sealed.isEmpty())
         return QString();
-    return QLatin1String(kPrefix) + QString::fromLatin1(out.toBase64());
+    return QLatin1String(kPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
 bool Unprotect(const QString& stored, QString& clear, bool* wasClear)
@@ -115,25 +150,11 @@ bool Unprotect(const QString& stored, QString& clear, bool* wasClear)
         return true;
     }
     clear.clear();
-    const QByteArray data = QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1());
-    if (data.size() < kNonceLen + kTagLen)
-        return false;
     QByteArray key;
     if (!LoadKey(key))
         return false;
-    const int plainLen = int(data.size()) - kNonceLen - kTagLen;
-    QByteArray plain(plainLen, '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0, fin = 0;
-    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                                 reinterpret_cast<const unsigned char*>(data.constData())) == 1 &&
-              EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                                reinterpret_cast<const unsigned char*>(data.constData()) + kNonceLen, plainLen) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagLen,
-                                  const_cast<char*>(data.constData()) + kNonceLen + plainLen) == 1 &&
-              EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
+    QByteArray plain;
+    if (!Open(key, QByteArray::fromBase64(stored.mid(int(sizeof kPrefix) - 1).toLatin1()), plain))
         return false;
     clear = QString::fromUtf8(plain);
     return true;

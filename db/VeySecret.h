@@ -16,6 +16,11 @@ bool Unprotect(const QString& stored, QString& clear, bool* wasClear = nullptr);
 
 bool IsProtected(const QString& stored);
 
+// AES-256-GCM with a 32-byte key: Seal gives nonce, cipher text and tag in one array (empty on
+// failure); Open checks the tag and gives the text back (false when the key or data do not match).
+QByteArray Seal(const QByteArray& key, const QByteArray& plain);
+bool Open(const QByteArray& key, const QByteArray& sealed, QByteArray& plain);
+
 // The key file; another path for tests. An empty path returns to the standard one.
 QString KeyFilePath();
 void SetKeyFilePath(const QString& path);
