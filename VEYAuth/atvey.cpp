@@ -1,7 +1,7 @@
 // Login library libatvey.so: the eight exports over the library's one application object.
 #include "atvey.h"
 
-#include "AuthMessageBoxUi.h"
+#include "VeyMessageBoxUi.h"
 #include "CAuthDialogs.h"
 #include "CVEYAuthApp.h"
 
@@ -12,7 +12,7 @@ namespace {
 // The library's one application object; its message boxes go to the screen. Made on first use, after
 // every static of the library (the message-box seam among them) exists.
 struct AuthLibrary {
-    AuthLibrary() : app(&dialogs) { Vey::SetMessageBoxHandler(ShowAuthMessageBox); }
+    AuthLibrary() : app(&dialogs) { Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) { return ShowWidgetMessageBox(r, true); }); }
     CAuthDialogs dialogs;
     CVEYAuthApp app;
 };

@@ -1,7 +1,5 @@
 #include "VeyMessageBoxUi.h"
 
-#include "VeyMessageBox.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -19,15 +17,19 @@ QMessageBox::Icon IconOf(unsigned flags)
     }
 }
 
-int ShowBox(const Vey::MessageBoxRequest& r)
+} // namespace
+
+int ShowWidgetMessageBox(const Vey::MessageBoxRequest& r, bool stayOnTop)
 {
     // Boxes belong to the GUI thread; a worker gets the default answer and its text goes to the log stream.
-    if (!qApp || QThread::currentThread() != qApp->thread()) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
         qWarning("%s", qPrintable(r.text));
         return Vey::DefaultAnswer(r.flags);
     }
     QMessageBox box(IconOf(r.flags), r.caption.isEmpty() ? QStringLiteral("VEY Lumetra") : r.caption, r.text,
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, stayOnTop ? nullptr : QApplication::activeWindow(),
+                    stayOnTop ? Qt::Dialog | Qt::WindowStaysOnTopHint : Qt::Dialog);
     struct B {
         QMessageBox::StandardButton b;
         int id;
@@ -63,9 +65,7 @@ int ShowBox(const Vey::MessageBoxRequest& r)
     return buttons.size() == 2 && buttons[1].id == Vey::IDNO ? Vey::IDNO : Vey::IDOK;
 }
 
-} // namespace
-
 void InstallWidgetMessageBoxes()
 {
-    Vey::SetMessageBoxHandler(ShowBox);
+    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) { return ShowWidgetMessageBox(r); });
 }
