@@ -101,12 +101,7 @@ void CVeyNetNotice::Finish()
         m_show = false;
     m_diagnostics.clear();
     if (m_viewSource) {
-        const QTime span = QTime(0, 0).addMSecs(int(m_elapsedMs));
-        m_diagnostics = QStringLiteral("Check url (ad cfg): hours: %1, mins: %2, secs: %3;\n\n")
-                            .arg(span.hour(), 2, 10, QLatin1Char('0'))
-                            .arg(span.minute(), 2, 10, QLatin1Char('0'))
-                            .arg(span.second(), 2, 10, QLatin1Char('0'))
-                        + (m_show ? QStringLiteral("OK - pokaż wiadomość.") : QStringLiteral("Wiadomość nie zostanie pokazana."));
+        m_diagnostics = NoticeText::CheckDiagnostics(m_elapsedMs, m_show);
     }
 }
 

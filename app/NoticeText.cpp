@@ -1,5 +1,7 @@
 #include "NoticeText.h"
 
+#include <QTime>
+
 #include <QDesktopServices>
 #include <QRegularExpression>
 #include <QStringList>
@@ -96,6 +98,16 @@ bool OpenWebLink(const QUrl& url)
         return false;
     QDesktopServices::openUrl(url);
     return true;
+}
+
+QString CheckDiagnostics(qint64 elapsedMs, bool show)
+{
+    const QTime span = QTime(0, 0).addMSecs(int(elapsedMs));
+    return QStringLiteral("Check url (ad cfg): hours: %1, mins: %2, secs: %3;\n\n")
+               .arg(span.hour(), 2, 10, QLatin1Char('0'))
+               .arg(span.minute(), 2, 10, QLatin1Char('0'))
+               .arg(span.second(), 2, 10, QLatin1Char('0')) +
+           (show ? QStringLiteral("OK - pokaż wiadomość.") : QStringLiteral("Wiadomość nie zostanie pokazana."));
 }
 
 } // namespace NoticeText

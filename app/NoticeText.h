@@ -38,4 +38,7 @@ bool IsWebLink(const QUrl& url);
 // Opens a web address in the desktop's browser; anything else is refused. True when it was handed on.
 bool OpenWebLink(const QUrl& url);
 
+// The text the source view shows after a check: how long it took and whether the notice will show.
+QString CheckDiagnostics(qint64 elapsedMs, bool show);
+
 } // namespace NoticeText
