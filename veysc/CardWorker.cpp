@@ -1,5 +1,8 @@
 #include "CardWorker.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -26,6 +29,18 @@ bool ReadersGone(LONG rc)
     return rc == SCARD_E_NO_READERS_AVAILABLE || rc == SCARD_E_READER_UNAVAILABLE;
 }
 
+// The most reader names remembered as gone.
+constexpr std::size_t kMaxMissing = 2 * CardWorker::kMaxReaders;
+
+// Keeps this library mapped until the process ends: a worker that was let go runs its code
+// when the card service returns, also after the host has unloaded the library.
+void KeepLibraryLoaded()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&KeepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);   // the handle is kept for good
+}
+
 }  // namespace
 
 CardWorker::CardWorker()
@@ -35,12 +50,18 @@ CardWorker::CardWorker()
         id = 0;
     std::memset(m_readers, 0, sizeof m_readers);
     std::memset(m_resets, 0, sizeof m_resets);
-    m_workerExists = true;
+}
+
+std::shared_ptr<CardWorker> CardWorker::Create()
+{
+    std::shared_ptr<CardWorker> worker(new CardWorker());
+    worker->m_workerExists = true;
     try {
-        m_thread = std::thread(&CardWorker::Run, this);
+        worker->m_thread = std::thread([self = worker] { self->Run(); });
     } catch (...) {
-        m_workerExists = false;
+        worker->m_workerExists = false;
     }
+    return worker;
 }
 
 CardWorker::~CardWorker()
@@ -88,10 +109,14 @@ void CardWorker::Stop()
             std::unique_lock lock(m_doneMutex);
             done = m_doneSignal.wait_for(lock, kCancelInterval, [this] { return m_done; });
         }
-        if (done)
+        if (done) {
             m_thread.join();
-        else
-            m_thread.detach();   // stuck in the service; never touched again by this side
+        } else {
+            // Stuck in the service: never touched again by this side. The thread holds the state;
+            // the code must stay as well.
+            KeepLibraryLoaded();
+            m_thread.detach();
+        }
     }
     m_data.ClearUid();
 }
@@ -135,6 +160,7 @@ void CardWorker::Finish(bool leftLoop)
 
 CardWorker::State CardWorker::Establish()
 {
+    m_keepStates = false;   // a new context lists its readers afresh
     ReleaseContext();
     LONG rc = EstablishContext();
     if (rc == SCARD_S_SUCCESS)
@@ -189,7 +215,16 @@ CardWorker::State CardWorker::List()
         return State::List;
     }
 
-    // The states point into the name list: forget them before the list changes.
+    // The states point into the name list: keep what the next list takes over, then forget them
+    // before the list changes.
+    std::vector<KeptReader> kept;
+    if (m_keepStates) {
+        try {
+            kept = KeepReaders();
+        } catch (const std::bad_alloc&) {
+            kept.clear();   // the readers are then reported afresh
+        }
+    }
     m_readerCount = 0;
     try {
         m_names.assign(static_cast<std::size_t>(size) + 2, '\0');   // room for the list and two zeros
@@ -217,6 +252,14 @@ CardWorker::State CardWorker::List()
         reader.szReader = &m_names[pos];
         reader.dwCurrentState = SCARD_STATE_UNAWARE;
         CardInsertHandler::SetRefused(reader, false);
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&](const KeptReader& k) { return k.name == reader.szReader; });
+        if (same != kept.end()) {
+            reader = same->state;
+            reader.szReader = &m_names[pos];
+            m_resets[m_readerCount - 1] = same->resets;
+        }
+        ForgetMissing(reader.szReader);
         pos += std::strlen(&m_names[pos]) + 1;
     }
     if (length <= 2 || m_readerCount == 0) {
@@ -224,14 +267,49 @@ CardWorker::State CardWorker::List()
         Pause(kServiceRetryMs);
         return State::List;
     }
+    m_keepStates = false;
     return State::Wait;
+}
+
+std::vector<CardWorker::KeptReader> CardWorker::KeepReaders() const
+{
+    std::vector<KeptReader> kept;
+    kept.reserve(m_readerCount);
+    for (DWORD i = 0; i < m_readerCount; ++i)
+        kept.push_back(KeptReader{m_readers[i].szReader, m_readers[i], m_resets[i]});
+    return kept;
+}
+
+void CardWorker::RememberMissing(const char* name)
+{
+    if (std::find(m_missing.begin(), m_missing.end(), name) != m_missing.end())
+        return;
+    if (m_missing.size() >= kMaxMissing)
+        m_missing.erase(m_missing.begin());
+    try {
+        m_missing.emplace_back(name);
+    } catch (const std::bad_alloc&) {
+        // Not watched for its return; it is found at the next listing for another cause.
+    }
+}
+
+void CardWorker::ForgetMissing(const char* name)
+{
+    m_missing.erase(std::remove(m_missing.begin(), m_missing.end(), name), m_missing.end());
 }
 
 CardWorker::State CardWorker::Wait()
 {
-    const LONG rc = SCardGetStatusChange(m_context, INFINITE, m_readers, m_readerCount);
+    // While a reader that went away is not back, the list is read again every few seconds: the
+    // service tells nothing about a reader that comes while the others are watched.
+    const DWORD timeout = m_missing.empty() ? INFINITE : static_cast<DWORD>(kServiceRetryMs);
+    const LONG rc = SCardGetStatusChange(m_context, timeout, m_readers, m_readerCount);
     if (Ending())
         return State::Wait;
+    if (rc == SCARD_E_TIMEOUT && timeout != INFINITE) {
+        m_keepStates = true;
+        return State::List;
+    }
     if (ReadersGone(rc)) {
         Post(kCardError, rc, 13);
         Pause(kWaitRetryMs);
@@ -248,12 +326,27 @@ CardWorker::State CardWorker::Wait()
         return State::Wait;
     }
 
+    bool readerGone = false;
     for (DWORD i = 0; i < m_readerCount && !Ending(); ++i) {
         SCARD_READERSTATE& reader = m_readers[i];
         const DWORD current = reader.dwCurrentState;
         const DWORD event = reader.dwEventState;
-        if ((current == SCARD_STATE_UNAWARE || (current & SCARD_STATE_EMPTY) != 0) &&
-            (event & SCARD_STATE_PRESENT) != 0) {
+        if ((event & SCARD_STATE_UNKNOWN) != 0) {
+            // The reader went away (unplugged), with its card if it held one.
+            if ((current & SCARD_STATE_UNKNOWN) == 0) {
+                if ((current & SCARD_STATE_PRESENT) != 0) {
+                    m_lastError = SCARD_S_SUCCESS;
+                    if (!CardInsertHandler::IsRefused(reader))
+                        Post(kCardRemoved, SCARD_S_SUCCESS, 38);
+                }
+                CardInsertHandler::SetRefused(reader, false);
+                m_resets[i] = 0;
+                RememberMissing(reader.szReader);
+                readerGone = true;
+            }
+        } else if ((current == SCARD_STATE_UNAWARE || (current & (SCARD_STATE_EMPTY | SCARD_STATE_UNKNOWN)) != 0) &&
+                   (event & SCARD_STATE_PRESENT) != 0) {
+            // A card put in, or found in a reader that is back.
             m_handler.Handle(m_cardType, reader, m_resets[i]);
         } else if ((current & SCARD_STATE_PRESENT) != 0 && (event & SCARD_STATE_EMPTY) != 0) {
             m_resets[i] = 0;
@@ -264,6 +357,10 @@ CardWorker::State CardWorker::Wait()
     }
     for (DWORD i = 0; i < m_readerCount; ++i)
         m_readers[i].dwCurrentState = m_readers[i].dwEventState;
+    if (readerGone) {
+        m_keepStates = true;
+        return State::List;
+    }
     return State::Wait;
 }
 

@@ -1,5 +1,8 @@
 // The library's state and its worker thread: establishes the PC/SC context, lists the readers,
 // waits for card events and reports every event as a card message to the destination thread.
+//
+// The state lives in one heap block shared by its owner and the worker thread, so that a worker
+// that Stop had to let go (blocked inside the card service) never touches freed memory.
 #pragma once
 
 #include "CardData.h"
@@ -10,7 +13,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +24,8 @@ namespace veysc {
 class CardWorker {
 public:
     // The state gets its initial values and the worker thread is created; it sleeps until Start.
-    CardWorker();
+    // The thread holds the state as well: it lives until both the owner and the thread let go.
+    static std::shared_ptr<CardWorker> Create();
     // Ends the worker as Stop does.
     ~CardWorker();
 
@@ -32,7 +38,9 @@ public:
     void SetCardType(int type) { m_cardType = type; }
     void Start();
     // Ends the worker for good: no message is posted once this has begun; the worker leaves a
-    // connected card as it is, releases the context and frees the UID.
+    // connected card as it is, releases the context and frees the UID. A worker still blocked in
+    // the card service after 10 seconds is let go; the library then stays in memory for the
+    // rest of the process, so that the worker can still return into its code.
     void Stop();
 
     long LastError() const { return m_lastError; }
@@ -44,6 +52,8 @@ public:
 
 private:
     enum class State { Establish, List, Wait };
+
+    CardWorker();
 
     void Run();
     State Establish();
@@ -60,6 +70,16 @@ private:
     LONG EstablishContext();
     void ReleaseContext();
     void CancelWait();
+
+    // A watched reader's state as the next listing takes it over, by name.
+    struct KeptReader {
+        std::string name;
+        SCARD_READERSTATE state;
+        int resets;
+    };
+    std::vector<KeptReader> KeepReaders() const;
+    void RememberMissing(const char* name);
+    void ForgetMissing(const char* name);
 
     CardData m_data;
     CardMessages m_messages;
@@ -86,6 +106,12 @@ private:
     SCARD_READERSTATE m_readers[kMaxReaders];
     int m_resets[kMaxReaders];
     DWORD m_readerCount = 0;
+    // The next listing takes over the states of the readers that stay, so that their cards are
+    // not reported again (set when the list is read again after a reader went away).
+    bool m_keepStates = false;
+    // Readers that went away and are not listed again; while there are any, the wait ends every
+    // few seconds to read the list again.
+    std::vector<std::string> m_missing;
 
     std::mutex m_stopMutex;      // one Stop at a time
     std::mutex m_doneMutex;

@@ -6,6 +6,7 @@
 #include "ScardErrorText.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 static_assert(std::is_same_v<DWORD, unsigned long>, "veysc.h writes DWORD as unsigned long");
@@ -13,7 +14,22 @@ static_assert(std::is_same_v<LONG, long>, "veysc.h writes LONG as long");
 
 namespace {
 
-veysc::CardWorker g_worker;
+// The library's state, created at load and ended at unload. The worker thread shares it, so that
+// a worker let go by the stop still finds it after the unload.
+class Library {
+public:
+    Library() : m_worker(veysc::CardWorker::Create()) {}
+    ~Library() { m_worker->Stop(); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    veysc::CardWorker* operator->() const { return m_worker.get(); }
+
+private:
+    std::shared_ptr<veysc::CardWorker> m_worker;
+};
+
+Library g_library;
 
 }  // namespace
 
@@ -21,52 +37,52 @@ extern "C" {
 
 VEYSC_API unsigned int setCardMsgId(int kind)
 {
-    return g_worker.RegisterMessage(kind);
+    return g_library->RegisterMessage(kind);
 }
 
 VEYSC_API void setDestinationTid(unsigned long threadId)
 {
-    g_worker.SetDestination(threadId);
+    g_library->SetDestination(threadId);
 }
 
 VEYSC_API void enableMsgPosting(int enable)
 {
-    g_worker.EnablePosting(enable);
+    g_library->EnablePosting(enable);
 }
 
 VEYSC_API void startSmartCardWorker(void)
 {
-    g_worker.Start();
+    g_library->Start();
 }
 
 VEYSC_API void stopSmartCardWorker(void)
 {
-    g_worker.Stop();
+    g_library->Stop();
 }
 
 VEYSC_API void setCardType(int type)
 {
-    g_worker.SetCardType(type);
+    g_library->SetCardType(type);
 }
 
 VEYSC_API unsigned long getUidLen(void)
 {
-    return g_worker.Data().UidLength();
+    return g_library->Data().UidLength();
 }
 
 VEYSC_API long getUid(unsigned char* buffer, unsigned long* length)
 {
-    return g_worker.Data().CopyUid(buffer, length);
+    return g_library->Data().CopyUid(buffer, length);
 }
 
 VEYSC_API unsigned long getDataLen(int field)
 {
-    return g_worker.Data().FieldLength(field);
+    return g_library->Data().FieldLength(field);
 }
 
 VEYSC_API long getData(char* buffer, unsigned long* length, int field)
 {
-    return g_worker.Data().CopyField(buffer, length, field);
+    return g_library->Data().CopyField(buffer, length, field);
 }
 
 VEYSC_API long getErrorInfo(char* buffer, unsigned long* length, long code)
@@ -86,17 +102,17 @@ VEYSC_API long getErrorInfo(char* buffer, unsigned long* length, long code)
 
 VEYSC_API long getLastErrorCode(void)
 {
-    return g_worker.LastError();
+    return g_library->LastError();
 }
 
 VEYSC_API long getLastErrorInfo(char* buffer, unsigned long* length)
 {
-    return getErrorInfo(buffer, length, g_worker.LastError());
+    return getErrorInfo(buffer, length, g_library->LastError());
 }
 
 VEYSC_API int setThreadMessageSink(unsigned long threadId, VeyscMessageSink sink, void* context)
 {
-    return g_worker.Messages().SetSink(threadId, sink, context) ? 1 : 0;
+    return g_library->Messages().SetSink(threadId, sink, context) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -64,8 +64,10 @@
  * ---------------------------------------------------------------------------------------------
  * stopSmartCardWorker() and unloading the library end the worker: no message is posted once they
  * have begun, the connected card is left as it is (SCARD_LEAVE_CARD), the PC/SC context is released
- * and the UID is freed; they return when the worker has ended (a worker blocked inside the card
- * service for more than 10 seconds is let go). Called from a message sink, stopSmartCardWorker
+ * and the UID is freed; they return when the worker has ended. A worker blocked inside the card
+ * service for more than 10 seconds is let go: it ends by itself when the service returns, and the
+ * library then stays in memory until the process ends (unloading it does nothing, and loading it
+ * again gives the same, stopped, state). Called from a message sink, stopSmartCardWorker
  * returns at once and the worker ends when the sink returns. The worker cannot be started again
  * until the library is loaded anew.
  */
