@@ -136,6 +136,7 @@ CVEYAuthApp::CVEYAuthApp(IAuthDialogs* dialogs) : m_dialogs(dialogs) {}
 CVEYAuthApp::~CVEYAuthApp()
 {
     dbDisconnect();
+    Odbc::WipeSecret(m_sqlPassword);
 }
 
 const char* CVEYAuthApp::CompatibilityMarker()
@@ -229,8 +230,13 @@ bool CVEYAuthApp::ExportWM()
 
 void CVEYAuthApp::StoreCredentials(const QString& user, const QString& password)
 {
+    if (&password == &m_sqlPassword)
+        return;
     m_sqlUser = user;
-    m_sqlPassword = password;
+    // A copy of its own, so that neither side's wipe depends on the other's: the caller may wipe
+    // its string at once, and this one is overwritten when replaced or when the library goes.
+    Odbc::WipeSecret(m_sqlPassword);
+    m_sqlPassword = QString(password.constData(), password.size());
 }
 
 bool CVEYAuthApp::dbCheckAuth()

@@ -43,6 +43,8 @@ public:
     bool ExportCA();
     bool ExportWM();
 
+    // Keeps the SQL login for the library's later connections: every export opens its own with it,
+    // for as long as the library is loaded. The password is held in a buffer of its own.
     void StoreCredentials(const QString& user, const QString& password);
     // The stored login can reach the database: a test connection, closed at once.
     bool dbCheckAuth();

@@ -4,6 +4,7 @@
 #include "VeyMessageBoxUi.h"
 #include "CAuthDialogs.h"
 #include "CVEYAuthApp.h"
+#include "OdbcCalls.h"
 
 #include <cstring>
 
@@ -39,7 +40,10 @@ bool Init(int)
 
 int LD(const char* sqlUser, const char* sqlPassword)
 {
-    return App().ExportLD(Text(sqlUser), Text(sqlPassword));
+    QString password = Text(sqlPassword);
+    const int result = App().ExportLD(Text(sqlUser), password);
+    Odbc::WipeSecret(password);   // the library keeps a copy of its own
+    return result;
 }
 
 bool IA(int userId)

@@ -7,6 +7,9 @@
 
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // QString <-> SQLWCHAR (UTF-16 code units on unixODBC).
@@ -93,16 +96,38 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
     }
     if (!hasDriver)
         return QString();
-    parts << QStringLiteral("UID=") + BraceValue(user)
-          << QStringLiteral("PWD={") + QString(password).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
-    return parts.join(QLatin1Char(';'));
+    parts << QStringLiteral("UID=") + BraceValue(user);
+    // The password's copies made here are wiped; the caller wipes the connection string.
+    QString pwd;
+    pwd.reserve(6 + 2 * password.size());   // one buffer, never moved
+    pwd += QLatin1String("PWD={");
+    for (const QChar c : password) {
+        pwd += c;
+        if (c == QLatin1Char('}'))
+            pwd += c;
+    }
+    pwd += QLatin1Char('}');
+    parts << pwd;
+    QString cs = parts.join(QLatin1Char(';'));
+    parts.removeLast();
+    WipeSecret(pwd);
+    return cs;
+}
+
+void WipeSecret(QString& text)
+{
+    if (text.isDetached())
+        explicit_bzero(text.data(), static_cast<std::size_t>(std::max(text.size(), text.capacity())) * sizeof(QChar));
+    text.truncate(0);
 }
 
 
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password)
 {
-    const QString cs = ConnectionStringFromFile(dsn, user, password);
-    return cs.isEmpty() ? Connect(dbc, dsn, user, password) : DriverConnect(dbc, cs);
+    QString cs = ConnectionStringFromFile(dsn, user, password);
+    const SQLRETURN rc = cs.isEmpty() ? Connect(dbc, dsn, user, password) : DriverConnect(dbc, cs);
+    WipeSecret(cs);
+    return rc;
 }
 
 SQLRETURN AllocEnv(SQLHENV* env) { return SQLAllocEnv(env); }

@@ -66,6 +66,11 @@ QString NormalizeConnectState(const DiagRecord& rec);
 bool IsLinkLostState(const QString& state);
 bool AnyLinkLost(const QList<DiagRecord>& recs);
 
+// Overwrites a password, or a connection string holding one, in place and leaves the string empty.
+// Only a buffer the string owns alone is overwritten (writing through a shared one would change the
+// other copies; a copy made first would leave the original): keep secrets in unshared strings.
+void WipeSecret(QString& text);
+
 } // namespace Odbc
 
 // TRUE for SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.

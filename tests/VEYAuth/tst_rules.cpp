@@ -1,4 +1,7 @@
-// Password digest vectors, the strength rule and the checks of the password and user dialogs.
+// Password digest vectors, the strength rule, the checks of the password and user dialogs, and how
+// the SQL password is held and wiped.
+#include "CVEYAuthApp.h"
+#include "OdbcCalls.h"
 #include "PasswordRules.h"
 
 #include <QtTest>
@@ -159,6 +162,49 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, refusal);
         QCOMPARE(CheckNewUserInput(required, login, password, confirmation), refusal);
+    }
+
+    void wipeSecret()
+    {
+        // A string alone in its buffer: overwritten where it lies, then empty.
+        QString alone = QString::fromUtf8("tajne}Hasło SQL");
+        const QChar* buffer = alone.constData();
+        const qsizetype length = alone.size();
+        Odbc::WipeSecret(alone);
+        QVERIFY(alone.isEmpty());
+        QCOMPARE(alone.constData(), buffer);
+        for (qsizetype i = 0; i < length; ++i)
+            QCOMPARE(buffer[i], QChar(0));
+
+        // A buffer shared with another string is not written through.
+        const QString original = QString::fromUtf8("drugie hasło");
+        QString copy = original;
+        Odbc::WipeSecret(copy);
+        QVERIFY(copy.isEmpty());
+        QCOMPARE(original, QString::fromUtf8("drugie hasło"));
+
+        // Text in read-only memory, and no text at all.
+        QString literal = QStringLiteral("stałe");
+        Odbc::WipeSecret(literal);
+        QVERIFY(literal.isEmpty());
+        QString none;
+        Odbc::WipeSecret(none);
+        QVERIFY(none.isEmpty());
+    }
+
+    void storedSqlPasswordIsOwnCopy()
+    {
+        // The library keeps the password for its later connections in a buffer of its own: the
+        // caller's string does not share it, so the caller's wipe reaches its own copy, and the
+        // library's copy is overwritten by the library alone.
+        CVEYAuthApp app;
+        QString given = QString::fromUtf8("hasło SQL");
+        app.StoreCredentials(QStringLiteral("vey"), given);
+        QVERIFY(given.isDetached());
+        QString next = QString::fromUtf8("następne hasło");
+        app.StoreCredentials(QStringLiteral("vey"), next);
+        QVERIFY(next.isDetached());
+        QCOMPARE(given, QString::fromUtf8("hasło SQL"));
     }
 };
 
