@@ -4,8 +4,10 @@
 #include "AuthTestDb.h"
 #include "CSQLQuery.h"
 #include "CVEYAuthApp.h"
+#include "OdbcCalls.h"
 #include "PasswordRules.h"
 #include "ScriptedDialogs.h"
+#include "TestDb.h"
 #include "TestMessageBoxes.h"
 
 #include <QtTest>
@@ -66,6 +68,28 @@ private slots:
     }
 
     void cleanup() { SetPasswordDigestFault(0); }
+
+    void sqlPasswordWithConnectionStringCharacters()
+    {
+        // The data source's keys and the login make one connection string; a password holding its
+        // special characters still reaches the server unchanged, also after the caller wiped its text.
+        const QString role = QStringLiteral("vey_auth_pw_") + m_db.Name();
+        const QString password = QString::fromUtf8("a}b;c{d=}} ł");
+        QString error;
+        QVERIFY2(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role)), "drop role");
+        QVERIFY2(TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password), &error),
+                 qPrintable(error));
+        QString given = password;
+        given.detach();
+        m_app->StoreCredentials(role, given);
+        Odbc::WipeSecret(given);
+        const bool connected = m_app->dbCheckAuth();
+        m_app->StoreCredentials(role, QString::fromUtf8("a}b;c{d=}}"));
+        const bool refused = !m_app->dbCheckAuth();
+        TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+        QVERIFY(connected);
+        QVERIFY(refused);
+    }
 
     void exportsNeedStoredLogin()
     {
