@@ -30,6 +30,12 @@
  * same for every caller in the process (VEYSC_MSG_BASE + kind), so every module of the host that
  * registers a kind holds the same id. A kind that nobody registered is never posted.
  *
+ * A reader unplugged with an accepted card in it reports that card removed (MSG_CARD_REMOVED, step
+ * 38); the reader list is then read again, which reports MSG_READER_UNDETECTED (step 5) when no
+ * reader is left. A reader plugged in again is watched within about five seconds (after
+ * MSG_READER_DETECTED, step 7, when it is the only one), and a card already in it is handled as
+ * inserted.
+ *
  * ---------------------------------------------------------------------------------------------
  * How a host thread receives the messages (thread-message layer)
  * ---------------------------------------------------------------------------------------------
