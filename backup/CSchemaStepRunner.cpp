@@ -31,8 +31,8 @@ bool CSchemaStepRunner::Exec(const QString& sql)
 
 void CSchemaStepRunner::ExecUntested(const QString& sql)
 {
-    m_query.Execute(sql);
-    m_query.Close();
+    // Under its own savepoint, so that a failure leaves the step's transaction as it was.
+    ExecPassOver(sql);
 }
 
 bool CSchemaStepRunner::ExecPassOver(const QString& sql)

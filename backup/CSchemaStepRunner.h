@@ -15,7 +15,7 @@ public:
 
     // One statement; false (logged) when it fails.
     bool Exec(const QString& sql);
-    // A statement whose outcome the step does not look at.
+    // A statement whose outcome the step does not look at (run as ExecPassOver: a failure is logged).
     void ExecUntested(const QString& sql);
     // A statement that the data of an old database may not allow (a unique index over values stored twice,
     // a key over rows that refer to nothing): run under a savepoint of the step's transaction (taken by
