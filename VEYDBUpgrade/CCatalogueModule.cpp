@@ -251,7 +251,8 @@ static QString DropProcedure(const QString& name)
 
 int CCatalogueModule::Upgrade101to102()
 {
-    BeginTrans();
+    if (!BeginTrans())
+        return -1;
     const QStringList statements{
         DropProcedure(QStringLiteral("vey_zestawienie_add_all")),
         ProcedureSql(QStringLiteral("vey_zestawienie_add_all")),
@@ -267,7 +268,11 @@ int CCatalogueModule::Upgrade101to102()
             return -(i + 1);
         }
     }
-    CommitTrans();
+    // A commit that fails undoes the whole step so far: the step must not go on to its version.
+    if (!CommitTrans()) {
+        RollbackTrans();
+        return -int(statements.size() + 1);
+    }
     return 1;
 }
 

@@ -68,11 +68,14 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
                 if (t.linkGroup)
                     set += QStringLiteral(", %1 = %2").arg(QLatin1String(t.linkGroup), keepGroup);
                 // A description linked to both headings keeps one link: the second would only be a
-                // duplicate that the unique link index refuses later.
-                Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4 AND NOT EXISTS (SELECT 1 FROM %1 x WHERE x.%3 = %5 "
-                                   "AND x.wst_opis_id = %1.wst_opis_id)")
-                        .arg(QLatin1String(t.links), set, QLatin1String(t.linkId), otherId, keepId));
-                Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.links), QLatin1String(t.linkId), otherId));
+                // duplicate that the unique link index refuses later. The merge goes on whatever happens,
+                // but a heading whose links could not be moved keeps them and stays: nothing is deleted
+                // that was not carried over.
+                if (!Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4 AND NOT EXISTS (SELECT 1 FROM %1 x WHERE x.%3 = %5 "
+                                        "AND x.wst_opis_id = %1.wst_opis_id)")
+                             .arg(QLatin1String(t.links), set, QLatin1String(t.linkId), otherId, keepId)) ||
+                    !Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.links), QLatin1String(t.linkId), otherId)))
+                    continue;
                 Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId));
             }
         }

@@ -197,19 +197,26 @@ int CUpgradeLibrary::RunStep(Step step)
             result = info.useFailed;
         } else {
             CUpgradeModule frame(&m_connection);
-            frame.BeginTrans();
-            result = Work(step);
-            if (result != 1) {
-                frame.RollbackTrans();
+            if (!frame.BeginTrans()) {
+                // Without its transaction the step does not start: nothing of it may stay half done.
+                m_log.WriteLine(QStringLiteral("Nie udało się rozpocząć transakcji."));
+                result = info.versionFailed;
             } else {
-                const int written = step == Step100to101 ? frame.WriteDbVersion(info.version)
-                                                         : WriteVersionByTable(info.version);
-                if (written == 1) {
-                    frame.CommitTrans();
-                    result = 1;
-                } else {
+                result = Work(step);
+                if (result != 1) {
                     frame.RollbackTrans();
-                    result = info.versionFailed;
+                } else {
+                    const int written = step == Step100to101 ? frame.WriteDbVersion(info.version)
+                                                             : WriteVersionByTable(info.version);
+                    if (written == 1 && frame.CommitTrans()) {
+                        result = 1;
+                    } else {
+                        // A version that was not committed is no version: the step counts as failed.
+                        if (written == 1)
+                            m_log.WriteLine(QStringLiteral("Zatwierdzenie zmiany wersji bazy na '%1' nie powiodło się!").arg(info.version));
+                        frame.RollbackTrans();
+                        result = info.versionFailed;
+                    }
                 }
             }
         }

@@ -91,6 +91,9 @@ CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
                                              "FTP_RODZAJ smallint NOT NULL, CONSTRAINT PK_FTP_LIST PRIMARY KEY (FTP_ID))"))) {
             if (!steps.SetVersion(105))
                 VeyMessageBox(QStringLiteral("Błąd aktualizacji wersji banku"));
+        } else {
+            // Without the table the later steps would raise the version over a bank that lacks it.
+            return stop(104, 0);
         }
         [[fallthrough]];
     case 105:

@@ -13,6 +13,13 @@ CSchemaStepRunner::CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transac
 
 bool CSchemaStepRunner::Exec(const QString& sql)
 {
+    // The server takes an empty text for a statement that ran: a text that could not be made (an object
+    // missing from the built-in script) must fail its step.
+    if (sql.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("brak tekstu polecenia");
+        m_log.WriteLine(QStringLiteral("[Upgrade] Polecenie bez tekstu: brak obiektu w skrypcie schematu"));
+        return false;
+    }
     const bool ok = m_query.Execute(sql);
     if (!ok) {
         m_lastError = m_query.GetErrorText();
@@ -24,8 +31,33 @@ bool CSchemaStepRunner::Exec(const QString& sql)
 
 void CSchemaStepRunner::ExecUntested(const QString& sql)
 {
-    m_query.Execute(sql);
-    m_query.Close();
+    // Under its own savepoint, so that a failure leaves the step's transaction as it was.
+    ExecPassOver(sql);
+}
+
+bool CSchemaStepRunner::ExecPassOver(const QString& sql)
+{
+    // The statement runs in a block with its own exception handler: the server sets a savepoint before
+    // it and goes back to that savepoint when the statement fails, whatever the driver does around each
+    // statement, and hands back its message. The rest of the step's transaction stays.
+    if (!Exec(QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_pass_over(statement text) RETURNS text\n"
+                             "LANGUAGE plpgsql AS $$\n"
+                             "BEGIN\n"
+                             "    EXECUTE statement;\n"
+                             "    RETURN NULL;\n"
+                             "EXCEPTION WHEN OTHERS THEN\n"
+                             "    RETURN SQLSTATE || ': ' || SQLERRM;\n"
+                             "END\n"
+                             "$$")))
+        return false;
+    bool ok = false;
+    bool noRow = false;
+    const QString error = Scalar(QStringLiteral("SELECT pg_temp.vey_pass_over('%1')").arg(QuoteSQL(sql, true)), &ok, &noRow);
+    if (!ok || noRow)
+        return false;
+    if (!error.isEmpty())
+        m_log.WriteLine(QStringLiteral("[Upgrade] Pominięto polecenie, którego dane bazy nie pozwalają wykonać: %1\n%2").arg(sql, error));
+    return true;
 }
 
 QList<QStringList> CSchemaStepRunner::Rows(const QString& sql, bool* ok)
@@ -154,13 +186,15 @@ bool CSchemaStepRunner::AlterColumn(const QString& table, const QString& column,
             &ok);
         if (!ok)
             return false;
+        // The names come from the catalogue as stored: quoted, so that any name the database holds is
+        // that view and no other text.
         for (int i = int(views.size()) - 1; i >= 0; --i)
-            if (!Exec(QStringLiteral("DROP VIEW IF EXISTS %1 CASCADE").arg(views[i][0])))
+            if (!Exec(QStringLiteral("DROP VIEW IF EXISTS %1 CASCADE").arg(QuoteIdentifier(views[i][0]))))
                 return false;
         if (!Exec(alter + QStringLiteral("TYPE ") + type))
             return false;
         for (const QStringList& v : views)
-            if (!Exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(v[0], v[2])))
+            if (!Exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(QuoteIdentifier(v[0]), v[2])))
                 return false;
     }
     const bool isNotNull = cur[0][1] == QLatin1String("1") || cur[0][1].startsWith(QLatin1Char('t'), Qt::CaseInsensitive);
@@ -189,7 +223,7 @@ bool CSchemaStepRunner::ConstraintExists(const QString& name, bool* ok)
                .toInt() > 0;
 }
 
-bool CSchemaStepRunner::AddPrimaryKey(const QString& table, const QString& name, const QString& column)
+bool CSchemaStepRunner::AddPrimaryKey(const QString& table, const QString& name, const QString& column, bool passOver)
 {
     bool ok = false;
     const bool has = HasPrimaryKey(table, &ok);
@@ -197,11 +231,12 @@ bool CSchemaStepRunner::AddPrimaryKey(const QString& table, const QString& name,
         return false;
     if (has)
         return true;
-    return Exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)").arg(table, name, column));
+    const QString sql = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)").arg(table, name, column);
+    return passOver ? ExecPassOver(sql) : Exec(sql);
 }
 
 bool CSchemaStepRunner::AddForeignKey(const QString& table, const QString& name, const QString& column,
-                                      const QString& refTable, const QString& refColumn)
+                                      const QString& refTable, const QString& refColumn, bool passOver)
 {
     bool ok = false;
     const bool has = ConstraintExists(name, &ok);
@@ -209,8 +244,9 @@ bool CSchemaStepRunner::AddForeignKey(const QString& table, const QString& name,
         return false;
     if (has)
         return true;
-    return Exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES %4 (%5)")
-                    .arg(table, name, column, refTable, refColumn));
+    const QString sql = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES %4 (%5)")
+                            .arg(table, name, column, refTable, refColumn);
+    return passOver ? ExecPassOver(sql) : Exec(sql);
 }
 
 bool CSchemaStepRunner::ReplaceView(const QString& name, const QString& createSql)

@@ -15,8 +15,13 @@ public:
 
     // One statement; false (logged) when it fails.
     bool Exec(const QString& sql);
-    // A statement whose outcome the step does not look at.
+    // A statement whose outcome the step does not look at (run as ExecPassOver: a failure is logged).
     void ExecUntested(const QString& sql);
+    // A statement that the data of an old database may not allow (a unique index over values stored twice,
+    // a key over rows that refer to nothing): run under a savepoint of the step's transaction (taken by
+    // the server, in a block with an exception handler), so that a failure is written to the log and
+    // passed over while the rest of the step stays. False only when the statement cannot be tried at all.
+    bool ExecPassOver(const QString& sql);
     // A query's rows, each column as text; ok false when it fails.
     QList<QStringList> Rows(const QString& sql, bool* ok = nullptr);
     // The first column of the first row; ok false when the query fails, noRow set when it gives no row.
@@ -42,10 +47,11 @@ public:
     bool AddColumn(const QString& table, const QString& definition);
     bool HasPrimaryKey(const QString& table, bool* ok = nullptr);
     bool ConstraintExists(const QString& name, bool* ok = nullptr);
-    // Adds a primary key when the table has none, a foreign key when none of that name exists.
-    bool AddPrimaryKey(const QString& table, const QString& name, const QString& column);
+    // Adds a primary key when the table has none, a foreign key when none of that name exists. With
+    // passOver the key is added through ExecPassOver.
+    bool AddPrimaryKey(const QString& table, const QString& name, const QString& column, bool passOver = false);
     bool AddForeignKey(const QString& table, const QString& name, const QString& column, const QString& refTable,
-                       const QString& refColumn);
+                       const QString& refColumn, bool passOver = false);
     // Drops a view when it exists and creates it from the text given.
     bool ReplaceView(const QString& name, const QString& createSql);
     // A trigger function and its trigger, dropped first where they exist.

@@ -2,11 +2,14 @@
 
 #include "AppPaths.h"
 #include "CSQLQuery.h"
+#include "CSchemaStepRunner.h"
 #include "ISchemaUpgradeHost.h"
 #include "Logger.h"
+#include "SchemaObjects.h"
 #include "VeyMessageBox.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace SchemaUpgrade {
 
@@ -30,6 +33,63 @@ QString LibraryPath()
 
 } // namespace SchemaUpgrade
 
+namespace {
+
+// "CREATE TABLE X" / "CREATE [UNIQUE] INDEX X" of the script made to leave an existing object alone.
+QString IfNotExists(QString sql)
+{
+    static const QRegularExpression head(QStringLiteral("^(CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX))\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return QString();
+    return sql.replace(0, int(m.capturedLength(0)), m.captured(1) + QStringLiteral(" IF NOT EXISTS "));
+}
+
+// The objects of the current schema that no step of the chain makes: the history of backups, restores
+// and the creation that the backup age is read from (the server kept it outside the database before) and
+// the unique name key of the active readers. A database that reached 2.27, now or with an earlier
+// program, gets what it lacks here, in one transaction; one that has both sees a single query. The
+// history starts with the creation row that the backup age needs, dated now. Active readers that share
+// name, class and school keep the key from being built: that is logged and passed over.
+int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const QStringList missing = r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
+                                                      "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer)"),
+                                       &ok)
+                                    .value(0);
+    if (!ok || missing.size() != 2)
+        return -1;
+    const bool history = missing[0] == QLatin1String("1");
+    const bool nameKey = missing[1] == QLatin1String("1");
+    if (!history && !nameKey)
+        return 1;
+    if (!r.Begin())
+        return -1;
+    ok = true;
+    if (history) {
+        ok = r.Exec(IfNotExists(SchemaObjects::Table(QStringLiteral("BACKUP_HISTORY")))) &&
+             r.Exec(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_BACKUP_HISTORY")))) &&
+             r.Exec(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE) "
+                                   "SELECT current_database(), localtimestamp, 'C' "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM BACKUP_HISTORY WHERE BH_TYPE = 'C')"));
+        if (ok)
+            logger.WriteLine(QStringLiteral("[Upgrade] Utworzono historię archiwizacji bazy (BACKUP_HISTORY)."));
+    }
+    if (ok && nameKey)
+        ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uCZYTL_NAZIM"))));
+    if (!ok || !r.Commit()) {
+        r.Rollback();
+        logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace
+
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
 {
     transactionOpen = 0;
@@ -48,8 +108,12 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         if (rc != 1)
             return rc;
     }
-    if (version >= 220)
-        return UpgradeSchema22x(version, transactionOpen, query, logger);
+    if (version >= 220) {
+        const int rc = UpgradeSchema22x(version, transactionOpen, query, logger);
+        if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
+            return rc;
+        return CompleteSchema(transactionOpen, query, logger);
+    }
     return 1;
 }
 

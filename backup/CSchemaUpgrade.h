@@ -29,7 +29,9 @@ QString LibraryPath();
 } // namespace SchemaUpgrade
 
 // The driver: 1 when the database reached the version of the last stage without a failure (227 in a
-// complete run), otherwise the failing stage's result. version is read and overwritten after each step;
+// complete run), otherwise the failing stage's result. At 2.27 it last completes the schema with the
+// objects that no step makes (the backup history, the readers' name key) when the database lacks them;
+// a failure there is logged and gives -1 with the version at 227. version is read and overwritten after each step;
 // transactionOpen is 1 on return when a step failed inside its transaction, which the caller then rolls
 // back (RollbackSchemaUpgradeStep).
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger);

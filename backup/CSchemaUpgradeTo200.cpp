@@ -116,6 +116,7 @@ bool Step111(CSchemaStepRunner& r)
                           "TRIG_WLASC", "nadaj_numer_spn"})
         if (!r.ReplaceTrigger(QString::fromLatin1(t)))
             return false;
+    // Keys over rows stored twice or rows that refer to nothing cannot be added: each is passed over.
     struct Key {
         const char* table;
         const char* name;
@@ -132,7 +133,7 @@ bool Step111(CSchemaStepRunner& r)
         {"ZASOB", "PK_ZASOB", "ZAS_ID"},              {"ZESTAW", "PK_ZESTAW", "ZST_ID"},
     };
     for (const Key& k : primaryKeys)
-        if (!r.AddPrimaryKey(QString::fromLatin1(k.table), QString::fromLatin1(k.name), QString::fromLatin1(k.column)))
+        if (!r.AddPrimaryKey(QString::fromLatin1(k.table), QString::fromLatin1(k.name), QString::fromLatin1(k.column), true))
             return false;
     struct Foreign {
         const char* table;
@@ -169,7 +170,7 @@ bool Step111(CSchemaStepRunner& r)
     };
     for (const Foreign& f : foreignKeys)
         if (!r.AddForeignKey(QString::fromLatin1(f.table), QString::fromLatin1(f.name), QString::fromLatin1(f.column),
-                             QString::fromLatin1(f.refTable), QString::fromLatin1(f.refColumn)))
+                             QString::fromLatin1(f.refTable), QString::fromLatin1(f.refColumn), true))
             return false;
     return true;
 }
@@ -282,7 +283,9 @@ int OwnStep(int& version, CSchemaStepRunner& r, bool completed103)
     case 106: break;
     case 107: ok = Step107(r); break;
     case 108: ok = completed103 || HeadingNumberColumns(r); break;
-    case 109: ok = r.Exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_ZASOB ON ZASOB (ZAS_KSINW_ID, ZAS_NRI) NULLS NOT DISTINCT")); break;
+    // An inventory number stored twice keeps the index from being built: passed over, as every
+    // statement of the steps up to 1.13 whose data does not allow it.
+    case 109: ok = r.ExecPassOver(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_ZASOB ON ZASOB (ZAS_KSINW_ID, ZAS_NRI) NULLS NOT DISTINCT")); break;
     case 110:
         // The title rewrite works on the data the first part committed.
         ok = Step110Views(r) && r.Commit();

@@ -1,5 +1,8 @@
 #include "SchemaObjects.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace SchemaObjects {
 
 namespace {
@@ -34,44 +37,66 @@ const TriggerText* FindTrigger(const QString& name)
 
 } // namespace
 
+// The earlier forms are made from the final forms of the script by replacing the parts that later steps
+// added. A part no longer found means the script changed under the step: the form is then empty, so that
+// the step fails instead of silently installing the final form.
+namespace {
+
+QString Replaced(QString sql, std::initializer_list<std::pair<const char*, const char*>> parts, bool everyPart)
+{
+    if (sql.isEmpty())
+        return QString();
+    bool any = false;
+    for (const auto& [from, to] : parts) {
+        const QLatin1String f(from);
+        if (sql.contains(f)) {
+            sql.replace(f, QLatin1String(to));
+            any = true;
+        } else if (everyPart) {
+            return QString();
+        }
+    }
+    return any ? sql : QString();
+}
+
+} // namespace
+
 QString ViewWithoutYearlyVolumes(const QString& name)
 {
-    QString sql = View(name);
-    sql.replace(QLatin1String("CASE WHEN z.ZCZ_ISROCZNIK = 1 THEN 71 ELSE o.OPIS_TYP END"), QLatin1String("o.OPIS_TYP"));
-    sql.replace(QLatin1String("CASE WHEN z.ZCZ_ISROCZNIK = 1 THEN 8 ELSE o.OPIS_TYP / 10 - 1 END"),
-                QLatin1String("o.OPIS_TYP / 10 - 1"));
-    sql.replace(QLatin1String(" AND z.ZAS_RCZ_ID IS NULL"), QString());
-    sql.replace(QLatin1String(" AND ZAS_RCZ_ID IS NULL"), QString());
-    return sql;
+    return Replaced(View(name),
+                    {{"CASE WHEN z.ZCZ_ISROCZNIK = 1 THEN 71 ELSE o.OPIS_TYP END", "o.OPIS_TYP"},
+                     {"CASE WHEN z.ZCZ_ISROCZNIK = 1 THEN 8 ELSE o.OPIS_TYP / 10 - 1 END", "o.OPIS_TYP / 10 - 1"},
+                     {" AND z.ZAS_RCZ_ID IS NULL", ""},
+                     {" AND ZAS_RCZ_ID IS NULL", ""}},
+                    false);
 }
 
 QString KarwypBeforeRemarks()
 {
-    QString sql = ViewWithoutYearlyVolumes(QStringLiteral("KARWYP"));
-    sql.replace(QLatin1String(" AS ZAL,\n       z.ZAS_UWAGI\n"), QLatin1String(" AS ZAL\n"));
-    return sql;
+    return Replaced(ViewWithoutYearlyVolumes(QStringLiteral("KARWYP")), {{" AS ZAL,\n       z.ZAS_UWAGI\n", " AS ZAL\n"}}, true);
 }
 
 QString ZasobKsinwBeforeOwnTitles()
 {
-    QString sql = View(QStringLiteral("ZASOB_KSINW"));
-    sql.replace(QLatin1String("COALESCE(z.ZAS_AUTOR, o.OPIS_AUTOR)"), QLatin1String("o.OPIS_AUTOR"));
-    sql.replace(QLatin1String("COALESCE(z.ZAS_TYTUL, o.OPIS_TYTUL)"), QLatin1String("o.OPIS_TYTUL"));
-    return sql;
+    return Replaced(View(QStringLiteral("ZASOB_KSINW")),
+                    {{"COALESCE(z.ZAS_AUTOR, o.OPIS_AUTOR)", "o.OPIS_AUTOR"}, {"COALESCE(z.ZAS_TYTUL, o.OPIS_TYTUL)", "o.OPIS_TYTUL"}},
+                    true);
 }
 
 QString SlowaKlVw(const QString& readerFunction)
 {
-    QString sql = View(QStringLiteral("SLOWA_KL_VW"));
-    sql.replace(QLatin1String("get_from_usmarc("), readerFunction + QLatin1Char('('));
-    return sql;
+    const QString sql = View(QStringLiteral("SLOWA_KL_VW"));
+    if (!sql.contains(QLatin1String("get_from_usmarc(")))
+        return QString();
+    return QString(sql).replace(QLatin1String("get_from_usmarc("), readerFunction + QLatin1Char('('));
 }
 
 QString GetFromUsmarcAs(const QString& name)
 {
-    QString sql = Function(QStringLiteral("get_from_usmarc"));
-    sql.replace(QLatin1String("CREATE FUNCTION get_from_usmarc("), QStringLiteral("CREATE FUNCTION %1(").arg(name));
-    return sql;
+    const QString sql = Function(QStringLiteral("get_from_usmarc"));
+    if (!sql.startsWith(QLatin1String("CREATE FUNCTION get_from_usmarc(")))
+        return QString();
+    return QString(sql).replace(QLatin1String("CREATE FUNCTION get_from_usmarc("), QStringLiteral("CREATE FUNCTION %1(").arg(name));
 }
 
 QString Trigger(const QString& name)

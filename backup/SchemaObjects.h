@@ -1,16 +1,21 @@
 #pragma once
 // Texts of the views, functions, triggers and procedures that the schema steps create. The final forms
-// are those of the schema script of a new database; the earlier forms some steps install are the final
-// ones without the columns that later steps add.
+// are read from the schema script of a new database (built into the program); the earlier forms some
+// steps install are the final ones without the columns that later steps add.
 
 #include <QString>
 #include <QStringList>
 
 namespace SchemaObjects {
 
-// CREATE VIEW / CREATE FUNCTION text of a final form; empty for an unknown name.
+// CREATE VIEW / CREATE FUNCTION text of a final form, as the schema script of a new database has it;
+// empty for an unknown name. Table and Index give a CREATE TABLE / CREATE [UNIQUE] INDEX of the script.
 QString View(const QString& name);
 QString Function(const QString& name);
+QString Table(const QString& name);
+QString Index(const QString& name);
+// The names (lower case) of the script's objects of one kind: "view", "function", "table", "index".
+QStringList ScriptObjects(const QString& kind);
 
 // Earlier forms. A view without yearly periodical volumes reports the description's own type and lists
 // every periodical issue; KARWYP before 2.00 lacks ZAS_UWAGI.

@@ -178,6 +178,82 @@ private slots:
         QVERIFY(LogText().contains(QStringLiteral("Kod aktualizacji -1")));
     }
 
+    // A commit that the server refuses (a deferred check that fails only at the end of the transaction)
+    // is a failed step: the version stays where it was and the step reports its failure, both where the
+    // frame commits the step and where the catalogue part commits its own work before the version write.
+    void refusedCommitKeepsTheVersion_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("result");
+        QTest::newRow("frame, 1.00") << 100 << "AFTER UPDATE ON param" << "WHEN (NEW.par_id = 11 AND NEW.par_int = 101)"
+                                     << QByteArray("UpgradeInfo100to101") << -5;
+        QTest::newRow("frame, 1.03") << 103 << "AFTER UPDATE ON param" << "WHEN (NEW.par_id = 11 AND NEW.par_int = 104)"
+                                     << QByteArray("UpgradeInfo103to104") << -1;
+        // Two headings stored twice: the merge deletes the second, and the deferred check refuses that.
+        QTest::newRow("catalogue part, 1.01") << 101 << "AFTER DELETE ON hasla_os" << "" << QByteArray("UpgradeInfo101to102") << -3;
+    }
+    void refusedCommitKeepsTheVersion()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, event);
+        QFETCH(QString, condition);
+        QFETCH(QByteArray, step);
+        QFETCH(int, result);
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = %1 WHERE par_id = 11").arg(from)));
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(c.Open());
+        QVERIFY(Exec(c, QStringLiteral("DROP INDEX IX_UNIQUE_HASLO_OS")));
+        QVERIFY(Exec(c, QStringLiteral("INSERT INTO hasla_os (hos_id, hos_num_gr, hos_dodat, hos_tekst, hos_typ_dok) "
+                                       "OVERRIDING SYSTEM VALUE VALUES (1, 1, '', 'Mickiewicz Adam', '100000000'), "
+                                       "(2, 2, '', 'Mickiewicz Adam', '100000000')")));
+        QVERIFY(Exec(c, QStringLiteral("CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'zatwierdzenie odrzucone'; END $$")));
+        QVERIFY(Exec(c, QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_commit %1 DEFERRABLE INITIALLY DEFERRED "
+                                       "FOR EACH ROW %2 EXECUTE FUNCTION refuse_commit()")
+                            .arg(event, condition)));
+        WindowAnswers answers;
+        Library lib;
+        QCOMPARE(lib.Call(step.constData()), result);
+        QCOMPARE(Version(), QString::number(from));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT count(*) FROM hasla_os")), QStringLiteral("2"));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
+        QVERIFY(LogText().contains(QStringLiteral("Kod aktualizacji %1").arg(result)));
+        c.Close();
+    }
+
+    // The merge of headings stored twice never deletes what it could not carry over: when the links of
+    // the second heading cannot be moved, the heading and its links stay (the step goes on, as the merge
+    // does not report failures).
+    void mergeKeepsAHeadingWhoseLinksCannotMove()
+    {
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 101 WHERE par_id = 11")));
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(c.Open());
+        QVERIFY(Exec(c, QStringLiteral("DROP INDEX IX_UNIQUE_HASLO_OS")));
+        QVERIFY(Exec(c, QStringLiteral("INSERT INTO opis (opis_id, opis_typ, opis_tytul, opis_autor) OVERRIDING SYSTEM VALUE "
+                                       "VALUES (1, 11, 'Pan Tadeusz', 'Mickiewicz Adam'), (2, 11, 'Dziady', 'Mickiewicz Adam')")));
+        QVERIFY(Exec(c, QStringLiteral("INSERT INTO hasla_os (hos_id, hos_num_gr, hos_dodat, hos_tekst, hos_typ_dok) "
+                                       "OVERRIDING SYSTEM VALUE VALUES (1, 1, '', 'Mickiewicz Adam', '100000000'), "
+                                       "(2, 2, '', 'Mickiewicz Adam', '100000000')")));
+        QVERIFY(Exec(c, QStringLiteral("INSERT INTO wyst_hos (wst_hos_id, wst_opis_id, wst_hos_num_gr) VALUES (1, 1, 1), (2, 2, 2)")));
+        QVERIFY(Exec(c, QStringLiteral("CREATE FUNCTION keep_links() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'powiązania zablokowane'; END $$")));
+        QVERIFY(Exec(c, QStringLiteral("CREATE TRIGGER keep_links BEFORE UPDATE ON wyst_hos FOR EACH ROW EXECUTE FUNCTION keep_links()")));
+        WindowAnswers answers;
+        Library lib;
+        QCOMPARE(lib.Call("UpgradeInfo101to102"), 1);
+        QCOMPARE(Version(), QStringLiteral("102"));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT string_agg(wst_hos_id || '-' || wst_opis_id, ',' ORDER BY wst_opis_id) FROM wyst_hos")),
+                 QStringLiteral("1-1,2-2"));
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT string_agg(hos_id::text, ',' ORDER BY hos_id) FROM hasla_os")), QStringLiteral("1,2"));
+        c.Close();
+    }
+
     // The wizard: introduction, login page, an empty progress page, one page per step from the starting
     // version (with its modules), the summary; each step page announces and ends its transaction.
     void wizardPages_data()

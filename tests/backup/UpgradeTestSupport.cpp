@@ -90,14 +90,17 @@ QString ConnectionString(const QString& database)
 
 bool MakeDatabase(const QString& database, const QString& fixtureScript, QString* error)
 {
+    return MakeDatabase(database, fixtureScript.isEmpty() ? QStringList() : QStringList{fixtureScript}, error);
+}
+
+bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QString* error)
+{
     TestDb::DropDatabase(database);
-    if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(database, TestDb::TemplateName(TestDb::Kind::Main)), error))
+    const TestDb::Kind base = fixtureScripts.isEmpty() ? TestDb::Kind::Main : TestDb::Kind::Empty;
+    if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(database, TestDb::TemplateName(base)), error))
         return false;
-    if (fixtureScript.isEmpty())
+    if (fixtureScripts.isEmpty())
         return true;
-    QStringList batches;
-    if (!SqlScript::ReadBatches(FixturePath(fixtureScript), batches, error))
-        return false;
     CSQLConnection c;
     c.SetDSN(ConnectionString(database));
     if (!c.Open()) {
@@ -105,9 +108,19 @@ bool MakeDatabase(const QString& database, const QString& fixtureScript, QString
             *error = c.m_lastConnectMessage;
         return false;
     }
-    const int ran = SqlScript::RunBatches(c, batches, error);
+    for (const QString& script : fixtureScripts) {
+        QStringList batches;
+        if (!SqlScript::ReadBatches(FixturePath(script), batches, error))
+            return false;
+        const int ran = SqlScript::RunBatches(c, batches, error);
+        if (ran != batches.size()) {
+            if (error)
+                error->prepend(script + QStringLiteral(": "));
+            return false;
+        }
+    }
     c.Close();
-    return ran == batches.size();
+    return true;
 }
 
 QString Scalar(CSQLConnection& connection, const QString& sql)
@@ -137,6 +150,9 @@ WITH rel AS (
     SELECT c.oid, c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
      WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v')
 )
+SELECT 'relation ' || r.relname || ' ' || r.relkind::text
+  FROM rel r
+UNION ALL
 SELECT 'column ' || r.relname || '.' || a.attname || ' #'
        || row_number() OVER (PARTITION BY r.oid ORDER BY a.attnum) || ' ' || format_type(a.atttypid, a.atttypmod)
        || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END
@@ -159,7 +175,8 @@ SELECT 'trigger ' || pg_get_triggerdef(t.oid) || ' enabled ' || t.tgenabled::tex
   FROM pg_trigger t JOIN rel r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal
 UNION ALL
 SELECT 'function ' || p.proname || '(' || pg_get_function_arguments(p.oid) || ') ' || pg_get_function_result(p.oid)
-       || ' ' || l.lanname || ' ' || md5(replace(p.prosrc, E'\r', ''))
+       || ' ' || l.lanname || ' volatility ' || p.provolatile::text || CASE WHEN p.proisstrict THEN ' strict' ELSE '' END
+       || CASE WHEN p.prosecdef THEN ' security definer' ELSE '' END || ' ' || md5(replace(p.prosrc, E'\r', ''))
   FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
  WHERE n.nspname = 'public'
    AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.objid = p.oid AND e.deptype = 'e')

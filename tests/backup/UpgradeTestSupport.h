@@ -25,8 +25,11 @@ struct Environment {
 
 // Call first in initTestCase, before any connection of the process.
 bool Prepare(Environment& env);
-// Makes `database` anew from the main template and runs the fixture script on it (empty: none).
+// Makes `database` anew: without fixture scripts a copy of the main template (a new database); with them
+// an empty database (the extension only) on which the scripts run in order, the first building a whole
+// database of an old version, the others adding rows to it.
 bool MakeDatabase(const QString& database, const QString& fixtureScript, QString* error = nullptr);
+bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QString* error = nullptr);
 QString FixturePath(const QString& name);
 // Exit code and recorded arguments of the stand-in setup program.
 void SetReviverExitCode(const Environment& env, int code);

@@ -162,6 +162,8 @@ private slots:
                  QStringLiteral("1600/8"));
         int flag = 0;
         QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
+        // The backup age can be read: the history starts with its creation row.
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
 
         // The schema of a new database, but for the columns the login library adds to USERS at its first
         // login and the procedures that the schema scripts do not carry yet.
@@ -225,6 +227,139 @@ private slots:
         main.Close();
     }
 
+    // An old database whose rows the keys and unique indexes of later versions refuse (an inventory
+    // number entered twice, loans of readers and copies that are gone, a stocktaking row stored twice,
+    // two active readers of one name): each such key or index is passed over and named in the log, the
+    // rest of its step stays, and the chain reaches 2.27 with every row kept, so the program can start.
+    void dirtyOldDatabaseReachesTheCurrentVersion()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringList{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql")},
+                              &error),
+                 qPrintable(error));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        QFile::resize(UpgradeLog().Path(), 0);
+
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        QCOMPARE(run.transactionOpen, 0);
+        int flag = 0;
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
+
+        const QStringList logLines = LogText().split(QLatin1Char('\n'));
+        for (const char* skipped : {"IX_UNIQUE_ZASOB", "PK_SKONTRUM", "FK_uSTWYP_uCZYTL", "FK_uWYPOZ_ZASOB", "FK_ZASOB_KSIEGA_INW",
+                                    "IX_uCZYTL_NAZIM"}) {
+            bool named = false;
+            for (const QString& line : logLines)
+                named = named || (line.contains(QStringLiteral("Pominięto polecenie, którego dane bazy nie pozwalają wykonać: ")) &&
+                                  line.contains(QLatin1String(skipped)));
+            QVERIFY2(named, skipped);
+        }
+        // Keys the rows allow are there; those they refuse are not; every row stays.
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(conname, ',' ORDER BY conname) FROM pg_constraint "
+                                             "WHERE conname IN ('fk_ustwyp_zasob', 'fk_ustwyp_uczytl', 'fk_uwypoz_uczytl', "
+                                             "'fk_uwypoz_zasob', 'pk_skontrum', 'fk_zasob_opis')")),
+                 QStringLiteral("fk_ustwyp_zasob,fk_uwypoz_uczytl,fk_zasob_opis"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN ('ix_unique_zasob', 'ix_uczytl_nazim')")),
+                 QStringLiteral("0"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT (SELECT count(*) FROM zasob) || '/' || (SELECT count(*) FROM ustwyp) || '/' "
+                                             "|| (SELECT count(*) FROM uwypoz) || '/' || (SELECT count(*) FROM skontrum) || '/' "
+                                             "|| (SELECT count(*) FROM uczytl)")),
+                 QStringLiteral("4/1/2/2/4"));
+        // The backup age can be read: the history has the creation row.
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
+    // Each own step from 1.04 to 1.17 that fails part-way (a fault planted in the database for the
+    // step) writes no version and commits nothing: the run stops with -1 at the step's start, and the
+    // schema and the settings are as before the run, the work done before the failure undone with it.
+    void failingOwnStepKeepsItsVersion_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("logged");
+        const QString refuse = QStringLiteral("CREATE FUNCTION planted_fault() RETURNS trigger LANGUAGE plpgsql AS "
+                                              "$$ BEGIN RAISE EXCEPTION 'zaplanowany błąd'; END $$; ");
+        const QString viewAsTable = QStringLiteral("DROP VIEW %1 CASCADE; CREATE TABLE %1 (x integer)");
+        const QString programVersion =
+            refuse + QStringLiteral("CREATE TRIGGER planted_fault BEFORE UPDATE ON param FOR EACH ROW WHEN (NEW.par_id = 12) "
+                                    "EXECUTE FUNCTION planted_fault()");
+        QTest::newRow("1.04") << 104
+                              << refuse + "CREATE TRIGGER planted_fault BEFORE UPDATE ON slowa_kl FOR EACH STATEMENT "
+                                          "EXECUTE FUNCTION planted_fault()"
+                              << "zaplanowany błąd";
+        QTest::newRow("1.07") << 107
+                              << refuse + "CREATE TRIGGER planted_fault BEFORE INSERT ON server FOR EACH STATEMENT "
+                                          "EXECUTE FUNCTION planted_fault()"
+                              << "zaplanowany błąd";
+        QTest::newRow("1.08") << 108 << "ALTER TABLE hasla_os DROP COLUMN hos_numer CASCADE; ALTER TABLE hasla_os ADD COLUMN hos_numer xml"
+                              << "no default operator class";
+        QTest::newRow("1.09") << 109 << programVersion << "zaplanowany błąd";
+        QTest::newRow("1.10") << 110 << viewAsTable.arg(QLatin1String("zasob_ksinw")) << "is not a view";
+        QTest::newRow("1.11") << 111
+                              << "DROP TRIGGER trig_hasla ON hasla_os; DROP FUNCTION trig_hasla(); "
+                                 "CREATE FUNCTION trig_hasla() RETURNS integer LANGUAGE sql AS 'SELECT 1'"
+                              << "cannot change return type";
+        QTest::newRow("1.12") << 112 << viewAsTable.arg(QLatin1String("zasob_ksinw")) << "is not a view";
+        QTest::newRow("1.13") << 113 << programVersion << "zaplanowany błąd";
+        QTest::newRow("1.14") << 114 << viewAsTable.arg(QLatin1String("ubytek_ksinw")) << "is not a view";
+        QTest::newRow("1.15") << 115 << viewAsTable.arg(QLatin1String("karwyp")) << "is not a view";
+        QTest::newRow("1.16") << 116 << "DROP TABLE server CASCADE" << "does not exist";
+        QTest::newRow("1.17") << 117 << viewAsTable.arg(QLatin1String("karwyp")) << "is not a view";
+    }
+    void failingOwnStepKeepsItsVersion()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, plant);
+        QFETCH(QString, logged);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = %1 WHERE par_id = 11; UPDATE param SET par_chr = '1110' "
+                                          "WHERE par_id = 21")
+                               .arg(from)));
+        QVERIFY(Exec(main, plant));
+        const QStringList schemaBefore = SchemaLines(main);
+        QVERIFY(schemaBefore.size() > 400 && !schemaBefore.first().startsWith(QLatin1String("query failed")));
+        const QString settings = QStringLiteral("SELECT string_agg(par_id || '=' || COALESCE(par_int::text, '') || '/' "
+                                                "|| COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param");
+        const QString settingsBefore = Scalar(main, settings);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        QFile::resize(UpgradeLog().Path(), 0);
+
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, -1);
+        QCOMPARE(run.version, from);
+        QCOMPARE(run.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QString::number(from));
+        QCOMPARE(Scalar(main, settings), settingsBefore);
+        const QStringList diff = Differences(schemaBefore, SchemaLines(main));
+        if (!diff.isEmpty())
+            qWarning().noquote() << diff.join(QLatin1Char('\n'));
+        QVERIFY(diff.isEmpty());
+        QVERIFY2(LogText().contains(logged), qPrintable(LogText().right(600)));
+        main.Close();
+    }
+
     // A database at 2.27 passes without a step and has its finish marker.
     void currentDatabasePassesUntouched()
     {
@@ -240,6 +375,34 @@ private slots:
         QCOMPARE(run.version, 227);
         int flag = run.transactionOpen;
         QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
+    // A database that an earlier program took to 2.27 without the backup history and the readers' name
+    // key gets both at the next start, with the creation row the backup age needs; the next run after
+    // that changes nothing.
+    void currentDatabaseWithoutLaterObjectsIsCompleted()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        for (int run = 0; run < 2; ++run) {
+            const Run r = Upgrade(query);
+            QCOMPARE(r.result, 1);
+            QCOMPARE(r.version, 227);
+            QCOMPARE(r.transactionOpen, 0);
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_nazim'")), QStringLiteral("1"));
+        }
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
         QCOMPARE(boxes.count(), 0);
         main.Close();
     }

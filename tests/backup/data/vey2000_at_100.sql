@@ -1,189 +1,1099 @@
--- A main database as it stood at schema version 1.00, made from a new database (the schema scripts at
--- 2.27) by taking away what the schema steps 1.00 to 2.27 add and putting back the earlier forms of what
--- they change. Whatever the steps do not touch stays as the schema scripts make it. Run batch by batch on
--- a copy of the main template; a few rows follow for the steps that rewrite data.
+-- A main database as it stood at schema version 1.00, written out in full: its extension, types, tables,
+-- columns, keys, indexes and views, and the first rows of that version. It is run on an empty database
+-- (with the extension only), never on a copy of the current schema, so that it holds nothing that a
+-- later version brought: every object of a new database that the upgrade steps do not make is missing
+-- after the upgrade, and the comparison of the upgraded database with a new one shows it.
+-- Keep it as it is when the schema scripts change: a change of the current schema belongs to a step.
 
--- Views: those the steps create or change go; all others come back unchanged at the end.
-CREATE TEMP TABLE fixture_views AS
-SELECT c.relname AS name, pg_get_viewdef(c.oid) AS def, c.oid AS id
-  FROM pg_class c
-  JOIN pg_namespace n ON n.oid = c.relnamespace
- WHERE n.nspname = 'public' AND c.relkind = 'v'
-   AND c.relname NOT IN ('rapzal1', 'rapzal2', 'opis_wst_hos', 'o_a', 'o_p', 'zasob_ksinw', 'karzam', 'lstzam', 'karwyp',
-                         'ubytek_ksinw', 'slowa_kl_vw', 'o_zas_k', 'o_zas_c', 'o_ar', 'sygnatura', 'zasob_czas',
-                         'czasopisma', 'lstczyt1', 'lstczyt2', 'karana', 'karana2', 'sk_lista_2', 'znacznik_konca',
-                         'zasob_barcod');
-GO
-DO $$
-DECLARE
-    v record;
-BEGIN
-    FOR v IN SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
-              WHERE n.nspname = 'public' AND c.relkind = 'v'
-    LOOP
-        EXECUTE format('DROP VIEW IF EXISTS %I CASCADE', v.relname);
-    END LOOP;
-END
-$$;
+CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;
 GO
 
--- Triggers and functions.
-DROP TRIGGER IF EXISTS trig_hasla ON HASLA_OS;
-DROP TRIGGER IF EXISTS TRIG_WLASC ON SLOWA_KL;
-DROP TRIGGER IF EXISTS nadaj_numer_ksinw ON KSIEGA_INW;
-DROP TRIGGER IF EXISTS nadaj_numer_rks ON RODZ_KS;
-DROP TRIGGER IF EXISTS nadaj_numer_rub ON RODZ_UB;
-DROP TRIGGER IF EXISTS nadaj_numer_spn ON SPOS_NAB;
-DROP TRIGGER IF EXISTS trig_rejestr ON uCZYTL;
-GO
-DO $$
-DECLARE
-    f record;
-BEGIN
-    FOR f IN SELECT p.oid::regprocedure AS sig
-               FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-              WHERE n.nspname = 'public'
-                AND lower(p.proname) IN ('trig_hasla', 'trig_wlasc', 'nadaj_numer_ksinw', 'nadaj_numer_rks', 'nadaj_numer_rub',
-                                         'nadaj_numer_spn', 'nadaj_numer_svr', 'nadaj_numer_usr', 'trig_rejestr', 'date2str',
-                                         'get_from_usmarc', 'vey_recreate_user', 'vey_zestawienie_add_all',
-                                         'vey_zestawienie_add_all_check', 'vey_zestawienie_remove_all',
-                                         'vey_zestawienie_remove_all_check', 'vey_skontrum_init', 'vey_skontrum_end',
-                                         'vey_skontrum_unend', 'vey_skontrum_del', 'vey_skontrum_inwdel',
-                                         'vey_holdingcheck_init', 'vey_holdingcheck_del', 'vey_holdingcheck_unend')
-    LOOP
-        EXECUTE format('DROP FUNCTION %s CASCADE', f.sig);
-    END LOOP;
-END
-$$;
+CREATE DOMAIN vc1 AS citext
+	CONSTRAINT vc1_check CHECK ((char_length((VALUE)::text) <= 1));
 GO
 
--- Tables the steps create.
-DROP TABLE HOLDINGCHECKWAYACQ, HOLDINGCHECKINVBOOK, HOLDINGCHECKENTRY, HOLDINGCHECK;
-DROP TABLE REJ_ZM, uZAM, OPACUSR, SERVER, SLOWN_WYD, SLOWN_MSCWYD, SLOWN_OZNODP, OPIS_TEMP;
-ALTER TABLE uCZYTL DROP COLUMN PESEL, DROP COLUMN BD_SPRZ, DROP COLUMN BD_INFODB, DROP COLUMN BD_ZRDLDN,
-    DROP COLUMN DATAAM, DROP COLUMN USERAM_ID, DROP COLUMN DATAPR, DROP COLUMN USERPR_ID, DROP COLUMN KODRFID,
-    DROP COLUMN FOTO, DROP COLUMN DATAFT;
-DROP TABLE USERS;
+CREATE DOMAIN vc10 AS citext
+	CONSTRAINT vc10_check CHECK ((char_length((VALUE)::text) <= 10));
 GO
 
--- Columns the steps add.
-ALTER TABLE ZASOB DROP COLUMN ZAS_RCZ_ID, DROP COLUMN ZCZ_ISROCZNIK, DROP COLUMN ZAS_AUTOR, DROP COLUMN ZAS_TYTUL;
-ALTER TABLE HASLA_OS DROP COLUMN HOS_DATE, DROP COLUMN HOS_NUMER, DROP COLUMN HOS_ICON;
-ALTER TABLE SLOWA_KL DROP COLUMN SKL_ICON;
-ALTER TABLE OPIS DROP COLUMN OPIS_TYTUL_ODMIENNY_ID;
-ALTER TABLE SERIA DROP COLUMN SER_ICON;
-ALTER TABLE KSIEGA_INW DROP COLUMN KSINW_SUM_RU;
-ALTER TABLE uWYPOZ DROP COLUMN NUM_PROLONGAT;
+CREATE DOMAIN vc100 AS citext
+	CONSTRAINT vc100_check CHECK ((char_length((VALUE)::text) <= 100));
 GO
 
--- Indexes the steps create.
-DROP INDEX IX_KSINW_NAZWA, IX_RUB_TEKST, IX_SPN_TEKST, IX_RKS_TEKST, IX_UNIQUE_HASLO_OS, IX_UNIQUE_HASLO_PRZED,
-    IX_UNIQUE_ZASOB, IX_OPISHOS_ID, IX_OPISSER_ID, IX_OPISSKL_ID, IX_OPISTYT_ID, IX_OPISUKD_ID, IX_uCZYTL_KOD;
+CREATE DOMAIN vc11 AS citext
+	CONSTRAINT vc11_check CHECK ((char_length((VALUE)::text) <= 11));
 GO
 
--- Keys the step at 1.11 adds. Descriptions, copies and readers had their keys already: the reservations
--- of 1.10 and the ISBN and record-number links refer to them.
-ALTER TABLE OPIS DROP CONSTRAINT FK_OPIS_RODZ_KS;
-ALTER TABLE UBYTEK DROP CONSTRAINT FK_UBYTEK_RODZ_UB;
-ALTER TABLE uODW DROP CONSTRAINT FK_uODW_uCZYTL;
-ALTER TABLE uPROG DROP CONSTRAINT FK_uPROG_uCZYTL;
-ALTER TABLE uSTWYP DROP CONSTRAINT FK_uSTWYP_uCZYTL, DROP CONSTRAINT FK_uSTWYP_ZASOB;
-ALTER TABLE uWYPOZ DROP CONSTRAINT FK_uWYPOZ_uCZYTL, DROP CONSTRAINT FK_uWYPOZ_ZASOB;
-ALTER TABLE WYST_HOS DROP CONSTRAINT FK_WYST_HOS_HASLA_OS, DROP CONSTRAINT FK_WYST_HOS_OPIS;
-ALTER TABLE WYST_SER DROP CONSTRAINT FK_WYST_SER_OPIS, DROP CONSTRAINT FK_WYST_SER_SERIA;
-ALTER TABLE WYST_SKL DROP CONSTRAINT FK_WYST_SKL_OPIS, DROP CONSTRAINT FK_WYST_SKL_SLOWA_KL;
-ALTER TABLE WYST_TYT DROP CONSTRAINT FK_WYST_TYT_KAT_TYTUL, DROP CONSTRAINT FK_WYST_TYT_OPIS;
-ALTER TABLE WYST_UKD DROP CONSTRAINT FK_WYST_UKD_KAT_UKD, DROP CONSTRAINT FK_WYST_UKD_OPIS;
-ALTER TABLE WYST_ZST DROP CONSTRAINT FK_WYST_ZST_OPIS, DROP CONSTRAINT FK_WYST_ZST_ZESTAW;
-ALTER TABLE ZASOB DROP CONSTRAINT FK_ZASOB_KSIEGA_INW, DROP CONSTRAINT FK_ZASOB_SPOS_NAB, DROP CONSTRAINT FK_ZASOB_UBYTEK;
-ALTER TABLE HASLA_OS DROP CONSTRAINT PK_HASLA_OS;
-ALTER TABLE KAT_TYTUL DROP CONSTRAINT PK_KAT_TYTUL;
-ALTER TABLE KAT_UKD DROP CONSTRAINT PK_KAT_UKD;
-ALTER TABLE KSIEGA_INW DROP CONSTRAINT PK_KSIEGA_INW;
-ALTER TABLE RODZ_KS DROP CONSTRAINT PK_RODZ_KS;
-ALTER TABLE RODZ_UB DROP CONSTRAINT PK_RODZ_UB;
-ALTER TABLE SERIA DROP CONSTRAINT PK_SERIA;
-ALTER TABLE SKONTRUM DROP CONSTRAINT PK_SKONTRUM;
-ALTER TABLE SKONTRUM_INFO DROP CONSTRAINT PK_SKONTRUM_INFO;
-ALTER TABLE SLOWA_KL DROP CONSTRAINT PK_SLOWA_KL;
-ALTER TABLE SPOS_NAB DROP CONSTRAINT PK_SPOS_NAB;
-ALTER TABLE UBYTEK DROP CONSTRAINT PK_UBYTEK;
-ALTER TABLE ZESTAW DROP CONSTRAINT PK_ZESTAW;
--- Settings could hold one id twice until 2.14.
-ALTER TABLE PARAM DROP CONSTRAINT PK_PARAM;
+CREATE DOMAIN vc12 AS citext
+	CONSTRAINT vc12_check CHECK ((char_length((VALUE)::text) <= 12));
 GO
 
--- Earlier forms of the columns the steps change.
-ALTER TABLE OPIS ALTER COLUMN OPIS_TYTUL TYPE vc50;
-ALTER TABLE KAT_TYTUL ALTER COLUMN KTYT_TEKST TYPE vc100;
-ALTER TABLE ZASOB ALTER COLUMN ZAS_BARCOD TYPE vc50;
-ALTER TABLE uCZYTL ALTER COLUMN KOD TYPE vc50, ALTER COLUMN KLASA TYPE vc4, ALTER COLUMN HASLO TYPE vc20,
-    ALTER COLUMN ADRES TYPE vc100;
-ALTER TABLE SKONTRUM_INFO ALTER COLUMN SKI_KSINW_LISTA TYPE vc50, ALTER COLUMN SKI_KSINW_LISTA DROP NOT NULL,
-    ALTER COLUMN SKI_DATA_START SET NOT NULL;
-ALTER TABLE PARAM ALTER COLUMN PAR_CHR TYPE vc100;
-ALTER TABLE UBYTEK ALTER COLUMN UB_DATA SET NOT NULL;
-ALTER TABLE uODW ALTER COLUMN DT_ODW SET NOT NULL;
-ALTER TABLE uODWCZ ALTER COLUMN DT_ODW SET NOT NULL;
-ALTER TABLE uSTWYP ALTER COLUMN DT_WYP SET NOT NULL, ALTER COLUMN DT_ZWR SET NOT NULL;
-ALTER TABLE uWYPOZ ALTER COLUMN DT_WYP SET NOT NULL, ALTER COLUMN DT_ZWR SET NOT NULL;
+CREATE DOMAIN vc128 AS citext
+	CONSTRAINT vc128_check CHECK ((char_length((VALUE)::text) <= 128));
 GO
 
--- The views of 1.00: those the steps leave alone, then the earlier forms of those they change.
-DO $$
-DECLARE
-    v record;
-BEGIN
-    FOR v IN SELECT name, def FROM fixture_views ORDER BY id
-    LOOP
-        EXECUTE format('CREATE VIEW %I AS %s', v.name, v.def);
-    END LOOP;
-END
-$$;
+CREATE DOMAIN vc13 AS citext
+	CONSTRAINT vc13_check CHECK ((char_length((VALUE)::text) <= 13));
 GO
-CREATE VIEW O_ZAS_K AS
-SELECT z.ZAS_ID AS ID, z.ZAS_OPIS_ID AS IDO, CAST(CAST(z.ZAS_NRI AS text) || ' ' || k.KSINW_WYR_LIT AS citext) AS NR,
-       k.KSINW_WYR_LIT, z.ZAS_NRI
-  FROM ZASOB z
-  JOIN KSIEGA_INW k ON z.ZAS_KSINW_ID = k.KSINW_ID;
-CREATE VIEW O_ZAS_C AS
-SELECT ZAS_ID AS ID, ZAS_OPIS_ID AS IDO, ZCZ_ILOSC_RAZEM AS C FROM ZASOB WHERE ZAS_TYP = 1;
-CREATE VIEW o_ar AS
-SELECT WST_HOS_ID AS id, WST_OPIS_ID AS id2 FROM WYST_HOS;
+
+CREATE DOMAIN vc150 AS citext
+	CONSTRAINT vc150_check CHECK ((char_length((VALUE)::text) <= 150));
+GO
+
+CREATE DOMAIN vc20 AS citext
+	CONSTRAINT vc20_check CHECK ((char_length((VALUE)::text) <= 20));
+GO
+
+CREATE DOMAIN vc250 AS citext
+	CONSTRAINT vc250_check CHECK ((char_length((VALUE)::text) <= 250));
+GO
+
+CREATE DOMAIN vc30 AS citext
+	CONSTRAINT vc30_check CHECK ((char_length((VALUE)::text) <= 30));
+GO
+
+CREATE DOMAIN vc300 AS citext
+	CONSTRAINT vc300_check CHECK ((char_length((VALUE)::text) <= 300));
+GO
+
+CREATE DOMAIN vc32 AS citext
+	CONSTRAINT vc32_check CHECK ((char_length((VALUE)::text) <= 32));
+GO
+
+CREATE DOMAIN vc4 AS citext
+	CONSTRAINT vc4_check CHECK ((char_length((VALUE)::text) <= 4));
+GO
+
+CREATE DOMAIN vc50 AS citext
+	CONSTRAINT vc50_check CHECK ((char_length((VALUE)::text) <= 50));
+GO
+
+CREATE DOMAIN vc500 AS citext
+	CONSTRAINT vc500_check CHECK ((char_length((VALUE)::text) <= 500));
+GO
+
+CREATE DOMAIN vc6 AS citext
+	CONSTRAINT vc6_check CHECK ((char_length((VALUE)::text) <= 6));
+GO
+
+CREATE DOMAIN vc67 AS citext
+	CONSTRAINT vc67_check CHECK ((char_length((VALUE)::text) <= 67));
+GO
+
+CREATE DOMAIN vc9 AS citext
+	CONSTRAINT vc9_check CHECK ((char_length((VALUE)::text) <= 9));
+GO
+
+CREATE TABLE opis (
+    opis_id integer NOT NULL,
+    opis_rks_id integer,
+    opis_typ integer,
+    opis_tytul vc50 DEFAULT ''::citext NOT NULL,
+    opis_autor vc50,
+    opis_ozn_tomu vc10,
+    opis_mwyd vc30,
+    opis_wydawca vc30,
+    opis_rwyd vc10,
+    opis_dane text
+);
+GO
+
+CREATE TABLE zasob (
+    zas_id integer NOT NULL,
+    zas_typ integer DEFAULT 0 NOT NULL,
+    zas_opis_id integer NOT NULL,
+    zas_ksinw_id integer,
+    zas_nri integer,
+    zas_barcod vc50,
+    zas_status integer DEFAULT 0 NOT NULL,
+    zas_uwagi vc100,
+    zks_ub_id integer,
+    zks_spn_id integer,
+    zks_data_wps vc10,
+    zks_cena numeric(15,2),
+    zks_r_ceny integer,
+    zks_nr_dow_wpl vc12,
+    zks_sygnat vc20,
+    zks_ozn_tomu vc50,
+    zcz_rok integer,
+    zcz_szereg integer,
+    zcz_num_zesz vc50,
+    zcz_rocznik vc50,
+    zcz_ilosc_razem integer,
+    zcz_ilosc_wypoz integer
+);
+GO
+
 CREATE VIEW czasopisma AS
-SELECT z.ZCZ_NUM_ZESZ AS zcz_num_rocz, z.ZCZ_ROK AS zcz_rok, z.ZCZ_ILOSC_RAZEM AS zcz_ilosc_razem,
-       z.ZCZ_ILOSC_RAZEM - z.ZCZ_ILOSC_WYPOZ AS zcz_ilosc_dost, z.ZCZ_SZEREG AS zcz_szereg, z.ZAS_ID AS zas_id,
-       o.OPIS_TYTUL AS opis_tytul
-  FROM ZASOB z
-  JOIN OPIS o ON z.ZAS_OPIS_ID = o.OPIS_ID
- WHERE z.ZAS_TYP = 1;
-CREATE VIEW LSTCZYT1 AS
-SELECT KLASA, NAZW, IMIE, UWAGI, ID, NAZIM FROM uCZYTL WHERE V = 1;
-CREATE VIEW LSTCZYT2 AS
-SELECT SZK, KLASA, NAZW, IMIE, UWAGI, ID, NAZIM FROM uCZYTL WHERE V = 1;
-CREATE VIEW KARANA AS
-SELECT CAST(z.ZAS_NRI AS text) AS NUMER, o.OPIS_TYTUL, o.OPIS_AUTOR, w.DT_WYP, w.DT_ZWR, w.CZ_ID, w.WOL_ID, o.OPIS_TYP, z.ZAS_TYP
-  FROM uSTWYP w
-  JOIN ZASOB z ON z.ZAS_ID = w.WOL_ID
-  JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID;
-CREATE VIEW KARWYP AS
-SELECT CAST(z.ZAS_NRI AS text) AS NUMER, o.OPIS_TYTUL, o.OPIS_AUTOR, w.DT_WYP, w.DT_ZWR, w.CZ_ID, w.WOL_ID, o.OPIS_TYP, z.ZAS_TYP
-  FROM uWYPOZ w
-  JOIN ZASOB z ON z.ZAS_ID = w.WOL_ID
-  JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID;
-CREATE VIEW ZASOB_BARCOD AS
-SELECT z.ZAS_NRI, k.KSINW_WYR_LIT, z.ZAS_BARCOD, o.OPIS_AUTOR, o.OPIS_TYTUL, z.ZAS_ID, z.ZAS_STATUS, k.KSINW_ID, z.ZAS_TYP,
-       z.ZAS_KSINW_ID
-  FROM ZASOB z
-  JOIN KSIEGA_INW k ON z.ZAS_KSINW_ID = k.KSINW_ID
-  JOIN OPIS o ON z.ZAS_OPIS_ID = o.OPIS_ID;
+ SELECT z.zcz_num_zesz AS zcz_num_rocz,
+    z.zcz_rok,
+    z.zcz_ilosc_razem,
+    (z.zcz_ilosc_razem - z.zcz_ilosc_wypoz) AS zcz_ilosc_dost,
+    z.zcz_szereg,
+    z.zas_id,
+    o.opis_tytul
+   FROM (zasob z
+     JOIN opis o ON ((z.zas_opis_id = o.opis_id)))
+  WHERE (z.zas_typ = 1);
 GO
 
--- Settings of 1.00: the rows the steps create go.
-DELETE FROM PARAM WHERE PAR_ID IN (21, 40, 43, 44, 45);
-UPDATE PARAM SET PAR_INT = 100, PAR_CHR = '' WHERE PAR_ID = 11;
-UPDATE PARAM SET PAR_INT = 600, PAR_CHR = NULL WHERE PAR_ID = 12;
-UPDATE PARAM SET PAR_CHR = '0' WHERE PAR_ID = 16;
+CREATE TABLE hasla_os (
+    hos_id integer NOT NULL,
+    hos_flaga vc1,
+    hos_num_gr integer,
+    hos_katal vc1,
+    hos_dodat vc10 DEFAULT ''::citext NOT NULL,
+    hos_tekst vc100 NOT NULL,
+    hos_dane text,
+    hos_typ_dok vc9
+);
+GO
+
+ALTER TABLE hasla_os ALTER COLUMN hos_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME hasla_os_hos_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE wyst_hos (
+    wst_hos_id integer NOT NULL,
+    wst_opis_id integer NOT NULL,
+    wst_hos_num_gr integer
+);
+GO
+
+CREATE VIEW k_hasla AS
+ SELECT DISTINCT o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id,
+    w.wst_hos_num_gr
+   FROM (wyst_hos w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE wyst_ser (
+    wst_ser_id integer NOT NULL,
+    wst_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW k_seria AS
+ SELECT o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id,
+    w.wst_ser_id
+   FROM (wyst_ser w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE wyst_skl (
+    wst_skl_id integer NOT NULL,
+    wst_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW k_slowa AS
+ SELECT o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id,
+    w.wst_skl_id
+   FROM (wyst_skl w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE wyst_tyt (
+    wst_ktyt_id integer NOT NULL,
+    wst_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW k_tytul AS
+ SELECT o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id,
+    w.wst_ktyt_id
+   FROM (wyst_tyt w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE wyst_ukd (
+    wst_kukd_id integer NOT NULL,
+    wst_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW k_ukd AS
+ SELECT o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id,
+    w.wst_kukd_id
+   FROM (wyst_ukd w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE wyst_zst (
+    wst_zst_id integer NOT NULL,
+    wst_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW k_zestaw AS
+ SELECT w.wst_zst_id,
+    o.opis_id,
+    o.opis_typ,
+    o.opis_autor,
+    o.opis_tytul,
+    o.opis_ozn_tomu,
+    o.opis_mwyd,
+    o.opis_wydawca,
+    o.opis_rwyd,
+    o.opis_rks_id
+   FROM (wyst_zst w
+     JOIN opis o ON ((o.opis_id = w.wst_opis_id)));
+GO
+
+CREATE TABLE ustwyp (
+    cz_id integer NOT NULL,
+    wol_id integer NOT NULL,
+    dt_wyp vc10 NOT NULL,
+    dt_zwr vc10 NOT NULL
+);
+GO
+
+CREATE VIEW karana AS
+ SELECT (z.zas_nri)::text AS numer,
+    o.opis_tytul,
+    o.opis_autor,
+    w.dt_wyp,
+    w.dt_zwr,
+    w.cz_id,
+    w.wol_id,
+    o.opis_typ,
+    z.zas_typ
+   FROM ((ustwyp w
+     JOIN zasob z ON ((z.zas_id = w.wol_id)))
+     JOIN opis o ON ((o.opis_id = z.zas_opis_id)));
+GO
+
+CREATE TABLE uwypoz (
+    cz_id integer NOT NULL,
+    wol_id integer NOT NULL,
+    dt_wyp vc10 NOT NULL,
+    dt_zwr vc10 NOT NULL
+);
+GO
+
+CREATE VIEW karwyp AS
+ SELECT (z.zas_nri)::text AS numer,
+    o.opis_tytul,
+    o.opis_autor,
+    w.dt_wyp,
+    w.dt_zwr,
+    w.cz_id,
+    w.wol_id,
+    o.opis_typ,
+    z.zas_typ
+   FROM ((uwypoz w
+     JOIN zasob z ON ((z.zas_id = w.wol_id)))
+     JOIN opis o ON ((o.opis_id = z.zas_opis_id)));
+GO
+
+CREATE TABLE kat_isbn (
+    kis_id integer NOT NULL,
+    kis_tekst vc13 NOT NULL,
+    kis_typ_dok vc9
+);
+GO
+
+ALTER TABLE kat_isbn ALTER COLUMN kis_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME kat_isbn_kis_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE kat_numer (
+    knum_id integer NOT NULL,
+    knum_tekst vc50 NOT NULL,
+    knum_typ_dok vc9
+);
+GO
+
+ALTER TABLE kat_numer ALTER COLUMN knum_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME kat_numer_knum_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE kat_tytul (
+    ktyt_id integer NOT NULL,
+    ktyt_dodat vc10 DEFAULT ''::citext NOT NULL,
+    ktyt_tekst vc100 NOT NULL,
+    ktyt_typ_dok vc9
+);
+GO
+
+ALTER TABLE kat_tytul ALTER COLUMN ktyt_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME kat_tytul_ktyt_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE kat_ukd (
+    kukd_id integer NOT NULL,
+    kukd_dodat vc10 DEFAULT ''::citext NOT NULL,
+    kukd_tekst vc100 NOT NULL,
+    kukd_typ_dok vc9
+);
+GO
+
+ALTER TABLE kat_ukd ALTER COLUMN kukd_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME kat_ukd_kukd_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE ksiega_inw (
+    ksinw_id integer NOT NULL,
+    ksinw_num integer,
+    ksinw_wyr_lit vc4 DEFAULT ''::citext NOT NULL,
+    ksinw_nazwa vc20 NOT NULL,
+    ksinw_ost_ub integer DEFAULT 0,
+    ksinw_wrt_ub numeric(15,2) DEFAULT 0
+);
+GO
+
+ALTER TABLE ksiega_inw ALTER COLUMN ksinw_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME ksiega_inw_ksinw_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE uczytl (
+    id integer NOT NULL,
+    nazw vc30,
+    imie vc30,
+    nazim vc67,
+    klasa vc4,
+    szk vc50,
+    kod vc50,
+    adres vc100 DEFAULT ''::citext NOT NULL,
+    tel vc20,
+    haslo vc20 DEFAULT ''::citext NOT NULL,
+    v integer DEFAULT 1 NOT NULL,
+    uwagi vc100
+);
+GO
+
+CREATE VIEW lstczyt1 AS
+ SELECT uczytl.klasa,
+    uczytl.nazw,
+    uczytl.imie,
+    uczytl.uwagi,
+    uczytl.id,
+    uczytl.nazim
+   FROM uczytl
+  WHERE (uczytl.v = 1);
+GO
+
+CREATE VIEW lstczyt2 AS
+ SELECT uczytl.szk,
+    uczytl.klasa,
+    uczytl.nazw,
+    uczytl.imie,
+    uczytl.uwagi,
+    uczytl.id,
+    uczytl.nazim
+   FROM uczytl
+  WHERE (uczytl.v = 1);
+GO
+
+CREATE VIEW o_ar AS
+ SELECT wyst_hos.wst_hos_id AS id,
+    wyst_hos.wst_opis_id AS id2
+   FROM wyst_hos;
+GO
+
+CREATE VIEW o_opis AS
+ SELECT opis.opis_id AS id,
+    opis.opis_typ AS typ,
+    opis.opis_autor AS autor,
+    opis.opis_tytul AS tytul,
+    opis.opis_ozn_tomu AS ozn,
+    opis.opis_mwyd AS mwyd,
+    opis.opis_wydawca AS wydaw,
+    opis.opis_rwyd AS rok
+   FROM opis;
+GO
+
+CREATE VIEW o_pr AS
+ SELECT wyst_skl.wst_skl_id AS id,
+    wyst_skl.wst_opis_id AS id2
+   FROM wyst_skl;
+GO
+
+CREATE TABLE seria (
+    ser_id integer NOT NULL,
+    ser_dodat vc10 DEFAULT ''::citext NOT NULL,
+    ser_tekst vc100 NOT NULL,
+    ser_typ_dok vc9
+);
+GO
+
+CREATE VIEW o_s AS
+ SELECT seria.ser_dodat AS pre,
+    seria.ser_tekst AS txt,
+    seria.ser_typ_dok AS typ,
+    seria.ser_id AS id
+   FROM seria;
+GO
+
+CREATE VIEW o_sr AS
+ SELECT wyst_ser.wst_ser_id AS id,
+    wyst_ser.wst_opis_id AS id2
+   FROM wyst_ser;
+GO
+
+CREATE VIEW o_t AS
+ SELECT kat_tytul.ktyt_dodat AS pre,
+    kat_tytul.ktyt_tekst AS txt,
+    kat_tytul.ktyt_typ_dok AS typ,
+    kat_tytul.ktyt_id AS id
+   FROM kat_tytul;
+GO
+
+CREATE VIEW o_tr AS
+ SELECT wyst_tyt.wst_ktyt_id AS id,
+    wyst_tyt.wst_opis_id AS id2
+   FROM wyst_tyt;
+GO
+
+CREATE VIEW o_u AS
+ SELECT kat_ukd.kukd_dodat AS pre,
+    kat_ukd.kukd_tekst AS txt,
+    kat_ukd.kukd_typ_dok AS typ,
+    kat_ukd.kukd_id AS id
+   FROM kat_ukd;
+GO
+
+CREATE VIEW o_ur AS
+ SELECT wyst_ukd.wst_kukd_id AS id,
+    wyst_ukd.wst_opis_id AS id2
+   FROM wyst_ukd;
+GO
+
+CREATE VIEW o_zas_c AS
+ SELECT zasob.zas_id AS id,
+    zasob.zas_opis_id AS ido,
+    zasob.zcz_ilosc_razem AS c
+   FROM zasob
+  WHERE (zasob.zas_typ = 1);
+GO
+
+CREATE VIEW o_zas_k AS
+ SELECT z.zas_id AS id,
+    z.zas_opis_id AS ido,
+    ((((z.zas_nri)::text || ' '::text) || (k.ksinw_wyr_lit)::text))::citext AS nr,
+    k.ksinw_wyr_lit,
+    z.zas_nri
+   FROM (zasob z
+     JOIN ksiega_inw k ON ((z.zas_ksinw_id = k.ksinw_id)));
+GO
+
+ALTER TABLE opis ALTER COLUMN opis_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME opis_opis_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE param (
+    par_id integer NOT NULL,
+    par_int integer,
+    par_chr vc100
+);
+GO
+
+CREATE TABLE rodz_ks (
+    rks_id integer NOT NULL,
+    rks_num integer,
+    rks_tekst vc50 NOT NULL
+);
+GO
+
+ALTER TABLE rodz_ks ALTER COLUMN rks_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME rodz_ks_rks_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE rodz_ub (
+    rub_id integer NOT NULL,
+    rub_num integer,
+    rub_tekst vc20 NOT NULL
+);
+GO
+
+ALTER TABLE rodz_ub ALTER COLUMN rub_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME rodz_ub_rub_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+ALTER TABLE seria ALTER COLUMN ser_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME seria_ser_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE skontrum (
+    sk_id integer NOT NULL,
+    sk_ski_id integer NOT NULL,
+    sk_zas_id integer NOT NULL,
+    sk_ub integer DEFAULT 0 NOT NULL
+);
+GO
+
+CREATE VIEW sk_lista AS
+ SELECT ((o.opis_typ / 10) - 1) AS typ2,
+    ((((z.zas_nri)::character varying(10))::text || (k.ksinw_wyr_lit)::text))::citext AS zas_nri_lit,
+    z.zks_sygnat,
+    o.opis_autor,
+    o.opis_tytul,
+    z.zas_nri,
+    o.opis_id,
+    s.sk_zas_id,
+    s.sk_id,
+    s.sk_ub,
+    s.sk_ski_id,
+    z.zas_ksinw_id
+   FROM (((skontrum s
+     JOIN zasob z ON ((z.zas_id = s.sk_zas_id)))
+     JOIN opis o ON ((o.opis_id = z.zas_opis_id)))
+     JOIN ksiega_inw k ON ((k.ksinw_id = z.zas_ksinw_id)));
+GO
+
+CREATE TABLE skontrum_info (
+    ski_id integer NOT NULL,
+    ski_data_start vc10 NOT NULL,
+    ski_data_stop vc10,
+    ski_uwagi_start vc100,
+    ski_uwagi_stop vc100,
+    ski_ksinw_lista vc50 DEFAULT ''::citext,
+    ski_status integer
+);
+GO
+
+ALTER TABLE skontrum_info ALTER COLUMN ski_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME skontrum_info_ski_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+ALTER TABLE skontrum ALTER COLUMN sk_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME skontrum_sk_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE slowa_kl (
+    skl_id integer NOT NULL,
+    skl_wlasc integer,
+    skl_katal vc1,
+    skl_temat vc50,
+    skl_dodat vc10 DEFAULT ''::citext NOT NULL,
+    skl_tekst vc100 NOT NULL,
+    skl_dane text,
+    skl_typ_dok vc9,
+    skl_odsylacz integer
+);
+GO
+
+ALTER TABLE slowa_kl ALTER COLUMN skl_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME slowa_kl_skl_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE spos_nab (
+    spn_id integer NOT NULL,
+    spn_num integer,
+    spn_tekst vc20 NOT NULL
+);
+GO
+
+ALTER TABLE spos_nab ALTER COLUMN spn_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME spos_nab_spn_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE ubytek (
+    ub_id integer NOT NULL,
+    ub_rub_id integer,
+    ub_numer integer,
+    ub_data vc10 NOT NULL
+);
+GO
+
+ALTER TABLE ubytek ALTER COLUMN ub_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME ubytek_ub_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+ALTER TABLE uczytl ALTER COLUMN id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME uczytl_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE uodw (
+    cz_id integer NOT NULL,
+    dt_odw vc10 NOT NULL
+);
+GO
+
+CREATE TABLE uodwcz (
+    dt_odw vc10 NOT NULL,
+    ilosc integer
+);
+GO
+
+CREATE TABLE uprog (
+    ip vc50,
+    id_cz integer
+);
+GO
+
+CREATE TABLE uupom (
+    id integer NOT NULL,
+    cz_id integer NOT NULL,
+    dt_upom vc10,
+    v integer DEFAULT 1 NOT NULL
+);
+GO
+
+ALTER TABLE uupom ALTER COLUMN id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME uupom_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE wyst_isbn (
+    wis_kis_id integer NOT NULL,
+    wis_opis_id integer NOT NULL
+);
+GO
+
+CREATE TABLE wyst_num (
+    wnum_knum_id integer NOT NULL,
+    wnum_opis_id integer NOT NULL
+);
+GO
+
+CREATE VIEW zasob_barcod AS
+ SELECT z.zas_nri,
+    k.ksinw_wyr_lit,
+    z.zas_barcod,
+    o.opis_autor,
+    o.opis_tytul,
+    z.zas_id,
+    z.zas_status,
+    k.ksinw_id,
+    z.zas_typ,
+    z.zas_ksinw_id
+   FROM ((zasob z
+     JOIN ksiega_inw k ON ((z.zas_ksinw_id = k.ksinw_id)))
+     JOIN opis o ON ((z.zas_opis_id = o.opis_id)));
+GO
+
+ALTER TABLE zasob ALTER COLUMN zas_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME zasob_zas_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+CREATE TABLE zestaw (
+    zst_id integer NOT NULL,
+    zst_nazwa vc100 NOT NULL,
+    zst_uwagi citext,
+    zst_www integer DEFAULT 0 NOT NULL
+);
+GO
+
+ALTER TABLE zestaw ALTER COLUMN zst_id ADD GENERATED BY DEFAULT AS IDENTITY (
+    SEQUENCE NAME zestaw_zst_id_seq
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1
+);
+GO
+
+INSERT INTO ksiega_inw (ksinw_id, ksinw_num, ksinw_wyr_lit, ksinw_nazwa, ksinw_ost_ub, ksinw_wrt_ub) VALUES (1, 1, '', 'Główna', 0, 0.00);
+GO
+
+INSERT INTO param (par_id, par_int, par_chr) VALUES (1, 14, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (2, 30, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (3, 7, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (4, 7, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (5, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (6, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (7, 20000901, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (8, 20001101, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (9, 20010201, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (10, 20010620, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (14, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (15, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (17, 1044984, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (18, 112150, '00000011');
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (19, 115180, '0');
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (20, 131074, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (22, 196638, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (23, 60, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (41, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (42, 0, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (11, 100, '');
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (12, 600, NULL);
+GO
+INSERT INTO param (par_id, par_int, par_chr) VALUES (16, 3, '0');
+GO
+
+INSERT INTO rodz_ks (rks_id, rks_num, rks_tekst) VALUES (1, 1, 'Lektury');
+GO
+INSERT INTO rodz_ks (rks_id, rks_num, rks_tekst) VALUES (2, 2, 'Podręczniki');
+GO
+
+INSERT INTO rodz_ub (rub_id, rub_num, rub_tekst) VALUES (1, 1, 'Zagubienie');
+GO
+INSERT INTO rodz_ub (rub_id, rub_num, rub_tekst) VALUES (2, 2, 'Zaczytanie');
+GO
+INSERT INTO rodz_ub (rub_id, rub_num, rub_tekst) VALUES (3, 3, 'Przekazanie');
+GO
+
+INSERT INTO spos_nab (spn_id, spn_num, spn_tekst) VALUES (1, 1, 'Zakup');
+GO
+INSERT INTO spos_nab (spn_id, spn_num, spn_tekst) VALUES (2, 2, 'Dar');
+GO
+
+SELECT pg_catalog.setval('hasla_os_hos_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('kat_isbn_kis_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('kat_numer_knum_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('kat_tytul_ktyt_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('kat_ukd_kukd_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('ksiega_inw_ksinw_id_seq', 1, true);
+GO
+
+SELECT pg_catalog.setval('opis_opis_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('rodz_ks_rks_id_seq', 2, true);
+GO
+
+SELECT pg_catalog.setval('rodz_ub_rub_id_seq', 3, true);
+GO
+
+SELECT pg_catalog.setval('seria_ser_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('skontrum_info_ski_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('skontrum_sk_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('slowa_kl_skl_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('spos_nab_spn_id_seq', 2, true);
+GO
+
+SELECT pg_catalog.setval('ubytek_ub_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('uczytl_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('uupom_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('zasob_zas_id_seq', 1, false);
+GO
+
+SELECT pg_catalog.setval('zestaw_zst_id_seq', 1, false);
+GO
+
+ALTER TABLE ONLY kat_isbn
+    ADD CONSTRAINT pk_kat_isbn PRIMARY KEY (kis_id);
+GO
+
+ALTER TABLE ONLY kat_numer
+    ADD CONSTRAINT pk_kat_numer PRIMARY KEY (knum_id);
+GO
+
+ALTER TABLE ONLY opis
+    ADD CONSTRAINT pk_opis PRIMARY KEY (opis_id);
+GO
+
+ALTER TABLE ONLY uczytl
+    ADD CONSTRAINT pk_uczytl PRIMARY KEY (id);
+GO
+
+ALTER TABLE ONLY uupom
+    ADD CONSTRAINT pk_uupom PRIMARY KEY (id);
+GO
+
+ALTER TABLE ONLY zasob
+    ADD CONSTRAINT pk_zasob PRIMARY KEY (zas_id);
+GO
+
+CREATE INDEX ix_hos_num_gr ON hasla_os USING btree (hos_num_gr);
+GO
+
+CREATE INDEX ix_hos_tekst ON hasla_os USING btree (hos_tekst);
+GO
+
+CREATE INDEX ix_kis_tekst ON kat_isbn USING btree (kis_tekst);
+GO
+
+CREATE INDEX ix_knum_tekst ON kat_numer USING btree (knum_tekst);
+GO
+
+CREATE INDEX ix_ktyt_tekst ON kat_tytul USING btree (ktyt_tekst);
+GO
+
+CREATE INDEX ix_kukd_tekst ON kat_ukd USING btree (kukd_tekst);
+GO
+
+CREATE INDEX ix_opis_autor ON opis USING btree (opis_autor);
+GO
+
+CREATE INDEX ix_opis_tytul ON opis USING btree (opis_tytul);
+GO
+
+CREATE UNIQUE INDEX ix_opisisbn_id ON wyst_isbn USING btree (wis_kis_id, wis_opis_id);
+GO
+
+CREATE UNIQUE INDEX ix_opisnum_id ON wyst_num USING btree (wnum_knum_id, wnum_opis_id);
+GO
+
+CREATE UNIQUE INDEX ix_opiszst_id ON wyst_zst USING btree (wst_zst_id, wst_opis_id);
+GO
+
+CREATE INDEX ix_ser_tekst ON seria USING btree (ser_tekst);
+GO
+
+CREATE INDEX ix_skl_tekst ON slowa_kl USING btree (skl_tekst);
+GO
+
+CREATE INDEX ix_skl_wlasc ON slowa_kl USING btree (skl_wlasc);
+GO
+
+CREATE INDEX ix_skontrum_ski ON skontrum USING btree (sk_ski_id, sk_zas_id);
+GO
+
+CREATE INDEX ix_uodw_dt_odw ON uodw USING btree (dt_odw);
+GO
+
+CREATE INDEX ix_ustwyp_cz_id ON ustwyp USING btree (cz_id);
+GO
+
+CREATE INDEX ix_ustwyp_wol_id ON ustwyp USING btree (wol_id);
+GO
+
+CREATE INDEX ix_uupom_cz_id ON uupom USING btree (cz_id);
+GO
+
+CREATE INDEX ix_uwypoz_cz_id ON uwypoz USING btree (cz_id);
+GO
+
+CREATE INDEX ix_uwypoz_wol_id ON uwypoz USING btree (wol_id);
+GO
+
+CREATE INDEX ix_wyst_hos_num_gr ON wyst_hos USING btree (wst_hos_num_gr);
+GO
+
+CREATE INDEX ix_wyst_hos_opis ON wyst_hos USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_wyst_ser_opis ON wyst_ser USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_wyst_skl_opis ON wyst_skl USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_wyst_tyt_opis ON wyst_tyt USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_wyst_ukd_opis ON wyst_ukd USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_wyst_zst_opis ON wyst_zst USING btree (wst_opis_id);
+GO
+
+CREATE INDEX ix_zas_barcod ON zasob USING btree (zas_barcod);
+GO
+
+CREATE INDEX ix_zas_opis_id ON zasob USING btree (zas_opis_id);
+GO
+
+CREATE INDEX ix_zks_ub_id ON zasob USING btree (zks_ub_id);
+GO
+
+CREATE INDEX ix_zst_nazwa ON zestaw USING btree (zst_nazwa);
+GO
+
+ALTER TABLE ONLY wyst_isbn
+    ADD CONSTRAINT fk_wyst_isbn_kat_isbn FOREIGN KEY (wis_kis_id) REFERENCES kat_isbn(kis_id);
+GO
+
+ALTER TABLE ONLY wyst_isbn
+    ADD CONSTRAINT fk_wyst_isbn_opis FOREIGN KEY (wis_opis_id) REFERENCES opis(opis_id);
+GO
+
+ALTER TABLE ONLY wyst_num
+    ADD CONSTRAINT fk_wyst_num_kat_numer FOREIGN KEY (wnum_knum_id) REFERENCES kat_numer(knum_id);
+GO
+
+ALTER TABLE ONLY wyst_num
+    ADD CONSTRAINT fk_wyst_num_opis FOREIGN KEY (wnum_opis_id) REFERENCES opis(opis_id);
+GO
+
+ALTER TABLE ONLY zasob
+    ADD CONSTRAINT fk_zasob_opis FOREIGN KEY (zas_opis_id) REFERENCES opis(opis_id);
 GO
 
 -- Rows for the steps that rewrite data.

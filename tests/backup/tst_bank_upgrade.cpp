@@ -1,0 +1,58 @@
+// The description bank's own upgrade: a statement that cannot run stops the upgrade at its step, and the
+// version is never raised over a bank that lacks what the step was to create.
+#include "CBankUpgrade.h"
+#include "TestDb.h"
+#include "TestMessageBoxes.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestBankUpgrade : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestDb::ClusterConfigured());
+        // The failed statements are logged: a log folder of the test's own.
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.path().toLocal8Bit());
+        QDir().mkpath(m_dir.path() + QStringLiteral("/Korfin/VEY Lumetra/LOG"));
+    }
+
+    // A bank at 1.04 whose FTP_LIST can be neither read nor created (a type holds the name) stays at
+    // 1.04; a bank where the table is missing gets it and reaches 1.09.
+    void missingTableAt104_data()
+    {
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("cannot be created") << "DROP TABLE FTP_LIST; CREATE TYPE ftp_list AS (a integer)" << -2 << 104 << "104";
+        QTest::newRow("created") << "DROP TABLE FTP_LIST" << 1 << 109 << "109";
+    }
+    void missingTableAt104()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(int, result);
+        QFETCH(int, version);
+        QFETCH(QString, stored);
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(QStringLiteral("UPDATE PARAM SET PAR_INT = 104 WHERE PAR_ID = 1")));
+        QVERIFY(bank.exec(prepare));
+        TestMessageBoxes boxes;
+        const CBankUpgrade::Outcome out = CBankUpgrade::Run(bank.connection());
+        QCOMPARE(out.result, result);
+        QCOMPARE(out.version, version);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 1")), stored);
+        QVERIFY(!boxes.anyContains(QStringLiteral("Błąd aktualizacji wersji banku")));
+    }
+};
+
+QTEST_MAIN(TestBankUpgrade)
+#include "tst_bank_upgrade.moc"

@@ -1,0 +1,68 @@
+// The texts the schema steps install come from the schema script built into the program: every object
+// a step asks for is there, and each earlier form really differs from the final one it is made from.
+#include "SchemaObjects.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace SchemaObjects;
+
+class TestSchemaObjects : public QObject {
+    Q_OBJECT
+
+private slots:
+    void objectsOfTheStepsComeFromTheScript_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        for (const char* v : {"ZASOB_KSINW", "UBYTEK_KSINW", "zasob_czas", "czasopisma", "Sygnatura", "ZASOB_BARCOD", "O_ZAS_K",
+                              "O_ZAS_C", "KARWYP", "KARANA", "KARANA2", "KARZAM", "LSTZAM", "RAPZAL1", "RAPZAL2", "LSTCZYT1",
+                              "LSTCZYT2", "SLOWA_KL_VW", "o_ar", "SK_LISTA_2", "znacznik_konca"})
+            QTest::newRow(v) << "VIEW" << v;
+        for (const char* f : {"Date2Str", "get_from_usmarc", "trig_hasla", "trig_wlasc", "nadaj_numer_ksinw", "nadaj_numer_rks",
+                              "nadaj_numer_rub", "nadaj_numer_spn", "nadaj_numer_svr", "nadaj_numer_usr", "trig_rejestr"})
+            QTest::newRow(f) << "FUNCTION" << f;
+        QTest::newRow("BACKUP_HISTORY") << "TABLE" << "BACKUP_HISTORY";
+        QTest::newRow("IX_BACKUP_HISTORY") << "INDEX" << "IX_BACKUP_HISTORY";
+        QTest::newRow("IX_uCZYTL_NAZIM") << "UNIQUE INDEX" << "IX_uCZYTL_NAZIM";
+    }
+    void objectsOfTheStepsComeFromTheScript()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        const QString sql = kind == QLatin1String("VIEW")       ? View(name)
+                            : kind == QLatin1String("FUNCTION") ? Function(name)
+                            : kind == QLatin1String("TABLE")    ? Table(name)
+                                                                : Index(name);
+        QVERIFY2(sql.startsWith(QStringLiteral("CREATE %1 %2").arg(kind, name), Qt::CaseInsensitive), qPrintable(sql.left(80)));
+        // The whole statement and nothing after it.
+        QVERIFY(!sql.contains(QLatin1String("\nGO")));
+        QVERIFY(!sql.trimmed().endsWith(QLatin1Char(';')));
+        // Exactly the text of the script file the program was built from.
+        QFile script(QStringLiteral(VEY_SOURCE_DIR "/sql/vey2000.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(script.readAll()).contains(sql + QLatin1Char(';')));
+    }
+
+    void earlierFormsDifferFromTheFinalOnes()
+    {
+        for (const char* v : {"KARWYP", "KARZAM", "LSTZAM", "czasopisma", "zasob_czas"}) {
+            const QString earlier = ViewWithoutYearlyVolumes(QString::fromLatin1(v));
+            QVERIFY2(!earlier.isEmpty() && earlier != View(QString::fromLatin1(v)), v);
+            QVERIFY2(!earlier.contains(QLatin1String("ZCZ_ISROCZNIK")) && !earlier.contains(QLatin1String("ZAS_RCZ_ID")), v);
+        }
+        QVERIFY(!KarwypBeforeRemarks().isEmpty());
+        QVERIFY(!KarwypBeforeRemarks().contains(QLatin1String("ZAS_UWAGI")));
+        QVERIFY(!ZasobKsinwBeforeOwnTitles().isEmpty());
+        QVERIFY(!ZasobKsinwBeforeOwnTitles().contains(QLatin1String("ZAS_TYTUL")));
+        QVERIFY(SlowaKlVw(QStringLiteral("get_from_usmark")).contains(QLatin1String("get_from_usmark(")));
+        QVERIFY(GetFromUsmarcAs(QStringLiteral("get_from_usmark")).startsWith(QLatin1String("CREATE FUNCTION get_from_usmark(")));
+        // A view without the parts of later versions has no earlier form: the step would fail, not
+        // install the final form.
+        QVERIFY(ViewWithoutYearlyVolumes(QStringLiteral("O_ZAS_C")).isEmpty());
+        QVERIFY(View(QStringLiteral("no_such_view")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSchemaObjects)
+#include "tst_schema_objects.moc"
