@@ -24,4 +24,8 @@ bool OpenForWriting(QFile& file, QString* error = nullptr);
 // Makes every file the child process creates private to the user (umask 077); call before start().
 void RestrictChild(QProcess& process);
 
+// Tightens an existing file to mode 0600, for a library that writes its own file (a zip archive
+// written through a temporary file and renamed); false when the mode cannot be set.
+bool Restrict(const QString& path);
+
 } // namespace PrivateFiles

@@ -682,6 +682,13 @@ private slots:
         QVERIFY(!PrivateFiles::Prepare(fifo, &error)); // refused at once, without waiting for a reader
         QVERIFY(QFile::link(path, m_dir.filePath("kopie/dowiazanie.bak")));
         QVERIFY(!PrivateFiles::Prepare(m_dir.filePath("kopie/dowiazanie.bak"), &error));
+
+        // A file a library wrote on its own is tightened afterwards.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(PrivateFiles::Restrict(path));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QVERIFY(!PrivateFiles::Restrict(fifo));
     }
 };
 
