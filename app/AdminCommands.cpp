@@ -187,8 +187,7 @@ void RepositoryDatabase()
 
 void* ShowOrderingModuleOrders(const QString& modulePath)
 {
-    const QString path = modulePath.isEmpty() ? QDir(VeyPaths::ProgramFolder()).filePath(QStringLiteral("modules/veyzam.so"))
-                                              : modulePath;
+    const QString path = modulePath.isEmpty() ? CVEY2000App::OrderingModulePath() : modulePath;
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         VeyMessageBox(QStringLiteral("Nie można załadować Biblioteki dll!"), Vey::MB_OK | Vey::MB_ICONERROR, QStringLiteral("Błąd"));

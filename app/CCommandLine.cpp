@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -49,7 +50,7 @@ QString StripLineEnd(QByteArray line)
 
 } // namespace
 
-CCommandLineOptions CCommandLine::Parse(const QStringList& arguments)
+CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QString& defaultUser)
 {
     CCommandLineOptions o;
     unsigned waiting = 0;
@@ -127,8 +128,7 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments)
         // any other switch is ignored
     }
 
-    if (!user.isEmpty())
-        o.updateUser = user;
+    o.updateUser = user.isEmpty() ? defaultUser : user;
     o.updatePassword = password;
     const bool updateAsked = o.update, silentAsked = o.silent;
     o.update = false;
@@ -179,7 +179,8 @@ bool CCommandLine::ReadPasswordFile(const QString& path, QString& password, QStr
 {
     password.clear();
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    // O_NONBLOCK: a named pipe or a device must not hold the start-up before it is refused below.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = QStringLiteral("Nie można otworzyć pliku z hasłem ") + path + QStringLiteral(": ") +
                 QString::fromLocal8Bit(std::strerror(errno));
@@ -195,6 +196,12 @@ bool CCommandLine::ReadPasswordFile(const QString& path, QString& password, QStr
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         ::close(fd);
         error = QStringLiteral("Plik z hasłem musi należeć do użytkownika i być dostępny tylko dla niego: ") + path;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        error = QStringLiteral("Nie można odczytać pliku z hasłem: ") + path;
         return false;
     }
     QFile file;
@@ -214,4 +221,39 @@ bool CCommandLine::ReadPasswordStream(QIODevice& stream, QString& password)
         return false;
     password = StripLineEnd(stream.readLine());
     return true;
+}
+
+bool CCommandLine::ReadPasswordInput(int fd, QString& password)
+{
+    password.clear();
+    termios saved {};
+    const bool terminal = ::isatty(fd) && ::tcgetattr(fd, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL; // the line end still shows, so the next output starts on a new line
+        if (::tcsetattr(fd, TCSANOW, &quiet) != 0)
+            return false; // never read a password that would be shown
+    }
+    // Byte by byte, so that nothing after the first line is taken from the input.
+    QByteArray line;
+    bool ok = true;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0 || c == '\n' || line.size() >= 4096)
+            break;
+        line.append(c);
+    }
+    if (terminal)
+        ::tcsetattr(fd, TCSANOW, &saved);
+    password = StripLineEnd(line);
+    line.fill('\0');
+    return ok;
 }

@@ -30,7 +30,7 @@ struct CCommandLineOptions {
     QString archiveFolder;       // "A"
     QString deletionDate;        // "D": "*" or yyyy-mm-dd
     QString databaseName;        // "DB"
-    QString updateUser = QStringLiteral("sa");     // "U" / "U:"
+    QString updateUser;          // "U" / "U:"; without them the server's administrator login
     QString updatePassword;      // "H" / "H:", or the file / standard input below
     QString updateDsn = QStringLiteral("VEY2000"); // "DSN"
 
@@ -44,8 +44,9 @@ struct CCommandLineOptions {
 
 class CCommandLine {
 public:
-    // The switches and values of the arguments that follow the program's name.
-    static CCommandLineOptions Parse(const QStringList& arguments);
+    // The switches and values of the arguments that follow the program's name. defaultUser is the login
+    // of the update and archiving when "U" names none (the server's administrator, [Reviver] "AdminLogin").
+    static CCommandLineOptions Parse(const QStringList& arguments, const QString& defaultUser);
 
     // The first word after the program's name, in capitals, holds "APPRESTART" / "DARURAZ".
     static bool IsRestartWord(const QString& firstArgument);
@@ -56,8 +57,11 @@ public:
 
     // The password from the first line of a file (line end removed). The file must be a regular file
     // of the user running the program that no other user may read or write; otherwise false with the
-    // reason in error.
+    // reason in error. Opening never waits (a named pipe is refused at once).
     static bool ReadPasswordFile(const QString& path, QString& password, QString& error);
-    // The password from the first line of a stream (standard input).
+    // The password from the first line of a stream.
     static bool ReadPasswordStream(QIODevice& stream, QString& password);
+    // The password from the first line of a file descriptor (standard input). On a terminal the typed
+    // characters are not echoed; the terminal's settings are restored afterwards.
+    static bool ReadPasswordInput(int fd, QString& password);
 };

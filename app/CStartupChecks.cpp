@@ -7,6 +7,7 @@
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
 #include "Logger.h"
+#include "PrivateFiles.h"
 #include "VeyMessageBox.h"
 
 #include <QCoreApplication>
@@ -241,8 +242,14 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
 
     bool ok = false;
-    if (!database.isEmpty()) {
+    QString fileError;
+    if (!database.isEmpty() && !PrivateFiles::Prepare(file, &fileError))
+        AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + fileError);
+    else if (!database.isEmpty()) {
         QProcess dump;
+        // The copy holds the whole database: the file is the user's alone (made so above), and so is
+        // anything else the dump creates.
+        PrivateFiles::RestrictChild(dump);
         // The password goes through the environment, never the arguments; without one the dump finds
         // its login where the connection found it (the server's rules, the user's password file).
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -254,6 +261,8 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         dump.start(program, args);
         ok = dump.waitForStarted(-1) && dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit &&
              dump.exitCode() == 0;
+        if (!ok)
+            QFile::remove(file); // no half-written copy is left behind
     }
     if (ok) {
         q.Execute(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "

@@ -102,10 +102,17 @@ bool CVEY2000App::MoveOldDataFolders()
     return true;
 }
 
+// The module runs inside the program and receives the SQL login and password: it is taken from the
+// program's own folder only, never from the folder the program happens to be started in.
+QString CVEY2000App::OrderingModulePath()
+{
+    return QDir(qEnvironmentVariable("VEY_PROGRAM_DIR", VeyPaths::ProgramFolder())).filePath(QStringLiteral("modules/veyzam.so"));
+}
+
 void CVEY2000App::LoadOrderingModule()
 {
-    const QString path = QDir::current().filePath(QStringLiteral("modules/veyzam.so"));
-    m_orderingModule = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString path = OrderingModulePath();
+    m_orderingModule = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_orderingModule) {
         VeyMessageBox(QStringLiteral("Nie można załadować Biblioteki dll!"));
         return;
@@ -130,6 +137,15 @@ void CVEY2000App::LoadOrderingModule()
         pokazBlad(text, int(sizeof text));
         VeyMessageBox(QString::fromUtf8(text), Vey::MB_OK | Vey::MB_ICONERROR);
     }
+}
+
+void CVEY2000App::StartOrderingModule()
+{
+    if (!QFileInfo::exists(OrderingModulePath()))
+        return;
+    ShowStatus(false);
+    LoadOrderingModule();
+    ShowStatus(true);
 }
 
 void CVEY2000App::Restart()
@@ -344,11 +360,7 @@ bool CVEY2000App::InitApplication()
         MoveOldDataFolders();
 
     // 33. the ordering module, when present
-    if (QFileInfo::exists(QDir::current().filePath(QStringLiteral("modules/veyzam.so")))) {
-        ShowStatus(false);
-        LoadOrderingModule();
-        ShowStatus(true);
-    }
+    StartOrderingModule();
 
     // 34. the readers repository
     ShowStatus(true);

@@ -44,6 +44,10 @@ public:
     bool HasRepositoryDatabase();
     bool MoveOldDataFolders();
     void LoadOrderingModule();
+    // Phase 33: loads the ordering module when its file is there (the status window hidden meanwhile).
+    void StartOrderingModule();
+    // The ordering module's file: "modules/veyzam.so" in the program's folder, never in the current one.
+    static QString OrderingModulePath();
     void Restart();
 
     // Phases of the start-up checks: version, command line, single instance, backup age and state,
@@ -126,6 +130,10 @@ public:
     void SetStatus(const QString& text);
     void ShowStatus(bool show);
 
+    // True when the login of the open main connection must not become the program's stored login: the
+    // server's administrator ([Reviver] "AdminLogin") or any superuser (also when that cannot be read).
+    bool IsAdministratorLogin(const QString& user);
+
 private:
     bool TryConnect(const QString& user, const QString& password);
     static CVEY2000App* s_instance;
@@ -138,4 +146,10 @@ QString ReadPassword(bool* wasClear = nullptr);
 bool WriteUser(const QString& user);
 bool WritePassword(const QString& password);
 void RemovePassword();
+// The database server's administrator, as the setup program keeps it ([Reviver] "AdminLogin",
+// "postgres" when it is not set).
+QString AdminLogin();
+// Settings that hold a password ([MSSQL] "RepoPasswd" and "FallbackPasswd") found in clear text, as an
+// administrator may type them into the INI file, are written back in the protected form.
+void ProtectClearPasswords();
 } // namespace SqlLoginIni

@@ -38,18 +38,13 @@ CVeyNetBannerDlg::CVeyNetBannerDlg(QWidget* parent)
     m_link = addresses.bannerLink;
     const QString server = addresses.noticeServer;
     m_fetch = std::thread([this, server] {
-        QByteArray bytes;
-        QString url;
-        for (bool secure : {true, false}) {
-            url = PictureUrl(server, secure);
-            const HttpReply reply = HttpFetch::Get(url, kMaxPictureBytes, 10000, &m_abort);
-            if (reply.ok) {
-                bytes = reply.body;
-                break;
-            }
-            if (m_abort.load())
-                return;
-        }
+        // HTTPS first; plain HTTP only when no connection to the HTTPS server could be made at all.
+        const HttpFetch::SchemeReply got = HttpFetch::GetPreferringHttps(
+            server + QStringLiteral("/vey/in-app/vey-lumetra-reklama.png"), kMaxPictureBytes, 10000, false, &m_abort);
+        if (m_abort.load())
+            return;
+        const QByteArray bytes = got.reply.ok ? got.reply.body : QByteArray();
+        const QString url = PictureUrl(server, got.secure);
         QMetaObject::invokeMethod(
             this, [this, bytes, url] { bytes.isEmpty() ? ShowBuiltIn() : ShowPicture(bytes, url); }, Qt::QueuedConnection);
     });

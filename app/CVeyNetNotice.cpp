@@ -88,8 +88,12 @@ void CVeyNetNotice::Check(const std::atomic<bool>* abort)
     if (m_show && m_readFile != m_file) {
         // The window shows the picture from memory: the view fetches nothing itself.
         const HttpReply pic = HttpFetch::Get(PictureUrl(), kMaxPictureBytes, timeoutMs, abort);
-        if (pic.ok)
+        if (pic.ok) {
             m_picture = pic.body;
+            // A picture that came over plain http after all (redirected) leaves the page not secure.
+            if (!pic.finalUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                m_secure = false;
+        }
     }
 }
 

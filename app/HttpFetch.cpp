@@ -1,5 +1,7 @@
 #include "HttpFetch.h"
 
+#include <QFile>
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -31,6 +33,23 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return t->abort && t->abort->load() ? 1 : 0;
 }
 
+struct Routing {
+    std::mutex lock;
+    QStringList connectTo;
+    QString caFile;
+};
+
+Routing& TestRouting()
+{
+    static Routing routing;
+    return routing;
+}
+
+bool IsHttps(const QString& url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 namespace HttpFetch {
@@ -49,6 +68,17 @@ HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::ato
     Transfer t;
     t.maxBytes = maxBytes;
     t.abort = abort;
+    QStringList connectTo;
+    QByteArray caFile;
+    {
+        Routing& routing = TestRouting();
+        std::lock_guard<std::mutex> guard(routing.lock);
+        connectTo = routing.connectTo;
+        caFile = QFile::encodeName(routing.caFile);
+    }
+    curl_slist* routes = nullptr;
+    for (const QString& route : connectTo)
+        routes = curl_slist_append(routes, route.toUtf8().constData());
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -66,10 +96,28 @@ HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::ato
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VEY Lumetra");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (routes)
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, routes);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.connected = reply.status != 0;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        reply.finalUrl = QString::fromUtf8(effective);
+    else
+        reply.finalUrl = url;
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    // No connection at all: the name is unknown, the port refuses, or nothing answered before the time ran
+    // out. Everything else (a certificate or TLS failure, an error answer) happened on a made connection.
+    reply.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
+                        rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                        (rc == CURLE_OPERATION_TIMEDOUT && connectTime == 0 && reply.status == 0);
+    reply.connected = !reply.unreachable && (reply.status != 0 || connectTime > 0 || rc != CURLE_ABORTED_BY_CALLBACK);
     reply.tooLarge = t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED;
     if (rc != CURLE_OK)
         reply.error = QString::fromUtf8(curl_easy_strerror(rc));
@@ -79,6 +127,7 @@ HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::ato
     if (reply.ok)
         reply.body = t.body;
     curl_easy_cleanup(curl);
+    curl_slist_free_all(routes);
     return reply;
 }
 
@@ -89,14 +138,22 @@ SchemeReply GetPreferringHttps(const QString& path, qint64 maxBytes, int timeout
     if (!forceHttp) {
         out.reply = Get(QStringLiteral("https://") + path, maxBytes, timeoutMs, abort);
         out.connected = out.reply.connected;
-        if (out.reply.ok)
+        out.secure = out.reply.ok && IsHttps(out.reply.finalUrl);
+        if (!out.reply.unreachable || (abort && abort->load()))
             return out;
     }
     out.reply = Get(QStringLiteral("http://") + path, maxBytes, timeoutMs, abort);
     out.connected = out.connected || out.reply.connected;
-    if (out.reply.ok)
-        out.secure = false;
+    out.secure = out.reply.ok && IsHttps(out.reply.finalUrl);
     return out;
+}
+
+void SetTestRouting(const QStringList& connectTo, const QString& caFile)
+{
+    Routing& routing = TestRouting();
+    std::lock_guard<std::mutex> guard(routing.lock);
+    routing.connectTo = connectTo;
+    routing.caFile = caFile;
 }
 
 } // namespace HttpFetch

@@ -227,7 +227,7 @@ MainFrameConditions MainFrameConditions::FromApplication(const CVEY2000App& app)
     c.multiUser = app.m_multiUser != 0;
     c.administrator = app.m_isAdmin != 0;
     c.repository = app.m_repositoryFlag != 0;
-    c.orderingModule = QFileInfo::exists(QDir::current().filePath(QStringLiteral("modules/veyzam.so")));
+    c.orderingModule = QFileInfo::exists(CVEY2000App::OrderingModulePath());
     c.stocktakingOpen = app.m_settings.m_bStocktakingOpen != 0;
     c.stocktakingCount = app.m_settings.m_nStocktakingCount;
     return c;

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -53,20 +54,21 @@ bool CVEY2000App::ParseCommandLineSwitches()
     m_settings.m_bArchiveBackupMode = 0;
     m_settings.m_bArchiveDeleteMode = 0;
 
-    CCommandLineOptions o = CCommandLine::Parse(m_arguments.mid(1));
+    CCommandLineOptions o = CCommandLine::Parse(m_arguments.mid(1), SqlLoginIni::AdminLogin());
     Logger log = AppLog();
     for (const QString& line : o.logLines)
         log.WriteLine(line);
     if (!o.passwordFile.isEmpty()) {
         QString password, error;
-        if (CCommandLine::ReadPasswordFile(o.passwordFile, password, error))
-            o.updatePassword = password;
-        else
-            log.WriteLine(error);
+        if (!CCommandLine::ReadPasswordFile(o.passwordFile, password, error)) {
+            // The job would otherwise go on without the password it was given: the run ends with the reason.
+            checks.ReportUnattended(error, !(o.silent || o.archiveBackup || o.archiveDelete));
+            return false;
+        }
+        o.updatePassword = password;
     } else if (o.passwordFromStdin) {
-        QFile in;
         QString password;
-        if (in.open(stdin, QIODevice::ReadOnly) && CCommandLine::ReadPasswordStream(in, password))
+        if (CCommandLine::ReadPasswordInput(STDIN_FILENO, password))
             o.updatePassword = password;
     }
 

@@ -50,6 +50,27 @@ void RemovePassword()
     VeyApp().Profile().sync();
 }
 
+QString AdminLogin()
+{
+    const QString login = VeyApp().GetProfileString(QStringLiteral("Reviver"), QStringLiteral("AdminLogin")).trimmed();
+    return login.isEmpty() ? QStringLiteral("postgres") : login;
+}
+
+void ProtectClearPasswords()
+{
+    for (const QString& key : {QStringLiteral("RepoPasswd"), QStringLiteral("FallbackPasswd")}) {
+        const QString stored = VeyApp().GetProfileString(QStringLiteral("MSSQL"), key);
+        if (stored.isEmpty() || VeySecret::IsProtected(stored))
+            continue;
+        // A value that cannot be protected (no key) stays as it is rather than being lost.
+        const QString protectedValue = VeySecret::Protect(stored);
+        if (protectedValue.isEmpty() ||
+            !VeyApp().WriteProfileString(QStringLiteral("MSSQL"), key, protectedValue))
+            Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+                .WriteLine(QStringLiteral("[Init] Uwaga! Błąd zapisu ") + key + QStringLiteral(" do ini."));
+    }
+}
+
 } // namespace SqlLoginIni
 
 static QString ProtectedSetting(const QString& key)
@@ -121,6 +142,7 @@ bool CVEY2000App::ConnectMainDatabase()
     }
     const QString iniUser = m_sqlUser;
     const QString iniPassword = passwordWasClear ? QString() : m_sqlPassword; // a clear value is written back protected
+    SqlLoginIni::ProtectClearPasswords();
 
     // 3. the login library's Init when the data source names a database
     if (!DataSourceDatabase().isEmpty()) {
@@ -210,8 +232,9 @@ bool CVEY2000App::ConnectMainDatabase()
     if ((m_sqlPassword != iniPassword || m_sqlPassword.isEmpty()) && CheckSqlPasswordWarnings(m_sqlPassword))
         return false;
 
-    // 10. write the login back (never for "sa"); the password only in the protected form
-    if (m_sqlUser != QLatin1String("sa")) {
+    // 10. write the login back, the password only in the protected form; never the server's administrator
+    // or another superuser, or every later start would run with all rights on the server
+    if (!IsAdministratorLogin(m_sqlUser)) {
         if (m_sqlUser != iniUser && !SqlLoginIni::WriteUser(m_sqlUser))
             log.WriteLine(QStringLiteral("[Init] Uwaga! Błąd zapisu UserName do ini."));
         if (m_sqlPassword != iniPassword && m_sqlPassword != FallbackPassword() && !m_sqlPassword.isEmpty()) {
@@ -225,6 +248,19 @@ bool CVEY2000App::ConnectMainDatabase()
         }
     }
     return true;
+}
+
+bool CVEY2000App::IsAdministratorLogin(const QString& user)
+{
+    if (user.compare(SqlLoginIni::AdminLogin(), Qt::CaseInsensitive) == 0)
+        return true;
+    CSQLQuery q;
+    q.SetConnection(&VeyApp().m_mainConnection);
+    int superuser = 1;
+    if (!q.ExecScalarInt(superuser, QStringLiteral("SELECT CASE WHEN rolsuper THEN 1 ELSE 0 END FROM pg_roles "
+                                                   "WHERE rolname = current_user")))
+        return true;
+    return superuser != 0;
 }
 
 bool CVEY2000App::ReadServerVersion()

@@ -10,17 +10,6 @@
 
 #include <QDialog>
 
-namespace {
-
-// The database server's administrator, as the setup program keeps it ([Reviver] "AdminLogin").
-QString AdminLogin()
-{
-    const QString login = VeyApp().GetProfileString(QStringLiteral("Reviver"), QStringLiteral("AdminLogin"));
-    return login.isEmpty() ? QStringLiteral("postgres") : login;
-}
-
-} // namespace
-
 bool CVEY2000App::HandleFirstArgument()
 {
     const QString first = m_arguments.value(1);
@@ -67,7 +56,7 @@ bool CVEY2000App::ResetAdministratorPassword()
     // 2. a connection of its own as the database administrator
     CSQLConnection c;
     c.SetDSN(QStringLiteral("VEY2000"));
-    c.SetLogin(AdminLogin(), dlg.m_password);
+    c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
     if (!c.Open())
         return false;
 
@@ -126,7 +115,7 @@ bool CVEY2000App::ExecuteAsSa(const QString& statement)
         return false;
     CSQLConnection c;
     c.SetDSN(QStringLiteral("VEY2000"));
-    c.SetLogin(AdminLogin(), dlg.m_password);
+    c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
     if (!c.Open())
         return false;
     CSQLQuery q;

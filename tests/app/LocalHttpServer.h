@@ -1,6 +1,8 @@
 #pragma once
-// A local HTTP server for the notice tests: Python's http.server over a temporary folder, bound to
-// 127.0.0.1 on a free port, stopped when the object goes.
+// A local web server for the notice tests: Python's http.server over a temporary folder, bound to
+// 127.0.0.1 on a free port, stopped when the object goes. Given a certificate and its key it speaks
+// HTTPS. A file "<path>.redirect" in the folder makes the server answer "<path>" with a redirect to the
+// address the file holds.
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,32 @@
 
 class LocalHttpServer {
 public:
-    LocalHttpServer()
+    explicit LocalHttpServer(const QString& certFile = QString(), const QString& keyFile = QString())
     {
+        static const char* const script = R"PY(
+import functools, http.server, os, ssl, sys
+root, port, cert, key = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        target = os.path.join(root, self.path.split('?')[0].lstrip('/')) + '.redirect'
+        if os.path.isfile(target):
+            with open(target) as f:
+                location = f.read().strip()
+            self.send_response(302)
+            self.send_header('Location', location)
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        super().do_GET()
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', port), functools.partial(Handler, directory=root))
+if cert:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+server.serve_forever()
+)PY";
         for (int attempt = 0; attempt < 5 && !m_ready; ++attempt) {
             QTcpServer probe;
             if (!probe.listen(QHostAddress::LocalHost, 0))
@@ -22,9 +48,8 @@ public:
             probe.close();
             m_process.setStandardOutputFile(QProcess::nullDevice());
             m_process.setStandardErrorFile(QProcess::nullDevice());
-            m_process.start(QStringLiteral("/usr/bin/python3"),
-                            {QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("--bind"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), m_root.path(), QString::number(m_port)});
+            m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), m_root.path(),
+                                                                 QString::number(m_port), certFile, keyFile});
             if (!m_process.waitForStarted(5000))
                 continue;
             for (int i = 0; i < 100 && !m_ready && m_process.state() == QProcess::Running; ++i) {
@@ -61,6 +86,7 @@ public:
         QFile f(full);
         return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     }
+    bool remove(const QString& path) const { return QFile::remove(m_root.filePath(path)); }
 
 private:
     QTemporaryDir m_root;

@@ -5,3 +5,10 @@ target_compile_definitions(tst_checks_groups PRIVATE VEY_CHECKS_DATA="${CMAKE_CU
 vey_add_test(tst_checks_instance SOURCES tst_checks_instance.cpp LABELS app LIBS vey_app)
 vey_add_test(tst_checks_version SOURCES tst_checks_version.cpp CheckServicesStub.h LABELS app DB LIBS vey_app)
 vey_add_test(tst_checks_backupage SOURCES tst_checks_backupage.cpp CheckServicesStub.h LABELS app DB LIBS vey_app)
+# The ordering module of phase 33: a stand-in module that records who loaded it.
+add_library(veyzam_standin MODULE veyzam_standin.cpp)
+set_target_properties(veyzam_standin PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+vey_add_test(tst_checks_orderingmodule SOURCES tst_checks_orderingmodule.cpp LABELS app LIBS vey_app)
+add_dependencies(tst_checks_orderingmodule veyzam_standin)
+target_compile_definitions(tst_checks_orderingmodule PRIVATE VEYZAM_STANDIN="$<TARGET_FILE:veyzam_standin>")

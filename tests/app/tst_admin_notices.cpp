@@ -12,6 +12,7 @@
 #include "CVeyNetWebAdDlg.h"
 #include "CWebBrowser2.h"
 #include "HelpCommands.h"
+#include "HttpFetch.h"
 #include "LocalHttpServer.h"
 #include "NoticeText.h"
 #include "NoticeThreads.h"
@@ -24,6 +25,12 @@
 #include <QSettings>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +50,29 @@ QString Ini(const QString& section, const QString& key)
     return VeyApp().GetProfileString(section, key);
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The bytes a view's document holds for a picture: empty when it refused to load it.
+QByteArray ImageBytes(CWebBrowser2& view, const QUrl& url)
+{
+    const QVariant v = view.document()->resource(QTextDocument::ImageResource, url);
+    if (v.userType() == QMetaType::QImage) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        v.value<QImage>().save(&buffer, "PNG");
+        return bytes;
+    }
+    return v.toByteArray();
+}
+
+// The name the HTTPS peer's certificate is made for; the tests route it to the local servers.
+const QString kTlsHost = QStringLiteral("notices.test");
+
 } // namespace
 
 class TestAdminNotices : public QObject {
@@ -50,6 +80,25 @@ class TestAdminNotices : public QObject {
 private:
     QTemporaryDir m_home;
     std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<LocalHttpServer> m_tls; // HTTPS with a certificate of its own for kTlsHost
+    QString m_cert;
+
+    // Routes kTlsHost: port 443 to the HTTPS peer (or "closed" / "plain" for a closed port or the plain
+    // HTTP peer), port 80 to the plain HTTP peer; trusts the peer's certificate when asked.
+    void RouteTls(const QString& https, bool trusted)
+    {
+        quint16 port = m_tls->port();
+        if (https == "plain")
+            port = m_server->port();
+        if (https == "closed") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            port = closed.serverPort();
+        }
+        HttpFetch::SetTestRouting({QString("%1:443:127.0.0.1:%2").arg(kTlsHost).arg(port),
+                                   QString("%1:80:127.0.0.1:%2").arg(kTlsHost).arg(m_server->port())},
+                                  trusted ? m_cert : QString());
+    }
 
     void UseServer()
     {
@@ -64,10 +113,26 @@ private slots:
     {
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+        for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            qunsetenv(proxy);
         m_server = std::make_unique<LocalHttpServer>();
         QVERIFY(m_server->ok());
         QVERIFY(m_server->put("vey/in-app/pic.png", Png(120, 40)));
         QVERIFY(m_server->put("vey/in-app/vey-lumetra-reklama.png", Png(900, 60)));
+
+        // A self-signed certificate for the HTTPS peer, made for this run.
+        m_cert = m_home.filePath("tls-cert.pem");
+        const QString key = m_home.filePath("tls-key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", key, "-out", m_cert, "-days", "2", "-subj", "/CN=" + kTlsHost, "-addext",
+                                  "subjectAltName=DNS:" + kTlsHost});
+        QVERIFY(openssl.waitForFinished(30000));
+        QVERIFY2(openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+        m_tls = std::make_unique<LocalHttpServer>(m_cert, key);
+        QVERIFY(m_tls->ok());
+        QVERIFY(m_tls->put("vey/in-app/pic.png", Png(120, 40)));
+        QVERIFY(m_tls->put("vey/in-app/vey-lumetra-reklama.png", Png(900, 60)));
     }
     void init()
     {
@@ -75,9 +140,11 @@ private slots:
         VeyApp().SetProfilePath(m_home.filePath("VEYLumetra.ini"));
         UseServer();
     }
+    void cleanup() { HttpFetch::SetTestRouting({}, {}); }
     void cleanupTestCase()
     {
         NoticeThreads::Stop();
+        m_tls.reset();
         m_server.reset();
         VeyApp().SetProfilePath(QString());
     }
@@ -116,7 +183,8 @@ private slots:
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<bool>("forceHttp");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("shown over http after https fails") << QByteArray("TITLE:Nowość\nFILE:pic.png\nWIDTH:120\nHEIGHT:40\nSHOW:true\n") << false << true;
+        QTest::newRow("https answered without TLS: no fall-back to http")
+            << QByteArray("TITLE:Nowość\nFILE:pic.png\nWIDTH:120\nHEIGHT:40\nSHOW:true\n") << false << false;
         QTest::newRow("forced http") << QByteArray("FILE:pic.png\nSHOW:TRUE") << true << true;
         QTest::newRow("no SHOW line") << QByteArray("TITLE:x\nFILE:pic.png") << true << false;
         QTest::newRow("key in small letters") << QByteArray("show:TRUE\nFILE:pic.png") << true << false;
@@ -172,6 +240,115 @@ private slots:
         CVeyNetWebAdDlg dlg(std::make_shared<CVeyNetNotice>(notice));
         QCOMPARE(dlg.windowTitle(), QString("<script>alert(1)</script>"));
         QVERIFY(dlg.Browser()->isHidden());
+    }
+
+    // The view reads no picture, style sheet or page that a downloaded page names: not a local file
+    // (under any spelling of its address) and not a device.
+    void viewLoadsNothingOnItsOwn()
+    {
+        QTemporaryDir local;
+        const QString png = local.filePath("local.png"), css = local.filePath("style.css");
+        QVERIFY(WriteFile(png, Png(8, 8)));
+        QVERIFY(WriteFile(css, "p { color: red }"));
+        CWebBrowser2 view;
+        view.Navigate2("about:blank");
+        view.Write(QString("<html><head><link rel=\"stylesheet\" href=\"%2\"></head><body><p>Tekst</p>"
+                           "<img src=\"%1\"><img src=\"%3\"></body></html>")
+                       .arg(png, css, QUrl::fromLocalFile(png).toString()));
+        view.resize(300, 200);
+        view.show();
+        QCoreApplication::processEvents();
+        QVERIFY(view.toPlainText().contains("Tekst"));
+        for (const QUrl& url : {QUrl(png), QUrl::fromLocalFile(png)}) {
+            QVERIFY2(view.loadResource(QTextDocument::ImageResource, url).toByteArray().isEmpty(), qPrintable(url.toString()));
+            QVERIFY2(ImageBytes(view, url) != Png(8, 8), qPrintable(url.toString()));
+        }
+        QVERIFY(view.loadResource(QTextDocument::StyleSheetResource, QUrl(css)).toByteArray().isEmpty());
+        QVERIFY(view.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(css)).toByteArray().isEmpty());
+
+        // What the window hands the document is shown.
+        view.document()->addResource(QTextDocument::ImageResource, QUrl("https://serwer/p.png"), QImage(3, 3, QImage::Format_RGB32));
+        QCOMPARE(view.document()->resource(QTextDocument::ImageResource, QUrl("https://serwer/p.png")).value<QImage>().size(),
+                 QSize(3, 3));
+
+        // A page naming /dev/zero: asked for in a child process with little memory to spare, so that a view
+        // that reads the device ends that child rather than the machine's memory.
+        CWebBrowser2 device;
+        device.Navigate2("about:blank");
+        device.Write("<html><body><img src=\"/dev/zero\" width=\"10\" height=\"10\"></body></html>");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+            if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(3);
+            const QVariant v = device.document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero"));
+            ::_exit(v.toByteArray().isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 200 && done == 0; ++i) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                QThread::msleep(50);
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the view kept reading /dev/zero");
+        }
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(QString("child status %1").arg(status)));
+    }
+
+    // HTTPS is left for plain HTTP only when no connection to it can be made at all; the notice is marked
+    // secure by the address its configuration finally came from.
+    void httpsIsNotDowngraded_data()
+    {
+        QTest::addColumn<QString>("https");   // "tls", "plain" (no TLS on the port) or "closed"
+        QTest::addColumn<bool>("trusted");    // the peer's certificate is trusted
+        QTest::addColumn<bool>("redirect");   // the HTTPS peer redirects the configuration to http
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("trusted certificate") << "tls" << true << false << true << true;
+        QTest::newRow("untrusted certificate: nothing") << "tls" << false << false << false << false;
+        QTest::newRow("no TLS on the https port: nothing") << "plain" << true << false << false << false;
+        QTest::newRow("https port closed: plain http") << "closed" << true << false << true << false;
+        QTest::newRow("redirected to http: not secure") << "tls" << true << true << true << false;
+    }
+    void httpsIsNotDowngraded()
+    {
+        QFETCH(QString, https);
+        QFETCH(bool, trusted);
+        QFETCH(bool, redirect);
+        QFETCH(bool, shown);
+        QFETCH(bool, secure);
+        PutConfig("SHOW:TRUE\nFILE:pic.png\nTITLE:http\n");
+        QVERIFY(m_tls->put("vey/in-app/veynetad-v2.cfg", "SHOW:TRUE\nFILE:pic.png\nTITLE:https\n"));
+        m_tls->remove("vey/in-app/veynetad-v2.cfg.redirect");
+        if (redirect)
+            QVERIFY(m_tls->put("vey/in-app/veynetad-v2.cfg.redirect", ("http://" + kTlsHost + "/vey/in-app/veynetad-v2.cfg").toUtf8()));
+        RouteTls(https, trusted);
+        VeyApp().WriteProfileString("NETMSG", "Domain", kTlsHost);
+        VeyApp().WriteProfileString("NETMSG", "ForceHttp", "0");
+        CVeyNetNotice notice;
+        notice.Prepare();
+        notice.Check();
+        notice.Finish();
+        QCOMPARE(notice.ShouldShow(), shown);
+        if (!shown)
+            return;
+        QCOMPARE(notice.m_secure, secure);
+        QCOMPARE(notice.m_title, QString(secure ? "https" : "http"));
+        QCOMPARE(notice.PictureUrl(), QString(secure ? "https://" : "http://") + kTlsHost + "/vey/in-app/pic.png");
+        QVERIFY(!notice.m_picture.isEmpty());
     }
 
     void assistantMessage()
@@ -237,12 +414,32 @@ private slots:
 
     void banner()
     {
+        VeyApp().WriteProfileString("Adresy", "SerwerKomunikatow", kTlsHost);
         {
+            RouteTls("tls", true);
             CVeyNetBannerDlg dlg;
             QTRY_VERIFY_WITH_TIMEOUT(dlg.IsSettled(), 20000);
             QVERIFY(!dlg.Browser()->isHidden());
             QVERIFY(dlg.Picture()->isHidden());
+            QVERIFY(dlg.Browser()->toHtml().contains("https://" + kTlsHost + "/vey/in-app/vey-lumetra-reklama.png"));
         }
+        {
+            // A certificate that cannot be checked: the built-in picture, not the picture over plain http.
+            RouteTls("tls", false);
+            CVeyNetBannerDlg dlg;
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.IsSettled(), 20000);
+            QVERIFY(dlg.Browser()->isHidden());
+            QVERIFY(!dlg.Picture()->isHidden());
+        }
+        {
+            // HTTPS cannot be reached at all: plain http.
+            RouteTls("closed", true);
+            CVeyNetBannerDlg dlg;
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.IsSettled(), 20000);
+            QVERIFY(!dlg.Browser()->isHidden());
+            QVERIFY(dlg.Browser()->toHtml().contains("http://" + kTlsHost + "/vey/in-app/vey-lumetra-reklama.png"));
+        }
+        HttpFetch::SetTestRouting({}, {});
         // Nobody answers: the built-in picture.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));

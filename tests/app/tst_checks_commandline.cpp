@@ -1,5 +1,6 @@
 // The command line of the main program: switches and values, the first word, the password taken from a
 // file or from standard input, and what the application keeps of it.
+#include "AppContext.h"
 #include "AppPaths.h"
 #include "CCommandLine.h"
 #include "CStartupChecks.h"
@@ -10,7 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 class TestCommandLine : public QObject {
@@ -47,7 +53,8 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<int>("logLines");
 
-        const QString sa = "sa", dsn = "VEY2000";
+        // Without "U" the login is the server's administrator that the caller names (here "dba").
+        const QString sa = "dba", dsn = "VEY2000";
         QTest::newRow("nothing") << QStringList() << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
         QTest::newRow("backup as a named user")
             << QStringList{"-ARCH", "-S", "-A", "D:\\Kopie", "-U:admin"} << "backup"
@@ -97,7 +104,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QStringList, values);
         QFETCH(int, logLines);
-        const CCommandLineOptions o = CCommandLine::Parse(args);
+        const CCommandLineOptions o = CCommandLine::Parse(args, "dba");
         QCOMPARE(o.archiveBackup, mode == "backup");
         QCOMPARE(o.archiveDelete, mode == "delete");
         QCOMPARE(o.update, mode == "update");
@@ -119,11 +126,11 @@ private slots:
     void flags()
     {
         const CCommandLineOptions o = CCommandLine::Parse({"-admin", "/DIAGAUTH", "-Z3950", "-HFILE", "/run/pw",
-                                                           "-HSTDIN"});
+                                                           "-HSTDIN"}, "dba");
         QVERIFY(o.admin && o.diagAuth && o.z3950 && o.passwordFromStdin);
         QCOMPARE(o.passwordFile, QString("/run/pw"));
-        QCOMPARE(CCommandLine::Parse({"-HFILE:/a/b"}).passwordFile, QString("/a/b"));
-        const CCommandLineOptions none = CCommandLine::Parse({"-ADMINX", "DIAGAUTH"});
+        QCOMPARE(CCommandLine::Parse({"-HFILE:/a/b"}, "dba").passwordFile, QString("/a/b"));
+        const CCommandLineOptions none = CCommandLine::Parse({"-ADMINX", "DIAGAUTH"}, "dba");
         QVERIFY(!none.admin && !none.diagAuth && !none.z3950);
     }
 
@@ -174,6 +181,22 @@ private slots:
             QVERIFY(!CCommandLine::ReadPasswordFile(foreign, password, error));
         }
 
+        // A named pipe is refused at once, without waiting for a writer.
+        const QString fifo = m_dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        auto reading = std::async(std::launch::async, [fifo] {
+            QString p, e;
+            return CCommandLine::ReadPasswordFile(fifo, p, e);
+        });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            QFile writer(fifo); // lets the blocked reader go before the test fails
+            writer.open(QIODevice::WriteOnly);
+            writer.close();
+            reading.wait();
+            QFAIL("opening a named pipe waited for a writer");
+        }
+        QVERIFY(!reading.get());
+
         QBuffer in;
         in.setData("Z-wejscia1\nreszta\n");
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -181,8 +204,104 @@ private slots:
         QCOMPARE(password, QString("Z-wejscia1"));
     }
 
+    // A password typed on a terminal is not echoed; the terminal's settings come back afterwards.
+    void passwordFromTerminal()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(slave >= 0);
+        termios before {};
+        QVERIFY(::tcgetattr(slave, &before) == 0);
+        QVERIFY(before.c_lflag & ECHO);
+
+        QString password;
+        bool ok = false;
+        std::thread reader([&] { ok = CCommandLine::ReadPasswordInput(slave, password); });
+        bool quiet = false;
+        for (int i = 0; i < 100 && !quiet; ++i) {
+            termios now {};
+            quiet = ::tcgetattr(slave, &now) == 0 && !(now.c_lflag & ECHO);
+            if (!quiet)
+                QThread::msleep(20);
+        }
+        const QByteArray typed = "Tajne-z-terminala1\n";
+        QCOMPARE(::write(master, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+        reader.join();
+        QVERIFY(quiet);
+        QVERIFY(ok);
+        QCOMPARE(password, QString("Tajne-z-terminala1"));
+
+        // What the terminal showed: at most the line end.
+        QThread::msleep(100);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        QByteArray shown;
+        char buf[256];
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+            shown.append(buf, n);
+        QVERIFY2(!shown.contains("Tajne"), shown.constData());
+        termios after {};
+        QVERIFY(::tcgetattr(slave, &after) == 0);
+        QVERIFY(after.c_lflag & ECHO);
+        ::close(slave);
+        ::close(master);
+
+        // Not a terminal: the first line, and nothing after it is taken.
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        QCOMPARE(::write(pipeFds[1], "Z-potoku1\nreszta\n", 17), ssize_t(17));
+        ::close(pipeFds[1]);
+        QVERIFY(CCommandLine::ReadPasswordInput(pipeFds[0], password));
+        QCOMPARE(password, QString("Z-potoku1"));
+        char rest[16] = {};
+        QCOMPARE(QByteArray(rest, int(::read(pipeFds[0], rest, sizeof rest))), QByteArray("reszta\n"));
+        ::close(pipeFds[0]);
+    }
+
+    // A password file that is refused ends the run with its reason; the job does not go on without it.
+    void refusedPasswordFileStopsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("silent update") << QStringList{"-UPDATE", "-SILENT", "-HFILE"} << false;
+        QTest::newRow("update with boxes") << QStringList{"-UPDATE", "-HFILE"} << true;
+        QTest::newRow("archiving") << QStringList{"-ARCH", "-S", "-A", "/srv/kopie", "-HFILE"} << false;
+    }
+    void refusedPasswordFileStopsTheRun()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, box);
+        const QString open = writeFile("open-pw", "Tajne\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        QStringList printed;
+        CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
+        app.m_arguments = QStringList{"VEYLumetra"} + args + QStringList{open};
+        QVERIFY(!app.ParseCommandLineSwitches());
+        const QStringList said = box ? boxes.texts() : printed;
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith("Plik z hasłem musi należeć do użytkownika") && said.first().contains(open),
+                 qPrintable(said.first()));
+        QCOMPARE(box ? int(printed.size()) : boxes.count(), 0);
+    }
+
     void applicationKeepsTheCommandLine()
     {
+        // Without "U" the update runs as the server's administrator the setup program named.
+        {
+            CVEY2000App app;
+            app.m_arguments = {"VEYLumetra", "-UPDATE"};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(CStartupChecks::Of(app).m_options.updateUser, QString("postgres"));
+            QVERIFY(VeyApp().WriteProfileString("Reviver", "AdminLogin", "admin_serwera"));
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(CStartupChecks::Of(app).m_options.updateUser, QString("admin_serwera"));
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", "/srv/kopie"};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(CStartupChecks::Of(app).m_options.updateUser, QString("admin_serwera"));
+        }
+
         const QString pw = writeFile("app-pw", "Z-pliku-1\n", QFile::ReadOwner | QFile::WriteOwner);
         CVEY2000App app;
         app.m_arguments = {"VEYLumetra", "-UPDATE", "-SILENT", "-DSN", "VEY_X", "-U:admin", "-H", "z-argumentu",

@@ -8,6 +8,7 @@
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CheckServicesStub.h"
+#include "PrivateFiles.h"
 #include "TestDb.h"
 #include "TestMessageBoxes.h"
 
@@ -15,6 +16,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestVersion : public QObject {
     Q_OBJECT
@@ -458,8 +461,9 @@ private slots:
             << "226";
         QTest::newRow("history unreadable") << QStringList{"DROP TABLE BACKUP_HISTORY"}
                                             << QStringList{"-UPDATE", "-SILENT"} << true
-                                            << "Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (sa) ma pełne "
-                                               "uprawienia na serwerze SQL."
+                                            // without "-U" the server's administrator of [Reviver] "AdminLogin"
+                                            << "Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (" + user +
+                                                   ") ma pełne uprawienia na serwerze SQL."
                                             << "227";
         QTest::newRow("wrong password") << QStringList() << QStringList{"-UPDATE", "-SILENT", "-U", user, "-H", "zle"}
                                         << false
@@ -616,18 +620,75 @@ private slots:
         QDir().mkpath(m_dir.filePath("kopie"));
         const QString file = m_dir.filePath("kopie/vey2000_227_test.bak");
         const QString before = m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'");
-        QVERIFY(checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), file));
+        // The copy is the user's alone, whatever the umask says, also when a file of that name was there.
+        const mode_t umaskBefore = ::umask(022);
+        const QString existing = m_dir.filePath("kopie/vey2000_227_old.bak");
+        {
+            QFile old(existing);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("stara kopia");
+            QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const bool made = checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), file);
+        const bool remade = checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), existing);
+        ::umask(umaskBefore);
+        QVERIFY(made && remade);
+        for (const QString& path : {file, existing}) {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        }
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(5), QByteArray("PGDMP"));
-        QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 1);
-        QCOMPARE(m_dsnDb->scalar("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1"), file);
+        QFile again(existing);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.read(5), QByteArray("PGDMP"));
+        QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 2);
+        QCOMPARE(m_dsnDb->scalar("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1"), existing);
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
         // The password never stands in the log.
         QVERIFY(!logText().contains(qEnvironmentVariable("PGPASSWORD")));
         // A wrong password: no backup, no history row.
         QVERIFY(!checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), "zle", m_dir.filePath("kopie/x.bak")));
-        QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 1);
+        QVERIFY(!QFile::exists(m_dir.filePath("kopie/x.bak")));
+        QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 2);
+    }
+
+    // The helper every writer of a database copy uses: mode 0600 under any umask, no pipes or links.
+    void privateFiles()
+    {
+        const mode_t umaskBefore = ::umask(0);
+        const QString path = m_dir.filePath("kopie/wlasny.bak");
+        QFile::remove(path);
+        {
+            QFile open(path);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+            QVERIFY(open.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        }
+        QFile out(path);
+        QString error;
+        const bool opened = PrivateFiles::OpenForWriting(out, &error);
+        ::umask(umaskBefore);
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(out.write("dane"), qint64(4));
+        out.close();
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+
+        const QString fifo = m_dir.filePath("kopie/potok.bak");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!PrivateFiles::Prepare(fifo, &error)); // refused at once, without waiting for a reader
+        QVERIFY(QFile::link(path, m_dir.filePath("kopie/dowiazanie.bak")));
+        QVERIFY(!PrivateFiles::Prepare(m_dir.filePath("kopie/dowiazanie.bak"), &error));
+
+        // A file a library wrote on its own is tightened afterwards.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(PrivateFiles::Restrict(path));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QVERIFY(!PrivateFiles::Restrict(fifo));
     }
 };
 

@@ -212,15 +212,24 @@ private slots:
         QFETCH(bool, repository);
         QFETCH(QString, stocktaking);
 
-        const QString module = QDir::current().filePath("modules/veyzam.so");
+        // The module is looked for in the program's folder; one in the current folder does not count.
+        const QString program = m_dir.path() + "/program";
+        qputenv("VEY_PROGRAM_DIR", program.toUtf8());
+        const QString module = CVEY2000App::OrderingModulePath();
+        QCOMPARE(module, program + "/modules/veyzam.so");
+        const QString planted = QDir::current().filePath("modules/veyzam.so");
+        QDir().mkpath(QFileInfo(planted).path());
+        QVERIFY(QFile(planted).open(QIODevice::WriteOnly));
         QFile::remove(module);
         if (orderingModule) {
-            QDir().mkpath(QDir::current().filePath("modules"));
+            QDir().mkpath(QFileInfo(module).path());
             QFile f(module);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         CMainFrame* frame = start(run);
         QFile::remove(module);
+        QFile::remove(planted);
+        qunsetenv("VEY_PROGRAM_DIR");
         QVERIFY(frame);
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowTitle(), caption);

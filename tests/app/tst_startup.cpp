@@ -17,6 +17,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TestDb::Fresh> m_main, m_bank;
     QString m_odbc, m_program, m_config;
+    const QString m_role = QString("vey_start_%1").arg(QCoreApplication::applicationPid());
 
     void writeOdbc(bool withMain, bool deadServer = false)
     {
@@ -87,6 +88,7 @@ private slots:
         VeyApp().m_bankConnection.Close();
         m_main.reset();
         m_bank.reset();
+        TestDb::AdminExec("DROP ROLE IF EXISTS " + m_role);
     }
 
     void stageOne_data()
@@ -115,9 +117,10 @@ private slots:
                            "Błędne hasło dostępu do bazy danych. Spróbuj ponownie.",
                            "Błędne hasło dostępu do bazy danych.\n\nProgram zakończy działanie."}
             << "any";
+        // The test cluster's login is a superuser: it is used for the run but never stored as the program's.
         QTest::newRow("right password typed at the second try")
             << true << false << "refuse" << "wrong" << "" << QStringList{"bad1", "right"} << true
-            << QStringList{"Błędne hasło dostępu do bazy danych. Spróbuj ponownie."} << "protected right";
+            << QStringList{"Błędne hasło dostępu do bazy danych. Spróbuj ponownie."} << "protected wrong";
         QTest::newRow("stopped server") << true << true << "refuse" << "right" << "" << QStringList() << false
                                         << QStringList{"Błąd połączenia z bazą danych."} << "any";
     }
@@ -181,11 +184,11 @@ private slots:
         const QString stored = s.value("MSSQL/Passwd").toString();
         if (storedPassword == "none") {
             QVERIFY2(stored.isEmpty(), qPrintable(stored));
-        } else if (storedPassword == "protected right") {
+        } else if (storedPassword.startsWith("protected ")) {
             QVERIFY(VeySecret::IsProtected(stored));
             QString clear;
             QVERIFY(VeySecret::Unprotect(stored, clear));
-            QCOMPARE(clear, right);
+            QCOMPARE(clear, storedPassword == "protected right" ? right : QString("wrong-password"));
         }
         if (started) {
             QVERIFY(VeyApp().m_mainConnection.IsConnected());
@@ -195,6 +198,70 @@ private slots:
         }
         VeyApp().m_mainConnection.Close();
         VeyApp().m_bankConnection.Close();
+    }
+
+    // What the connection phase writes back after a login typed in the dialog: the program's own login,
+    // never the server's administrator or any other superuser; a repository password typed into the INI
+    // file in clear is rewritten protected.
+    void loginWriteBack_data()
+    {
+        QTest::addColumn<bool>("superuser");    // the typed login is the cluster's superuser, else m_role
+        QTest::addColumn<QString>("adminLogin"); // [Reviver] "AdminLogin": "role" names m_role
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the program's own login") << false << "" << true;
+        QTest::newRow("a superuser under another name") << true << "administrator_serwera" << false;
+        QTest::newRow("the administrator login of the setup program") << false << "role" << false;
+    }
+    void loginWriteBack()
+    {
+        QFETCH(bool, superuser);
+        QFETCH(QString, adminLogin);
+        QFETCH(bool, stored);
+        const QString rolePassword = "Haslo-Roli-1";
+        QVERIFY(TestDb::AdminExec(QString("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                          "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; END$$")
+                                      .arg(m_role, rolePassword)));
+        writeOdbc(true);
+        writeReviver("refuse");
+        QFile::remove(m_config + "/VEYLumetra.ini");
+        {
+            QSettings s = ini();
+            s.setValue("MSSQL/SQLServerLocalization", "local");
+            s.setValue("MSSQL/PasswordWarnings", 3);
+            s.setValue("MSSQL/UserName", "vey_nieznany");
+            s.setValue("MSSQL/Passwd", VeySecret::Protect("wrong-password"));
+            s.setValue("MSSQL/RepoPasswd", "Repo-jawnie-1");
+            if (!adminLogin.isEmpty())
+                s.setValue("Reviver/AdminLogin", adminLogin == "role" ? m_role : adminLogin);
+        }
+        VeyApp().SetProfilePath(m_config + "/VEYLumetra.ini");
+        VeyApp().m_mainConnection.Close();
+
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        QVERIFY(app.m_login.Load(CLoginLibrary::DefaultPath()));
+        const QString user = superuser ? qEnvironmentVariable("PGUSER") : m_role;
+        const QString password = superuser ? qEnvironmentVariable("PGPASSWORD") : rolePassword;
+        app.m_runLoginDialog = [&](CSqlLoginDlg& dlg) {
+            dlg.m_login = user;
+            dlg.m_password = password;
+            return int(QDialog::Accepted);
+        };
+        QVERIFY2(app.ConnectMainDatabase(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(app.m_sqlUser, user);
+        VeyApp().m_mainConnection.Close();
+
+        VeyApp().Profile().sync();
+        QSettings s = ini();
+        QString clear;
+        QVERIFY(VeySecret::Unprotect(s.value("MSSQL/Passwd").toString(), clear));
+        QCOMPARE(s.value("MSSQL/UserName").toString(), stored ? user : QString("vey_nieznany"));
+        QCOMPARE(clear, stored ? password : QString("wrong-password"));
+        const QString repo = s.value("MSSQL/RepoPasswd").toString();
+        QVERIFY2(VeySecret::IsProtected(repo), qPrintable(repo));
+        QVERIFY(VeySecret::Unprotect(repo, clear));
+        QCOMPARE(clear, QString("Repo-jawnie-1"));
+        QCOMPARE(app.RepositoryPassword(), QString("Repo-jawnie-1"));
     }
 
     void passwordRules_data()

@@ -1,0 +1,31 @@
+#pragma once
+// Files that hold a copy of a database (backups, dumps before an update, archive files) are readable and
+// writable by their owner only (mode 0600), whatever the process's umask says: they carry the readers'
+// names and PESEL numbers. Every writer of such a file goes through these helpers.
+
+#include <QFileDevice>
+#include <QString>
+
+class QFile;
+class QProcess;
+
+namespace PrivateFiles {
+
+inline constexpr QFileDevice::Permissions kPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Creates the file empty with mode 0600 (an existing one is emptied and its mode tightened) before another
+// program writes into it. Refuses what is not a plain file (a link, a pipe, a device). False with the
+// reason in error.
+bool Prepare(const QString& path, QString* error = nullptr);
+
+// Opens the file for writing the same way (created or emptied, mode 0600), for the program's own writers.
+bool OpenForWriting(QFile& file, QString* error = nullptr);
+
+// Makes every file the child process creates private to the user (umask 077); call before start().
+void RestrictChild(QProcess& process);
+
+// Tightens an existing file to mode 0600, for a library that writes its own file (a zip archive
+// written through a temporary file and renamed); false when the mode cannot be set.
+bool Restrict(const QString& path);
+
+} // namespace PrivateFiles
