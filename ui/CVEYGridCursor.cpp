@@ -123,10 +123,13 @@ bool CVEYGridCursor::SplitTrailingOrder(const QString& sql, QString& body, QStri
         }
     }
     static const QStringList kAfter = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
-                                       QStringLiteral("FOR"), QStringLiteral("USING")};
-    for (const auto& w : words)
+                                       QStringLiteral("FOR")};
+    for (const auto& w : words) {
         if (w.first > orderAt && kAfter.contains(w.second))
             return false;
+        if (orderAt >= 0 && w.first > orderAt && w.second == QLatin1String("USING"))
+            return false; // an ordering operator cannot be turned round
+    }
     if (orderAt < 0) {
         body = s;
         order.clear();

@@ -262,6 +262,8 @@ void TestGridSql::splitTrailingOrder_data()
     QTest::newRow("limit without order") << "SELECT a FROM t LIMIT 10" << false << "" << "";
     QTest::newRow("for update") << "SELECT a FROM t FOR UPDATE" << false << "" << "";
     QTest::newRow("order using") << "SELECT a FROM t ORDER BY a USING >" << false << "" << "";
+    QTest::newRow("join using") << "SELECT a FROM t JOIN u USING (id)" << true << "SELECT a FROM t JOIN u USING (id)"
+                                << "";
     QTest::newRow("substring from for") << "SELECT substring(a FROM 1 FOR 2) FROM t ORDER BY 1" << true
                                         << "SELECT substring(a FROM 1 FOR 2) FROM t" << "1";
 }
