@@ -20,7 +20,33 @@
 #include <memory>
 
 class CVEYGridCursor {
+    enum class Mode { Start, End };
+    struct Query {
+        QString body;
+        QString order;
+        int ties = 0;
+        // Keyset: known starts of runs of equal sort values (row index in the result -> sort value).
+        bool keyset = false;
+        QString head;
+        bool headHasWhere = false;
+        QString keyCol;
+        int keyIndex = -1;
+        bool keyAscending = true;
+        QMap<long, QString> boundaries;
+    };
+
 public:
+    // Everything a move changes (see SaveState).
+    struct State {
+        Query q;
+        std::shared_ptr<CSQLQuery> block;
+        bool open = false;
+        Mode mode = Mode::Start;
+        long pos = 0;
+        int count = 0;
+        bool reversed = false;
+    };
+
     CVEYGridCursor();
     ~CVEYGridCursor();
 
@@ -69,7 +95,6 @@ public:
 
     // Everything a move changes: the query and the block with its place in the result. A caller that
     // gives up a move of several steps puts it back.
-    struct State;
     State SaveState() const;
     void RestoreState(const State& state);
 
@@ -98,20 +123,6 @@ public:
     static bool SplitTrailingOrder(const QString& sql, QString& body, QString& order);
 
 private:
-    enum class Mode { Start, End };
-    struct Query {
-        QString body;
-        QString order;
-        int ties = 0;
-        // Keyset: known starts of runs of equal sort values (row index in the result -> sort value).
-        bool keyset = false;
-        QString head;
-        bool headHasWhere = false;
-        QString keyCol;
-        int keyIndex = -1;
-        bool keyAscending = true;
-        QMap<long, QString> boundaries;
-    };
     // Runs a block query; on success it becomes the block.
     bool RunForward(long start);
     bool RunReverse(long limit, long offset, int& rows);
@@ -140,15 +151,4 @@ private:
     bool m_failed = false;
     QString m_errorText;
     std::function<void(const QString&)> m_onError;
-
-public:
-    struct State {
-        Query q;
-        std::shared_ptr<CSQLQuery> block;
-        bool open = false;
-        Mode mode = Mode::Start;
-        long pos = 0;
-        int count = 0;
-        bool reversed = false;
-    };
 };
