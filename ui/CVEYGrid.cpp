@@ -124,6 +124,11 @@ void CVEYGrid::ShowMessage(const QString& text, unsigned flags)
     VeyMessageBox(text, flags);
 }
 
+void CVEYGrid::ShowBlockError(const QString& text)
+{
+    ShowErrorOnce(text);
+}
+
 bool CVEYGrid::SuspendSearchBox()
 {
     if (!m_searchBox)

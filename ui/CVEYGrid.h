@@ -119,6 +119,7 @@ protected:
     void Redraw() override;
     void SyncScrollBar() override;
     void ShowMessage(const QString& text, unsigned flags) override;
+    void ShowBlockError(const QString& text) override;
     bool SuspendSearchBox() override;
     void RestoreSearchBox(bool state) override;
     void PutSearchBoxText(const QString& text) override;

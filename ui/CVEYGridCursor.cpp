@@ -1,11 +1,13 @@
 #include "CVEYGridCursor.h"
 
+#include "Logger.h"
+
 #include <QStringList>
 
 namespace {
 
-// Splits an ORDER BY list at its top-level commas (not inside parentheses or quotes).
-QStringList SplitOrder(const QString& order)
+// Splits a list at its top-level commas (not inside parentheses or quotes).
+QStringList SplitTopLevel(const QString& order)
 {
     QStringList items;
     int depth = 0;
@@ -48,7 +50,95 @@ bool StripWord(QString& item, const QString& word)
     return true;
 }
 
+bool IsWordChar(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$');
+}
+
+// The words of a statement outside parentheses, quotes and comments, each with its position.
+QList<QPair<int, QString>> TopLevelWords(const QString& sql)
+{
+    QList<QPair<int, QString>> words;
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar ch = sql.at(i);
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == ch) {
+                    if (j + 1 < n && sql.at(j + 1) == ch) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+        } else if (ch == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const int eol = int(sql.indexOf(QLatin1Char('\n'), i));
+            i = eol < 0 ? n : eol + 1;
+        } else if (ch == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (ch == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (IsWordChar(ch)) {
+            int j = i;
+            while (j < n && IsWordChar(sql.at(j)))
+                ++j;
+            if (depth == 0)
+                words.append({i, sql.mid(i, j - i).toUpper()});
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
 } // namespace
+
+QStringList CVEYGridCursor::SplitList(const QString& list)
+{
+    return SplitTopLevel(list);
+}
+
+bool CVEYGridCursor::SplitTrailingOrder(const QString& sql, QString& body, QString& order)
+{
+    QString s = sql.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.chopped(1).trimmed();
+    const QList<QPair<int, QString>> words = TopLevelWords(s);
+    int orderAt = -1, listAt = -1;
+    for (int i = 0; i + 1 < words.size(); ++i) {
+        if (words[i].second == QLatin1String("ORDER") && words[i + 1].second == QLatin1String("BY")) {
+            orderAt = words[i].first;
+            listAt = words[i + 1].first + 2;
+        }
+    }
+    static const QStringList kAfter = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                       QStringLiteral("FOR")};
+    for (const auto& w : words) {
+        if (w.first > orderAt && kAfter.contains(w.second))
+            return false;
+        if (orderAt >= 0 && w.first > orderAt && w.second == QLatin1String("USING"))
+            return false; // an ordering operator cannot be turned round
+    }
+    if (orderAt < 0) {
+        body = s;
+        order.clear();
+    } else {
+        body = s.left(orderAt).trimmed();
+        order = s.mid(listAt).trimmed();
+    }
+    return !body.isEmpty();
+}
 
 CVEYGridCursor::CVEYGridCursor() = default;
 CVEYGridCursor::~CVEYGridCursor() = default;
@@ -56,7 +146,7 @@ CVEYGridCursor::~CVEYGridCursor() = default;
 QString CVEYGridCursor::ReverseOrder(const QString& order)
 {
     QStringList out;
-    for (QString item : SplitOrder(order)) {
+    for (QString item : SplitTopLevel(order)) {
         QString nulls;
         if (StripWord(item, QStringLiteral("FIRST"))) {
             if (StripWord(item, QStringLiteral("NULLS")))
@@ -83,24 +173,47 @@ QString CVEYGridCursor::ReverseOrder(const QString& order)
 
 void CVEYGridCursor::SetQuery(const QString& body, const QString& order, int tieColumns)
 {
-    m_keyset = false;
-    m_boundaries.clear();
-    m_body = body;
-    m_order = order.trimmed();
-    m_ties = tieColumns > 0 ? tieColumns : 0;
-    m_verbatim = false;
+    m_q = Query();
+    m_q.body = body;
+    m_q.order = order.trimmed();
+    m_q.ties = tieColumns > 0 ? tieColumns : 0;
+    m_failed = false;
 }
 
 void CVEYGridCursor::SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex,
                                bool ascending)
 {
-    m_keyset = !col.isEmpty() && sortIndex >= 0;
-    m_head = head;
-    m_headHasWhere = headHasWhere;
-    m_keyCol = col;
-    m_keyIndex = sortIndex;
-    m_keyAscending = ascending;
-    m_boundaries.clear();
+    m_q.keyset = !col.isEmpty() && sortIndex >= 0;
+    m_q.head = head;
+    m_q.headHasWhere = headHasWhere;
+    m_q.keyCol = col;
+    m_q.keyIndex = sortIndex;
+    m_q.keyAscending = ascending;
+    m_q.boundaries.clear();
+}
+
+CVEYGridCursor::State CVEYGridCursor::SaveState() const
+{
+    State s;
+    s.q = m_q;
+    s.block = m_block;
+    s.open = m_open;
+    s.mode = m_mode;
+    s.pos = m_pos;
+    s.count = m_count;
+    s.reversed = m_reversed;
+    return s;
+}
+
+void CVEYGridCursor::RestoreState(const State& s)
+{
+    m_q = s.q;
+    m_block = s.block;
+    m_open = s.open;
+    m_mode = s.mode;
+    m_pos = s.pos;
+    m_count = s.count;
+    m_reversed = s.reversed;
 }
 
 // A row whose sort value differs from the one before it starts a run: every earlier row sorts before
@@ -108,11 +221,12 @@ void CVEYGridCursor::SetKeyset(const QString& head, bool headHasWhere, const QSt
 // different (a case-blind column would count them as one run).
 void CVEYGridCursor::LearnBoundaries(const CSQLQuery& q, long start, int rows)
 {
+    const int k = m_q.keyIndex;
     int first = -1, last = -1;
-    QString prev = q.GetStringChecked(m_keyIndex, 0);
+    QString prev = q.GetStringChecked(k, 0);
     for (int i = 1; i < rows; ++i) {
-        const QString cur = q.GetStringChecked(m_keyIndex, i);
-        if (q.IsNull(m_keyIndex, i) || q.IsNull(m_keyIndex, i - 1))
+        const QString cur = q.GetStringChecked(k, i);
+        if (q.IsNull(k, i) || q.IsNull(k, i - 1))
             return; // not a column without NULLs after all
         if (cur.compare(prev, Qt::CaseInsensitive) != 0) {
             if (first < 0)
@@ -121,48 +235,39 @@ void CVEYGridCursor::LearnBoundaries(const CSQLQuery& q, long start, int rows)
         }
         prev = cur;
     }
-    if (m_boundaries.size() > 4000)
-        m_boundaries.clear();
+    if (m_q.boundaries.size() > 4000)
+        m_q.boundaries.clear();
+    const bool decimal = q.GetColumnType(k) == SQL_NUMERIC || q.GetColumnType(k) == SQL_DECIMAL;
     QString value;
     if (first > 0) {
-        value = q.GetStringChecked(m_keyIndex, first);
-        if (q.GetColumnType(m_keyIndex) == SQL_NUMERIC || q.GetColumnType(m_keyIndex) == SQL_DECIMAL)
+        value = q.GetStringChecked(k, first);
+        if (decimal)
             value.replace(QLatin1Char(','), QLatin1Char('.'));
-        m_boundaries.insert(start + first, value);
+        m_q.boundaries.insert(start + first, value);
     }
     if (last > first) {
-        value = q.GetStringChecked(m_keyIndex, last);
-        if (q.GetColumnType(m_keyIndex) == SQL_NUMERIC || q.GetColumnType(m_keyIndex) == SQL_DECIMAL)
+        value = q.GetStringChecked(k, last);
+        if (decimal)
             value.replace(QLatin1Char(','), QLatin1Char('.'));
-        m_boundaries.insert(start + last, value);
+        m_q.boundaries.insert(start + last, value);
     }
-}
-
-void CVEYGridCursor::SetVerbatimQuery(const QString& sql)
-{
-    m_keyset = false;
-    m_boundaries.clear();
-    m_body = sql;
-    m_order.clear();
-    m_ties = 0;
-    m_verbatim = true;
 }
 
 QString CVEYGridCursor::OrderText(bool reverse) const
 {
     QStringList items;
-    if (!m_order.isEmpty())
-        items << (reverse ? ReverseOrder(m_order) : m_order);
-    for (int i = 1; i <= m_ties; ++i)
+    if (!m_q.order.isEmpty())
+        items << (reverse ? ReverseOrder(m_q.order) : m_q.order);
+    for (int i = 1; i <= m_q.ties; ++i)
         items << (reverse ? QStringLiteral("%1 DESC").arg(i) : QString::number(i));
     if (items.isEmpty())
         return QString();
     return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
-std::unique_ptr<CSQLQuery> CVEYGridCursor::NewQuery(const QString& sql, int rows)
+std::shared_ptr<CSQLQuery> CVEYGridCursor::NewQuery(const QString& sql, int rows)
 {
-    auto q = std::make_unique<CSQLQuery>();
+    auto q = std::make_shared<CSQLQuery>();
     q->SetConnection(m_connection);
     q->SetCursorType(SQL_CURSOR_STATIC);
     q->SetRowsetSize(rows > 0 ? rows : 1);
@@ -172,56 +277,83 @@ std::unique_ptr<CSQLQuery> CVEYGridCursor::NewQuery(const QString& sql, int rows
     return q;
 }
 
-bool CVEYGridCursor::Adopt(std::unique_ptr<CSQLQuery>& q, bool reversed)
+void CVEYGridCursor::Fail(const CSQLQuery& q)
+{
+    m_failed = true;
+    m_errorText = q.GetErrorText();
+    if (m_errorText.isEmpty())
+        m_errorText = QStringLiteral("Brak połączenia z bazą danych");
+    // The driver has logged the diagnostics; the statement they belong to goes beside them.
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    log.WriteLinePair(QStringLiteral("[VEYGrid]\n"), q.GetSQL());
+    if (m_onError)
+        m_onError(m_errorText);
+}
+
+bool CVEYGridCursor::Execute(CSQLQuery& q, bool& rows)
+{
+    rows = false;
+    if (!q.Open()) {
+        Fail(q);
+        return false;
+    }
+    rows = q.MoveFirst();
+    if (!rows && q.GetLastFetchResult() == SQL_ERROR) {
+        Fail(q);
+        return false;
+    }
+    return true;
+}
+
+void CVEYGridCursor::Adopt(std::shared_ptr<CSQLQuery> q, bool reversed)
 {
     m_count = int(q->GetRowsInBlock());
     m_reversed = reversed;
-    m_lastColumnCount = q->GetColumnCount();
     m_block = std::move(q);
     m_open = true;
-    return true;
 }
 
 bool CVEYGridCursor::RunForward(long start)
 {
-    if (m_body.isEmpty() || !m_connection)
+    m_ran = false;
+    if (m_q.body.isEmpty() || !m_connection)
         return false;
     QString sql;
     long offset = start;
     int limit = m_rowset;
-    if (m_verbatim) {
-        sql = QStringLiteral("SELECT * FROM (%1) AS vey_grid_q").arg(m_body);
-    } else if (m_keyset) {
+    if (m_q.keyset) {
         // Start from the nearest known run at or before the block, and read one row more than the
         // block to learn where the next block begins.
-        sql = m_head;
-        auto it = m_boundaries.upperBound(start);
-        if (it != m_boundaries.constBegin()) {
+        sql = m_q.head;
+        auto it = m_q.boundaries.upperBound(start);
+        if (it != m_q.boundaries.constBegin()) {
             --it;
-            sql += (m_headHasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
-                   QStringLiteral("%1%2'%3'").arg(m_keyCol, m_keyAscending ? QStringLiteral(">=") : QStringLiteral("<="),
-                                                  QuoteSQL(it.value(), true));
+            sql += (m_q.headHasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                   QStringLiteral("(%1%2'%3')")
+                       .arg(m_q.keyCol, m_q.keyAscending ? QStringLiteral(">=") : QStringLiteral("<="),
+                            QuoteSQL(it.value(), true));
             offset = start - it.key();
         }
         sql += OrderText(false);
         limit = m_rowset + 1;
     } else {
-        sql = m_body + OrderText(false);
+        sql = m_q.body + OrderText(false);
     }
     sql += QStringLiteral(" LIMIT %1").arg(limit);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
     auto q = NewQuery(sql, limit);
-    m_ran = q->Open();
-    if (!m_ran)
+    bool rows = false;
+    if (!Execute(*q, rows))
         return false;
-    if (!q->MoveFirst()) {
+    m_ran = true;
+    if (!rows) {
         m_empty = std::move(q);
         return false;
     }
-    if (m_keyset)
+    if (m_q.keyset)
         LearnBoundaries(*q, start, q->GetRowsInBlock());
-    Adopt(q, false);
+    Adopt(std::move(q), false);
     if (m_count > m_rowset)
         m_count = m_rowset; // the row read ahead is not part of the block
     return true;
@@ -230,20 +362,23 @@ bool CVEYGridCursor::RunForward(long start)
 bool CVEYGridCursor::RunReverse(long limit, long offset, int& rows)
 {
     rows = 0;
-    if (m_body.isEmpty() || !m_connection || limit <= 0)
+    if (m_q.body.isEmpty() || !m_connection || limit <= 0)
         return false;
-    QString sql = m_body + OrderText(true) + QStringLiteral(" LIMIT %1").arg(limit);
+    QString sql = m_q.body + OrderText(true) + QStringLiteral(" LIMIT %1").arg(limit);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
     auto q = NewQuery(sql, int(limit));
-    if (!q->Open() || !q->MoveFirst())
+    bool any = false;
+    if (!Execute(*q, any) || !any)
         return false;
     rows = q->GetRowsInBlock();
-    return Adopt(q, true);
+    Adopt(std::move(q), true);
+    return true;
 }
 
 bool CVEYGridCursor::MoveFirst()
 {
+    m_failed = false;
     if (!RunForward(0))
         return false;
     m_mode = Mode::Start;
@@ -253,6 +388,7 @@ bool CVEYGridCursor::MoveFirst()
 
 bool CVEYGridCursor::MoveTo(long start)
 {
+    m_failed = false;
     if (!RunForward(start < 0 ? 0 : start))
         return false;
     m_mode = Mode::Start;
@@ -278,18 +414,7 @@ bool CVEYGridCursor::OpenFirst()
 
 bool CVEYGridCursor::MoveLast()
 {
-    if (m_verbatim) {
-        auto q = NewQuery(QStringLiteral("SELECT count(*) FROM (%1) AS vey_grid_q").arg(m_body), 1);
-        if (!q->Open() || !q->MoveFirst())
-            return false;
-        const long n = q->GetInt64(0, 0);
-        const long start = n > m_rowset ? n - m_rowset : 0;
-        if (!RunForward(start))
-            return false;
-        m_mode = Mode::Start;
-        m_pos = start;
-        return true;
-    }
+    m_failed = false;
     int rows = 0;
     if (!RunReverse(m_rowset, 0, rows))
         return false;
@@ -306,6 +431,7 @@ bool CVEYGridCursor::MoveLast()
 
 bool CVEYGridCursor::MoveRelative(long offset)
 {
+    m_failed = false;
     if (!m_open)
         return false;
     if (m_mode == Mode::Start) {
@@ -328,10 +454,7 @@ bool CVEYGridCursor::MoveRelative(long offset)
         return false; // past the end
     const long limit = toEnd < m_rowset ? toEnd : m_rowset;
     const long revOffset = toEnd - limit;
-    const long oldPos = m_pos;
-    const int oldCount = m_count;
-    std::unique_ptr<CSQLQuery> keep = std::move(m_block);
-    const bool keepReversed = m_reversed;
+    const State before = SaveState();
     int rows = 0;
     const bool ok = RunReverse(limit, revOffset, rows);
     if (ok && rows == limit) {
@@ -341,19 +464,11 @@ bool CVEYGridCursor::MoveRelative(long offset)
     // Fewer rows than asked for: the block would begin before the first row. The result holds
     // revOffset + rows rows, so the old block began at row total - oldPos.
     const long total = revOffset + (ok ? rows : 0);
-    const long oldStart = total - oldPos;
-    if (oldStart <= 0 || -offset > m_rowset) {
-        m_block = std::move(keep);
-        m_reversed = keepReversed;
-        m_count = oldCount;
-        m_open = true;
-        return false;
-    }
-    if (!RunForward(0)) {
-        m_block = std::move(keep);
-        m_reversed = keepReversed;
-        m_count = oldCount;
-        m_open = true;
+    const long oldStart = total - before.pos;
+    if (m_failed || oldStart <= 0 || -offset > m_rowset || !RunForward(0)) {
+        const bool failed = m_failed;
+        RestoreState(before);
+        m_failed = failed;
         return false;
     }
     m_mode = Mode::Start;

@@ -7,15 +7,46 @@
 //
 // The order is made total by the result's own columns appended as tie-breakers (ORDER BY <order>, 1, 2,
 // ..., n), so consecutive blocks neither repeat nor skip rows with equal sort values.
+//
+// A block query that fails on the server is an error, not the edge of the result: the move gives up,
+// the block stays as it was, and the failure is logged and handed to the owner's error handler.
 
 #include "CSQLQuery.h"
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class CVEYGridCursor {
+    enum class Mode { Start, End };
+    struct Query {
+        QString body;
+        QString order;
+        int ties = 0;
+        // Keyset: known starts of runs of equal sort values (row index in the result -> sort value).
+        bool keyset = false;
+        QString head;
+        bool headHasWhere = false;
+        QString keyCol;
+        int keyIndex = -1;
+        bool keyAscending = true;
+        QMap<long, QString> boundaries;
+    };
+
 public:
+    // Everything a move changes (see SaveState).
+    struct State {
+        Query q;
+        std::shared_ptr<CSQLQuery> block;
+        bool open = false;
+        Mode mode = Mode::Start;
+        long pos = 0;
+        int count = 0;
+        bool reversed = false;
+    };
+
     CVEYGridCursor();
     ~CVEYGridCursor();
 
@@ -26,24 +57,24 @@ public:
 
     // The query: body (SELECT ... FROM ... WHERE ... GROUP BY ..., no ORDER BY) and the ORDER BY list
     // (may be empty); tieColumns result columns are appended as tie-breakers. An empty order and no tie
-    // columns leave the order to the server. A verbatim query (the forms' own full SQL with its ORDER BY)
-    // is wrapped and paged by offset only; its last block is found through a count.
+    // columns leave the order to the server.
     void SetQuery(const QString& body, const QString& order, int tieColumns);
-    void SetVerbatimQuery(const QString& sql);
     // Lets blocks inside the result start from a known sort value instead of a long OFFSET: the body is
-    // head + group; the order is exactly the sort column (result column sortIndex, expression col) in
-    // one direction, and the column holds no NULL in this result. Cleared by SetQuery.
+    // head + group; the order is exactly the sort column (result column sortIndex, computed by the
+    // expression col) in one direction, and the column holds no NULL in this result. Every condition of
+    // head's WHERE is in parentheses, so one more can be joined with AND. Cleared by SetQuery.
     void SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex, bool ascending);
-    bool HasKeyset() const { return m_keyset; }
+    bool HasKeyset() const { return m_q.keyset; }
     // A row known from elsewhere (the key list) to start a run of its sort value (a literal's text).
     void AddBoundary(long index, const QString& value)
     {
-        if (m_keyset && index > 0)
-            m_boundaries.insert(index, value);
+        if (m_q.keyset && index > 0)
+            m_q.boundaries.insert(index, value);
     }
-    bool HasQuery() const { return !m_body.isEmpty(); }
+    bool HasQuery() const { return !m_q.body.isEmpty(); }
 
-    // Runs a block. False (and the block unchanged) when no row is there; see the class comment.
+    // Runs a block. False (and the block unchanged) when no row is there or when the query failed on the
+    // server; LastFailed tells the two apart. See the class comment.
     bool MoveFirst();
     bool MoveLast();
     bool MoveRelative(long offset);
@@ -54,6 +85,18 @@ public:
     // Empties the block and forgets the position.
     void Close();
     bool IsOpen() const { return m_open; }
+
+    // Whether the last move (or OpenFirst) gave up because a block query failed on the server, and the
+    // server's diagnostics. Each such failure is also written to the log with its SQL and handed to the
+    // error handler.
+    bool LastFailed() const { return m_failed; }
+    const QString& ErrorText() const { return m_errorText; }
+    void SetErrorHandler(std::function<void(const QString& diagnostics)> handler) { m_onError = std::move(handler); }
+
+    // Everything a move changes: the query and the block with its place in the result. A caller that
+    // gives up a move of several steps puts it back.
+    State SaveState() const;
+    void RestoreState(const State& state);
 
     int GetFetchedCount() const { return m_count; }
     int GetColumnCount() const;
@@ -72,26 +115,31 @@ public:
 
     // The ORDER BY list in the reverse direction (ASC <-> DESC, NULLS FIRST <-> NULLS LAST).
     static QString ReverseOrder(const QString& order);
+    // A comma-separated list (select or ORDER BY list) cut at its top-level commas, items trimmed.
+    static QStringList SplitList(const QString& list);
+    // A whole SELECT statement cut into its body and the list of its final ORDER BY ("" when it has
+    // none); a trailing semicolon is dropped. False when the statement ends in something a block's own
+    // ORDER BY and LIMIT cannot follow (its own LIMIT, OFFSET, FETCH or FOR, an ORDER BY ... USING).
+    static bool SplitTrailingOrder(const QString& sql, QString& body, QString& order);
 
 private:
-    enum class Mode { Start, End };
     // Runs a block query; on success it becomes the block.
     bool RunForward(long start);
     bool RunReverse(long limit, long offset, int& rows);
+    // Opens q and fetches its first block: false when it failed on the server (then reported).
+    bool Execute(CSQLQuery& q, bool& rows);
+    void Fail(const CSQLQuery& q);
     QString OrderText(bool reverse) const;
     void LearnBoundaries(const CSQLQuery& q, long start, int rows);
     int Map(int row) const { return m_reversed ? m_count - 1 - row : row; }
-    bool Adopt(std::unique_ptr<CSQLQuery>& q, bool reversed);
-    std::unique_ptr<CSQLQuery> NewQuery(const QString& sql, int rows);
+    void Adopt(std::shared_ptr<CSQLQuery> q, bool reversed);
+    std::shared_ptr<CSQLQuery> NewQuery(const QString& sql, int rows);
 
     CSQLConnection* m_connection = nullptr;
-    std::unique_ptr<CSQLQuery> m_block;
-    std::unique_ptr<CSQLQuery> m_empty; // the last forward query that ran and gave no row
+    Query m_q;
+    std::shared_ptr<CSQLQuery> m_block;
+    std::shared_ptr<CSQLQuery> m_empty; // the last forward query that ran and gave no row
     bool m_ran = false;
-    QString m_body;
-    QString m_order;
-    int m_ties = 0;
-    bool m_verbatim = false;
     int m_rowset = 1;
     bool m_open = false;
     Mode m_mode = Mode::Start;
@@ -100,13 +148,7 @@ private:
     bool m_reversed = false;
     QString m_lastSQL;
     int m_queries = 0;
-    int m_lastColumnCount = 0;
-    // Keyset: known starts of runs of equal sort values (row index in the result -> sort value).
-    bool m_keyset = false;
-    QString m_head;
-    bool m_headHasWhere = false;
-    QString m_keyCol;
-    int m_keyIndex = -1;
-    bool m_keyAscending = true;
-    QMap<long, QString> m_boundaries;
+    bool m_failed = false;
+    QString m_errorText;
+    std::function<void(const QString&)> m_onError;
 };

@@ -4,11 +4,13 @@
 #include "ColumnSlot.h"
 #include "VeyMessageBox.h"
 
+#include <QRegularExpression>
 #include <climits>
 
 namespace {
 const char* const kLinkLostRestart =
     "Połączenia z serwerem zostało zerwane.\n\nProgram uruchomi się ponownie (po kliknięciu OK).";
+const char* const kBlockError = "Błąd odczytu danych z bazy.";
 
 bool MainLinkLost()
 {
@@ -16,12 +18,41 @@ bool MainLinkLost()
 }
 } // namespace
 
-CVEYGridQuery::CVEYGridQuery() = default;
+CVEYGridQuery::CVEYGridQuery()
+{
+    m_cursor.SetErrorHandler([this](const QString& diagnostics) { ReportBlockError(diagnostics); });
+}
+
 CVEYGridQuery::~CVEYGridQuery() = default;
 
 void CVEYGridQuery::ShowMessage(const QString& text, unsigned flags)
 {
     VeyMessageBox(text, flags);
+}
+
+void CVEYGridQuery::ShowBlockError(const QString& text)
+{
+    ShowMessage(text, Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
+void CVEYGridQuery::ReportBlockError(const QString& diagnostics)
+{
+    // A failed open leaves the grid closed (its caller sees that); a lost link has its own warning and
+    // restarts the program at the next open.
+    if (!m_open || m_cursor.LinkBroken())
+        return;
+    ShowBlockError(QString::fromUtf8(kBlockError) + QStringLiteral("\n\n") + diagnostics.trimmed());
+}
+
+bool CVEYGridQuery::GiveUp(const MoveState& before)
+{
+    m_cursor.RestoreState(before.cursor);
+    m_searchText = before.searchText;
+    m_prevAnchor = before.prevAnchor;
+    m_blockPos = before.blockPos;
+    SyncScrollBar();
+    Redraw();
+    return false;
 }
 
 int CVEYGridQuery::StrToInt(const QString& text)
@@ -70,7 +101,64 @@ QString CVEYGridQuery::GetSearchSQLValue() const
     return SearchValue(m_searchText, false);
 }
 
-CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, bool sortIsText,
+QString CVEYGridQuery::SortExpression(const QString& selectList, int index, const QString& col)
+{
+    if (col.isEmpty() || index < 0)
+        return col;
+    const QStringList items = CVEYGridCursor::SplitList(selectList);
+    for (const QString& item : items)
+        if (item == QLatin1String("*") || item.endsWith(QLatin1String(".*")))
+            return col;
+    if (index >= items.size())
+        return col;
+    QString item = items.at(index);
+    if (index == 0) {
+        static const QRegularExpression kDistinct(QStringLiteral(R"(^(?:ALL|DISTINCT)\s+)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression kDistinctOn(QStringLiteral(R"(^DISTINCT\s+ON\s*\()"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        if (const auto on = kDistinctOn.match(item); on.hasMatch()) {
+            int depth = 1, i = int(on.capturedEnd());
+            for (; i < item.size() && depth > 0; ++i) {
+                if (item.at(i) == QLatin1Char('('))
+                    ++depth;
+                else if (item.at(i) == QLatin1Char(')'))
+                    --depth;
+            }
+            item = item.mid(i).trimmed();
+        } else {
+            item.remove(kDistinct);
+        }
+    }
+    // "expression AS name" or "expression name", where name is the column's name in the result.
+    static const QString kName = QStringLiteral(R"(("(?:[^"]|"")+"|[\p{L}_][\p{L}\p{N}_$]*))");
+    static const QRegularExpression kAs(QStringLiteral(R"(^(.*\S)\s+AS\s+)") + kName + QLatin1Char('$'),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression kBare(QStringLiteral(R"(^(.*\S)\s+)") + kName + QLatin1Char('$'),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto named = [&col](const QString& name) {
+        if (name.startsWith(QLatin1Char('"')))
+            return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) == col;
+        return name.compare(col, Qt::CaseInsensitive) == 0;
+    };
+    QString expr = item;
+    if (const auto m = kAs.match(item); m.hasMatch()) {
+        if (!named(m.captured(2)))
+            return col; // the list does not match the result column by column
+        expr = m.captured(1).trimmed();
+    } else if (const auto b = kBare.match(item); b.hasMatch() && named(b.captured(2))) {
+        expr = b.captured(1).trimmed();
+    }
+    static const QRegularExpression kPlain(QStringLiteral(R"(^[\p{L}_][\p{L}\p{N}_$]*(\.[\p{L}_][\p{L}\p{N}_$]*)*$)"));
+    if (expr.isEmpty())
+        return col;
+    if (kPlain.match(expr).hasMatch())
+        return expr;
+    return QLatin1Char('(') + expr + QLatin1Char(')');
+}
+
+CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& sortName, bool sortIsText,
                                            const QString& searchText, bool sortHasNulls) const
 {
     Sql out;
@@ -79,6 +167,9 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
         out.body = m_fullSQL;
         return out;
     }
+    // The sort column in conditions and orders: its expression (an alias is not seen in WHERE).
+    const QString col = SortExpression(m_selectList, m_sortColumn, sortName);
+    out.sortExpr = col;
     const QString S = SearchValue(searchText, false);
     // The LIKE form: numbers keep their own characters, so "0" of an empty numeric text counts as empty.
     QString likeV = SearchValue(searchText, true);
@@ -87,7 +178,9 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
         likeV.clear();
         cmpV.clear();
     }
-    const QString wherePart = m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_filter;
+    // The forms' filter is one condition, whatever it holds (an OR): kept whole wherever it is joined.
+    const QString filter = m_filter.isEmpty() ? QString() : QLatin1Char('(') + m_filter + QLatin1Char(')');
+    const QString wherePart = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter;
     const QString groupPart = m_groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + m_groupBy;
 
     // The count of a grouped query is the number of its groups (rows of the result).
@@ -130,9 +223,8 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
         else
             C = QStringLiteral("(%1<='%2')").arg(col, S);
     }
-    // The forms' filter is one condition: kept whole beside the search condition.
-    const QString filterAnd = m_filter.isEmpty() ? QString() : QStringLiteral(" AND (") + m_filter + QLatin1Char(')');
-    QString W = C.isEmpty() ? m_filter : C + filterAnd;
+    const QString filterAnd = filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
+    QString W = C.isEmpty() ? filter : C + filterAnd;
     if (!W.isEmpty())
         body += QStringLiteral(" WHERE ") + W;
     bool hasWhere = !W.isEmpty();
@@ -165,10 +257,8 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& col, boo
 
 QString CVEYGridQuery::BuildQuery(bool forward)
 {
-    if (!m_fullSQL.isEmpty()) {
-        m_cursor.SetVerbatimQuery(m_fullSQL);
-        return m_fullSQL;
-    }
+    if (!m_fullSQL.isEmpty())
+        return BuildFullQuery();
     if (!m_open) {
         const Sql pre = BuildSQL(forward, QString(), true, QString());
         CSQLQuery q;
@@ -188,22 +278,27 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         m_sortName.clear();
         m_sortIsText = true;
         m_resultColumns = 0;
+        bool nameUnique = false;
         if (q.Open()) {
             m_resultColumns = q.GetColumnCount();
             m_sortName = q.GetColumnName(m_sortColumn);
             m_sortType = q.GetColumnType(m_sortColumn);
             m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
+            int same = 0;
+            for (int c = 0; c < m_resultColumns; ++c)
+                same += q.GetColumnName(c) == m_sortName ? 1 : 0;
+            nameUnique = same == 1;
         }
         q.Close();
         // Whether the sort column has rows without a value: without them a search condition and the
         // block starts can use an index on the column.
         m_sortHasNulls = true;
         m_nullsCheckedFor = NullsSignature();
-        if (!m_sortName.isEmpty()) {
+        if (!m_sortName.isEmpty() && nameUnique) {
             QString describeBody = pre.describe;
             describeBody.chop(int(QStringLiteral(" LIMIT 0").size()));
             q.SetSQL(QStringLiteral("SELECT 1 FROM (%1) AS vey_grid_n WHERE vey_grid_n.%2 IS NULL LIMIT 1")
-                         .arg(describeBody, m_sortName));
+                         .arg(describeBody, QuoteIdentifier(m_sortName)));
             if (q.Open()) {
                 q.MoveFirst();
                 m_sortHasNulls = q.GetRowsInBlock() > 0;
@@ -231,8 +326,37 @@ QString CVEYGridQuery::BuildQuery(bool forward)
                                             SQL_DECIMAL, SQL_TYPE_DATE, SQL_DATE, SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP};
     if (!m_sortHasNulls && m_groupBy.isEmpty() && m_orderBy.isEmpty() && !m_sortName.isEmpty() &&
         (m_sortIsText || kKeysetTypes.contains(m_sortType)))
-        m_cursor.SetKeyset(sql.head, sql.headHasWhere, m_sortName, m_sortColumn, m_ascending);
+        m_cursor.SetKeyset(sql.head, sql.headHasWhere, sql.sortExpr, m_sortColumn, m_ascending);
     return sql.data;
+}
+
+// The form's own statement is paged in its own order, made total by the result's columns: its final
+// ORDER BY goes after the block's; a statement that ends in its own LIMIT (or the like) is numbered in
+// its order and paged by that number (an extra last column).
+QString CVEYGridQuery::BuildFullQuery()
+{
+    QString body, order;
+    const bool split = CVEYGridCursor::SplitTrailingOrder(m_fullSQL, body, order);
+    if (!split) {
+        QString inner = m_fullSQL.trimmed();
+        while (inner.endsWith(QLatin1Char(';')))
+            inner = inner.chopped(1).trimmed();
+        m_cursor.SetQuery(QStringLiteral("SELECT vey_grid_q.*, row_number() OVER () AS vey_grid_rn FROM (%1) AS vey_grid_q")
+                              .arg(inner),
+                          QStringLiteral("vey_grid_rn"), 0);
+        return m_fullSQL;
+    }
+    if (!m_open) {
+        // The number of result columns, for the tie-breakers.
+        CSQLQuery q;
+        q.SetConnection(m_cursor.GetConnection());
+        q.SetRowsetSize(1);
+        q.SetSQL(QStringLiteral("SELECT * FROM (%1) AS vey_grid_d LIMIT 0").arg(body));
+        m_resultColumns = q.Open() ? q.GetColumnCount() : 0;
+        q.Close();
+    }
+    m_cursor.SetQuery(body, order, m_resultColumns);
+    return m_fullSQL;
 }
 
 QString CVEYGridQuery::NullsSignature() const
@@ -339,10 +463,13 @@ bool CVEYGridQuery::LineUp()
     m_reanchored = false;
     if (m_blockPos == 0)
         return false;
+    const MoveState before = SaveMove();
     m_blockPos = 1;
     bool result = false;
     if (m_cursor.MoveRelative(-1)) {
         result = true;
+    } else if (Failed()) {
+        return GiveUp(before);
     } else if (m_searchText.isEmpty() || m_curRow != 0) {
         m_blockPos = 0;
     } else {
@@ -362,10 +489,14 @@ bool CVEYGridQuery::LineUp()
                 m_reanchored = true;
                 fallback = false;
             }
+        } else if (Failed()) {
+            return GiveUp(before);
         }
         if (fallback) {
             m_searchText = m_prevAnchor;
             result = Requery(true) && m_cursor.MoveFirst();
+            if (Failed())
+                return GiveUp(before);
             m_blockPos = 0;
         }
     }
@@ -378,20 +509,25 @@ bool CVEYGridQuery::LineDown()
 {
     if (m_blockPos == 2)
         return false;
+    const MoveState before = SaveMove();
     m_blockPos = 1;
     bool result = false;
     const bool moved = m_cursor.MoveRelative(1);
+    if (Failed())
+        return GiveUp(before);
     if (moved && m_curRow < GetRowCount()) {
         result = true;
     } else if (m_searchText.isEmpty() || (moved && m_curRow != GetRowCount()) || !moved) {
-        if (moved)
-            m_cursor.MoveRelative(-1);
+        if (moved && !m_cursor.MoveRelative(-1) && Failed())
+            return GiveUp(before);
         m_blockPos = 1;
     } else if (KeyOfRow(0).isEmpty()) {
         // Rows without a sort value lie at the end of the whole result.
         m_searchText.clear();
         m_prevAnchor.clear();
         result = Requery(true) && m_cursor.MoveLast();
+        if (Failed())
+            return GiveUp(before);
         m_blockPos = 2;
     } else {
         // The end of a result anchored from below: anchor again at the block's first row.
@@ -399,8 +535,12 @@ bool CVEYGridQuery::LineDown()
         m_prevAnchor = KeyOfRow(GetRowCount() - 1);
         result = Requery(true) && m_cursor.MoveFirst();
         if (!result) {
+            if (Failed())
+                return GiveUp(before);
             m_searchText = m_prevAnchor;
             result = Requery(false) && m_cursor.MoveLast();
+            if (Failed())
+                return GiveUp(before);
             m_blockPos = 2;
         }
     }
@@ -413,19 +553,28 @@ bool CVEYGridQuery::PageUp()
 {
     if (m_blockPos == 0)
         return false;
+    const MoveState before = SaveMove();
     m_blockPos = 1;
     bool result = false;
     if (m_cursor.MoveRelative(-Rowset())) {
         result = true;
+    } else if (Failed()) {
+        return GiveUp(before);
     } else if (m_searchText.isEmpty() || m_curRow != 0) {
         m_blockPos = 0;
     } else {
         m_searchText = KeyOfRow(0);
         result = Requery(false) && m_cursor.MoveLast();
-        if (!result || GetRowCount() == 1) {
+        if (Failed())
+            return GiveUp(before);
+        // Fewer rows than a block up to the anchor: they are the top of the whole result, which its
+        // first block shows.
+        if (!result || GetRowCount() < Rowset()) {
             m_searchText.clear();
             m_prevAnchor.clear();
             result = Requery(true) && m_cursor.MoveFirst();
+            if (Failed())
+                return GiveUp(before);
             m_blockPos = 0;
         }
     }
@@ -438,26 +587,35 @@ bool CVEYGridQuery::PageDown()
 {
     if (m_blockPos == 2)
         return false;
+    const MoveState before = SaveMove();
     m_blockPos = 1;
     const int V = Rowset();
     bool result = false;
     if (m_cursor.MoveRelative(V)) {
         result = true;
+    } else if (Failed()) {
+        return GiveUp(before);
     } else if (m_searchText.isEmpty() || m_curRow < V - 1 || KeyOfRow(V - 1).isEmpty()) {
         // (A row without a sort value lies at the end of the whole result: nothing to anchor on.)
         m_searchText.clear();
         m_prevAnchor.clear();
         if (Requery(true))
             m_cursor.MoveLast();
+        if (Failed())
+            return GiveUp(before);
         m_blockPos = 2;
         result = true;
     } else {
         m_searchText = KeyOfRow(V - 1);
         result = Requery(true) && m_cursor.MoveFirst();
         if (!result) {
+            if (Failed())
+                return GiveUp(before);
             m_searchText = KeyOfRow(GetRowCount() - 1);
             m_prevAnchor.clear();
             result = Requery(false) && m_cursor.MoveLast();
+            if (Failed())
+                return GiveUp(before);
             m_blockPos = 2;
         }
     }
@@ -470,11 +628,13 @@ bool CVEYGridQuery::MoveFirstBlock()
 {
     if (m_blockPos == 0)
         return false;
+    const MoveState before = SaveMove();
     if (!m_searchText.isEmpty()) {
         m_searchText.clear();
         Requery(true);
     }
-    m_cursor.MoveFirst();
+    if (!m_cursor.MoveFirst() && Failed())
+        return GiveUp(before);
     m_blockPos = 0;
     SyncScrollBar();
     Invalidate();
@@ -485,11 +645,13 @@ bool CVEYGridQuery::MoveLastBlock()
 {
     if (m_blockPos == 2)
         return false;
+    const MoveState before = SaveMove();
     if (!m_searchText.isEmpty()) {
         m_searchText.clear();
         Requery(true);
     }
-    m_cursor.MoveLast();
+    if (!m_cursor.MoveLast() && Failed())
+        return GiveUp(before);
     m_blockPos = 2;
     SyncScrollBar();
     Invalidate();
@@ -518,12 +680,17 @@ void CVEYGridQuery::ResizeRowset(int rows)
 
 void CVEYGridQuery::Seek(const QString& text)
 {
+    const MoveState before = SaveMove();
     SetSearchText(text);
     if (!m_open) {
         Redraw();
         return;
     }
     const bool handling = SuspendSearchBox();
+    const auto giveUp = [&] {
+        RestoreSearchBox(handling);
+        GiveUp(before);
+    };
     m_blockPos = 1;
     PutSearchBoxText(m_searchText);
     bool alreadyFirst = false;
@@ -542,8 +709,8 @@ void CVEYGridQuery::Seek(const QString& text)
     }
     m_blockPos = 1;
     if (m_sortColumn == -1) {
-        if (!alreadyFirst)
-            m_cursor.MoveFirst();
+        if (!alreadyFirst && !m_cursor.MoveFirst() && Failed())
+            return giveUp();
         m_blockPos = 0;
         SetCurRow(-1);
     } else if (m_keyListFlag && !text.isEmpty()) {
@@ -552,6 +719,8 @@ void CVEYGridQuery::Seek(const QString& text)
         if (text.isEmpty())
             m_blockPos = 0;
         SetCurRow(-1);
+    } else if (Failed()) {
+        return giveUp();
     } else {
         // Nothing at or after the text: the last block of the whole result.
         if (!m_searchText.isEmpty()) {
@@ -561,7 +730,8 @@ void CVEYGridQuery::Seek(const QString& text)
                 return;
             }
         }
-        m_cursor.MoveLast();
+        if (!m_cursor.MoveLast() && Failed())
+            return giveUp();
         m_blockPos = 2;
         const QString low = text.toLower();
         for (int i = 0; i < GetRowCount(); ++i) {
@@ -657,7 +827,8 @@ void CVEYGridQuery::SeekInKeyList(const QString& text)
             value.replace(QLatin1Char(','), QLatin1Char('.'));
         m_cursor.AddBoundary(i, value);
     }
-    m_cursor.MoveTo(start);
+    if (!m_cursor.MoveTo(start) && m_cursor.LastFailed())
+        return; // reported; the block stays
     SyncScrollBar();
     const QString low = text.toLower();
     int row = LastRow();

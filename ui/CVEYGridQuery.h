@@ -6,6 +6,11 @@
 // The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (and OFFSET only
 // for moves inside a result; the last block is the reverse order with LIMIT), so opening, paging and
 // searching never bring more than one block of rows into the client.
+//
+// The forms' filter is one condition: it is kept in parentheses wherever another condition joins it.
+// Conditions on the sort column and its order are written with the column's own expression from the
+// select list, so an alias or a computed column can be searched and paged. A move whose block query fails
+// on the server reports the error and leaves the grid as it was.
 
 #include "CVEYGridCursor.h"
 
@@ -27,7 +32,7 @@ public:
     QString m_filter;          // WHERE condition without the word
     QString m_groupBy;         // GROUP BY clause without the words
     QString m_orderBy;         // ORDER BY clause without the words; replaces the order by the sort column
-    QString m_fullSQL;         // when set, the data query verbatim
+    QString m_fullSQL;         // when set, the data query verbatim (paged in its own order)
     int m_sortColumn = -1;     // result column the grid orders, searches and pages by
     bool m_ascending = true;
     bool m_numericSort = false;
@@ -72,12 +77,17 @@ public:
         QString head;  // the body without its GROUP BY
         bool headHasWhere = false;
         QString order; // its ORDER BY list
+        QString sortExpr; // the sort column's expression in conditions and in the order
     };
     // Builds the queries from the members. sortName/sortIsText describe the sort column of the result
     // (from the description query); searchText is the anchor; sortHasNulls false says the sort column
     // holds no NULL in the result (rows without a value need not be looked for). No database is touched.
     Sql BuildSQL(bool forward, const QString& sortName, bool sortIsText, const QString& searchText,
                  bool sortHasNulls = true) const;
+    // The expression of result column index (named col by the server) in a select list: the item without
+    // its alias, in parentheses unless it is a plain column name; col itself when the list cannot be
+    // matched to the result column by column (a "*", an alias other than col).
+    static QString SortExpression(const QString& selectList, int index, const QString& col);
     // The search text for a comparison literal (apostrophes doubled; numbers normalised).
     QString GetSearchSQLValue() const;
     QString SearchValue(const QString& text, bool forLike) const;
@@ -148,8 +158,24 @@ protected:
     virtual void ClearSearchBox() {}
     virtual void OnClosed() {}
     virtual void OnKeyListChanged() {}
+    // A block query failed on the server while the grid is open (its diagnostics are in the log): the
+    // plain object shows the text in a message box; the window shows it once.
+    virtual void ShowBlockError(const QString& text);
 
     bool Requery(bool forward);
+    QString BuildFullQuery();
+    // What a move changes, to be put back when a block query of the move fails.
+    struct MoveState {
+        CVEYGridCursor::State cursor;
+        QString searchText;
+        QString prevAnchor;
+        int blockPos = 0;
+    };
+    MoveState SaveMove() const { return {m_cursor.SaveState(), m_searchText, m_prevAnchor, m_blockPos}; }
+    bool Failed() const { return m_cursor.LastFailed(); }
+    // Puts the grid back as it was before the move and redraws; returns false (the block did not move).
+    bool GiveUp(const MoveState& before);
+    void ReportBlockError(const QString& diagnostics);
     int Rowset() const { int v = GetVisibleRowCount(); return v > 0 ? v : 1; }
     void MarkSet(int row, bool on);
 
