@@ -175,6 +175,15 @@ private slots:
         QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - OK")}));
     }
 
+    void scriptFolderSwitchChoosesNoMode()
+    {
+        // A folder whose name holds a mode's switch does not change the mode.
+        Run run;
+        QCOMPARE(run.exec({QStringLiteral("-cleanup"), QStringLiteral("-SQLDIR=/srv/-CLIENT")}), 0);
+        QCOMPARE(LogLines(run.mainLog()), QStringList({QStringLiteral("Start - Cleanup - v. 3.0"), QStringLiteral("Koniec - OK")}));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QString());
+    }
+
     void restoreDataSources_data()
     {
         QTest::addColumn<QString>("switchText");
