@@ -32,7 +32,16 @@ constexpr int kTagLen = 16;
 
 QMutex g_lock;
 QString g_keyPath;
-thread_local QString t_lastError;
+// The last failure's text. Not thread_local: a thread-local object with a destructor would keep a module
+// that holds this code (the upgrade library) loaded after it is unloaded.
+QMutex g_errorLock;
+QString g_lastError;
+
+void SetLastError(const QString& text)
+{
+    QMutexLocker lock(&g_errorLock);
+    g_lastError = text;
+}
 
 QString PathLocked()
 {
@@ -42,7 +51,7 @@ QString PathLocked()
 // A key failure goes to the program's log (once per text and process) and to LastError.
 void Fail(const QString& text)
 {
-    t_lastError = text;
+    SetLastError(text);
     static QMutex logLock;
     static QSet<QString> logged;
     QMutexLocker lock(&logLock);
@@ -201,7 +210,8 @@ QString KeyFilePath()
 
 QString LastError()
 {
-    return t_lastError;
+    QMutexLocker lock(&g_errorLock);
+    return g_lastError;
 }
 
 void SetKeyFilePath(const QString& path)
@@ -267,7 +277,7 @@ bool Open(const QByteArray& key, const QByteArray& sealed, QByteArray& plain)
 
 QString Protect(const QString& clear)
 {
-    t_lastError.clear();
+    SetLastError(QString());
     if (clear.isEmpty())
         return QString();
     QByteArray key;
@@ -283,7 +293,7 @@ QString Protect(const QString& clear)
 
 bool Unprotect(const QString& stored, QString& clear, bool* wasClear)
 {
-    t_lastError.clear();
+    SetLastError(QString());
     if (wasClear)
         *wasClear = false;
     if (!IsProtected(stored)) {

@@ -24,7 +24,7 @@ QString Protect(const QString& clear);
 // On false the stored value must be kept as it is: it is readable again once the right key is back.
 bool Unprotect(const QString& stored, QString& clear, bool* wasClear = nullptr);
 
-// Why the last Protect or Unprotect of this thread failed, as a text for the user (empty after success).
+// Why the last Protect or Unprotect failed, as a text for the user (empty after a success).
 QString LastError();
 
 bool IsProtected(const QString& stored);

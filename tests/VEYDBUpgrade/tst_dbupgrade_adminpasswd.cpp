@@ -37,11 +37,15 @@ private slots:
 
     void clearValueKeptWhenKeyUnusable()
     {
-        // A key file others can read is refused: nothing can be protected with it.
-        const QString key = m_dir.path() + QStringLiteral("/open.key");
+        // A damaged key file: nothing can be protected with it.
+        const QString key = m_dir.path() + QStringLiteral("/short.key");
+        QFile f(key);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("c2hvcnQ=\n");
+        f.close();
+        QCOMPARE(chmod(QFile::encodeName(key).constData(), 0600), 0);
         VeySecret::SetKeyFilePath(key);
-        QVERIFY(!VeySecret::Protect(QStringLiteral("x")).isEmpty());
-        QCOMPARE(chmod(QFile::encodeName(key).constData(), 0644), 0);
+        QCOMPARE(VeySecret::Protect(QStringLiteral("x")), QString());
 
         Store(QStringLiteral("Admin#Hasło1"));
         QCOMPARE(CUpgradeLibrary::AdminPassword(), QStringLiteral("Admin#Hasło1"));

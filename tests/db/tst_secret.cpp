@@ -162,7 +162,7 @@ private slots:
     // a file that is still being written, and no temporary file is left behind.
     void concurrentFirstUseSharesOneKey()
     {
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < 20; ++round) {
             QTemporaryDir dir;
             const QString key = dir.path() + "/k.key";
             VeySecret::SetKeyFilePath(key);

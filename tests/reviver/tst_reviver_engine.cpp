@@ -593,7 +593,8 @@ private slots:
             << QStringLiteral("Ćma\u00A0nad łąką\u00AD9") << QStringLiteral("Ćma nad łąką9");
         QTest::newRow("zero-width space") << QStringLiteral("ab\u200Bcd") << QString();
         QTest::newRow("prohibited character") << QStringLiteral("tajne\uE000hasło") << QString();
-        QTest::newRow("right-to-left beside left-to-right") << QStringLiteral("abc\u05D0\u05D1") << QString();
+        QTest::newRow("unassigned character beside a no-break space") << QStringLiteral("hasło\u00A0\u0221") << QString();
+        QTest::newRow("right-to-left beside left-to-right") << QStringLiteral("abc\u00A0\u05D0\u05D1") << QString();
         QTest::newRow("maps to nothing") << QStringLiteral("\u00AD\u200D") << QString();
         QTest::newRow("compatibility form") << QStringLiteral("\uFB01x\u2168") << QStringLiteral("fixIX");
     }
