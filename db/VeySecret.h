@@ -14,10 +14,9 @@
 namespace VeySecret {
 
 // Protected form of a text: "enc1:" followed by base64 of nonce, cipher text and tag. Empty stays empty.
+// Empty also when the key cannot be read or made: a caller never stores that in place of a value (the
+// reason is in LastError).
 QString Protect(const QString& clear);
-
-// Protect gives an empty text when the key cannot be read or made: a caller never stores that in place
-// of a value (see LastError).
 
 // Reads a stored value. A value in the protected form is decrypted (false when it cannot be); any
 // other value is taken as clear text and wasClear is set, so that the caller writes it back protected.
