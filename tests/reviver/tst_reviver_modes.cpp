@@ -216,6 +216,7 @@ private slots:
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Port")), QStringLiteral("5433"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8'"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("SSLmode")), QStringLiteral("prefer"));
         }
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("lib"));
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("lib_bank"));
