@@ -57,10 +57,15 @@ QString CUpgradeLibrary::AdminPassword()
     const QString stored = ini.value(QStringLiteral("VEYDBUpgrade/AdminPasswd")).toString();
     QString clear;
     bool wasClear = false;
+    // An unreadable value stays as it is (VeySecret says why); it is readable again once the key is back.
     if (!VeySecret::Unprotect(stored, clear, &wasClear))
         return QString();
-    if (wasClear && !stored.isEmpty())
-        ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(clear));
+    if (wasClear && !stored.isEmpty()) {
+        // Rewritten protected only when that worked: never an empty value over the clear one.
+        const QString sealed = VeySecret::Protect(clear);
+        if (!sealed.isEmpty())
+            ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), sealed);
+    }
     return clear;
 }
 

@@ -48,11 +48,24 @@ QString DatabaseTask::GetServerProductVersion()
     return m_statement.GetValue(0);
 }
 
+namespace {
+
+QString g_scriptFolder; // named on the command line; empty: the one beside the program
+
+} // namespace
+
 QString DatabaseTask::ScriptFolder()
 {
-    if (QDir(QStringLiteral("sql")).exists())
-        return QStringLiteral("sql");
+    if (!g_scriptFolder.isEmpty())
+        return g_scriptFolder;
+    // Never the current folder: the scripts run under the administrator's login, and the folder the
+    // program happens to be started from may hold anybody's files.
     return VeyPaths::ProgramFolder() + QStringLiteral("/sql");
+}
+
+void DatabaseTask::SetScriptFolder(const QString& folder)
+{
+    g_scriptFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
 bool DatabaseTask::PrepareOwnerRole(const QString& owner)
@@ -116,23 +129,29 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     const bool ownedByRole = PrepareOwnerRole(owner);
 
     QString tablespace;
+    QString tablespaceName;
     if (!m_folder.isEmpty()) {
         // The folder for the database's files becomes a tablespace of its own.
         QString folder = QDir::cleanPath(m_folder);
-        const QString name = QuoteIdentifier(m_database + QStringLiteral("_data"));
-        const int rc =
-            m_statement.Execute(QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(name, QuoteSQL(folder, true)));
+        tablespaceName = QuoteIdentifier(m_database + QStringLiteral("_data"));
+        const int rc = m_statement.Execute(
+            QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(tablespaceName, QuoteSQL(folder, true)));
         if (rc != 0)
             return CreateFailure(rc);
-        tablespace = QStringLiteral(" TABLESPACE ") + name;
+        tablespace = QStringLiteral(" TABLESPACE ") + tablespaceName;
     }
     const QString create =
         QStringLiteral("CREATE DATABASE %1%2 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' "
                        "LOCALE 'C.UTF-8' TEMPLATE template0%3")
             .arg(db, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(owner) : QString(), tablespace);
     const int rc = m_statement.Execute(create);
-    if (rc != 0)
-        return CreateFailure(rc);
+    if (rc != 0) {
+        const int code = CreateFailure(rc);
+        // The tablespace made for this database goes with it, so that the folder can be used again.
+        if (!tablespaceName.isEmpty())
+            m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(tablespaceName));
+        return code;
+    }
     // Only the roles given the right may use the database.
     m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(db));
 

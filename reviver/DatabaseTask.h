@@ -1,7 +1,7 @@
 #pragma once
 // The setup program's worker for one database on one server: finds out whether it exists, creates it
-// (UTF-8 with Polish ordering) and loads its base scripts from the folder "sql", reads its schema
-// version and the server's version, and runs the login operations of SetupLogins for it.
+// (UTF-8 with Polish ordering) and loads its base scripts from the folder "sql" beside the program, reads
+// its schema version and the server's version, and runs the login operations of SetupLogins for it.
 //
 // A database the task creates belongs to a role of its own, "<database>_owner", which cannot log in;
 // the program's logins become its users by membership of that role (SetupLogins). Only roles that
@@ -49,8 +49,11 @@ public:
     const QStringList& Batches() const { return m_batches; }
     SetupStatement& Statement() { return m_statement; }
 
-    // The folder of the base scripts: "sql" in the current folder, else the one beside the program.
+    // The folder of the base scripts: the one named by SetScriptFolder (the command line's "-SQLDIR="),
+    // else "sql" beside the program.
     static QString ScriptFolder();
+    // Another folder of base scripts (made absolute); empty returns to the one beside the program.
+    static void SetScriptFolder(const QString& folder);
 
 private:
     void Prepare();

@@ -85,7 +85,7 @@ QString ChooseOdbcDriver(const QString& serverVersion)
 }
 
 QStringList BuildDataSourceAttributes(const QString& dsn, const QString& server, const QString& database,
-                                      const QString& port)
+                                      const QString& port, const QString& sslMode)
 {
     QStringList out;
     out << QStringLiteral("DSN=") + dsn << QStringLiteral("Servername=") + server;
@@ -93,6 +93,7 @@ QStringList BuildDataSourceAttributes(const QString& dsn, const QString& server,
         out << QStringLiteral("Port=") + port;
     out << QStringLiteral("Database=") + database << QStringLiteral("ConnSettings=SET client_encoding TO 'UTF8'")
         << QStringLiteral("MaxVarcharSize=1000");
+    out << QStringLiteral("SSLmode=") + sslMode;
     return out;
 }
 
@@ -100,7 +101,7 @@ int AddOdbcDataSource(const QString& application, const QString& dsn, const QStr
                       const QString& port, const QString& serverVersion)
 {
     const QString driver = ChooseOdbcDriver(serverVersion);
-    const QStringList attributes = BuildDataSourceAttributes(dsn, server, database, port);
+    const QStringList attributes = BuildDataSourceAttributes(dsn, server, database, port, ReviverSettings::SslMode(application));
     QList<InstallerError> errors;
     if (WriteDataSource(ODBC_SYSTEM_DSN, dsn, driver, attributes, errors))
         return 0;

@@ -4,7 +4,8 @@
 // Data sources are written through unixODBC's installer interface into the system odbc.ini (the folder
 // named by ODBCSYSINI, else /etc); where that file cannot be written (a run without administrator
 // rights), into the user's odbc.ini. Each is a PostgreSQL Unicode data source with the keys the
-// program's connections rely on: Servername, Port, Database, ConnSettings and MaxVarcharSize.
+// program's connections rely on: Servername, Port, Database, ConnSettings, MaxVarcharSize, and SSLmode
+// (from the product's INI file, [MSSQL] "SSLMode": "prefer" unless "require" or a verifying mode is set).
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ QString ChooseOdbcDriver(const QString& serverVersion);
 
 // "key=value" texts of one data source, in the order they are written.
 QStringList BuildDataSourceAttributes(const QString& dsn, const QString& server, const QString& database,
-                                      const QString& port);
+                                      const QString& port, const QString& sslMode = QStringLiteral("prefer"));
 
 // Writes a data source; 0, or -1 with its failure written to the application's reviver.log.
 int AddOdbcDataSource(const QString& application, const QString& dsn, const QString& server, const QString& database,

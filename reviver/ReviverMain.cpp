@@ -1,5 +1,6 @@
 #include "ReviverMain.h"
 
+#include "DatabaseTask.h"
 #include "Logger.h"
 #include "ModeRunner.h"
 #include "VeyMessageBoxUi.h"
@@ -89,11 +90,30 @@ int RunMode(int mode, QChar suffix)
     return result;
 }
 
+QString TakeScriptFolderSwitch(QStringList& words)
+{
+    static const QLatin1String kSwitch("-SQLDIR=");
+    QString folder;
+    for (qsizetype i = 0; i < words.size();) {
+        if (words[i].startsWith(kSwitch, Qt::CaseInsensitive)) {
+            folder = words[i].mid(kSwitch.size());
+            words.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return folder;
+}
+
 int ReviverMain(int argc, char** argv)
 {
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
+    // The folder switch is taken out first, so that its folder name cannot choose a mode.
+    const QString scriptFolder = TakeScriptFolderSwitch(words);
+    if (!scriptFolder.isEmpty())
+        DatabaseTask::SetScriptFolder(scriptFolder);
     const QString commandLine = words.join(QLatin1Char(' '));
     QChar suffix;
     const int mode = ParseModeFromCommandLine(commandLine, &suffix);

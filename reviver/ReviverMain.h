@@ -3,6 +3,7 @@
 // the exit code (its low eight bits: -1 reaches the caller as 255).
 
 #include <QString>
+#include <QStringList>
 
 struct ReviverMode {
     const char* switchText;
@@ -24,6 +25,10 @@ QString ModeAppName(int mode);
 // Runs one mode between its opening line and "Koniec - OK" / "Koniec - FAILED"; the application
 // object exists already. -1 for no mode, with "Brak parametrów." in the current folder's log.
 int RunMode(int mode, QChar suffix);
+
+// Takes every "-SQLDIR=<folder>" word (any letter case) out of the command line's words and returns the
+// folder of the last one: the base scripts are read from there instead of the folder beside the program.
+QString TakeScriptFolderSwitch(QStringList& words);
 
 // The whole program: builds the application object the mode needs (widgets only for the wizard and the
 // login dialog of mode 10) and returns the exit code.

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "AppPaths.h"
+#include "Logger.h"
 #include "VeySecret.h"
 
 #include <QRandomGenerator>
@@ -70,17 +71,27 @@ bool RemoveIniKey(const QString& appName, const QString& section, const QString&
     return h.settings->status() == QSettings::NoError;
 }
 
-QString ReadProtected(const QString& appName, const QString& section, const QString& key)
+bool ReadProtectedValue(const QString& appName, const QString& section, const QString& key, QString& clear)
 {
+    clear.clear();
     const QString stored = ReadIniString(appName, section, key);
     if (stored.isEmpty())
-        return QString();
-    QString clear;
+        return true;
     bool wasClear = false;
-    if (!VeySecret::Unprotect(stored, clear, &wasClear))
-        return QString();
+    if (!VeySecret::Unprotect(stored, clear, &wasClear)) {
+        // The stored value stays as it is: it is readable again once the right key is back.
+        Logger(appName, QStringLiteral("reviver.log")).WriteLine(VeySecret::LastError());
+        return false;
+    }
     if (wasClear)
         WriteProtected(appName, section, key, clear);
+    return true;
+}
+
+QString ReadProtected(const QString& appName, const QString& section, const QString& key)
+{
+    QString clear;
+    ReadProtectedValue(appName, section, key, clear);
     return clear;
 }
 
@@ -96,6 +107,20 @@ QString AdminLogin()
 {
     const QString v = ReadIniString(kMain, QStringLiteral("Reviver"), QStringLiteral("AdminLogin"));
     return v.isEmpty() ? QStringLiteral("postgres") : v;
+}
+
+QString SslMode(const QString& appName)
+{
+    const QString v = ReadIniString(appName, QStringLiteral("MSSQL"), QStringLiteral("SSLMode")).trimmed().toLower();
+    if (v.isEmpty())
+        return QStringLiteral("prefer");
+    // Only modes that encrypt when the server can: a setting never turns encryption off.
+    for (const char* mode : {"prefer", "require", "verify-ca", "verify-full"})
+        if (v == QLatin1String(mode))
+            return v;
+    Logger(appName, QStringLiteral("reviver.log"))
+        .WriteLine(QStringLiteral("Nieznana wartość [MSSQL] SSLMode: '%1'; użyto 'prefer'").arg(v));
+    return QStringLiteral("prefer");
 }
 
 QString AdminPassword()
@@ -115,16 +140,25 @@ QString ProgramPassword(const QString& appName)
 
 QString EnsureProgramPassword(const QString& appName)
 {
-    const QString current = ProgramPassword(appName);
+    QString current;
+    if (!ReadProtectedValue(appName, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"), current))
+        return QString(); // configured but unreadable: never replaced by a new one
     if (!current.isEmpty())
         return current;
     static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString made;
     for (int i = 0; i < 20; ++i)
         made += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))]);
-    if (!WriteProtected(appName, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"), made))
+    if (!WriteProtected(appName, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"), made)) {
+        Logger(appName, QStringLiteral("reviver.log")).WriteLine(VeySecret::LastError());
         return QString();
+    }
     return made;
+}
+
+QString LastProtectedError()
+{
+    return VeySecret::LastError();
 }
 
 } // namespace ReviverSettings

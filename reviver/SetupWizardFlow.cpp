@@ -485,6 +485,8 @@ WizardTarget SetupWizardFlow::NewUserNext(const QString& login, const QString& t
         effective = ReviverSettings::EnsureProgramPassword(m_defaults.m_appName);
         if (!effective.isEmpty())
             m_defaults.m_programPassword = effective;
+        else
+            Line(ReviverSettings::LastProtectedError() + QStringLiteral("\r\n"));
     }
     int rc = effective.isEmpty() ? -1 : m_mainTask.CreateLoginAndUser(database, login, effective, version);
     if (rc == -2 && login.toLower() == m_defaults.m_programLogin && password.isEmpty() &&

@@ -105,7 +105,8 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
         connection.SetDSN(QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD=%5;"
                                          "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
                               .arg(Braced(server), Braced(port.isEmpty() ? QStringLiteral("5432") : port),
-                                   Braced(database), Braced(login), Braced(password)));
+                                   Braced(database), Braced(login), Braced(password)) +
+                              QStringLiteral(";SSLmode=") + ReviverSettings::SslMode(defaults.m_appName));
         if (!connection.Open())
             return 13;
     }

@@ -2,41 +2,73 @@
 # Creates the program's login "vey" and the main database, the description bank and the readers
 # repository on the cluster named by the PG* variables (the superuser's), each from its two scripts in
 # sql/, when they do not exist yet. The login's password is kept in $VEY_PG_DIR/vey-password (mode 600).
+#
+# A half-built database is never left for later runs to take as done: when one of its scripts fails it is
+# dropped and the run fails; while it is being built a mark file ($VEY_PG_DIR/creating-<name>) says so,
+# and a run that finds the mark of an interrupted one drops that database and builds it again.
+# VEY_DATABASE (default vey2000) and VEY_LOGIN (default vey) name another set of databases and login.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pwfile="$VEY_PG_DIR/vey-password"
+main=${VEY_DATABASE:-vey2000}
+login=${VEY_LOGIN:-vey}
+if [[ ! "$main" =~ ^[a-z_][a-z0-9_]*$ || ! "$login" =~ ^[a-z_][a-z0-9_]*$ ]]; then
+  echo "create-databases: database and login names are lower-case letters, digits and _" >&2
+  exit 2
+fi
 
 if [[ ! -s "$pwfile" ]]; then
-  head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pwfile"
+  (umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pwfile")
   chmod 600 "$pwfile"
 fi
 vey_pw=$(cat "$pwfile")
-if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = 'vey'") != 1 ]]; then
-  psql -X -q -d postgres -c "CREATE ROLE vey LOGIN PASSWORD '$vey_pw'"
+if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = '$login'") != 1 ]]; then
+  psql -X -q -d postgres -c "CREATE ROLE $login LOGIN PASSWORD '$vey_pw'"
 fi
+
+exists() {
+  [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$1'") == 1 ]]
+}
+
+drop() {
+  psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $1 WITH (FORCE)"
+}
 
 create() {
   local db=$1 base=$2
-  if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$db'") == 1 ]]; then
+  local mark="$VEY_PG_DIR/creating-$db"
+  if [[ -e "$mark" ]]; then
+    echo "create-databases: dropping $db, left half-built by a run that did not finish"
+    drop "$db"
+    rm -f "$mark"
+  fi
+  if exists "$db"; then
     return 0
   fi
   echo "create-databases: creating $db"
-  psql -X -q -d postgres -c "CREATE DATABASE $db OWNER vey ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8' TEMPLATE template0"
+  : > "$mark"
+  psql -X -q -d postgres -c "CREATE DATABASE $db OWNER $login ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8' TEMPLATE template0"
   for f in "$root/sql/$base.sql" "$root/sql/${base}_insert_first.sql"; do
     [[ -f "$f" ]] || continue
     # Batches end at lines that are exactly GO or go; the scripts run as the database's owner.
-    sed -E '/^(GO|go)\r?$/d' "$f" | PGUSER=vey PGPASSWORD="$vey_pw" psql -X -q -v ON_ERROR_STOP=1 -d "$db" >/dev/null
+    if ! sed -E '/^(GO|go)\r?$/d' "$f" | PGUSER=$login PGPASSWORD="$vey_pw" psql -X -q -v ON_ERROR_STOP=1 -d "$db" >/dev/null; then
+      echo "create-databases: $f failed; $db is dropped" >&2
+      drop "$db"
+      rm -f "$mark"
+      return 1
+    fi
   done
+  rm -f "$mark"
 }
 
-create vey2000 vey2000
-create vey2000_bank vey2000_bank
-create vey2000_repo vey2000_repo
+create "$main" vey2000
+create "${main}_bank" vey2000_bank
+create "${main}_repo" vey2000_repo
 
 # The program's INI file: the login, given once in clear text; the program stores it protected.
 ini="${XDG_CONFIG_HOME:-$HOME/.config}/VEYLumetra.ini"
 mkdir -p "$(dirname "$ini")"
 if ! grep -q '^\[MSSQL\]' "$ini" 2>/dev/null; then
-  printf '\n[MSSQL]\nUserName=vey\nPasswd=%s\nSQLServerLocalization=local\n' "$vey_pw" >> "$ini"
+  printf '\n[MSSQL]\nUserName=%s\nPasswd=%s\nSQLServerLocalization=local\n' "$login" "$vey_pw" >> "$ini"
   chmod 600 "$ini"
 fi

@@ -3,12 +3,13 @@
 #include "CSQLQuery.h"
 #include "DatabaseTask.h"
 #include "OdbcSetup.h"
+#include "ReviverMain.h"
 #include "ReviverSettings.h"
 #include "ReviverTestEnv.h"
-#include "ScramVerifier.h"
 #include "SetupConnection.h"
 #include "SetupLogins.h"
 #include "SetupStatement.h"
+#include "VeySecret.h"
 
 #include <QSettings>
 #include <QSysInfo>
@@ -183,10 +184,9 @@ private slots:
         task.m_defaults = Defaults();
         task.SetConnection(&c);
         task.SetDatabase(m_mainDb);
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(QStringLiteral(VEY_SOURCE_DIR)));
+        DatabaseTask::SetScriptFolder(QStringLiteral(VEY_SOURCE_DIR "/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("vey2000"));
-        QDir::setCurrent(cwd);
+        DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(rc, 0);
         QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
         QCOMPARE(task.CheckVersion(false), 0);
@@ -224,9 +224,9 @@ private slots:
         again.m_defaults = Defaults();
         again.SetConnection(&c);
         again.SetDatabase(m_mainDb);
-        QVERIFY(QDir::setCurrent(QStringLiteral(VEY_SOURCE_DIR)));
+        DatabaseTask::SetScriptFolder(QStringLiteral(VEY_SOURCE_DIR "/sql"));
         QCOMPARE(again.CreateOrAttachDatabase(QStringLiteral("vey2000")), 0);
-        QDir::setCurrent(cwd);
+        DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(again.State(), int(DatabaseTask::StateExisted));
         QVERIFY(again.Batches().isEmpty());
         direct.Open();
@@ -260,10 +260,9 @@ private slots:
         task.SetFolder(folder + QLatin1Char('/'));
         QTemporaryDir work; // no scripts: only the placement counts here
         QDir(work.path()).mkpath(QStringLiteral("sql"));
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvnone"));
-        QDir::setCurrent(cwd);
+        DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(rc, 0);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_tablespace_location(dattablespace) FROM pg_database "
                                                     "WHERE datname = '%1'")
@@ -271,6 +270,57 @@ private slots:
                  folder);
         TestDb::DropDatabase(db);
         TestDb::AdminExec(QStringLiteral("DROP TABLESPACE IF EXISTS \"%1_data\"").arg(db));
+        QDir(folder).removeRecursively();
+    }
+
+    // A database that cannot be created takes the tablespace made for it along, so the same folder can
+    // be used again at once.
+    void failedCreateLeavesNoTablespace()
+    {
+        const passwd* pg = getpwnam("postgres");
+        if (geteuid() != 0 || !pg)
+            QSKIP("needs root and the postgres user to hand the folder over");
+        QByteArray templ = QByteArrayLiteral("/tmp/rv-ts-XXXXXX");
+        QVERIFY(mkdtemp(templ.data()));
+        const QString folder = QString::fromLocal8Bit(templ);
+        QVERIFY(chown(templ.constData(), pg->pw_uid, pg->pw_gid) == 0);
+        // A name the setup connection cannot switch to, whose database exists already: the create fails
+        // after the tablespace was made.
+        const QString db = m_prefix + QStringLiteral("_a;b");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1").arg(QuoteIdentifier(db))));
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        task.SetFolder(folder);
+        QVERIFY(task.CreateOrAttachDatabase(QStringLiteral("rvnone")) != 0);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_tablespace WHERE spcname = '%1'")
+                                         .arg(QuoteSQL(db + QStringLiteral("_data"), true))),
+                 QStringLiteral("0"));
+
+        // Once the way is clear, the same folder takes the database.
+        const QString retry = m_prefix + QStringLiteral("_retry");
+        m_databases << retry;
+        m_roles << SetupLogins::OwnerRoleName(retry);
+        DatabaseTask again;
+        again.m_defaults = Defaults();
+        again.SetConnection(&c);
+        again.SetDatabase(retry);
+        again.SetFolder(folder);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP DATABASE %1").arg(QuoteIdentifier(db))));
+        // A leftover tablespace would hold files in the folder, and a second one there would be refused.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(again.CreateOrAttachDatabase(QStringLiteral("rvnone")), 0);
+        DatabaseTask::SetScriptFolder(QString());
+        TestDb::DropDatabase(retry);
+        TestDb::AdminExec(QStringLiteral("DROP TABLESPACE IF EXISTS %1").arg(QuoteIdentifier(retry + QStringLiteral("_data"))));
         QDir(folder).removeRecursively();
     }
 
@@ -319,11 +369,10 @@ private slots:
         task.m_defaults = Defaults();
         task.SetConnection(&c);
         task.SetDatabase(db);
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        QCOMPARE(DatabaseTask::ScriptFolder(), QStringLiteral("sql"));
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
+        QCOMPARE(DatabaseTask::ScriptFolder(), work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvtest"));
-        QDir::setCurrent(cwd);
+        DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(rc, 0);
         QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
         QCOMPARE(task.CheckVersion(false), 0);
@@ -359,19 +408,60 @@ private slots:
         task.m_defaults = Defaults();
         task.SetConnection(&c);
         task.SetDatabase(db);
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvmissing"));
-        QDir::setCurrent(cwd);
+        DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(rc, 0);
         QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
         QVERIFY(Log().contains(QStringLiteral("The file could not be located")));
-        // Without a folder "sql" in the current folder, the one beside the program is read.
-        QTemporaryDir bare;
-        QVERIFY(QDir::setCurrent(bare.path()));
-        QCOMPARE(DatabaseTask::ScriptFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/sql"));
-        QDir::setCurrent(cwd);
         QCOMPARE(task.CheckVersion(false), 11); // no PARAM table: the version check notices
+    }
+
+    // Scripts planted in the folder the program is started from are never run under the administrator's
+    // login: the scripts come from the folder beside the program, or from the one named on the command line.
+    void scriptsNeverFromTheCurrentFolder()
+    {
+        QTemporaryDir planted;
+        QDir(planted.path()).mkpath(QStringLiteral("sql"));
+        {
+            QFile f(planted.path() + QStringLiteral("/sql/rvplant.sql"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("CREATE TABLE planted (x int);\r\nGO\r\n");
+        }
+        const QString db = m_prefix + QStringLiteral("_plant");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(planted.path()));
+        QCOMPARE(DatabaseTask::ScriptFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/sql"));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvplant"));
+        QDir::setCurrent(cwd);
+        QCOMPARE(rc, 0);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(db)),
+                 QStringLiteral("1"));
+        CSQLConnection direct;
+        direct.SetDSN(TestDb::ConnectionString(db));
+        QVERIFY(direct.Open());
+        CSQLQuery q;
+        q.SetConnection(&direct);
+        QString tables;
+        QVERIFY(q.ExecScalarString(tables, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")));
+        QCOMPARE(tables, QStringLiteral("0"));
+
+        // A folder named on the command line is taken (made absolute), and its words leave the line.
+        QStringList words = {QStringLiteral("-sqldir=sql"), QStringLiteral("-SERVERVEY")};
+        QVERIFY(QDir::setCurrent(planted.path()));
+        DatabaseTask::SetScriptFolder(TakeScriptFolderSwitch(words));
+        QDir::setCurrent(cwd);
+        QCOMPARE(words, QStringList({QStringLiteral("-SERVERVEY")}));
+        QCOMPARE(DatabaseTask::ScriptFolder(), QDir(planted.path()).canonicalPath() + QStringLiteral("/sql"));
+        DatabaseTask::SetScriptFolder(QString());
     }
 
     void programLogins()
@@ -492,16 +582,40 @@ private slots:
         QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, QStringLiteral("Never#1"), QStringLiteral("15")), 15247);
     }
 
-    void scramVerifierLogsIn()
+    // A login made by the setup program logs in with its password whatever the password holds: the
+    // server's preparation of passwords (spaces, characters mapped to nothing, prohibited characters,
+    // right-to-left text, a text that maps to nothing) is the one the verifier was made with.
+    void createdLoginLogsIn_data()
     {
-        const QString role = m_prefix + QStringLiteral("_scram");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("alsoAccepted"); // the same after the server's preparation, or empty
+        QTest::newRow("Polish letters, no-break space, soft hyphen")
+            << QStringLiteral("Ćma\u00A0nad łąką\u00AD9") << QStringLiteral("Ćma nad łąką9");
+        QTest::newRow("zero-width space") << QStringLiteral("ab\u200Bcd") << QString();
+        QTest::newRow("prohibited character") << QStringLiteral("tajne\uE000hasło") << QString();
+        QTest::newRow("unassigned character beside a no-break space") << QStringLiteral("hasło\u00A0\u0221") << QString();
+        QTest::newRow("right-to-left beside left-to-right") << QStringLiteral("abc\u00A0\u05D0\u05D1") << QString();
+        QTest::newRow("maps to nothing") << QStringLiteral("\u00AD\u200D") << QString();
+        QTest::newRow("compatibility form") << QStringLiteral("\uFB01x\u2168") << QStringLiteral("fixIX");
+    }
+
+    void createdLoginLogsIn()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, alsoAccepted);
+        static int made = 0;
+        const QString role = m_prefix + QStringLiteral("_pw") + QString::number(++made);
         m_roles << role;
-        const QString password = QStringLiteral("Ćma\u00A0nad łąką\u00AD9");
-        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, SetupLogins::PasswordClause(password))));
+        const QString clause = SetupLogins::PasswordClause(password);
+        QVERIFY(clause.startsWith(QStringLiteral(" PASSWORD 'SCRAM-SHA-256$")));
+        QVERIFY(!clause.contains(password));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, clause)));
         QCOMPARE(AsLogin(role, password, QStringLiteral("postgres"), QStringLiteral("SELECT 7")), QStringLiteral("7"));
-        QCOMPARE(AsLogin(role, QStringLiteral("Ćma nad łąką9"), QStringLiteral("postgres"), QStringLiteral("SELECT 7")),
-                 QStringLiteral("7")); // the server prepares the password the same way
-        QCOMPARE(ScramVerifier::Prepare(QStringLiteral("abc")), QByteArray("abc"));
+        if (!alsoAccepted.isEmpty())
+            QCOMPARE(AsLogin(role, alsoAccepted, QStringLiteral("postgres"), QStringLiteral("SELECT 7")),
+                     QStringLiteral("7"));
+        QCOMPARE(AsLogin(role, password + QStringLiteral("x"), QStringLiteral("postgres"), QStringLiteral("SELECT 7")),
+                 QStringLiteral("<refused>"));
     }
 
     void dataSources()
@@ -509,7 +623,8 @@ private slots:
         QCOMPARE(BuildDataSourceAttributes(QStringLiteral("D"), QStringLiteral("srv"), QStringLiteral("lib"),
                                            QStringLiteral("5433")),
                  QStringList({"DSN=D", "Servername=srv", "Port=5433", "Database=lib",
-                              "ConnSettings=SET client_encoding TO 'UTF8'", "MaxVarcharSize=1000"}));
+                              "ConnSettings=SET client_encoding TO 'UTF8'", "MaxVarcharSize=1000",
+                              "SSLmode=prefer"}));
         QCOMPARE(ChooseOdbcDriver(QStringLiteral("10.50.1600.1")), QStringLiteral("PostgreSQL Unicode"));
         QCOMPARE(AddOdbcDataSource(QStringLiteral("VEYLumetra"), QStringLiteral("RVKEYS"), QStringLiteral("db.example"),
                                    QStringLiteral("bibl"), QStringLiteral("5433"), QStringLiteral("15")),
@@ -528,6 +643,47 @@ private slots:
         QCOMPARE(ReadOdbcValue(QStringLiteral("RVKEYS"), QStringLiteral("Database")), QString());
         QVERIFY(!ReadFile(OdbcDir(m_dir) + QStringLiteral("/odbc.ini")).contains(QStringLiteral("RVKEYS")));
         QCOMPARE(RemoveOdbcDataSource(QStringLiteral("RVKEYS")), 0); // removing a missing one is harmless
+    }
+
+    // The data sources ask for an encrypted link: "prefer" unless the INI file asks for more; a data source
+    // that requires it connects encrypted to the test cluster.
+    void dataSourcesAskForSsl()
+    {
+        const QString app = QStringLiteral("VEYLumetra");
+        auto written = [&](const QString& dsn) {
+            QSettings ini(OdbcDir(m_dir) + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
+            return ini.value(dsn + QStringLiteral("/SSLmode")).toString();
+        };
+        auto encrypted = [&](const QString& dsn) {
+            SetupConnection c;
+            c.m_appName = app;
+            if (c.Connect(dsn, QStringLiteral("postgres"), AdminPassword()) != 0)
+                return QStringLiteral("<refused>");
+            SetupStatement st;
+            st.m_appName = app;
+            st.SetConnection(&c);
+            if (st.Query(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) != 0 ||
+                st.ValueCount() == 0)
+                return QStringLiteral("<failed>");
+            return st.GetValue(0);
+        };
+        QCOMPARE(AddOdbcDataSource(app, QStringLiteral("RVSSLP"), Host(), QStringLiteral("postgres"), Port(), QStringLiteral("15")), 0);
+        QCOMPARE(written(QStringLiteral("RVSSLP")), QStringLiteral("prefer"));
+        QCOMPARE(encrypted(QStringLiteral("RVSSLP")), QStringLiteral("1"));
+
+        QVERIFY(ReviverSettings::WriteIniString(app, QStringLiteral("MSSQL"), QStringLiteral("SSLMode"), QStringLiteral("Require")));
+        QCOMPARE(ReviverSettings::SslMode(app), QStringLiteral("require"));
+        QCOMPARE(AddOdbcDataSource(app, QStringLiteral("RVSSLR"), Host(), QStringLiteral("postgres"), Port(), QStringLiteral("15")), 0);
+        QCOMPARE(written(QStringLiteral("RVSSLR")), QStringLiteral("require"));
+        QCOMPARE(encrypted(QStringLiteral("RVSSLR")), QStringLiteral("1"));
+
+        // A setting never turns encryption off.
+        QVERIFY(ReviverSettings::WriteIniString(app, QStringLiteral("MSSQL"), QStringLiteral("SSLMode"), QStringLiteral("disable")));
+        QCOMPARE(ReviverSettings::SslMode(app), QStringLiteral("prefer"));
+        QVERIFY(Log().contains(QStringLiteral("Nieznana wartość [MSSQL] SSLMode: 'disable'; użyto 'prefer'")));
+        QVERIFY(ReviverSettings::RemoveIniKey(app, QStringLiteral("MSSQL"), QStringLiteral("SSLMode")));
+        RemoveOdbcDataSource(QStringLiteral("RVSSLP"));
+        RemoveOdbcDataSource(QStringLiteral("RVSSLR"));
     }
 
     void localServer_data()
@@ -581,6 +737,31 @@ private slots:
         QCOMPARE(ReviverSettings::EnsureProgramPassword(QStringLiteral("VEYLumetra")), made);
         QVERIFY(!ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini")).contains(made));
         QVERIFY(ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini")).contains(QStringLiteral("FallbackPasswd")));
+    }
+
+    // A configured program password that cannot be read (its key is missing) is never replaced by a new
+    // one: the setting stays, the reason is logged, and with the key back it reads again.
+    void unreadableProgramPasswordIsKept()
+    {
+        const QString app = QStringLiteral("VEYLumetra");
+        const QString before = ReviverSettings::ReadIniString(app, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"));
+        QTemporaryDir keys;
+        VeySecret::SetKeyFilePath(keys.path() + QStringLiteral("/k.key"));
+        QVERIFY(ReviverSettings::WriteProtected(app, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"),
+                                                QStringLiteral("Stare#Hasło1")));
+        const QString stored = ReviverSettings::ReadIniString(app, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"));
+        QVERIFY(VeySecret::IsProtected(stored));
+
+        VeySecret::SetKeyFilePath(keys.path() + QStringLiteral("/missing.key"));
+        QCOMPARE(ReviverSettings::EnsureProgramPassword(app), QString());
+        QCOMPARE(ReviverSettings::ReadIniString(app, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd")), stored);
+        QVERIFY(ReviverSettings::LastProtectedError().contains(QStringLiteral("Brak pliku klucza")));
+        QVERIFY(!QFile::exists(keys.path() + QStringLiteral("/missing.key")));
+
+        VeySecret::SetKeyFilePath(keys.path() + QStringLiteral("/k.key"));
+        QCOMPARE(ReviverSettings::EnsureProgramPassword(app), QStringLiteral("Stare#Hasło1"));
+        VeySecret::SetKeyFilePath(QString());
+        QVERIFY(ReviverSettings::WriteIniString(app, QStringLiteral("MSSQL"), QStringLiteral("FallbackPasswd"), before));
     }
 };
 

@@ -175,6 +175,15 @@ private slots:
         QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - OK")}));
     }
 
+    void scriptFolderSwitchChoosesNoMode()
+    {
+        // A folder whose name holds a mode's switch does not change the mode.
+        Run run;
+        QCOMPARE(run.exec({QStringLiteral("-cleanup"), QStringLiteral("-SQLDIR=/srv/-CLIENT")}), 0);
+        QCOMPARE(LogLines(run.mainLog()), QStringList({QStringLiteral("Start - Cleanup - v. 3.0"), QStringLiteral("Koniec - OK")}));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QString());
+    }
+
     void restoreDataSources_data()
     {
         QTest::addColumn<QString>("switchText");
@@ -207,6 +216,7 @@ private slots:
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Port")), QStringLiteral("5433"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8'"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("SSLmode")), QStringLiteral("prefer"));
         }
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("lib"));
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("lib_bank"));

@@ -10,6 +10,7 @@
 #include "CPropPgWnk.h"
 #include "CPropShtMain.h"
 #include "CSQLQuery.h"
+#include "DatabaseTask.h"
 #include "OdbcSetup.h"
 #include "ReviverSettings.h"
 #include "ReviverTestEnv.h"
@@ -114,8 +115,8 @@ private slots:
         Install(m_dir);
         m_prefix = MakePrefix("w");
         m_roles << m_prefix + QStringLiteral("_vey") << m_prefix + QStringLiteral("_opac");
-        // The base scripts are found in the folder "sql" of the current folder.
-        QVERIFY(QDir::setCurrent(QStringLiteral(VEY_SOURCE_DIR)));
+        // The base scripts of the source tree (the test program has none beside it).
+        DatabaseTask::SetScriptFolder(QStringLiteral(VEY_SOURCE_DIR "/sql"));
     }
 
     void cleanupTestCase() { DropAll(m_databases, m_roles); }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTextStream>
 
 namespace TestDb {
@@ -36,7 +37,7 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
     const QString p = user.isEmpty() ? qEnvironmentVariable("PGPASSWORD") : password;
     return QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD={%5};"
                           "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
-        .arg(host, port, database, u, p);
+        .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
 }
 
 static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
@@ -80,19 +81,40 @@ bool DropDatabase(const QString& name)
     return AdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
 }
 
+// The PostgreSQL Unicode driver as the ODBC installation in use names it: the driver list of the
+// environment's ODBCSYSINI (the test cluster's), else the system's; else the file of this machine's
+// library folder.
+static QString DriverPath()
+{
+    QStringList lists;
+    if (!qEnvironmentVariable("ODBCSYSINI").isEmpty())
+        lists << qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini");
+    lists << QStringLiteral("/etc/odbcinst.ini");
+    for (const QString& list : lists) {
+        if (!QFile::exists(list))
+            continue;
+        const QString driver =
+            QSettings(list, QSettings::IniFormat).value(QStringLiteral("PostgreSQL Unicode/Driver")).toString();
+        if (!driver.isEmpty())
+            return driver;
+    }
+    return QStringLiteral("/usr/lib/" VEY_LIBRARY_ARCH "/odbc/psqlodbcw.so");
+}
+
 bool WriteOdbcIni(const QString& dir, const QList<QPair<QString, QString>>& dsnToDatabase)
 {
+    const QString driver = DriverPath();
     QDir().mkpath(dir);
     QFile inst(dir + QStringLiteral("/odbcinst.ini"));
     if (!inst.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QTextStream(&inst) << "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n";
+    QTextStream(&inst) << "[PostgreSQL Unicode]\nDriver=" << driver << "\n";
     QFile ini(dir + QStringLiteral("/odbc.ini"));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QTextStream out(&ini);
     for (const auto& p : dsnToDatabase) {
-        out << "[" << p.first << "]\nDriver=PostgreSQL Unicode\nServername="
+        out << "[" << p.first << "]\nDriver=PostgreSQL Unicode\nSSLmode=prefer\nServername="
             << qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")) << "\nPort=" << qEnvironmentVariable("PGPORT")
             << "\nDatabase=" << p.second << "\nConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\n\n";
     }
