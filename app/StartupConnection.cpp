@@ -135,6 +135,12 @@ bool CVEY2000App::ConnectMainDatabase()
     m_sqlUser = SqlLoginIni::ReadUser();
     bool passwordWasClear = false;
     m_sqlPassword = SqlLoginIni::ReadPassword(&passwordWasClear);
+    if (m_sqlPassword.isEmpty() && !VeySecret::LastError().isEmpty() &&
+        !VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("Passwd")).isEmpty()) {
+        // The stored password cannot be read (its key is missing or wrong): say so before the
+        // fallback and the login dialog take over; the stored value is kept for the right key.
+        VeyMessageBox(VeySecret::LastError(), Vey::MB_OK | Vey::MB_ICONWARNING);
+    }
     if (m_sqlUser.isEmpty()) {
         m_sqlUser = QStringLiteral("vey");
         if (!SqlLoginIni::WriteUser(m_sqlUser))

@@ -264,6 +264,45 @@ private slots:
         QCOMPARE(app.RepositoryPassword(), QString("Repo-jawnie-1"));
     }
 
+    // A stored password whose key is gone is not quietly taken as empty: the reason is shown before the
+    // login dialog takes over.
+    void unreadablePasswordIsSaid()
+    {
+        QVERIFY(TestDb::AdminExec(QString("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                          "CREATE ROLE %1 LOGIN PASSWORD 'Haslo-Roli-1'; END IF; END$$")
+                                      .arg(m_role)));
+        writeOdbc(true);
+        writeReviver("refuse");
+        QFile::remove(m_config + "/VEYLumetra.ini");
+        {
+            QSettings s = ini();
+            s.setValue("MSSQL/SQLServerLocalization", "local");
+            s.setValue("MSSQL/UserName", m_role);
+            s.setValue("MSSQL/Passwd", VeySecret::Protect("Haslo-Roli-1"));
+        }
+        VeyApp().SetProfilePath(m_config + "/VEYLumetra.ini");
+        VeyApp().m_mainConnection.Close();
+        const QString key = VeySecret::KeyFilePath();
+        QVERIFY(QFile::rename(key, key + ".away"));
+
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        QVERIFY(app.m_login.Load(CLoginLibrary::DefaultPath()));
+        app.m_runLoginDialog = [&](CSqlLoginDlg& dlg) {
+            dlg.m_login = m_role;
+            dlg.m_password = "Haslo-Roli-1";
+            return int(QDialog::Accepted);
+        };
+        const bool connected = app.ConnectMainDatabase();
+        VeyApp().m_mainConnection.Close();
+        QFile::remove(key);
+        QVERIFY(QFile::rename(key + ".away", key));
+        QVERIFY2(connected, qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(!boxes.texts().isEmpty());
+        QVERIFY2(!boxes.texts().first().isEmpty() && !boxes.texts().first().contains(QStringLiteral("hasło dostępu")),
+                 qPrintable(boxes.texts().join(" | ")));
+    }
+
     void passwordRules_data()
     {
         QTest::addColumn<QString>("password");
