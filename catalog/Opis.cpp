@@ -381,7 +381,9 @@ int Opis::NewTermCount()
 // the failure is reported (text empty: already reported); lastError keeps the failed step.
 bool Opis::Failed(CatalogTransaction& trans, const SavedState& state, const QString& text)
 {
-    trans.Rollback();
+    if (!trans.Rollback())
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("[Opis] ROLLBACK: ") + trans.Error());
     RestoreState(state);
     if (!text.isEmpty()) {
         const QString detail = lastError;
