@@ -6,6 +6,7 @@
 
 #include "CSQLQuery.h"
 #include "Convert.h"
+#include "RecordFields.h"
 #include "RecordText.h"
 
 namespace {
@@ -36,6 +37,32 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
     if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
         return false;
     return icon.trimmed() == QLatin1String("4");
+}
+
+// Where the subfields shared by every reader go: the first level's members, or the second level's.
+static RecordFields Targets(Opis& o, bool second)
+{
+    RecordFields f;
+    f.edition = second ? &o.edition2 : &o.edition;
+    f.musicPresentation = &o.musicPresentation;
+    f.fileType = &o.fileType;
+    f.place = second ? &o.place2 : &o.place;
+    f.publisher = second ? &o.publisher2 : &o.publisher;
+    f.date = second ? &o.date2 : &o.date;
+    f.extent = o.typeCode == 70 ? &o.periodicalPhysical : second ? &o.extent2 : &o.extent;
+    f.otherPhysical = second ? &o.illustrations2 : &o.illustrations;
+    f.dimensions = second ? &o.dimensions2 : &o.dimensions;
+    f.accompanying = second ? &o.accompanying2 : &o.accompanying;
+    if (o.MajorType() == 6) {
+        // The host item and the place in it belong to card-file entries only.
+        f.hostTitle = &o.hostTitle;
+        f.hostResponsibility = &o.hostResponsibility;
+        f.hostNumber = &o.hostVolume;
+        f.sourceYear = &o.sourceYear;
+        f.sourceNumber = &o.sourceNumber;
+        f.sourcePages = &o.sourcePages;
+    }
+    return f;
 }
 
 static void FinishSeries(Opis& o, Walk& w)
@@ -79,7 +106,8 @@ void Opis::ParseFields()
 
     const int level = typeCode % 10;
     const bool cardFile = typeCode >= 60 && typeCode <= 79;
-    const int major = MajorType();
+    const RecordFields firstLevel = Targets(*this, false);
+    const RecordFields secondLevel = Targets(*this, true);
     Walk w;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const QString e = lines.at(k);
@@ -113,6 +141,8 @@ void Opis::ParseFields()
         }
 
         const bool two = w.second;
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value))
+            continue;
         switch (tag) {
         case 0:
             if (level == 2)
@@ -189,41 +219,11 @@ void Opis::ParseFields()
             if (c == 'a')
                 variantTitle = value;
             break;
-        case 250:
-            if (c == 'a')
-                (two ? edition2 : edition) = value;
-            break;
-        case 254:
-            if (c == 'a')
-                musicPresentation = value;
-            break;
         case 255:
             if (c == 'a')
                 (two ? scale2 : scale) = value;
             else if (c == 'c' || c == 'd')
                 (two ? coordinates2 : coordinates) = value;
-            break;
-        case 256:
-            if (c == 'a')
-                fileType = value;
-            break;
-        case 260:
-            if (c == 'a')
-                (two ? place2 : place) = value;
-            else if (c == 'b')
-                (two ? publisher2 : publisher) = value;
-            else if (c == 'c')
-                (two ? date2 : date) = value;
-            break;
-        case 300:
-            if (c == 'a')
-                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
-            else if (c == 'b')
-                (two ? illustrations2 : illustrations) = value;
-            else if (c == 'c')
-                (two ? dimensions2 : dimensions) = value;
-            else if (c == 'e')
-                (two ? accompanying2 : accompanying) = value;
             break;
         case 362: numbering = value; break;
         case 440:
@@ -270,26 +270,6 @@ void Opis::ParseFields()
             }
             break;
         }
-        case 830:
-            if (major == 6) {
-                if (c == 'a')
-                    hostTitle = value;
-                else if (c == 'c')
-                    hostResponsibility = value;
-                else if (c == 'n')
-                    hostVolume = value;
-            }
-            break;
-        case 840:
-            if (major == 6) {
-                if (c == 'a')
-                    sourceYear = value;
-                else if (c == 'b')
-                    sourceNumber = value;
-                else if (c == 'c')
-                    sourcePages = value;
-            }
-            break;
         case 860: callNumber = value; break;
         case 920: (two ? isbn2 : isbn) = value; break;
         default: break;
@@ -316,7 +296,8 @@ void Opis::ParseFieldsShort()
 
     const int level = typeCode % 10;
     const bool cardFile = typeCode >= 60 && typeCode <= 79;
-    const int major = MajorType();
+    const RecordFields firstLevel = Targets(*this, false);
+    const RecordFields secondLevel = Targets(*this, true);
     Walk w;
     auto flushSubject = [&]() {
         if (!w.pendingSubject.isEmpty())
@@ -352,6 +333,8 @@ void Opis::ParseFieldsShort()
         }
 
         const bool two = w.second;
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value))
+            continue;
         switch (tag) {
         case 0:
             if (level == 2)
@@ -383,36 +366,6 @@ void Opis::ParseFieldsShort()
                 titleSkipChars = e.mid(4, 1);
             break;
         }
-        case 250:
-            if (c == 'a')
-                (two ? edition2 : edition) = value;
-            break;
-        case 254:
-            if (c == 'a')
-                musicPresentation = value;
-            break;
-        case 256:
-            if (c == 'a')
-                fileType = value;
-            break;
-        case 260:
-            if (c == 'a')
-                (two ? place2 : place) = value;
-            else if (c == 'b')
-                (two ? publisher2 : publisher) = value;
-            else if (c == 'c')
-                (two ? date2 : date) = value;
-            break;
-        case 300:
-            if (c == 'a')
-                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
-            else if (c == 'b')
-                (two ? illustrations2 : illustrations) = value;
-            else if (c == 'c')
-                (two ? dimensions2 : dimensions) = value;
-            else if (c == 'e')
-                (two ? accompanying2 : accompanying) = value;
-            break;
         case 362: numbering = value; break;
         case 440:
             w.seriesOpen = true;
@@ -444,26 +397,6 @@ void Opis::ParseFieldsShort()
                 w.pendingSubject += QStringLiteral(" - ") + value;
             if (!w.pendingSubject.isEmpty() && IsReferenceForm(connection, w.pendingSubject))
                 w.pendingSubject.clear();
-            break;
-        case 830:
-            if (major == 6) {
-                if (c == 'a')
-                    hostTitle = value;
-                else if (c == 'c')
-                    hostResponsibility = value;
-                else if (c == 'n')
-                    hostVolume = value;
-            }
-            break;
-        case 840:
-            if (major == 6) {
-                if (c == 'a')
-                    sourceYear = value;
-                else if (c == 'b')
-                    sourceNumber = value;
-                else if (c == 'c')
-                    sourcePages = value;
-            }
             break;
         case 860: callNumber = value; break;
         case 920: (two ? isbn2 : isbn) = value; break;
