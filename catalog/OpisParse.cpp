@@ -93,6 +93,53 @@ static void FinishSeries(Opis& o, Walk& w)
     w.seriesOpen = false;
 }
 
+// The fields both readers of a description read alike: the title and statement of responsibility with
+// the volume, the numbers, the series, the notes and the call number. True when the tag is one of them.
+static bool ReadTitleAndNotes(Opis& o, Walk& w, int tag, char c, const QString& e)
+{
+    const QString value = e.mid(6);
+    const bool two = w.second;
+    const int level = o.typeCode % 10;
+    const bool cardFile = o.typeCode >= 60 && o.typeCode <= 79;
+    switch (tag) {
+    case 22: o.issn = value; return true;
+    case 28: (two ? o.publisherNumber2 : o.publisherNumber) = value; return true;
+    case 245: {
+        const bool oneLevelVolumes = !cardFile && level == 1;
+        if (c == 'a')
+            (two ? o.volumeTitle : o.title) = value;
+        else if (c == 'b')
+            (two ? o.titleAddition2 : o.titleAddition) = value;
+        else if (c == 'c')
+            (two ? o.volumeResponsibility : o.responsibility) = value;
+        else if (c == 'n' && (two || level == 1 || !cardFile))
+            o.volumeNumber = value;
+        else if (c == 'p' && oneLevelVolumes)
+            o.volumeTitle = value;
+        else if (c == 'r' && oneLevelVolumes)
+            o.volumeResponsibility = value;
+        if (c == 'a' && !two && e.at(4).isDigit())
+            o.titleSkipChars = e.mid(4, 1);
+        return true;
+    }
+    case 362: o.numbering = value; return true;
+    case 440:
+        w.seriesOpen = true;
+        if (c == 'a')
+            w.seriesTitle = value;
+        else if (c == 'v')
+            w.seriesNumber = value;
+        else if (c == 'x')
+            w.seriesIssn = value;
+        return true;
+    case 500: (two ? o.notes2 : o.notes) = value; return true;
+    case 520: o.annotation = value; return true;
+    case 860: o.callNumber = value; return true;
+    case 920: (two ? o.isbn2 : o.isbn) = value; return true;
+    default: return false;
+    }
+}
+
 void Opis::ParseFields()
 {
     series.RemoveAll();
@@ -105,7 +152,6 @@ void Opis::ParseFields()
         StripLinePunctuation();
 
     const int level = typeCode % 10;
-    const bool cardFile = typeCode >= 60 && typeCode <= 79;
     const RecordFields firstLevel = Targets(*this, false);
     const RecordFields secondLevel = Targets(*this, true);
     Walk w;
@@ -141,7 +187,7 @@ void Opis::ParseFields()
         }
 
         const bool two = w.second;
-        if ((two ? secondLevel : firstLevel).Read(tag, c, value))
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value) || ReadTitleAndNotes(*this, w, tag, c, e))
             continue;
         switch (tag) {
         case 0:
@@ -149,8 +195,6 @@ void Opis::ParseFields()
                 w.second = true;
             break;
         case 20: isbnList.append(value); break;
-        case 22: issn = value; break;
-        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
         case 80:
             if (c == 'a')
                 ukd = value;
@@ -185,36 +229,6 @@ void Opis::ParseFields()
             default: break;
             }
             break;
-        case 245: {
-            const bool oneLevelVolumes = !cardFile && level == 1;
-            switch (c) {
-            case 'a':
-                if (two) {
-                    volumeTitle = value;
-                } else {
-                    title = value;
-                    if (e.at(4).isDigit())
-                        titleSkipChars = e.mid(4, 1);
-                }
-                break;
-            case 'b': (two ? titleAddition2 : titleAddition) = value; break;
-            case 'c': (two ? volumeResponsibility : responsibility) = value; break;
-            case 'n':
-                if (two || level == 1 || !cardFile)
-                    volumeNumber = value;
-                break;
-            case 'p':
-                if (oneLevelVolumes)
-                    volumeTitle = value;
-                break;
-            case 'r':
-                if (oneLevelVolumes)
-                    volumeResponsibility = value;
-                break;
-            default: break;
-            }
-            break;
-        }
         case 246:
             if (c == 'a')
                 variantTitle = value;
@@ -225,17 +239,6 @@ void Opis::ParseFields()
             else if (c == 'c' || c == 'd')
                 (two ? coordinates2 : coordinates) = value;
             break;
-        case 362: numbering = value; break;
-        case 440:
-            w.seriesOpen = true;
-            if (c == 'a')
-                w.seriesTitle = value;
-            else if (c == 'v')
-                w.seriesNumber = value;
-            else if (c == 'x')
-                w.seriesIssn = value;
-            break;
-        case 500: (two ? notes2 : notes) = value; break;
         case 501: {
             auto* item = new CCoPublishedItem;
             coPublished.append(item);
@@ -250,7 +253,6 @@ void Opis::ParseFields()
                 *t = value;
             break;
         }
-        case 520: annotation = value; break;
         case 650: {
             bool applied = false;
             if (c == 'a') {
@@ -270,8 +272,6 @@ void Opis::ParseFields()
             }
             break;
         }
-        case 860: callNumber = value; break;
-        case 920: (two ? isbn2 : isbn) = value; break;
         default: break;
         }
     }
@@ -295,7 +295,6 @@ void Opis::ParseFieldsShort()
     SplitRecordText();
 
     const int level = typeCode % 10;
-    const bool cardFile = typeCode >= 60 && typeCode <= 79;
     const RecordFields firstLevel = Targets(*this, false);
     const RecordFields secondLevel = Targets(*this, true);
     Walk w;
@@ -333,50 +332,19 @@ void Opis::ParseFieldsShort()
         }
 
         const bool two = w.second;
-        if ((two ? secondLevel : firstLevel).Read(tag, c, value))
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value) || ReadTitleAndNotes(*this, w, tag, c, e))
             continue;
         switch (tag) {
         case 0:
             if (level == 2)
                 w.second = true;
             break;
-        case 22: issn = value; break;
-        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
         case 80: ukd = value; break;
         case 100:
         case 700:
             if (c == 'a')
                 authors.append(value);
             break;
-        case 245: {
-            const bool oneLevelVolumes = !cardFile && level == 1;
-            if (c == 'a')
-                (two ? volumeTitle : title) = value;
-            else if (c == 'b')
-                (two ? titleAddition2 : titleAddition) = value;
-            else if (c == 'c')
-                (two ? volumeResponsibility : responsibility) = value;
-            else if (c == 'n' && (two || level == 1 || !cardFile))
-                volumeNumber = value;
-            else if (c == 'p' && oneLevelVolumes)
-                volumeTitle = value;
-            else if (c == 'r' && oneLevelVolumes)
-                volumeResponsibility = value;
-            if (c == 'a' && !two && e.at(4).isDigit())
-                titleSkipChars = e.mid(4, 1);
-            break;
-        }
-        case 362: numbering = value; break;
-        case 440:
-            w.seriesOpen = true;
-            if (c == 'a')
-                w.seriesTitle = value;
-            else if (c == 'v')
-                w.seriesNumber = value;
-            else if (c == 'x')
-                w.seriesIssn = value;
-            break;
-        case 500: (two ? notes2 : notes) = value; break;
         case 501: {
             auto* item = new CCoPublishedItem;
             coPublished.append(item);
@@ -389,7 +357,6 @@ void Opis::ParseFieldsShort()
                 item->AddIdentifier(value);
             break;
         }
-        case 520: annotation = value; break;
         case 650:
             if (c == 'a')
                 w.pendingSubject = value;
@@ -398,8 +365,6 @@ void Opis::ParseFieldsShort()
             if (!w.pendingSubject.isEmpty() && IsReferenceForm(connection, w.pendingSubject))
                 w.pendingSubject.clear();
             break;
-        case 860: callNumber = value; break;
-        case 920: (two ? isbn2 : isbn) = value; break;
         default: break;
         }
     }
