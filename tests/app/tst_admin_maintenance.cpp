@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -242,6 +243,32 @@ private slots:
         QCOMPARE(dlg.CounterText()->text(), QString("Opisy: 3 / 3"));
         QCOMPARE(boxes.count(), 1);
         QVERIFY(!dlg.isVisible());
+    }
+
+    // A rebuild stopped with "Przerwij" is not reported as done, so the application offers it again.
+    void cancelledRebuildDialogIsNotDone()
+    {
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        main.SetDSN(m_db->connectionString());
+        QVERIFY(main.Open());
+        TestMessageBoxes boxes;
+        bool hooked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<CDatabaseRebuildDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            hooked = true;
+            // What "Przerwij" does, on the worker at a known row.
+            dlg->Job().m_onRow = [dlg](int pass, int done) {
+                if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
+                    dlg->Job().Cancel();
+            };
+        });
+        QCOMPARE(RunDatabaseRebuildDialog(true, true, true, true), 0);
+        QVERIFY(hooked);
+        QCOMPARE(boxes.texts(), QStringList{"Przebudowa bazy została przerwana. Baza pozostała bez zmian."});
+        QCOMPARE(RunDatabaseRebuildDialog(true, true, true, true), 1);
+        main.Close();
     }
 
     void indexUpdate()
