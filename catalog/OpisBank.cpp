@@ -206,28 +206,27 @@ void OpisBank::ParseFields()
     }
 }
 
-QString OpisBank::GetPersonalHeadingText(int hosId)
+// The text of one dictionary row, "" when there is none.
+QString OpisBank::LookupText(const QString& sql)
 {
     CSQLQuery q;
     q.SetConnection(connection);
     QString out;
     if (connection)
-        q.ExecScalarString(out, QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
-                                               "WHERE HOS_ID = %1")
-                                    .arg(hosId));
+        q.ExecScalarString(out, sql);
     return out;
+}
+
+QString OpisBank::GetPersonalHeadingText(int hosId)
+{
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS WHERE HOS_ID = %1").arg(hosId));
 }
 
 QString OpisBank::GetSubjectHeadingText(int sklId)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    QString out;
-    if (connection)
-        q.ExecScalarString(out, QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL "
-                                               "WHERE SKL_ID = %1")
-                                    .arg(sklId));
-    return out;
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1").arg(sklId));
 }
 
 // ---------------------------------------------------------------------------------------------------------

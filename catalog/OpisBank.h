@@ -60,6 +60,7 @@ public:
 
 private:
     QString HeadingText(const QString& value, bool subject);
+    QString LookupText(const QString& sql);
     RecordFields Targets(bool part);
     CardWriter Card();
     void NewParagraph();
