@@ -236,14 +236,8 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
 {
     Opis o;
     o.quiet = true;
-    if (!o.Load(id, m_connection)) {
-        bool read = false;
-        const int rows = Int(m_connection, QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
-        if (read && rows == 0)
-            return 0; // gone meanwhile
-        failure = QStringLiteral("Opis::Load");
-        return -1;
-    }
+    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+        return loaded;
     const int major = o.typeCode / 10;
     if (major == 6 || o.typeCode == 70)
         o.ukd.clear();
@@ -329,6 +323,18 @@ void CDatabaseRebuildJob::RowFailed(const QString& table, int id, const QString&
                        .arg(table)
                        .arg(id)
                        .arg(error.isEmpty() ? QStringLiteral("błąd odczytu") : error));
+}
+
+int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure)
+{
+    if (description.Load(id, connection))
+        return 1;
+    bool read = false;
+    const int rows = Int(connection, QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
+    if (read && rows == 0)
+        return 0;
+    failure = QStringLiteral("Opis::Load");
+    return -1;
 }
 
 void DescriptionFailed(QStringList& failed, int id, const QString& error)

@@ -16,6 +16,7 @@
 #include <functional>
 
 class CSQLConnection;
+class Opis;
 
 class CDatabaseRebuildJob : public CThreadJob {
 public:
@@ -72,5 +73,8 @@ private:
     QString m_error;
 };
 
+// Loads a description for a maintenance run: 1 loaded, 0 when its row is gone meanwhile, -1 when it
+// cannot be read (failure names why).
+int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure);
 // Lists a description that could not be saved again and writes its id and the reason to vey.log.
 void DescriptionFailed(QStringList& failed, int id, const QString& error);

@@ -92,14 +92,8 @@ int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
     Opis o;
     o.quiet = true;
     o.stripPunctuation = true;
-    if (!o.Load(id, m_connection)) {
-        bool read = false;
-        const int rows = Int(m_connection, QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
-        if (read && rows == 0)
-            return 0; // gone meanwhile
-        failure = QStringLiteral("Opis::Load");
-        return -1;
-    }
+    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+        return loaded;
     if (!o.UpdateAllIndexes() || !o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
         return -1;
