@@ -123,6 +123,9 @@ void CDatabaseRebuildDlg::OnFinished()
             VeyMessageBox(QStringLiteral("Program wykrył niespójność w bazie danych.\rPrzynajmniej jedna z ksiąg ma powtórzone "
                                          "numery inwentarzowe.\rSkontaktuj się z serwisem oprogramowania."),
                           Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        if (m_job->CheckFailed())
+            VeyMessageBox(QStringLiteral("Nie udało się sprawdzić numerów inwentarzowych.\nSzczegóły zapisano w pliku vey.log."),
+                          Vey::MB_OK | Vey::MB_ICONWARNING);
         if (!m_job->FailedDescriptions().isEmpty())
             VeyMessageBox(QStringLiteral("Nie udało się zapisać ponownie opisów: %1.\nSzczegóły zapisano w pliku vey.log.")
                               .arg(m_job->FailedDescriptions().size()),
@@ -176,5 +179,5 @@ int RunDatabaseRebuildDialog(bool subjectHeadings, bool personalHeadings, bool d
     CDatabaseRebuildDlg dlg(&VeyApp().m_mainConnection, subjectHeadings, personalHeadings, descriptions, periodicalCopies,
                             parent);
     dlg.exec();
-    return 1;
+    return dlg.Outcome() == CDatabaseRebuildJob::Done ? 1 : 0;
 }

@@ -57,6 +57,7 @@ private:
 };
 
 // The rebuild of the main database with its four parts, run modally on the main connection. The caller
-// (the application, which keeps it to once a run) hides its status window first. Always 1.
+// (the application, which keeps it to once a run) hides its status window first. 1 when the rebuild ran
+// to its end and was committed, 0 when it was cancelled or failed.
 int RunDatabaseRebuildDialog(bool subjectHeadings, bool personalHeadings, bool descriptions, bool periodicalCopies,
                              QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "CDatabaseRebuildJob.h"
 
+#include "CatalogTransaction.h"
 #include "CSQLConnection.h"
 #include "CSQLQuery.h"
 #include "Convert.h"
@@ -57,6 +58,8 @@ int CDatabaseRebuildJob::Run()
 int CDatabaseRebuildJob::RunPasses()
 {
     m_duplicates = false;
+    m_checkFailed = false;
+    m_failedRows = 0;
     m_failedDescriptions.clear();
     m_error.clear();
     if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open())) {
@@ -99,8 +102,11 @@ bool CDatabaseRebuildJob::SubjectHeadingPass()
             return false;
         CSQLQuery q;
         q.SetConnection(m_connection);
-        if (!q.Execute(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id), 1)
-            || !q.MoveFirst())
+        if (!q.Execute(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id), 1)) {
+            RowFailed(QStringLiteral("SLOWA_KL"), id, q.GetErrorText());
+            continue;
+        }
+        if (!q.MoveFirst())
             continue; // gone meanwhile
         const int accepted = q.IsNull(0) ? id : q.GetInt(0);
         const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
@@ -108,27 +114,32 @@ bool CDatabaseRebuildJob::SubjectHeadingPass()
         SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
         q.Close();
 
-        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id)) > 0;
+        // Flags are written only from counts that were read: a failed count leaves the row as it is.
+        bool read = true;
+        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), 0, &read) > 0;
         QString katal;
-        int icon;
-        if (accepted == id) {
+        int icon = 0;
+        QString error;
+        if (read && accepted == id) {
             katal = used ? QStringLiteral("T") : QStringLiteral("F");
             icon = (used ? 1 : 0) | (references ? 2 : 0);
-        } else {
+        } else if (read) {
             icon = 4;
             if (used) {
                 // A rejected form is not linked to descriptions.
-                Exec(m_connection, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id));
+                read = Exec(m_connection, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), &error);
                 katal = QStringLiteral("F");
             } else {
                 const bool acceptedUsed =
-                    Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted)) > 0;
+                    Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted), 0, &read) > 0;
                 katal = acceptedUsed ? QStringLiteral("T") : QStringLiteral("F");
             }
         }
-        Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
-                                          "WHERE SKL_ID = %5")
-                               .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)));
+        if (!read || !Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
+                                                        "WHERE SKL_ID = %5")
+                                             .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
+                           &error))
+            RowFailed(QStringLiteral("SLOWA_KL"), id, error);
         Step(SubjectHeadings, done);
     }
     return true;
@@ -145,16 +156,20 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
             return false;
         CSQLQuery q;
         q.SetConnection(m_connection);
-        if (!q.Execute(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), 1)
-            || !q.MoveFirst())
+        if (!q.Execute(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), 1)) {
+            RowFailed(QStringLiteral("HASLA_OS"), id, q.GetErrorText());
             continue;
+        }
+        if (!q.MoveFirst())
+            continue; // gone meanwhile
         const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
         const int group = q.IsNull(0) ? id : q.GetInt(0);
         QString text, prefix;
         SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
         q.Close();
 
-        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id)) > 0;
+        bool read = true;
+        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), 0, &read) > 0;
         QString katal;
         int icon;
         if (used) {
@@ -162,13 +177,16 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
             icon = groupHead ? 3 : 1;
         } else {
             const bool headUsed =
-                Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group)) > 0;
+                read && Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group), 0, &read) > 0;
             katal = headUsed ? QStringLiteral("T") : QStringLiteral("F");
             icon = groupHead ? 2 : 0;
         }
-        Exec(m_connection, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
-                                          "WHERE HOS_ID = %5")
-                               .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)));
+        QString error;
+        if (!read || !Exec(m_connection, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
+                                                        "WHERE HOS_ID = %5")
+                                             .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
+                           &error))
+            RowFailed(QStringLiteral("HASLA_OS"), id, error);
         Step(PersonalHeadings, done);
     }
     return true;
@@ -193,30 +211,63 @@ bool CDatabaseRebuildJob::DescriptionPass()
     for (int id : std::as_const(ids)) {
         if (IsCancelled())
             return false;
-        Opis o;
-        o.quiet = true;
-        if (!o.Load(id, m_connection))
-            continue; // gone meanwhile
-        const int major = o.typeCode / 10;
-        if (major == 6 || o.typeCode == 70)
-            o.ukd.clear();
-        bool withdrawn = false;
-        if (major != 6 && major != 7) {
-            const int copies = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id));
-            const int inStock = Int(m_connection,
-                                    QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id));
-            withdrawn = copies > 0 && inStock == 0;
+        // Each description is saved again under a savepoint of the run: one that fails is taken back
+        // whole, so none of its row, headings or links is half written when the run commits.
+        CatalogTransaction unit(m_connection);
+        if (!unit.Begin()) {
+            m_error = QStringLiteral("SAVEPOINT: ") + unit.Error();
+            return false;
         }
-        bool saved = withdrawn || o.UpdateAllIndexes();
-        saved = o.SaveAndRebuildIndexes() && saved;
-        // The rewrite links the record's terms again; a description out of the collection has none.
-        if (withdrawn)
-            saved = o.RemoveIndexLinks() && saved;
-        if (!saved)
-            m_failedDescriptions << QStringLiteral("%1 (%2)").arg(id).arg(o.GetLastError());
-        Step(Descriptions, done);
+        QString failure;
+        const int result = RebuildDescription(id, failure);
+        if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
+            m_error = unit.Error();
+            return false;
+        }
+        if (result < 0)
+            DescriptionFailed(m_failedDescriptions, id, failure);
+        if (result != 0)
+            Step(Descriptions, done);
     }
     return true;
+}
+
+int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
+{
+    Opis o;
+    o.quiet = true;
+    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+        return loaded;
+    const int major = o.typeCode / 10;
+    if (major == 6 || o.typeCode == 70)
+        o.ukd.clear();
+    bool withdrawn = false;
+    if (major != 6 && major != 7) {
+        bool read = false, readStock = false;
+        const int copies = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id), 0, &read);
+        const int inStock = Int(m_connection,
+                                QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id), 0,
+                                &readStock);
+        if (!read || !readStock) {
+            failure = QStringLiteral("ZASOB");
+            return -1;
+        }
+        withdrawn = copies > 0 && inStock == 0;
+    }
+    if (!withdrawn && !o.UpdateAllIndexes()) {
+        failure = o.GetLastError();
+        return -1;
+    }
+    if (!o.SaveAndRebuildIndexes()) {
+        failure = o.GetLastError();
+        return -1;
+    }
+    // The rewrite links the record's terms again; a description out of the collection has none.
+    if (withdrawn && !o.RemoveIndexLinks()) {
+        failure = o.GetLastError();
+        return -1;
+    }
+    return 1;
 }
 
 bool CDatabaseRebuildJob::PeriodicalCopyPass()
@@ -228,9 +279,12 @@ bool CDatabaseRebuildJob::PeriodicalCopyPass()
     for (int id : std::as_const(ids)) {
         if (IsCancelled())
             return false;
-        Exec(m_connection, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
-                                          "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
-                               .arg(id));
+        QString error;
+        if (!Exec(m_connection, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
+                                               "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
+                                    .arg(id),
+                  &error))
+            RowFailed(QStringLiteral("ZASOB"), id, error);
         Step(PeriodicalCopies, done);
     }
     return true;
@@ -238,17 +292,54 @@ bool CDatabaseRebuildJob::PeriodicalCopyPass()
 
 void CDatabaseRebuildJob::CheckDuplicateNumbers()
 {
-    QList<int> books;
-    if (!Ints(m_connection, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_ID"), books))
-        return;
     Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    QList<int> books;
+    if (!Ints(m_connection, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_ID"), books)) {
+        m_checkFailed = true;
+        log.WriteLine(QStringLiteral("Przebudowa bazy: błąd odczytu ksiąg inwentarzowych."));
+        return;
+    }
     for (int book : std::as_const(books)) {
+        bool read = false;
         const int largest = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1 "
                                                              "GROUP BY ZAS_NRI ORDER BY count(*) DESC LIMIT 1")
-                                                  .arg(book));
-        if (largest > 1) {
+                                                  .arg(book),
+                                0, &read);
+        if (!read) {
+            m_checkFailed = true;
+            log.WriteLine(QStringLiteral("Przebudowa bazy: błąd sprawdzenia numerów inwentarzowych księgi %1.").arg(book));
+        } else if (largest > 1) {
             log.WriteLine(QStringLiteral("Przynajmniej jedna z ksiąg ma powtórzone numery inwentarzowe."));
             m_duplicates = true;
         }
     }
+}
+
+void CDatabaseRebuildJob::RowFailed(const QString& table, int id, const QString& error)
+{
+    ++m_failedRows;
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+        .WriteLine(QStringLiteral("Przebudowa bazy: %1 id = %2: %3")
+                       .arg(table)
+                       .arg(id)
+                       .arg(error.isEmpty() ? QStringLiteral("błąd odczytu") : error));
+}
+
+int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure)
+{
+    if (description.Load(id, connection))
+        return 1;
+    bool read = false;
+    const int rows = Int(connection, QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
+    if (read && rows == 0)
+        return 0;
+    failure = QStringLiteral("Opis::Load");
+    return -1;
+}
+
+void DescriptionFailed(QStringList& failed, int id, const QString& error)
+{
+    failed << QStringLiteral("%1 (%2)").arg(id).arg(error);
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+        .WriteLine(QStringLiteral("Opis o id = %1 nie został zapisany ponownie: %2").arg(id).arg(error));
 }

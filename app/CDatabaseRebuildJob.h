@@ -16,6 +16,7 @@
 #include <functional>
 
 class CSQLConnection;
+class Opis;
 
 class CDatabaseRebuildJob : public CThreadJob {
 public:
@@ -35,7 +36,13 @@ public:
     // After the run: whether a book has repeated inventory numbers, the descriptions that could not be
     // saved again, and the reason of a failed run.
     bool DuplicateNumbers() const { return m_duplicates; }
+    // The check of inventory numbers could not be read to its end (the reason is in vey.log).
+    bool CheckFailed() const { return m_checkFailed; }
+    // Each failed description is written to vey.log with its id and the reason, and listed here as
+    // "id (reason)"; it is taken back whole, the run goes on.
     const QStringList& FailedDescriptions() const { return m_failedDescriptions; }
+    // Heading and copy rows whose statements failed (each written to vey.log); the pass went on.
+    int FailedRows() const { return m_failedRows; }
     const QString& Error() const { return m_error; }
 
     // Called on the worker after each row (pass, rows done); tests use it to interrupt a run.
@@ -49,6 +56,9 @@ private:
     bool SubjectHeadingPass();
     bool PersonalHeadingPass();
     bool DescriptionPass();
+    // 1 saved again, 0 gone meanwhile, -1 failed (failure names why); the caller takes a failure back.
+    int RebuildDescription(int id, QString& failure);
+    void RowFailed(const QString& table, int id, const QString& error);
     bool PeriodicalCopyPass();
     void CheckDuplicateNumbers();
     void Step(int pass, int& done);
@@ -57,6 +67,14 @@ private:
     bool m_enabled[PassCount];
     int m_counts[PassCount] = {0, 0, 0, 0};
     bool m_duplicates = false;
+    bool m_checkFailed = false;
+    int m_failedRows = 0;
     QStringList m_failedDescriptions;
     QString m_error;
 };
+
+// Loads a description for a maintenance run: 1 loaded, 0 when its row is gone meanwhile, -1 when it
+// cannot be read (failure names why).
+int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure);
+// Lists a description that could not be saved again and writes its id and the reason to vey.log.
+void DescriptionFailed(QStringList& failed, int id, const QString& error);

@@ -1,6 +1,8 @@
 #include "CIndexRebuildJob.h"
 
 #include "AppContext.h"
+#include "CDatabaseRebuildJob.h"
+#include "CatalogTransaction.h"
 #include "CSQLConnection.h"
 #include "MaintenanceSql.h"
 #include "Opis.h"
@@ -55,30 +57,26 @@ int CIndexRebuildJob::RunUpdate()
         m_connection->RollbackTrans();
         return Failed;
     }
-    const bool variantColumn = VeyApp().m_schemaVersion >= 117;
     int done = 0;
     for (int id : std::as_const(ids)) {
         if (IsCancelled()) {
             m_connection->RollbackTrans();
             return Cancelled;
         }
-        Opis o;
-        o.quiet = true;
-        o.stripPunctuation = true;
-        if (o.Load(id, m_connection)) {
-            bool saved = o.UpdateAllIndexes();
-            saved = o.SaveAndRebuildIndexes() && saved;
-            if (!saved)
-                m_failed << QStringLiteral("%1 (%2)").arg(id).arg(o.GetLastError());
-            // The variant title's index row is new: the description points at it again.
-            if (variantColumn) {
-                const QString target = o.variantTitle.isEmpty()
-                                           ? QStringLiteral("NULL")
-                                           : QStringLiteral("(SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1)")
-                                                 .arg(Q(OpisIndexWriter::StoredTitleText(o.variantTitle)));
-                Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)));
-            }
+        // Each description under a savepoint of the run: one that fails is taken back whole.
+        CatalogTransaction unit(m_connection);
+        if (!unit.Begin()) {
+            m_connection->RollbackTrans();
+            return Failed;
         }
+        QString failure;
+        const int result = UpdateDescription(id, failure);
+        if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
+            m_connection->RollbackTrans();
+            return Failed;
+        }
+        if (result < 0)
+            DescriptionFailed(m_failed, id, failure);
         ++done;
         PostProgress(0, done);
         if (m_onRow)
@@ -87,4 +85,28 @@ int CIndexRebuildJob::RunUpdate()
     if (!m_connection->CommitTrans())
         return Failed;
     return Done;
+}
+
+int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
+{
+    Opis o;
+    o.quiet = true;
+    o.stripPunctuation = true;
+    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+        return loaded;
+    if (!o.UpdateAllIndexes() || !o.SaveAndRebuildIndexes()) {
+        failure = o.GetLastError();
+        return -1;
+    }
+    // The variant title's index row is new: the description points at it again.
+    if (VeyApp().m_schemaVersion >= 117) {
+        const QString target = o.variantTitle.isEmpty()
+                                   ? QStringLiteral("NULL")
+                                   : QStringLiteral("(SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1)")
+                                         .arg(Q(OpisIndexWriter::StoredTitleText(o.variantTitle)));
+        if (!Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)),
+                  &failure))
+            return -1;
+    }
+    return 1;
 }

@@ -22,6 +22,8 @@ public:
     // The number of descriptions (before Start); -1 when it cannot be read.
     int CountDescriptions();
     int Count() const { return m_count; }
+    // Descriptions that could not be updated, as "id (reason)", each also written to vey.log; each is
+    // taken back whole and the run goes on.
     const QStringList& FailedDescriptions() const { return m_failed; }
 
     std::function<void(int done)> m_onRow; // on the worker after each description (tests)
@@ -31,6 +33,8 @@ protected:
 
 private:
     int RunUpdate();
+    // 1 updated, 0 gone meanwhile, -1 failed (failure names why); the caller takes a failure back.
+    int UpdateDescription(int id, QString& failure);
 
     CSQLConnection* m_connection;
     int m_count = 0;

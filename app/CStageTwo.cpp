@@ -25,7 +25,7 @@ CStageTwo::CStageTwo(CVEY2000App* app)
 {
     setObjectName(QStringLiteral("CStageTwo"));
     m_runRebuild = [](bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering) {
-        RunDatabaseRebuildDialog(subjectHeadings, personalHeadings, descriptions, copyNumbering);
+        return RunDatabaseRebuildDialog(subjectHeadings, personalHeadings, descriptions, copyNumbering) == 1;
     };
     m_clock = [] { return QDateTime::currentDateTime(); };
     m_surveyInvitation = [](QWidget* parent) { RunSurveyInvitation(parent); };

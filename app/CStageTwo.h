@@ -55,8 +55,9 @@ public:
     // The survey invitation at the end of stage two (tests replace it).
     std::function<void(QWidget* parent)> m_surveyInvitation;
 
-    // The database rebuild dialog, with the four parts to rebuild; set where the dialog is built.
-    std::function<void(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering)> m_runRebuild;
+    // The database rebuild dialog, with the four parts to rebuild; set where the dialog is built. True
+    // when the rebuild ran to its end and was committed.
+    std::function<bool(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering)> m_runRebuild;
     bool m_rebuildDone = false;
 
     // Runs a modal dialog of the application's commands (tests answer it here).

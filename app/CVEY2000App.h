@@ -108,7 +108,8 @@ public:
     int ExitInstance();
     QMainWindow* m_mainWindow = nullptr; // the main frame
     QObject* m_stageTwo = nullptr;       // state of stage two, a child of this object
-    // The database rebuild, at most once per run (the status window is hidden first); always 1.
+    // The database rebuild, at most once per run (the status window is hidden first): 1 when it has run
+    // to its end in this run, 0 when it was cancelled or failed (it is then offered again).
     int RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering);
     void OnRepositoryCreate();
 

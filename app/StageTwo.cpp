@@ -27,9 +27,10 @@ int CVEY2000App::RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings,
     if (stage->m_rebuildDone)
         return 1;
     ShowStatus(false);
+    // Done only once it has succeeded: a cancelled or failed rebuild is offered again.
+    if (!stage->m_runRebuild || !stage->m_runRebuild(subjectHeadings, personalHeadings, descriptions, copyNumbering))
+        return 0;
     stage->m_rebuildDone = true;
-    if (stage->m_runRebuild)
-        stage->m_runRebuild(subjectHeadings, personalHeadings, descriptions, copyNumbering);
     return 1;
 }
 

@@ -1,6 +1,13 @@
 #include "CatalogTransaction.h"
 
 #include "CSQLConnection.h"
+#include "CSQLQuery.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<unsigned> g_savepoints{0};
+}
 
 CatalogTransaction::CatalogTransaction(CSQLConnection* connection)
     : m_connection(connection)
@@ -13,13 +20,29 @@ CatalogTransaction::~CatalogTransaction()
         Rollback();
 }
 
+bool CatalogTransaction::Run(const QString& sql)
+{
+    CSQLQuery q;
+    q.SetConnection(m_connection);
+    const bool ok = q.Execute(sql);
+    if (!ok)
+        m_error = q.GetErrorText().isEmpty() ? sql : q.GetErrorText();
+    q.Close();
+    return ok;
+}
+
 bool CatalogTransaction::Begin()
 {
+    m_error.clear();
     if (!m_connection)
         return false;
     if (!m_connection->m_connected && !m_connection->Open())
         return false;
     if (m_connection->InTransaction()) {
+        // Nested work: a savepoint of its own, named uniquely so that nested savepoints never meet.
+        m_savepoint = QStringLiteral("vey_catalog_%1").arg(++g_savepoints);
+        if (!Run(QStringLiteral("SAVEPOINT ") + m_savepoint))
+            return false;
         m_owned = false;
         m_pending = true;
         return true;
@@ -35,9 +58,15 @@ bool CatalogTransaction::Commit()
 {
     if (!m_pending)
         return false;
+    if (!m_owned) {
+        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint)) {
+            m_pending = false;
+            return true;
+        }
+        Rollback();
+        return false;
+    }
     m_pending = false;
-    if (!m_owned)
-        return true;
     if (m_connection->CommitTrans())
         return true;
     // A commit that did not go through leaves nothing behind either.
@@ -46,11 +75,14 @@ bool CatalogTransaction::Commit()
     return false;
 }
 
-void CatalogTransaction::Rollback()
+bool CatalogTransaction::Rollback()
 {
     if (!m_pending)
-        return;
+        return true;
     m_pending = false;
     if (m_owned)
-        m_connection->RollbackTrans();
+        return m_connection->RollbackTrans();
+    // Back to the savepoint, then drop it: the caller's transaction goes on as it was before Begin.
+    return Run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint) &&
+           Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The one transaction of a save, rewrite or delete of a description. It begins a transaction on the
-// connection unless the caller already holds one there, in which case the work joins it and ending it is
-// left to the caller. Destroyed while still pending, it rolls back.
+// connection unless the caller already holds one there; then the work runs under a savepoint of the
+// caller's transaction, so that a rollback takes back this work alone and leaves the caller's, and a
+// commit releases the savepoint and leaves ending the transaction to the caller. Destroyed while still
+// pending, it rolls back.
+
+#include <QString>
 
 class CSQLConnection;
 
@@ -12,14 +16,25 @@ public:
     CatalogTransaction(const CatalogTransaction&) = delete;
     CatalogTransaction& operator=(const CatalogTransaction&) = delete;
 
-    // Opens the connection when needed; false when it cannot be opened or the transaction not begun.
+    // Opens the connection when needed; false when it cannot be opened or the transaction (or the
+    // savepoint) not begun.
     bool Begin();
+    // False when the commit (or the release of the savepoint) did not go through; the work is then
+    // rolled back.
     bool Commit();
-    void Rollback();
+    // False when the work could not be taken back: a caller's transaction then holds part of it and
+    // must not be committed.
+    bool Rollback();
     bool Owned() const { return m_owned; }
+    // The database's text of the last failed step.
+    const QString& Error() const { return m_error; }
 
 private:
+    bool Run(const QString& sql);
+
     CSQLConnection* m_connection;
+    QString m_savepoint;
+    QString m_error;
     bool m_owned = false;
     bool m_pending = false;
 };

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+class CardWriter;
 class CSQLConnection;
 
 class Opis {
@@ -174,6 +175,7 @@ private:
     bool ReadRow(int id, CSQLConnection* source, bool bankColumns, QString* failure);
 
     // Card building (OpisCard.cpp).
+    CardWriter Card();
     void CardNewLine(const QString& text = QStringLiteral("  "));
     void CardWrapped(QString text);
     void CardMark(const QString& mark);

@@ -1,22 +1,12 @@
 #include "OpisBank.h"
 
 #include "AppContext.h"
+#include "CardWriter.h"
 #include "CSQLQuery.h"
 #include "Convert.h"
+#include "RecordFields.h"
 #include "RecordText.h"
 #include "VeyMessageBox.h"
-
-namespace {
-
-QString StripLeadingBlanks(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' '))
-        ++i;
-    return s.mid(i);
-}
-
-} // namespace
 
 OpisBank::OpisBank()
     : pad(53, QLatin1Char(' '))
@@ -105,13 +95,39 @@ QString OpisBank::HeadingText(const QString& value, bool subject)
     return subject ? GetSubjectHeadingText(StrToInt(value)) : GetPersonalHeadingText(StrToInt(value));
 }
 
+// Where the subfields shared by every reader go: the description's own fields, or those of its part.
+RecordFields OpisBank::Targets(bool part)
+{
+    RecordFields f;
+    f.edition = part ? &partEdition : &edition;
+    f.musicPresentation = &musicPresentation;
+    f.fileType = &fileType;
+    f.place = part ? &partPlace : &place;
+    f.publisher = part ? &partPublisher : &publisher;
+    f.date = part ? &partDate : &date;
+    f.extent = documentType == 70 ? &periodicalExtent : part ? &partExtent : &extent;
+    f.otherPhysical = part ? &partOtherPhysical : &otherPhysical;
+    f.dimensions = part ? &partDimensions : &dimensions;
+    f.accompanying = part ? &partAccompanying : &accompanying;
+    if (documentType / 10 == 6) {
+        f.hostTitle = &hostTitle;
+        f.hostResponsibility = &hostResponsibility;
+        f.hostNumber = &hostNumber;
+        f.sourceYear = &sourceYear;
+        f.sourceNumber = &sourceNumber;
+        f.sourcePages = &sourcePages;
+    }
+    return f;
+}
+
 void OpisBank::ParseFields()
 {
     Clear();
     SplitRecordText();
     const int t = documentType;
-    const int m = t / 10;
     const int s = t % 10;
+    const RecordFields ownFields = Targets(false);
+    const RecordFields partFields = Targets(true);
     bool part = false;
     CCoPublishedItem* item = nullptr;
     for (const QString& e : elements) {
@@ -134,6 +150,8 @@ void OpisBank::ParseFields()
                 item->AddIdentifier(HeadingText(value, false));
             continue;
         }
+        if ((part ? partFields : ownFields).Read(tag, c, value))
+            continue;
         switch (tag) {
         case 0:
             if (s == 2)
@@ -160,36 +178,6 @@ void OpisBank::ParseFields()
             else if (c == 'r' && t < 60 && s == 1)
                 partResponsibility = value;
             break;
-        case 250:
-            if (c == 'a')
-                (part ? partEdition : edition) = value;
-            break;
-        case 254:
-            if (c == 'a')
-                musicPresentation = value;
-            break;
-        case 256:
-            if (c == 'a')
-                fileType = value;
-            break;
-        case 260:
-            if (c == 'a')
-                (part ? partPlace : place) = value;
-            else if (c == 'b')
-                (part ? partPublisher : publisher) = value;
-            else if (c == 'c')
-                (part ? partDate : date) = value;
-            break;
-        case 300:
-            if (c == 'a')
-                (t == 70 ? periodicalExtent : part ? partExtent : extent) = value;
-            else if (c == 'b')
-                (part ? partOtherPhysical : otherPhysical) = value;
-            else if (c == 'c')
-                (part ? partDimensions : dimensions) = value;
-            else if (c == 'e')
-                (part ? partAccompanying : accompanying) = value;
-            break;
         case 362: numbering = value; break;
         case 440: (part ? partSeries : series) = value; break;
         case 500: (part ? partNote : note) = value; break;
@@ -210,26 +198,6 @@ void OpisBank::ParseFields()
             if (c == 'a')
                 subjects.append(HeadingText(value, true));
             break;
-        case 830:
-            if (m == 6) {
-                if (c == 'a')
-                    hostTitle = value;
-                else if (c == 'c')
-                    hostResponsibility = value;
-                else if (c == 'n')
-                    hostNumber = value;
-            }
-            break;
-        case 840:
-            if (m == 6) {
-                if (c == 'a')
-                    sourceYear = value;
-                else if (c == 'b')
-                    sourceNumber = value;
-                else if (c == 'c')
-                    sourcePages = value;
-            }
-            break;
         case 860: field860 = value; break;
         case 900:
         case 920: (part ? partStandardNumber : standardNumber) = value; break;
@@ -238,61 +206,51 @@ void OpisBank::ParseFields()
     }
 }
 
-QString OpisBank::GetPersonalHeadingText(int hosId)
+// The text of one dictionary row, "" when there is none.
+QString OpisBank::LookupText(const QString& sql)
 {
     CSQLQuery q;
     q.SetConnection(connection);
     QString out;
     if (connection)
-        q.ExecScalarString(out, QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
-                                               "WHERE HOS_ID = %1")
-                                    .arg(hosId));
+        q.ExecScalarString(out, sql);
     return out;
+}
+
+QString OpisBank::GetPersonalHeadingText(int hosId)
+{
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS WHERE HOS_ID = %1").arg(hosId));
 }
 
 QString OpisBank::GetSubjectHeadingText(int sklId)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    QString out;
-    if (connection)
-        q.ExecScalarString(out, QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL "
-                                               "WHERE SKL_ID = %1")
-                                    .arg(sklId));
-    return out;
+    return LookupText(
+        QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1").arg(sklId));
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Card
 
-void OpisBank::AppendWrapped(const QString& input)
+// The card's punctuation that does not fit on the last line is dropped.
+CardWriter OpisBank::Card()
 {
-    QString text = input;
-    while (!text.isEmpty()) {
-        const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        QString word = blank < 0 ? text : text.left(blank + 1);
-        word = word.left(lineWidth);
-        if (cardLines.isEmpty())
-            cardLines.append(QString());
-        if (cardLines.last().size() + word.size() <= lineWidth)
-            cardLines.last() += word;
-        else
-            cardLines.append(StripLeadingBlanks(word));
-        text = text.mid(word.size());
-    }
+    return CardWriter(cardLines, lineWidth, CardWriter::DropMark);
+}
+
+void OpisBank::AppendWrapped(const QString& text)
+{
+    Card().Wrapped(text);
 }
 
 void OpisBank::AppendIfFits(const QString& text)
 {
-    if (cardLines.isEmpty())
-        cardLines.append(QString());
-    if (cardLines.last().size() + text.size() <= lineWidth)
-        cardLines.last() += text;
+    Card().Mark(text);
 }
 
 void OpisBank::NewParagraph()
 {
-    cardLines.append(QStringLiteral("  "));
+    Card().NewLine();
 }
 
 bool OpisBank::AppendCoPublished()
@@ -344,12 +302,8 @@ void OpisBank::BuildCardLines()
     const bool contents = !coPublished.isEmpty() && !(partMode ? partTitle : title).isEmpty();
 
     // 1-2. Heading line and rule.
-    QString heading = personalHeadings.isEmpty() ? QString() : personalHeadings.first();
-    heading = heading.left(36);
-    if (heading.endsWith(QLatin1Char('.')))
-        heading.chop(1);
-    heading = heading.leftJustified(36, QLatin1Char(' '));
-    cardLines.append(t < 60 ? heading + QStringLiteral(" |") : heading + QStringLiteral(" | ") + field860.left(16));
+    CardWriter card = Card();
+    cardLines.append(CardWriter::HeadingLine(personalHeadings.isEmpty() ? QString() : personalHeadings.first(), t, field860));
     cardLines.append(QString(53, QLatin1Char('-')));
 
     // 3. Title area.
@@ -440,16 +394,7 @@ void OpisBank::BuildCardLines()
                 NewParagraph();
             AppendWrapped(place);
         }
-        if (!publisher.isEmpty()) {
-            if (!place.isEmpty())
-                AppendIfFits(QStringLiteral(" :"));
-            blankThen(publisher);
-        }
-        if (!date.isEmpty()) {
-            if (!place.isEmpty() || !publisher.isEmpty())
-                AppendIfFits(QStringLiteral(","));
-            blankThen(date);
-        }
+        card.Sequence({{QString(), place, false, false}, {QStringLiteral(" :"), publisher, true}, {QStringLiteral(","), date, true}});
         if (m == 3 && !standardNumber.isEmpty()) {
             AppendIfFits(QStringLiteral("("));
             AppendWrapped(standardNumber);
@@ -462,22 +407,10 @@ void OpisBank::BuildCardLines()
             if (t == 70) {
                 blankThen(periodicalExtent);
             } else {
-                blankThen(extent);
-                if (!otherPhysical.isEmpty() && t != 62) {
-                    if (!extent.isEmpty())
-                        AppendIfFits(QStringLiteral(" :"));
-                    blankThen(otherPhysical);
-                }
-                if (!dimensions.isEmpty()) {
-                    if (!extent.isEmpty() || !otherPhysical.isEmpty())
-                        AppendIfFits(QStringLiteral(" ;"));
-                    blankThen(dimensions);
-                }
-                if (!accompanying.isEmpty()) {
-                    if (!extent.isEmpty() || !otherPhysical.isEmpty() || !dimensions.isEmpty())
-                        AppendIfFits(QStringLiteral(" +"));
-                    blankThen(accompanying);
-                }
+                card.Sequence({{QString(), extent, true},
+                               {QStringLiteral(" :"), otherPhysical, true, t != 62},
+                               {QStringLiteral(" ;"), dimensions, true},
+                               {QStringLiteral(" +"), accompanying, true}});
             }
         }
 
@@ -518,17 +451,7 @@ void OpisBank::BuildCardLines()
                 }
                 if (cardSeries) {
                     AppendIfFits(QStringLiteral(". - "));
-                    AppendWrapped(sourceYear);
-                    if (!sourceNumber.isEmpty()) {
-                        if (!sourceYear.isEmpty())
-                            AppendIfFits(QStringLiteral(", "));
-                        AppendWrapped(sourceNumber);
-                    }
-                    if (!sourcePages.isEmpty()) {
-                        if (!sourceYear.isEmpty() || !sourceNumber.isEmpty())
-                            AppendIfFits(QStringLiteral(", "));
-                        AppendWrapped(sourcePages);
-                    }
+                    card.Sequence({{QString(), sourceYear}, {QStringLiteral(", "), sourceNumber}, {QStringLiteral(", "), sourcePages}});
                 }
             } else if (t == 61 || t == 62) {
                 if (!sourcePages.isEmpty()) {
@@ -581,36 +504,14 @@ void OpisBank::BuildCardLines()
         }
         if (!partPlace.isEmpty() || !partPublisher.isEmpty() || !partDate.isEmpty()) {
             AppendIfFits(QStringLiteral(". - "));
-            AppendWrapped(partPlace);
-            if (!partPublisher.isEmpty()) {
-                if (!partPlace.isEmpty())
-                    AppendIfFits(QStringLiteral(" : "));
-                AppendWrapped(partPublisher);
-            }
-            if (!partDate.isEmpty()) {
-                if (!partPlace.isEmpty() || !partPublisher.isEmpty())
-                    AppendIfFits(QStringLiteral(", "));
-                AppendWrapped(partDate);
-            }
+            card.Sequence({{QString(), partPlace}, {QStringLiteral(" : "), partPublisher}, {QStringLiteral(", "), partDate}});
         }
         if (!partExtent.isEmpty() || !partOtherPhysical.isEmpty() || !partDimensions.isEmpty() || !partAccompanying.isEmpty()) {
             AppendIfFits(QStringLiteral(". - "));
-            AppendWrapped(partExtent);
-            if (!partOtherPhysical.isEmpty()) {
-                if (!partExtent.isEmpty())
-                    AppendIfFits(QStringLiteral(" : "));
-                AppendWrapped(partOtherPhysical);
-            }
-            if (!partDimensions.isEmpty()) {
-                if (!partExtent.isEmpty() || !partOtherPhysical.isEmpty())
-                    AppendIfFits(QStringLiteral(" ; "));
-                AppendWrapped(partDimensions);
-            }
-            if (!partAccompanying.isEmpty()) {
-                if (!partExtent.isEmpty() || !partOtherPhysical.isEmpty() || !partDimensions.isEmpty())
-                    AppendIfFits(QStringLiteral(" + "));
-                AppendWrapped(partAccompanying);
-            }
+            card.Sequence({{QString(), partExtent},
+                           {QStringLiteral(" : "), partOtherPhysical},
+                           {QStringLiteral(" ; "), partDimensions},
+                           {QStringLiteral(" + "), partAccompanying}});
         }
         if (!partSeries.isEmpty()) {
             NewParagraph();
@@ -636,13 +537,7 @@ void OpisBank::BuildCardLines()
 
     // 10-11. Subjects, summary and call number.
     cardLines.append(QString());
-    for (qsizetype k = 0; k < subjects.size(); ++k) {
-        if (k == 0)
-            NewParagraph();
-        else
-            AppendIfFits(QStringLiteral(" ; "));
-        AppendWrapped(subjects.at(k));
-    }
+    card.List(subjects, QStringLiteral(" ; "));
     cardLines.append(QString());
     AppendWrapped(summary);
     if (t < 60 && !field860.isEmpty()) {
@@ -661,9 +556,7 @@ void OpisBank::BuildCardLines()
 QString OpisBank::GetStoredText()
 {
     BuildCardLines();
-    QString text;
-    for (const QString& line : cardLines)
-        text += line + QStringLiteral("\r\n");
+    QString text = CardWriter::Text(cardLines);
     CSQLQuery q;
     q.SetConnection(&VeyApp().m_bankConnection);
     QString stored;

@@ -10,6 +10,8 @@
 #include <QStringList>
 
 class CSQLConnection;
+class CardWriter;
+struct RecordFields;
 
 class OpisBank {
 public:
@@ -58,5 +60,8 @@ public:
 
 private:
     QString HeadingText(const QString& value, bool subject);
+    QString LookupText(const QString& sql);
+    RecordFields Targets(bool part);
+    CardWriter Card();
     void NewParagraph();
 };

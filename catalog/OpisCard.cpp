@@ -4,19 +4,13 @@
 
 #include "Opis.h"
 
-namespace {
+#include "CardWriter.h"
 
-QString StripLeadingBlanks(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' '))
-        ++i;
-    return s.mid(i);
-}
+namespace {
 
 QString StripBlanks(const QString& s)
 {
-    QString t = StripLeadingBlanks(s);
+    QString t = CardWriter::StripLeadingBlanks(s);
     while (t.endsWith(QLatin1Char(' ')))
         t.chop(1);
     return t;
@@ -24,33 +18,25 @@ QString StripBlanks(const QString& s)
 
 } // namespace
 
+// A separator that does not fit on the last line of the card starts a line of its own.
+CardWriter Opis::Card()
+{
+    return CardWriter(cardLines, cardWidth, CardWriter::BreakLine);
+}
+
 void Opis::CardNewLine(const QString& text)
 {
-    cardLines.append(text);
+    Card().NewLine(text);
 }
 
 void Opis::CardWrapped(QString text)
 {
-    while (!text.isEmpty()) {
-        const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        QString word = blank < 0 ? text : text.left(blank + 1);
-        word = word.left(cardWidth);
-        if (cardLines.isEmpty())
-            cardLines.append(QString());
-        if (cardLines.last().size() + word.size() > cardWidth)
-            cardLines.append(StripLeadingBlanks(word));
-        else
-            cardLines.last() += word;
-        text = text.mid(word.size());
-    }
+    Card().Wrapped(text);
 }
 
 void Opis::CardMark(const QString& mark)
 {
-    if (cardLines.isEmpty() || cardLines.last().size() + mark.size() > cardWidth)
-        cardLines.append(mark);
-    else
-        cardLines.last() += mark;
+    Card().Mark(mark);
 }
 
 void Opis::CardAreaStart()
@@ -197,14 +183,8 @@ void Opis::BuildCardLines()
         !coPublished.isEmpty() && ((!title.isEmpty() && !twoLevel) || (!volumeTitle.isEmpty() && twoLevel));
 
     // 1. Heading line and rule.
-    QString heading = authors.isEmpty() ? QString() : authors.first();
-    heading = heading.left(36);
-    if (heading.endsWith(QLatin1Char('.')))
-        heading.chop(1);
-    if (typeCode < 60)
-        CardNewLine(heading.leftJustified(36, QLatin1Char(' ')) + QStringLiteral(" |"));
-    else
-        CardNewLine(heading.leftJustified(36, QLatin1Char(' ')) + QStringLiteral(" | ") + callNumber.left(16));
+    CardWriter card = Card();
+    CardNewLine(CardWriter::HeadingLine(authors.isEmpty() ? QString() : authors.first(), typeCode, callNumber));
     CardNewLine(rule.left(cardWidth));
     CardNewLine();
 
@@ -320,16 +300,7 @@ void Opis::BuildCardLines()
             CardNewLine();
             CardWrapped(place);
         }
-        if (!publisher.isEmpty()) {
-            if (!place.isEmpty())
-                CardMark(QStringLiteral(" :"));
-            CardWrapped(QStringLiteral(" ") + publisher);
-        }
-        if (!date.isEmpty()) {
-            if (!place.isEmpty() || !publisher.isEmpty())
-                CardMark(QStringLiteral(", "));
-            CardWrapped(date);
-        }
+        card.Sequence({{QString(), place, false, false}, {QStringLiteral(" :"), publisher, true}, {QStringLiteral(", "), date}});
         if (major == 3 && !isbn.isEmpty()) {
             CardMark(QStringLiteral("("));
             CardWrapped(isbn);
@@ -342,22 +313,10 @@ void Opis::BuildCardLines()
             if (typeCode == 70) {
                 CardWrapped(QStringLiteral(" ") + periodicalPhysical);
             } else {
-                CardWrapped(QStringLiteral(" ") + extent);
-                if (typeCode != 62 && !illustrations.isEmpty()) {
-                    if (!extent.isEmpty())
-                        CardMark(QStringLiteral(" :"));
-                    CardWrapped(QStringLiteral(" ") + illustrations);
-                }
-                if (!dimensions.isEmpty()) {
-                    if (!extent.isEmpty() || !illustrations.isEmpty())
-                        CardMark(QStringLiteral(" ;"));
-                    CardWrapped(QStringLiteral(" ") + dimensions);
-                }
-                if (!accompanying.isEmpty()) {
-                    if (!extent.isEmpty() || !illustrations.isEmpty() || !dimensions.isEmpty())
-                        CardMark(QStringLiteral(" +"));
-                    CardWrapped(QStringLiteral(" ") + accompanying);
-                }
+                card.Sequence({{QString(), extent, true},
+                               {QStringLiteral(" :"), illustrations, true, typeCode != 62},
+                               {QStringLiteral(" ;"), dimensions, true},
+                               {QStringLiteral(" +"), accompanying, true}});
             }
         }
 
@@ -400,42 +359,21 @@ void Opis::BuildCardLines()
                 }
                 if (source) {
                     CardAreaStart();
-                    if (!sourceYear.isEmpty())
-                        CardWrapped(sourceYear);
-                    if (!sourceNumber.isEmpty()) {
-                        if (!sourceYear.isEmpty())
-                            CardMark(QStringLiteral(", "));
-                        CardWrapped(sourceNumber);
-                    }
-                    if (!sourcePages.isEmpty()) {
-                        if (!sourceYear.isEmpty() || !sourceNumber.isEmpty())
-                            CardMark(QStringLiteral(", "));
-                        CardWrapped(sourcePages);
-                    }
+                    card.Sequence({{QString(), sourceYear}, {QStringLiteral(", "), sourceNumber}, {QStringLiteral(", "), sourcePages}});
                 }
-            } else if (typeCode == 61) {
+            } else if (typeCode == 61 || typeCode == 62) {
+                // The pages, then the host title of an article or the illustrations of a separate work.
                 if (!sourcePages.isEmpty()) {
                     CardAreaStart();
                     CardWrapped(sourcePages);
                 }
-                if (!hostTitle.isEmpty()) {
+                const QString& after = typeCode == 61 ? hostTitle : illustrations;
+                if (!after.isEmpty()) {
                     if (!sourcePages.isEmpty())
                         CardMark(QStringLiteral(" : "));
                     else
                         CardAreaStart();
-                    CardWrapped(hostTitle);
-                }
-            } else if (typeCode == 62) {
-                if (!sourcePages.isEmpty()) {
-                    CardAreaStart();
-                    CardWrapped(sourcePages);
-                }
-                if (!illustrations.isEmpty()) {
-                    if (!sourcePages.isEmpty())
-                        CardMark(QStringLiteral(" : "));
-                    else
-                        CardAreaStart();
-                    CardWrapped(illustrations);
+                    CardWrapped(after);
                 }
             }
         }
@@ -508,36 +446,14 @@ void Opis::BuildCardLines()
         }
         if (!place2.isEmpty() || !publisher2.isEmpty() || !date2.isEmpty()) {
             CardAreaStart();
-            CardWrapped(place2);
-            if (!publisher2.isEmpty()) {
-                if (!place2.isEmpty())
-                    CardMark(QStringLiteral(" : "));
-                CardWrapped(publisher2);
-            }
-            if (!date2.isEmpty()) {
-                if (!place2.isEmpty() || !publisher2.isEmpty())
-                    CardMark(QStringLiteral(", "));
-                CardWrapped(date2);
-            }
+            card.Sequence({{QString(), place2}, {QStringLiteral(" : "), publisher2}, {QStringLiteral(", "), date2}});
         }
         if (!extent2.isEmpty() || !illustrations2.isEmpty() || !dimensions2.isEmpty() || !accompanying2.isEmpty()) {
             CardAreaStart();
-            CardWrapped(extent2);
-            if (!illustrations2.isEmpty()) {
-                if (!extent2.isEmpty())
-                    CardMark(QStringLiteral(" : "));
-                CardWrapped(illustrations2);
-            }
-            if (!dimensions2.isEmpty()) {
-                if (!extent2.isEmpty() || !illustrations2.isEmpty())
-                    CardMark(QStringLiteral(" ; "));
-                CardWrapped(dimensions2);
-            }
-            if (!accompanying2.isEmpty()) {
-                if (!extent2.isEmpty() || !illustrations2.isEmpty() || !dimensions2.isEmpty())
-                    CardMark(QStringLiteral(" + "));
-                CardWrapped(accompanying2);
-            }
+            card.Sequence({{QString(), extent2},
+                           {QStringLiteral(" : "), illustrations2},
+                           {QStringLiteral(" ; "), dimensions2},
+                           {QStringLiteral(" + "), accompanying2}});
         }
         if (!series2.IsEmpty()) {
             if (major == 6)
@@ -575,13 +491,7 @@ void Opis::BuildCardLines()
         return;
     if (!subjects.isEmpty() && cardSubjects) {
         CardNewLine(QString());
-        for (qsizetype k = 0; k < subjects.size(); ++k) {
-            if (k == 0)
-                CardNewLine();
-            else
-                CardMark(QStringLiteral(" ; "));
-            CardWrapped(subjects.at(k));
-        }
+        card.List(subjects, QStringLiteral(" ; "));
     }
     CardNewLine(QString());
     const bool annotationShown = !annotation.isEmpty() && cardAnnotation;
@@ -602,10 +512,7 @@ void Opis::BuildCardLines()
 QString Opis::GetCardText()
 {
     BuildCardLines();
-    QString text;
-    for (const QString& line : cardLines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return CardWriter::Text(cardLines);
 }
 
 QString Opis::GetCardParagraph()

@@ -1,6 +1,6 @@
-// The index side of a stored description: the variant title's entry of the title index, the rewrite of a
-// stored description with its five indexes rebuilt, its deletion, the removal and restoring of its index
-// links, and the small text helpers of the clean-up reading.
+// The index side of a description: the collection of its index terms, the variant title's entry of the
+// title index, the rewrite of a stored description with its five indexes rebuilt, its deletion, the
+// removal and restoring of its index links, and the small text helpers of the clean-up reading.
 
 #include "Opis.h"
 
@@ -64,6 +64,74 @@ private:
 };
 
 } // namespace
+
+// Index terms of the description, collected into its five writers as new or as old terms.
+
+void Opis::CollectAllTerms(bool isNewTerm)
+{
+    CollectTitleTerms(isNewTerm);
+    CollectUkdTerms(isNewTerm);
+    CollectSeriesTerms(isNewTerm);
+    CollectPersonalTerms(isNewTerm);
+    CollectSubjectTerms(isNewTerm);
+}
+
+void Opis::CollectTitleTerms(bool isNewTerm)
+{
+    if (typeCode == 21 || typeCode == 51)
+        titleIndex.AddTitle(uniformTitle, uniformSkipChars, isNewTerm);
+    if (typeCode != 70) {
+        if (!title.isEmpty())
+            titleIndex.AddTitle(titleAddition.isEmpty() ? title : title + QStringLiteral(" : ") + titleAddition,
+                                titleSkipChars, isNewTerm);
+        if (!volumeTitle.isEmpty())
+            titleIndex.AddTitle(titleAddition2.isEmpty() ? volumeTitle
+                                                         : volumeTitle + QStringLiteral(" : ") + titleAddition2,
+                                QString(), isNewTerm);
+        if (typeCode < 60 || typeCode > 79)
+            for (const CCoPublishedItem* item : coPublished)
+                titleIndex.AddTitle(item->GetTitle(), QString(), isNewTerm);
+    }
+    if (typeCode == 60 || typeCode == 61 || typeCode == 62)
+        titleIndex.AddTitle(hostTitle, QString(), isNewTerm);
+    if (typeCode == 70) {
+        if (!title.isEmpty())
+            titleIndex.AddTitle(title, QString(), isNewTerm);
+        if (!titleAddition.isEmpty())
+            titleIndex.AddTitle(title + QStringLiteral(".") + titleAddition, QString(), isNewTerm);
+    }
+}
+
+void Opis::CollectUkdTerms(bool isNewTerm)
+{
+    ukdIndex.AddTerm(ukd, isNewTerm);
+}
+
+void Opis::CollectSeriesTerms(bool isNewTerm)
+{
+    for (int k = 0; k < series.GetSize(); ++k)
+        if (!series.GetAt(k).title.isEmpty())
+            seriesIndex.AddTerm(series.GetAt(k).title, isNewTerm);
+    if (typeCode % 10 == 2 && (typeCode < 60 || typeCode > 79))
+        for (int k = 0; k < series2.GetSize(); ++k)
+            if (!series2.GetAt(k).title.isEmpty())
+                seriesIndex.AddTerm(series2.GetAt(k).title, isNewTerm);
+}
+
+void Opis::CollectPersonalTerms(bool isNewTerm)
+{
+    for (const QString& a : authors)
+        personIndex.AddTerm(a, isNewTerm);
+    for (const CCoPublishedItem* item : coPublished)
+        for (const QString& h : item->headings)
+            personIndex.AddTerm(h, isNewTerm);
+}
+
+void Opis::CollectSubjectTerms(bool isNewTerm)
+{
+    for (const QString& s : subjects)
+        subjectIndex.AddTerm(s, isNewTerm);
+}
 
 bool Opis::IsListedPerson(const QString& name) const
 {

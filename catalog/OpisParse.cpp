@@ -6,6 +6,7 @@
 
 #include "CSQLQuery.h"
 #include "Convert.h"
+#include "RecordFields.h"
 #include "RecordText.h"
 
 namespace {
@@ -38,6 +39,32 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
     return icon.trimmed() == QLatin1String("4");
 }
 
+// Where the subfields shared by every reader go: the first level's members, or the second level's.
+static RecordFields Targets(Opis& o, bool second)
+{
+    RecordFields f;
+    f.edition = second ? &o.edition2 : &o.edition;
+    f.musicPresentation = &o.musicPresentation;
+    f.fileType = &o.fileType;
+    f.place = second ? &o.place2 : &o.place;
+    f.publisher = second ? &o.publisher2 : &o.publisher;
+    f.date = second ? &o.date2 : &o.date;
+    f.extent = o.typeCode == 70 ? &o.periodicalPhysical : second ? &o.extent2 : &o.extent;
+    f.otherPhysical = second ? &o.illustrations2 : &o.illustrations;
+    f.dimensions = second ? &o.dimensions2 : &o.dimensions;
+    f.accompanying = second ? &o.accompanying2 : &o.accompanying;
+    if (o.MajorType() == 6) {
+        // The host item and the place in it belong to card-file entries only.
+        f.hostTitle = &o.hostTitle;
+        f.hostResponsibility = &o.hostResponsibility;
+        f.hostNumber = &o.hostVolume;
+        f.sourceYear = &o.sourceYear;
+        f.sourceNumber = &o.sourceNumber;
+        f.sourcePages = &o.sourcePages;
+    }
+    return f;
+}
+
 static void FinishSeries(Opis& o, Walk& w)
 {
     OpisSeries entry;
@@ -66,6 +93,53 @@ static void FinishSeries(Opis& o, Walk& w)
     w.seriesOpen = false;
 }
 
+// The fields both readers of a description read alike: the title and statement of responsibility with
+// the volume, the numbers, the series, the notes and the call number. True when the tag is one of them.
+static bool ReadTitleAndNotes(Opis& o, Walk& w, int tag, char c, const QString& e)
+{
+    const QString value = e.mid(6);
+    const bool two = w.second;
+    const int level = o.typeCode % 10;
+    const bool cardFile = o.typeCode >= 60 && o.typeCode <= 79;
+    switch (tag) {
+    case 22: o.issn = value; return true;
+    case 28: (two ? o.publisherNumber2 : o.publisherNumber) = value; return true;
+    case 245: {
+        const bool oneLevelVolumes = !cardFile && level == 1;
+        if (c == 'a')
+            (two ? o.volumeTitle : o.title) = value;
+        else if (c == 'b')
+            (two ? o.titleAddition2 : o.titleAddition) = value;
+        else if (c == 'c')
+            (two ? o.volumeResponsibility : o.responsibility) = value;
+        else if (c == 'n' && (two || level == 1 || !cardFile))
+            o.volumeNumber = value;
+        else if (c == 'p' && oneLevelVolumes)
+            o.volumeTitle = value;
+        else if (c == 'r' && oneLevelVolumes)
+            o.volumeResponsibility = value;
+        if (c == 'a' && !two && e.at(4).isDigit())
+            o.titleSkipChars = e.mid(4, 1);
+        return true;
+    }
+    case 362: o.numbering = value; return true;
+    case 440:
+        w.seriesOpen = true;
+        if (c == 'a')
+            w.seriesTitle = value;
+        else if (c == 'v')
+            w.seriesNumber = value;
+        else if (c == 'x')
+            w.seriesIssn = value;
+        return true;
+    case 500: (two ? o.notes2 : o.notes) = value; return true;
+    case 520: o.annotation = value; return true;
+    case 860: o.callNumber = value; return true;
+    case 920: (two ? o.isbn2 : o.isbn) = value; return true;
+    default: return false;
+    }
+}
+
 void Opis::ParseFields()
 {
     series.RemoveAll();
@@ -78,8 +152,8 @@ void Opis::ParseFields()
         StripLinePunctuation();
 
     const int level = typeCode % 10;
-    const bool cardFile = typeCode >= 60 && typeCode <= 79;
-    const int major = MajorType();
+    const RecordFields firstLevel = Targets(*this, false);
+    const RecordFields secondLevel = Targets(*this, true);
     Walk w;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const QString e = lines.at(k);
@@ -113,14 +187,14 @@ void Opis::ParseFields()
         }
 
         const bool two = w.second;
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value) || ReadTitleAndNotes(*this, w, tag, c, e))
+            continue;
         switch (tag) {
         case 0:
             if (level == 2)
                 w.second = true;
             break;
         case 20: isbnList.append(value); break;
-        case 22: issn = value; break;
-        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
         case 80:
             if (c == 'a')
                 ukd = value;
@@ -155,47 +229,9 @@ void Opis::ParseFields()
             default: break;
             }
             break;
-        case 245: {
-            const bool oneLevelVolumes = !cardFile && level == 1;
-            switch (c) {
-            case 'a':
-                if (two) {
-                    volumeTitle = value;
-                } else {
-                    title = value;
-                    if (e.at(4).isDigit())
-                        titleSkipChars = e.mid(4, 1);
-                }
-                break;
-            case 'b': (two ? titleAddition2 : titleAddition) = value; break;
-            case 'c': (two ? volumeResponsibility : responsibility) = value; break;
-            case 'n':
-                if (two || level == 1 || !cardFile)
-                    volumeNumber = value;
-                break;
-            case 'p':
-                if (oneLevelVolumes)
-                    volumeTitle = value;
-                break;
-            case 'r':
-                if (oneLevelVolumes)
-                    volumeResponsibility = value;
-                break;
-            default: break;
-            }
-            break;
-        }
         case 246:
             if (c == 'a')
                 variantTitle = value;
-            break;
-        case 250:
-            if (c == 'a')
-                (two ? edition2 : edition) = value;
-            break;
-        case 254:
-            if (c == 'a')
-                musicPresentation = value;
             break;
         case 255:
             if (c == 'a')
@@ -203,39 +239,6 @@ void Opis::ParseFields()
             else if (c == 'c' || c == 'd')
                 (two ? coordinates2 : coordinates) = value;
             break;
-        case 256:
-            if (c == 'a')
-                fileType = value;
-            break;
-        case 260:
-            if (c == 'a')
-                (two ? place2 : place) = value;
-            else if (c == 'b')
-                (two ? publisher2 : publisher) = value;
-            else if (c == 'c')
-                (two ? date2 : date) = value;
-            break;
-        case 300:
-            if (c == 'a')
-                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
-            else if (c == 'b')
-                (two ? illustrations2 : illustrations) = value;
-            else if (c == 'c')
-                (two ? dimensions2 : dimensions) = value;
-            else if (c == 'e')
-                (two ? accompanying2 : accompanying) = value;
-            break;
-        case 362: numbering = value; break;
-        case 440:
-            w.seriesOpen = true;
-            if (c == 'a')
-                w.seriesTitle = value;
-            else if (c == 'v')
-                w.seriesNumber = value;
-            else if (c == 'x')
-                w.seriesIssn = value;
-            break;
-        case 500: (two ? notes2 : notes) = value; break;
         case 501: {
             auto* item = new CCoPublishedItem;
             coPublished.append(item);
@@ -250,7 +253,6 @@ void Opis::ParseFields()
                 *t = value;
             break;
         }
-        case 520: annotation = value; break;
         case 650: {
             bool applied = false;
             if (c == 'a') {
@@ -270,28 +272,6 @@ void Opis::ParseFields()
             }
             break;
         }
-        case 830:
-            if (major == 6) {
-                if (c == 'a')
-                    hostTitle = value;
-                else if (c == 'c')
-                    hostResponsibility = value;
-                else if (c == 'n')
-                    hostVolume = value;
-            }
-            break;
-        case 840:
-            if (major == 6) {
-                if (c == 'a')
-                    sourceYear = value;
-                else if (c == 'b')
-                    sourceNumber = value;
-                else if (c == 'c')
-                    sourcePages = value;
-            }
-            break;
-        case 860: callNumber = value; break;
-        case 920: (two ? isbn2 : isbn) = value; break;
         default: break;
         }
     }
@@ -315,8 +295,8 @@ void Opis::ParseFieldsShort()
     SplitRecordText();
 
     const int level = typeCode % 10;
-    const bool cardFile = typeCode >= 60 && typeCode <= 79;
-    const int major = MajorType();
+    const RecordFields firstLevel = Targets(*this, false);
+    const RecordFields secondLevel = Targets(*this, true);
     Walk w;
     auto flushSubject = [&]() {
         if (!w.pendingSubject.isEmpty())
@@ -352,78 +332,19 @@ void Opis::ParseFieldsShort()
         }
 
         const bool two = w.second;
+        if ((two ? secondLevel : firstLevel).Read(tag, c, value) || ReadTitleAndNotes(*this, w, tag, c, e))
+            continue;
         switch (tag) {
         case 0:
             if (level == 2)
                 w.second = true;
             break;
-        case 22: issn = value; break;
-        case 28: (two ? publisherNumber2 : publisherNumber) = value; break;
         case 80: ukd = value; break;
         case 100:
         case 700:
             if (c == 'a')
                 authors.append(value);
             break;
-        case 245: {
-            const bool oneLevelVolumes = !cardFile && level == 1;
-            if (c == 'a')
-                (two ? volumeTitle : title) = value;
-            else if (c == 'b')
-                (two ? titleAddition2 : titleAddition) = value;
-            else if (c == 'c')
-                (two ? volumeResponsibility : responsibility) = value;
-            else if (c == 'n' && (two || level == 1 || !cardFile))
-                volumeNumber = value;
-            else if (c == 'p' && oneLevelVolumes)
-                volumeTitle = value;
-            else if (c == 'r' && oneLevelVolumes)
-                volumeResponsibility = value;
-            if (c == 'a' && !two && e.at(4).isDigit())
-                titleSkipChars = e.mid(4, 1);
-            break;
-        }
-        case 250:
-            if (c == 'a')
-                (two ? edition2 : edition) = value;
-            break;
-        case 254:
-            if (c == 'a')
-                musicPresentation = value;
-            break;
-        case 256:
-            if (c == 'a')
-                fileType = value;
-            break;
-        case 260:
-            if (c == 'a')
-                (two ? place2 : place) = value;
-            else if (c == 'b')
-                (two ? publisher2 : publisher) = value;
-            else if (c == 'c')
-                (two ? date2 : date) = value;
-            break;
-        case 300:
-            if (c == 'a')
-                (typeCode == 70 ? periodicalPhysical : two ? extent2 : extent) = value;
-            else if (c == 'b')
-                (two ? illustrations2 : illustrations) = value;
-            else if (c == 'c')
-                (two ? dimensions2 : dimensions) = value;
-            else if (c == 'e')
-                (two ? accompanying2 : accompanying) = value;
-            break;
-        case 362: numbering = value; break;
-        case 440:
-            w.seriesOpen = true;
-            if (c == 'a')
-                w.seriesTitle = value;
-            else if (c == 'v')
-                w.seriesNumber = value;
-            else if (c == 'x')
-                w.seriesIssn = value;
-            break;
-        case 500: (two ? notes2 : notes) = value; break;
         case 501: {
             auto* item = new CCoPublishedItem;
             coPublished.append(item);
@@ -436,7 +357,6 @@ void Opis::ParseFieldsShort()
                 item->AddIdentifier(value);
             break;
         }
-        case 520: annotation = value; break;
         case 650:
             if (c == 'a')
                 w.pendingSubject = value;
@@ -445,28 +365,6 @@ void Opis::ParseFieldsShort()
             if (!w.pendingSubject.isEmpty() && IsReferenceForm(connection, w.pendingSubject))
                 w.pendingSubject.clear();
             break;
-        case 830:
-            if (major == 6) {
-                if (c == 'a')
-                    hostTitle = value;
-                else if (c == 'c')
-                    hostResponsibility = value;
-                else if (c == 'n')
-                    hostVolume = value;
-            }
-            break;
-        case 840:
-            if (major == 6) {
-                if (c == 'a')
-                    sourceYear = value;
-                else if (c == 'b')
-                    sourceNumber = value;
-                else if (c == 'c')
-                    sourcePages = value;
-            }
-            break;
-        case 860: callNumber = value; break;
-        case 920: (two ? isbn2 : isbn) = value; break;
         default: break;
         }
     }

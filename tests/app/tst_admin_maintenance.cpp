@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,22 @@ private:
     CSQLConnection* Conn() { return &m_db->connection(); }
     QString Scalar(const QString& sql) { return m_db->scalar(sql); }
     QString Index() { return Scalar(QString::fromLatin1(kIndexSnapshot)); }
+    QString LogText()
+    {
+        QFile f(m_home.path() + "/Korfin/VEY Lumetra/LOG/vey.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The links of one description in all five indexes, and its stored row.
+    QString DescriptionState(int id)
+    {
+        return Scalar(QString("SELECT (SELECT count(*) FROM WYST_TYT WHERE WST_OPIS_ID = %1) || '/' || "
+                              "(SELECT count(*) FROM WYST_UKD WHERE WST_OPIS_ID = %1) || '/' || "
+                              "(SELECT count(*) FROM WYST_SER WHERE WST_OPIS_ID = %1) || '/' || "
+                              "(SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1) || '/' || "
+                              "(SELECT count(*) FROM WYST_SKL WHERE WST_OPIS_ID = %1) || '|' || "
+                              "(SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1)")
+                          .arg(id));
+    }
 
     int Save(int major, int level, const QString& title, const QStringList& authors, const QStringList& subjects,
              const QString& series = QString(), const QString& ukd = QString())
@@ -163,6 +180,55 @@ private slots:
         QVERIFY(Index().contains("Biblioteka Narodowa>" + QString::number(m_ids[1])));
     }
 
+    // A description whose save fails half-way in the rebuild keeps nothing of it (not half its links),
+    // its id and the reason go to vey.log, and the run commits the other descriptions.
+    void rebuildTakesBackAFailedDescription()
+    {
+        const int failing = m_ids[0];
+        QVERIFY(m_db->exec(QString("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "IF NEW.WST_OPIS_ID = %1 THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON WYST_UKD FOR EACH ROW EXECUTE FUNCTION refuse();")
+                               .arg(failing)));
+        const QString record = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(failing));
+        CDatabaseRebuildJob job(Conn(), true, true, true, true);
+        QVERIFY(job.CountRows());
+        QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+        QCOMPARE(job.FailedDescriptions().size(), 1);
+        QVERIFY2(job.FailedDescriptions().first().startsWith(QString::number(failing) + " ("), qPrintable(job.FailedDescriptions().first()));
+        const QString log = LogText();
+        QVERIFY2(log.contains(QString("Opis o id = %1 nie został zapisany ponownie: ").arg(failing)), qPrintable(log));
+        QVERIFY(log.contains("refused by test"));
+        // The title links come before the failing classification link: none of them stayed.
+        QCOMPARE(DescriptionState(failing), "0/0/0/0/0|" + record);
+        QVERIFY(DescriptionState(m_ids[1]).startsWith("1/0/1/2/2|"));
+        QVERIFY(DescriptionState(m_ids[2]).startsWith("1/1/0/1/1|"));
+    }
+
+    // A statement of the index update that fails after the description was saved again is not taken
+    // for success: the description is taken back and named, the others are committed.
+    void indexUpdateReportsAFailedStatement()
+    {
+        Opis o;
+        o.SetNewType(1, 0, Conn());
+        o.title = "Pan Tadeusz, wydanie drugie";
+        o.variantTitle = "Tadeusz";
+        QVERIFY(o.SaveQuiet());
+        const int id = o.GetId();
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "IF NEW.OPIS_TYTUL_ODMIENNY_ID IS DISTINCT FROM OLD.OPIS_TYTUL_ODMIENNY_ID THEN "
+                           "RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
+                           "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse();"));
+        const QString record = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(id));
+        CIndexRebuildJob job(Conn());
+        QCOMPARE(job.CountDescriptions(), 4);
+        QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+        QCOMPARE(job.FailedDescriptions().size(), 1);
+        QVERIFY(job.FailedDescriptions().first().startsWith(QString::number(id) + " ("));
+        QVERIFY(LogText().contains(QString("Opis o id = %1 nie został zapisany ponownie: ").arg(id)));
+        QCOMPARE(DescriptionState(id), "0/0/0/0/0|" + record);
+        QVERIFY(Index().contains("Pan Tadeusz>" + QString::number(m_ids[0])));
+    }
+
     void rebuildDialogRunsToItsEnd()
     {
         TestMessageBoxes boxes;
@@ -177,6 +243,32 @@ private slots:
         QCOMPARE(dlg.CounterText()->text(), QString("Opisy: 3 / 3"));
         QCOMPARE(boxes.count(), 1);
         QVERIFY(!dlg.isVisible());
+    }
+
+    // A rebuild stopped with "Przerwij" is not reported as done, so the application offers it again.
+    void cancelledRebuildDialogIsNotDone()
+    {
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        main.SetDSN(m_db->connectionString());
+        QVERIFY(main.Open());
+        TestMessageBoxes boxes;
+        bool hooked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<CDatabaseRebuildDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            hooked = true;
+            // What "Przerwij" does, on the worker at a known row.
+            dlg->Job().m_onRow = [dlg](int pass, int done) {
+                if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
+                    dlg->Job().Cancel();
+            };
+        });
+        QCOMPARE(RunDatabaseRebuildDialog(true, true, true, true), 0);
+        QVERIFY(hooked);
+        QCOMPARE(boxes.texts(), QStringList{"Przebudowa bazy została przerwana. Baza pozostała bez zmian."});
+        QCOMPARE(RunDatabaseRebuildDialog(true, true, true, true), 1);
+        main.Close();
     }
 
     void indexUpdate()

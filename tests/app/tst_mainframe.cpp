@@ -791,11 +791,18 @@ private slots:
         MenuAction(frame, 32939)->trigger();
         QCOMPARE(boxes.texts(), QStringList({"Musisz utworzyć bazę ręcznie"}));
 
+        // A rebuild that is cancelled is offered again; once one has succeeded, it is not run again.
         int rebuilds = 0;
-        stage()->m_runRebuild = [&](bool a, bool b, bool c, bool d) { rebuilds += a && b && c && d; };
+        bool succeeds = false;
+        stage()->m_runRebuild = [&](bool a, bool b, bool c, bool d) {
+            rebuilds += a && b && c && d;
+            return succeeds;
+        };
+        QCOMPARE(m_app->RunDatabaseRebuild(true, true, true, true), 0);
+        succeeds = true;
         QCOMPARE(m_app->RunDatabaseRebuild(true, true, true, true), 1);
         QCOMPARE(m_app->RunDatabaseRebuild(true, true, true, true), 1);
-        QCOMPARE(rebuilds, 1);
+        QCOMPARE(rebuilds, 2);
 
         QCOMPARE(CMainFrame::ShowLastErrorBox(0), 1);
         QCOMPARE(boxes.count(), 1);

@@ -187,6 +187,70 @@ private slots:
         QCOMPARE(boxes.texts(), (QStringList{"Opis: Błąd dodania tytułu serii", "Błąd zapisu opisu"}));
     }
 
+    // A rewrite that fails half-way inside a transaction the caller holds takes back all of its own work
+    // (the row update, the headings it added, the links it made) and none of the caller's, which commits.
+    void failingRewriteInsideCallersTransaction()
+    {
+        TestMessageBoxes boxes;
+        Opis o;
+        o.SetNewType(1, 0, Conn());
+        FillBook(o);
+        QVERIFY(o.Save());
+        const int id = o.GetId();
+        const QString linksOf = QString("SELECT (SELECT count(*) FROM WYST_TYT WHERE WST_OPIS_ID = %1) || '/' || "
+                                        "(SELECT count(*) FROM WYST_UKD WHERE WST_OPIS_ID = %1) || '/' || "
+                                        "(SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1) || '/' || "
+                                        "(SELECT count(*) FROM WYST_SKL WHERE WST_OPIS_ID = %1) || '/' || "
+                                        "(SELECT count(*) FROM WYST_SER WHERE WST_OPIS_ID = %1) || '|' || "
+                                        "(SELECT OPIS_TYTUL || OPIS_DANE FROM OPIS WHERE OPIS_ID = %1)")
+                                    .arg(id);
+        const QString before = Scalar(linksOf);
+        const QString headings = Scalar("SELECT count(*) FROM HASLA_OS");
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "RAISE EXCEPTION 'refused by test'; END $$;"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON WYST_UKD FOR EACH ROW EXECUTE FUNCTION refuse();"));
+
+        QVERIFY(Conn()->BeginTrans());
+        // The caller's own work: a statement and a new description saved in the same transaction.
+        QVERIFY(m_db->exec("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) "
+                           "VALUES ('', 'Praca obok', '100000000', 0)"));
+        Opis other;
+        other.SetNewType(1, 0, Conn());
+        other.title = "Inna książka";
+        other.authors << "Kowalski, Jan";
+        QVERIFY(other.SaveQuiet());
+        // The rewrite changes the title, adds a heading and a classification number whose link fails.
+        Opis loaded;
+        QVERIFY(loaded.Load(id, Conn()));
+        loaded.quiet = true;
+        loaded.title = "Zmieniony tytuł";
+        loaded.authors << "Zupełnie Nowy, Autor";
+        loaded.ukd = "94(438)";
+        QVERIFY(!loaded.SaveAndRebuildIndexes());
+        QVERIFY(Conn()->InTransaction());
+        QVERIFY(Conn()->CommitTrans());
+
+        // Read from a connection of its own: what was committed.
+        CSQLConnection reader;
+        reader.SetDSN(m_db->connectionString());
+        QVERIFY(reader.Open());
+        auto committed = [&](const QString& sql) {
+            CSQLQuery q;
+            q.SetConnection(&reader);
+            QString out;
+            q.ExecScalarString(out, sql);
+            return out;
+        };
+        QCOMPARE(committed(linksOf), before);
+        QCOMPARE(committed("SELECT count(*) FROM HASLA_OS"), headings);
+        QCOMPARE(committed("SELECT count(*) FROM SERIA WHERE SER_TEKST = 'Praca obok'"), QString("1"));
+        QCOMPARE(committed(QString("SELECT OPIS_TYTUL || '|' || (SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1) "
+                                   "FROM OPIS WHERE OPIS_ID = %1").arg(other.GetId())),
+                 QString("Inna książka|1"));
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!Conn()->InTransaction());
+    }
+
     void quietSaveOnWorkerThread()
     {
         TestMessageBoxes boxes;
