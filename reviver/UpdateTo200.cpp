@@ -1,7 +1,7 @@
 #include "UpdateTo200.h"
 
 #include "CSQLQuery.h"
-#include "CSqlLoginDlg.h"
+#include "CReviverSqlLoginDlg.h"
 #include "OdbcSetup.h"
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
@@ -60,7 +60,7 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
             if (prompt) {
                 prompt(login, password);
             } else {
-                CSqlLoginDlg dlg;
+                CReviverSqlLoginDlg dlg;
                 dlg.m_login = login;
                 dlg.exec();
                 login = dlg.m_login;

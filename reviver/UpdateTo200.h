@@ -12,5 +12,5 @@ class ProductDefaults;
 using AdminLoginPrompt = std::function<bool(QString& login, QString& password)>;
 
 // 0 done; 12 no administrator connection; 13 the version query or the database failed; 11 a data
-// source refused. Without a prompt the login dialog CSqlLoginDlg asks.
+// source refused. Without a prompt the login dialog CReviverSqlLoginDlg asks.
 int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt = AdminLoginPrompt());

@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export VEY_BUILD_DIR=${VEY_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what a user runs: the program, the libraries and module it loads and the setup program it starts
+# (the tests and benchmarks are built by scripts/test.sh).
+"$root/scripts/build.sh" VEYLumetra atvey veysc VEYDBUpgrade reviver veyimp
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 if [[ $(id -u) -eq 0 ]]; then

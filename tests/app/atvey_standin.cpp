@@ -1,9 +1,12 @@
 // A stand-in for the login library: the user commands' exports answer what the test sets, and record
-// how they were called.
+// how they were called. Stage one's tests set the login's answer (VEY_STANDIN_LD, a number) and a
+// marker in small letters (VEY_STANDIN_MARKER=lower) through the environment.
 #define ATVEY_BUILDING
 #include "atvey.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,7 +45,8 @@ ATVEY_EXPORT bool Init(int)
 
 ATVEY_EXPORT int LD(const char*, const char*)
 {
-    return 0;
+    const char* answer = std::getenv("VEY_STANDIN_LD");
+    return answer ? std::atoi(answer) : 0;
 }
 
 ATVEY_EXPORT bool IA(int)
@@ -82,6 +86,10 @@ ATVEY_EXPORT AtveyText* VR(AtveyText* text)
 {
     std::memset(text, 0, sizeof *text);
     std::memcpy(text->text, ATVEY_MARKER, 4);
+    const char* marker = std::getenv("VEY_STANDIN_MARKER");
+    if (marker && std::strcmp(marker, "lower") == 0)
+        for (int i = 0; i < 4; ++i)
+            text->text[i] = char(std::tolower(static_cast<unsigned char>(text->text[i])));
     return text;
 }
 }

@@ -4,6 +4,7 @@
 #include "CAboutDlg.h"
 #include "CCreditsStatic.h"
 #include "CMainFrame.h"
+#include "CParamHost.h"
 #include "CStageTwo.h"
 #include "CVEY2000App.h"
 #include "CVEYPrinter.h"
@@ -14,6 +15,7 @@
 #include "TestMessageBoxes.h"
 #include "UiHelpers.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +23,7 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -780,6 +783,46 @@ private slots:
         QVERIFY(frame->close());
         QVERIFY(!frame->isVisible());
         QCOMPARE(boxes.count(), 2);
+    }
+
+    // The settings command runs with the host installed at start-up, and with the hooks set on the
+    // program's default host.
+    void settingsHost()
+    {
+        CMainFrame* frame = start(Run{true, true});
+        QVERIFY(frame);
+        // Should the sheet open all the same, it is closed rather than left waiting.
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(200);
+
+        struct RefusingHost : CParamHost {
+            QStringList questions;
+            bool CloseAllDocuments(const QString& question) override
+            {
+                questions << question;
+                return false;
+            }
+        } installed;
+        InstallSettingsHost(&installed);
+        QCOMPARE(&SettingsHost(), static_cast<CParamHost*>(&installed));
+        frame->OnCommand(32781);
+        InstallSettingsHost(nullptr);
+        QCOMPARE(installed.questions, QStringList{"Wszystkie okna zostaną zamknięte.\n\nCzy kontynuować ?"});
+        QVERIFY(&SettingsHost() != static_cast<CParamHost*>(&installed));
+
+        int asked = 0;
+        SettingsHost().closeAllDocuments = [&](const QString&) {
+            ++asked;
+            return false;
+        };
+        frame->OnCommand(32781);
+        SettingsHost().closeAllDocuments = nullptr;
+        QCOMPARE(asked, 1);
+        QCOMPARE(installed.questions.size(), 1);
     }
 
     // The application's small services.

@@ -17,6 +17,8 @@
 #include "CParamU2.h"
 #include "CParametrySheet.h"
 #include "CProgramSettings.h"
+#include "CSQLConnection.h"
+#include "CSchoolRegistration.h"
 #include "CServerDlg.h"
 #include "CVEYCheckBox.h"
 #include "CVEYComboBox.h"
@@ -690,6 +692,40 @@ private slots:
         QCOMPARE(param(43, "par_chr"), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(m_settings->m_nRepoSchoolId, id.toInt());
         QCOMPARE(m_settings->m_strRepoSchoolName, name);
+    }
+
+    // A school registered before is renamed: a name holding "%1" and an apostrophe is stored as typed; a
+    // name the repository refuses is reported and leaves the name as it was.
+    void schoolRename()
+    {
+        TestDb::Fresh repo(TestDb::Kind::Repository, "sheet_rename");
+        QVERIFY(repo.ok());
+        CSQLConnection& repository = VeyApp().m_repositoryConnection;
+        repository.Close();
+        repository.SetDSN(repo.connectionString());
+        CSchoolRegistration registration(*m_settings, VeyApp().m_mainConnection, repository, {});
+        TestMessageBoxes boxes;
+        QCOMPARE(registration.Register("Szkoła Podstawowa"), CSchoolRegistration::Registered);
+        const int id = m_settings->m_nRepoSchoolId;
+        QVERIFY(id > 0);
+
+        const QString name = "Szkoła 100%1 im. O'Neilla %2";
+        QCOMPARE(registration.Register(name), CSchoolRegistration::Renamed);
+        QCOMPARE(repo.scalar(QString("SELECT nazwa FROM uszkola WHERE id = %1").arg(id)), name);
+        QCOMPARE(repo.scalar("SELECT count(*) FROM uszkola"), QString("1"));
+        QCOMPARE(param(44) + "|" + param(44, "par_chr"), QString::number(id) + "|" + name);
+        QCOMPARE(m_settings->m_strRepoSchoolName, name);
+        QVERIFY(boxes.texts().isEmpty());
+
+        const QString tooLong(60, QLatin1Char('x'));
+        QCOMPARE(registration.Register(tooLong), CSchoolRegistration::Failed);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Błąd zapisu w centralnej bazie."), qPrintable(boxes.texts().first()));
+        QVERIFY(boxes.shown().first().flags & Vey::MB_ICONERROR);
+        QCOMPARE(repo.scalar(QString("SELECT nazwa FROM uszkola WHERE id = %1").arg(id)), name);
+        QCOMPARE(param(44, "par_chr"), name);
+        QCOMPARE(m_settings->m_strRepoSchoolName, name);
+        QCOMPARE(m_settings->m_nRepoSchoolId, id);
     }
 
     // The archive page: the size of the copies, and the restore permission that only OK gives, once.

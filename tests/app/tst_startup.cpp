@@ -1,8 +1,11 @@
 // Stage one of the start-up against a real database, the real login library and a stand-in setup
 // program: where the start ends, what it shows, and what it leaves in the INI file.
 #include "AppContext.h"
+#include "AppPaths.h"
+#include "CSQLConnection.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
+#include "StocktakingState.h"
 #include "TestDb.h"
 #include "TestMessageBoxes.h"
 #include "VeySecret.h"
@@ -61,6 +64,46 @@ private:
     }
 
     QSettings ini() { return QSettings(m_config + "/VEYLumetra.ini", QSettings::IniFormat); }
+
+    // The INI file of an ordinary start: the login with its password, stored protected. Warnings about
+    // the password as many times as given have been shown before.
+    void writeIni(const QString& localization = "local", int warningsShown = 3, bool fallbackOnly = false)
+    {
+        QFile::remove(m_config + "/VEYLumetra.ini");
+        {
+            QSettings s = ini();
+            s.setValue("MSSQL/SQLServerLocalization", localization);
+            s.setValue("MSSQL/PasswordWarnings", warningsShown);
+            s.setValue("MSSQL/UserName", qEnvironmentVariable("PGUSER"));
+            const QString right = qEnvironmentVariable("PGPASSWORD");
+            s.setValue("MSSQL/Passwd", VeySecret::Protect(fallbackOnly ? QString("wrong-password") : right));
+            if (fallbackOnly)
+                s.setValue("MSSQL/FallbackPasswd", VeySecret::Protect(right));
+        }
+        VeyApp().SetProfilePath(m_config + "/VEYLumetra.ini");
+    }
+
+    // Stage one with the login library of the program folder given (the real one by default).
+    bool runStageOne(CVEY2000App& app, const QString& programFolder = QString())
+    {
+        writeOdbc(true);
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+        qputenv("VEY_PROGRAM_DIR", (programFolder.isEmpty() ? m_program : programFolder).toUtf8());
+        app.m_arguments = QStringList{"VEYLumetra"};
+        app.m_runLoginDialog = [](CSqlLoginDlg&) { return int(QDialog::Rejected); };
+        const bool started = app.InitApplication();
+        qputenv("VEY_PROGRAM_DIR", m_program.toUtf8());
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+        return started;
+    }
+
+    QString readLog()
+    {
+        QFile f(VeyPaths::LogFolder() + "/vey.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
 private slots:
     void initTestCase()
@@ -301,6 +344,151 @@ private slots:
         QVERIFY(!boxes.texts().isEmpty());
         QVERIFY2(!boxes.texts().first().isEmpty() && !boxes.texts().first().contains(QStringLiteral("hasło dostępu")),
                  qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // The login library: missing, refused for its marker, or refusing the login; each ends the start-up
+    // with its one message.
+    void loginLibrary_data()
+    {
+        QTest::addColumn<QString>("library");   // "none" or "standin"
+        QTest::addColumn<QString>("marker");    // "lower" or empty
+        QTest::addColumn<QString>("login");     // the stand-in's answer to LD
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no library") << "none" << "" << "0" << false << "Bład podczas ładowania biblioteki \"atvey.dll\"!";
+        QTest::newRow("marker in small letters")
+            << "standin" << "lower" << "0" << false
+            << "Wykryto niekompatybilną wersję \"atvey.dll\"!\n\nZaktualizuj program instalatorem lub upewnij się, że "
+               "masz najnowsze pliki.\n\nProgram zakończy działanie.";
+        QTest::newRow("login cancelled") << "standin" << "" << "-1" << false << "Błąd autoryzacji!";
+        QTest::newRow("single-user mode") << "standin" << "" << "0" << true << "";
+    }
+
+    void loginLibrary()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, marker);
+        QFETCH(QString, login);
+        QFETCH(bool, started);
+        QFETCH(QString, message);
+
+        const QString folder = m_dir.path() + "/program-" + library;
+        QDir().mkpath(folder);
+        if (library == "standin" && !QFileInfo::exists(folder + "/libatvey.so"))
+            QVERIFY(QFile::link(QStringLiteral(STANDIN_PATH), folder + "/libatvey.so"));
+        qputenv("VEY_STANDIN_MARKER", marker.toUtf8());
+        qputenv("VEY_STANDIN_LD", login.toUtf8());
+        writeIni();
+
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        const bool ok = runStageOne(app, folder);
+        qunsetenv("VEY_STANDIN_MARKER");
+        qunsetenv("VEY_STANDIN_LD");
+        QVERIFY2(ok == started, qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QVERIFY(boxes.shown().first().flags & Vey::MB_ICONERROR);
+    }
+
+    // The weak-password warning: the configured fallback password used from another machine is warned
+    // about at most three times; Cancel ends the start-up, OK goes on.
+    void passwordWarnings_data()
+    {
+        QTest::addColumn<QString>("localization");
+        QTest::addColumn<int>("shownBefore");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("remote, cancelled") << "remote" << 0 << int(Vey::IDCANCEL) << false << true;
+        QTest::newRow("remote, accepted") << "remote" << 2 << int(Vey::IDOK) << true << true;
+        QTest::newRow("remote, shown three times") << "remote" << 3 << int(Vey::IDCANCEL) << true << false;
+        QTest::newRow("on the server machine") << "local" << 0 << int(Vey::IDCANCEL) << true << false;
+    }
+
+    void passwordWarnings()
+    {
+        QFETCH(QString, localization);
+        QFETCH(int, shownBefore);
+        QFETCH(int, answer);
+        QFETCH(bool, started);
+        QFETCH(bool, warned);
+
+        writeIni(localization, shownBefore, true);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(answer);
+        CVEY2000App app;
+        const bool ok = runStageOne(app);
+        QVERIFY2(ok == started, qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
+        if (warned) {
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith(
+                "Uwaga! Używasz niebezpiecznego, domyślnego hasła do serwera bazy danych, a łączysz się zdalnie."));
+            QCOMPARE(boxes.shown().first().flags, unsigned(Vey::MB_OKCANCEL | Vey::MB_ICONWARNING));
+        } else {
+            QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        }
+        VeyApp().Profile().sync();
+        QCOMPARE(ini().value("MSSQL/PasswordWarnings").toInt(), shownBefore + (warned ? 1 : 0));
+
+        // The texts themselves: the empty password always, the fallback password only from elsewhere.
+        QVERIFY(app.GetSqlPasswordWarning(QString()).startsWith(
+            "Uwaga! Używasz niebezpiecznego, bo pustego hasła do serwera bazy danych."));
+        QCOMPARE(app.GetSqlPasswordWarning(qEnvironmentVariable("PGPASSWORD")).isEmpty(), localization == "local");
+        QVERIFY(app.GetSqlPasswordWarning("another password").isEmpty());
+    }
+
+    // A stocktaking open at start: the warning, the flag and the number of stocktakings for the run.
+    void openStocktaking()
+    {
+        QVERIFY(m_main->exec("UPDATE param SET par_int = 7, par_chr = 'aktualne skontrum' WHERE par_id = 14"));
+        QVERIFY(m_main->exec("INSERT INTO holdingcheck (number, startdate, status) VALUES (1, '2024-01-10', 1), "
+                             "(2, '2024-03-01', 0)"));
+        writeIni();
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        const bool ok = runStageOne(app);
+        QVERIFY(m_main->exec("UPDATE param SET par_int = 0 WHERE par_id = 14"));
+        QVERIFY(m_main->exec("DELETE FROM holdingcheck"));
+        QVERIFY2(ok, qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
+        QCOMPARE(boxes.texts(), QStringList{"Program jest w stanie skontrum."});
+        QCOMPARE(boxes.shown().first().flags, unsigned(Vey::MB_OK | Vey::MB_ICONWARNING));
+        QCOMPARE(int(app.m_settings.m_bStocktakingOpen), 1);
+        QCOMPARE(app.m_settings.m_nStocktakingCount, 2);
+    }
+
+    // The stocktaking state that cannot be read: the error box with its text in the log, and the start-up
+    // ends.
+    void stocktakingUnreadable()
+    {
+        QVERIFY(m_main->exec("ALTER TABLE holdingcheck RENAME TO holdingcheck_away"));
+        writeIni();
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        const bool ok = runStageOne(app);
+        QVERIFY(m_main->exec("ALTER TABLE holdingcheck_away RENAME TO holdingcheck"));
+        QVERIFY(!ok);
+        QCOMPARE(boxes.texts(), QStringList{"Błąd dostępu do bazy (SK_001_cnt)!"});
+        QVERIFY(boxes.shown().first().flags & Vey::MB_ICONERROR);
+        QVERIFY(readLog().contains("Błąd dostępu do bazy (SK_001_cnt)!"));
+
+        // The mark of an open stocktaking, read where the table is missing.
+        CSQLConnection connection;
+        connection.SetDSN(m_main->connectionString());
+        QVERIFY(connection.Open());
+        QVERIFY(m_main->exec("ALTER TABLE param RENAME TO param_away"));
+        TestMessageBoxes more;
+        const int mark = StocktakingState::GetParamInt(connection);
+        QVERIFY(m_main->exec("ALTER TABLE param_away RENAME TO param"));
+        QCOMPARE(mark, -1);
+        QCOMPARE(more.texts(), QStringList{"Błąd dostępu do bazy (SK_001_param)!"});
+        QVERIFY(more.shown().first().flags & Vey::MB_ICONERROR);
+        QVERIFY(readLog().contains("Błąd dostępu do bazy (SK_001_param)!"));
+        QCOMPARE(StocktakingState::GetParamInt(connection), 0);
+        QVERIFY(m_main->exec("UPDATE param SET par_int = 3 WHERE par_id = 14"));
+        QCOMPARE(StocktakingState::GetParamInt(connection), 1);
+        QVERIFY(m_main->exec("UPDATE param SET par_int = 0 WHERE par_id = 14"));
+        connection.Close();
     }
 
     void passwordRules_data()

@@ -270,10 +270,10 @@ void CMainFrame::OnUserAdministrator()
     }
 }
 
-// "&Ustawienia..." (32781): the settings sheet. The circulation lists, the inventory-book and
-// quick-archive dialogs and the card-reader thread come with their subsystems: their hooks stay empty.
+// "&Ustawienia..." (32781): the settings sheet with the program's settings host. The circulation lists,
+// the inventory-book and quick-archive dialogs and the card-reader thread come with their subsystems,
+// which set their hooks on it at start-up.
 void CMainFrame::OnSettings()
 {
-    CParamHost host;
-    CParametrySheet::RunSettingsCommand(host, this);
+    CParametrySheet::RunSettingsCommand(SettingsHost(), this);
 }

@@ -17,7 +17,7 @@ public:
         EmptyName,
         NoConnection,
         NameTaken,
-        Failed,     // the repository refused the new row
+        Failed,     // the repository refused the new row or the new name
     };
 
     CSchoolRegistration(CProgramSettings& settings, CSQLConnection& main, CSQLConnection& repository,

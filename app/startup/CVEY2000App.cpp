@@ -6,6 +6,7 @@
 #include "CSplashWnd.h"
 #include "CWaitDlg.h"
 #include "Logger.h"
+#include "StocktakingState.h"
 #include "VeyMessageBox.h"
 
 #include <QApplication>
@@ -324,20 +325,16 @@ bool CVEY2000App::InitApplication()
         m_userId = user;
     }
 
-    // 28. stocktaking state
+    // 28. stocktaking state; a failed read has shown its message
     {
-        CSQLQuery q;
-        q.SetConnection(&VeyApp().m_mainConnection);
-        int open = -1;
-        if (!q.ExecScalarInt(open, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14"))) {
-            VeyMessageBox(QStringLiteral("Błąd odczytu parametru nr 14"), Vey::MB_OK | Vey::MB_ICONERROR);
+        const int open = StocktakingState::GetParamInt(VeyApp().m_mainConnection);
+        if (open < 0)
             return false;
-        }
-        m_settings.m_bStocktakingOpen = open >= 1 ? 1 : 0;
+        m_settings.m_bStocktakingOpen = open;
         if (m_settings.m_bStocktakingOpen)
             VeyMessageBox(QStringLiteral("Program jest w stanie skontrum."), Vey::MB_OK | Vey::MB_ICONWARNING);
-        int reports = -1;
-        if (!q.ExecScalarInt(reports, QStringLiteral("SELECT count(*) FROM HOLDINGCHECK")))
+        const int reports = StocktakingState::GetHoldingCheckCount(VeyApp().m_mainConnection);
+        if (reports < 0)
             return false;
         m_settings.m_nStocktakingCount = reports;
     }

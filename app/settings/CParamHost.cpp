@@ -9,6 +9,21 @@
 #include <QMdiArea>
 #include <QWidget>
 
+namespace {
+CParamHost* g_installedHost = nullptr;
+} // namespace
+
+CParamHost& SettingsHost()
+{
+    static CParamHost defaultHost;
+    return g_installedHost ? *g_installedHost : defaultHost;
+}
+
+void InstallSettingsHost(CParamHost* host)
+{
+    g_installedHost = host;
+}
+
 CParamHost::CParamHost() = default;
 CParamHost::~CParamHost() = default;
 

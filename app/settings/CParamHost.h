@@ -2,8 +2,9 @@
 // What the settings sheet and its pages use of the rest of the program: the settings object, the
 // connections, the main window's document windows, the circulation controller, the card-reader thread
 // and the dialogs of other subsystems. The default host takes what the application context offers; the
-// services that belong to windows and subsystems built elsewhere are hooks that their owner sets before
-// running the settings command (an unset hook does nothing). Tests replace any of them.
+// services that belong to windows and subsystems built elsewhere are hooks that their owner sets at
+// start-up on SettingsHost() (an unset hook does nothing). A subsystem or a test may install a host of
+// its own instead (InstallSettingsHost); the settings command always runs with SettingsHost().
 
 #include <QString>
 #include <functional>
@@ -57,3 +58,10 @@ public:
     std::function<void(QWidget*)> runQuickArchiveFilesDialog;
     std::function<int(QWidget*, const QString&)> chooseQuickArchiveFolder;
 };
+
+// The host the settings command uses: the one installed, else the program's default host, which lives
+// for the whole run so that the hooks set on it at start-up stay.
+CParamHost& SettingsHost();
+// Installs the host the settings command uses; nullptr returns to the default host. The caller keeps the
+// host alive while it is installed.
+void InstallSettingsHost(CParamHost* host);

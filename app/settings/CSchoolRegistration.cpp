@@ -55,8 +55,16 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
 
     Result result = Renamed;
     if (known) {
-        repo.Execute(QStringLiteral("UPDATE uSzkola SET nazwa = '%1' WHERE id = %2").arg(quoted).arg(schoolId));
+        // One substitution for both values: a name holding "%1" stays the name.
+        const bool renamed = repo.Execute(QStringLiteral("UPDATE uSzkola SET nazwa = '%1' WHERE id = %2")
+                                              .arg(quoted, QString::number(schoolId)));
+        const QString error = repo.GetErrorText();
         repo.Close();
+        if (!renamed) {
+            VeyMessageBox(QStringLiteral("Błąd zapisu w centralnej bazie.\n\n") + error,
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+            return Failed;
+        }
     } else {
         // The school row and its statistics rows go in together; the library's own rows follow, so a
         // failure in the repository leaves this database as it was.
@@ -105,8 +113,7 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
     m_settings.m_strRepoSchoolName = name;
     m_settings.m_nRepoSchoolId = schoolId;
     main.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = %1, PAR_CHR = '%2' WHERE PAR_ID = 44")
-                     .arg(schoolId)
-                     .arg(quoted));
+                     .arg(QString::number(schoolId), quoted));
     main.Close();
     return result;
 }

@@ -5,10 +5,10 @@
 
 class QLineEdit;
 
-class CSqlLoginDlg : public QDialog {
+class CReviverSqlLoginDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CSqlLoginDlg(QWidget* parent = nullptr);
+    explicit CReviverSqlLoginDlg(QWidget* parent = nullptr);
 
     int exec() override;
 

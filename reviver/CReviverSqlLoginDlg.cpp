@@ -1,4 +1,4 @@
-#include "CSqlLoginDlg.h"
+#include "CReviverSqlLoginDlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CSqlLoginDlg::CSqlLoginDlg(QWidget* parent) : QDialog(parent)
+CReviverSqlLoginDlg::CReviverSqlLoginDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("CSqlLoginDlg"));
+    setObjectName(QStringLiteral("CReviverSqlLoginDlg"));
     setWindowTitle(QStringLiteral("Logowanie do SQL serwera"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("Proszę o wprowadzenie użytkownika SQL posiadającego prawa administratoskie w "
@@ -30,7 +30,7 @@ CSqlLoginDlg::CSqlLoginDlg(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
-int CSqlLoginDlg::exec()
+int CReviverSqlLoginDlg::exec()
 {
     m_loginEdit->setText(m_login);
     m_passwordEdit->clear();

@@ -1,0 +1,16 @@
+#pragma once
+// What the start-up reads of the stocktaking: whether PARAM 14 marks an open stocktaking, and how many
+// stocktakings (HOLDINGCHECK rows) the reports can list. A read that fails shows its error box and writes
+// the same text to the log.
+
+class CSQLConnection;
+
+namespace StocktakingState {
+
+// PAR_INT of PARAM 14: 1 when it holds the id of an open stocktaking (1 or more), 0 when not (also when
+// the row is missing); -1 when it could not be read ("Błąd dostępu do bazy (SK_001_param)!").
+int GetParamInt(CSQLConnection& connection);
+// The number of HOLDINGCHECK rows; -1 when it could not be read ("Błąd dostępu do bazy (SK_001_cnt)!").
+int GetHoldingCheckCount(CSQLConnection& connection);
+
+} // namespace StocktakingState
