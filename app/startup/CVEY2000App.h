@@ -103,7 +103,7 @@ public:
     QString FallbackPassword() const;
     QString RepositoryPassword() const;
 
-    // ---- stage two: the main window (app/StageTwo*.cpp) ----
+    // ---- stage two: the main window (app/startup/StageTwo.cpp, CStageTwo.cpp) ----
     bool InitInstance();
     int ExitInstance();
     QMainWindow* m_mainWindow = nullptr; // the main frame
@@ -113,7 +113,7 @@ public:
     int RunDatabaseRebuild(bool subjectHeadings, bool personalHeadings, bool descriptions, bool copyNumbering);
     void OnRepositoryCreate();
 
-    // ---- start-up checks (app/CStartupChecks.h and the Startup*.cpp files) ----
+    // ---- start-up checks (app/startup/CStartupChecks.h and the Startup*.cpp files) ----
     QObject* m_checks = nullptr;         // state of the start-up checks, a child of this object
     // Modes of CheckDatabaseVersion: start-up (stage one, unattended updates) or after a restore.
     static constexpr int kVersionCheckStartup = 0;
