@@ -167,8 +167,7 @@ void CSerieForm::OnDelete()
     if (!s.Delete(id)) {
         ShowFailure(s);
     } else {
-        DictionaryGrid::SeekEntry(m_grid, title);
-        m_grid->SetCurRow(qMin(row, m_grid->LastRow()));
+        DictionaryGrid::StandAfterDelete(m_grid, title, row);
     }
     UpdateButtons();
 }

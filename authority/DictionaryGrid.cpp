@@ -65,7 +65,16 @@ void DeleteCurrent(CVEYGrid* grid, const DictionaryConfig& config, CSQLConnectio
     const int id = grid->GetCellInt(1, row);
     // A failed delete is not reported: the grid reopens on what the table holds.
     DictionaryStore(config.kind, connection).Delete(id);
-    SeekEntry(grid, shown);
+    StandAfterDelete(grid, shown, row);
+}
+
+void StandAfterDelete(CVEYGrid* grid, const QString& shown, int row)
+{
+    // Reopened first, so that a table left empty shows no rows.
+    if (grid->IsOpen())
+        grid->Close(false);
+    if (grid->Open() && grid->GetRowCount() > 0)
+        SeekEntry(grid, shown);
     grid->SetCurRow(qMin(row, grid->LastRow()));
 }
 

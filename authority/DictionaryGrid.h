@@ -25,6 +25,9 @@ bool RunEntryDialog(QWidget* parent, CVEYGrid* grid, const DictionaryConfig& con
                     CSQLConnection* connection);
 // Deletes the current row and keeps the row index (the last row when fewer remain).
 void DeleteCurrent(CVEYGrid* grid, const DictionaryConfig& config, CSQLConnection* connection);
+// After a delete: reopens the grid at the deleted entry's place with the same row index (the last row
+// when fewer remain).
+void StandAfterDelete(CVEYGrid* grid, const QString& shown, int row);
 // Deletes the given ids and reopens the grid at its first row.
 void DeleteIds(CVEYGrid* grid, const DictionaryConfig& config, const QList<int>& ids, CSQLConnection* connection);
 // Seeks the bare text of a shown entry (its filing prefix left out).
