@@ -267,6 +267,75 @@ private slots:
         QCOMPARE(dlg.m_strText, QString("C-12"));
     }
 
+    void everyKindOpens_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("publishers") << 1 << "Słownik wydawców" << "Znak";
+        QTest::newRow("places") << 2 << "Słownik miejsc wydań" << "Kraków";
+        QTest::newRow("responsibility") << 3 << "Słownik oznaczeń odpowiedzialności" << "red. Jan Nowak";
+        QTest::newRow("titles") << 4 << "Słownik tytułów" << "\"Lalka\" : powieść";
+        QTest::newRow("series") << 5 << "Słownik tytułów serii" << "Poeci";
+        QTest::newRow("UKD") << 6 << "Słownik UKD" << "821.162.1";
+        QTest::newRow("call numbers") << 7 << "Słownik Sygnatur" << "C-12";
+        QTest::newRow("variant titles") << 9 << "Słownik Tytułów odmiennych" << "Lalka : powieść";
+    }
+    void everyKindOpens()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, first);
+        QVERIFY(m_db->exec("INSERT INTO SLOWN_WYD (SLWYD_TEXT) VALUES ('Znak');"
+                           "INSERT INTO SLOWN_MSCWYD (SLMSCWYD_TEXT) VALUES ('Kraków');"
+                           "INSERT INTO SLOWN_OZNODP (SLOZNODP_TEXT) VALUES ('red. Jan Nowak');"
+                           "INSERT INTO KAT_TYTUL (KTYT_DODAT, KTYT_TEKST) VALUES ('\"', 'Lalka\" : powieść');"
+                           "INSERT INTO SERIA (SER_TEKST) VALUES ('Poeci');"
+                           "INSERT INTO KAT_UKD (KUKD_TEKST) VALUES ('821.162.1');"
+                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP) VALUES (1, 10);"
+                           "INSERT INTO ZASOB (ZAS_OPIS_ID, ZKS_SYGNAT) VALUES (1, 'C-12');"));
+        if (kind == 9)
+            QVERIFY(m_db->exec("UPDATE KAT_TYTUL SET KTYT_DODAT = '', KTYT_TEKST = 'Lalka : powieść'"));
+        CDictionaryDlg dlg(nullptr, Conn());
+        dlg.m_nKind = kind;
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), title);
+        QVERIFY(dlg.m_grid->IsOpen());
+        QCOMPARE(dlg.m_grid->GetRowCount(), 1);
+        QCOMPARE(dlg.m_add->isHidden(), kind > 3);
+        QTest::keyClick(dlg.m_grid, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.m_strText, first);
+    }
+
+    void withdrawals()
+    {
+        QString error;
+        QVERIFY2(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_ID, KSINW_NAZWA) VALUES (101, 'Testowa A'), (102, 'Testowa B');"
+                           "INSERT INTO RODZ_UB (RUB_ID, RUB_TEKST) VALUES (101, 'Testowy ubytek');"
+                           "INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (1, 101, 7, '2024-05-01'), (2, 101, 8, '2024-05-02');"
+                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES (3, 10, 'Lalka', 'Prus, Bolesław');"
+                           "INSERT INTO ZASOB (ZAS_ID, ZAS_OPIS_ID, ZAS_KSINW_ID, ZKS_UB_ID) VALUES (11, 3, 102, 1), (12, 3, 101, 2);",
+                            &error),
+                 qPrintable(error));
+        CDictionaryDlg dlg(nullptr, Conn());
+        dlg.m_nKind = 8;
+        dlg.m_nInvBookId = 102;
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), QString("Ubytki"));
+        QCOMPARE(dlg.m_grid->GetColumnCount(), 6);
+        QCOMPARE(dlg.m_grid->m_columns.at(0).m_title, QString("Nr.ub."));
+        QCOMPARE(dlg.m_grid->GetRowCount(), 1);
+        dlg.OnPick();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.m_strWithdrawalNumber, QString("7"));
+        QCOMPARE(dlg.m_strText, QString("7"));
+        QCOMPARE(dlg.m_strTitleAuthor, QString("Lalka/Prus, Bolesław"));
+        QCOMPARE(dlg.m_nWithdrawalId, 1);
+        QCOMPARE(dlg.m_nCopyId, 11);
+        QCOMPARE(dlg.m_nDescriptionId, 3);
+    }
+
     void autoAddThroughTheDialog()
     {
         CDictionaryDlg dlg(nullptr, Conn());
