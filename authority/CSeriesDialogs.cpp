@@ -68,7 +68,8 @@ void CSeriesTitleDlg::moveEvent(QMoveEvent* event)
 void CSeriesTitleDlg::accept()
 {
     m_strTitle = m_edit->text();
-    if (m_strTitle.isEmpty()) {
+    // A title of blanks only would be stored empty once trimmed.
+    if (m_strTitle.trimmed().isEmpty()) {
         VeyMessageBox(QStringLiteral("Tytuł serii nie powinien być pusty!"), Vey::MB_OK);
         m_edit->setFocus();
         return;

@@ -121,10 +121,16 @@ private slots:
         TestMessageBoxes boxes;
         CSeriesTitleDlg dlg;
         dlg.show();
-        dlg.m_edit->setText("");
+        for (const QString& blank : {QString(), QString("   ")}) {
+            boxes.clear();
+            dlg.m_edit->setText(blank);
+            dlg.accept();
+            QCOMPARE(boxes.texts(), QStringList{"Tytuł serii nie powinien być pusty!"});
+            QVERIFY(dlg.isVisible());
+        }
+        dlg.m_edit->setText(" Poeci ");
         dlg.accept();
-        QCOMPARE(boxes.texts(), QStringList{"Tytuł serii nie powinien być pusty!"});
-        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     void replaceDialogChecks()
