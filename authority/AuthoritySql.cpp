@@ -1,0 +1,77 @@
+#include "AuthoritySql.h"
+
+#include "CSQLConnection.h"
+#include "CSQLQuery.h"
+
+namespace AuthoritySql {
+
+QString Lit(const QString& text)
+{
+    return QStringLiteral("'") + QuoteSQL(text, true) + QStringLiteral("'");
+}
+
+namespace {
+
+bool Run(CSQLConnection* connection, CSQLQuery& q, const QString& sql, int rowset, QString* error)
+{
+    if (!connection) {
+        if (error)
+            *error = QStringLiteral("no connection");
+        return false;
+    }
+    q.SetConnection(connection);
+    if (!q.Execute(sql, rowset)) {
+        if (error)
+            *error = q.GetErrorText();
+        q.Close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Exec(CSQLConnection* connection, const QString& sql, QString* error)
+{
+    CSQLQuery q;
+    if (!Run(connection, q, sql, 1, error))
+        return false;
+    q.Close();
+    return true;
+}
+
+bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error)
+{
+    out.clear();
+    CSQLQuery q;
+    if (!Run(connection, q, sql, 10, error))
+        return false;
+    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
+        for (int r = 0; r < n; ++r)
+            out.append(q.GetInt(0, r));
+    const bool ok = q.GetLastFetchResult() == SQL_NO_DATA || q.GetLastFetchResult() == SQL_SUCCESS ||
+                    q.GetLastFetchResult() == SQL_SUCCESS_WITH_INFO;
+    if (!ok && error)
+        *error = q.GetErrorText();
+    q.Close();
+    return ok;
+}
+
+bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, QString>>& out, QString* error)
+{
+    out.clear();
+    CSQLQuery q;
+    if (!Run(connection, q, sql, 1, error))
+        return false;
+    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
+        for (int r = 0; r < n; ++r)
+            out.append({q.GetInt(0, r), q.GetString(1, r)});
+    const bool ok = q.GetLastFetchResult() == SQL_NO_DATA || q.GetLastFetchResult() == SQL_SUCCESS ||
+                    q.GetLastFetchResult() == SQL_SUCCESS_WITH_INFO;
+    if (!ok && error)
+        *error = q.GetErrorText();
+    q.Close();
+    return ok;
+}
+
+} // namespace AuthoritySql

@@ -1,0 +1,179 @@
+#include "CDictionaryForm.h"
+
+#include "AppContext.h"
+#include "CProgramSettings.h"
+#include "CVEYGrid.h"
+#include "CVEYGridSearchEdit.h"
+#include "DictionaryGrid.h"
+#include "VeyMessageBox.h"
+
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const QString& text, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    b->resize(75, 23);
+    return b;
+}
+
+} // namespace
+
+CDictionaryForm::CDictionaryForm(int kind, const QString& caption, QWidget* parent, CSQLConnection* connection)
+    : QWidget(parent)
+    , m_config(DictionaryConfigFor(kind))
+    , m_caption(caption)
+    , m_connection(connection ? connection : &VeyApp().m_mainConnection)
+{
+    m_delete = Button(this, QStringLiteral("&Usuń"), 1734);
+    m_close = Button(this, QStringLiteral("&Zamknij"), 1815);
+    m_modify = Button(this, QStringLiteral("&Modyfikuj"), 1831);
+    m_add = Button(this, QStringLiteral("&Dodaj"), 1832);
+    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
+    m_grid->SetConnection(m_connection);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+    if (m_grid->SearchBox())
+        m_grid->SearchBox()->installEventFilter(this);
+    setWindowTitle(m_config.title);
+    resize(640, 440);
+    connect(m_add, &QPushButton::clicked, this, &CDictionaryForm::OnAdd);
+    connect(m_modify, &QPushButton::clicked, this, &CDictionaryForm::OnModify);
+    connect(m_delete, &QPushButton::clicked, this, &CDictionaryForm::OnDelete);
+    connect(m_close, &QPushButton::clicked, this, &CDictionaryForm::OnClose);
+}
+
+CDictionaryForm::~CDictionaryForm()
+{
+    if (m_grid && m_grid->IsOpen())
+        m_grid->Close(true);
+}
+
+void CDictionaryForm::showEvent(QShowEvent* event)
+{
+    if (!m_initialised)
+        OnInitialUpdate();
+    QWidget::showEvent(event);
+}
+
+void CDictionaryForm::OnInitialUpdate()
+{
+    m_initialised = true;
+    if (CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+    DictionaryGrid::SetUp(m_grid, m_config, m_caption);
+    setWindowTitle(m_config.title);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->resize(640, 440);
+        if (QWidget* area = frame->parentWidget())
+            frame->move(qMax(0, (area->width() - 640) / 2), qMax(0, (area->height() - 440) / 2));
+    }
+    UpdateButtons();
+}
+
+void CDictionaryForm::UpdateButtons()
+{
+    const bool rows = m_grid->IsOpen() && m_grid->GetRowCount() > 0;
+    m_modify->setEnabled(rows);
+    m_delete->setEnabled(rows);
+}
+
+void CDictionaryForm::OnAdd()
+{
+    DictionaryGrid::RunEntryDialog(this, m_grid, m_config, false, m_connection);
+    UpdateButtons();
+}
+
+void CDictionaryForm::OnModify()
+{
+    if (m_grid->GetRowCount() > 0)
+        DictionaryGrid::RunEntryDialog(this, m_grid, m_config, true, m_connection);
+    UpdateButtons();
+}
+
+void CDictionaryForm::OnDelete()
+{
+    if (m_grid->GetRowCount() > 0 &&
+        VeyMessageBox(QStringLiteral("Czy na pewno usunąć zapis?"), Vey::MB_ICONQUESTION | Vey::MB_YESNO) == Vey::IDYES)
+        DictionaryGrid::DeleteCurrent(m_grid, m_config, m_connection);
+    UpdateButtons();
+}
+
+void CDictionaryForm::OnClose()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+bool CDictionaryForm::HandleKey(int key)
+{
+    const bool rows = m_grid->IsOpen() && m_grid->GetRowCount() > 0;
+    switch (key) {
+    case Qt::Key_Insert: OnAdd(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (rows)
+            OnModify();
+        return true;
+    case Qt::Key_Delete:
+        if (rows)
+            OnDelete();
+        return true;
+    case Qt::Key_Escape: OnClose(); return true;
+    default: return false;
+    }
+}
+
+void CDictionaryForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+bool CDictionaryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CDictionaryForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    int w = width(), h = height();
+    if (w < 100)
+        w = 200;
+    if (h < 100)
+        h = 100;
+    const int bw = m_close->width(), bh = m_close->height();
+    const int top = h - 8 - bh;
+    int x = w - 8 - bw;
+    m_close->move(x, top);
+    for (QPushButton* b : {m_modify, m_add, m_delete}) {
+        x -= 8 + bw;
+        b->move(x, top);
+    }
+    DictionaryGrid::Place(m_grid, w, top);
+}
+
+CFormSlownWyd::CFormSlownWyd(QWidget* parent, CSQLConnection* connection)
+    : CDictionaryForm(DICT_PUBLISHERS, QStringLiteral("Wydawcy"), parent, connection)
+{
+}
+
+CFormSlownMscWyd::CFormSlownMscWyd(QWidget* parent, CSQLConnection* connection)
+    : CDictionaryForm(DICT_PLACES, QStringLiteral("Miejsca wydań"), parent, connection)
+{
+}
+
+CFormSlownOznOdp::CFormSlownOznOdp(QWidget* parent, CSQLConnection* connection)
+    : CDictionaryForm(DICT_RESPONSIBILITY, QStringLiteral("Oznaczenia odpowiedzialności"), parent, connection)
+{
+}

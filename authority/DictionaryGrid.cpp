@@ -1,0 +1,91 @@
+#include "DictionaryGrid.h"
+
+#include "CDictionaryEntryDlg.h"
+#include "CVEYGrid.h"
+#include "CVEYGridSearchEdit.h"
+#include "Convert.h"
+#include "DictionaryStore.h"
+
+namespace DictionaryGrid {
+
+void SetUp(CVEYGrid* grid, const DictionaryConfig& config, const QString& caption)
+{
+    if (grid->IsOpen())
+        grid->Close(true);
+    grid->SetColumnCount(2, 1);
+    grid->m_table = config.table;
+    grid->m_selectList = config.selectList;
+    grid->SetColumn(0, caption, 100, 1);
+    grid->m_sortColumn = 2;
+    grid->Open();
+}
+
+void Place(CVEYGrid* grid, int width, int buttonsTop)
+{
+    const int w = width - 24;
+    CVEYGridSearchEdit* box = grid->SearchBox();
+    const int boxH = box ? box->height() : 0;
+    const int gridH = qMax(20, buttonsTop - 8 - 8 - (box ? boxH + 8 : 0));
+    grid->setGeometry(8, 8, w, gridH);
+    if (box)
+        box->setGeometry(8, 8 + gridH + 8, w, boxH);
+}
+
+void SeekEntry(CVEYGrid* grid, const QString& shown)
+{
+    QString text, prefix;
+    SplitNumberPrefix(shown, text, prefix);
+    grid->Seek(text);
+}
+
+bool RunEntryDialog(QWidget* parent, CVEYGrid* grid, const DictionaryConfig& config, bool modify,
+                    CSQLConnection* connection)
+{
+    CDictionaryEntryDlg dlg(parent, connection);
+    dlg.m_strTable = config.table;
+    dlg.m_strTextColumn = config.textColumn;
+    dlg.m_strDodatColumn = config.prefixColumn;
+    if (modify) {
+        const int row = grid->GetCurRow();
+        dlg.m_bAddMode = false;
+        dlg.m_strText = grid->GetCellText(0, row);
+        dlg.m_strIdColumn = config.idColumn;
+        dlg.m_strId = QString::number(grid->GetCellInt(1, row));
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    SeekEntry(grid, dlg.m_strText);
+    return true;
+}
+
+void DeleteCurrent(CVEYGrid* grid, const DictionaryConfig& config, CSQLConnection* connection)
+{
+    const int row = grid->GetCurRow();
+    const QString shown = grid->GetCellText(0, row);
+    const int id = grid->GetCellInt(1, row);
+    // A failed delete is not reported: the grid reopens on what the table holds.
+    DictionaryStore(config.kind, connection).Delete(id);
+    StandAfterDelete(grid, shown, row);
+}
+
+void StandAfterDelete(CVEYGrid* grid, const QString& shown, int row)
+{
+    // Reopened first, so that a table left empty shows no rows.
+    if (grid->IsOpen())
+        grid->Close(false);
+    if (grid->Open() && grid->GetRowCount() > 0)
+        SeekEntry(grid, shown);
+    grid->SetCurRow(qMin(row, grid->LastRow()));
+}
+
+void DeleteIds(CVEYGrid* grid, const DictionaryConfig& config, const QList<int>& ids, CSQLConnection* connection)
+{
+    DictionaryStore store(config.kind, connection);
+    for (int id : ids)
+        store.Delete(id);
+    grid->ClearMarks();
+    grid->Seek(QString());
+    grid->SetCurRow(0);
+}
+
+} // namespace DictionaryGrid

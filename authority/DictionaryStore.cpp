@@ -1,0 +1,122 @@
+#include "DictionaryStore.h"
+
+#include "AuthoritySql.h"
+#include "CSQLConnection.h"
+#include "Convert.h"
+
+#include <QStringList>
+
+using AuthoritySql::Lit;
+
+DictionaryStore::DictionaryStore(int kind, CSQLConnection* connection)
+    : m_config(DictionaryConfigFor(kind))
+    , m_connection(connection)
+{
+    if (!m_config.editable())
+        m_config = DictionaryConfig();
+}
+
+int DictionaryStore::Find(const QString& prefix, const QString& text)
+{
+    if (!m_config.editable() || !m_connection)
+        return -1;
+    QList<int> ids;
+    if (!AuthoritySql::Ints(m_connection,
+                            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 AND %5 = %6 ORDER BY %1 LIMIT 1")
+                                .arg(m_config.idColumn, m_config.table, m_config.textColumn, Lit(text),
+                                     m_config.prefixColumn, Lit(prefix)),
+                            ids, &m_lastError))
+        return -1;
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+bool DictionaryStore::Exec(const QString& sql)
+{
+    return AuthoritySql::Exec(m_connection, sql, &m_lastError);
+}
+
+bool DictionaryStore::Insert(const QString& prefix, const QString& text)
+{
+    return Exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5)")
+                    .arg(m_config.table, m_config.prefixColumn, m_config.textColumn, Lit(prefix), Lit(text)));
+}
+
+DictionaryStore::SaveResult DictionaryStore::SaveEntry(const QString& typed, int id, const QString& original)
+{
+    if (typed.isEmpty())
+        return SaveResult::Empty;
+    const bool modify = id > 0;
+    if (modify && typed == original)
+        return SaveResult::Unchanged;
+    QString text, prefix;
+    SplitNumberPrefix(typed, text, prefix);
+    const int found = Find(prefix, text);
+    if (found < 0)
+        return SaveResult::Failed;
+    if (found > 0)
+        return SaveResult::Duplicate;
+    if (!modify)
+        return Insert(prefix, text) ? SaveResult::Saved : SaveResult::Failed;
+    QList<int> changed;
+    if (!AuthoritySql::Ints(m_connection,
+                            QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %6 = %7 RETURNING %6")
+                                .arg(m_config.table, m_config.prefixColumn, Lit(prefix), m_config.textColumn, Lit(text),
+                                     m_config.idColumn, QString::number(id)),
+                            changed, &m_lastError))
+        return SaveResult::Failed;
+    // An entry that another workstation deleted meanwhile is not there to change.
+    return changed.isEmpty() ? SaveResult::Failed : SaveResult::Saved;
+}
+
+QString DictionaryStore::MessageFor(SaveResult result, bool modify)
+{
+    switch (result) {
+    case SaveResult::Empty: return QStringLiteral("Hasło nie powinno być puste!");
+    case SaveResult::Duplicate: return QStringLiteral("Taki zapis już istnieje");
+    case SaveResult::Failed:
+        return modify ? QStringLiteral("Modyfikacja danych do słownika nie powiodła się!")
+                      : QStringLiteral("Dodawanie danych do słownika nie powiodło się!");
+    default: return QString();
+    }
+}
+
+bool DictionaryStore::Delete(int id)
+{
+    if (!m_config.editable())
+        return false;
+    return Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(m_config.table, m_config.idColumn).arg(id));
+}
+
+QStringList DictionaryStore::Units(int kind, const QString& text, const QString& separator)
+{
+    QStringList units;
+    if (text.isEmpty())
+        return units;
+    const QStringList pieces = separator.isEmpty() ? QStringList{text} : text.split(separator, Qt::KeepEmptyParts);
+    for (const QString& piece : pieces) {
+        const QStringList parts =
+            kind == DICT_RESPONSIBILITY ? piece.split(QStringLiteral("; "), Qt::KeepEmptyParts) : QStringList{piece};
+        for (const QString& unit : parts)
+            if (!unit.isEmpty())
+                units.append(unit);
+    }
+    return units;
+}
+
+bool DictionaryStore::AutoAdd(const QString& text, const QString& separator)
+{
+    if (text.isEmpty())
+        return true;
+    if (!m_config.editable() || !m_connection)
+        return false;
+    for (const QString& unit : Units(m_config.kind, text, separator)) {
+        QString rest, prefix;
+        SplitNumberPrefix(unit, rest, prefix);
+        const int found = Find(prefix, rest);
+        if (found < 0)
+            return false;
+        if (found == 0 && !Insert(prefix, rest))
+            return false;
+    }
+    return true;
+}

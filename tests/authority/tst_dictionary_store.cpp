@@ -1,0 +1,148 @@
+// The free-text dictionaries on a real database: the pieces the description editor adds, the entry
+// dialog's checks (letter case ignored in the duplicate check), and a write that fails.
+
+#include "AppContext.h"
+#include "DictionaryStore.h"
+#include "TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDictionaryStore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<TestDb::Fresh> m_db;
+    CSQLConnection* Conn() { return &m_db->connection(); }
+
+    // The rows of a dictionary as "prefix|text" in the order they were added, joined by "#".
+    QString Rows(int kind)
+    {
+        const DictionaryConfig c = DictionaryConfigFor(kind);
+        return m_db->scalar(QStringLiteral("SELECT COALESCE(string_agg(%1 || '|' || %2, '#' ORDER BY %3), '') FROM %4")
+                                .arg(c.prefixColumn, c.textColumn, c.idColumn, c.table));
+    }
+    void FailWrites(const QString& table)
+    {
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'write refused'; END$$;"
+                           "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON " + table +
+                           " FOR EACH ROW EXECUTE FUNCTION refuse_write();"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+    }
+    void init()
+    {
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        QVERIFY(m_db->ok());
+    }
+    void cleanup() { m_db.reset(); }
+
+    void autoAdd_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("existing"); // rows added before, "prefix|text" joined by "#"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("rows");     // the table afterwards
+
+        const QString a120(120, QLatin1Char('a'));
+        QTest::newRow("publishers cut at the separator") << 1 << "" << "PWN : Znak" << " : " << "|PWN#|Znak";
+        QTest::newRow("another page's separator is text") << 1 << "" << "PWN ; Znak" << " : " << "|PWN ; Znak";
+        QTest::newRow("places, present in another case") << 2 << "|warszawa" << "Warszawa ; Kraków" << " ; "
+                                                          << "|warszawa#|Kraków";
+        QTest::newRow("responsibility cut at separator and semicolon")
+            << 3 << "" << "oprac. Jan Kowalski ; tł. Ewa Lis, Adam Kot" << ", "
+            << "|oprac. Jan Kowalski #|tł. Ewa Lis#|Adam Kot";
+        QTest::newRow("a bracket goes to the prefix") << 2 << "" << "[Warszawa]" << " ; " << "[|Warszawa]";
+        QTest::newRow("quotation mark and apostrophe") << 1 << "" << "\"Iskry\" : Wyd. 'Znak'" << " : "
+                                                       << "\"|Iskry\"#|Wyd. 'Znak'";
+        QTest::newRow("at most ten leading marks") << 1 << "" << "((((((((((((Tytuł" << " : " << "((((((((((|((Tytuł";
+        QTest::newRow("text cut to 100 characters") << 2 << "" << "(" + a120 << " ; " << "(|" + a120.left(100);
+        QTest::newRow("empty pieces are passed over") << 1 << "" << " : PWN :  : " << " : " << "|PWN";
+        QTest::newRow("empty text") << 3 << "" << "" << ", " << "";
+        QTest::newRow("only blanks go to the prefix") << 1 << "" << "   " << " : " << "   |";
+    }
+    void autoAdd()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, existing);
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(QString, rows);
+        const DictionaryConfig c = DictionaryConfigFor(kind);
+        for (const QString& row : existing.split('#', Qt::SkipEmptyParts))
+            QVERIFY(m_db->exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('%4', '%5')")
+                                   .arg(c.table, c.prefixColumn, c.textColumn, row.section('|', 0, 0),
+                                        row.section('|', 1))));
+        DictionaryStore store(kind, Conn());
+        QVERIFY(store.AutoAdd(text, separator));
+        QCOMPARE(Rows(kind), rows);
+        // A second call finds every piece and adds nothing.
+        QVERIFY(store.AutoAdd(text, separator));
+        QCOMPARE(Rows(kind), rows);
+    }
+
+    void autoAddStopsAtAFailedInsert()
+    {
+        FailWrites("SLOWN_WYD");
+        DictionaryStore store(DICT_PUBLISHERS, Conn());
+        QVERIFY(!store.AutoAdd("PWN : Znak", " : "));
+        QCOMPARE(Rows(DICT_PUBLISHERS), QString());
+        QVERIFY(!DictionaryStore(DICT_TITLES, Conn()).AutoAdd("Tytuł", " : "));
+    }
+
+    void entryChecks()
+    {
+        DictionaryStore store(DICT_PLACES, Conn());
+        using R = DictionaryStore::SaveResult;
+        QCOMPARE(store.SaveEntry(""), R::Empty);
+        QCOMPARE(store.SaveEntry("warszawa"), R::Saved);
+        // Duplicates that differ only in letter case are refused, in add and in modify mode.
+        QCOMPARE(store.SaveEntry("WARSZAWA"), R::Duplicate);
+        const int id = m_db->scalar("SELECT SLMSCWYD_ID FROM SLOWN_MSCWYD").toInt();
+        QCOMPARE(store.SaveEntry("warszawa", id, "warszawa"), R::Unchanged);
+        QCOMPARE(store.SaveEntry("Warszawa", id, "warszawa"), R::Duplicate);
+        QCOMPARE(store.SaveEntry("Kraków", 0), R::Saved);
+        QCOMPARE(store.SaveEntry("kraków", id, "warszawa"), R::Duplicate);
+        QCOMPARE(Rows(DICT_PLACES), QString("|warszawa#|Kraków"));
+        QCOMPARE(store.SaveEntry("(Gdańsk)", id, "warszawa"), R::Saved);
+        QCOMPARE(store.SaveEntry("   "), R::Saved);
+        QCOMPARE(store.SaveEntry("Wrocław 'Ossolineum'"), R::Saved);
+        QCOMPARE(Rows(DICT_PLACES), QString("(|Gdańsk)#|Kraków#   |#|Wrocław 'Ossolineum'"));
+        // An entry deleted meanwhile cannot be changed.
+        QVERIFY(store.Delete(id));
+        QCOMPARE(store.SaveEntry("Sopot", id, "(Gdańsk)"), R::Failed);
+        QCOMPARE(Rows(DICT_PLACES), QString("|Kraków#   |#|Wrocław 'Ossolineum'"));
+    }
+
+    void entryWriteFailures()
+    {
+        DictionaryStore store(DICT_RESPONSIBILITY, Conn());
+        using R = DictionaryStore::SaveResult;
+        QCOMPARE(store.SaveEntry("red. Jan Nowak"), R::Saved);
+        const int id = m_db->scalar("SELECT SLOZNODP_ID FROM SLOWN_OZNODP").toInt();
+        FailWrites("SLOWN_OZNODP");
+        QCOMPARE(store.SaveEntry("tł. Ewa Lis"), R::Failed);
+        QCOMPARE(store.SaveEntry("oprac. Jan Nowak", id, "red. Jan Nowak"), R::Failed);
+        QCOMPARE(Rows(DICT_RESPONSIBILITY), QString("|red. Jan Nowak"));
+        QCOMPARE(DictionaryStore::MessageFor(R::Failed, false), QString("Dodawanie danych do słownika nie powiodło się!"));
+        QCOMPARE(DictionaryStore::MessageFor(R::Failed, true), QString("Modyfikacja danych do słownika nie powiodła się!"));
+        QCOMPARE(DictionaryStore::MessageFor(R::Duplicate, true), QString("Taki zapis już istnieje"));
+        QCOMPARE(DictionaryStore::MessageFor(R::Empty, false), QString("Hasło nie powinno być puste!"));
+    }
+
+    void unitsOfResponsibility()
+    {
+        QCOMPARE(DictionaryStore::Units(DICT_RESPONSIBILITY, "a; b, c", ", "), QStringList({"a", "b", "c"}));
+        QCOMPARE(DictionaryStore::Units(DICT_PUBLISHERS, "a; b : c", " : "), QStringList({"a; b", "c"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryStore)
+#include "tst_dictionary_store.moc"
