@@ -10,6 +10,7 @@
 #include "CWaitDlg.h"
 #include "MainFrameServices.h"
 #include "NoticeThreads.h"
+#include "SubsystemViews.h"
 
 #include <QThread>
 
@@ -81,6 +82,7 @@ bool CStageTwo::InitInstance()
 
     // 5. the templates of the windows of daily work
     m_templates = CreateDocTemplates();
+    InstallSubsystemViews(m_templates);
 
     // 6. shown maximised; the status window goes
     frame->showMaximized();

@@ -430,6 +430,15 @@ private slots:
         QCOMPARE(GetMainClientRect().height(), frame->height() - frame->menuBar()->height() - frame->statusBar()->height());
     }
 
+    // The subsystems' windows are reachable from the menus: their templates have views after stage two.
+    void subsystemWindowsHaveViews()
+    {
+        QVERIFY(start(Run{}));
+        for (DocKind k : {DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY})
+            QVERIFY2(stage()->Template(k)->CanOpen(), qPrintable(stage()->Template(k)->ViewClass()));
+        finish();
+    }
+
     // Opening windows of daily work: open or activate, open once, the copies' move, the withdrawals.
     void openingWindows()
     {
