@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace VolumeTest;
 
 namespace {
@@ -97,6 +99,42 @@ private slots:
         QCOMPARE(archive.m_nParityFound, 3);
         QCOMPARE(archive.JoinArchive(QStringLiteral("v"), QStringLiteral("joined")), 0);
         QCOMPARE(ReadBytes(work.filePath("joined")), ReadBytes(media.filePath("src")));
+    }
+
+    void newerAndOlderArchivers()
+    {
+        QTemporaryDir newer, older, work1, work2;
+        QVERIFY(WriteBytes(newer.filePath("src"), SourceBytes(3000)));
+        VolumeSetOptions options;
+        options.schemaVersion = 228;
+        int files = 0;
+        QCOMPARE(WriteVolumeSet(newer.filePath("src"), newer.path(), options, &files), 0);
+        MediaNames(newer.path(), files);
+        TestMessageBoxes boxes;
+        CVolumeArchive archive;
+        archive.SetWorkFolder(work1.path());
+        QCOMPARE(archive.CopyVolumesFromFolder(newer.path()), 0);
+        QVERIFY(boxes.anyContains(QStringLiteral("Wersja bazy w archiwum jest wyższa niż wersja aktualnej bazy.")));
+        QCOMPARE(QDir(work1.path()).entryList(QDir::Files).size(), 0);
+
+        // Headers without the identity check (an older archiver): one warning, then no more checks.
+        QVERIFY(WriteBytes(older.filePath("src"), SourceBytes(3000)));
+        QCOMPARE(WriteVolumeSet(older.filePath("src"), older.path(), VolumeSetOptions(), &files), 0);
+        for (const QString& n : {QStringLiteral("v000"), QStringLiteral("vv000")}) {
+            uint8_t s[512];
+            QVERIFY(GetSector(older.filePath(n), 0, s));
+            std::memset(s + 496, 0, 4);
+            VolumeFormat::SealSector(s, 500);
+            QVERIFY(PutSector(older.filePath(n), 0, s));
+        }
+        MediaNames(older.path(), files);
+        boxes.clear();
+        CVolumeArchive second;
+        second.SetWorkFolder(work2.path());
+        QCOMPARE(second.CopyVolumesFromFolder(older.path()), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("Wygląda na to, że zawartość tego archiwum")));
+        QCOMPARE(QDir(work2.path()).entryList(QDir::Files).size(), 2);
     }
 
     void mediaOneAfterAnother()
