@@ -2,6 +2,7 @@
 // rules, the context menu's state, and the choice of the folder.
 #include "AppContext.h"
 #include "CProgramSettings.h"
+#include "CProgressBarSink.h"
 #include "CQuickArchiveFilesDlg.h"
 #include "CVEYListCtrl.h"
 #include "CVolumeArchive.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QThread>
 #include <QtTest>
 
 using namespace VolumeTest;
@@ -157,6 +160,25 @@ private slots:
         dlg.OnDelete();
         QVERIFY(!QFile::exists(m_folder + QLatin1Char('/') + middle));
         QCOMPARE(dlg.m_list->GetItemCount(), 2);
+    }
+
+    void progressFromAWorker()
+    {
+        QProgressBar bar;
+        CProgressBarSink sink(&bar);
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath("in.zip"), SourceBytes(5 * 32768 + 10)));
+        QThread* worker = QThread::create([&] {
+            CVolumeArchive archive;
+            quint32 crc = 0;
+            archive.MaskCopy(dir.filePath("in.zip"), QStringLiteral(".out"), crc, &sink);
+        });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.maximum(), 6);
+        QCOMPARE(bar.value(), 6);
     }
 
     void chooseFolder()
