@@ -1,0 +1,195 @@
+// Packing a backup into a zip of one deflated entry and unpacking it again (libzip), and the free-space
+// queries of the wizard pages.
+#include "CVolumeArchive.h"
+
+#include "VeyMessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <sys/statvfs.h>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kZipBuffer = 65535;
+
+struct ProgressState {
+    IArchiveProgress* progress = nullptr;
+    int range = 1;
+    int last = -1;
+};
+
+void OnZipProgress(zip_t*, double fraction, void* state)
+{
+    auto* s = static_cast<ProgressState*>(state);
+    const int pos = int(fraction * s->range);
+    if (s->progress && pos != s->last) {
+        s->last = pos;
+        s->progress->SetPos(pos);
+    }
+}
+
+int ProgressRangeFor(qint64 size) { return int(std::min<qint64>(size / kZipBuffer + 1, 0x7FFFFFFF)); }
+
+void StartProgress(IArchiveProgress* progress, int range)
+{
+    if (progress) {
+        progress->SetRange(0, range);
+        progress->SetStep(1);
+        progress->SetPos(0);
+    }
+}
+
+QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+} // namespace
+
+int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const QString& zipName,
+                         IArchiveProgress* progress)
+{
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    const QString zipPath = dir + zipName;
+    if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
+        throw ArchiveFileException(zipPath, QStringLiteral("folder does not exist"));
+    // The archive starts as an empty private file; libzip keeps an existing file's mode when it replaces it.
+    {
+        QFile placeholder(zipPath);
+        if (!CreatePrivateFile(placeholder))
+            throw ArchiveFileException(zipPath, placeholder.errorString());
+    }
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za)
+        throw ArchiveFileException(zipPath, QStringLiteral("zip_open error %1").arg(error));
+    ProgressState state{progress, ProgressRangeFor(QFileInfo(filePath).size()), -1};
+    StartProgress(progress, state.range);
+    if (progress)
+        zip_register_progress_callback_with_state(za, 0.001, OnZipProgress, nullptr, &state);
+
+    bool added = false;
+    QFile probe(filePath);
+    if (probe.open(QIODevice::ReadOnly)) {
+        probe.close();
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(filePath).constData(), 0, -1);
+        if (src) {
+            const QByteArray entry = QFileInfo(filePath).fileName().toUtf8();
+            const zip_int64_t index = zip_file_add(za, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0)
+                zip_source_free(src);
+            else
+                added = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
+        }
+    }
+    if (!added) {
+        zip_discard(za);
+        QFile::remove(zipPath);
+        VeyMessageBox(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return -26;
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        VeyMessageBox(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return -26;
+    }
+    QFile::setPermissions(zipPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (progress)
+        progress->SetPos(state.range);
+    return 0;
+}
+
+int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress)
+{
+    QString dir = destFolder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        throw ArchiveFileException(zipPath, QStringLiteral("zip_open error %1").arg(error));
+    struct Closer {
+        zip_t* za;
+        ~Closer() { zip_discard(za); }
+    } closer{za};
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    int result = 0;
+    if (zip_get_num_entries(za, 0) >= 1 && zip_stat_index(za, 0, 0, &st) == 0 && (st.valid & ZIP_STAT_NAME)) {
+        // Only the entry's own file name is used: a stored path cannot place the file elsewhere.
+        const QString name = QFileInfo(QString::fromUtf8(st.name)).fileName();
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
+            m_unpackedPath = dir + name;
+            if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
+                throw ArchiveFileException(m_unpackedPath, QStringLiteral("folder does not exist"));
+            QFile out(m_unpackedPath);
+            if (!CreatePrivateFile(out))
+                throw ArchiveFileException(m_unpackedPath, out.errorString());
+            const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+            StartProgress(progress, ProgressRangeFor(size));
+            zip_file_t* zf = zip_fopen_index(za, 0, 0);
+            if (zf) {
+                QByteArray buffer(int(kZipBuffer), Qt::Uninitialized);
+                bool ok = true;
+                for (;;) {
+                    const zip_int64_t got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+                    if (got < 0) {
+                        ok = false;
+                        break;
+                    }
+                    if (got == 0)
+                        break;
+                    if (out.write(buffer.constData(), got) != got) {
+                        ok = false;
+                        break;
+                    }
+                    if (progress)
+                        progress->StepIt();
+                }
+                if (zip_fclose(zf) != 0)
+                    ok = false;
+                out.close();
+                result = ok && out.error() == QFileDevice::NoError ? 1 : 0;
+            }
+        }
+    }
+    if (result != 1)
+        VeyMessageBox(QStringLiteral("Błąd przy dekompresji archiwum..."), Vey::MB_OK | Vey::MB_ICONERROR);
+    return result;
+}
+
+qint64 CVolumeArchive::GetFreeBytes(const QString& rootPath)
+{
+    struct statvfs st;
+    const QString path = rootPath.isEmpty() ? QDir::currentPath() : rootPath;
+    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) {
+        const int e = errno;
+        VeyMessageBox(QStringLiteral("Nie mogę odczytać wolnego miejsca na dysku!\n\npowód:  %1kod błędu:  %2")
+                          .arg(SystemText(e))
+                          .arg(e),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        return -1;
+    }
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+qint64 CVolumeArchive::GetFreeKilobytes(const QString& path)
+{
+    // The file system that holds the path (the current folder for a relative or empty one).
+    QString probe = path.isEmpty() ? QDir::currentPath() : QDir(path).absolutePath();
+    while (!QFileInfo::exists(probe) && probe != QLatin1String("/"))
+        probe = QFileInfo(probe).absolutePath();
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(probe).constData(), &st) != 0) {
+        VeyMessageBox(QStringLiteral("Przy odczycie wolnego miejsca na dysku wystąpił błąd nr %1.").arg(errno),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        return -1;
+    }
+    return qint64(st.f_bavail) * qint64(st.f_frsize) / 1024;
+}

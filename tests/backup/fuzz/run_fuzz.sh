@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the volume-reader fuzz target with clang's libFuzzer and AddressSanitizer and runs it for a
+# bounded time. Exit 77 (skipped) when clang or its fuzzer runtime is not installed.
+# Usage: run_fuzz.sh SOURCE_ROOT WORK_DIR [SECONDS]
+set -euo pipefail
+root=$1
+work=$2
+seconds=${3:-20}
+cxx=$(command -v clang++ || true)
+if [[ -z "$cxx" ]]; then
+  echo "fuzz: clang++ not installed, skipped"
+  exit 77
+fi
+mkdir -p "$work/corpus"
+probe="$work/probe.cpp"
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
+if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$work/probe" 2>/dev/null; then
+  echo "fuzz: the libFuzzer runtime (libclang-rt-dev) is not installed, skipped"
+  exit 77
+fi
+"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I "$root/backup" "$root/backup/VolumeFormat.cpp" "$root/tests/backup/fuzz/fuzz_volume_reader.cpp" \
+  -o "$work/fuzz_volume_reader"
+"$work/fuzz_volume_reader" -max_total_time="$seconds" -runs=5000000 -max_len=16384 -rss_limit_mb=1024 \
+  -artifact_prefix="$work/" "$work/corpus"
