@@ -12,6 +12,12 @@ QString Q(const QString& v) { return QuoteSQL(v, true); }
 constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
 constexpr unsigned kError = Vey::MB_ICONERROR;
 
+// The hour of a reservation (hours before the decimal separator, minutes after it) as "14:30".
+QString HourText(QString godz)
+{
+    return godz.replace(QLatin1Char('.'), QLatin1Char(':')).replace(QLatin1Char(','), QLatin1Char(':'));
+}
+
 CProgramSettings* Settings() { return VeyApp().m_settings; }
 } // namespace
 
@@ -113,7 +119,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     const bool reserved = !m_query.IsNull(7);
     const bool ownReservation = reserved && m_query.GetInt(7) == readerId;
     const QString reservedUntil = reserved ? m_query.GetString(8) + QLatin1Char(' ') +
-                                                 m_query.GetString(9).replace(QLatin1Char('.'), QLatin1Char(':'))
+                                                 HourText(m_query.GetString(9))
                                            : QString();
     m_query.Close();
 
@@ -180,7 +186,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
             ok = false;
         else if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
             refusal = reservedMsg + m_query.GetString(0) + QLatin1Char(' ') +
-                      m_query.GetString(1).replace(QLatin1Char('.'), QLatin1Char(':')) + QStringLiteral(".");
+                      HourText(m_query.GetString(1)) + QStringLiteral(".");
         m_query.Close();
     }
     if (ok && refusal.isEmpty() && withdrawnNow)
