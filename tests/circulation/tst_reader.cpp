@@ -5,6 +5,8 @@
 #include "PasswordDigest.h"
 #include "TestMessageBoxes.h"
 
+#include <thread>
+
 class TestReader : public QObject {
     Q_OBJECT
     CircFixture f;
@@ -207,6 +209,8 @@ private slots:
         QCOMPARE(c.DescribeCode("nope", a, b, d), 0);
     }
 
+    void deletionSeesLoanMadeMeanwhile();
+
     void deletesReaderWithoutLoansOnly()
     {
         const int a = f.reader("Nowak", "Jan", "3b", "R001");
@@ -228,6 +232,47 @@ private slots:
         QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
     }
 };
+
+// A loan made at another desk while the deletion waits for the reader's row stops the deletion.
+void TestReader::deletionSeesLoanMadeMeanwhile()
+{
+    const int a = f.reader("Nowak", "Jan", "3b");
+    const int k = f.copy("Lalka", 1, "K1");
+    CSQLConnection desk;
+    desk.SetDSN(f.db->connectionString());
+    QVERIFY(desk.Open());
+    QVERIFY(desk.BeginTrans());
+    CSQLQuery q;
+    q.SetConnection(&desk);
+    q.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    QString out;
+    QVERIFY(q.ExecScalarString(out, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(a)));
+    QVERIFY(q.Execute(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')")
+                          .arg(a).arg(k), 1));
+    q.Close();
+    CSQLQuery mine;
+    mine.SetConnection(&VeyApp().m_mainConnection);
+    QString pid;
+    QVERIFY(mine.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+    TestMessageBoxes boxes;
+    boxes.queueAnswer(Vey::IDYES);
+    int result = -1;
+    CCzyt c;
+    std::thread t([&] { result = c.UsunCzytelnika(a); });
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        QTest::qWait(50);
+        waiting = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1 AND "
+                                                     "wait_event_type='Lock'").arg(pid)) == "1";
+    }
+    QVERIFY(desk.CommitTrans());
+    t.join();
+    desk.Close();
+    QVERIFY(waiting);
+    QCOMPARE(result, 0);
+    QCOMPARE(boxes.texts().last(), QStringLiteral("Nie można usunąć czytelnika - ma wypożyczone książki."));
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZW || V FROM uCZYTL WHERE ID=%1").arg(a)), QStringLiteral("Nowak1"));
+}
 
 QTEST_GUILESS_MAIN(TestReader)
 #include "tst_reader.moc"
