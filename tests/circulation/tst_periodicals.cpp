@@ -2,6 +2,7 @@
 // same issue at once.
 
 #include "CCzyt.h"
+#include "CPeriodicalChoice.h"
 #include "CircFixture.h"
 #include "Convert.h"
 #include "SafeBoxes.h"
@@ -64,6 +65,21 @@ private slots:
             QCOMPARE(f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(i)), DateFromToday(3));
             QCOMPARE(f.count("SELECT count(*) FROM uODW"), 1);
         }
+    }
+
+    void choosesEachIssueOnce()
+    {
+        TestMessageBoxes boxes;
+        CPeriodicalChoice choice;
+        QVERIFY(choice.Add(7));
+        QVERIFY(choice.Add(3));
+        QVERIFY(!choice.Add(7));
+        QCOMPARE(choice.Issues(), (QList<int>{7, 3}));
+        QCOMPARE(boxes.texts(), QStringList{"Pozycję już wybrałeś!"});
+        QCOMPARE(CPeriodicalChoice::CountText(1), QStringLiteral("Wybrano : 1 pozycję"));
+        QCOMPARE(CPeriodicalChoice::CountText(3), QStringLiteral("Wybrano : 3 pozycje"));
+        for (int n : {0, 5, 12, 22})
+            QVERIFY(CPeriodicalChoice::CountText(n).endsWith(" pozycji"));
     }
 
     void holdsOneCopyAndReturnsIt()
