@@ -48,7 +48,8 @@ QString IfNotExists(QString sql)
 
 // The objects of the current schema that no step of the chain makes: the history of backups, restores
 // and the creation that the backup age is read from (the server kept it outside the database before) and
-// the unique name key of the active readers. A database that reached 2.27, now or with an earlier
+// the unique name key of the active readers, and the lending desk's guards (one loan per book copy, one
+// PESEL and one barcode per active reader). A database that reached 2.27, now or with an earlier
 // program, gets what it lacks here, in one transaction; one that has both sees a single query. The
 // history starts with the creation row that the backup age needs, dated now. Active readers that share
 // name, class and school keep the key from being built: that is logged and passed over.
@@ -57,14 +58,17 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     CSchemaStepRunner r(query, logger, transactionOpen);
     bool ok = false;
     const QStringList missing = r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer)"),
+                                                      "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
+                                                      "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer)"),
                                        &ok)
                                     .value(0);
-    if (!ok || missing.size() != 2)
+    if (!ok || missing.size() != 3)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
-    if (!history && !nameKey)
+    // The lending desk's guards: one loan per book copy, one PESEL and one barcode per active reader.
+    const bool loanGuards = missing[2] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards)
         return 1;
     if (!r.Begin())
         return -1;
@@ -80,6 +84,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     }
     if (ok && nameKey)
         ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uCZYTL_NAZIM"))));
+    if (ok && loanGuards)
+        ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uCZYTL_PESEL_V")))) &&
+             r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uCZYTL_KOD_V")))) &&
+             r.ReplaceTrigger(QStringLiteral("trig_wypoz")) &&
+             r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uWYPOZ_WOL_CZ"))));
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

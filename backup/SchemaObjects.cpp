@@ -25,6 +25,8 @@ const TriggerText kTriggers[] = {
     {"nadaj_numer_svr", "SERVER", "CREATE TRIGGER nadaj_numer_svr BEFORE INSERT ON SERVER FOR EACH ROW EXECUTE FUNCTION nadaj_numer_svr()"},
     {"nadaj_numer_usr", "USERS", "CREATE TRIGGER nadaj_numer_usr BEFORE INSERT ON USERS FOR EACH ROW EXECUTE FUNCTION nadaj_numer_usr()"},
     {"trig_rejestr", "uCZYTL", "CREATE TRIGGER trig_rejestr AFTER UPDATE ON uCZYTL FOR EACH ROW EXECUTE FUNCTION trig_rejestr()"},
+    {"trig_wypoz", "uWYPOZ",
+     "CREATE TRIGGER trig_wypoz BEFORE INSERT OR UPDATE OF WOL_ID, CZ_ID ON uWYPOZ FOR EACH ROW EXECUTE FUNCTION trig_wypoz()"},
 };
 
 const TriggerText* FindTrigger(const QString& name)

@@ -555,6 +555,9 @@ CREATE INDEX IX_uCZYTL_KODRFID ON uCZYTL (KODRFID);
 -- Two active readers may not share name, class and school: an insert or save that would do so fails.
 -- Deleted readers (V = 0) keep their rows under the name key "ŻŻ" and their id.
 CREATE UNIQUE INDEX IX_uCZYTL_NAZIM ON uCZYTL (NAZIM, KLASA, SZK) NULLS NOT DISTINCT WHERE V = 1;
+-- Nor may two active readers share a PESEL number or a barcode.
+CREATE UNIQUE INDEX IX_uCZYTL_PESEL_V ON uCZYTL (PESEL) WHERE V = 1 AND PESEL IS NOT NULL AND PESEL <> '';
+CREATE UNIQUE INDEX IX_uCZYTL_KOD_V ON uCZYTL (KOD) WHERE V = 1 AND KOD IS NOT NULL AND KOD <> '';
 
 -- Register of changes to reader data, written by trig_rejestr.
 CREATE TABLE REJ_ZM (
@@ -578,6 +581,8 @@ CREATE TABLE uWYPOZ (
 );
 CREATE INDEX IX_uWYPOZ_CZ_ID ON uWYPOZ (CZ_ID);
 CREATE INDEX IX_uWYPOZ_WOL_ID ON uWYPOZ (WOL_ID);
+-- A reader holds at most one copy of a periodical issue; a book copy has at most one loan (trig_wypoz).
+CREATE UNIQUE INDEX IX_uWYPOZ_WOL_CZ ON uWYPOZ (WOL_ID, CZ_ID);
 
 -- Loan history; inserted by position: keep the order.
 CREATE TABLE uSTWYP (
@@ -828,6 +833,23 @@ END
 $$;
 GO
 
+-- A book copy (ZAS_TYP 0) is lent to one reader at a time. The copy's row is locked first, so two
+-- loans of one copy made at the same moment meet here and the second sees the first.
+CREATE FUNCTION trig_wypoz() RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    typ integer;
+BEGIN
+    SELECT ZAS_TYP INTO typ FROM ZASOB WHERE ZAS_ID = NEW.WOL_ID FOR UPDATE;
+    IF COALESCE(typ, 0) <> 1 AND EXISTS (SELECT 1 FROM uWYPOZ WHERE WOL_ID = NEW.WOL_ID AND CZ_ID <> NEW.CZ_ID) THEN
+        RAISE EXCEPTION 'copy % is already on loan', NEW.WOL_ID USING ERRCODE = 'unique_violation';
+    END IF;
+    RETURN NEW;
+END
+$$;
+GO
+
 CREATE TRIGGER trig_hasla BEFORE INSERT ON HASLA_OS FOR EACH ROW EXECUTE FUNCTION trig_hasla();
 CREATE TRIGGER TRIG_WLASC BEFORE INSERT ON SLOWA_KL FOR EACH ROW EXECUTE FUNCTION trig_wlasc();
 CREATE TRIGGER nadaj_numer_ksinw BEFORE INSERT ON KSIEGA_INW FOR EACH ROW EXECUTE FUNCTION nadaj_numer_ksinw();
@@ -837,6 +859,7 @@ CREATE TRIGGER nadaj_numer_spn BEFORE INSERT ON SPOS_NAB FOR EACH ROW EXECUTE FU
 CREATE TRIGGER nadaj_numer_svr BEFORE INSERT ON SERVER FOR EACH ROW EXECUTE FUNCTION nadaj_numer_svr();
 CREATE TRIGGER nadaj_numer_usr BEFORE INSERT ON USERS FOR EACH ROW EXECUTE FUNCTION nadaj_numer_usr();
 CREATE TRIGGER trig_rejestr AFTER UPDATE ON uCZYTL FOR EACH ROW EXECUTE FUNCTION trig_rejestr();
+CREATE TRIGGER trig_wypoz BEFORE INSERT OR UPDATE OF WOL_ID, CZ_ID ON uWYPOZ FOR EACH ROW EXECUTE FUNCTION trig_wypoz();
 GO
 
 ------------------------------------------------------------------------------------------------------------

@@ -1,0 +1,129 @@
+#pragma once
+// One reader's account at the lending desk: loads a uCZYTL row, lets an editor change a copy of it,
+// checks and saves it, deletes (anonymises) readers, classifies typed or scanned codes, and lends and
+// takes back copies and periodical issues for the reader it holds. All work goes to the main connection.
+
+#include "CReaderRecord.h"
+#include "CSQLQuery.h"
+#include "VEYTable.h"
+
+#include <QList>
+#include <QString>
+
+class CUDS;
+
+class CCzyt {
+public:
+    CCzyt();
+    // An account working on another connection (a second desk in tests and benchmarks).
+    explicit CCzyt(CSQLConnection* connection);
+    virtual ~CCzyt();
+
+    void Reset();
+    bool LoadById(int id);
+    bool LoadByKod(const QString& kod);
+
+    int GetId() const { return m_loaded.ID; }
+    QString GetNazw() const { return m_loaded.NAZW; }
+    QString GetImie() const { return m_loaded.IMIE; }
+    QString GetKlasa() const { return m_loaded.KLASA; }
+    QString GetSzk() const { return m_loaded.SZK; }
+    QString GetKod() const { return m_loaded.KOD; }
+    QString GetKodRfid() const { return m_loaded.KODRFID; }
+    QString GetAdres() const { return m_loaded.ADRES; }
+    QString GetTel() const { return m_loaded.TEL; }
+    QString GetUwagi() const { return m_loaded.UWAGI; }
+    QString GetDataFt() const { return m_loaded.DATAFT; }
+    QString GetDataPr() const { return m_loaded.DATAPR; }
+    QString GetDataAm() const { return m_loaded.DATAAM; }
+    QString GetBdZrdlDn() const { return m_loaded.BD_ZRDLDN; }
+    QString GetBdInfoDb() const { return m_loaded.BD_INFODB; }
+    QString GetBdSprz() const { return m_loaded.BD_SPRZ; }
+    QString GetPesel() const { return m_loaded.PESEL; }
+    QString GetNazim() const { return m_loaded.NAZIM; }
+    int GetV() const { return m_loaded.V; }
+    int GetUserPrId() const { return m_loaded.USERPR_ID; }
+    int GetUserAmId() const { return m_loaded.USERAM_ID; }
+    const QByteArray& GetFoto() const { return m_loaded.FOTO; }
+    int GetFotoLen() const { return m_loaded.FOTO_LEN; }
+
+    void SetNazw(const QString& v) { m_edited.NAZW = v; }
+    void SetImie(const QString& v) { m_edited.IMIE = v; }
+    void SetKlasa(const QString& v) { m_edited.KLASA = v; }
+    void SetSzk(const QString& v) { m_edited.SZK = v; }
+    void SetKod(const QString& v) { m_edited.KOD = v; }
+    void SetKodRfid(const QString& v) { m_edited.KODRFID = v; }
+    void SetAdres(const QString& v) { m_edited.ADRES = v; }
+    void SetTel(const QString& v) { m_edited.TEL = v; }
+    void SetUwagi(const QString& v) { m_edited.UWAGI = v; }
+    void SetDataFt(const QString& v) { m_edited.DATAFT = v; }
+    void SetDataPr(const QString& v) { m_edited.DATAPR = v; }
+    void SetDataAm(const QString& v) { m_edited.DATAAM = v; }
+    void SetBdZrdlDn(const QString& v) { m_edited.BD_ZRDLDN = v; }
+    void SetBdInfoDb(const QString& v) { m_edited.BD_INFODB = v; }
+    void SetBdSprz(const QString& v) { m_edited.BD_SPRZ = v; }
+    void SetPesel(const QString& v) { m_edited.PESEL = v; }
+    void SetV(int v) { m_edited.V = v; }
+    void SetUserPrId(int id) { m_edited.USERPR_ID = id; }
+    void SetUserAmId(int id) { m_edited.USERAM_ID = id; }
+    void SetFoto(const QByteArray& bytes, int length);
+
+    // The password as shown: "vey" for a stored digest, else the stored text.
+    QString GetHaslo() const;
+    // "vey" keeps the stored value; "" removes it; "vey..." is kept in clear; anything else is digested.
+    void SetHaslo(const QString& text);
+
+    int IsModified() const { return m_edited.DiffersFrom(m_loaded) ? 1 : 0; }
+    // 1 saved, 0 not saved; GetSaveResult tells why (0 saved, 1 same data, 2 barcode, 4 PESEL, 9 other).
+    int Save();
+    int GetSaveResult() const { return m_saveResult; }
+    int AllocateId();
+    int UsunCzytelnika(int id);
+    bool HasLoans();
+
+    // 1 a reader's barcode, 2 a copy's barcode, 3 an inventory number of a copy in stock, 0 none, -1 error.
+    int FindInwKod(const QString& code, bool noInventoryNumber);
+    int DescribeCode(const QString& code, QString& a, QString& b, QString& c);
+    static QString FormatReaderInfo(const QString& name, const QString& klasa, const QString& szkola);
+    // condition: an SQL condition built by the caller with its values quoted.
+    static bool FindSimilarReader(CSQLQuery& query, const QString& condition, QString& name,
+                                  QString& klasa, QString& szkola);
+
+    // ---- loans and returns ----
+    int Wypoz(const QString& code, int readerId);
+    int Zwrot(const QString& code, int readerId, bool confirm, bool isInventoryNumber);
+    int UsunOstatnieWypozyczenie();
+    void Odwiedziny();
+    int WypozCz(int issueId, int readerId);
+    int ZwrotCz(int issueId, int readerId, bool confirm);
+
+    // The message shown when the link to the database died during a change.
+    static QString LostLinkMessage();
+
+    // The last batch (for tests and the loan card).
+    int GetLastBatchReader() const { return m_lastReader; }
+    const QList<int>& GetLastBatch() const { return m_lastCopies; }
+
+private:
+    bool Load(const QString& text, bool byKod);
+    int CheckDuplicates();
+    bool LoadIfOther(int readerId);
+    // Number and book of an inventory-number code; false (after the message) when either is wrong.
+    bool ParseInventoryNumber(const QString& code, int& number, int& book);
+    QString CopyCondition(const QString& code, bool inventory, int number, int book) const;
+    // Ends a loan transaction: commit when ok, else roll back; the messages name the operation.
+    bool FinishTransaction(bool ok, const QString& op);
+    bool Exec(const QString& sql);
+    // Runs a statement returning at most one value; false when it failed; noRow set when no row came.
+    bool Scalar(const QString& sql, QString& out, bool& noRow);
+
+    CSQLConnection* m_conn = nullptr;
+    VEYTable m_table;
+    CSQLQuery m_query;
+    CReaderRecord m_loaded;
+    CReaderRecord m_edited;
+    int m_lastReader = -1;
+    QList<int> m_lastCopies;
+    CUDS* m_pUDS = nullptr;
+    int m_saveResult = 9;
+};

@@ -1,0 +1,342 @@
+// Loans and returns of book copies, the undo of the last loans and the visit record.
+#include "CCzyt.h"
+
+#include "AppContext.h"
+#include "CProgramSettings.h"
+#include "CUDS.h"
+#include "Convert.h"
+#include "VeyMessageBox.h"
+
+namespace {
+QString Q(const QString& v) { return QuoteSQL(v, true); }
+constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
+constexpr unsigned kError = Vey::MB_ICONERROR;
+
+// The hour of a reservation (hours before the decimal separator, minutes after it) as "14:30".
+QString HourText(QString godz)
+{
+    return godz.replace(QLatin1Char('.'), QLatin1Char(':')).replace(QLatin1Char(','), QLatin1Char(':'));
+}
+
+CProgramSettings* Settings() { return VeyApp().m_settings; }
+} // namespace
+
+bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
+{
+    const long long n = DigitsPrefix(code).toLongLong();
+    number = n > 0x7fffffff ? 0 : int(n);
+    book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code)) : -1;
+    if (number < 1) {
+        VeyMessageBox(QStringLiteral("Błędny numer inwentarzowy (") + code + QStringLiteral(")."), kInfo);
+        return false;
+    }
+    if (book < 0) {
+        VeyMessageBox(QStringLiteral("Nieznana księga inwentarzowa (") + code + QStringLiteral(")."), kInfo);
+        return false;
+    }
+    return true;
+}
+
+QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, int book) const
+{
+    if (inventory)
+        return QStringLiteral("ZAS_KSINW_ID=%1 AND ZAS_NRI=%2").arg(book).arg(number);
+    return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
+}
+
+bool CCzyt::FinishTransaction(bool ok, const QString& op)
+{
+    CSQLConnection& conn = *m_conn;
+    if (ok) {
+        if (conn.CommitTrans())
+            return true;
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : op + QStringLiteral(" : Commit() ERROR"), kError);
+        return false;
+    }
+    const bool rolledBack = conn.RollbackTrans();
+    if (conn.m_linkLost)
+        VeyMessageBox(LostLinkMessage(), kError);
+    else
+        VeyMessageBox(op + (rolledBack ? QStringLiteral(" : Rollback() OK") : QStringLiteral(" : Rollback() ERROR")),
+                      kError);
+    return false;
+}
+
+void CCzyt::Odwiedziny()
+{
+    if (!Exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')")
+                  .arg(m_loaded.ID).arg(DateFromToday(0))))
+        VeyMessageBox(QStringLiteral("CCzyt::Odwiedziny ERR Open"));
+}
+
+int CCzyt::Wypoz(const QString& codeIn, int readerId)
+{
+    const QString code = codeIn.trimmed();
+    const QString unknown =
+        QStringLiteral("Nie ma takiego numeru inwentarzowego lub kodu kreskowego (") + code + QStringLiteral(").");
+    const int kind = FindInwKod(code, false);
+    int number = 0, book = -1;
+    switch (kind) {
+    case -1:
+        VeyMessageBox(QStringLiteral("CCzyt::FindInwKod ERR"), kError);
+        return 0;
+    case 0:
+        VeyMessageBox(unknown, kInfo);
+        return 0;
+    case 1:
+        VeyMessageBox(QStringLiteral("Ten kod kreskowy jest kodem czytelnika (") + code + QStringLiteral(")."), kInfo);
+        return 0;
+    case 3:
+        if (!ParseInventoryNumber(code, number, book))
+            return 0;
+        break;
+    default:
+        break;
+    }
+    LoadIfOther(readerId);
+
+    // Checks before the transaction give the librarian the right message; they run again inside it
+    // with the copy locked, so two desks cannot lend one copy at the same moment.
+    if (!m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZKS_UB_ID, OPIS_TYTUL, OPIS_AUTOR, "
+                                        "OPIS_RKS_ID, Z.CZ_ID, Z.DT_ODB, Z.GODZ FROM OPIS, ZASOB LEFT OUTER JOIN "
+                                        "uZAM Z ON Z.WOL_ID = ZAS_ID AND ( Z.STATUS IS NULL OR Z.STATUS=1 ) "
+                                        "WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
+                             CopyCondition(code, kind == 3, number, book),
+                         1) ||
+        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+        m_query.Close();
+        VeyMessageBox(unknown, kInfo);
+        return 0;
+    }
+    const int copyId = m_query.GetInt(0);
+    const bool withdrawn = !m_query.IsNull(3);
+    bool setBook = false, textbook = false;
+    if (!m_query.IsNull(6) && m_pUDS) {
+        const int rks = m_query.GetInt(6);
+        setBook = rks == m_pUDS->m_setBookKindId;
+        textbook = rks == m_pUDS->m_textbookKindId;
+    }
+    const bool reserved = !m_query.IsNull(7);
+    const bool ownReservation = reserved && m_query.GetInt(7) == readerId;
+    const QString reservedUntil = reserved ? m_query.GetString(8) + QLatin1Char(' ') +
+                                                 HourText(m_query.GetString(9))
+                                           : QString();
+    m_query.Close();
+
+    QString out;
+    bool noRow = true;
+    if (!m_query.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1)) {
+        m_query.Close();
+        VeyMessageBox(unknown, kInfo);
+        return 0;
+    }
+    if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0) {
+        const int holder = m_query.GetInt(0);
+        const QString due = m_query.GetString(1);
+        m_query.Close();
+        if (holder == readerId)
+            return Zwrot(code, readerId, true, kind == 3);
+        VeyMessageBox(QStringLiteral("Pozycja wypożyczona do ") + due + QStringLiteral("."), kInfo);
+        return 0;
+    }
+    m_query.Close();
+    const QString reservedMsg = QStringLiteral("Pozycja ") + code + QStringLiteral(" jest zamówiona do ");
+    if (reserved && !ownReservation) {
+        VeyMessageBox(reservedMsg + reservedUntil + QStringLiteral("."), kInfo);
+        return 0;
+    }
+    const QString withdrawnMsg =
+        QStringLiteral("Pozycja ") + code + QStringLiteral(" znajduje się w rejestrze ubytków i nie można jej wypożyczyć.");
+    if (withdrawn) {
+        VeyMessageBox(withdrawnMsg, kInfo);
+        return 0;
+    }
+    CProgramSettings* s = Settings();
+    int days = 0;
+    if (setBook)
+        days = s ? s->m_nLoanDaysSetBooks : 0;
+    else if (m_loaded.KLASA == QStringLiteral("N"))
+        days = s ? s->m_nLoanDaysTeachers : 0;
+    else
+        days = s ? s->m_nLoanDaysStudents : 0;
+    if (textbook)
+        days = s ? s->m_nLoanDaysTextbooks : 0;
+
+    CSQLConnection& conn = *m_conn;
+    const QString op = QStringLiteral("CCzyt::Wypoz");
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    // Inside the transaction: the reader (so it cannot be deleted meanwhile) and the copy are locked,
+    // then the loan, the reservation and the withdrawal are looked at again.
+    QString refusal;
+    bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    if (ok)
+        ok = m_query.Execute(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(copyId), 1) &&
+             m_query.MoveFirst() && m_query.GetRowsInBlock() > 0;
+    const bool withdrawnNow = ok && !m_query.IsNull(0);
+    m_query.Close();
+    if (ok && Scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), out, noRow) && !noRow)
+        refusal = QStringLiteral("Pozycja wypożyczona do ") + out + QStringLiteral(".");
+    if (ok && refusal.isEmpty()) {
+        if (!m_query.Execute(QStringLiteral("SELECT DT_ODB, GODZ FROM uZAM WHERE WOL_ID=%1 AND STATUS=1 AND CZ_ID<>%2 "
+                                            "AND NOT EXISTS (SELECT 1 FROM uZAM o WHERE o.WOL_ID=%1 AND o.STATUS=1 "
+                                            "AND o.CZ_ID=%2)").arg(copyId).arg(readerId), 1))
+            ok = false;
+        else if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
+            refusal = reservedMsg + m_query.GetString(0) + QLatin1Char(' ') +
+                      HourText(m_query.GetString(1)) + QStringLiteral(".");
+        m_query.Close();
+    }
+    if (ok && refusal.isEmpty() && withdrawnNow)
+        refusal = withdrawnMsg;
+    if (ok && !refusal.isEmpty()) {
+        conn.RollbackTrans();
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : refusal, conn.m_linkLost ? kError : kInfo);
+        return 0;
+    }
+    const QString today = DateFromToday(0);
+    if (ok) {
+        ok = Exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                      .arg(readerId).arg(copyId).arg(today, DateFromToday(days)));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
+    }
+    if (ok) {
+        ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
+                      .arg(readerId).arg(copyId).arg(today));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
+    }
+    if (ok) {
+        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(copyId));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : UpdateData(uZAM)"));
+    }
+    if (ok)
+        Odwiedziny();
+    if (!FinishTransaction(ok, op))
+        return 0;
+    m_lastReader = readerId;
+    m_lastCopies = {copyId};
+    return 1;
+}
+
+int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInventoryNumber)
+{
+    const QString code = codeIn.trimmed();
+    int number = 0, book = -1;
+    if (isInventoryNumber && !ParseInventoryNumber(code, number, book))
+        return 0;
+    if (!m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
+                                        "FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
+                             CopyCondition(code, isInventoryNumber, number, book),
+                         1) ||
+        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+        m_query.Close();
+        VeyMessageBox(QStringLiteral("Zwrot : nie znaleziono pozycji o numerze ") + code + QStringLiteral("."));
+        return 0;
+    }
+    const int copyId = m_query.GetInt(0);
+    QString inv = m_query.GetString(1);
+    if (m_pUDS) {
+        const int idx = m_pUDS->m_inventoryBooks.FindIndexById(m_query.GetInt(2));
+        if (idx >= 0)
+            inv += m_pUDS->m_inventoryBooks.GetAt(idx).name2;
+    }
+    const QString barcode = m_query.GetString(3);
+    const QString title = m_query.GetString(4);
+    const QString author = m_query.GetString(5);
+    m_query.Close();
+
+    if (!m_query.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1) ||
+        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+        m_query.Close();
+        VeyMessageBox(QStringLiteral("Zwrot : pozycja \"") + title + QStringLiteral("\", ") + author +
+                          QStringLiteral(" nie jest wypożyczona."),
+                      kInfo);
+        return 0;
+    }
+    const int holder = m_query.GetInt(0);
+    const int overdue = DaysBetween(DateFromToday(0), m_query.GetString(1));
+    m_query.Close();
+    if (readerId == 0)
+        readerId = holder;
+    LoadIfOther(readerId);
+    if (confirm) {
+        QString q = QStringLiteral("Czy z konta czytelnika ") + m_loaded.NAZW + QLatin1Char(' ') + m_loaded.IMIE +
+                    QStringLiteral(" na pewno jest oddawana pozycja \n\"") + title + QStringLiteral("\", ") + author +
+                    QStringLiteral(", ") + inv;
+        if (!barcode.isEmpty())
+            q += QStringLiteral(" [") + barcode + QStringLiteral("]");
+        q += QStringLiteral(" ?");
+        if (overdue >= 1)
+            q += QStringLiteral("\n\nTermin zwrotu przekroczono o ") + QString::number(overdue) +
+                 (overdue == 1 ? QStringLiteral(" dzień.") : QStringLiteral(" dni."));
+        if (VeyMessageBox(q, Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
+            return 0;
+    }
+    CSQLConnection& conn = *m_conn;
+    const QString op = QStringLiteral("CCzyt::Zwrot");
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    QString out;
+    bool noRow = true;
+    // The loan must still be there: a return made meanwhile at another desk leaves nothing to delete.
+    bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
+                         .arg(readerId).arg(copyId), out, noRow) && !noRow;
+    if (ok)
+        ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
+                      .arg(readerId).arg(copyId).arg(DateFromToday(0)));
+    if (ok)
+        Odwiedziny();
+    return FinishTransaction(ok, op) ? 1 : 0;
+}
+
+int CCzyt::UsunOstatnieWypozyczenie()
+{
+    if (m_lastReader == -1 || m_lastCopies.isEmpty())
+        return 0;
+    if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"),
+                      Vey::MB_YESNO | Vey::MB_DEFBUTTON2 | Vey::MB_ICONQUESTION) != Vey::IDYES)
+        return 0;
+    CSQLConnection& conn = *m_conn;
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(QStringLiteral("CCzyt::UsunOstatnieWypozyczenie : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    bool ok = true;
+    QString out;
+    bool noRow = true;
+    for (int copy : std::as_const(m_lastCopies)) {
+        if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
+                        .arg(m_lastReader).arg(copy), out, noRow) || noRow) {
+            ok = false;
+            break;
+        }
+        // A periodical issue gets its copy back; the counter never goes below 0.
+        if (!Exec(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=ZCZ_ILOSC_WYPOZ-1 WHERE ZAS_ID=%1 AND ZAS_TYP=1 "
+                                 "AND ZCZ_ILOSC_WYPOZ>0").arg(copy))) {
+            VeyMessageBox(QStringLiteral("CCzyt::UsunOstatnieWypozyczenie : UpdateData(ZASOB)"));
+            ok = false;
+            break;
+        }
+        if (!Scalar(QStringLiteral("DELETE FROM uSTWYP WHERE ctid IN (SELECT ctid FROM uSTWYP WHERE CZ_ID=%1 AND "
+                                   "WOL_ID=%2 AND DT_ZWR IS NULL LIMIT 1) RETURNING WOL_ID")
+                        .arg(m_lastReader).arg(copy), out, noRow) || noRow) {
+            ok = false;
+            break;
+        }
+    }
+    m_lastReader = -1;
+    m_lastCopies.clear();
+    if (ok && conn.CommitTrans())
+        return 1;
+    if (conn.InTransaction())
+        conn.RollbackTrans();
+    VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : QStringLiteral("CCzyt::UsunOstatnieWypozyczenie Rollback"));
+    return 0;
+}

@@ -1,0 +1,161 @@
+// Loans and returns of periodical issues: one ZASOB row of type 1 stands for all copies of an issue,
+// ZCZ_ILOSC_WYPOZ counts the copies out, and a reader holds at most one copy of an issue.
+#include "CCzyt.h"
+
+#include "AppContext.h"
+#include "CProgramSettings.h"
+#include "CUDS.h"
+#include "Convert.h"
+#include "VeyMessageBox.h"
+
+namespace {
+constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
+constexpr unsigned kError = Vey::MB_ICONERROR;
+} // namespace
+
+int CCzyt::WypozCz(int issueId, int readerId)
+{
+    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(issueId);
+    QString out;
+    bool noRow = true;
+    if (!Scalar(has, out, noRow)) {
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+        return 0;
+    }
+    const int held = noRow ? CUDS::NoRow : out.toInt();
+    if (held != CUDS::NoRow) {
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
+        return 0;
+    }
+    int reservedBy = -1;
+    if (Scalar(QStringLiteral("SELECT CZ_ID FROM uZAM WHERE WOL_ID=%1 AND STATUS = 1").arg(issueId), out, noRow) && !noRow)
+        reservedBy = out.toInt();
+    const QString availSql = QStringLiteral("SELECT (ZCZ_ILOSC_RAZEM-ZCZ_ILOSC_WYPOZ-(SELECT COUNT(*) FROM uZAM WHERE "
+                                            "WOL_ID=%1 AND STATUS = 1)) AS DOST FROM ZASOB WHERE ZAS_ID=%1").arg(issueId);
+    int available = 0;
+    if (Scalar(availSql, out, noRow) && !noRow)
+        available = out.toInt();
+    // The reader's own reservation is settled inside the loan's transaction (below).
+    if (reservedBy != -1 && reservedBy != readerId && available < 1) {
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika."), kInfo);
+        return 0;
+    }
+    if (!m_query.Execute(QStringLiteral("SELECT OPIS_TYTUL, OPIS_AUTOR, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ, ZCZ_NUM_ZESZ, "
+                                        "ZCZ_ROCZNIK, ZCZ_SZEREG, ZCZ_ROK FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID "
+                                        "AND ZAS_TYP=1 AND ZAS_ID=%1").arg(issueId), 1) ||
+        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+        m_query.Close();
+        VeyMessageBox(QStringLiteral("Nie ma czasopisma o ID=") + QString::number(issueId), kInfo);
+        return 0;
+    }
+    const int total = m_query.GetInt(2);
+    const int out0 = m_query.GetInt(3);
+    m_query.Close();
+    const QString allOut = QStringLiteral("Wszystkie egzemplarze tego numeru są wypożyczone.");
+    if (out0 >= total) {
+        VeyMessageBox(allOut, kInfo);
+        return 0;
+    }
+    CSQLConnection& conn = *m_conn;
+    const QString op = QStringLiteral("CCzyt::WypozCz");
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    const QString today = DateFromToday(0);
+    CProgramSettings* s = VeyApp().m_settings;
+    bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    // One atomic step takes a copy: it never passes the number of copies. When it takes none, every
+    // copy went out meanwhile (at another desk) and the loan is refused.
+    bool refused = false;
+    if (ok) {
+        ok = Scalar(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=COALESCE(ZCZ_ILOSC_WYPOZ,0)+1 WHERE ZAS_ID=%1 "
+                                   "AND ZAS_TYP=1 AND COALESCE(ZCZ_ILOSC_WYPOZ,0) < ZCZ_ILOSC_RAZEM "
+                                   "RETURNING ZCZ_ILOSC_WYPOZ").arg(issueId), out, noRow);
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : UpdateData(ZASOB)"));
+        refused = ok && noRow;
+    }
+    if (ok && !refused && Scalar(has, out, noRow) && !noRow) {
+        // The same reader got this issue meanwhile at another desk.
+        conn.RollbackTrans();
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
+        return 0;
+    }
+    if (refused) {
+        conn.RollbackTrans();
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : allOut, conn.m_linkLost ? kError : kInfo);
+        return 0;
+    }
+    if (ok) {
+        ok = Exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                      .arg(readerId).arg(issueId).arg(today, DateFromToday(s ? s->m_nLoanDaysPeriodicals : 0)));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
+    }
+    if (ok) {
+        ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
+                      .arg(readerId).arg(issueId).arg(today));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
+    }
+    // Every reservation row of this reader for the issue is fulfilled, with the loan.
+    if (ok) {
+        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE WOL_ID=%1 AND CZ_ID=%2").arg(issueId).arg(readerId));
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(QStringLiteral("Błąd podczas usuwania zamówienia!"), kInfo);
+    }
+    if (ok)
+        Odwiedziny();
+    if (!FinishTransaction(ok, op))
+        return 0;
+    if (m_lastReader != readerId)
+        m_lastCopies.clear();
+    m_lastReader = readerId;
+    m_lastCopies.append(issueId);
+    return 1;
+}
+
+int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
+{
+    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(issueId);
+    QString out;
+    bool noRow = true;
+    if (!Scalar(has, out, noRow)) {
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+        return 0;
+    }
+    const int held = noRow ? CUDS::NoRow : out.toInt();
+    if (held == CUDS::NoRow) {
+        VeyMessageBox(QStringLiteral("Tej pozycji nie ma na koncie tego czytelnika."), kInfo);
+        return 0;
+    }
+    if (confirm && VeyMessageBox(QStringLiteral("Czy na pewno chcesz zwrócić wskazaną pozycję ?"),
+                                 Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
+        return 0;
+    CSQLConnection& conn = *m_conn;
+    const QString op = QStringLiteral("CCzyt::ZwrotCz");
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
+                         .arg(readerId).arg(issueId), out, noRow) && !noRow;
+    if (!ok && !conn.m_linkLost) {
+        VeyMessageBox(op + QStringLiteral(" : DeleteData(uWYPOZ)"));
+        VeyMessageBox(QStringLiteral("Czasopismo wypożyczone. Wykonaj zwrot."));
+    }
+    if (ok)
+        ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
+                      .arg(readerId).arg(issueId).arg(DateFromToday(0)));
+    if (ok) {
+        // One atomic step gives the copy back; the counter never goes below 0.
+        ok = Scalar(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=GREATEST(COALESCE(ZCZ_ILOSC_WYPOZ,0)-1,0) "
+                                   "WHERE ZAS_ID=%1 AND ZAS_TYP=1 RETURNING ZCZ_ILOSC_WYPOZ").arg(issueId), out, noRow) && !noRow;
+        if (!ok && !conn.m_linkLost)
+            VeyMessageBox(op + QStringLiteral(" : UpdateData(ZASOB)"));
+    }
+    if (ok)
+        Odwiedziny();
+    return FinishTransaction(ok, op) ? 1 : 0;
+}

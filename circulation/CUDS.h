@@ -1,0 +1,65 @@
+#pragma once
+// The lending desk's controller: one object held by the main frame. It keeps the lists the circulation
+// code looks up (inventory books, schools, book kinds, program users), expires overdue reservations,
+// answers single-number queries, and runs the end-of-year promotion and the default passwords.
+// Windows are opened by the application through the hooks below; the controller itself shows none.
+
+#include "CIdNameList.h"
+#include "CSQLQuery.h"
+#include "VEYTable.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+
+class CUDS {
+public:
+    static constexpr int NoRow = int(0x80000000);
+
+    CUDS();
+    ~CUDS();
+
+    void Init();
+    void ExpireReservations();
+    // Expiry as at the given local time (the clock is passed in by tests).
+    void ExpireReservationsAt(const QDateTime& now);
+    int GetSQLInt(const QString& sql);
+    QString GetNameById(int id, const QString& def) const;
+    void CloseCirculationWindows();
+    void Promocja();
+    // Promotes the repository readers that match this school's readers: by their present classes, or by the
+    // classes before a promotion already committed here. 1 committed (also an empty promotion), 0 failed.
+    int PromocjaRepozytorium(bool localPromoted = false);
+    void GenerujHasla();
+
+    // A default web-catalogue password: "vey" and seven letters a..y from a cryptographic source.
+    static QString MakeDefaultPassword();
+
+    CIdNameList m_inventoryBooks;   // (KSINW_ID, KSINW_NAZWA, trimmed KSINW_WYR_LIT)
+    CIdNameList m_users;            // (USER_ID, USER_NAME)
+    QStringList m_schools;
+    int m_setBookKindId = 0;        // "lektury"
+    int m_textbookKindId = 0;       // "podręczniki"
+    QString m_ownAddress;
+
+    // Installed by the main frame: closes the circulation windows (all but the reservations list).
+    std::function<void()> m_closeWindows;
+    // Installed by the main frame: wait cursor on/off around long loops.
+    std::function<void(bool)> m_waitCursor;
+    // Today as "%Y-%m-%d"; tests may replace the clock.
+    std::function<QString()> m_today;
+    // The name of the main database as the repository's server sees it (for matching readers).
+    QString m_mainDatabaseName;
+
+private:
+    CSQLQuery m_query;
+    VEYTable m_table;
+    CSQLQuery m_repoQuery;
+    VEYTable m_repoTable;
+    int m_lastExpiryDay = -1;
+    int m_lastExpiryHour = -1;
+};
+
+// The controller of the application's main frame; null until the main frame installs one.
+CUDS* GetUDS();
+void SetUDS(CUDS* uds);

@@ -1,0 +1,266 @@
+// Once-a-year operations of the controller: the end-of-year promotion and the default web-catalogue
+// passwords.
+#include "CUDS.h"
+
+#include "AppContext.h"
+#include "CProgramSettings.h"
+#include "Convert.h"
+#include "VeyMessageBox.h"
+
+#include <openssl/rand.h>
+
+#include <QHash>
+
+namespace {
+constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
+constexpr unsigned kError = Vey::MB_ICONERROR;
+constexpr unsigned kQuestion = Vey::MB_YESNO | Vey::MB_ICONQUESTION;
+
+QString Q(const QString& v) { return QuoteSQL(v, true); }
+
+// PARAM row of the last promotion: PAR_CHR the end of the school year it followed (PARAM 10), PAR_INT 1
+// once the readers repository has followed it, 0 while it still has to.
+constexpr int kParPromotion = 46;
+
+// The class one year up: the leading digit 1..8 raised by one, the rest kept.
+QString NextClass(const QString& klasa)
+{
+    return QString(QChar(klasa.at(0).unicode() + 1)) + klasa.mid(1);
+}
+
+QString PreviousClass(const QString& klasa)
+{
+    return QString(QChar(klasa.at(0).unicode() - 1)) + klasa.mid(1);
+}
+
+QString MatchKey(const QString& nazim, const QString& klasa, const QString& szk)
+{
+    // Text columns compare without regard to case in the database; so do the keys here.
+    return nazim.toCaseFolded() + QChar(1) + klasa.toCaseFolded() + QChar(1) + szk.toCaseFolded();
+}
+
+bool RepositoryAvailable()
+{
+    return VeyApp().m_repositoryFlag != 0 && VeyApp().m_repositoryConnection.IsConnected();
+}
+} // namespace
+
+QString CUDS::MakeDefaultPassword()
+{
+    QString pass = QStringLiteral("vey");
+    while (pass.size() < 10) {
+        unsigned char b = 0;
+        if (RAND_bytes(&b, 1) != 1)
+            return QString();
+        // 250 = 10 * 25: values from 250 up are drawn again, so each of the 25 letters is equally likely.
+        if (b >= 250)
+            continue;
+        pass += QChar('a' + b % 25);
+    }
+    return pass;
+}
+
+void CUDS::GenerujHasla()
+{
+    CloseCirculationWindows();
+    if (VeyMessageBox(QStringLiteral("UWAGA ! Dla czytelników bez hasła zostaną wygenerowane domyślne hasła.\n\r"
+                                     "Czy na pewno chcesz kontynuować ?"),
+                      kQuestion | Vey::MB_DEFBUTTON2) != Vey::IDYES)
+        return;
+    CSQLConnection& conn = VeyApp().m_mainConnection;
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : BeginTran() ERROR"), kError);
+        return;
+    }
+    if (m_waitCursor)
+        m_waitCursor(true);
+    QList<int> ids;
+    bool ok = m_query.Execute(QStringLiteral("SELECT ID FROM uCZYTL WHERE V=1 AND HASLO='' ORDER BY ID FOR UPDATE"), 1);
+    if (ok) {
+        while (m_query.FetchNextBlock() > 0)
+            ids.append(m_query.GetInt(0));
+    }
+    m_query.Close();
+    for (int id : std::as_const(ids)) {
+        const QString pass = MakeDefaultPassword();
+        ok = pass.size() == 10 &&
+             m_query.Execute(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2 AND HASLO=''").arg(pass).arg(id), 1);
+        m_query.Close();
+        if (!ok)
+            break;
+    }
+    if (m_waitCursor)
+        m_waitCursor(false);
+    if (ok) {
+        if (conn.CommitTrans())
+            VeyMessageBox(QStringLiteral("Generowanie haseł zakończone."), kInfo);
+        else
+            VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : Commit() ERROR"), kError);
+        return;
+    }
+    VeyMessageBox(conn.RollbackTrans() ? QStringLiteral("CUDS::GenerujHasla : Rollback() OK")
+                                       : QStringLiteral("CUDS::GenerujHasla : Rollback() ERROR"),
+                  kError);
+}
+
+void CUDS::Promocja()
+{
+    CloseCirculationWindows();
+    if (VeyMessageBox(QStringLiteral("UWAGA ! Wykonanie promocji wymaga spełnienia warunków opisanych w podręczniku.\n\r"
+                                     "Promocję, czyli ZMIANĘ oznaczeń klas wszystkich uczniów dokonujemy tylko raz w roku.\n\r"
+                                     "Czy na pewno chcesz kontynuować ?"),
+                      kQuestion | Vey::MB_DEFBUTTON2) != Vey::IDYES)
+        return;
+    CProgramSettings* s = VeyApp().m_settings;
+    const QString today = m_today ? m_today() : DateFromToday(0);
+    const QString yearStart = s ? s->m_strYearStart : QString();
+    const QString yearEnd = s ? s->m_strYearEnd : QString();
+    if (today >= yearStart && today <= yearEnd &&
+        VeyMessageBox(QStringLiteral("Trwa rok szkolny. Wykonywanie promocji w czasie roku szkolnego nie ma sensu.\n\r"
+                                     "Czy chcesz przerwać ?"),
+                      kQuestion) != Vey::IDNO)
+        return;
+    // A school year is promoted once: the mark of the year is stored with the promoted classes.
+    QString done;
+    int noMark = 1;
+    m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND PAR_CHR='%2'")
+                                                .arg(kParPromotion).arg(Q(yearEnd)));
+    if (!noMark) {
+        if (done.toInt() == 0 && RepositoryAvailable())
+            PromocjaRepozytorium(true);
+        VeyMessageBox(QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(yearEnd), kInfo);
+        return;
+    }
+    if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA LIKE '9%'")) != 0) {
+        VeyMessageBox(QStringLiteral("W bazie są czytelnicy należący do 9 klasy.\n\rNie można kontynuować promocji."));
+        return;
+    }
+    const int loans = GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL, uWYPOZ WHERE ID=CZ_ID AND KLASA<>'N'"));
+    if (VeyMessageBox(QStringLiteral("Na kontach czytelników jest ") + QString::number(loans) +
+                          QStringLiteral(" wypożyczeń.\n\rCzy na pewno chcesz kontynuować ?"),
+                      kQuestion | Vey::MB_DEFBUTTON2) != Vey::IDYES)
+        return;
+    if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uPROG")) != 0) {
+        VeyMessageBox(QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte.\n\rPrzed wykonaniem promocji "
+                                     "proszę zamknąć dane czytelnika i karty wypożyczeń."));
+        return;
+    }
+    const int pupils = GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]'"));
+    if (pupils == 0) {
+        VeyMessageBox(QStringLiteral("Brak czytelników do promocji."), kInfo);
+        return;
+    }
+    const bool repo = RepositoryAvailable();
+    CSQLConnection& conn = VeyApp().m_mainConnection;
+    if (!conn.BeginTrans()) {
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
+        return;
+    }
+    if (m_waitCursor)
+        m_waitCursor(true);
+    // The mark goes first: a second promotion of the same year running at another workstation stops
+    // on its key and changes nothing.
+    QString out;
+    int taken = 1;
+    bool ok = m_query.ExecScalarString(out, &taken,
+                                       QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (%1, %2, '%3') "
+                                                      "ON CONFLICT (PAR_ID) DO UPDATE SET PAR_INT=EXCLUDED.PAR_INT, "
+                                                      "PAR_CHR=EXCLUDED.PAR_CHR WHERE PARAM.PAR_CHR IS DISTINCT FROM "
+                                                      "EXCLUDED.PAR_CHR RETURNING PAR_ID")
+                                           .arg(kParPromotion).arg(repo ? 0 : 1).arg(Q(yearEnd)));
+    if (ok && taken) {
+        conn.RollbackTrans();
+        if (m_waitCursor)
+            m_waitCursor(false);
+        VeyMessageBox(QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(yearEnd), kInfo);
+        return;
+    }
+    if (ok) {
+        ok = m_query.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA = chr(ascii(KLASA) + 1) || substr(KLASA, 2) "
+                                            "WHERE V=1 AND KLASA ~ '^[1-8]'"), 1);
+        m_query.Close();
+    }
+    if (ok) {
+        m_query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR;"), 1);
+        m_query.Close();
+    }
+    if (m_waitCursor)
+        m_waitCursor(false);
+    if (!ok) {
+        VeyMessageBox(conn.RollbackTrans() ? QStringLiteral("CUDS::Promocja : Rollback() OK")
+                                           : QStringLiteral("CUDS::Promocja : Rollback() ERROR"),
+                      kError);
+        return;
+    }
+    if (!conn.CommitTrans()) {
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
+        return;
+    }
+    // The repository follows the committed local classes; until it has, the year's mark says so and
+    // the next run of the command finishes it.
+    if (repo)
+        PromocjaRepozytorium(true);
+    VeyMessageBox(QStringLiteral("Promocja zakończona."), kInfo);
+}
+
+int CUDS::PromocjaRepozytorium(bool localPromoted)
+{
+    // This school's readers as the repository had them before the promotion.
+    QHash<QString, QString> local; // key (name, old class, school) -> old class
+    const QString localSql = QStringLiteral("SELECT NAZIM, KLASA, SZK FROM uCZYTL WHERE V=1 AND IMIE NOT LIKE 'Usunięty' "
+                                            "AND KLASA ~ '%1'").arg(localPromoted ? QStringLiteral("^[2-9]")
+                                                                                  : QStringLiteral("^[1-8]"));
+    if (!m_query.Execute(localSql, 1)) {
+        m_query.Close();
+        return 0;
+    }
+    while (m_query.FetchNextBlock() > 0) {
+        const QString klasa = localPromoted ? PreviousClass(m_query.GetString(1)) : m_query.GetString(1);
+        local.insert(MatchKey(m_query.GetString(0), klasa, m_query.GetString(2)), klasa);
+    }
+    m_query.Close();
+    QList<QPair<int, QString>> targets;
+    if (!m_repoQuery.Execute(QStringLiteral("SELECT ID, NAZIM, KLASA, SZK FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]' "
+                                            "ORDER BY KLASA DESC"), 1)) {
+        m_repoQuery.Close();
+        return 0;
+    }
+    while (m_repoQuery.FetchNextBlock() > 0) {
+        const QString klasa = m_repoQuery.GetString(2);
+        if (local.contains(MatchKey(m_repoQuery.GetString(1), klasa, m_repoQuery.GetString(3))))
+            targets.append({m_repoQuery.GetInt(0), klasa});
+    }
+    m_repoQuery.Close();
+    CSQLConnection& repo = VeyApp().m_repositoryConnection;
+    if (!repo.BeginTrans()) {
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
+        return 0;
+    }
+    if (m_waitCursor)
+        m_waitCursor(true);
+    bool ok = true;
+    // Each reader moves up only from the class it had, so a repeated run never moves anybody twice.
+    for (const auto& t : std::as_const(targets)) {
+        ok = m_repoQuery.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3'")
+                                     .arg(Q(NextClass(t.second))).arg(t.first).arg(Q(t.second)), 1);
+        m_repoQuery.Close();
+        if (!ok)
+            break;
+    }
+    if (m_waitCursor)
+        m_waitCursor(false);
+    if (!ok) {
+        if (!repo.RollbackTrans())
+            VeyMessageBox(QStringLiteral("CUDS::Promocja : Rollback() ERROR"), kError);
+        return 0;
+    }
+    if (!repo.CommitTrans()) {
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
+        return 0;
+    }
+    if (localPromoted) {
+        m_query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT=1 WHERE PAR_ID=%1").arg(kParPromotion), 1);
+        m_query.Close();
+    }
+    return 1;
+}

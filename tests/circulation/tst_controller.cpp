@@ -1,0 +1,196 @@
+// The circulation controller: its lists and single-number queries, the expiry of reservations, the
+// default web-catalogue passwords and the end-of-year promotion with the readers repository.
+
+#include "CircFixture.h"
+#include "PasswordDigest.h"
+#include "TestMessageBoxes.h"
+
+#include <QRegularExpression>
+
+class TestController : public QObject {
+    Q_OBJECT
+    CircFixture f;
+    std::unique_ptr<TestDb::Fresh> repo;
+
+    QString classes(TestDb::Fresh& db)
+    {
+        return db.scalar("SELECT string_agg(NAZW || ':' || KLASA, ',' ORDER BY NAZW) FROM uCZYTL");
+    }
+
+private slots:
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup()
+    {
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryFlag = 0;
+        repo.reset();
+        f.tearDown();
+    }
+
+    void listsAndNumbers()
+    {
+        TestMessageBoxes boxes;
+        const int user = f.count("SELECT USER_ID FROM USERS WHERE USER_NAME='Administrator'");
+        QCOMPARE(f.uds->GetNameById(user, "?"), QStringLiteral("Administrator"));
+        QCOMPARE(f.uds->GetNameById(999, "?"), QStringLiteral("?"));
+        QVERIFY(f.uds->m_inventoryBooks.FindIdByName("b") == f.bookB);
+        QCOMPARE(f.uds->m_setBookKindId, f.setBooks);
+        QCOMPARE(f.uds->m_textbookKindId, f.textbooks);
+        QCOMPARE(f.uds->GetSQLInt("SELECT COUNT(*) FROM uCZYTL"), 0);
+        QCOMPARE(f.uds->GetSQLInt("SELECT ID FROM uCZYTL"), CUDS::NoRow);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(f.uds->GetSQLInt("SELECT nothing FROM nowhere"), CUDS::NoRow);
+        QVERIFY(boxes.anyContains("CUDS:GetSQLInt() Open() Error"));
+        f.db->exec("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('A', 'B', 'A B', '1', 'SP 1'), "
+                   "('C', 'D', 'C D', '1', 'SP 2'), ('E', 'F', 'E F', '1', '')");
+        f.uds->Init();
+        QVERIFY(f.uds->m_schools.isEmpty());
+        f.settings.m_nSchoolType = 1;
+        f.uds->Init();
+        QCOMPARE(f.uds->m_schools.size(), 2);
+    }
+
+    void expiresReservations()
+    {
+        const int r = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 1, "K1");
+        const QDate day(2030, 1, 14);
+        f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES "
+                                  "(%1, %2, '2030-01-14', 10.30, 1), (%1, %2, '2030-01-13', 23.00, 1), (%1, %2, '2030-01-15', 1, 1)")
+                       .arg(r).arg(k));
+        // A run at another day and hour, so that the next one is not taken for a repeat of the first.
+        f.uds->ExpireReservationsAt(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        f.uds->ExpireReservationsAt(QDateTime(day, QTime(10, 45)));
+        QCOMPARE(f.db->scalar("SELECT string_agg(STATUS::text, ',' ORDER BY DT_ODB) FROM uZAM"), QStringLiteral("4,1,1"));
+        f.uds->ExpireReservationsAt(QDateTime(day, QTime(11, 5)));
+        QCOMPARE(f.db->scalar("SELECT string_agg(STATUS::text, ',' ORDER BY DT_ODB) FROM uZAM"), QStringLiteral("4,4,1"));
+    }
+
+    void generatesDefaultPasswords()
+    {
+        const int a = f.reader("A", "A", "1");
+        const int b = f.reader("B", "B", "1");
+        const int digest = f.reader("C", "C", "1");
+        const int given = f.reader("D", "D", "1");
+        const int gone = f.reader("E", "E", "1");
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2; UPDATE uCZYTL SET HASLO='veyabcdefg' WHERE ID=%3;"
+                                  "UPDATE uCZYTL SET V=0 WHERE ID=%4")
+                       .arg(MakePasswordDigest("x")).arg(digest).arg(given).arg(gone));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->GenerujHasla();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Generowanie haseł zakończone."));
+        const QRegularExpression form("^vey[a-y]{7}$");
+        const QString pa = f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(a));
+        const QString pb = f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(b));
+        QVERIFY2(form.match(pa).hasMatch() && form.match(pb).hasMatch(), qPrintable(pa + " " + pb));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(digest)), MakePasswordDigest("x"));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(given)), QStringLiteral("veyabcdefg"));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(gone)), QString());
+        const QString before = f.db->scalar("SELECT string_agg(HASLO, ',' ORDER BY ID) FROM uCZYTL");
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->GenerujHasla();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Generowanie haseł zakończone."));
+        QCOMPARE(f.db->scalar("SELECT string_agg(HASLO, ',' ORDER BY ID) FROM uCZYTL"), before);
+        // Many passwords: every letter a..y occurs and z never does.
+        QString letters;
+        for (int n = 0; n < 400; ++n)
+            letters += CUDS::MakeDefaultPassword().mid(3);
+        QVERIFY(!letters.contains('z'));
+        for (char ch = 'a'; ch <= 'y'; ++ch)
+            QVERIFY(letters.contains(QLatin1Char(ch)));
+    }
+
+    void promotionRefusals_data()
+    {
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("class 9 after the year") << "2027-07-01" << "9a" << "W bazie są czytelnicy należący do 9 klasy.\n\rNie można kontynuować promocji.";
+        QTest::newRow("open reader") << "2027-07-01" << "prog" << "Dane lub karta wypożyczeń czytelnika są otwarte.\n\rPrzed wykonaniem promocji proszę zamknąć dane czytelnika i karty wypożyczeń.";
+        QTest::newRow("last day of the year") << "2027-06-26" << "" << "Trwa rok szkolny. Wykonywanie promocji w czasie roku szkolnego nie ma sensu.\n\rCzy chcesz przerwać ?";
+    }
+
+    void promotionRefusals()
+    {
+        QFETCH(QString, today);
+        QFETCH(QString, setup);
+        QFETCH(QString, last);
+        const int r = f.reader("Nowak", "Jan", "3b");
+        if (setup == "9a")
+            f.reader("Stary", "Jan", "9a");
+        if (setup == "prog")
+            f.db->exec(QStringLiteral("INSERT INTO uPROG (IP, ID_CZ) VALUES ('10.0.0.2', %1)").arg(r));
+        f.uds->m_today = [today] { return today; };
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES); // the loans question (or: stop in the school year)
+        f.uds->Promocja();
+        QCOMPARE(boxes.texts().last(), last);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(r)), QStringLiteral("3b"));
+    }
+
+    // The promotion with the readers repository; run twice, and once with the repository failing on
+    // the first run: in the end every class moved up exactly once in both databases.
+    void promotionTwiceWithRepository_data()
+    {
+        QTest::addColumn<bool>("repositoryFailsFirst");
+        QTest::newRow("repository follows") << false;
+        QTest::newRow("repository fails, next run repairs") << true;
+    }
+
+    void promotionTwiceWithRepository()
+    {
+        QFETCH(bool, repositoryFailsFirst);
+        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
+        QVERIFY(repo->ok());
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
+        QVERIFY(VeyApp().m_repositoryConnection.Open());
+        VeyApp().m_repositoryFlag = 1;
+        const QString readers = "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
+                                "('A', 'Jan', 'A Jan', '1a', '', 1), ('B', 'Jan', 'B Jan', '8', '', 1), "
+                                "('C', 'Jan', 'C Jan', '3 b', '', 1), ('D', 'Jan', 'D Jan', 'N', '', 1), "
+                                "('E', 'Jan', 'E Jan', '0a', '', 1), ('F', 'Jan', 'F Jan', '2c', '', 0)";
+        QVERIFY(f.db->exec(readers));
+        QVERIFY(repo->exec(readers));
+        // A repository reader of another school stays.
+        QVERIFY(repo->exec("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('G', 'Jan', 'G Jan', '4a', 'Inna')"));
+        f.db->exec("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (1, 1, 'A Jan', 0, 0)");
+        if (repositoryFailsFirst)
+            QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "RAISE EXCEPTION 'refused'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL "
+                               "FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        f.uds->m_today = [] { return QStringLiteral("2027-07-01"); };
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->Promocja();
+        QVERIFY(boxes.anyContains("Na kontach czytelników jest 0 wypożyczeń.\n\rCzy na pewno chcesz kontynuować ?"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        const QString promoted = "A:2a,B:9,C:4 b,D:N,E:0a,F:2c";
+        QCOMPARE(classes(*f.db), promoted);
+        QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
+        if (repositoryFailsFirst) {
+            QCOMPARE(classes(*repo), "A:1a,B:8,C:3 b,D:N,E:0a,F:2c,G:4a");
+            QVERIFY(repo->exec("DROP TRIGGER refuse ON uCZYTL"));
+        } else {
+            QCOMPARE(classes(*repo), promoted + ",G:4a");
+        }
+        // Again: nothing moves twice, and a repository left behind catches up.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->Promocja();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana."));
+        QCOMPARE(classes(*f.db), promoted);
+        QCOMPARE(classes(*repo), promoted + ",G:4a");
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->Promocja();
+        QCOMPARE(classes(*repo), promoted + ",G:4a");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestController)
+#include "tst_controller.moc"

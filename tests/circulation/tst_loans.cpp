@@ -1,0 +1,297 @@
+// Lending and returns of book copies: the checks, the loan periods, returns, the undo, two desks
+// lending one copy at the same moment, and a link lost in the middle of a loan.
+
+#include "CCzyt.h"
+#include "CircFixture.h"
+#include "Convert.h"
+#include "SafeBoxes.h"
+#include "TestMessageBoxes.h"
+
+#include <latch>
+#include <thread>
+
+class TestLoans : public QObject {
+    Q_OBJECT
+    CircFixture f;
+
+    QString dueOf(int copyId)
+    {
+        return f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId));
+    }
+
+private slots:
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup() { f.tearDown(); }
+
+    void lends_data()
+    {
+        QTest::addColumn<QString>("klasa");
+        QTest::addColumn<int>("kind");          // 0 none, 1 set book, 2 textbook
+        QTest::addColumn<QString>("situation"); // free, own, other, otherWithdrawn, withdrawn, lentOther, lentSelf
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("days");          // loan period of a loan made, -1 none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pupil") << "3b" << 0 << "free" << "K1" << 1 << 14 << "";
+        QTest::newRow("pupil by inventory number") << "3b" << 0 << "free" << " 5b " << 1 << 14 << "";
+        QTest::newRow("teacher") << "N" << 0 << "free" << "K1" << 1 << 30 << "";
+        QTest::newRow("class N with a blank is a pupil") << "N " << 0 << "free" << "K1" << 1 << 14 << "";
+        QTest::newRow("set book to a teacher") << "N" << 1 << "free" << "K1" << 1 << 7 << "";
+        QTest::newRow("textbook") << "3b" << 2 << "free" << "K1" << 1 << 300 << "";
+        QTest::newRow("own reservation") << "3b" << 0 << "own" << "K1" << 1 << 14 << "";
+        QTest::newRow("another reader's reservation") << "3b" << 0 << "other" << "K1" << 0 << -1
+                                                      << "Pozycja K1 jest zamówiona do 2099-12-20 14:30.";
+        QTest::newRow("reserved and withdrawn") << "3b" << 0 << "otherWithdrawn" << "K1" << 0 << -1
+                                                << "Pozycja K1 jest zamówiona do 2099-12-20 14:30.";
+        QTest::newRow("withdrawn") << "3b" << 0 << "withdrawn" << "K1" << 0 << -1
+                                   << "Pozycja K1 znajduje się w rejestrze ubytków i nie można jej wypożyczyć.";
+        QTest::newRow("on loan to another") << "3b" << 0 << "lentOther" << "K1" << 0 << -1
+                                            << "Pozycja wypożyczona do 2099-01-01.";
+        QTest::newRow("on loan to this reader: a return") << "3b" << 0 << "lentSelf" << "K1" << 1 << -1
+                                                          << "na pewno jest oddawana pozycja";
+        QTest::newRow("reader's code") << "3b" << 0 << "free" << "R1" << 0 << -1
+                                       << "Ten kod kreskowy jest kodem czytelnika (R1).";
+        QTest::newRow("unknown code") << "3b" << 0 << "free" << "X9" << 0 << -1
+                                      << "Nie ma takiego numeru inwentarzowego lub kodu kreskowego (X9).";
+    }
+
+    void lends()
+    {
+        QFETCH(QString, klasa);
+        QFETCH(int, kind);
+        QFETCH(QString, situation);
+        QFETCH(QString, code);
+        QFETCH(int, result);
+        QFETCH(int, days);
+        QFETCH(QString, message);
+        const int reader = f.reader("Nowak", "Jan", klasa, "R1");
+        const int other = f.reader("Kowal", "Ewa", "2a");
+        const int k = f.copy("Lalka", 5, "K1", kind == 1 ? f.setBooks : kind == 2 ? f.textbooks : 0);
+        f.uds->Init();
+        if (situation == "own" || situation == "other" || situation == "otherWithdrawn")
+            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-12-20', 14.30, 1)")
+                           .arg(situation == "own" ? reader : other).arg(k));
+        if (situation == "own")
+            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2020-01-01', 9, 4)").arg(reader).arg(k));
+        if (situation.contains("ithdrawn"))
+            f.withdraw(k);
+        if (situation.startsWith("lent"))
+            f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2099-01-01');"
+                                      "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
+                           .arg(situation == "lentSelf" ? reader : other).arg(k));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CCzyt c;
+        QCOMPARE(c.Wypoz(code, reader), result);
+        if (message.isEmpty())
+            QCOMPARE(boxes.count(), 0);
+        else
+            QVERIFY2(boxes.anyContains(message), qPrintable(boxes.texts().join('\n')));
+        if (days >= 0) {
+            QCOMPARE(dueOf(k), DateFromToday(days));
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND CZ_ID=%2 AND DT_ZWR IS NULL").arg(k).arg(reader)), 1);
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uODW WHERE CZ_ID=%1").arg(reader)), 1);
+            QCOMPARE(c.GetLastBatchReader(), reader);
+            QCOMPARE(c.GetLastBatch(), QList<int>{k});
+        }
+        if (situation == "own")
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uZAM WHERE CZ_ID=%1 AND STATUS=2").arg(reader)), 2);
+        if (situation == "other" || situation == "withdrawn")
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 0);
+        if (situation == "lentSelf") {
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 0);
+            QCOMPARE(f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uSTWYP WHERE WOL_ID=%1").arg(k)), DateFromToday(0));
+        }
+    }
+
+    void returns_data()
+    {
+        QTest::addColumn<int>("late");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("one day late") << 1 << "\n\nTermin zwrotu przekroczono o 1 dzień.";
+        QTest::newRow("five days late") << 5 << "\n\nTermin zwrotu przekroczono o 5 dni.";
+        QTest::newRow("on the due date") << 0 << " ?";
+        QTest::newRow("early") << -3 << " ?";
+    }
+
+    void returns()
+    {
+        QFETCH(int, late);
+        QFETCH(QString, tail);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3');"
+                                  "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
+                       .arg(reader).arg(k).arg(AddDays(DateFromToday(0), -late)));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CCzyt c;
+        QCOMPARE(c.Zwrot("K1", 0, true, false), 1);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.texts().first(), "Czy z konta czytelnika Nowak Jan na pewno jest oddawana pozycja \n\"Lalka\", Autor, 5B [K1] ?"
+                                            + (tail == " ?" ? QString() : tail));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
+    }
+
+    void returnsWithoutQuestionAndRefusesUnlent()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QCOMPARE(c.Zwrot("K1", reader, false, false), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Zwrot : pozycja \"Lalka\", Autor nie jest wypożyczona."});
+        boxes.clear();
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.Zwrot("5B", reader, false, true), 1);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uODW"), 2);
+    }
+
+    void undoesLastBatch()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int i1 = f.issue("Świerszczyk 1", 3);
+        const int i2 = f.issue("Świerszczyk 2", 3);
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader));
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.WypozCz(i1, reader), 1);
+        QCOMPARE(c.WypozCz(i2, reader), 1);
+        QCOMPARE(c.GetLastBatch(), (QList<int>{k, i1, i2}));
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 0);
+        QCOMPARE(f.count("SELECT sum(ZCZ_ILOSC_WYPOZ) FROM ZASOB WHERE ZAS_TYP=1"), 0);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 0);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void databaseKeepsOneLoanPerBookCopy()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b");
+        const int b = f.reader("Kowal", "Ewa", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int i = f.issue("Świerszczyk", 3);
+        const QString loan = QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-02')");
+        QVERIFY(f.db->exec(loan.arg(a).arg(k)));
+        QVERIFY(!f.db->exec(loan.arg(b).arg(k)));
+        QVERIFY(f.db->exec(loan.arg(a).arg(i)));
+        QVERIFY(f.db->exec(loan.arg(b).arg(i)));
+        QVERIFY(!f.db->exec(loan.arg(b).arg(i)));
+    }
+
+    // Two desks lend the same copies to two readers at the same moment: each copy is lent once and the
+    // other desk is told why not.
+    void twoDesksRace()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b");
+        const int b = f.reader("Kowal", "Ewa", "3b");
+        const int rounds = 12;
+        for (int n = 1; n <= rounds; ++n)
+            f.copy(QStringLiteral("Książka %1").arg(n), n, QStringLiteral("RACE%1").arg(n));
+        f.uds->Init();
+        SafeBoxes boxes;
+        CSQLConnection c1, c2;
+        c1.SetDSN(f.db->connectionString());
+        c2.SetDSN(f.db->connectionString());
+        QVERIFY(c1.Open() && c2.Open());
+        int won[2] = {0, 0};
+        {
+            CCzyt d1(&c1), d2(&c2);
+            QVERIFY(d1.LoadById(a) && d2.LoadById(b));
+            for (int n = 1; n <= rounds; ++n) {
+                std::latch start(2);
+                const QString code = QStringLiteral("RACE%1").arg(n);
+                std::thread t1([&] { start.arrive_and_wait(); won[0] += d1.Wypoz(code, a); });
+                std::thread t2([&] { start.arrive_and_wait(); won[1] += d2.Wypoz(code, b); });
+                t1.join();
+                t2.join();
+            }
+        }
+        QCOMPARE(won[0] + won[1], rounds);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), rounds);
+        QCOMPARE(f.count("SELECT count(*) FROM (SELECT WOL_ID FROM uWYPOZ GROUP BY WOL_ID HAVING count(*) > 1) d"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), rounds);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP s WHERE NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.CZ_ID=s.CZ_ID AND w.WOL_ID=s.WOL_ID)"), 0);
+        const QStringList texts = boxes.texts();
+        QCOMPARE(texts.size(), rounds);
+        for (const QString& t : texts)
+            QVERIFY2(t.startsWith("Pozycja wypożyczona do "), qPrintable(t));
+        c1.Close();
+        c2.Close();
+    }
+
+    // The link dies while the loan waits for the copy, which another desk holds: nothing of the loan
+    // stays and the librarian is told.
+    void lostLinkDuringLoan()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        CSQLQuery q;
+        q.SetConnection(&VeyApp().m_mainConnection);
+        QString pid;
+        QVERIFY(q.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+        CSQLConnection other;
+        other.SetDSN(f.db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(other.BeginTrans());
+        CSQLQuery lock;
+        lock.SetConnection(&other);
+        lock.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+        QString dummy;
+        QVERIFY(lock.ExecScalarString(dummy, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k)));
+        TestMessageBoxes boxes;
+        int result = -1;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader));
+        std::thread t([&] { result = c.Wypoz("K1", reader); });
+        bool waiting = false;
+        for (int i = 0; i < 200 && !waiting; ++i) {
+            QTest::qWait(50);
+            waiting = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1 AND wait_event_type='Lock'")
+                                              .arg(pid)) == "1";
+        }
+        QVERIFY(waiting);
+        QVERIFY(!TestDb::AdminScalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).isEmpty());
+        t.join();
+        other.RollbackTrans();
+        other.Close();
+        QCOMPARE(result, 0);
+        // The database layer reports the broken link; the account adds that the loan was not made.
+        QVERIFY2(boxes.texts().last() == CCzyt::LostLinkMessage(), qPrintable(boxes.texts().join("|")));
+        QVERIFY(!boxes.anyContains("Rollback() OK"));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uODW"), 0);
+    }
+
+    // The history insert fails (the link dies there): no loan row stays behind.
+    void lostLinkAfterLoanRow()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        QVERIFY(f.db->exec("CREATE FUNCTION cut_link() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$;"
+                           "CREATE TRIGGER cut_link BEFORE INSERT ON uSTWYP FOR EACH ROW EXECUTE FUNCTION cut_link()"));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QCOMPARE(c.Wypoz("K1", reader), 0);
+        // The database layer reports the broken link; the account adds that the loan was not made.
+        QVERIFY2(boxes.texts().last() == CCzyt::LostLinkMessage(), qPrintable(boxes.texts().join("|")));
+        QVERIFY(!boxes.anyContains("Rollback() OK"));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoans)
+#include "tst_loans.moc"

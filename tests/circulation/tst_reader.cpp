@@ -1,0 +1,278 @@
+// The reader account: loading, the checks of a save, passwords, code classification and deletion.
+
+#include "CCzyt.h"
+#include "CircFixture.h"
+#include "PasswordDigest.h"
+#include "TestMessageBoxes.h"
+
+#include <thread>
+
+class TestReader : public QObject {
+    Q_OBJECT
+    CircFixture f;
+
+private slots:
+    void init() { QVERIFY(f.setUp()); }
+    void cleanup() { f.tearDown(); }
+
+    void loadsByIdAndByCode()
+    {
+        const int id = f.reader("Nowak", "Jan", "3b", "R001");
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='01234567890', KODRFID='\\x0a1b'::bytea, DATAPR='2026-01-02' "
+                                  "WHERE ID=%1").arg(id));
+        CCzyt c;
+        QVERIFY(c.LoadById(id));
+        QCOMPARE(c.GetNazw(), QStringLiteral("Nowak"));
+        QCOMPARE(c.GetNazim(), QStringLiteral("Nowak Jan"));
+        QCOMPARE(c.GetKlasa(), QStringLiteral("3b"));
+        QCOMPARE(c.GetPesel(), QStringLiteral("01234567890"));
+        QCOMPARE(c.GetDataPr(), QStringLiteral("2026-01-02"));
+        QCOMPARE(c.GetV(), 1);
+        QCOMPARE(c.IsModified(), 0);
+        CCzyt byCode;
+        QVERIFY(byCode.LoadByKod(QStringLiteral("r001")));
+        QCOMPARE(byCode.GetId(), id);
+        CCzyt unknown;
+        QVERIFY(!unknown.LoadByKod(QStringLiteral("NEW42")));
+        QCOMPARE(unknown.GetKod(), QStringLiteral("NEW42"));
+        QCOMPARE(unknown.GetId(), 0);
+    }
+
+    void savesNewReaderAndItsCacheOnly()
+    {
+        TestMessageBoxes boxes;
+        const int other = f.reader("XNowak", "Jan", "2a");
+        f.db->exec(QStringLiteral("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (%1, 1, 'XNowak Jan', 0, 0)").arg(other));
+        CCzyt c;
+        c.SetNazw("Nowak");
+        c.SetImie("Jan");
+        c.SetKlasa("3b");
+        c.SetSzk("");
+        c.SetHaslo("tajne");
+        c.SetFoto(QByteArray("\x89PNG\0\1", 6), 6);
+        c.SetDataFt("2026-12-01");
+        QCOMPARE(c.Save(), 1);
+        QCOMPARE(c.GetSaveResult(), 0);
+        QVERIFY(c.AllocateId());
+        const int id = c.GetId();
+        QVERIFY(id > 0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZIM || '|' || V || '|' || HASLO || '|' || octet_length(FOTO) "
+                                             "FROM uCZYTL WHERE ID=%1").arg(id)),
+                 "Nowak Jan|1|" + MakePasswordDigest("tajne") + "|6");
+        // Another reader whose name ends the same keeps its web-catalogue account.
+        f.db->exec(QStringLiteral("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (%1, 1, 'Nowak Jan', 0, 0)").arg(id));
+        c.SetTel("123");
+        QCOMPARE(c.Save(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM OPACUSR WHERE ID=%1").arg(other)), 1);
+        QCOMPARE(boxes.count(), 0);
+        CCzyt again;
+        QVERIFY(again.LoadById(id));
+        QCOMPARE(again.GetFotoLen(), 6);
+        QCOMPARE(again.GetTel(), QStringLiteral("123"));
+        QCOMPARE(again.GetHaslo(), QStringLiteral("vey"));
+    }
+
+    void refusesDuplicates_data()
+    {
+        QTest::addColumn<QString>("pesel");
+        QTest::addColumn<QString>("kod");
+        QTest::addColumn<QString>("klasa");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pesel of an active reader") << "11111111111" << "" << "1a" << 0 << 4 << "o numerze PESEL 11111111111";
+        QTest::newRow("pesel of a deleted reader") << "22222222222" << "" << "1a" << 1 << 0 << "";
+        QTest::newRow("same name, class, school") << "" << "" << "3b" << 0 << 1 << "o tych samych danych";
+        QTest::newRow("barcode of a reader") << "" << "R001" << "1a" << 0 << 2 << "czytelnik o kodzie kreskowym R001";
+        QTest::newRow("barcode of a copy") << "" << "K-77" << "1a" << 0 << 2 << "książka o kodzie kreskowym K-77";
+        QTest::newRow("inventory number") << "" << "5B" << "1a" << 0 << 2 << " nr inw.: 5B";
+        QTest::newRow("free barcode") << "" << "R999" << "1a" << 1 << 0 << "";
+    }
+
+    void refusesDuplicates()
+    {
+        QFETCH(QString, pesel);
+        QFETCH(QString, kod);
+        QFETCH(QString, klasa);
+        QFETCH(int, saved);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        const int a = f.reader("Nowak", "Jan", "3b", "R001");
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111' WHERE ID=%1").arg(a));
+        const int gone = f.reader("Stary", "Ktoś", "1a");
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='22222222222', V=0 WHERE ID=%1").arg(gone));
+        f.copy("Pan Tadeusz", 5, "K-77");
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CCzyt c;
+        c.SetNazw("Nowak");
+        c.SetImie("Jan");
+        c.SetKlasa(klasa);
+        c.SetSzk("");
+        c.SetPesel(pesel);
+        c.SetKod(kod);
+        QCOMPARE(c.Save(), saved);
+        QCOMPARE(c.GetSaveResult(), result);
+        if (message.isEmpty())
+            QCOMPARE(boxes.count(), 0);
+        else
+            QVERIFY2(boxes.anyContains(message), qPrintable(boxes.texts().join('\n')));
+    }
+
+    void keepsOwnBarcode()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b", "R001");
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(a));
+        c.SetUwagi("uwaga");
+        QCOMPARE(c.Save(), 1);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void databaseRefusesDuplicatePeselAndBarcode()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b", "R001");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111' WHERE ID=%1").arg(a)));
+        const int b = f.reader("Kowal", "Ewa", "3b");
+        QVERIFY(!f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111' WHERE ID=%1").arg(b)));
+        QVERIFY(!f.db->exec(QStringLiteral("UPDATE uCZYTL SET KOD='r001' WHERE ID=%1").arg(b)));
+        // A deleted reader gives both up.
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=0 WHERE ID=%1").arg(a)));
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111', KOD='R001' WHERE ID=%1").arg(b)));
+    }
+
+    void passwords()
+    {
+        const int id = f.reader("Nowak", "Jan", "3b");
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2").arg(MakePasswordDigest("x")).arg(id));
+        CCzyt c;
+        QVERIFY(c.LoadById(id));
+        QCOMPARE(c.GetHaslo(), QStringLiteral("vey"));
+        c.SetHaslo("vey");
+        QCOMPARE(c.IsModified(), 0);
+        c.SetHaslo("veyabcdefg");
+        QCOMPARE(c.Save(), 1);
+        QCOMPARE(c.GetHaslo(), QStringLiteral("veyabcdefg"));
+        c.SetHaslo("");
+        QCOMPARE(c.Save(), 1);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID=%1").arg(id)), QString());
+    }
+
+    void classifiesCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("noNumber");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("reader barcode also a copy barcode") << "SAME" << false << 1;
+        QTest::newRow("copy barcode") << "K-77" << false << 2;
+        QTest::newRow("inventory number") << "5B" << false << 3;
+        QTest::newRow("inventory number, lower case") << "5b" << false << 3;
+        QTest::newRow("inventory number not asked") << "5B" << true << 0;
+        QTest::newRow("unknown letters fall to barcode") << "12XYZ" << false << 2;
+        QTest::newRow("withdrawn copy") << "6B" << false << 0;
+        QTest::newRow("apostrophe") << "O'Neil" << false << 0;
+        QTest::newRow("nothing") << "ZZZ" << false << 0;
+    }
+
+    void classifiesCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, noNumber);
+        QFETCH(int, kind);
+        f.reader("Nowak", "Jan", "3b", "SAME");
+        f.copy("Pan Tadeusz", 5, "K-77");
+        f.copy("Lalka", 7, "SAME");
+        f.copy("Kordian", 8, "12XYZ");
+        const int w = f.copy("Potop", 6);
+        f.withdraw(w);
+        f.uds->Init();
+        CCzyt c;
+        QCOMPARE(c.FindInwKod(code, noNumber), kind);
+    }
+
+    void describesCodes()
+    {
+        f.reader("Nowak", "Jan", "3b", "R001");
+        f.copy(QString(60, QChar('T')), 5, "K-77");
+        f.uds->Init();
+        CCzyt c;
+        QString a, b, d;
+        QCOMPARE(c.DescribeCode("R001", a, b, d), 1);
+        QCOMPARE(b, QStringLiteral("Nowak Jan"));
+        QCOMPARE(d, QStringLiteral("3b"));
+        QCOMPARE(c.DescribeCode("K-77", a, b, d), 2);
+        QCOMPARE(a, QStringLiteral("5B"));
+        QCOMPARE(d, QString(47, QChar('T')) + "...");
+        QCOMPARE(c.DescribeCode("5B", a, b, d), 3);
+        QCOMPARE(c.DescribeCode("nope", a, b, d), 0);
+    }
+
+    void deletionSeesLoanMadeMeanwhile();
+
+    void deletesReaderWithoutLoansOnly()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b", "R001");
+        const int b = f.reader("Kowal", "Ewa", "3b");
+        const int k = f.copy("Lalka", 1, "K1");
+        f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')").arg(b).arg(k));
+        f.db->exec(QStringLiteral("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (%1, 1, 'Nowak Jan', 0, 0)").arg(a));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QCOMPARE(c.UsunCzytelnika(b), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Nie można usunąć czytelnika - ma wypożyczone książki."});
+        QCOMPARE(f.count(QStringLiteral("SELECT V FROM uCZYTL WHERE ID=%1").arg(b)), 1);
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(c.UsunCzytelnika(a), 1);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZW || ' ' || IMIE || '|' || NAZIM || '|' || V || '|' || "
+                                             "COALESCE(KOD, 'null') FROM uCZYTL WHERE ID=%1").arg(a)),
+                 QStringLiteral("Czytelnik Usunięty|ŻŻ%1|0|null").arg(a));
+        QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
+    }
+};
+
+// A loan made at another desk while the deletion waits for the reader's row stops the deletion.
+void TestReader::deletionSeesLoanMadeMeanwhile()
+{
+    const int a = f.reader("Nowak", "Jan", "3b");
+    const int k = f.copy("Lalka", 1, "K1");
+    CSQLConnection desk;
+    desk.SetDSN(f.db->connectionString());
+    QVERIFY(desk.Open());
+    QVERIFY(desk.BeginTrans());
+    CSQLQuery q;
+    q.SetConnection(&desk);
+    q.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    QString out;
+    QVERIFY(q.ExecScalarString(out, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(a)));
+    QVERIFY(q.Execute(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')")
+                          .arg(a).arg(k), 1));
+    q.Close();
+    CSQLQuery mine;
+    mine.SetConnection(&VeyApp().m_mainConnection);
+    QString pid;
+    QVERIFY(mine.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+    TestMessageBoxes boxes;
+    boxes.queueAnswer(Vey::IDYES);
+    int result = -1;
+    CCzyt c;
+    std::thread t([&] { result = c.UsunCzytelnika(a); });
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        QTest::qWait(50);
+        waiting = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1 AND "
+                                                     "wait_event_type='Lock'").arg(pid)) == "1";
+    }
+    QVERIFY(desk.CommitTrans());
+    t.join();
+    desk.Close();
+    QVERIFY(waiting);
+    QCOMPARE(result, 0);
+    QCOMPARE(boxes.texts().last(), QStringLiteral("Nie można usunąć czytelnika - ma wypożyczone książki."));
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZW || V FROM uCZYTL WHERE ID=%1").arg(a)), QStringLiteral("Nowak1"));
+}
+
+QTEST_GUILESS_MAIN(TestReader)
+#include "tst_reader.moc"
