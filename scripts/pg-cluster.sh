@@ -66,7 +66,7 @@ Driver=PostgreSQL Unicode
 Servername=127.0.0.1
 Port=$port
 Database=$db
-ConnSettings=SET client_encoding TO 'UTF8'
+ConnSettings=SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on
 MaxVarcharSize=1000
 
 INI
