@@ -7,9 +7,18 @@
 namespace {
 
 // The open connections by their handle, so that a statement run on the bare handle (CSQLExec) can reach
-// the connection's remembered identity.
-QMutex g_openMutex;
-QHash<SQLHDBC, CSQLConnection*> g_open;
+// the connection's remembered identity. Never destroyed: a static connection elsewhere (a loaded library's
+// state) may close while the program's statics are being destroyed.
+struct OpenConnections {
+    QMutex mutex;
+    QHash<SQLHDBC, CSQLConnection*> byHandle;
+};
+
+OpenConnections& Registry()
+{
+    static OpenConnections* const registry = new OpenConnections;
+    return *registry;
+}
 
 // String literals are taken as written, backslashes included: QuoteSQL relies on it, whatever the
 // server's or the database's default.
@@ -36,20 +45,23 @@ CSQLConnection::~CSQLConnection()
 
 void CSQLConnection::Remember()
 {
-    QMutexLocker lock(&g_openMutex);
-    g_open.insert(m_hdbc, this);
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    r.byHandle.insert(m_hdbc, this);
 }
 
 void CSQLConnection::Forget()
 {
-    QMutexLocker lock(&g_openMutex);
-    g_open.remove(m_hdbc);
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    r.byHandle.remove(m_hdbc);
 }
 
 void CSQLConnection::ForgetIdentity(SQLHDBC hdbc)
 {
-    QMutexLocker lock(&g_openMutex);
-    if (CSQLConnection* c = g_open.value(hdbc))
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    if (CSQLConnection* c = r.byHandle.value(hdbc))
         c->m_lastIdentityValid = false;
 }
 
