@@ -66,28 +66,11 @@ bool ScalarInt(CSQLConnection* connection, const QString& sql, int& out, bool* n
     return FirstValue(connection, sql, noRow, error, [&out](const CSQLQuery& q) { out = q.GetInt(0); });
 }
 
-bool Rows(CSQLConnection* connection, const QString& sql, QList<QStringList>& out, QString* error)
-{
-    if (!connection)
-        return Failed(CSQLQuery(), error);
-    CSQLQuery q;
-    q.SetConnection(connection);
-    q.SetCursorType(SQL_CURSOR_STATIC);
-    if (!q.Execute(sql, kBlock))
-        return Failed(q, error);
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock()) {
-        for (int r = 0; r < n; ++r) {
-            QStringList row;
-            for (int c = 0; c < q.GetColumnCount(); ++c)
-                row << (q.IsNull(c, r) ? QString() : q.GetString(c, r));
-            out << row;
-        }
-    }
-    q.Close();
-    return true;
-}
+namespace {
 
-bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error)
+// Runs a query and hands every fetched block (the cursor and its row count) to take.
+template <typename Take>
+bool EachBlock(CSQLConnection* connection, const QString& sql, QString* error, Take take)
 {
     if (!connection)
         return Failed(CSQLQuery(), error);
@@ -97,10 +80,31 @@ bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QStri
     if (!q.Execute(sql, kBlock))
         return Failed(q, error);
     for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append(q.GetInt(0, r));
+        take(q, n);
     q.Close();
     return true;
+}
+
+} // namespace
+
+bool Rows(CSQLConnection* connection, const QString& sql, QList<QStringList>& out, QString* error)
+{
+    return EachBlock(connection, sql, error, [&out](const CSQLQuery& q, int n) {
+        for (int r = 0; r < n; ++r) {
+            QStringList row;
+            for (int c = 0; c < q.GetColumnCount(); ++c)
+                row << (q.IsNull(c, r) ? QString() : q.GetString(c, r));
+            out << row;
+        }
+    });
+}
+
+bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error)
+{
+    return EachBlock(connection, sql, error, [&out](const CSQLQuery& q, int n) {
+        for (int r = 0; r < n; ++r)
+            out.append(q.GetInt(0, r));
+    });
 }
 
 QString QuoteLiteral(const QString& text)
