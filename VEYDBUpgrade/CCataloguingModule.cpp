@@ -1,5 +1,7 @@
 #include "CCataloguingModule.h"
 
+#include "SqlStatement.h"
+
 struct CCataloguingModule::HeadingTable {
     const char* table;    // hasla_os / slowa_kl
     const char* id;       // hos_id / skl_id
@@ -38,11 +40,6 @@ bool CCataloguingModule::Run(const QString& sql)
     return ok;
 }
 
-static QString Lit(const QString& value)
-{
-    return QLatin1Char('\'') + QuoteSQL(value, true) + QLatin1Char('\'');
-}
-
 void CCataloguingModule::MergeHeadings(const HeadingTable& t)
 {
     const QString combined = QStringLiteral("%1 || %2").arg(QLatin1String(t.prefix), QLatin1String(t.text));
@@ -57,7 +54,7 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
                                         : QLatin1String(t.id);
         const QList<QStringList> rows = SelectRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 AND %5 = %6 ORDER BY %7")
                                                        .arg(columns, QLatin1String(t.table), QLatin1String(t.prefix),
-                                                            Lit(ascii.prefix), QLatin1String(t.text), Lit(ascii.text),
+                                                            Sql::QuoteLiteral(ascii.prefix), QLatin1String(t.text), Sql::QuoteLiteral(ascii.text),
                                                             QLatin1String(t.id)));
         if (!rows.isEmpty()) {
             const QString keepId = QString::number(rows.first().value(0).toInt());
@@ -81,8 +78,8 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
         }
         if (ascii.prefix != cp.prefix) {
             Run(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %2 = %6")
-                    .arg(QLatin1String(t.table), QLatin1String(t.text), Lit(cp.text), QLatin1String(t.prefix),
-                         Lit(cp.prefix), Lit(ascii.text)));
+                    .arg(QLatin1String(t.table), QLatin1String(t.text), Sql::QuoteLiteral(cp.text), QLatin1String(t.prefix),
+                         Sql::QuoteLiteral(cp.prefix), Sql::QuoteLiteral(ascii.text)));
         }
     }
 }

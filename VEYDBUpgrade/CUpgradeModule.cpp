@@ -1,6 +1,7 @@
 #include "CUpgradeModule.h"
 
 #include "CSQLExec.h"
+#include "SqlStatement.h"
 
 CUpgradeModule::CUpgradeModule(CSQLConnection* connection)
 {
@@ -57,26 +58,9 @@ int CUpgradeModule::ExecuteStatement(const QString& sql)
 QList<QStringList> CUpgradeModule::SelectRows(const QString& sql, bool* ok)
 {
     QList<QStringList> rows;
-    CSQLQuery q;
-    q.SetConnection(m_pConnection);
-    q.SetCursorType(SQL_CURSOR_STATIC);
-    const bool opened = q.Execute(sql, 100);
+    const bool opened = Sql::Rows(m_pConnection, sql, rows);
     if (ok)
         *ok = opened;
-    if (!opened)
-        return rows;
-    for (;;) {
-        const int n = q.FetchNextBlock();
-        if (n <= 0)
-            break;
-        for (int r = 0; r < n; ++r) {
-            QStringList row;
-            for (int c = 0; c < q.GetColumnCount(); ++c)
-                row << (q.IsNull(c, r) ? QString() : q.GetString(c, r));
-            rows << row;
-        }
-    }
-    q.Close();
     return rows;
 }
 

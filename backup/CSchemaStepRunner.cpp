@@ -3,6 +3,7 @@
 #include "CSQLQuery.h"
 #include "Logger.h"
 #include "SchemaObjects.h"
+#include "SqlStatement.h"
 
 CSchemaStepRunner::CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transactionOpen)
     : m_query(query)
@@ -63,29 +64,14 @@ bool CSchemaStepRunner::ExecPassOver(const QString& sql)
 QList<QStringList> CSchemaStepRunner::Rows(const QString& sql, bool* ok)
 {
     QList<QStringList> rows;
-    CSQLQuery q;
-    q.SetConnection(m_query.GetConnection());
-    q.SetCursorType(SQL_CURSOR_STATIC);
-    const bool opened = q.Execute(sql, 100);
+    QString error;
+    const bool opened = Sql::Rows(m_query.GetConnection(), sql, rows, &error);
     if (ok)
         *ok = opened;
     if (!opened) {
-        m_lastError = q.GetErrorText();
+        m_lastError = error;
         m_log.WriteLine(QStringLiteral("[Upgrade] Polecenie nie powiodło się: %1\n%2").arg(sql, m_lastError));
-        return rows;
     }
-    for (;;) {
-        const int n = q.FetchNextBlock();
-        if (n <= 0)
-            break;
-        for (int r = 0; r < n; ++r) {
-            QStringList row;
-            for (int c = 0; c < q.GetColumnCount(); ++c)
-                row << (q.IsNull(c, r) ? QString() : q.GetString(c, r));
-            rows << row;
-        }
-    }
-    q.Close();
     return rows;
 }
 
@@ -149,18 +135,13 @@ bool CSchemaStepRunner::WriteProgramVersion(int number, char subVersion)
     return Exec(QStringLiteral("update param set par_int = %1, par_chr = '%2' where par_id = 12").arg(number).arg(QLatin1Char(subVersion)));
 }
 
-static QString Lit(const QString& value)
-{
-    return QLatin1Char('\'') + QuoteSQL(value, true) + QLatin1Char('\'');
-}
-
 bool CSchemaStepRunner::AlterColumn(const QString& table, const QString& column, const QString& type, bool notNull)
 {
     bool ok = false;
     const QList<QStringList> cur = Rows(QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod), a.attnotnull, a.attnum "
                                                        "FROM pg_attribute a WHERE a.attrelid = %1::regclass "
                                                        "AND a.attname = lower(%2) AND NOT a.attisdropped")
-                                            .arg(Lit(table), Lit(column)),
+                                            .arg(Sql::QuoteLiteral(table), Sql::QuoteLiteral(column)),
                                         &ok);
     if (!ok || cur.isEmpty()) {
         m_log.WriteLine(QStringLiteral("[Upgrade] Brak kolumny %1.%2").arg(table, column));
@@ -182,7 +163,7 @@ bool CSchemaStepRunner::AlterColumn(const QString& table, const QString& column,
                            "  WHERE r.ev_class <> dep.oid AND dep.depth < 32)"
                            " SELECT c.relname, max(dep.depth), pg_get_viewdef(c.oid) FROM dep JOIN pg_class c ON c.oid = dep.oid"
                            "  GROUP BY c.oid, c.relname) AS views ORDER BY 2, 1")
-                .arg(Lit(table), cur[0][2]),
+                .arg(Sql::QuoteLiteral(table), cur[0][2]),
             &ok);
         if (!ok)
             return false;
@@ -210,7 +191,7 @@ bool CSchemaStepRunner::AddColumn(const QString& table, const QString& definitio
 
 bool CSchemaStepRunner::HasPrimaryKey(const QString& table, bool* ok)
 {
-    return Scalar(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conrelid = %1::regclass AND contype = 'p'").arg(Lit(table)), ok)
+    return Scalar(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conrelid = %1::regclass AND contype = 'p'").arg(Sql::QuoteLiteral(table)), ok)
                .toInt() > 0;
 }
 
@@ -218,7 +199,7 @@ bool CSchemaStepRunner::ConstraintExists(const QString& name, bool* ok)
 {
     return Scalar(QStringLiteral("SELECT count(*) FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace "
                                  "WHERE n.nspname = current_schema() AND c.conname = lower(%1)")
-                      .arg(Lit(name)),
+                      .arg(Sql::QuoteLiteral(name)),
                   ok)
                .toInt() > 0;
 }

@@ -5,38 +5,24 @@
 #include "Opis.h"
 
 #include "CSQLQuery.h"
+#include "SqlStatement.h"
 
 namespace {
 
 // Runs an INSERT ... RETURNING of one id; the id, 0 when it could not be read, -1 when the insert failed.
 int InsertReturningId(CSQLConnection* connection, const QString& sql)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    if (!q.Execute(sql, 1))
-        return -1;
     int newId = 0;
-    if (q.MoveFirst() && !q.IsNull(0))
-        newId = q.GetInt(0);
-    q.Close();
-    return newId;
-}
-
-QString Q(const QString& value)
-{
-    return QStringLiteral("'") + QuoteSQL(value, true) + QStringLiteral("'");
+    return Sql::ScalarInt(connection, sql, newId) ? newId : -1;
 }
 
 } // namespace
 
 QString Opis::LookupText(const QString& sql)
 {
-    if (!connection)
-        return QString();
-    CSQLQuery q;
-    q.SetConnection(connection);
+    // A text that cannot be read is an empty one.
     QString out;
-    q.ExecScalarString(out, sql);
+    (void)Sql::Scalar(connection, sql, out);
     return out;
 }
 
@@ -78,7 +64,7 @@ int Opis::AddPersonalHeading(const QString& heading)
     CSQLQuery q;
     q.SetConnection(connection);
     if (!connection || !q.Execute(QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
-                                      .arg(Q(prefix), Q(text)),
+                                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
                                   1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -94,7 +80,7 @@ int Opis::AddPersonalHeading(const QString& heading)
         connection, QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, "
                                    "HOS_DANE, HOS_TYP_DOK, HOS_ICON, HOS_NUMER, HOS_DATE) "
                                    "VALUES ('F', NULL, 'F', %1, %2, %3, '100000000', 2, NULL, NULL) RETURNING HOS_ID")
-                        .arg(Q(prefix), Q(text), Q(heading)));
+                        .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(heading)));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania hasła"));
@@ -117,7 +103,7 @@ int Opis::AddSubjectHeading(const QString& heading)
     if (!connection ||
         !q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_DANE FROM SLOWA_KL "
                                   "WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
-                       .arg(Q(prefix), Q(text)),
+                       .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
                    1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -155,9 +141,9 @@ int Opis::AddSubjectHeading(const QString& heading)
             }
             const QString joined = parts.join(QString());
             QString sql = QStringLiteral("UPDATE SLOWA_KL SET SKL_TEMAT = %1, SKL_DODAT = %2, SKL_TEKST = %3")
-                              .arg(Q(text.left(50)), Q(prefix), Q(text));
+                              .arg(Sql::QuoteLiteral(text.left(50)), Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text));
             if (!joined.isEmpty())
-                sql += QStringLiteral(", SKL_DANE = %1").arg(Q(joined));
+                sql += QStringLiteral(", SKL_DANE = %1").arg(Sql::QuoteLiteral(joined));
             sql += QStringLiteral(" WHERE SKL_ID = %1").arg(sklId);
             CSQLQuery upd;
             upd.SetConnection(connection);
@@ -184,7 +170,7 @@ int Opis::AddSubjectHeading(const QString& heading)
         QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
                        "SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) VALUES (NULL, 'F', %1, %2, %3, %4, '100000000', 0, 0) "
                        "RETURNING SKL_ID")
-            .arg(Q(text.left(50)), Q(prefix), Q(text), Q(record)));
+            .arg(Sql::QuoteLiteral(text.left(50)), Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(record)));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania hasła"));
@@ -205,7 +191,7 @@ int Opis::AddSeries(const QString& seriesTitle)
     CSQLQuery q;
     q.SetConnection(connection);
     if (!connection || !q.Execute(QStringLiteral("SELECT SER_ID FROM SERIA WHERE (SER_DODAT = %1 AND SER_TEKST = %2)")
-                                      .arg(Q(prefix), Q(text)),
+                                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
                                   1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -220,7 +206,7 @@ int Opis::AddSeries(const QString& seriesTitle)
     const int added = InsertReturningId(
         connection, QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) "
                                    "VALUES (%1, %2, %3, 0) RETURNING SER_ID")
-                        .arg(Q(prefix), Q(text), Q(GetTypDokFlags())));
+                        .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(GetTypDokFlags())));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania tytułu serii"));

@@ -3,14 +3,10 @@
 #include "CSQLQuery.h"
 #include "Logger.h"
 #include "Opis.h"
+#include "SqlStatement.h"
 #include "VeyMessageBox.h"
 
 namespace {
-
-QString Q(const QString& value)
-{
-    return QStringLiteral("'") + QuoteSQL(value, true) + QStringLiteral("'");
-}
 
 QString TrimBlanks(const QString& s)
 {
@@ -86,12 +82,10 @@ void OpisIndexWriter::Message(const QString& text)
 
 bool OpisIndexWriter::Exec(const QString& step, const QString& sql)
 {
-    CSQLConnection* c = Connection();
-    CSQLQuery q;
-    q.SetConnection(c);
-    if (c && q.Execute(sql))
+    QString error;
+    if (Sql::Exec(Connection(), sql, &error))
         return true;
-    const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+    const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + error;
     if (owner)
         owner->lastError = text;
     Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
@@ -101,20 +95,14 @@ bool OpisIndexWriter::Exec(const QString& step, const QString& sql)
 bool OpisIndexWriter::Ints(const QString& step, const QString& sql, QList<int>& out)
 {
     out.clear();
-    CSQLConnection* c = Connection();
-    CSQLQuery q;
-    q.SetConnection(c);
-    if (!c || !q.Execute(sql, 50)) {
-        const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
+    QString error;
+    if (!Sql::Ints(Connection(), sql, out, &error)) {
+        const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + error;
         if (owner)
             owner->lastError = text;
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
         return false;
     }
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append(q.GetInt(0, r));
-    q.Close();
     return true;
 }
 
@@ -249,7 +237,7 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
 
     CSQLQuery q;
     q.SetConnection(c);
-    const QString where = QStringLiteral("(%1_DODAT = %2 AND %1_TEKST = %3)").arg(p, Q(prefix), Q(text));
+    const QString where = QStringLiteral("(%1_DODAT = %2 AND %1_TEKST = %3)").arg(p, Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text));
     const QString select = QStringLiteral("SELECT %1_ID, %1_TEKST, %1_TYP_DOK%2 FROM %3 WHERE ")
                                .arg(p, series ? QStringLiteral(", SER_ICON") : QString(), table) +
                            where;
@@ -269,10 +257,10 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         q.Close();
         QStringList sets;
         if (storedText != text)
-            sets << QStringLiteral("%1_TEKST = %2").arg(p, Q(text));
+            sets << QStringLiteral("%1_TEKST = %2").arg(p, Sql::QuoteLiteral(text));
         const QString flags = WithOwnerFlag(storedFlags, major, QLatin1Char('1'));
         if (flags != storedFlags)
-            sets << QStringLiteral("%1_TYP_DOK = %2").arg(p, Q(flags));
+            sets << QStringLiteral("%1_TYP_DOK = %2").arg(p, Sql::QuoteLiteral(flags));
         if (series && icon == 0)
             sets << QStringLiteral("SER_ICON = 1");
         if (!sets.isEmpty() &&
@@ -287,9 +275,9 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         const QString sql =
             series ? QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES (%1, %2, %3, 1) "
                                     "RETURNING SER_ID")
-                         .arg(Q(prefix), Q(text), Q(flags))
+                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags))
                    : QStringLiteral("INSERT INTO %1 (%2_DODAT, %2_TEKST, %2_TYP_DOK) VALUES (%3, %4, %5) RETURNING %2_ID")
-                         .arg(table, p, Q(prefix), Q(text), Q(flags));
+                         .arg(table, p, Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags));
         if (!ins.Execute(sql, 1)) {
             const QString detail = ins.GetErrorText();
             if (series) {
@@ -360,9 +348,9 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
     q.SetConnection(c);
     const QString select =
         subject ? QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_TYP_DOK FROM SLOWA_KL WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
-                      .arg(Q(prefix), Q(text))
+                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text))
                 : QStringLiteral("SELECT HOS_ID, HOS_NUM_GR, HOS_TYP_DOK FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
-                      .arg(Q(prefix), Q(text));
+                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text));
     if (!c || !q.Execute(select, 1)) {
         const QString failure = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
         if (owner)
@@ -405,13 +393,13 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
     if (subject) {
         return Exec(QStringLiteral("Link"),
                     QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
-                        .arg(Q(flags), id)) &&
+                        .arg(Sql::QuoteLiteral(flags), id)) &&
                Exec(QStringLiteral("Link"),
                     QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = %1").arg(id));
     }
     return Exec(QStringLiteral("Link"),
                 QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
-                    .arg(Q(flags), QString::number(group))) &&
+                    .arg(Sql::QuoteLiteral(flags), QString::number(group))) &&
            Exec(QStringLiteral("Link"),
                 QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
 }
@@ -498,7 +486,7 @@ bool OpisIndexWriter::RemoveAllLinks()
 bool OpisIndexWriter::RenameTitle(const QString& oldTerm, const QString& newTerm)
 {
     return Exec(QStringLiteral("RenameTitle"), QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TEKST = %1 WHERE KTYT_TEKST = %2")
-                                                   .arg(Q(StoredTitleText(newTerm)), Q(StoredTitleText(oldTerm))));
+                                                   .arg(Sql::QuoteLiteral(StoredTitleText(newTerm)), Sql::QuoteLiteral(StoredTitleText(oldTerm))));
 }
 
 bool OpisIndexWriter::UnlinkTitle(const QString& term, const QString& skipChars)
@@ -560,7 +548,7 @@ bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& 
         byId ? QStringLiteral("SELECT %1_ID, %1_TEKST, %1_DODAT, %1_TYP_DOK FROM %2 WHERE %1_ID = %3")
                    .arg(p, table, QString::number(dictId))
              : QStringLiteral("SELECT %1_ID, %1_TEKST, %1_DODAT, %1_TYP_DOK FROM %2 WHERE %1_TEKST = %3 AND %1_DODAT = %4")
-                   .arg(p, table, Q(text), Q(prefix));
+                   .arg(p, table, Sql::QuoteLiteral(text), Sql::QuoteLiteral(prefix));
     if (!c || !q.Execute(select, 1)) {
         const QString failure = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
         if (owner)
@@ -593,7 +581,7 @@ bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& 
             return false;
         if (sameType.isEmpty())
             return Exec(step, QStringLiteral("UPDATE %1 SET %2_TYP_DOK = %3 WHERE %2_ID = %4")
-                                  .arg(table, p, Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+                                  .arg(table, p, Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
         return true;
     }
     if (kind == Series)
@@ -614,7 +602,7 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
         QString text, prefix;
         SplitHeading(term, text, prefix);
         where = QStringLiteral("%1_TEKST = %2 AND %1_DODAT = %3")
-                    .arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), Q(text), Q(prefix));
+                    .arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), Sql::QuoteLiteral(text), Sql::QuoteLiteral(prefix));
     }
     CSQLConnection* c = Connection();
     CSQLQuery q;
@@ -656,9 +644,9 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
             return false;
         if (sameType.isEmpty())
             return Exec(step, subject ? QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE SKL_ID = %2")
-                                            .arg(Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id)
+                                            .arg(Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id)
                                       : QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE HOS_ID = %2")
-                                            .arg(Q(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+                                            .arg(Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
         return true;
     }
 

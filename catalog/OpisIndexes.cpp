@@ -8,14 +8,10 @@
 #include "CatalogTransaction.h"
 #include "CSQLQuery.h"
 #include "Logger.h"
+#include "SqlStatement.h"
 #include "VEYTable.h"
 
 namespace {
-
-QString Q(const QString& value)
-{
-    return QStringLiteral("'") + QuoteSQL(value, true) + QStringLiteral("'");
-}
 
 // Statements of one operation on the description's connection; the first failure is kept.
 class Statements {
@@ -27,27 +23,21 @@ public:
     }
     bool Exec(const QString& sql)
     {
-        CSQLQuery q;
-        q.SetConnection(m_connection);
-        if (m_connection && q.Execute(sql))
+        QString error;
+        if (Sql::Exec(m_connection, sql, &error))
             return true;
-        Failed(q.GetErrorText());
+        Failed(error);
         return false;
     }
     // The first column of the first row; def when there is none.
     bool Int(const QString& sql, int& out, int def = 0)
     {
-        CSQLQuery q;
-        q.SetConnection(m_connection);
         out = def;
-        if (!m_connection || !q.Execute(sql, 1)) {
-            Failed(q.GetErrorText());
-            return false;
-        }
-        if (q.MoveFirst() && !q.IsNull(0))
-            out = q.GetInt(0);
-        q.Close();
-        return true;
+        QString error;
+        if (Sql::ScalarInt(m_connection, sql, out, nullptr, &error))
+            return true;
+        Failed(error);
+        return false;
     }
     const QString& Error() const { return m_error; }
 
@@ -181,13 +171,13 @@ bool Opis::UpdateVariantTitleIndex()
     }
 
     // Kept in the form the title index stores long titles in, so that it is found again.
-    const QString text = Q(OpisIndexWriter::StoredTitleText(variantTitle));
+    const QString text = Sql::QuoteLiteral(OpisIndexWriter::StoredTitleText(variantTitle));
     int count = 0;
     int found = -1;
     bool ok = s.Int(QStringLiteral("SELECT COUNT(*) FROM KAT_TYTUL WHERE KTYT_TEKST = %1").arg(text), count);
     if (ok && count == 0)
         ok = s.Exec(QStringLiteral("INSERT INTO KAT_TYTUL (KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) VALUES ('', %1, %2)")
-                        .arg(text, Q(GetTypDokFlags())));
+                        .arg(text, Sql::QuoteLiteral(GetTypDokFlags())));
     if (ok)
         ok = s.Int(QStringLiteral("SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1").arg(text),
                    found, -1);

@@ -1,19 +1,88 @@
 #include "CSQLConnection.h"
 
 
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+// The open connections by their handle, so that a statement run on the bare handle (CSQLExec) can reach
+// the connection's remembered identity. Never destroyed: a static connection elsewhere (a loaded library's
+// state) may close while the program's statics are being destroyed.
+struct OpenConnections {
+    QMutex mutex;
+    QHash<SQLHDBC, CSQLConnection*> byHandle;
+};
+
+OpenConnections& Registry()
+{
+    static OpenConnections* const registry = new OpenConnections;
+    return *registry;
+}
+
+// String literals are taken as written, backslashes included: QuoteSQL relies on it, whatever the
+// server's or the database's default.
+const char* const kSessionSettings = "SET standard_conforming_strings TO on";
+
+} // namespace
 
 CSQLConnection::CSQLConnection() = default;
 
 CSQLConnection::~CSQLConnection()
 {
     if (m_connected) {
+        Forget();
         Odbc::Disconnect(m_hdbc);
         Odbc::FreeConnect(m_hdbc);
-        Odbc::FreeEnv(m_henv);
         m_hdbc = SQL_NULL_HDBC;
-        m_henv = SQL_NULL_HENV;
         m_connected = 0;
     }
+    if (m_henv != SQL_NULL_HENV) {
+        Odbc::FreeEnv(m_henv);
+        m_henv = SQL_NULL_HENV;
+    }
+}
+
+void CSQLConnection::Remember()
+{
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    r.byHandle.insert(m_hdbc, this);
+}
+
+void CSQLConnection::Forget()
+{
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    r.byHandle.remove(m_hdbc);
+}
+
+void CSQLConnection::ForgetIdentity(SQLHDBC hdbc)
+{
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    if (CSQLConnection* c = r.byHandle.value(hdbc))
+        c->m_lastIdentityValid = false;
+}
+
+bool CSQLConnection::ApplySessionSettings()
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLRETURN rc = Odbc::AllocStmt(m_hdbc, &stmt);
+    if (SqlSucceeded(rc)) {
+        rc = Odbc::ExecDirect(stmt, QString::fromLatin1(kSessionSettings));
+        if (!SqlSucceeded(rc)) {
+            const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_STMT, stmt);
+            if (!recs.isEmpty()) {
+                m_lastState = recs.first().state;
+                m_lastConnectMessage = recs.first().message;
+            }
+            LogSqlError(SQL_ERROR, SQL_HANDLE_STMT, stmt);
+        }
+        Odbc::FreeStmt(stmt, SQL_DROP);
+    }
+    m_lastRc = rc;
+    return SqlSucceeded(rc);
 }
 
 void CSQLConnection::SetDSN(const QString& dsn) { m_dsn = dsn; }
@@ -51,9 +120,20 @@ bool CSQLConnection::Open()
     m_lastRc = rc;
     m_dsnFound = 1;
     if (SqlSucceeded(rc)) {
+        // A session whose literals would not be read as written is not used.
+        if (!ApplySessionSettings()) {
+            Odbc::Disconnect(m_hdbc);
+            Odbc::FreeConnect(m_hdbc);
+            Odbc::FreeEnv(m_henv);
+            m_hdbc = SQL_NULL_HDBC;
+            m_henv = SQL_NULL_HENV;
+            return false;
+        }
         m_connected = 1;
         m_linkLost = 0;
         m_inTransaction = false;
+        m_lastIdentityValid = false;
+        Remember();
         return true;
     }
 
@@ -70,7 +150,9 @@ bool CSQLConnection::Open()
     if (m_lastState == QLatin1String("IM002"))
         m_dsnFound = 0;
     Odbc::FreeConnect(m_hdbc);
+    Odbc::FreeEnv(m_henv);
     m_hdbc = SQL_NULL_HDBC;
+    m_henv = SQL_NULL_HENV;
     return false;
 }
 
@@ -78,6 +160,7 @@ bool CSQLConnection::Close()
 {
     if (!m_connected)
         return true;
+    Forget();
     Odbc::Disconnect(m_hdbc);
     Odbc::FreeConnect(m_hdbc);
     const SQLRETURN rc = Odbc::FreeEnv(m_henv);

@@ -42,10 +42,17 @@ public:
     QString m_lastConnectMessage; // driver message of the last failed connect
 
     // Id of the last row a table inserted with an identity key on this connection (see VEYTable::Insert).
+    // Every other statement on the connection forgets it, so it never names an older insert.
     long long m_lastIdentity = 0;
     bool m_lastIdentityValid = false;
+    void ForgetIdentity() { m_lastIdentityValid = false; }
+    // The same for the open connection that owns a connection handle (statements run on the bare handle).
+    static void ForgetIdentity(SQLHDBC hdbc);
 
 private:
     bool EndTrans(SQLUSMALLINT type);
+    bool ApplySessionSettings();
+    void Remember();
+    void Forget();
     bool m_inTransaction = false;
 };

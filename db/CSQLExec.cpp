@@ -1,5 +1,6 @@
 #include "CSQLExec.h"
 
+#include "CSQLConnection.h"
 #include "Logger.h"
 #include "VeyMessageBox.h"
 
@@ -91,6 +92,7 @@ SQLRETURN CSQLExec::Execute(const QString& sql, int flags, QStringList* messages
         return SQL_ERROR;
     }
     m_sql = sql;
+    CSQLConnection::ForgetIdentity(m_hdbc);
     m_execResult = SQLExecDirectW(m_hstmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(m_sql.utf16())), SQL_NTS);
     if (m_execResult == SQL_ERROR)
         Report(true, flags, messages);

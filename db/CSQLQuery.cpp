@@ -15,14 +15,6 @@ inline quint64 OverlongKey(int col, int row)
 {
     return quint64(col) * 65536u + quint64(row);
 }
-
-bool StartsWithInsert(const QString& sql)
-{
-    int i = 0;
-    while (i < sql.size() && sql.at(i).isSpace())
-        ++i;
-    return sql.mid(i, 6).compare(QLatin1String("INSERT"), Qt::CaseInsensitive) == 0;
-}
 } // namespace
 
 CSQLQuery::CSQLQuery() = default;
@@ -88,8 +80,8 @@ bool CSQLQuery::Open()
     Odbc::SetStmtOption(m_hstmt, SQL_CURSOR_TYPE, SQLULEN(m_cursorType));
     Odbc::SetStmtOption(m_hstmt, SQL_ROWSET_SIZE, SQLULEN(m_rowsetSize));
 
-    if (StartsWithInsert(m_sql))
-        m_pConnection->m_lastIdentityValid = false;
+    // Any statement may insert (a plain INSERT, a function, a trigger): the remembered id is then stale.
+    m_pConnection->ForgetIdentity();
 
     SQLRETURN rc = Odbc::ExecDirect(m_hstmt, m_sql);
     m_lastRc = rc;

@@ -8,6 +8,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -130,7 +131,20 @@ SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user
     return rc;
 }
 
-SQLRETURN AllocEnv(SQLHENV* env) { return SQLAllocEnv(env); }
+namespace {
+std::atomic<int> g_liveEnvironments{0};
+}
+
+SQLRETURN AllocEnv(SQLHENV* env)
+{
+    const SQLRETURN rc = SQLAllocEnv(env);
+    if (SqlSucceeded(rc))
+        ++g_liveEnvironments;
+    return rc;
+}
+
+int LiveEnvironments() { return g_liveEnvironments.load(); }
+
 SQLRETURN AllocConnect(SQLHENV env, SQLHDBC* dbc) { return SQLAllocConnect(env, dbc); }
 SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len)
 {
@@ -150,7 +164,13 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString)
 
 SQLRETURN Disconnect(SQLHDBC dbc) { return SQLDisconnect(dbc); }
 SQLRETURN FreeConnect(SQLHDBC dbc) { return SQLFreeConnect(dbc); }
-SQLRETURN FreeEnv(SQLHENV env) { return SQLFreeEnv(env); }
+SQLRETURN FreeEnv(SQLHENV env)
+{
+    const SQLRETURN rc = SQLFreeEnv(env);
+    if (SqlSucceeded(rc))
+        --g_liveEnvironments;
+    return rc;
+}
 SQLRETURN SetConnectOption(SQLHDBC dbc, SQLUSMALLINT option, SQLULEN value)
 {
     return SQLSetConnectOption(dbc, option, value);

@@ -27,6 +27,8 @@ SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user
 SQLRETURN Disconnect(SQLHDBC dbc);
 SQLRETURN FreeConnect(SQLHDBC dbc);
 SQLRETURN FreeEnv(SQLHENV env);
+// Environment handles that AllocEnv gave and FreeEnv has not yet freed, in this process.
+int LiveEnvironments();
 SQLRETURN SetConnectOption(SQLHDBC dbc, SQLUSMALLINT option, SQLULEN value);
 SQLRETURN Transact(SQLHENV env, SQLHDBC dbc, SQLUSMALLINT type);
 SQLRETURN AllocStmt(SQLHDBC dbc, SQLHSTMT* stmt);

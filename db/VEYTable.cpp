@@ -156,6 +156,8 @@ bool VEYTable::BindParams(SQLHSTMT stmt, bool report)
 
 bool VEYTable::FetchCurrent()
 {
+    if (m_pConnection)
+        m_pConnection->ForgetIdentity();
     Odbc::FreeStmt(hstmt_get, SQL_CLOSE);
     const QString cond = m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where;
     // The physical row id travels along so that the fetched row can be deleted.
@@ -310,6 +312,8 @@ bool VEYTable::Insert()
     for (int i = 0; i < m_columnCount; ++i)
         if (IsLong(m_slots[i]) && m_slots[i].ind[0] != SQL_NULL_DATA)
             m_slots[i].ind[0] = SQL_DATA_AT_EXEC;
+    if (m_pConnection)
+        m_pConnection->ForgetIdentity();
     SQLRETURN rc = m_insertPrepared ? SQLExecute(hstmt_ins) : Odbc::ExecDirect(hstmt_ins, InsertStatement());
     SendDataAtExec(hstmt_ins, rc);
     m_lastRc = rc;
@@ -317,7 +321,6 @@ bool VEYTable::Insert()
     if (!ok) {
         RecordFailure(rc, hstmt_ins);
     } else if (m_autoKey && m_pConnection) {
-        m_pConnection->m_lastIdentityValid = false;
         if (SqlSucceeded(SQLFetch(hstmt_ins))) {
             char id[32] = {};
             SQLLEN ind = 0;
@@ -342,6 +345,8 @@ bool VEYTable::Update()
     for (int i = 0; i < m_columnCount; ++i)
         if (IsLong(m_slots[i]) && m_slots[i].ind[0] != SQL_NULL_DATA)
             m_slots[i].ind[0] = SQL_DATA_AT_EXEC;
+    if (m_pConnection)
+        m_pConnection->ForgetIdentity();
     SQLRETURN rc = Odbc::ExecDirect(hstmt_upd, sql);
     SendDataAtExec(hstmt_upd, rc);
     m_lastRc = rc;
@@ -364,6 +369,8 @@ bool VEYTable::DeleteCurrent()
     // The row id comes from the server, never from a user.
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE ctid = '%2'").arg(m_table, QString::fromLatin1(m_ctid));
+    if (m_pConnection)
+        m_pConnection->ForgetIdentity();
     const SQLRETURN rc = Odbc::ExecDirect(del, sql);
     m_lastRc = rc;
     const bool ok = SqlSucceeded(rc);

@@ -91,7 +91,7 @@ QStringList BuildDataSourceAttributes(const QString& dsn, const QString& server,
     out << QStringLiteral("DSN=") + dsn << QStringLiteral("Servername=") + server;
     if (!port.isEmpty())
         out << QStringLiteral("Port=") + port;
-    out << QStringLiteral("Database=") + database << QStringLiteral("ConnSettings=SET client_encoding TO 'UTF8'")
+    out << QStringLiteral("Database=") + database << QStringLiteral("ConnSettings=SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on")
         << QStringLiteral("MaxVarcharSize=1000");
     out << QStringLiteral("SSLmode=") + sslMode;
     return out;

@@ -6,18 +6,10 @@
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
 #include "SetupLogins.h"
+#include "SqlStatement.h"
 #include "VeyMessageBox.h"
 
 namespace {
-
-bool Run(CSQLConnection& connection, const QString& sql)
-{
-    CSQLQuery q;
-    q.SetConnection(&connection);
-    const bool ok = q.Execute(sql);
-    q.Close();
-    return ok;
-}
 
 QString Braced(const QString& value)
 {
@@ -88,10 +80,10 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
     // The web-catalogue login with its configured password; when it exists its password is set.
     const QString opac = QuoteIdentifier(defaults.m_opacLogin);
     const QString clause = defaults.m_opacPassword.isEmpty() ? QString() : SetupLogins::PasswordClause(defaults.m_opacPassword);
-    if (!Run(connection, clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(opac)
-                                          : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(opac, clause)) &&
+    if (!Sql::Exec(&connection, clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(opac)
+                                                 : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(opac, clause)) &&
         !clause.isEmpty())
-        Run(connection, QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(opac, clause));
+        (void)Sql::Exec(&connection, QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(opac, clause));
 
     // The database must be the connection's own.
     QString current;
@@ -111,7 +103,7 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
             return 13;
     }
 
-    if (Run(connection, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), opac))) {
+    if (Sql::Exec(&connection, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), opac))) {
         const QString owner = SetupLogins::OwnerRoleName(database);
         int owned = 0;
         CSQLQuery check;
@@ -121,7 +113,7 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
                                                      "AND NOT r.rolcanlogin AND NOT r.rolsuper")
                                           .arg(QuoteSQL(owner, true))) &&
             owned > 0)
-            Run(connection, QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), opac));
+            (void)Sql::Exec(&connection, QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), opac));
     }
     connection.Close();
 

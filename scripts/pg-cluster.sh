@@ -95,7 +95,7 @@ Servername=127.0.0.1
 Port=$port
 SSLmode=prefer
 Database=$db
-ConnSettings=SET client_encoding TO 'UTF8'
+ConnSettings=SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on
 MaxVarcharSize=1000
 
 INI

@@ -1,6 +1,7 @@
 #include "CDatabaseCheck.h"
 
 #include "CSQLQuery.h"
+#include "SqlStatement.h"
 
 #include <QList>
 #include <QPair>
@@ -11,16 +12,11 @@ namespace {
 // The objects of one kind to check, as (oid, name).
 bool ListObjects(CSQLConnection* connection, const QString& sql, QList<QPair<QString, QString>>& out, QString& error)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    if (!q.Execute(sql, 50)) {
-        error = q.GetErrorText();
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection, sql, rows, &error))
         return false;
-    }
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append({q.GetString(0, r), q.GetString(1, r)});
-    q.Close();
+    for (const QStringList& row : rows)
+        out.append({row.value(0), row.value(1)});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Convert.h"
 #include "MaintenanceSql.h"
 #include "Opis.h"
+#include "SqlStatement.h"
 
 using namespace MaintenanceSql;
 
@@ -19,27 +20,23 @@ struct UpdateRow {
 
 bool ReadRows(CSQLConnection* connection, const QString& sql, QList<UpdateRow>& out, bool series)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    if (!q.Execute(sql, 50))
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection, sql, rows))
         return false;
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock()) {
-        for (int row = 0; row < n; ++row) {
-            UpdateRow r;
-            r.id = q.GetInt(0, row);
-            if (series) {
-                r.type = q.GetInt(1, row);
-                r.text = q.GetString(2, row);
-                r.title = q.GetString(3, row);
-                r.author = q.GetString(4, row);
-            } else {
-                r.title = q.GetString(1, row);
-                r.text = q.GetString(2, row);
-            }
-            out.append(r);
+    for (const QStringList& row : rows) {
+        UpdateRow r;
+        r.id = row.value(0).toInt();
+        if (series) {
+            r.type = row.value(1).toInt();
+            r.text = row.value(2);
+            r.title = row.value(3);
+            r.author = row.value(4);
+        } else {
+            r.title = row.value(1);
+            r.text = row.value(2);
         }
+        out.append(r);
     }
-    q.Close();
     return true;
 }
 } // namespace

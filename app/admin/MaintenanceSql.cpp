@@ -1,29 +1,18 @@
 #include "MaintenanceSql.h"
 
-#include "CSQLQuery.h"
+#include "SqlStatement.h"
 
 namespace MaintenanceSql {
 
 bool Exec(CSQLConnection* connection, const QString& sql, QString* error)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    const bool ok = q.Execute(sql);
-    if (!ok && error)
-        *error = q.GetErrorText();
-    q.Close();
-    return ok;
+    return Sql::Exec(connection, sql, error);
 }
 
 int Int(CSQLConnection* connection, const QString& sql, int def, bool* ok)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
     int value = def;
-    bool done = q.Execute(sql, 1);
-    if (done && q.MoveFirst() && !q.IsNull(0))
-        value = q.GetInt(0);
-    q.Close();
+    const bool done = Sql::ScalarInt(connection, sql, value);
     if (ok)
         *ok = done;
     return value;
@@ -31,20 +20,12 @@ int Int(CSQLConnection* connection, const QString& sql, int def, bool* ok)
 
 bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out)
 {
-    CSQLQuery q;
-    q.SetConnection(connection);
-    if (!q.Execute(sql, 500))
-        return false;
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append(q.GetInt(0, r));
-    q.Close();
-    return true;
+    return Sql::Ints(connection, sql, out);
 }
 
 QString Q(const QString& text)
 {
-    return QLatin1Char('\'') + QuoteSQL(text, true) + QLatin1Char('\'');
+    return Sql::QuoteLiteral(text);
 }
 
 QString WithTypeFlag(const QString& flags, int major)

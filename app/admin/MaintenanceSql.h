@@ -1,7 +1,7 @@
 #pragma once
 // Small statement helpers of the maintenance jobs (rebuild, index and description updates, heading
 // initialisation): run a statement, read one number or a column of numbers, and the text of a value for
-// an SQL literal.
+// an SQL literal. They are the jobs' short names for the database layer's checked calls (SqlStatement.h).
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,5 @@
 #include "CSQLQuery.h"
+#include "OdbcCalls.h"
 #include "TestDb.h"
 #include "TestMessageBoxes.h"
 
@@ -87,6 +88,92 @@ private slots:
         c.SetLogin(qEnvironmentVariable("PGUSER"), "wrong");
         QVERIFY(!c.Open());
         QCOMPARE(c.m_lastState, QString("28000"));
+    }
+
+    // A connect that fails, however often it is tried, keeps no handle of the driver manager.
+    void failedConnectFreesItsHandles()
+    {
+        QString refused = TestDb::ConnectionString(TestDb::TemplateName(TestDb::Kind::Empty));
+        refused.replace(QRegularExpression("Port=\\d+"), "Port=1");
+        const int before = Odbc::LiveEnvironments();
+        {
+            CSQLConnection c;
+            for (const QString& dsn : {refused, QString("VEY_NO_SUCH_DSN")}) {
+                c.SetDSN(dsn);
+                for (int i = 0; i < 3; ++i) {
+                    QVERIFY(!c.Open());
+                    QCOMPARE(Odbc::LiveEnvironments(), before);
+                }
+            }
+            c.SetDSN(TestDb::ConnectionString(TestDb::TemplateName(TestDb::Kind::Empty)));
+            QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
+            QCOMPARE(Odbc::LiveEnvironments(), before + 1);
+            QVERIFY(c.Close());
+            QCOMPARE(Odbc::LiveEnvironments(), before);
+            c.SetDSN(refused);
+            QVERIFY(!c.Open());
+        }
+        QCOMPARE(Odbc::LiveEnvironments(), before);
+    }
+
+    // Literals are read as written on every connection, also where the database's default reads
+    // backslashes as escapes: a value quoted by QuoteSQL is stored and matched as itself.
+    void literalsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("path") << "C:\\new\\table";
+        QTest::newRow("trailing backslash") << "ends here\\";
+        QTest::newRow("quotes and wildcards") << "it's 50%_off \\%\\_";
+        QTest::newRow("escaped quote") << "\\' OR 1=1 --";
+    }
+
+    void literalsReadAsWritten()
+    {
+        QFETCH(QString, value);
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.ok());
+        QVERIFY(TestDb::AdminExec(QString("ALTER DATABASE \"%1\" SET standard_conforming_strings = off").arg(db.name())));
+        QVERIFY(db.exec("CREATE TABLE lit (id int, v text)"));
+
+        CSQLQuery q;
+        q.SetConnection(&db.connection());
+        QVERIFY(q.Execute(QString("INSERT INTO lit VALUES (1, '%1'), (2, '%2')")
+                              .arg(QuoteSQL(value, true), QuoteSQL(QString(value).replace('_', 'X').replace('%', 'Y').replace('\\', '/'), true))));
+        QCOMPARE(db.scalar("SELECT v FROM lit WHERE id = 1"), value);
+        QCOMPARE(db.scalar(QString("SELECT count(*) FROM lit WHERE v = '%1'").arg(QuoteSQL(value, true))), QString("1"));
+        QCOMPARE(db.scalar(QString("SELECT string_agg(id::text, ',') FROM lit WHERE v LIKE '%1'").arg(QuoteSQL(value, false))),
+                 QString("1"));
+        QCOMPARE(db.scalar(QString("SELECT count(*) FROM lit WHERE v LIKE '%%1%'").arg(QuoteSQL(value, false))), QString("1"));
+        QCOMPARE(db.scalar("SHOW standard_conforming_strings"), QString("on"));
+    }
+
+    // The data sources' own settings: both statements of ConnSettings reach the server.
+    void connectionSettingsOfTheDataSources()
+    {
+        QTemporaryDir dir;
+        QVERIFY(TestDb::WriteOdbcIni(dir.path(), {{"VEY_SETTINGS_DSN", m_dsnDb->name()}}));
+        QFile ini(dir.path() + "/odbc.ini");
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ini.readAll());
+        ini.close();
+        text.replace("ConnSettings=SET client_encoding TO 'UTF8'",
+                     "ConnSettings=SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on;SET application_name TO 'vey_settings'");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text.toUtf8());
+        ini.close();
+        const QByteArray saved = qgetenv("ODBCSYSINI");
+        qputenv("ODBCSYSINI", dir.path().toUtf8());
+        CSQLConnection c;
+        c.SetDSN("VEY_SETTINGS_DSN");
+        c.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
+        const bool opened = c.Open();
+        qputenv("ODBCSYSINI", saved);
+        QVERIFY2(opened, qPrintable(c.m_lastConnectMessage));
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QString v;
+        QVERIFY(q.ExecScalarString(v, "SELECT current_setting('client_encoding') || '/' || current_setting('application_name')"));
+        QCOMPARE(v, QString("UTF8/vey_settings"));
     }
 
     void transactions()

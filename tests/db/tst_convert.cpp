@@ -102,6 +102,13 @@ private slots:
         QTest::newRow("tenths") << 19.9 << "          19,90";
         QTest::newRow("negative half away") << -2.345 << "          -2,35";
         QTest::newRow("negative") << -2.347 << "          -2,35";
+        // Halves that are exact in binary: away from zero, never to the even neighbour.
+        QTest::newRow("exact half 0.125") << 0.125 << "           0,13";
+        QTest::newRow("exact half 0.375") << 0.375 << "           0,38";
+        QTest::newRow("exact half 0.625") << 0.625 << "           0,63";
+        QTest::newRow("exact half -0.125") << -0.125 << "          -0,13";
+        QTest::newRow("exact half -0.625") << -0.625 << "          -0,63";
+        QTest::newRow("exact half 1024.125") << 1024.125 << "        1024,13";
     }
     void money()
     {
@@ -117,7 +124,7 @@ private slots:
         QCOMPARE(PriceStep(250000), 25.0);
         QCOMPARE(PriceStep(0), 0.0);
         QCOMPARE(PriceStep(100), 0.01 * 1.0); // 100 * 0.0001
-        const struct { double x; int r; } rounds[] = {{0.7, 1}, {0.4, 0}, {2.5, 3}, {12.49, 12}, {0, 0}, {-2.5, -3}};
+        const struct { double x; int r; } rounds[] = {{0.7, 1}, {0.4, 0}, {2.5, 3}, {0.5, 1}, {1.5, 2}, {12.49, 12}, {0, 0}, {-2.5, -3}, {-0.5, -1}};
         for (const auto& c : rounds)
             QCOMPARE(RoundHalfAway(c.x), c.r);
         QCOMPARE(PercentToDegrees(25), 90);

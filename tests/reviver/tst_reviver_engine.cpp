@@ -623,8 +623,8 @@ private slots:
         QCOMPARE(BuildDataSourceAttributes(QStringLiteral("D"), QStringLiteral("srv"), QStringLiteral("lib"),
                                            QStringLiteral("5433")),
                  QStringList({"DSN=D", "Servername=srv", "Port=5433", "Database=lib",
-                              "ConnSettings=SET client_encoding TO 'UTF8'", "MaxVarcharSize=1000",
-                              "SSLmode=prefer"}));
+                              "ConnSettings=SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on",
+                              "MaxVarcharSize=1000", "SSLmode=prefer"}));
         QCOMPARE(ChooseOdbcDriver(QStringLiteral("10.50.1600.1")), QStringLiteral("PostgreSQL Unicode"));
         QCOMPARE(AddOdbcDataSource(QStringLiteral("VEYLumetra"), QStringLiteral("RVKEYS"), QStringLiteral("db.example"),
                                    QStringLiteral("bibl"), QStringLiteral("5433"), QStringLiteral("15")),
@@ -635,7 +635,8 @@ private slots:
         QCOMPARE(ini.value(QStringLiteral("Servername")).toString(), QStringLiteral("db.example"));
         QCOMPARE(ini.value(QStringLiteral("Port")).toString(), QStringLiteral("5433"));
         QCOMPARE(ini.value(QStringLiteral("Database")).toString(), QStringLiteral("bibl"));
-        QCOMPARE(ini.value(QStringLiteral("ConnSettings")).toString(), QStringLiteral("SET client_encoding TO 'UTF8'"));
+        QCOMPARE(ReadOdbcValue(QStringLiteral("RVKEYS"), QStringLiteral("ConnSettings")),
+                 QStringLiteral("SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on"));
         QCOMPARE(ini.value(QStringLiteral("MaxVarcharSize")).toString(), QStringLiteral("1000"));
         ini.endGroup();
         QCOMPARE(ReadOdbcValue(QStringLiteral("RVKEYS"), QStringLiteral("Database")), QStringLiteral("bibl"));

@@ -42,10 +42,21 @@ struct Run {
         out << "\n";
     }
 
+    // The value as the driver manager reads it: everything after the "=", semicolons included.
     QString dsnValue(const QString& dsn, const QString& key) const
     {
-        QSettings ini(odbc() + QStringLiteral("/odbc.ini"), QSettings::IniFormat);
-        return ini.value(dsn + QLatin1Char('/') + key).toString();
+        bool inSection = false;
+        for (const QString& raw : ReadFile(odbc() + QStringLiteral("/odbc.ini")).split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inSection = line == QLatin1Char('[') + dsn + QLatin1Char(']');
+                continue;
+            }
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (inSection && eq > 0 && line.left(eq).trimmed() == key)
+                return line.mid(eq + 1).trimmed();
+        }
+        return QString();
     }
 
     QString iniValue(const QString& file, const QString& key) const
@@ -214,7 +225,7 @@ private slots:
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Driver")), QStringLiteral("PostgreSQL Unicode"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Servername")), QStringLiteral("db.example"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Port")), QStringLiteral("5433"));
-            QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8'"));
+            QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("SSLmode")), QStringLiteral("prefer"));
         }
