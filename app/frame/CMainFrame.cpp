@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "CSplashWnd.h"
+#include "CUDS.h"
 #include "CStageTwo.h"
 #include "CVEY2000App.h"
 #include "CVEYPrintPrev.h"
@@ -143,9 +144,19 @@ CMainFrame::CMainFrame(CVEY2000App& app)
 
 CMainFrame::~CMainFrame()
 {
+    SetCirculation(nullptr);
     CVEYPrintPrev::SetPrintCommand(nullptr);
     if (m_orderingModule)
         dlclose(m_orderingModule);
+}
+
+void CMainFrame::SetCirculation(std::unique_ptr<CUDS> uds)
+{
+    if (m_uds && GetUDS() == m_uds.get())
+        SetUDS(nullptr);
+    m_uds = std::move(uds);
+    if (m_uds)
+        SetUDS(m_uds.get());
 }
 
 bool CMainFrame::Create()

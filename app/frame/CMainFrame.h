@@ -15,6 +15,7 @@
 #include <QRect>
 #include <memory>
 
+class CUDS;
 class CVEY2000App;
 class CVEYPrinter;
 class CVEYStatusBar;
@@ -54,6 +55,11 @@ public:
     QString BaseTitle() const { return m_baseTitle; }
     // The circumstances the frame was built for.
     const MainFrameConditions& Conditions() const { return m_conditions; }
+
+    // ---- the lending desk ----
+    // The circulation controller, made when the frame is shown over an open database (GetUDS finds it).
+    CUDS* Circulation() const { return m_uds.get(); }
+    void SetCirculation(std::unique_ptr<CUDS> uds);
 
     // ---- printing ----
     // The frame's own printout (the acquisitions printout): printed by the next print command.
@@ -157,4 +163,5 @@ private:
     int m_ownPrintout = 0;
     CVEYPrinter* m_foreignPrinter = nullptr;
     QTimer* m_updateTimer = nullptr;
+    std::unique_ptr<CUDS> m_uds;
 };

@@ -1,8 +1,16 @@
 #include "SubsystemViews.h"
 
+#include "AppContext.h"
 #include "AuthorityWindows.h"
 #include "CDocTemplate.h"
+#include "CMainFrame.h"
+#include "CParamHost.h"
+#include "CQuickArchiveFilesDlg.h"
+#include "CUDS.h"
 #include "DocTemplateTable.h"
+#include "MainFrameServices.h"
+
+#include <QApplication>
 
 void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates)
 {
@@ -11,4 +19,35 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
             templates[size_t(kind)]->SetFactory(std::move(factory));
     };
     InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY}, setFactory);
+}
+
+void InstallSubsystemServices(CMainFrame& frame)
+{
+    // The controller reads its lists from the database: it is made only over an open connection.
+    if (VeyApp().m_mainConnection.IsConnected()) {
+        auto uds = std::make_unique<CUDS>();
+        uds->m_waitCursor = [](bool on) {
+            if (on)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
+        };
+        frame.SetCirculation(std::move(uds));
+    }
+    FrameServices().promotion = [] {
+        if (CUDS* uds = GetUDS())
+            uds->Promocja();
+    };
+
+    CParamHost& host = SettingsHost();
+    host.reloadCirculationLists = [] {
+        if (CUDS* uds = GetUDS())
+            uds->Init();
+    };
+    host.generateReaderPasswords = [](QWidget*) {
+        if (CUDS* uds = GetUDS())
+            uds->GenerujHasla();
+    };
+    host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
+    host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
 }

@@ -1,10 +1,16 @@
 #pragma once
-// The windows of daily work that the subsystems provide: each subsystem gives the document templates
-// of its kinds their view factories here, once, when stage two has made the templates.
+// What the subsystems provide to the shell: the view factories of the document templates of their
+// windows, and the hooks of the main window's commands and of the settings sheet. Stage two installs
+// them once, when it has made the main window and the templates.
 
 #include <memory>
 #include <vector>
 
 class CDocTemplate;
+class CMainFrame;
 
 void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates);
+
+// The lending desk's controller (when the database is open) and the commands and settings-sheet hooks
+// that the built subsystems serve.
+void InstallSubsystemServices(CMainFrame& frame);

@@ -83,6 +83,7 @@ bool CStageTwo::InitInstance()
     // 5. the templates of the windows of daily work
     m_templates = CreateDocTemplates();
     InstallSubsystemViews(m_templates);
+    InstallSubsystemServices(*frame);
 
     // 6. shown maximised; the status window goes
     frame->showMaximized();

@@ -436,6 +436,12 @@ private slots:
         QVERIFY(start(Run{}));
         for (DocKind k : {DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY})
             QVERIFY2(stage()->Template(k)->CanOpen(), qPrintable(stage()->Template(k)->ViewClass()));
+        // The commands and settings-sheet hooks the built subsystems serve.
+        QVERIFY(bool(FrameServices().promotion));
+        QVERIFY(bool(SettingsHost().reloadCirculationLists));
+        QVERIFY(bool(SettingsHost().generateReaderPasswords));
+        QVERIFY(bool(SettingsHost().runQuickArchiveFilesDialog));
+        QVERIFY(bool(SettingsHost().chooseQuickArchiveFolder));
         finish();
     }
 
