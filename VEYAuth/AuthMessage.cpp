@@ -1,6 +1,6 @@
 #include "AuthMessage.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 int ShowAuthMessage(unsigned kind, const QString& text)
 {

@@ -1,9 +1,9 @@
 #include "CVEYAuthApp.h"
-#include "OdbcCalls.h"
+#include "db/OdbcCalls.h"
 
 #include "AuthMessage.h"
 #include "PasswordRules.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>

@@ -2,10 +2,10 @@
 // user-management sheet. The database access and the exports are in CVEYAuthApp.cpp.
 #include "CVEYAuthApp.h"
 
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 #include "AuthMessage.h"
 #include "PasswordRules.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #include "PasswordRules.h"
 
-#include "Cp1250.h"
+#include "db/Cp1250.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 // Login library libatvey.so: the eight exports over the library's one application object.
 #include "atvey.h"
 
-#include "VeyMessageBoxUi.h"
+#include "ui/VeyMessageBoxUi.h"
 #include "CAuthDialogs.h"
 #include "CVEYAuthApp.h"
-#include "OdbcCalls.h"
+#include "db/OdbcCalls.h"
 
 #include <cstring>
 

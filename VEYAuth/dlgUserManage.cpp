@@ -1,7 +1,7 @@
 #include "dlgUserManage.h"
 
 #include "AuthMessage.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QFontInfo>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "dlgUstawienia.h"
 
 #include "AuthMessage.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

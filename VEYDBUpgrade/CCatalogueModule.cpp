@@ -1,6 +1,6 @@
 #include "CCatalogueModule.h"
 
-#include "Logger.h"
+#include "db/Logger.h"
 
 namespace {
 

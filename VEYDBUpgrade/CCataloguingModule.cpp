@@ -1,6 +1,6 @@
 #include "CCataloguingModule.h"
 
-#include "SqlStatement.h"
+#include "db/SqlStatement.h"
 
 struct CCataloguingModule::HeadingTable {
     const char* table;    // hasla_os / slowa_kl

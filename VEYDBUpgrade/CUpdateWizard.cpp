@@ -1,7 +1,7 @@
 #include "CUpdateWizard.h"
 
 #include "CUpgradeLibrary.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

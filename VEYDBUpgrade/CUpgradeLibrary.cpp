@@ -1,14 +1,14 @@
 #include "CUpgradeLibrary.h"
 
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 #include "CAcquisitionModule.h"
 #include "CCatalogueModule.h"
 #include "CCataloguingModule.h"
 #include "CReportsModule.h"
-#include "CSQLQuery.h"
-#include "VEYTable.h"
-#include "VeyMessageBox.h"
-#include "VeySecret.h"
+#include "db/CSQLQuery.h"
+#include "db/VEYTable.h"
+#include "db/VeyMessageBox.h"
+#include "db/VeySecret.h"
 
 #include <QSettings>
 

@@ -3,8 +3,8 @@
 // under the database administrator's login, the login-done flag and the log; and the frame in which each
 // of the four steps 1.00 to 1.04 runs (single-user mode, one transaction, the version write).
 
-#include "CSQLConnection.h"
-#include "Logger.h"
+#include "db/CSQLConnection.h"
+#include "db/Logger.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "CUpgradeModule.h"
 
-#include "CSQLExec.h"
-#include "SqlStatement.h"
+#include "db/CSQLExec.h"
+#include "db/SqlStatement.h"
 
 CUpgradeModule::CUpgradeModule(CSQLConnection* connection)
 {

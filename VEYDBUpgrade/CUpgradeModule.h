@@ -3,8 +3,8 @@
 // statements run with every diagnostic written to the log, the version write and the connection's
 // transaction.
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "CAdminLoginDlg.h"
 #include "CUpdateWizard.h"
 #include "CUpgradeLibrary.h"
-#include "Logger.h"
-#include "VeyMessageBoxUi.h"
+#include "db/Logger.h"
+#include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
 

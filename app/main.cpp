@@ -1,8 +1,8 @@
 // VEY Lumetra: the main program.
-#include "CAdminSchemaUpgradeHost.h"
-#include "CVEY2000App.h"
-#include "ISchemaUpgradeHost.h"
-#include "VeyMessageBoxUi.h"
+#include "app/admin/CAdminSchemaUpgradeHost.h"
+#include "app/startup/CVEY2000App.h"
+#include "backup/ISchemaUpgradeHost.h"
+#include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
 #include <QLocale>

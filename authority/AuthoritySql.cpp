@@ -1,7 +1,7 @@
 #include "AuthoritySql.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
 
 namespace AuthoritySql {
 

@@ -1,13 +1,13 @@
 #include "CDictionaryDlg.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYGrid.h"
-#include "CVEYGridSearchEdit.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
 #include "DictionaryKinds.h"
 #include "DictionaryStore.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

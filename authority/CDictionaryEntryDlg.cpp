@@ -1,10 +1,10 @@
 #include "CDictionaryEntryDlg.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYEdit.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYEdit.h"
 #include "DictionaryStore.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QVBoxLayout>

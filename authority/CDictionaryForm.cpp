@@ -1,11 +1,11 @@
 #include "CDictionaryForm.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYGrid.h"
-#include "CVEYGridSearchEdit.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>

@@ -1,14 +1,14 @@
 #include "CSerieForm.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "CSeriesDialogs.h"
-#include "CVEYGrid.h"
-#include "CVEYGridSearchEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
 #include "SeriesDictionary.h"
-#include "VeyMessageBox.h"
-#include "VeyResources.h"
+#include "db/VeyMessageBox.h"
+#include "ui/VeyResources.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>

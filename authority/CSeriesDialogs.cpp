@@ -1,11 +1,11 @@
 #include "CSeriesDialogs.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CDictionaryDlg.h"
-#include "CProgramSettings.h"
-#include "CVEYEdit.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYEdit.h"
 #include "DictionaryKinds.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

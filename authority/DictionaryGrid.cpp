@@ -1,9 +1,9 @@
 #include "DictionaryGrid.h"
 
 #include "CDictionaryEntryDlg.h"
-#include "CVEYGrid.h"
-#include "CVEYGridSearchEdit.h"
-#include "Convert.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
+#include "db/Convert.h"
 #include "DictionaryStore.h"
 
 namespace DictionaryGrid {

@@ -1,8 +1,8 @@
 #include "DictionaryStore.h"
 
 #include "AuthoritySql.h"
-#include "CSQLConnection.h"
-#include "Convert.h"
+#include "db/CSQLConnection.h"
+#include "db/Convert.h"
 
 #include <QStringList>
 

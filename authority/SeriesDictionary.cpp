@@ -1,12 +1,12 @@
 #include "SeriesDictionary.h"
 
 #include "AuthoritySql.h"
-#include "CSQLConnection.h"
-#include "CatalogTransaction.h"
-#include "Convert.h"
-#include "Logger.h"
-#include "Opis.h"
-#include "VeyMessageBox.h"
+#include "db/CSQLConnection.h"
+#include "catalog/CatalogTransaction.h"
+#include "db/Convert.h"
+#include "db/Logger.h"
+#include "catalog/Opis.h"
+#include "db/VeyMessageBox.h"
 
 #include <QStringList>
 

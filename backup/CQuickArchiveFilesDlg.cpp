@@ -1,10 +1,10 @@
 #include "CQuickArchiveFilesDlg.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYListCtrl.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYListCtrl.h"
 #include "QuickArchiveFiles.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QApplication>
 #include <QDir>

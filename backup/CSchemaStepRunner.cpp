@@ -1,9 +1,9 @@
 #include "CSchemaStepRunner.h"
 
-#include "CSQLQuery.h"
-#include "Logger.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "SchemaObjects.h"
-#include "SqlStatement.h"
+#include "db/SqlStatement.h"
 
 CSchemaStepRunner::CSchemaStepRunner(CSQLQuery& query, Logger& log, int& transactionOpen)
     : m_query(query)

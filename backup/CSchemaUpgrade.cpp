@@ -1,12 +1,12 @@
 #include "CSchemaUpgrade.h"
 
-#include "AppPaths.h"
-#include "CSQLQuery.h"
+#include "db/AppPaths.h"
+#include "db/CSQLQuery.h"
 #include "CSchemaStepRunner.h"
 #include "ISchemaUpgradeHost.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "SchemaObjects.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "CSchemaStepRunner.h"
 #include "CSchemaUpgrade.h"
 #include "ISchemaUpgradeHost.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "SchemaObjects.h"
 
 using namespace SchemaObjects;

@@ -1,11 +1,11 @@
 // The stage UpgradeSchema21x: the steps from 2.10 to 2.20, each in the transaction VEY_DB_UPDATE. A step
 // that fails returns its code with the transaction still open; the caller rolls it back, so the database
 // stays at the step's start.
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CSchemaStepRunner.h"
 #include "CSchemaUpgrade.h"
-#include "Logger.h"
-#include "PasswordDigest.h"
+#include "db/Logger.h"
+#include "db/PasswordDigest.h"
 #include "SchemaObjects.h"
 
 using namespace SchemaObjects;

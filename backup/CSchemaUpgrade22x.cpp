@@ -2,7 +2,7 @@
 // with the finish marker of a complete schema.
 #include "CSchemaStepRunner.h"
 #include "CSchemaUpgrade.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "SchemaObjects.h"
 
 using namespace SchemaObjects;

@@ -1,12 +1,12 @@
 // The stage UpgradeSchemaTo200: the library steps 1.00 to 1.04, the statements that complete 1.03 and the
 // main program's own steps from 1.04 to 2.00. Each own step runs in one transaction: a step that fails
 // is rolled back whole and leaves the version where it was.
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CSchemaStepRunner.h"
 #include "CSchemaUpgrade.h"
 #include "CUpgradeLibraryLoader.h"
 #include "ISchemaUpgradeHost.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "SchemaObjects.h"
 
 using namespace SchemaObjects;

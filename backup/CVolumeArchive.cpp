@@ -1,7 +1,7 @@
 #include "CVolumeArchive.h"
 
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 #include "VolumeFileSource.h"
 
 #include <QDir>

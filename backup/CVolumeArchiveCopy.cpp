@@ -3,7 +3,7 @@
 #include "CVolumeArchive.h"
 
 #include "CFloppyReadErrorDlg.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Quick archive files: the zip masked byte by byte, its checksum in its name.
 #include "CVolumeArchive.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>

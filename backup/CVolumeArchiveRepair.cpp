@@ -2,7 +2,7 @@
 // their group's row or from the volume's own parity.
 #include "CVolumeArchive.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 #include "VolumeFileSource.h"
 
 #include <QFile>

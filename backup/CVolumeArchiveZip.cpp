@@ -2,7 +2,7 @@
 // queries of the wizard pages.
 #include "CVolumeArchive.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDir>
 #include <QFile>

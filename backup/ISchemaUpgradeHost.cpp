@@ -1,8 +1,8 @@
 #include "ISchemaUpgradeHost.h"
 
 #include "CSchemaUpgrade.h"
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 
 #include <QFileInfo>
 #include <QProcess>

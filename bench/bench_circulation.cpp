@@ -2,13 +2,13 @@
 // beside the same statements sent bare through ODBC in the same run, and beside the bare writes alone
 // (the inserts, updates and deletes a loan and a return make, without the checks).
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
-#include "AppContext.h"
-#include "CCzyt.h"
-#include "CProgramSettings.h"
-#include "CUDS.h"
-#include "Convert.h"
-#include "TestDb.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "circulation/CCzyt.h"
+#include "db/CProgramSettings.h"
+#include "circulation/CUDS.h"
+#include "db/Convert.h"
+#include "tests/support/TestDb.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 //   reading 100,000 rows in blocks of 50, inserting 10,000 rows in one transaction, 2,000 one-value
 //   queries, and 20 connects (the layer's connect also sets up the session).
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
-#include "CSQLQuery.h"
-#include "SqlStatement.h"
-#include "TestDb.h"
-#include "VEYTable.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
+#include "tests/support/TestDb.h"
+#include "db/VEYTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // SELECT ... LIMIT that each of its blocks needs, measured in the same run on a fresh database:
 //   opening the grid, 100 page-downs, a seek by prefix, and the process's peak memory.
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
-#include "CSQLQuery.h"
-#include "CVEYGridQuery.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "ui/CVEYGridQuery.h"
+#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "CatalogTransaction.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
 
 #include <atomic>
 

@@ -5,12 +5,12 @@
 
 #include "Opis.h"
 
-#include "AppContext.h"
-#include "CSQLConnection.h"
-#include "Convert.h"
-#include "Logger.h"
+#include "db/AppContext.h"
+#include "db/CSQLConnection.h"
+#include "db/Convert.h"
+#include "db/Logger.h"
 #include "RecordText.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 Opis::Opis()
     : rule(53, QLatin1Char('-'))

@@ -8,7 +8,7 @@
 // a stored one; destroy. An Opis belongs to one thread.
 
 #include "CCoPublishedItem.h"
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "OpisIndexWriter.h"
 #include "OpisSeriesList.h"
 

@@ -1,12 +1,12 @@
 #include "OpisBank.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CardWriter.h"
-#include "CSQLQuery.h"
-#include "Convert.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
 #include "RecordFields.h"
 #include "RecordText.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 OpisBank::OpisBank()
     : pad(53, QLatin1Char(' '))

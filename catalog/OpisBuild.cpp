@@ -3,7 +3,7 @@
 
 #include "Opis.h"
 
-#include "Convert.h"
+#include "db/Convert.h"
 #include "RecordText.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "Opis.h"
 
-#include "CSQLQuery.h"
-#include "SqlStatement.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "OpisIndexWriter.h"
 
-#include "CSQLQuery.h"
-#include "Logger.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "Opis.h"
-#include "SqlStatement.h"
-#include "VeyMessageBox.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 

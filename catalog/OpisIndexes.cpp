@@ -4,12 +4,12 @@
 
 #include "Opis.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CatalogTransaction.h"
-#include "CSQLQuery.h"
-#include "Logger.h"
-#include "SqlStatement.h"
-#include "VEYTable.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
+#include "db/SqlStatement.h"
+#include "db/VEYTable.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "Opis.h"
 
-#include "CSQLQuery.h"
-#include "Convert.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
 #include "RecordFields.h"
 #include "RecordText.h"
 

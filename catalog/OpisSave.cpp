@@ -5,9 +5,9 @@
 #include "Opis.h"
 
 #include "CatalogTransaction.h"
-#include "CSQLConnection.h"
-#include "Logger.h"
-#include "VEYTable.h"
+#include "db/CSQLConnection.h"
+#include "db/Logger.h"
+#include "db/VEYTable.h"
 
 bool Opis::Save()
 {

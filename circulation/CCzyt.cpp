@@ -1,10 +1,10 @@
 #include "CCzyt.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CUDS.h"
-#include "Convert.h"
-#include "PasswordDigest.h"
-#include "VeyMessageBox.h"
+#include "db/Convert.h"
+#include "db/PasswordDigest.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 QString Q(const QString& v) { return QuoteSQL(v, true); }

@@ -4,8 +4,8 @@
 // takes back copies and periodical issues for the reader it holds. All work goes to the main connection.
 
 #include "CReaderRecord.h"
-#include "CSQLQuery.h"
-#include "VEYTable.h"
+#include "db/CSQLQuery.h"
+#include "db/VEYTable.h"
 
 #include <QList>
 #include <QString>

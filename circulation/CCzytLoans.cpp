@@ -1,11 +1,11 @@
 // Loans and returns of book copies, the undo of the last loans and the visit record.
 #include "CCzyt.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "CUDS.h"
-#include "Convert.h"
-#include "VeyMessageBox.h"
+#include "db/Convert.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 QString Q(const QString& v) { return QuoteSQL(v, true); }

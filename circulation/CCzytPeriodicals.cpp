@@ -2,11 +2,11 @@
 // ZCZ_ILOSC_WYPOZ counts the copies out, and a reader holds at most one copy of an issue.
 #include "CCzyt.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "CUDS.h"
-#include "Convert.h"
-#include "VeyMessageBox.h"
+#include "db/Convert.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;

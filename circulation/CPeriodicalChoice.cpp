@@ -1,6 +1,6 @@
 #include "CPeriodicalChoice.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 bool CPeriodicalChoice::Add(int issueId)
 {

@@ -1,9 +1,9 @@
 #include "CUDS.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "Convert.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Convert.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 CUDS* g_uds = nullptr;

@@ -4,9 +4,9 @@
 // answers single-number queries, and runs the end-of-year promotion and the default passwords.
 // Windows are opened by the application through the hooks below; the controller itself shows none.
 
-#include "CIdNameList.h"
-#include "CSQLQuery.h"
-#include "VEYTable.h"
+#include "db/CIdNameList.h"
+#include "db/CSQLQuery.h"
+#include "db/VEYTable.h"
 
 #include <QDateTime>
 #include <QStringList>

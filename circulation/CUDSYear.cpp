@@ -2,10 +2,10 @@
 // passwords.
 #include "CUDS.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "Convert.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Convert.h"
+#include "db/VeyMessageBox.h"
 
 #include <openssl/rand.h>
 

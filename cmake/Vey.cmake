@@ -1,9 +1,8 @@
 # vey_add_library(NAME SOURCES ... [QT Widgets PrintSupport ...] [LIBS ...])
-# A static library of one subsystem folder; its folder is on the include path of its users.
+# A static library of one subsystem folder; its users include its headers with the folder's name.
 function(vey_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})

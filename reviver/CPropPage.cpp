@@ -2,7 +2,7 @@
 
 #include "CPropShtMain.h"
 #include "SetupWizardFlow.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QFont>
 #include <QHBoxLayout>

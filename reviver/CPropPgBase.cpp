@@ -3,7 +3,7 @@
 #include "CPropShtMain.h"
 #include "OdbcSetup.h"
 #include "SetupWizardFlow.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCheckBox>
 #include <QDir>

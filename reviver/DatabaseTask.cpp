@@ -1,11 +1,11 @@
 #include "DatabaseTask.h"
 
-#include "AppPaths.h"
-#include "CSQLQuery.h"
-#include "Logger.h"
+#include "db/AppPaths.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "SetupConnection.h"
 #include "SetupLogins.h"
-#include "SqlScript.h"
+#include "db/SqlScript.h"
 
 #include <QDir>
 

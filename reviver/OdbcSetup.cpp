@@ -1,6 +1,6 @@
 #include "OdbcSetup.h"
 
-#include "Logger.h"
+#include "db/Logger.h"
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
 

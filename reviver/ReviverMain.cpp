@@ -1,9 +1,9 @@
 #include "ReviverMain.h"
 
 #include "DatabaseTask.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "ModeRunner.h"
-#include "VeyMessageBoxUi.h"
+#include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "ReviverSettings.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "Logger.h"
-#include "VeySecret.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "db/Logger.h"
+#include "db/VeySecret.h"
 
 #include <QRandomGenerator>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "SetupLogins.h"
 
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "SetupConnection.h"
 
 #include <libpq-fe.h>

@@ -1,6 +1,6 @@
 #include "SetupSqlObject.h"
 
-#include "Logger.h"
+#include "db/Logger.h"
 
 SetupSqlObject::~SetupSqlObject() = default;
 

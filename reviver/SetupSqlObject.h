@@ -2,7 +2,7 @@
 // Base of the setup program's own small SQL layer: the log it writes to and the diagnostics of the
 // last failure, reduced to the result codes the callers act on.
 
-#include "OdbcCalls.h"
+#include "db/OdbcCalls.h"
 
 #include <QString>
 #include <QStringList>

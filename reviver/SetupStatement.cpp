@@ -1,7 +1,7 @@
 #include "SetupStatement.h"
 
-#include "CSQLQuery.h"
-#include "Logger.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "SetupConnection.h"
 
 int SetupStatement::Execute(const QString& sql, const QString& logText)

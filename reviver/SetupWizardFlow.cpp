@@ -3,7 +3,7 @@
 #include "OdbcSetup.h"
 #include "ReviverSettings.h"
 #include "SetupConnection.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "UpdateTo200.h"
 
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CReviverSqlLoginDlg.h"
 #include "OdbcSetup.h"
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
 #include "SetupLogins.h"
-#include "SqlStatement.h"
-#include "VeyMessageBox.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 

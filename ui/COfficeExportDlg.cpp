@@ -1,9 +1,9 @@
 #include "COfficeExportDlg.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "COfficeExport.h"
 #include "CVEYStatGrid.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "CSplashWnd.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 #include "VeyResources.h"
 
 #include <QApplication>

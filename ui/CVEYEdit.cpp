@@ -1,7 +1,7 @@
 #include "CVEYEdit.h"
 
 #include "CVEYToolTip.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "CVEYEditMask.h"
 
-#include "Convert.h"
+#include "db/Convert.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 
 #include "CVEYGridSearchEdit.h"
 #include "CVEYToolTip.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 #include "VeyResources.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "CVEYGridCursor.h"
 
-#include "Logger.h"
+#include "db/Logger.h"
 
 #include <QStringList>
 

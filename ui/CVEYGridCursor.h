@@ -11,7 +11,7 @@
 // A block query that fails on the server is an error, not the edge of the result: the move gives up,
 // the block stays as it was, and the failure is logged and handed to the owner's error handler.
 
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 
 #include <QMap>
 #include <QString>

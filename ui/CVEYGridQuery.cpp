@@ -1,8 +1,8 @@
 #include "CVEYGridQuery.h"
 
-#include "AppContext.h"
-#include "ColumnSlot.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "db/ColumnSlot.h"
+#include "db/VeyMessageBox.h"
 
 #include <QRegularExpression>
 #include <climits>

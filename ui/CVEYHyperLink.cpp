@@ -1,7 +1,7 @@
 #include "CVEYHyperLink.h"
 
 #include "ColorRef.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "CVEYListCtrl.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "CVEYEdit.h"
 #include "CVEYToolTip.h"
 

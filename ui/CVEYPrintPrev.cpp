@@ -1,8 +1,8 @@
 #include "CVEYPrintPrev.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CVEYPrinter.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 #include "CVEYStatGrid.h"
 #include "PrintDrawText.h"
 #include "PrintNumbers.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

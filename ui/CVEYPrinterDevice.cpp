@@ -3,10 +3,10 @@
 
 #include "CVEYPrinter.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CVEYPrintPrev.h"
 #include "CVEYStatGrid.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "PrintDrawText.h"
 #include "PrintNumbers.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "CVEYToolBar.h"
 
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>

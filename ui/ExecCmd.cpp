@@ -23,7 +23,8 @@ QString ExecCmd(const QString& commandLine, int timeoutMs)
 
     // Read while the process runs: a full pipe would otherwise hold it up until the timeout.
     QByteArray out;
-    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : qint64(timeoutMs));
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(qint64(timeoutMs));
     while (proc.state() != QProcess::NotRunning) {
         if (deadline.hasExpired()) {
             proc.kill();

@@ -1,7 +1,7 @@
 #pragma once
 // The number conversions of the print engine and the statistics grid: the program's own helpers.
 
-#include "Convert.h"
+#include "db/Convert.h"
 
 namespace VeyNum {
 

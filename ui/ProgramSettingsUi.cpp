@@ -1,8 +1,8 @@
 // The members of CProgramSettings (db/CProgramSettings.h) that need widgets: the application font.
 
-#include "CProgramSettings.h"
+#include "db/CProgramSettings.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "UiHelpers.h"
 
-#include "AppContext.h"
-#include "Convert.h"
-#include "FileHelpers.h"
+#include "db/AppContext.h"
+#include "db/Convert.h"
+#include "db/FileHelpers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Shows the program's message boxes as real dialogs; the application installs it at start-up.
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 void InstallWidgetMessageBoxes();
 

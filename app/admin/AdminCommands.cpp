@@ -1,12 +1,12 @@
 #include "AdminCommands.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "CBankCards.h"
 #include "CDatabaseCheck.h"
-#include "CVEY2000App.h"
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "app/startup/CVEY2000App.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,10 +1,10 @@
 #include "CAcquisitionsPrintout.h"
 
-#include "AppContext.h"
-#include "CSQLQuery.h"
-#include "CVEYPrinter.h"
-#include "Convert.h"
-#include "PrintDrawText.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
+#include "ui/CVEYPrinter.h"
+#include "db/Convert.h"
+#include "ui/PrintDrawText.h"
 
 #include <QColor>
 #include <QWidget>

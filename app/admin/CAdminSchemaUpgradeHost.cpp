@@ -3,7 +3,7 @@
 #include "CDatabaseInitDlg.h"
 #include "CDatabaseUpdateDlg.h"
 #include "CIndexRebuildDlg.h"
-#include "CVEY2000App.h"
+#include "app/startup/CVEY2000App.h"
 
 void RunHeadingInitialisationDialog(CSQLConnection& connection, int value)
 {

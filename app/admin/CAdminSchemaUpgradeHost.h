@@ -3,7 +3,7 @@
 // main connection (index update, description update, database rebuild). The application installs it with
 // SetSchemaUpgradeHost(&AdminSchemaUpgradeHost()) before the version check.
 
-#include "ISchemaUpgradeHost.h"
+#include "backup/ISchemaUpgradeHost.h"
 
 class CSQLConnection;
 

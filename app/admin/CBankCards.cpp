@@ -1,6 +1,6 @@
 #include "CBankCards.h"
 
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 
 int CBankCards::CountCards(CSQLConnection* bank, int statement, int mode)
 {

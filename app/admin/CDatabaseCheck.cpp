@@ -1,7 +1,7 @@
 #include "CDatabaseCheck.h"
 
-#include "CSQLQuery.h"
-#include "SqlStatement.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "CDatabaseInitDlg.h"
 
 #include "CDatabaseInitJob.h"
-#include "CSQLConnection.h"
-#include "VeyMessageBox.h"
+#include "db/CSQLConnection.h"
+#include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

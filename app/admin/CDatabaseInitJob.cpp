@@ -1,11 +1,11 @@
 #include "CDatabaseInitJob.h"
 
-#include "AppPaths.h"
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "Convert.h"
+#include "db/AppPaths.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
 #include "MaintenanceSql.h"
-#include "RecordText.h"
+#include "catalog/RecordText.h"
 
 #include <QFile>
 

@@ -10,7 +10,7 @@
 // either converted or untouched, and a later run goes on with the untouched ones. Progress events: wParam
 // 0 and lParam the descriptions done; the last event has wParam -1 and the outcome.
 
-#include "CThreadJob.h"
+#include "db/CThreadJob.h"
 
 #include <QString>
 #include <QStringList>

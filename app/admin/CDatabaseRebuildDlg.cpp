@@ -1,8 +1,8 @@
 #include "CDatabaseRebuildDlg.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CDatabaseRebuildJob.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
 #include <QFont>

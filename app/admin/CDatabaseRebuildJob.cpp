@@ -1,12 +1,12 @@
 #include "CDatabaseRebuildJob.h"
 
-#include "CatalogTransaction.h"
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "Convert.h"
-#include "Logger.h"
+#include "catalog/CatalogTransaction.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
+#include "db/Logger.h"
 #include "MaintenanceSql.h"
-#include "Opis.h"
+#include "catalog/Opis.h"
 
 using namespace MaintenanceSql;
 

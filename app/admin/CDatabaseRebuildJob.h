@@ -9,7 +9,7 @@
 // that exist. Progress goes to the window as events: wParam the pass (0..3), lParam the rows done; the
 // last event has wParam -1 and the outcome in lParam.
 
-#include "CThreadJob.h"
+#include "db/CThreadJob.h"
 
 #include <QString>
 #include <QStringList>

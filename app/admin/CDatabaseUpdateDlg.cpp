@@ -1,8 +1,8 @@
 #include "CDatabaseUpdateDlg.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CDatabaseUpdateJob.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QGridLayout>
 #include <QLabel>

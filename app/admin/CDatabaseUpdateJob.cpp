@@ -1,11 +1,11 @@
 #include "CDatabaseUpdateJob.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "Convert.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
 #include "MaintenanceSql.h"
-#include "Opis.h"
-#include "SqlStatement.h"
+#include "catalog/Opis.h"
+#include "db/SqlStatement.h"
 
 using namespace MaintenanceSql;
 

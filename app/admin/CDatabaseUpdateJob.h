@@ -4,7 +4,7 @@
 // numbers and links them. One transaction: a cancelled or failed run changes nothing. Progress events:
 // wParam 0 and lParam the rows done; the last event has wParam -1 and the outcome.
 
-#include "CThreadJob.h"
+#include "db/CThreadJob.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "CIndexRebuildDlg.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CIndexRebuildJob.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

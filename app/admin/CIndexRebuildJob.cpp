@@ -1,12 +1,12 @@
 #include "CIndexRebuildJob.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CDatabaseRebuildJob.h"
-#include "CatalogTransaction.h"
-#include "CSQLConnection.h"
+#include "catalog/CatalogTransaction.h"
+#include "db/CSQLConnection.h"
 #include "MaintenanceSql.h"
-#include "Opis.h"
-#include "OpisIndexWriter.h"
+#include "catalog/Opis.h"
+#include "catalog/OpisIndexWriter.h"
 
 using namespace MaintenanceSql;
 

@@ -5,7 +5,7 @@
 // indexes as they were. Progress events: wParam 0 and lParam the descriptions done; the last event has
 // wParam -1 and the outcome.
 
-#include "CThreadJob.h"
+#include "db/CThreadJob.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "CIso2709Import.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CSQLQuery.h"
-#include "CVEY2000App.h"
-#include "CWaitDlg.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "db/CSQLQuery.h"
+#include "app/startup/CVEY2000App.h"
+#include "app/startup/CWaitDlg.h"
 #include "MaintenanceSql.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "CMaintenanceDlg.h"
 
-#include "CThreadJob.h"
-#include "VeyMessageBox.h"
+#include "db/CThreadJob.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "MaintenanceSql.h"
 
-#include "SqlStatement.h"
+#include "db/SqlStatement.h"
 
 namespace MaintenanceSql {
 

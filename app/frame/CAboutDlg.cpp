@@ -1,9 +1,9 @@
 #include "CAboutDlg.h"
 
-#include "CCreditsStatic.h"
-#include "CLogoStatic.h"
-#include "CStageTwo.h"
-#include "CVEY2000App.h"
+#include "ui/CCreditsStatic.h"
+#include "ui/CLogoStatic.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

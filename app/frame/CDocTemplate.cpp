@@ -1,6 +1,6 @@
 #include "CDocTemplate.h"
 
-#include "VeyResources.h"
+#include "ui/VeyResources.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

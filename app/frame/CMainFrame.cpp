@@ -1,16 +1,16 @@
 #include "CMainFrame.h"
 
-#include "AppContext.h"
-#include "CSplashWnd.h"
-#include "CUDS.h"
-#include "CStageTwo.h"
-#include "CVEY2000App.h"
-#include "CVEYPrintPrev.h"
-#include "CVEYPrinter.h"
-#include "CVEYStatusBar.h"
-#include "CVEYToolBar.h"
+#include "db/AppContext.h"
+#include "ui/CSplashWnd.h"
+#include "circulation/CUDS.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
+#include "ui/CVEYPrintPrev.h"
+#include "ui/CVEYPrinter.h"
+#include "ui/CVEYStatusBar.h"
+#include "ui/CVEYToolBar.h"
 #include "MainFrameServices.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

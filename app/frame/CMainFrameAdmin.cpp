@@ -5,10 +5,10 @@
 // the shell (AdminCommands.h and the classes it names).
 #include "CMainFrame.h"
 
-#include "AdminCommands.h"
-#include "CAcquisitionsPrintout.h"
-#include "CIso2709Import.h"
-#include "CVeyNetBannerDlg.h"
+#include "app/admin/AdminCommands.h"
+#include "app/admin/CAcquisitionsPrintout.h"
+#include "app/admin/CIso2709Import.h"
+#include "app/notices/CVeyNetBannerDlg.h"
 #include "HelpCommands.h"
 
 void CMainFrame::OnRestoreDatabase()

@@ -1,13 +1,13 @@
 // The main window's command map: what each menu entry, key and button does.
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CMainFrame.h"
-#include "CParamHost.h"
-#include "CParametrySheet.h"
-#include "CSQLQuery.h"
-#include "CStageTwo.h"
-#include "CVEY2000App.h"
+#include "app/settings/CParamHost.h"
+#include "app/settings/CParametrySheet.h"
+#include "db/CSQLQuery.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
 #include "MainFrameServices.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QMdiSubWindow>
 

@@ -1,11 +1,11 @@
 #include "HelpCommands.h"
 
-#include "AppPaths.h"
-#include "FileHelpers.h"
-#include "MakerAddresses.h"
-#include "NoticeText.h"
-#include "UiHelpers.h"
-#include "VeyMessageBox.h"
+#include "db/AppPaths.h"
+#include "db/FileHelpers.h"
+#include "app/notices/MakerAddresses.h"
+#include "app/notices/NoticeText.h"
+#include "ui/UiHelpers.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDir>
 #include <QProcess>

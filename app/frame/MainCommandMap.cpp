@@ -1,6 +1,6 @@
 #include "MainCommandMap.h"
 
-#include "CVEY2000App.h"
+#include "app/startup/CVEY2000App.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "SubsystemViews.h"
 
-#include "AppContext.h"
-#include "AuthorityWindows.h"
+#include "db/AppContext.h"
+#include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
 #include "CMainFrame.h"
-#include "CParamHost.h"
-#include "CQuickArchiveFilesDlg.h"
-#include "CUDS.h"
+#include "app/settings/CParamHost.h"
+#include "backup/CQuickArchiveFilesDlg.h"
+#include "circulation/CUDS.h"
 #include "DocTemplateTable.h"
 #include "MainFrameServices.h"
 

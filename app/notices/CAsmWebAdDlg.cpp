@@ -2,9 +2,9 @@
 
 #include "CAsmNotice.h"
 #include "CAsmRemindLaterDlg.h"
-#include "CWebBrowser2.h"
+#include "ui/CWebBrowser2.h"
 #include "NoticeText.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "CSurveyInvitation.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CSurveyInvitationDlg.h"
-#include "Convert.h"
+#include "db/Convert.h"
 #include "MakerAddresses.h"
 #include "NoticeText.h"
 

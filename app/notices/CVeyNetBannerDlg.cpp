@@ -1,10 +1,10 @@
 #include "CVeyNetBannerDlg.h"
 
-#include "CWebBrowser2.h"
+#include "ui/CWebBrowser2.h"
 #include "HttpFetch.h"
 #include "MakerAddresses.h"
 #include "NoticeText.h"
-#include "VeyResources.h"
+#include "ui/VeyResources.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "CVeyNetNotice.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "HttpFetch.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "MakerAddresses.h"
 #include "NoticeText.h"
 

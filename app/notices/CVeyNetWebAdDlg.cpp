@@ -1,10 +1,10 @@
 #include "CVeyNetWebAdDlg.h"
 
 #include "CVeyNetNotice.h"
-#include "CWebBrowser2.h"
-#include "Logger.h"
+#include "ui/CWebBrowser2.h"
+#include "db/Logger.h"
 #include "NoticeText.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QImage>
 #include <QPushButton>

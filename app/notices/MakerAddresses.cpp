@@ -1,6 +1,6 @@
 #include "MakerAddresses.h"
 
-#include "AppContext.h"
+#include "db/AppContext.h"
 
 MakerAddresses MakerAddresses::Read()
 {

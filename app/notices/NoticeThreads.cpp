@@ -6,7 +6,7 @@
 #include "CVeyNetNotice.h"
 #include "CVeyNetWebAdDlg.h"
 #include "NoticeText.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
 #include <QPointer>

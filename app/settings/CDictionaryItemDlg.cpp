@@ -1,10 +1,10 @@
 #include "CDictionaryItemDlg.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYEdit.h"
-#include "VEYTable.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYEdit.h"
+#include "db/VEYTable.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

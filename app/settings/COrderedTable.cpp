@@ -1,8 +1,8 @@
 #include "COrderedTable.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "VEYTable.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/VEYTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "CParamArchiwizacja.h"
 
 #include "CParamHost.h"
-#include "CProgramSettings.h"
-#include "CVEYCheckBox.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYCheckBox.h"
 #include "ParamPageRules.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "CParamDictionaryPage.h"
 
 #include "CDictionaryItemDlg.h"
-#include "CVEYListCtrl.h"
+#include "ui/CVEYListCtrl.h"
 #include "ParamPageRules.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

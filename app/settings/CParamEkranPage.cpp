@@ -1,9 +1,9 @@
 #include "CParamEkranPage.h"
 
 #include "CParamHost.h"
-#include "CProgramSettings.h"
-#include "CVEYCheckBox.h"
-#include "CVEYComboBox.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYComboBox.h"
 #include "ParamPageRules.h"
 
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "CParamFuncPage.h"
 
-#include "CProgramSettings.h"
-#include "CVEYCheckBox.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYCheckBox.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "CParamHost.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "CServerDlg.h"
-#include "CVEY2000App.h"
-#include "VeyMessageBox.h"
+#include "app/startup/CVEY2000App.h"
+#include "db/VeyMessageBox.h"
 
 #include <QMdiArea>
 #include <QWidget>

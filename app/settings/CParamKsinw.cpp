@@ -1,9 +1,9 @@
 #include "CParamKsinw.h"
 
 #include "CParamHost.h"
-#include "CVEYListCtrl.h"
+#include "ui/CVEYListCtrl.h"
 #include "ParamPageRules.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

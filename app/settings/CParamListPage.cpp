@@ -1,7 +1,7 @@
 #include "CParamListPage.h"
 
-#include "CVEYListCtrl.h"
-#include "VeyMessageBox.h"
+#include "ui/CVEYListCtrl.h"
+#include "db/VeyMessageBox.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "CParamOpac.h"
 
 #include "CParamHost.h"
-#include "CVEYCheckBox.h"
-#include "CVEYEdit.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYEdit.h"
 #include "ParamPageRules.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "CParamOpac2.h"
 
-#include "CVEYCheckBox.h"
-#include "CVEYEdit.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYEdit.h"
 #include "ParamPageRules.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "CParamPage.h"
 
 #include "CParamHost.h"
-#include "CProgramSettings.h"
+#include "db/CProgramSettings.h"
 
 
 CParamPage::CParamPage(CParamHost& host, int dialogId, const QString& caption, QWidget* parent)

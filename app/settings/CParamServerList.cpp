@@ -1,9 +1,9 @@
 #include "CParamServerList.h"
 
 #include "CParamHost.h"
-#include "CSQLQuery.h"
-#include "CVEYListCtrl.h"
-#include "VeyMessageBox.h"
+#include "db/CSQLQuery.h"
+#include "ui/CVEYListCtrl.h"
+#include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

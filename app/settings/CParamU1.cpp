@@ -1,7 +1,7 @@
 #include "CParamU1.h"
 
-#include "CVEYCheckBox.h"
-#include "CVEYEdit.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYEdit.h"
 #include "ParamPageRules.h"
 
 #include <QFormLayout>

@@ -1,13 +1,13 @@
 #include "CParamU2.h"
 
 #include "CParamHost.h"
-#include "CProgramSettings.h"
+#include "db/CProgramSettings.h"
 #include "CSchoolRegistration.h"
-#include "CVEYComboBox.h"
-#include "CVEYEdit.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
 #include "ParamPageRules.h"
-#include "UiHelpers.h"
-#include "VeyMessageBox.h"
+#include "ui/UiHelpers.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

@@ -13,8 +13,8 @@
 #include "CParamSposobyNab.h"
 #include "CParamU1.h"
 #include "CParamU2.h"
-#include "CProgramSettings.h"
-#include "CVEYEdit.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYEdit.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "CSchoolRegistration.h"
 
-#include "CProgramSettings.h"
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "VeyMessageBox.h"
+#include "db/CProgramSettings.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/VeyMessageBox.h"
 
 CSchoolRegistration::CSchoolRegistration(CProgramSettings& settings, CSQLConnection& main,
                                          CSQLConnection& repository, std::function<bool()> connectRepository)

@@ -1,11 +1,11 @@
 #include "CServerDlg.h"
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CVEYEdit.h"
-#include "SharedSecret.h"
-#include "VEYTable.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/CVEYEdit.h"
+#include "db/SharedSecret.h"
+#include "db/VEYTable.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

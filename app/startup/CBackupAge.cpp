@@ -1,6 +1,6 @@
 #include "CBackupAge.h"
 
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 
 namespace {
 

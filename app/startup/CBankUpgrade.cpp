@@ -1,8 +1,8 @@
 #include "CBankUpgrade.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "VeyMessageBox.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/VeyMessageBox.h"
 
 #include <initializer_list>
 

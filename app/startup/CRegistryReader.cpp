@@ -1,6 +1,6 @@
 #include "CRegistryReader.h"
 
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 
 #include <QSettings>
 

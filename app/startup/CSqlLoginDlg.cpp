@@ -1,6 +1,6 @@
 #include "CSqlLoginDlg.h"
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

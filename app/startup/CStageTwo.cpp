@@ -1,16 +1,16 @@
 #include "CStageTwo.h"
 
-#include "AppContext.h"
-#include "CAboutDlg.h"
-#include "CSurveyInvitation.h"
-#include "CDatabaseRebuildDlg.h"
-#include "CMainFrame.h"
+#include "db/AppContext.h"
+#include "app/frame/CAboutDlg.h"
+#include "app/notices/CSurveyInvitation.h"
+#include "app/admin/CDatabaseRebuildDlg.h"
+#include "app/frame/CMainFrame.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
-#include "MainFrameServices.h"
-#include "NoticeThreads.h"
-#include "SubsystemViews.h"
+#include "app/frame/MainFrameServices.h"
+#include "app/notices/NoticeThreads.h"
+#include "app/frame/SubsystemViews.h"
 
 #include <QThread>
 

@@ -4,8 +4,8 @@
 // statistics, export), the threads that the exit must end, and the once-only database rebuild. Kept by
 // the application object (CVEY2000App::m_stageTwo) as its child.
 
-#include "CMainFrame.h"
-#include "DocTemplateTable.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/DocTemplateTable.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,14 +1,14 @@
 #include "CStartupChecks.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "CRestartWaitDlg.h"
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
-#include "Logger.h"
-#include "PrivateFiles.h"
-#include "VeyMessageBox.h"
+#include "db/Logger.h"
+#include "db/PrivateFiles.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

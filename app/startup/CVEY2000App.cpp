@@ -1,13 +1,13 @@
 #include "CVEY2000App.h"
 
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CSQLQuery.h"
-#include "CSplashWnd.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "db/CSQLQuery.h"
+#include "ui/CSplashWnd.h"
 #include "CWaitDlg.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "StocktakingState.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 // database server, checks the databases, logs the user in and starts the background services. Stage
 // two (InitInstance) builds the main window.
 
-#include "CProgramSettings.h"
-#include "CSQLConnection.h"
+#include "db/CProgramSettings.h"
+#include "db/CSQLConnection.h"
 #include "LoginLibrary.h"
 
 #include <QObject>

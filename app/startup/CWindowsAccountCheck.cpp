@@ -1,6 +1,6 @@
 #include "CWindowsAccountCheck.h"
 
-#include "Logger.h"
+#include "db/Logger.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "IStartupServices.h"
 
-#include "AdminCommands.h"
-#include "CAdminSchemaUpgradeHost.h"
+#include "app/admin/AdminCommands.h"
+#include "app/admin/CAdminSchemaUpgradeHost.h"
 
-#include "CSQLQuery.h"
-#include "CSchemaUpgrade.h"
-#include "Logger.h"
+#include "db/CSQLQuery.h"
+#include "backup/CSchemaUpgrade.h"
+#include "db/Logger.h"
 
 namespace {
 

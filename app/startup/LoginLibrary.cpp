@@ -1,6 +1,6 @@
 #include "LoginLibrary.h"
 
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 
 #include <cstring>
 #include <dlfcn.h>

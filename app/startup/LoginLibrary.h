@@ -2,7 +2,7 @@
 // The login library libatvey.so, loaded by absolute path from the program's folder and kept loaded for
 // the run; its exports are found by name.
 
-#include "atvey.h"
+#include "VEYAuth/atvey.h"
 
 #include <QString>
 

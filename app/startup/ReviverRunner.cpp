@@ -1,7 +1,7 @@
 #include "ReviverRunner.h"
 
-#include "AppPaths.h"
-#include "VeyMessageBox.h"
+#include "db/AppPaths.h"
+#include "db/VeyMessageBox.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // The members of the application object that belong to stage two: the instance initialisation and
 // the exit (their work is CStageTwo's), the once-only database rebuild and the repository command.
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CStageTwo.h"
 #include "CVEY2000App.h"
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 bool CVEY2000App::InitInstance()
 {

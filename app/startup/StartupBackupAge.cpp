@@ -1,15 +1,15 @@
 // The backup age at start-up, the database state an interrupted archiving may leave (read only, or
 // closed to all connections but one), and the program's backup through the archive wizard, which the
 // start-up, the version check and the backup command share.
-#include "AppContext.h"
-#include "AppPaths.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "CBackupAge.h"
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

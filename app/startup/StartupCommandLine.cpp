@@ -1,13 +1,13 @@
 // The command line of the start-up and the unattended modes it selects: command-line archiving, the
 // command-line update, and the update set up by the installer with its server backup first.
-#include "AppContext.h"
-#include "AppPaths.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "CRegistryReader.h"
-#include "CSQLQuery.h"
+#include "db/CSQLQuery.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
-#include "Logger.h"
+#include "db/Logger.h"
 
 #include <QFile>
 #include <QCursor>

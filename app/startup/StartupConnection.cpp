@@ -1,15 +1,15 @@
 // The connection of the start-up: the login kept in the INI file, the setup program for a missing data
 // source, the configured fallback password and the login dialog for a refused login, the warnings about
 // weak passwords, the write-back of the login, and the connections to the bank and the repository.
-#include "AppContext.h"
-#include "CSQLQuery.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
-#include "Logger.h"
+#include "db/Logger.h"
 #include "ReviverRunner.h"
-#include "VeyMessageBox.h"
-#include "VeySecret.h"
+#include "db/VeyMessageBox.h"
+#include "db/VeySecret.h"
 
 #include <QSettings>
 

@@ -1,8 +1,8 @@
 // The start-up's group permission check over "VEYgroups.txt" in the common application-data folder.
-#include "AppPaths.h"
+#include "db/AppPaths.h"
 #include "CVEY2000App.h"
 #include "CWindowsAccountCheck.h"
-#include "Logger.h"
+#include "db/Logger.h"
 
 bool CVEY2000App::CheckGroupPermission()
 {

@@ -1,12 +1,12 @@
 // One copy of the program at a time, the wait of a restarted program for its predecessor, and the
 // reset of the program administrator's password by whoever knows the database administrator's password.
-#include "AppContext.h"
-#include "CSQLQuery.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
 #include "CSqlLoginDlg.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
-#include "PasswordRules.h"
-#include "VeyMessageBox.h"
+#include "VEYAuth/PasswordRules.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDialog>
 

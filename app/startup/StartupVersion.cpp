@@ -2,15 +2,15 @@
 // the conversion from the old program finished, and the description bank at its version 109 (its
 // PARAM 1). The schema upgrade itself is the upgrade driver's; here is decided when it runs, on which
 // machine, after which safeguards, and how each outcome is reported.
-#include "AppContext.h"
+#include "db/AppContext.h"
 #include "CBankUpgrade.h"
-#include "CSQLQuery.h"
-#include "CSchemaUpgrade.h"
+#include "db/CSQLQuery.h"
+#include "backup/CSchemaUpgrade.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
 #include <QTimer>

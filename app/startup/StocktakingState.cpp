@@ -1,8 +1,8 @@
 #include "StocktakingState.h"
 
-#include "CSQLQuery.h"
-#include "Logger.h"
-#include "VeyMessageBox.h"
+#include "db/CSQLQuery.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
 
 namespace {
 

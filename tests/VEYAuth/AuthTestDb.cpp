@@ -1,7 +1,7 @@
 #include "AuthTestDb.h"
 
-#include "CSQLQuery.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QDir>

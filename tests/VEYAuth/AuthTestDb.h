@@ -4,7 +4,7 @@
 // through a direct connection for setting up and checking rows. Also points the INI file and the
 // working folder at a temporary folder.
 
-#include "CSQLConnection.h"
+#include "db/CSQLConnection.h"
 
 #include <QString>
 #include <QTemporaryDir>

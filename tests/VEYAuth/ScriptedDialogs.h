@@ -2,7 +2,7 @@
 // The login library's dialogs answered from queues: each call takes the next scripted answer and
 // records what the dialog was given. A call with nothing scripted counts as cancelled and is noted.
 
-#include "IAuthDialogs.h"
+#include "VEYAuth/IAuthDialogs.h"
 
 #include <QList>
 #include <QStringList>

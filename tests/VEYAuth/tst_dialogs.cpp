@@ -1,14 +1,14 @@
 // The login library's dialogs on an offscreen screen: their checks, the message strip, the login
 // list's order and preselection, and the end codes of the user-management sheet.
-#include "PasswordRules.h"
-#include "TestMessageBoxes.h"
-#include "dlgLogin.h"
-#include "dlgManage.h"
-#include "dlgNewUser.h"
-#include "dlgPassChange.h"
-#include "dlgSelectAdmin.h"
-#include "dlgUserManage.h"
-#include "dlgUstawienia.h"
+#include "VEYAuth/PasswordRules.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "VEYAuth/dlgLogin.h"
+#include "VEYAuth/dlgManage.h"
+#include "VEYAuth/dlgNewUser.h"
+#include "VEYAuth/dlgPassChange.h"
+#include "VEYAuth/dlgSelectAdmin.h"
+#include "VEYAuth/dlgUserManage.h"
+#include "VEYAuth/dlgUstawienia.h"
 
 #include <QCheckBox>
 #include <QComboBox>

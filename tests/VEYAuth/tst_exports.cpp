@@ -2,7 +2,7 @@
 // program drives them, against a real database; its dialogs and message boxes are answered on the
 // offscreen screen.
 #include "AuthTestDb.h"
-#include "atvey.h"
+#include "VEYAuth/atvey.h"
 
 #include <QApplication>
 #include <QComboBox>

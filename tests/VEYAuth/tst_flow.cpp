@@ -2,13 +2,13 @@
 // seam: LD's order, PARAM 41/42, the login flow and policies, user records, the administrator choice,
 // the user-management sheet, and who may use the administrator's exports.
 #include "AuthTestDb.h"
-#include "CSQLQuery.h"
-#include "CVEYAuthApp.h"
-#include "OdbcCalls.h"
-#include "PasswordRules.h"
+#include "db/CSQLQuery.h"
+#include "VEYAuth/CVEYAuthApp.h"
+#include "db/OdbcCalls.h"
+#include "VEYAuth/PasswordRules.h"
 #include "ScriptedDialogs.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Password digest vectors, the strength rule, the checks of the password and user dialogs, and how
 // the SQL password is held and wiped.
-#include "CVEYAuthApp.h"
-#include "OdbcCalls.h"
-#include "PasswordRules.h"
+#include "VEYAuth/CVEYAuthApp.h"
+#include "db/OdbcCalls.h"
+#include "VEYAuth/PasswordRules.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The upgrade library's administrator password setting: a value found in clear is rewritten protected,
 // and never replaced by an empty one when the key to protect it cannot be had.
-#include "AppPaths.h"
-#include "CUpgradeLibrary.h"
-#include "VeySecret.h"
+#include "db/AppPaths.h"
+#include "VEYDBUpgrade/CUpgradeLibrary.h"
+#include "db/VeySecret.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

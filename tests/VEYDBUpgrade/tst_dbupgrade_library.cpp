@@ -1,11 +1,11 @@
 // The upgrade library as the driver loads it: only its six exports are visible; its steps log in as the
 // database administrator (through the password dialog when the stored login fails), run in single-user
 // mode and report their results; its wizard shows one progress page per step.
-#include "CSQLConnection.h"
-#include "Logger.h"
-#include "TestDb.h"
-#include "UpgradeTestSupport.h"
-#include "VeySecret.h"
+#include "db/CSQLConnection.h"
+#include "db/Logger.h"
+#include "tests/support/TestDb.h"
+#include "tests/backup/UpgradeTestSupport.h"
+#include "db/VeySecret.h"
 
 #include <QAbstractButton>
 #include <QFile>

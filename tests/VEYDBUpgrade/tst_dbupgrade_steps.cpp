@@ -1,8 +1,8 @@
 // The step modules of the upgrade library: the split of a heading's combined text into prefix and text,
 // and the statement procedures, which take their source only from the fixed list.
-#include "CCatalogueModule.h"
-#include "CCataloguingModule.h"
-#include "TestDb.h"
+#include "VEYDBUpgrade/CCatalogueModule.h"
+#include "VEYDBUpgrade/CCataloguingModule.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

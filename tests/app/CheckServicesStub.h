@@ -2,8 +2,8 @@
 // The neighbouring services of the start-up checks as a test sets them: each call is recorded, the schema
 // upgrade and the backup wizard answer as told, everything else does what the default services do.
 
-#include "CSQLQuery.h"
-#include "IStartupServices.h"
+#include "db/CSQLQuery.h"
+#include "app/startup/IStartupServices.h"
 
 #include <QStringList>
 

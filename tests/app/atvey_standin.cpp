@@ -2,7 +2,7 @@
 // how they were called. Stage one's tests set the login's answer (VEY_STANDIN_LD, a number) and a
 // marker in small letters (VEY_STANDIN_MARKER=lower) through the environment.
 #define ATVEY_BUILDING
-#include "atvey.h"
+#include "VEYAuth/atvey.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The ISO 2709 import into the description bank: the reading module on files written with yaz-marcdump
 // (records, their leader line, UTF-8 text, a damaged record), and the command's saving of the records
 // into a new bank statement through the import engine, with the outcome of each record.
-#include "AppContext.h"
-#include "CIso2709Import.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "app/admin/CIso2709Import.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QProcess>
 #include <QRegularExpression>

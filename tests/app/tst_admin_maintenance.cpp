@@ -2,19 +2,19 @@
 // update, the description update, the heading initialisation, the consistency check through amcheck, and
 // the bank's card-catalogue descriptions. An interrupted rebuild or index update leaves the index as it
 // was.
-#include "AdminCommands.h"
-#include "AppContext.h"
-#include "CBankCards.h"
-#include "CDatabaseCheck.h"
-#include "CDatabaseInitJob.h"
-#include "CDatabaseRebuildDlg.h"
-#include "CDatabaseRebuildJob.h"
-#include "CDatabaseUpdateJob.h"
-#include "CIndexRebuildJob.h"
-#include "CProgramSettings.h"
-#include "Opis.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "app/admin/AdminCommands.h"
+#include "db/AppContext.h"
+#include "app/admin/CBankCards.h"
+#include "app/admin/CDatabaseCheck.h"
+#include "app/admin/CDatabaseInitJob.h"
+#include "app/admin/CDatabaseRebuildDlg.h"
+#include "app/admin/CDatabaseRebuildJob.h"
+#include "app/admin/CDatabaseUpdateJob.h"
+#include "app/admin/CIndexRebuildJob.h"
+#include "db/CProgramSettings.h"
+#include "catalog/Opis.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QLabel>
 #include <QProgressBar>

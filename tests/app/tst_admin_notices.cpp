@@ -2,21 +2,21 @@
 // special message and the migration assistant's message with what they keep in the INI file, capped and
 // escaped server values, the notice threads, the link toolbar's banner, the survey invitation, and the
 // manuals.
-#include "AppContext.h"
-#include "CAsmNotice.h"
-#include "CAsmWebAdDlg.h"
-#include "CNoticeThread.h"
-#include "CSurveyInvitation.h"
-#include "CVeyNetBannerDlg.h"
-#include "CVeyNetNotice.h"
-#include "CVeyNetWebAdDlg.h"
-#include "CWebBrowser2.h"
-#include "HelpCommands.h"
-#include "HttpFetch.h"
+#include "db/AppContext.h"
+#include "app/notices/CAsmNotice.h"
+#include "app/notices/CAsmWebAdDlg.h"
+#include "app/notices/CNoticeThread.h"
+#include "app/notices/CSurveyInvitation.h"
+#include "app/notices/CVeyNetBannerDlg.h"
+#include "app/notices/CVeyNetNotice.h"
+#include "app/notices/CVeyNetWebAdDlg.h"
+#include "ui/CWebBrowser2.h"
+#include "app/frame/HelpCommands.h"
+#include "app/notices/HttpFetch.h"
 #include "LocalHttpServer.h"
-#include "NoticeText.h"
-#include "NoticeThreads.h"
-#include "TestMessageBoxes.h"
+#include "app/notices/NoticeText.h"
+#include "app/notices/NoticeThreads.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,9 +1,9 @@
 // The acquisitions printout on a real main database, printed to PDF and read back: rows of one book within
 // the range, wrapped authors and titles, prices whole, the sums in new and old złoty, texts and bands.
-#include "AppContext.h"
-#include "CAcquisitionsPrintout.h"
-#include "CVEYPrinter.h"
-#include "TestDb.h"
+#include "db/AppContext.h"
+#include "app/admin/CAcquisitionsPrintout.h"
+#include "ui/CVEYPrinter.h"
+#include "tests/support/TestDb.h"
 
 #include <QPageSize>
 #include <QPrinter>

@@ -1,14 +1,14 @@
 // The backup age, first as a rule over given dates and a given clock, then over the history rows of a real
 // database with the start-up's reaction on the server machine and on a client; and the database state an
 // interrupted archiving leaves, repaired on the server machine and refused on a client.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CBackupAge.h"
-#include "CStartupChecks.h"
-#include "CVEY2000App.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "app/startup/CBackupAge.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
 #include "CheckServicesStub.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // The command line of the main program: switches and values, the first word, the password taken from a
 // file or from standard input, and what the application keeps of it.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CCommandLine.h"
-#include "CStartupChecks.h"
-#include "CVEY2000App.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "app/startup/CCommandLine.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The group permission check: the allowed list of "VEYgroups.txt" against the user's groups, first with
 // the groups given, then with the real account of the test and the application's own check.
-#include "AppPaths.h"
-#include "CVEY2000App.h"
-#include "CWindowsAccountCheck.h"
-#include "Logger.h"
+#include "db/AppPaths.h"
+#include "app/startup/CVEY2000App.h"
+#include "app/startup/CWindowsAccountCheck.h"
+#include "db/Logger.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,12 +3,12 @@
 //   --acquire      runs the single-instance check of a new application; prints the boxes it shows and
 //                  exits 0 when it may run, 1 when refused
 //   --hold MS      stands for a running copy of the program for MS milliseconds
-#include "AppPaths.h"
-#include "CInstanceLock.h"
-#include "CRestartWaitDlg.h"
-#include "CStartupChecks.h"
-#include "CVEY2000App.h"
-#include "TestMessageBoxes.h"
+#include "db/AppPaths.h"
+#include "app/startup/CInstanceLock.h"
+#include "app/startup/CRestartWaitDlg.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

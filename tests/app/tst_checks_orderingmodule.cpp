@@ -1,8 +1,8 @@
 // The ordering module of the start-up is loaded from the program's folder only: a module left in the
 // folder the program is started from is never loaded (it would run as the librarian and receive the
 // database password).
-#include "CVEY2000App.h"
-#include "TestMessageBoxes.h"
+#include "app/startup/CVEY2000App.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

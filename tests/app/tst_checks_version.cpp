@@ -1,16 +1,16 @@
 // The database and description-bank version checks on real databases set to each case, the
 // administrator-password reset, and the unattended modes (command-line update and archiving, the
 // installer's update with its server backup).
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CRegistryReader.h"
-#include "CSqlLoginDlg.h"
-#include "CStartupChecks.h"
-#include "CVEY2000App.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "app/startup/CRegistryReader.h"
+#include "app/startup/CSqlLoginDlg.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
 #include "CheckServicesStub.h"
-#include "PrivateFiles.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/PrivateFiles.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

@@ -1,19 +1,19 @@
 // The main window without a database: which commands it offers and enables for each kind of run, its
 // menu texts, keys and bars, and that the commands whose owners exist do their work.
-#include "AppContext.h"
-#include "CAboutDlg.h"
-#include "CCreditsStatic.h"
-#include "CMainFrame.h"
-#include "CParamHost.h"
-#include "CStageTwo.h"
-#include "CVEY2000App.h"
-#include "CVEYPrinter.h"
-#include "CVEYToolBar.h"
-#include "IStartupServices.h"
-#include "MainFrameServices.h"
-#include "NoticeThreads.h"
-#include "TestMessageBoxes.h"
-#include "UiHelpers.h"
+#include "db/AppContext.h"
+#include "app/frame/CAboutDlg.h"
+#include "ui/CCreditsStatic.h"
+#include "app/frame/CMainFrame.h"
+#include "app/settings/CParamHost.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
+#include "ui/CVEYPrinter.h"
+#include "ui/CVEYToolBar.h"
+#include "app/startup/IStartupServices.h"
+#include "app/frame/MainFrameServices.h"
+#include "app/notices/NoticeThreads.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/UiHelpers.h"
 
 #include <QApplication>
 #include <QLabel>

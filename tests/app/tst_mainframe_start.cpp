@@ -1,16 +1,16 @@
 // The program's whole start against a real database and the real login library: stage one, then the
 // main window; a command that reads the database; and the exit, which leaves no connection open and no
 // thread running.
-#include "AppContext.h"
-#include "CMainFrame.h"
-#include "CProgramSettings.h"
-#include "CStageTwo.h"
-#include "CStartupChecks.h"
-#include "CVEY2000App.h"
-#include "CWaitDlg.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
-#include "VeySecret.h"
+#include "db/AppContext.h"
+#include "app/frame/CMainFrame.h"
+#include "db/CProgramSettings.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
+#include "app/startup/CWaitDlg.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "db/VeySecret.h"
 
 #include <QMdiArea>
 #include <QSettings>

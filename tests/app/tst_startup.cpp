@@ -1,14 +1,14 @@
 // Stage one of the start-up against a real database, the real login library and a stand-in setup
 // program: where the start ends, what it shows, and what it leaves in the INI file.
-#include "AppContext.h"
-#include "AppPaths.h"
-#include "CSQLConnection.h"
-#include "CSqlLoginDlg.h"
-#include "CVEY2000App.h"
-#include "StocktakingState.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
-#include "VeySecret.h"
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "db/CSQLConnection.h"
+#include "app/startup/CSqlLoginDlg.h"
+#include "app/startup/CVEY2000App.h"
+#include "app/startup/StocktakingState.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "db/VeySecret.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 // The dictionary dialog, the entry dialog and the three dictionary windows offscreen on a real database,
 // with every message box answered through the seam.
 
-#include "AppContext.h"
-#include "AuthorityWindows.h"
-#include "CDictionaryDlg.h"
-#include "CDictionaryEntryDlg.h"
-#include "CDictionaryForm.h"
-#include "CSerieForm.h"
-#include "CVEYEdit.h"
-#include "CVEYGrid.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "authority/AuthorityWindows.h"
+#include "authority/CDictionaryDlg.h"
+#include "authority/CDictionaryEntryDlg.h"
+#include "authority/CDictionaryForm.h"
+#include "authority/CSerieForm.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The free-text dictionaries on a real database: the pieces the description editor adds, the entry
 // dialog's checks (letter case ignored in the duplicate check), and a write that fails.
 
-#include "AppContext.h"
-#include "DictionaryStore.h"
-#include "TestDb.h"
+#include "db/AppContext.h"
+#include "authority/DictionaryStore.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

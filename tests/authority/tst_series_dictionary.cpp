@@ -2,10 +2,10 @@
 // description uses, and the replacement of one series by another in the links, the flags and the record
 // texts, all or nothing.
 
-#include "AppContext.h"
-#include "SeriesDictionary.h"
-#include "TestDb.h"
-#include "VeyMessageBox.h"
+#include "db/AppContext.h"
+#include "authority/SeriesDictionary.h"
+#include "tests/support/TestDb.h"
+#include "db/VeyMessageBox.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

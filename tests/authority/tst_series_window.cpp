@@ -1,13 +1,13 @@
 // The series dictionary window and its dialogs offscreen on a real database: add, rename, delete of a
 // used and an unused title, and a replacement chosen through the replace dialog, also when it fails.
 
-#include "AppContext.h"
-#include "CSerieForm.h"
-#include "CSeriesDialogs.h"
-#include "CVEYEdit.h"
-#include "CVEYGrid.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "authority/CSerieForm.h"
+#include "authority/CSeriesDialogs.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QPushButton>

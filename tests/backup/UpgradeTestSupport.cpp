@@ -1,10 +1,10 @@
 #include "UpgradeTestSupport.h"
 
-#include "CSQLConnection.h"
-#include "CSQLQuery.h"
-#include "SqlScript.h"
-#include "TestDb.h"
-#include "VeySecret.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlScript.h"
+#include "tests/support/TestDb.h"
+#include "db/VeySecret.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // Helpers of the volume archive tests: a deterministic source file, a set written from it, sector
 // damage and a byte-for-byte comparison.
 
-#include "VolumeFormat.h"
-#include "VolumeSetWriter.h"
+#include "backup/VolumeFormat.h"
+#include "backup/VolumeSetWriter.h"
 
 #include <QByteArray>
 #include <QFile>

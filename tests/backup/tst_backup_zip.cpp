@@ -1,7 +1,7 @@
 // Zip packing and unpacking of backups (one deflated entry), and quick archive files: masking, checksum,
 // names, and files readable by their owner only.
-#include "CVolumeArchive.h"
-#include "TestMessageBoxes.h"
+#include "backup/CVolumeArchive.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
 
 #include <QDir>

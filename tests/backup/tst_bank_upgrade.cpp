@@ -1,8 +1,8 @@
 // The description bank's own upgrade: a statement that cannot run stops the upgrade at its step, and the
 // version is never raised over a bank that lacks what the step was to create.
-#include "CBankUpgrade.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "app/startup/CBankUpgrade.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

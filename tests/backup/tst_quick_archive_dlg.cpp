@@ -1,12 +1,12 @@
 // The quick archive files dialog: the listing, the test against the name's checksum, the deletion
 // rules, the context menu's state, and the choice of the folder.
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CProgressBarSink.h"
-#include "CQuickArchiveFilesDlg.h"
-#include "CVEYListCtrl.h"
-#include "CVolumeArchive.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "backup/CProgressBarSink.h"
+#include "backup/CQuickArchiveFilesDlg.h"
+#include "ui/CVEYListCtrl.h"
+#include "backup/CVolumeArchive.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
 
 #include <QDir>

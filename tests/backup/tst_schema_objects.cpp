@@ -1,6 +1,6 @@
 // The texts the schema steps install come from the schema script built into the program: every object
 // a step asks for is there, and each earlier form really differs from the final one it is made from.
-#include "SchemaObjects.h"
+#include "backup/SchemaObjects.h"
 
 #include <QFile>
 #include <QtTest>

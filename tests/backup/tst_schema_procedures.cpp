@@ -1,8 +1,8 @@
 // The stocktaking procedures the schema steps install, on a new database: the refusals that keep one
 // stocktaking open at a time and the deletion that keeps the base of a later stocktaking.
-#include "CSQLQuery.h"
-#include "SchemaObjects.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "backup/SchemaObjects.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // The statement runner of the schema steps: a column change takes down and puts back the views that read
 // the column whatever their names, and a statement the data does not allow is passed over inside the
 // step's transaction without undoing the rest of it.
-#include "CSQLQuery.h"
-#include "CSchemaStepRunner.h"
-#include "Logger.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "backup/CSchemaStepRunner.h"
+#include "db/Logger.h"
+#include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The schema upgrade driver on real databases: an old database at 1.00 goes through the library steps and
 // every own step to 2.27 and then holds exactly the schema of a new database; a step that fails stops the
 // run where it was and the next run resumes there; each other outcome ends with its message.
-#include "CSQLQuery.h"
-#include "CSchemaUpgrade.h"
-#include "ISchemaUpgradeHost.h"
-#include "Logger.h"
-#include "PasswordDigest.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/CSQLQuery.h"
+#include "backup/CSchemaUpgrade.h"
+#include "backup/ISchemaUpgradeHost.h"
+#include "db/Logger.h"
+#include "db/PasswordDigest.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
 
 #include <QFile>

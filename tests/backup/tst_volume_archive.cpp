@@ -1,8 +1,8 @@
 // The multi-volume archive: the sector and header format, the test and join of a generated set, the
 // repair of a table of damage cases (each joined output compared byte for byte with the source), and
 // crafted headers that must be refused without reading past what the file holds.
-#include "CVolumeArchive.h"
-#include "TestMessageBoxes.h"
+#include "backup/CVolumeArchive.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Copying a volume set into the work folder: from a folder, from removable media mounted as a folder
 // (one medium after another), and the buffered copy's answers to an unreadable block.
-#include "CVolumeArchive.h"
-#include "TestMessageBoxes.h"
+#include "backup/CVolumeArchive.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 // A fresh main database with a few dictionary rows of known numbers, for the catalogue tests.
 
-#include "AppContext.h"
-#include "TestDb.h"
+#include "db/AppContext.h"
+#include "tests/support/TestDb.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // leave the dictionaries, their document-type flags and use marks, and the link tables in step.
 
 #include "CatalogTestDb.h"
-#include "Opis.h"
-#include "TestMessageBoxes.h"
+#include "catalog/Opis.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // A description of the description bank, whose headings are texts, read and turned into its 53-column
 // card; a failed load leaves nothing of the description loaded before.
 
-#include "AppContext.h"
-#include "OpisBank.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "catalog/OpisBank.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // their catalogue card and one-paragraph card text (compared with golden files).
 
 #include "CatalogTestDb.h"
-#include "Opis.h"
-#include "TestMessageBoxes.h"
+#include "catalog/Opis.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // on a worker thread; the take-over of a bank description.
 
 #include "CatalogTestDb.h"
-#include "Opis.h"
-#include "TestMessageBoxes.h"
+#include "catalog/Opis.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QThread>

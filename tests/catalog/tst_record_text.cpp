@@ -1,9 +1,9 @@
 // The record text without a database: the stored form in both directions, the element array the builder
 // makes of members that need no dictionary, and the layout rules of the catalogue card.
 
-#include "Opis.h"
-#include "RecordText.h"
-#include "TestMessageBoxes.h"
+#include "catalog/Opis.h"
+#include "catalog/RecordText.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

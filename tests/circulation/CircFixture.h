@@ -2,10 +2,10 @@
 // A fresh main database with a few readers, books and periodical issues, the settings the lending desk
 // reads, and the circulation controller installed, for the circulation tests.
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "CUDS.h"
-#include "TestDb.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "circulation/CUDS.h"
+#include "tests/support/TestDb.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // Records the message boxes of several threads at once (each gets its default answer).
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QMutex>
 #include <QStringList>

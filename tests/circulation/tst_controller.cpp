@@ -2,8 +2,8 @@
 // default web-catalogue passwords and the end-of-year promotion with the readers repository.
 
 #include "CircFixture.h"
-#include "PasswordDigest.h"
-#include "TestMessageBoxes.h"
+#include "db/PasswordDigest.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QRegularExpression>
 

@@ -1,11 +1,11 @@
 // Lending and returns of book copies: the checks, the loan periods, returns, the undo, two desks
 // lending one copy at the same moment, and a link lost in the middle of a loan.
 
-#include "CCzyt.h"
+#include "circulation/CCzyt.h"
 #include "CircFixture.h"
-#include "Convert.h"
+#include "db/Convert.h"
 #include "SafeBoxes.h"
-#include "TestMessageBoxes.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <latch>
 #include <thread>

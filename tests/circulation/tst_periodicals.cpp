@@ -1,12 +1,12 @@
 // Periodical loans: the copies of an issue, reservations, and two desks lending and returning the
 // same issue at once.
 
-#include "CCzyt.h"
-#include "CPeriodicalChoice.h"
+#include "circulation/CCzyt.h"
+#include "circulation/CPeriodicalChoice.h"
 #include "CircFixture.h"
-#include "Convert.h"
+#include "db/Convert.h"
 #include "SafeBoxes.h"
-#include "TestMessageBoxes.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <latch>
 #include <thread>

@@ -1,9 +1,9 @@
 // The reader account: loading, the checks of a save, passwords, code classification and deletion.
 
-#include "CCzyt.h"
+#include "circulation/CCzyt.h"
 #include "CircFixture.h"
-#include "PasswordDigest.h"
-#include "TestMessageBoxes.h"
+#include "db/PasswordDigest.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <thread>
 

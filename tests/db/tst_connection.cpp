@@ -1,7 +1,7 @@
-#include "CSQLQuery.h"
-#include "OdbcCalls.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/CSQLQuery.h"
+#include "db/OdbcCalls.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Conversion and formatting helpers, the code page 1250 table and the Polish letters of code page 852.
 
-#include "Convert.h"
-#include "Cp1250.h"
+#include "db/Convert.h"
+#include "db/Cp1250.h"
 
 #include <QtTest>
 

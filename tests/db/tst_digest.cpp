@@ -1,6 +1,6 @@
 // The reader password digest against fixed vectors: changing them breaks every stored password.
 
-#include "PasswordDigest.h"
+#include "db/PasswordDigest.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "CSQLExec.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/CSQLExec.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

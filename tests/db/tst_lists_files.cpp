@@ -1,8 +1,8 @@
 // Id/name lists, FileExists and GetEnvVar.
 
-#include "CIdNameList.h"
-#include "FileHelpers.h"
-#include "TestMessageBoxes.h"
+#include "db/CIdNameList.h"
+#include "db/FileHelpers.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

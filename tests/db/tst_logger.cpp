@@ -1,5 +1,5 @@
-#include "Logger.h"
-#include "TestMessageBoxes.h"
+#include "db/Logger.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

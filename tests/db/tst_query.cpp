@@ -1,5 +1,5 @@
-#include "CSQLQuery.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

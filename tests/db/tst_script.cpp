@@ -1,6 +1,6 @@
-#include "CSQLQuery.h"
-#include "SqlScript.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlScript.h"
+#include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

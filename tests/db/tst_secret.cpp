@@ -1,4 +1,4 @@
-#include "VeySecret.h"
+#include "db/VeySecret.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The settings object against a real main database and a private INI file.
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

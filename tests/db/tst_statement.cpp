@@ -1,6 +1,6 @@
-#include "CSQLQuery.h"
-#include "SqlStatement.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
+#include "tests/support/TestDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>

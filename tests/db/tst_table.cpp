@@ -1,8 +1,8 @@
-#include "CSQLExec.h"
-#include "CSQLQuery.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
-#include "VEYTable.h"
+#include "db/CSQLExec.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "db/VEYTable.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Worker jobs: progress reaches the window's thread, cancel stops the work, the job outlives its thread.
 
-#include "CThreadJob.h"
+#include "db/CThreadJob.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -3,7 +3,7 @@
 // (set before the first ODBC call of the process), names no other test program uses, and the cleanup
 // of the databases and roles it made on the test cluster.
 
-#include "TestDb.h"
+#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The setup program's engine against the test cluster: its SQL layer and result codes, the creation
 // of a database from the scripts, the program's logins, the data sources and the server location.
-#include "CSQLQuery.h"
-#include "DatabaseTask.h"
-#include "OdbcSetup.h"
-#include "ReviverMain.h"
-#include "ReviverSettings.h"
+#include "db/CSQLQuery.h"
+#include "reviver/DatabaseTask.h"
+#include "reviver/OdbcSetup.h"
+#include "reviver/ReviverMain.h"
+#include "reviver/ReviverSettings.h"
 #include "ReviverTestEnv.h"
-#include "SetupConnection.h"
-#include "SetupLogins.h"
-#include "SetupStatement.h"
-#include "VeySecret.h"
+#include "reviver/SetupConnection.h"
+#include "reviver/SetupLogins.h"
+#include "reviver/SetupStatement.h"
+#include "db/VeySecret.h"
 
 #include <QSettings>
 #include <QSysInfo>

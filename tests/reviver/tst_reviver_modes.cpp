@@ -1,12 +1,12 @@
 // The setup program's command line: the mode each switch selects, and each mode that runs without a
 // window run as the built program, with its exit code, its log lines, the data sources and the INI
 // file it leaves; mode 10 against the test cluster.
-#include "CSQLQuery.h"
-#include "ProductDefaults.h"
-#include "ReviverMain.h"
+#include "db/CSQLQuery.h"
+#include "reviver/ProductDefaults.h"
+#include "reviver/ReviverMain.h"
 #include "ReviverTestEnv.h"
-#include "TestMessageBoxes.h"
-#include "UpdateTo200.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "reviver/UpdateTo200.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers of the schema tests: raw SQL on a test database through the program's own cursor.
 
-#include "CSQLQuery.h"
-#include "TestDb.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QList>

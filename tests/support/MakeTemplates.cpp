@@ -1,6 +1,6 @@
 // Builds the template databases the tests clone: one per database kind, from the schema scripts.
-#include "CSQLConnection.h"
-#include "SqlScript.h"
+#include "db/CSQLConnection.h"
+#include "db/SqlScript.h"
 #include "TestDb.h"
 
 #include <QCoreApplication>

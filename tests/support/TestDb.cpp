@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
-#include "CSQLQuery.h"
-#include "SqlScript.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlScript.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Databases for tests on the test cluster named by PGHOST, PGPORT, PGUSER and PGPASSWORD.
 // Fresh databases are cloned from templates built once from the schema scripts.
 
-#include "CSQLConnection.h"
+#include "db/CSQLConnection.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Answers and records every message box shown while an instance lives.
 
-#include "VeyMessageBox.h"
+#include "db/VeyMessageBox.h"
 
 #include <QList>
 #include <QString>

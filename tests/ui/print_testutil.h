@@ -2,8 +2,8 @@
 // Helpers of the print and export tests: the profile in a temporary folder, a PDF printer, reading a
 // printed PDF back with poppler's pdfinfo and pdftotext, and reading entries of zip packages.
 
-#include "AppContext.h"
-#include "CVEYPrinter.h"
+#include "db/AppContext.h"
+#include "ui/CVEYPrinter.h"
 
 #include <QPageSize>
 #include <QPrinter>

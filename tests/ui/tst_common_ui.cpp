@@ -1,9 +1,9 @@
 // The widget side of the common services: application font, opening documents, pickers, date controls,
 // the main window's work area and control texts.
 
-#include "AppContext.h"
-#include "CProgramSettings.h"
-#include "UiHelpers.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "ui/UiHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

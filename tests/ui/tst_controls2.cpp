@@ -1,12 +1,12 @@
-#include "CCreditsStatic.h"
-#include "CSplashWnd.h"
-#include "CVEYBannerStatic.h"
-#include "CVEYHyperLink.h"
-#include "CVEYRichLabel.h"
-#include "CVEYToolBar.h"
-#include "ExecCmd.h"
-#include "ListIcons.h"
-#include "TestMessageBoxes.h"
+#include "ui/CCreditsStatic.h"
+#include "ui/CSplashWnd.h"
+#include "ui/CVEYBannerStatic.h"
+#include "ui/CVEYHyperLink.h"
+#include "ui/CVEYRichLabel.h"
+#include "ui/CVEYToolBar.h"
+#include "ui/ExecCmd.h"
+#include "ui/ListIcons.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QAction>
 #include <QMainWindow>

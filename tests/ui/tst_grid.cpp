@@ -1,14 +1,14 @@
 // The data-bound grid over a real database: paging, search and its re-anchoring, the key list, the
 // count of a grouped query, the lost link, and in the window: marks by keyboard and mouse, the parent
 // notices, and saved views.
-#include "AppContext.h"
-#include "CSQLQuery.h"
-#include "CVEYGrid.h"
-#include "CVEYGridQuery.h"
-#include "CVEYGridSearchEdit.h"
-#include "CVEYToolTip.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridQuery.h"
+#include "ui/CVEYGridSearchEdit.h"
+#include "ui/CVEYToolTip.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QMenu>
 #include <QSignalSpy>

@@ -2,12 +2,12 @@
 // that is an alias or a computed value, a full SQL text of the form's own; and a block query that fails
 // on the server. Each list is walked forward and back (page moves, first and last block, a search in the
 // middle) and compared with the same rows read in one query.
-#include "AppContext.h"
-#include "CSQLQuery.h"
-#include "CVEYGrid.h"
-#include "CVEYGridQuery.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridQuery.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The grid's SQL as a pure function of its members: count, key-list and data queries.
-#include "CVEYGridCursor.h"
-#include "CVEYGridQuery.h"
+#include "ui/CVEYGridCursor.h"
+#include "ui/CVEYGridQuery.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The export of a statistics grid to an Excel workbook: the dialog's run, the cells read back from the
 // .xlsx package, the save dialog's answers and a failed write.
-#include "COfficeExport.h"
-#include "COfficeExportDlg.h"
-#include "CVEYStatGrid.h"
-#include "TestMessageBoxes.h"
+#include "ui/COfficeExport.h"
+#include "ui/COfficeExportDlg.h"
+#include "ui/CVEYStatGrid.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "print_testutil.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 // The print engine's layout (cell geometry, page breaks, the repeated block, bands and page numbers),
 // its printout to PDF checked with poppler, the margins in the profile, and the preview window.
-#include "CVEYPrintPrev.h"
-#include "CVEYPrinter.h"
-#include "TestMessageBoxes.h"
+#include "ui/CVEYPrintPrev.h"
+#include "ui/CVEYPrinter.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "print_testutil.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 // The statistics grid: shape, cells, the calculations, chart data, cursor keys, column resizing, header
 // clicks, its three views painted, and its printout (a repeated header row, the charts).
-#include "CVEYPrinter.h"
-#include "CVEYStatGrid.h"
-#include "TestMessageBoxes.h"
+#include "ui/CVEYPrinter.h"
+#include "ui/CVEYStatGrid.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "print_testutil.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // The export of a statement's descriptions to a Word document: the statement read from the database in
 // the chosen order, with the cards, summaries and copies in stock, written as .docx and read back.
-#include "COfficeExport.h"
-#include "COfficeExportDlg.h"
-#include "TestDb.h"
-#include "TestMessageBoxes.h"
+#include "ui/COfficeExport.h"
+#include "ui/COfficeExportDlg.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "print_testutil.h"
 
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
 // The smaller controls: combo box, owner-drawn check box, multi-selection tree, check-box group box,
 // bitmap button and the painting target of the grids.
-#include "CVEYBitmapButton.h"
-#include "CVEYCheckBox.h"
-#include "CVEYCheckGroupBox.h"
-#include "CVEYCheckTree.h"
-#include "CVEYComboBox.h"
-#include "CVEYEdit.h"
-#include "CVEYMemDC.h"
+#include "ui/CVEYBitmapButton.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYCheckGroupBox.h"
+#include "ui/CVEYCheckTree.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYMemDC.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The validating edit: typing under each mask type, the date formatting, validity, focus colours, the
 // focus coming back to an invalid edit, and the e-mail link.
-#include "CVEYEdit.h"
-#include "TestMessageBoxes.h"
+#include "ui/CVEYEdit.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QDesktopServices>

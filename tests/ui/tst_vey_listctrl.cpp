@@ -1,8 +1,8 @@
 // The report list: rows and item data, label editing and its Esc case, group lines, colour rules and
 // cell tooltips.
-#include "CVEYEdit.h"
-#include "CVEYListCtrl.h"
-#include "CVEYToolTip.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYListCtrl.h"
+#include "ui/CVEYToolTip.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 // The tab control: pages shown and hidden, the owner's veto before a change, the notice after it, the
 // focus kept per page, and Enter/Esc on a page reaching the owning dialog.
-#include "CVEYEdit.h"
-#include "CVEYTabCtrl.h"
-#include "CVEYTabPage.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYTabCtrl.h"
+#include "ui/CVEYTabPage.h"
 
 #include <QApplication>
 #include <QDialog>

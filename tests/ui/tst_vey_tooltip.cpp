@@ -1,6 +1,6 @@
 // The hover tip: shown after the pointer rests over a focused owner, hidden after its time and then kept
 // hidden until the pointer has left; asking the owner for the text; placement at the screen's edge.
-#include "CVEYToolTip.h"
+#include "ui/CVEYToolTip.h"
 
 #include <QApplication>
 #include <QLineEdit>

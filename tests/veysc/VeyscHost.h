@@ -2,7 +2,7 @@
 // with a message sink for the test's thread that queues what the worker posts.
 #pragma once
 
-#include "veysc.h"
+#include "veysc/veysc.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The exports of libveysc.so bound by import, without a card service: message ids, buffer rules,
 // the state at load and stopping a worker that never started.
-#include "veysc.h"
+#include "veysc/veysc.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

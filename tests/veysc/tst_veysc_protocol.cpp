@@ -1,11 +1,11 @@
 // Card protocols without a card service: ATR classes, BER lengths, the ID card's data object,
 // the fields as getData gives them, the error texts, and the handling of one inserted card over
 // a scripted card channel (the reader commands that the virtual reader cannot answer).
-#include "CardData.h"
-#include "CardInsertHandler.h"
-#include "CardProtocol.h"
-#include "ScardErrorText.h"
-#include "StudentCardRecord.h"
+#include "veysc/CardData.h"
+#include "veysc/CardInsertHandler.h"
+#include "veysc/CardProtocol.h"
+#include "veysc/ScardErrorText.h"
+#include "veysc/StudentCardRecord.h"
 
 #include <QFile>
 #include <QtTest>

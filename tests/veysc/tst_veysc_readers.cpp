@@ -55,7 +55,7 @@ public:
             std::lock_guard lock(m_mutex);
             auto it = Find(name);
             if (it == m_readers.end())
-                it = m_readers.insert(m_readers.end(), ScriptedReader{name});
+                it = m_readers.insert(m_readers.end(), ScriptedReader{name, true, false, {}});
             it->attached = attached;
             it->card = card;
             it->uid = uid;

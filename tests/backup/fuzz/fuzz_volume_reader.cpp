@@ -1,7 +1,7 @@
 // libFuzzer target of the volume readers: sector checks, header decoding and consistency, and the scan
 // of a whole volume file. Odd first bytes turn the input into sealed sectors, so that the header values
 // and sector lengths come straight from the input past the checksums.
-#include "VolumeFormat.h"
+#include "backup/VolumeFormat.h"
 
 #include <algorithm>
 #include <cstdlib>

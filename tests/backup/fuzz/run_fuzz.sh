@@ -19,7 +19,7 @@ if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$work/probe" 2>/dev/null; then
   exit 77
 fi
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$root/backup" "$root/backup/VolumeFormat.cpp" "$root/tests/backup/fuzz/fuzz_volume_reader.cpp" \
+  -I "$root" "$root/backup/VolumeFormat.cpp" "$root/tests/backup/fuzz/fuzz_volume_reader.cpp" \
   -o "$work/fuzz_volume_reader"
 "$work/fuzz_volume_reader" -max_total_time="$seconds" -runs=5000000 -max_len=16384 -rss_limit_mb=1024 \
   -artifact_prefix="$work/" "$work/corpus"
