@@ -506,3 +506,40 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         *newId = target;
     return true;
 }
+
+bool HeadingGroups::DeleteSubject(int id)
+{
+    Reset();
+    if (m_multiUser && !m_administrator)
+        return Fail(HeadingReplacement::AdministratorOnlyMessage(), Vey::MB_ICONERROR);
+    CatalogTransaction tx(m_connection);
+    if (!tx.Begin()) {
+        m_lastError = tx.Error();
+        return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
+    }
+    QList<int> owner;
+    if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT COALESCE(SKL_WLASC, SKL_ID) FROM SLOWA_KL WHERE SKL_ID = %1 FOR UPDATE").arg(id),
+                            owner, &m_lastError))
+        return Fail(QStringLiteral("Błąd odczytu"), Vey::MB_ICONERROR);
+    if (owner.isEmpty())
+        return tx.Commit() || Fail(QStringLiteral("Błąd zakończenia transakcji"), Vey::MB_ICONERROR);
+    QString sql;
+    if (owner.first() == id) {
+        QList<int> used;
+        if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_OPIS_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(id), used,
+                                &m_lastError))
+            return Fail(QStringLiteral("Błąd odczytu"), Vey::MB_ICONERROR);
+        if (!used.isEmpty())
+            return Fail(QStringLiteral("Hasła nie można usunąć gdyż zostało użyte w opisie."), Vey::MB_ICONERROR);
+        sql = QStringLiteral("DELETE FROM SLOWA_KL WHERE SKL_WLASC = %1 OR SKL_ID = %1").arg(id);
+    } else {
+        sql = QStringLiteral("DELETE FROM SLOWA_KL WHERE SKL_ID = %1").arg(id);
+    }
+    if (!AuthoritySql::Exec(m_connection, sql, &m_lastError))
+        return Fail(QStringLiteral("Błąd usunięcia hasła"), Vey::MB_ICONERROR);
+    if (!tx.Commit()) {
+        m_lastError = tx.Error();
+        return Fail(QStringLiteral("Błąd zakończenia transakcji"), Vey::MB_ICONERROR);
+    }
+    return true;
+}

@@ -51,6 +51,10 @@ public:
     bool SaveModifiedSubject(int id, const SubjectAuthorityRecord& record, const QList<RejectedForm>& loaded,
                              const QList<RejectedForm>& rejected, int* newId = nullptr);
 
+    // Deletes a subject heading: a preferred form with all its rejected forms (refused while a
+    // description uses it), or one rejected form; all or nothing.
+    bool DeleteSubject(int id);
+
     const QString& Message() const { return m_message; }
     unsigned MessageFlags() const { return m_flags; }
     const QString& LastError() const { return m_lastError; }

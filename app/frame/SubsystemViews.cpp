@@ -10,5 +10,6 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
         if (kind >= 0 && size_t(kind) < templates.size() && templates[size_t(kind)])
             templates[size_t(kind)]->SetFactory(std::move(factory));
     };
-    InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY}, setFactory);
+    InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS},
+                          setFactory);
 }
