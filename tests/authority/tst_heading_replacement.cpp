@@ -4,6 +4,8 @@
 
 #include "AppContext.h"
 #include "HeadingReplacement.h"
+#include "Opis.h"
+#include "TestMessageBoxes.h"
 #include "TestDb.h"
 #include "VeyMessageBox.h"
 
@@ -180,6 +182,42 @@ private slots:
         r.SetUserRights(true, true);
         QCOMPARE(Everything(), before);
         QVERIFY(r.Replace(true, 12, 5));
+    }
+
+    void descriptionsSavedByTheCatalogue()
+    {
+        // Two descriptions written by the catalogue's own save over the dictionary above.
+        QVERIFY(m_db->exec("SELECT setval(pg_get_serial_sequence('hasla_os', 'hos_id'), 500);"
+                           "SELECT setval(pg_get_serial_sequence('slowa_kl', 'skl_id'), 500);"
+                           "SELECT setval(pg_get_serial_sequence('opis', 'opis_id'), 500);"));
+        TestMessageBoxes boxes;
+        Opis a;
+        a.SetNewType(1, 0, Conn());
+        a.title = "Koty i ludzie";
+        a.authors << "Stary, Jan" << "Nowy, Adam";
+        a.subjects << "Koty";
+        QVERIFY(a.Save());
+        Opis b;
+        b.SetNewType(1, 0, Conn());
+        b.title = "Psy i koty";
+        b.authors << "Nowy, Adam" << "Stary, Jan";
+        b.subjects << "Koty" << "Psy";
+        QVERIFY(b.Save());
+        HeadingReplacement r(Conn());
+        QVERIFY2(r.Replace(true, 12, 5), qPrintable(r.Message() + " " + r.LastError()));
+        QVERIFY2(r.Replace(false, 20, 21), qPrintable(r.Message() + " " + r.LastError()));
+        for (int id : {a.GetId(), b.GetId()}) {
+            Opis back;
+            QVERIFY(back.Load(id, Conn()));
+            QCOMPARE(back.authors, QStringList{"Nowy, Adam"});
+            QCOMPARE(back.subjects, QStringList{"Psy"});
+            QCOMPARE(m_db->scalar(QString("SELECT string_agg(WST_HOS_ID::text, ' ') FROM WYST_HOS WHERE WST_OPIS_ID = %1").arg(id)), QString("5"));
+            QCOMPARE(m_db->scalar(QString("SELECT string_agg(WST_SKL_ID::text, ' ') FROM WYST_SKL WHERE WST_OPIS_ID = %1").arg(id)), QString("21"));
+            QCOMPARE(Author(id), QString("Nowy, Adam"));
+            // The description saves again as it stands.
+            QVERIFY(back.Save());
+        }
+        QCOMPARE(boxes.count(), 0);
     }
 
     void failedTextLeavesEverything_data()
