@@ -11,6 +11,8 @@ void InstallAuthorityViews(const AuthorityViewKinds& kinds,
     setFactory(kinds.publishers, [](const QString&) -> QWidget* { return new CFormSlownWyd; });
     setFactory(kinds.places, [](const QString&) -> QWidget* { return new CFormSlownMscWyd; });
     setFactory(kinds.responsibility, [](const QString&) -> QWidget* { return new CFormSlownOznOdp; });
+    if (kinds.destructiveAllowed)
+        SetHeadingRightsProvider(kinds.destructiveAllowed);
     setFactory(kinds.personalHeadings, [](const QString&) -> QWidget* { return new CHaslaOsForm; });
     setFactory(kinds.subjectHeadings, [](const QString&) -> QWidget* { return new CHaslaPrzedForm; });
 }

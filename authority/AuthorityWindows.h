@@ -19,6 +19,9 @@ struct AuthorityViewKinds {
     int responsibility;
     int personalHeadings;
     int subjectHeadings;
+    // Whether the logged-in user may replace and delete headings (with the multi-user mode on only
+    // the administrator); none: always.
+    std::function<bool()> destructiveAllowed = nullptr;
 };
 
 // Calls setFactory once for each of the six kinds with the factory of its view.

@@ -23,6 +23,7 @@ namespace {
 
 bool g_multiUser = false;
 bool g_administrator = false;
+std::function<bool()> g_rights;
 
 QPushButton* Button(QWidget* parent, const QString& text, int id)
 {
@@ -44,11 +45,17 @@ void SetHeadingUserRights(bool multiUser, bool administrator)
 {
     g_multiUser = multiUser;
     g_administrator = administrator;
+    g_rights = nullptr;
+}
+
+void SetHeadingRightsProvider(std::function<bool()> destructiveAllowed)
+{
+    g_rights = std::move(destructiveAllowed);
 }
 
 bool HeadingDestructiveAllowed()
 {
-    return !g_multiUser || g_administrator;
+    return g_rights ? g_rights() : (!g_multiUser || g_administrator);
 }
 
 CHeadingsForm::CHeadingsForm(bool formal, QWidget* parent, CSQLConnection* connection)
@@ -223,7 +230,7 @@ void CHeadingsForm::OnModify()
 void CHeadingsForm::DeleteFormal(int groupId, int headingId)
 {
     HeadingGroups g(m_connection);
-    g.SetUserRights(g_multiUser, g_administrator);
+    g.SetUserRights(true, HeadingDestructiveAllowed());
     if (!HeadingDestructiveAllowed()) {
         VeyMessageBox(QStringLiteral("Tę operację może wykonać tylko administrator programu."), Vey::MB_ICONERROR);
         return;
@@ -250,7 +257,7 @@ void CHeadingsForm::DeleteFormal(int groupId, int headingId)
 void CHeadingsForm::DeleteSubject(int id, const QString& shown, int row)
 {
     HeadingGroups g(m_connection);
-    g.SetUserRights(g_multiUser, g_administrator);
+    g.SetUserRights(true, HeadingDestructiveAllowed());
     if (!g.DeleteSubject(id))
         VeyMessageBox(g.Message(), Vey::MB_OK | g.MessageFlags());
     DictionaryGrid::StandAfterDelete(m_grid, shown, row);
@@ -322,8 +329,8 @@ void CHeadingsForm::OnReplace()
         dlg.m_bFormal = m_formal;
         dlg.m_nOldHeadingId = id;
         dlg.m_hOwnerGrid = m_grid;
-        dlg.m_bMultiUser = g_multiUser;
-        dlg.m_bAdministrator = g_administrator;
+        dlg.m_bMultiUser = true;
+        dlg.m_bAdministrator = HeadingDestructiveAllowed();
         if (dlg.exec() == QDialog::Accepted) {
             Seek(dlg.m_strOldHeading);
             m_grid->setFocus();

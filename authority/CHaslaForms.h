@@ -6,14 +6,17 @@
 // closes; the Delete key does nothing.
 
 #include <QWidget>
+#include <functional>
 
 class CSQLConnection;
 class CVEYGrid;
 class QPushButton;
 
 // The user's rights for the destructive commands (replace, group delete): with the multi-user mode on,
-// only the administrator. Set by the application after login.
+// only the administrator. The application gives a function that answers it for the current login;
+// SetHeadingUserRights sets fixed values instead.
 void SetHeadingUserRights(bool multiUser, bool administrator);
+void SetHeadingRightsProvider(std::function<bool()> destructiveAllowed);
 bool HeadingDestructiveAllowed();
 
 class CHeadingsForm : public QWidget {

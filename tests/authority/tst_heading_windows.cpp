@@ -2,6 +2,7 @@
 // heading dialog on a real database, answered through the message-box seam.
 
 #include "AppContext.h"
+#include "AuthorityWindows.h"
 #include "CHaslaForms.h"
 #include "CHeadingPickerDlg.h"
 #include "CHeadingReplaceDlg.h"
@@ -108,6 +109,12 @@ private slots:
         form.OnDelete();
         QCOMPARE(boxes.texts().last(), QString("Tę operację może wykonać tylko administrator programu."));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM HASLA_OS WHERE HOS_ID = 41"), QString("1"));
+        // The application answers through the template kinds.
+        bool administrator = false;
+        InstallAuthorityViews({1, 2, 3, 4, 5, 6, [&administrator] { return administrator; }}, [](int, AuthorityViewFactory) {});
+        QVERIFY(!HeadingDestructiveAllowed());
+        administrator = true;
+        QVERIFY(HeadingDestructiveAllowed());
     }
 
     void subjectWindow()
