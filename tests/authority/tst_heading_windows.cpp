@@ -6,6 +6,7 @@
 #include "CHaslaForms.h"
 #include "CHeadingPickerDlg.h"
 #include "CHeadingReplaceDlg.h"
+#include "CSeeAlsoDlg.h"
 #include "CSubjectHeadingDlg.h"
 #include "CVEYEdit.h"
 #include "CVEYGrid.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -191,6 +193,41 @@ private slots:
         dlg.accept();
         QCOMPARE(boxes.texts().last(), QString("Hasła nie można przejąć, gdyż posiada inne formy"));
         QVERIFY(dlg.isVisible());
+    }
+
+    void pickerRejectedFormGoesToPreferred()
+    {
+        TestMessageBoxes boxes;
+        CHeadingPickerDlg dlg(nullptr, Conn());
+        dlg.m_nQueryKind = 20;
+        dlg.show();
+        QVERIFY(Find(dlg.m_grid, 2, 22));
+        dlg.OnRowChanged();
+        QVERIFY(!dlg.m_ok->isEnabled());
+        QVERIFY(dlg.m_go->isEnabled());
+        dlg.OnGoToPreferred();
+        QCOMPARE(dlg.m_grid->GetCellInt(2, dlg.m_grid->GetCurRow()), 20);
+        QVERIFY(dlg.m_ok->isEnabled());
+        QVERIFY(dlg.m_seeAlso->isEnabled());
+        dlg.accept();
+        QCOMPARE(dlg.GetHeadingText(), QString("Koty"));
+        QCOMPARE(dlg.m_nChosenId, 20);
+    }
+
+    void seeAlsoListsReferencesSorted()
+    {
+        CSeeAlsoDlg dlg;
+        dlg.SetHeading("001  avey2000\r\n150  aKoty\r\n550  aZwierzęta\r\n550  aPsy\rxRasy\r\n", "Koty");
+        dlg.show();
+        QCOMPARE(dlg.m_list->count(), 2);
+        QCOMPARE(dlg.m_list->item(0)->text(), QString("Psy - Rasy"));
+        QCOMPARE(dlg.m_list->item(1)->text(), QString("Zwierzęta"));
+        dlg.accept();
+        QCOMPARE(dlg.GetChosenHeading(), QString("Psy - Rasy"));
+        CSeeAlsoDlg none;
+        none.SetHeading("001  avey2000\r\n150  aPsy\r\n", "Psy");
+        none.show();
+        QVERIFY(!none.m_go->isEnabled());
     }
 
     void subjectDialogSavesRecord()
