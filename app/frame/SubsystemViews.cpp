@@ -7,6 +7,7 @@
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
 #include "circulation/CUDS.h"
+#include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
 #include "MainFrameServices.h"
 
@@ -18,7 +19,9 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
         if (kind >= 0 && size_t(kind) < templates.size() && templates[size_t(kind)])
             templates[size_t(kind)]->SetFactory(std::move(factory));
     };
-    InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY}, setFactory);
+    InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS,
+                           [] { const CVEY2000App* a = CVEY2000App::Instance(); return !a || !a->m_multiUser || a->m_isAdmin; }},
+                          setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

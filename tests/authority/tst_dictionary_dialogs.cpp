@@ -6,6 +6,7 @@
 #include "authority/CDictionaryDlg.h"
 #include "authority/CDictionaryEntryDlg.h"
 #include "authority/CDictionaryForm.h"
+#include "authority/CHaslaForms.h"
 #include "authority/CSerieForm.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
@@ -386,8 +387,13 @@ private slots:
     void templateViews()
     {
         QMap<int, AuthorityViewFactory> factories;
-        InstallAuthorityViews({6, 7, 8, 9}, [&](int kind, AuthorityViewFactory f) { factories.insert(kind, f); });
-        QCOMPARE(factories.keys(), QList<int>({6, 7, 8, 9}));
+        InstallAuthorityViews({6, 7, 8, 9, 10, 11}, [&](int kind, AuthorityViewFactory f) { factories.insert(kind, f); });
+        QCOMPARE(factories.keys(), QList<int>({6, 7, 8, 9, 10, 11}));
+        std::unique_ptr<QWidget> personal(factories[10]("Słownik haseł formalnych"));
+        std::unique_ptr<QWidget> subject(factories[11]("Słownik haseł przedmiotowych"));
+        QVERIFY(qobject_cast<CHaslaOsForm*>(personal.get()));
+        QVERIFY(qobject_cast<CHaslaPrzedForm*>(subject.get()));
+        QCOMPARE(subject->windowTitle(), QString("Słownik haseł przedmiotowych"));
         std::unique_ptr<QWidget> series(factories[6]("Tytuły serii"));
         std::unique_ptr<QWidget> publishers(factories[7]("Słownik wydawców"));
         std::unique_ptr<QWidget> places(factories[8]("Słownik miejsc wydań"));
