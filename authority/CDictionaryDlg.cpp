@@ -3,7 +3,6 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
 #include "DictionaryKinds.h"
 #include "DictionaryStore.h"
@@ -15,28 +14,15 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
-
-} // namespace
-
 CDictionaryDlg::CDictionaryDlg(QWidget* parent, CSQLConnection* connection)
     : QDialog(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    m_pick = Button(this, QStringLiteral("&Pobierz"), 1818);
-    m_delete = Button(this, QStringLiteral("&Usuń"), 1734);
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1815);
-    m_modify = Button(this, QStringLiteral("&Modyfikuj"), 1831);
-    m_add = Button(this, QStringLiteral("&Dodaj"), 1832);
+    m_pick = DictionaryGrid::Button(this, QStringLiteral("&Pobierz"), 1818);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1734);
+    m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1815);
+    m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1831);
+    m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1832);
     m_separatorFrame = new QGroupBox(QStringLiteral("Separator:"), this);
     m_separatorFrame->setObjectName(QStringLiteral("1834"));
     m_separatorFrame->resize(90, 40);
@@ -45,12 +31,7 @@ CDictionaryDlg::CDictionaryDlg(QWidget* parent, CSQLConnection* connection)
     m_semicolon->resize(70, 18);
     m_separatorFrame->hide();
     m_semicolon->hide();
-    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
-    m_grid->SetConnection(m_connection);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    if (m_grid->SearchBox())
-        m_grid->SearchBox()->installEventFilter(this);
+    m_grid = DictionaryGrid::CreateGrid(this, m_connection, this);
 
     connect(m_pick, &QPushButton::clicked, this, &CDictionaryDlg::OnPick);
     connect(m_delete, &QPushButton::clicked, this, &CDictionaryDlg::OnDelete);
@@ -251,7 +232,7 @@ void CDictionaryDlg::keyPressEvent(QKeyEvent* event)
 
 bool CDictionaryDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (const int key = DictionaryGrid::PressedKey(event); key != 0 && HandleKey(key))
         return true;
     return QDialog::eventFilter(watched, event);
 }
@@ -259,27 +240,16 @@ bool CDictionaryDlg::eventFilter(QObject* watched, QEvent* event)
 void CDictionaryDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int bw = m_close->width(), bh = m_close->height();
-    const int top = h - 8 - bh;
-    int x = w - 8 - bw;
-    m_close->move(x, top);
-    x -= 8 + bw;
-    m_pick->move(x, top);
-    if (Editable()) {
-        for (QPushButton* b : {m_modify, m_add, m_delete}) {
-            x -= 8 + bw;
-            b->move(x, top);
-        }
-        if (m_nKind == DICT_RESPONSIBILITY) {
-            x -= 8 + m_separatorFrame->width();
-            m_separatorFrame->move(x, h - 8 - m_separatorFrame->height());
-            m_semicolon->move(x + 10, h - 8 - m_separatorFrame->height() + 18);
-        }
+    QList<QPushButton*> buttons{m_pick};
+    if (Editable())
+        buttons << m_modify << m_add << m_delete;
+    int top = 0;
+    int x = DictionaryGrid::LayOut(width(), height(), m_grid, m_close, buttons, &top);
+    if (Editable() && m_nKind == DICT_RESPONSIBILITY) {
+        // The frame's bottom edge lines up with the buttons' bottom edge.
+        const int frameTop = top + m_close->height() - m_separatorFrame->height();
+        x -= 8 + m_separatorFrame->width();
+        m_separatorFrame->move(x, frameTop);
+        m_semicolon->move(x + 10, frameTop + 18);
     }
-    DictionaryGrid::Place(m_grid, w, top);
 }

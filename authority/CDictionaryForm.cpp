@@ -3,26 +3,11 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
 #include "db/VeyMessageBox.h"
 
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
-
-} // namespace
 
 CDictionaryForm::CDictionaryForm(int kind, const QString& caption, QWidget* parent, CSQLConnection* connection)
     : QWidget(parent)
@@ -30,16 +15,11 @@ CDictionaryForm::CDictionaryForm(int kind, const QString& caption, QWidget* pare
     , m_caption(caption)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    m_delete = Button(this, QStringLiteral("&Usuń"), 1734);
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1815);
-    m_modify = Button(this, QStringLiteral("&Modyfikuj"), 1831);
-    m_add = Button(this, QStringLiteral("&Dodaj"), 1832);
-    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
-    m_grid->SetConnection(m_connection);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    if (m_grid->SearchBox())
-        m_grid->SearchBox()->installEventFilter(this);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1734);
+    m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1815);
+    m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1831);
+    m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1832);
+    m_grid = DictionaryGrid::CreateGrid(this, m_connection, this);
     setWindowTitle(m_config.title);
     resize(640, 440);
     connect(m_add, &QPushButton::clicked, this, &CDictionaryForm::OnAdd);
@@ -68,11 +48,7 @@ void CDictionaryForm::OnInitialUpdate()
         s->SetDlgFont(this);
     DictionaryGrid::SetUp(m_grid, m_config, m_caption);
     setWindowTitle(m_config.title);
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        frame->resize(640, 440);
-        if (QWidget* area = frame->parentWidget())
-            frame->move(qMax(0, (area->width() - 640) / 2), qMax(0, (area->height() - 440) / 2));
-    }
+    DictionaryGrid::CentreFrame(this, 640, 440);
     UpdateButtons();
 }
 
@@ -106,10 +82,7 @@ void CDictionaryForm::OnDelete()
 
 void CDictionaryForm::OnClose()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    DictionaryGrid::CloseWindow(this);
 }
 
 bool CDictionaryForm::HandleKey(int key)
@@ -139,7 +112,7 @@ void CDictionaryForm::keyPressEvent(QKeyEvent* event)
 
 bool CDictionaryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (const int key = DictionaryGrid::PressedKey(event); key != 0 && HandleKey(key))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -147,20 +120,7 @@ bool CDictionaryForm::eventFilter(QObject* watched, QEvent* event)
 void CDictionaryForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int bw = m_close->width(), bh = m_close->height();
-    const int top = h - 8 - bh;
-    int x = w - 8 - bw;
-    m_close->move(x, top);
-    for (QPushButton* b : {m_modify, m_add, m_delete}) {
-        x -= 8 + bw;
-        b->move(x, top);
-    }
-    DictionaryGrid::Place(m_grid, w, top);
+    DictionaryGrid::LayOut(width(), height(), m_grid, m_close, {m_modify, m_add, m_delete});
 }
 
 CFormSlownWyd::CFormSlownWyd(QWidget* parent, CSQLConnection* connection)

@@ -8,7 +8,6 @@
 #include "CSeeAlsoDlg.h"
 #include "CSubjectHeadingDlg.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridSearchEdit.h"
 #include "db/Convert.h"
 #include "DictionaryGrid.h"
 #include "HeadingGroups.h"
@@ -16,7 +15,6 @@
 #include "ui/VeyResources.h"
 
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -24,15 +22,6 @@ namespace {
 bool g_multiUser = false;
 bool g_administrator = false;
 std::function<bool()> g_rights;
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
 
 QString Title(bool formal)
 {
@@ -63,22 +52,17 @@ CHeadingsForm::CHeadingsForm(bool formal, QWidget* parent, CSQLConnection* conne
     , m_formal(formal)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1343);
-    m_add = Button(this, QStringLiteral("&Dodaj"), 1344);
-    m_modify = Button(this, QStringLiteral("&Modyfikuj"), 1302);
-    m_delete = Button(this, QStringLiteral("&Usuń"), 1065);
-    m_replace = Button(this, QStringLiteral("Z&amień"), formal ? 1806 : 1066);
+    m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1343);
+    m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1344);
+    m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1302);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1065);
+    m_replace = DictionaryGrid::Button(this, QStringLiteral("Z&amień"), formal ? 1806 : 1066);
     if (!formal) {
-        m_seeAlso = Button(this, QStringLiteral("&Odsyłacze"), 1018);
+        m_seeAlso = DictionaryGrid::Button(this, QStringLiteral("&Odsyłacze"), 1018);
         m_seeAlso->setIcon(VeyResources::Icon(239));
         connect(m_seeAlso, &QPushButton::clicked, this, &CHeadingsForm::OnSeeAlso);
     }
-    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
-    m_grid->SetConnection(m_connection);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    if (m_grid->SearchBox())
-        m_grid->SearchBox()->installEventFilter(this);
+    m_grid = DictionaryGrid::CreateGrid(this, m_connection, this);
     setWindowTitle(Title(formal));
     resize(640, 440);
     connect(m_close, &QPushButton::clicked, this, &CHeadingsForm::OnClose);
@@ -142,11 +126,7 @@ void CHeadingsForm::OnInitialUpdate()
         s->SetDlgFont(this);
     SetUpGrid();
     setWindowTitle(Title(m_formal));
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        frame->resize(640, 440);
-        if (QWidget* area = frame->parentWidget())
-            frame->move(qMax(0, (area->width() - 640) / 2), qMax(0, (area->height() - 440) / 2));
-    }
+    DictionaryGrid::CentreFrame(this, 640, 440);
     const int rows = m_grid->GetRowCount();
     m_modify->setEnabled(rows > 0);
     m_delete->setEnabled(rows > 0);
@@ -375,10 +355,7 @@ void CHeadingsForm::OnSeeAlso()
 
 void CHeadingsForm::OnClose()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    DictionaryGrid::CloseWindow(this);
 }
 
 bool CHeadingsForm::HandleKey(int key)
@@ -401,7 +378,7 @@ void CHeadingsForm::keyPressEvent(QKeyEvent* event)
 
 bool CHeadingsForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (const int key = DictionaryGrid::PressedKey(event); key != 0 && HandleKey(key))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -409,20 +386,8 @@ bool CHeadingsForm::eventFilter(QObject* watched, QEvent* event)
 void CHeadingsForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int bw = m_close->width(), bh = m_close->height();
-    const int top = h - 8 - bh;
-    int x = w - 8 - bw;
-    m_close->move(x, top);
-    for (QPushButton* b : {m_add, m_modify, m_delete, m_replace}) {
-        x -= 8 + bw;
-        b->move(x, top);
-    }
+    int top = 0;
+    DictionaryGrid::LayOut(width(), height(), m_grid, m_close, {m_add, m_modify, m_delete, m_replace}, &top);
     if (m_seeAlso)
         m_seeAlso->move(8, top);
-    DictionaryGrid::Place(m_grid, w, top);
 }

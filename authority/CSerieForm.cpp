@@ -4,44 +4,24 @@
 #include "db/CProgramSettings.h"
 #include "CSeriesDialogs.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridSearchEdit.h"
 #include "DictionaryGrid.h"
 #include "SeriesDictionary.h"
 #include "db/VeyMessageBox.h"
 #include "ui/VeyResources.h"
 
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
-
-} // namespace
 
 CSerieForm::CSerieForm(QWidget* parent, CSQLConnection* connection)
     : QWidget(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1890);
-    m_add = Button(this, QStringLiteral("&Dodaj"), 1832);
-    m_modify = Button(this, QStringLiteral("&Modyfikuj"), 1831);
-    m_delete = Button(this, QStringLiteral("&Usuń"), 1734);
-    m_replace = Button(this, QStringLiteral("Z&amień"), 1892);
-    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
-    m_grid->SetConnection(m_connection);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    if (m_grid->SearchBox())
-        m_grid->SearchBox()->installEventFilter(this);
+    m_close = DictionaryGrid::Button(this, QStringLiteral("&Zamknij"), 1890);
+    m_add = DictionaryGrid::Button(this, QStringLiteral("&Dodaj"), 1832);
+    m_modify = DictionaryGrid::Button(this, QStringLiteral("&Modyfikuj"), 1831);
+    m_delete = DictionaryGrid::Button(this, QStringLiteral("&Usuń"), 1734);
+    m_replace = DictionaryGrid::Button(this, QStringLiteral("Z&amień"), 1892);
+    m_grid = DictionaryGrid::CreateGrid(this, m_connection, this);
     setWindowTitle(QStringLiteral("Słownik tytułów serii"));
     resize(640, 440);
     connect(m_close, &QPushButton::clicked, this, &CSerieForm::OnClose);
@@ -90,11 +70,7 @@ void CSerieForm::OnInitialUpdate()
         s->SetDlgFont(this);
     SetUpGrid();
     setWindowTitle(QStringLiteral("Słownik tytułów serii"));
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        frame->resize(640, 440);
-        if (QWidget* area = frame->parentWidget())
-            frame->move(qMax(0, (area->width() - 640) / 2), qMax(0, (area->height() - 440) / 2));
-    }
+    DictionaryGrid::CentreFrame(this, 640, 440);
     UpdateButtons();
 }
 
@@ -193,10 +169,7 @@ void CSerieForm::OnReplace()
 
 void CSerieForm::OnClose()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    DictionaryGrid::CloseWindow(this);
 }
 
 bool CSerieForm::HandleKey(int key)
@@ -219,7 +192,7 @@ void CSerieForm::keyPressEvent(QKeyEvent* event)
 
 bool CSerieForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (const int key = DictionaryGrid::PressedKey(event); key != 0 && HandleKey(key))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -227,19 +200,7 @@ bool CSerieForm::eventFilter(QObject* watched, QEvent* event)
 void CSerieForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int bw = m_close->width(), bh = m_close->height();
-    const int top = h - 8 - bh;
-    int x = w - 8 - bw;
-    m_close->move(x, top);
-    for (QPushButton* b : {m_add, m_modify, m_delete}) {
-        x -= 8 + bw;
-        b->move(x, top);
-    }
+    int top = 0;
+    DictionaryGrid::LayOut(width(), height(), m_grid, m_close, {m_add, m_modify, m_delete}, &top);
     m_replace->move(8, top);
-    DictionaryGrid::Place(m_grid, w, top);
 }

@@ -6,7 +6,74 @@
 #include "db/Convert.h"
 #include "DictionaryStore.h"
 
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
 namespace DictionaryGrid {
+
+QPushButton* Button(QWidget* parent, const QString& text, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    b->resize(75, 23);
+    return b;
+}
+
+CVEYGrid* CreateGrid(QWidget* parent, CSQLConnection* connection, QObject* keyFilter)
+{
+    auto* grid = new CVEYGrid(parent, QRect(10, 10, 420, 300), true);
+    grid->SetConnection(connection);
+    grid->installEventFilter(keyFilter);
+    grid->viewport()->installEventFilter(keyFilter);
+    if (grid->SearchBox())
+        grid->SearchBox()->installEventFilter(keyFilter);
+    return grid;
+}
+
+int PressedKey(QEvent* event)
+{
+    return event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+}
+
+void CloseWindow(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
+}
+
+void CentreFrame(QWidget* window, int width, int height)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        frame->resize(width, height);
+        if (QWidget* area = frame->parentWidget())
+            frame->move(qMax(0, (area->width() - width) / 2), qMax(0, (area->height() - height) / 2));
+    }
+}
+
+int LayOut(int width, int height, CVEYGrid* grid, QPushButton* close, const QList<QPushButton*>& rightToLeft, int* top)
+{
+    int w = width, h = height;
+    if (w < 100)
+        w = 200;
+    if (h < 100)
+        h = 100;
+    const int bw = close->width(), bh = close->height();
+    const int y = h - 8 - bh;
+    int x = w - 8 - bw;
+    close->move(x, y);
+    for (QPushButton* b : rightToLeft) {
+        x -= 8 + bw;
+        b->move(x, y);
+    }
+    Place(grid, w, y);
+    if (top)
+        *top = y;
+    return x;
+}
 
 void SetUp(CVEYGrid* grid, const DictionaryConfig& config, const QString& caption)
 {

@@ -2,7 +2,8 @@
 // What the dictionary dialog and the dictionary windows do alike with their grid: set it up over one
 // dictionary (the entry as shown in column 0, its id in column 1, sorted and searched by the bare text
 // in column 2), run the entry dialog to add or change the current entry and stand on the result, and
-// delete entries keeping the row position.
+// delete entries keeping the row position; and the frame around the grid: the command buttons, the
+// keys typed in the grid and the layout.
 
 #include "DictionaryKinds.h"
 
@@ -11,9 +12,29 @@
 
 class CSQLConnection;
 class CVEYGrid;
+class QEvent;
+class QObject;
+class QPushButton;
 class QWidget;
 
 namespace DictionaryGrid {
+
+// A command button named by its control id, 75 x 23, never the default button.
+QPushButton* Button(QWidget* parent, const QString& text, int id);
+// The grid with its search box over the connection; keys typed in the grid, its viewport and its search
+// box reach keyFilter first.
+CVEYGrid* CreateGrid(QWidget* parent, CSQLConnection* connection, QObject* keyFilter);
+// The key of a key press; 0 for any other event.
+int PressedKey(QEvent* event);
+// Closes the MDI frame holding the window, or the window itself when it has none.
+void CloseWindow(QWidget* window);
+// Gives the MDI frame holding the window the size and centres it in its area; nothing without a frame.
+void CentreFrame(QWidget* window, int width, int height);
+// Lays out a window of the given size (taken as at least 200 x 100 when smaller than 100): the close
+// button in the lower right corner, the other buttons right to left before it, the grid and its search
+// box above them. Returns the left edge of the last button placed; top gets the buttons' top.
+int LayOut(int width, int height, CVEYGrid* grid, QPushButton* close, const QList<QPushButton*>& rightToLeft,
+           int* top = nullptr);
 
 // Closes the grid when open, sets it up for a one-column kind and opens it.
 void SetUp(CVEYGrid* grid, const DictionaryConfig& config, const QString& caption);
