@@ -2,6 +2,9 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/Logger.h"
+
+#include <QStringList>
 
 namespace AuthoritySql {
 
@@ -30,6 +33,14 @@ bool Run(CSQLConnection* connection, CSQLQuery& q, const QString& sql, int rowse
 }
 
 } // namespace
+
+QString IdList(const QList<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return QStringLiteral("(") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
+}
 
 bool Exec(CSQLConnection* connection, const QString& sql, QString* error)
 {
@@ -72,6 +83,14 @@ bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, Q
         *error = q.GetErrorText();
     q.Close();
     return ok;
+}
+
+void LogFailure(const QString& who, const QString& message, const QString& error)
+{
+    if (!error.isEmpty())
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(who + QStringLiteral(": ") + QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
+                       QStringLiteral(" : ") + error);
 }
 
 } // namespace AuthoritySql

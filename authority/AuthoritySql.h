@@ -1,6 +1,6 @@
 #pragma once
-// Small statement helpers of the authority windows: a text as an SQL literal, a statement run for its
-// effect, and the integers or pairs a query yields.
+// Small statement helpers of the authority windows: a text as an SQL literal, a list of ids for IN, a
+// statement run for its effect, the integers or pairs a query yields, and a failure written to the log.
 
 #include <QList>
 #include <QPair>
@@ -12,6 +12,8 @@ namespace AuthoritySql {
 
 // 'text' with every apostrophe doubled.
 QString Lit(const QString& text);
+// "(1,2,3)": the ids as a list for IN.
+QString IdList(const QList<int>& ids);
 // Runs a statement; false (and the driver's text in error) when it fails.
 bool Exec(CSQLConnection* connection, const QString& sql, QString* error = nullptr);
 // The first column of every row as integers.
@@ -19,5 +21,9 @@ bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QStri
 // The first column as integer and the second as text, of every row.
 bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, QString>>& out,
               QString* error = nullptr);
+
+// Writes a failed step to the program's log as "who: message : error", the message's line breaks as
+// spaces; nothing when error is empty.
+void LogFailure(const QString& who, const QString& message, const QString& error);
 
 } // namespace AuthoritySql

@@ -61,14 +61,19 @@ void HeadingGroups::Reset()
     m_lastError.clear();
 }
 
+bool HeadingGroups::Begin(CatalogTransaction& tx)
+{
+    if (tx.Begin())
+        return true;
+    m_lastError = tx.Error();
+    return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
+}
+
 bool HeadingGroups::Fail(const QString& message, unsigned flags)
 {
     m_message = message;
     m_flags = flags;
-    if (!m_lastError.isEmpty())
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("HeadingGroups: ") + QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
-                       QStringLiteral(" : ") + m_lastError);
+    AuthoritySql::LogFailure(QStringLiteral("HeadingGroups"), message, m_lastError);
     return false;
 }
 
@@ -124,10 +129,8 @@ bool HeadingGroups::DeleteFormalGroup(int groupId, int headingId)
     if (m_multiUser && !m_administrator)
         return Fail(HeadingReplacement::AdministratorOnlyMessage(), Vey::MB_ICONERROR);
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
-    }
+    if (!Begin(tx))
+        return false;
     // Checked again inside the transaction, with the group's rows locked.
     QList<int> locked;
     if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE HOS_NUM_GR = %1 FOR UPDATE").arg(groupId),
@@ -183,10 +186,8 @@ HeadingGroups::NewOutcome HeadingGroups::SaveNewFormal(const QString& basicForm,
     if (basic.isEmpty())
         return refuse(QStringLiteral("Forma podstawowa hasła nie może być pusta"));
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        return failed(QStringLiteral("Błąd rozpoczęcia transakcji"));
-    }
+    if (!Begin(tx))
+        return NewOutcome::Failed;
     for (const auto& item : list.Items()) {
         if (list.IsTakenOver(item.data))
             continue;
@@ -276,10 +277,8 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
     if (basic.isEmpty())
         return Fail(QStringLiteral("Forma podstawowa hasła nie może być pusta"), Vey::MB_ICONINFORMATION);
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
-    }
+    if (!Begin(tx))
+        return false;
     if (basic != loadedBasicForm) {
         const Split b = SplitText(basic);
         QList<int> taken;
@@ -398,11 +397,8 @@ int HeadingGroups::SaveNewSubject(const SubjectAuthorityRecord& record, const QL
         return -1;
     }
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
+    if (!Begin(tx))
         return -1;
-    }
     const int id = InsertSubject(record, rejected, true, QStringLiteral("F"), QStringLiteral("100000000"));
     if (id < 0) {
         Fail(kSaveFailure, Vey::MB_ICONERROR);
@@ -423,10 +419,8 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
     if (record.heading.trimmed().isEmpty())
         return Fail(QStringLiteral("Brak formy podstawowej."), Vey::MB_ICONINFORMATION);
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
-    }
+    if (!Begin(tx))
+        return false;
     QList<int> present;
     if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_ID = %1 FOR UPDATE").arg(id), present,
                             &m_lastError))
@@ -513,10 +507,8 @@ bool HeadingGroups::DeleteSubject(int id)
     if (m_multiUser && !m_administrator)
         return Fail(HeadingReplacement::AdministratorOnlyMessage(), Vey::MB_ICONERROR);
     CatalogTransaction tx(m_connection);
-    if (!tx.Begin()) {
-        m_lastError = tx.Error();
-        return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);
-    }
+    if (!Begin(tx))
+        return false;
     QList<int> owner;
     if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT COALESCE(SKL_WLASC, SKL_ID) FROM SLOWA_KL WHERE SKL_ID = %1 FOR UPDATE").arg(id),
                             owner, &m_lastError))

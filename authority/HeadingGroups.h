@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+class CatalogTransaction;
 class CSQLConnection;
 
 class HeadingGroups {
@@ -62,6 +63,8 @@ public:
 private:
     bool Fail(const QString& message, unsigned flags);
     void Reset();
+    // Begins the transaction; on failure records why and returns false.
+    bool Begin(CatalogTransaction& tx);
     int InsertSubject(const SubjectAuthorityRecord& record, const QList<RejectedForm>& rejected, bool newRejected,
                       const QString& katal, const QString& flags);
     bool FollowAuthorText(int formId, const QString& text);

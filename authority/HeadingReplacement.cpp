@@ -66,14 +66,6 @@ void Remove(QStringList& fields, const QString& tag, const QString& value)
             fields.removeAt(k);
 }
 
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return QStringLiteral("(") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
-}
-
 } // namespace
 
 HeadingReplacement::HeadingReplacement(CSQLConnection* connection)
@@ -162,7 +154,7 @@ bool HeadingReplacement::RewriteTexts(bool formal, const QList<int>& description
     QList<QPair<int, QString>> rows;
     if (!AuthoritySql::IntTexts(m_connection,
                                 QStringLiteral("SELECT OPIS_ID, OPIS_DANE FROM OPIS WHERE OPIS_ID IN %1 ORDER BY OPIS_ID")
-                                    .arg(IdList(descriptions)),
+                                    .arg(AuthoritySql::IdList(descriptions)),
                                 rows, &m_lastError))
         return Fail(QStringLiteral("Błąd odczytu opisu"), Vey::MB_ICONINFORMATION);
     for (const auto& row : rows) {

@@ -16,14 +16,6 @@ namespace {
 
 const QString kService = QStringLiteral("\rSkontaktuj się z serwisem oprogramowania.");
 
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return QStringLiteral("(") + parts.join(QLatin1Char(',')) + QStringLiteral(")");
-}
-
 } // namespace
 
 SeriesDictionary::SeriesDictionary(CSQLConnection* connection)
@@ -35,10 +27,7 @@ bool SeriesDictionary::Fail(const QString& message, unsigned flags)
 {
     m_message = message;
     m_flags = flags;
-    if (!m_lastError.isEmpty())
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("SeriesDictionary: ") + QString(message).replace(QLatin1Char('\r'), QLatin1Char(' ')) +
-                       QStringLiteral(" : ") + m_lastError);
+    AuthoritySql::LogFailure(QStringLiteral("SeriesDictionary"), message, m_lastError);
     return false;
 }
 
@@ -251,7 +240,7 @@ bool SeriesDictionary::Replace(int oldId, int newId)
         !AuthoritySql::Ints(m_connection,
                             QStringLiteral("SELECT WST_OPIS_ID FROM WYST_SER WHERE WST_SER_ID = %1 AND WST_OPIS_ID IN %2")
                                 .arg(newId)
-                                .arg(IdList(described)),
+                                .arg(AuthoritySql::IdList(described)),
                             both, &m_lastError))
         return Fail(fetchFailure, Vey::MB_ICONERROR);
 
@@ -259,7 +248,7 @@ bool SeriesDictionary::Replace(int oldId, int newId)
         !AuthoritySql::Exec(m_connection,
                             QStringLiteral("DELETE FROM WYST_SER WHERE WST_SER_ID = %1 AND WST_OPIS_ID IN %2")
                                 .arg(oldId)
-                                .arg(IdList(both)),
+                                .arg(AuthoritySql::IdList(both)),
                             &m_lastError))
         return Fail(fetchFailure, Vey::MB_ICONERROR);
     if (!AuthoritySql::Exec(m_connection,
