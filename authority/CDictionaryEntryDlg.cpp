@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "DialogButtons.h"
 #include "ui/CVEYEdit.h"
 #include "DictionaryStore.h"
 #include "db/VeyMessageBox.h"
@@ -19,16 +20,7 @@ CDictionaryEntryDlg::CDictionaryEntryDlg(QWidget* parent, CSQLConnection* connec
     m_edit->setObjectName(QStringLiteral("1816"));
     m_edit->SetType(0, true);
     layout->addWidget(m_edit);
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("&Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
-    CVEYEdit::MarkAsCancel(cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(DialogButtons::OkCancel(this, QStringLiteral("&Anuluj"), &m_ok));
     resize(360, 100);
 }
 

@@ -3,13 +3,14 @@
 #include "db/AppContext.h"
 #include "AuthoritySql.h"
 #include "db/CProgramSettings.h"
+#include "DialogButtons.h"
 #include "ui/CVEYEdit.h"
 #include "db/VeyMessageBox.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDialogButtonBox>
 #include <QVBoxLayout>
 
 CHeadingTextDlg::CHeadingTextDlg(QWidget* parent, CSQLConnection* connection)
@@ -21,16 +22,7 @@ CHeadingTextDlg::CHeadingTextDlg(QWidget* parent, CSQLConnection* connection)
     m_edit = new CVEYEdit(this);
     m_edit->SetType(0, true);
     layout->addWidget(m_edit);
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
-    CVEYEdit::MarkAsCancel(cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(DialogButtons::OkCancel(this, QStringLiteral("Anuluj"), &m_ok));
     resize(400, 110);
 }
 
