@@ -10,32 +10,21 @@
 #include "authority/CSerieForm.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-class TestDictionaryDialogs : public QObject {
+class TestDictionaryDialogs : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
     QString Places() { return m_db->scalar("SELECT COALESCE(string_agg(SLMSCWYD_DODAT || SLMSCWYD_TEXT, '#' ORDER BY SLMSCWYD_ID), '') FROM SLOWN_MSCWYD"); }
     void AddPlaces() { QVERIFY(m_db->exec("INSERT INTO SLOWN_MSCWYD (SLMSCWYD_DODAT, SLMSCWYD_TEXT) VALUES ('', 'Gdańsk'), ('', 'Kraków'), ('', 'Warszawa')")); }
-    void FailWrites(const QString& table)
-    {
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$BEGIN RAISE EXCEPTION 'write refused'; END$$;"
-                           "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON " + table +
-                           " FOR EACH ROW EXECUTE FUNCTION refuse_write();"));
-    }
     // Answers the next modal entry dialog with a text (pressing OK).
     static void TypeIntoEntryDialog(const QString& text)
     {
@@ -57,18 +46,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
-    }
-    void cleanup() { m_db.reset(); }
-
     void entryDialogStaysOpenUntilSaved()
     {
         TestMessageBoxes boxes;

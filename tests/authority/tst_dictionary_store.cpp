@@ -3,18 +3,14 @@
 
 #include "db/AppContext.h"
 #include "authority/DictionaryStore.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
-class TestDictionaryStore : public QObject {
+class TestDictionaryStore : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
     // The rows of a dictionary as "prefix|text" in the order they were added, joined by "#".
     QString Rows(int kind)
     {
@@ -22,27 +18,8 @@ private:
         return m_db->scalar(QStringLiteral("SELECT COALESCE(string_agg(%1 || '|' || %2, '#' ORDER BY %3), '') FROM %4")
                                 .arg(c.prefixColumn, c.textColumn, c.idColumn, c.table));
     }
-    void FailWrites(const QString& table)
-    {
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$BEGIN RAISE EXCEPTION 'write refused'; END$$;"
-                           "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON " + table +
-                           " FOR EACH ROW EXECUTE FUNCTION refuse_write();"));
-    }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
-    }
-    void cleanup() { m_db.reset(); }
-
     void autoAdd_data()
     {
         QTest::addColumn<int>("kind");

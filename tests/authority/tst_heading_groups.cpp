@@ -6,24 +6,18 @@
 #include "authority/HeadingGroups.h"
 #include "authority/HeadingListRules.h"
 #include "authority/SubjectAuthorityRecord.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "db/VeyMessageBox.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Refusal = HeadingListRules::Refusal;
 Q_DECLARE_METATYPE(HeadingListRules::Refusal)
 
-class TestHeadingGroups : public QObject {
+class TestHeadingGroups : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
-    static QString Rec(const QStringList& fields) { return fields.join("\r\n") + "\r\n"; }
-
     // Group 5 (5 main, 6 other form, both unused), group 7 (7 main unused, 8 other form used), group 9
     // (main used), 40 "100%_Procent" alone; subject heading 20 (used, with a reference) with rejected
     // form 22.
@@ -70,20 +64,12 @@ private:
                                .arg(when, table)));
     }
 
-private slots:
-    void initTestCase()
+    void Prepare() override
     {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
         AddFixture();
     }
-    void cleanup() { m_db.reset(); }
 
+private slots:
     // --- the heading list ---
     void listRules_data()
     {

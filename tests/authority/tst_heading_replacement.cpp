@@ -6,21 +6,15 @@
 #include "authority/HeadingReplacement.h"
 #include "catalog/Opis.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "db/VeyMessageBox.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
-class TestHeadingReplacement : public QObject {
+class TestHeadingReplacement : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
-    static QString Rec(const QStringList& fields) { return fields.join("\r\n") + "\r\n"; }
-
     // Personal headings: group 12 (12 main, 13 used other form, 14 unused other form), group 5 (5 main,
     // 6 other form), 1 and 123. Subject headings 20 and 21 (preferred), 22 rejected form of 20.
     void AddFixture()
@@ -77,20 +71,12 @@ private:
                m_db->scalar("SELECT string_agg(OPIS_ID || OPIS_AUTOR || OPIS_DANE, '|' ORDER BY OPIS_ID) FROM OPIS");
     }
 
-private slots:
-    void initTestCase()
+    void Prepare() override
     {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
         AddFixture();
     }
-    void cleanup() { m_db.reset(); }
 
+private slots:
     void rewritePersonal_data()
     {
         QTest::addColumn<QString>("text");
@@ -229,9 +215,7 @@ private slots:
     void failedTextLeavesEverything()
     {
         QFETCH(bool, formal);
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse_text() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$BEGIN IF NEW.OPIS_ID = 2 THEN RAISE EXCEPTION 'text refused'; END IF; RETURN NEW; END$$;"
-                           "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse_text();"));
+        RefuseTextUpdates("NEW.OPIS_ID = 2");
         const QString before = Everything();
         HeadingReplacement r(Conn());
         QVERIFY(!(formal ? r.Replace(true, 12, 5) : r.Replace(false, 20, 21)));

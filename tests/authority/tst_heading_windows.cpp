@@ -10,6 +10,7 @@
 #include "authority/CSubjectHeadingDlg.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -18,16 +19,11 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
-class TestHeadingWindows : public QObject {
+class TestHeadingWindows : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
     // Formal: group 5 (5 main, 6 and 7 other forms, none used), 9 used, 40 "100%_Procent", 41 "100 Sto".
     // Subject: 20 (used, reference to "Psy"), 21 "Psy", 22 rejected form of 20.
     void AddFixture()
@@ -61,23 +57,15 @@ private:
         return false;
     }
 
-private slots:
-    void initTestCase()
+    void Prepare() override
     {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
         AddFixture();
         SetHeadingUserRights(false, false);
         g_bDeleteOldHeading = false;
         g_bHeadingReplaced = false;
     }
-    void cleanup() { m_db.reset(); }
 
+private slots:
     void formalDelete()
     {
         TestMessageBoxes boxes;

@@ -4,21 +4,15 @@
 
 #include "db/AppContext.h"
 #include "authority/SeriesDictionary.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "db/VeyMessageBox.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
-class TestSeriesDictionary : public QObject {
+class TestSeriesDictionary : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
-    static QString Rec(const QStringList& fields) { return fields.join("\r\n") + "\r\n"; }
-
     // Series 1, 5, 12 and 123; descriptions 1 (type 10, series 12 volume 3), 2 (type 20, series 12 and 5)
     // and 3 (type 10, series 123 and 1).
     void AddFixture()
@@ -52,20 +46,12 @@ private:
     QString Text(int id) { return m_db->scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(id)); }
     QString Everything() { return Links() + "\n" + Series() + "\n" + Text(1) + Text(2) + Text(3); }
 
-private slots:
-    void initTestCase()
+    void Prepare() override
     {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
         AddFixture();
     }
-    void cleanup() { m_db.reset(); }
 
+private slots:
     void rewriteFields_data()
     {
         QTest::addColumn<QString>("text");
@@ -162,9 +148,7 @@ private slots:
     void failedRewriteLeavesEverything()
     {
         // The second description's record text cannot be written.
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse_text() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$BEGIN IF NEW.OPIS_ID = 2 THEN RAISE EXCEPTION 'text refused'; END IF; RETURN NEW; END$$;"
-                           "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse_text();"));
+        RefuseTextUpdates("NEW.OPIS_ID = 2");
         const QString before = Everything();
         SeriesDictionary s(Conn());
         QVERIFY(!s.Replace(12, 5));

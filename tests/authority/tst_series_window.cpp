@@ -6,22 +6,18 @@
 #include "authority/CSeriesDialogs.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-class TestSeriesWindow : public QObject {
+class TestSeriesWindow : public AuthorityTestCase {
     Q_OBJECT
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<TestDb::Fresh> m_db;
-    CSQLConnection* Conn() { return &m_db->connection(); }
-
     QString Titles() { return m_db->scalar("SELECT COALESCE(string_agg(SER_ID || ':' || SER_DODAT || SER_TEKST, ' ' ORDER BY SER_ID), '') FROM SERIA"); }
     QString Current(CSerieForm& f) { return f.m_grid->GetCellText(0, f.m_grid->GetCurRow()); }
     // Series 5 "Nowa seria" and 12 "Stara seria"; description 1 uses 12.
@@ -54,18 +50,6 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
-    }
-    void init()
-    {
-        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(m_db->ok());
-    }
-    void cleanup() { m_db.reset(); }
-
     void addRenameDelete()
     {
         TestMessageBoxes boxes;
@@ -166,9 +150,7 @@ private slots:
         form.show();
         form.m_grid->Seek("Stara");
         // The record text cannot be written: nothing changes.
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse_text() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$BEGIN RAISE EXCEPTION 'text refused'; END$$;"
-                           "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse_text();"));
+        RefuseTextUpdates("TRUE");
         boxes.queueAnswer(Vey::IDYES);
         AnswerReplace(5, "Nowa seria");
         form.OnReplace();
