@@ -93,4 +93,16 @@ void LogFailure(const QString& who, const QString& message, const QString& error
                        QStringLiteral(" : ") + error);
 }
 
+QStringList RecordFields(const QString& text)
+{
+    QStringList fields;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), start);
+        const qsizetype next = end < 0 ? text.size() : end + 2;
+        fields.append(text.mid(start, next - start));
+        start = next;
+    }
+    return fields;
+}
+
 } // namespace AuthoritySql

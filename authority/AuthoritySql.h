@@ -1,10 +1,12 @@
 #pragma once
 // Small statement helpers of the authority windows: a text as an SQL literal, a list of ids for IN, a
-// statement run for its effect, the integers or pairs a query yields, and a failure written to the log.
+// statement run for its effect, the integers or pairs a query yields, a failure written to the log, and
+// a record text cut into its fields.
 
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class CSQLConnection;
 
@@ -25,5 +27,7 @@ bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, Q
 // Writes a failed step to the program's log as "who: message : error", the message's line breaks as
 // spaces; nothing when error is empty.
 void LogFailure(const QString& who, const QString& message, const QString& error);
+// The fields of a record text, each with its CR LF (the last one may end with the text).
+QStringList RecordFields(const QString& text);
 
 } // namespace AuthoritySql

@@ -11,19 +11,6 @@ using AuthoritySql::Lit;
 
 namespace {
 
-// The fields of a record text, each with its CR LF (the last one may end with the text).
-QStringList Fields(const QString& text)
-{
-    QStringList fields;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), start);
-        const qsizetype next = end < 0 ? text.size() : end + 2;
-        fields.append(text.mid(start, next - start));
-        start = next;
-    }
-    return fields;
-}
-
 // The subfield a value of a field with the tag, with where it ends; a null string for other fields.
 QString RefValue(const QString& field, const QString& tag, qsizetype* valueEnd = nullptr)
 {
@@ -117,7 +104,7 @@ QString HeadingReplacement::RewritePersonal(const QString& text, int oldId, int 
     const QString n = QString::number(newId);
     const QString main = QStringLiteral("100");
     const QString added = QStringLiteral("700");
-    QStringList fields = Fields(text);
+    QStringList fields = AuthoritySql::RecordFields(text);
     int changed = 0;
     if (!Holds(fields, main, n))
         changed = Move(fields, main, o, n);
@@ -137,7 +124,7 @@ QString HeadingReplacement::RewriteSubject(const QString& text, int oldId, int n
     const QString o = QString::number(oldId);
     const QString n = QString::number(newId);
     const QString tag = QStringLiteral("650");
-    QStringList fields = Fields(text);
+    QStringList fields = AuthoritySql::RecordFields(text);
     if (!Holds(fields, tag, n))
         Move(fields, tag, o, n);
     else

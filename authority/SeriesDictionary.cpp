@@ -128,14 +128,7 @@ bool SeriesDictionary::Delete(int serId)
 
 QString SeriesDictionary::RewriteSeriesFields(const QString& text, int oldId, int newId, bool* found)
 {
-    // Fields end with CR LF; the last one may end with the text.
-    QStringList fields;
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype end = text.indexOf(QStringLiteral("\r\n"), start);
-        const qsizetype next = end < 0 ? text.size() : end + 2;
-        fields.append(text.mid(start, next - start));
-        start = next;
-    }
+    QStringList fields = AuthoritySql::RecordFields(text);
     const QString oldValue = QString::number(oldId);
     const QString newValue = QString::number(newId);
     // The subfield a value of a 440 field, or a null string for any other field.
