@@ -1,6 +1,7 @@
 #include "CVolumeArchive.h"
 
 #include "db/Logger.h"
+#include "db/PrivateFiles.h"
 #include "db/VeyMessageBox.h"
 #include "VolumeFileSource.h"
 
@@ -58,14 +59,8 @@ void CVolumeArchive::SetIdentifier(const QString& digits)
 
 bool CVolumeArchive::CreatePrivateFile(QFile& file)
 {
-    // Created (or cut to nothing) with mode 0600 before any byte is written; QFile then opens it by name.
-    const QByteArray path = QFile::encodeName(file.fileName());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool privateMode = ::fchmod(fd, 0600) == 0; // an existing file keeps its mode on open
-    ::close(fd);
-    return privateMode && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Created (or cut to nothing) with mode 0600 before any byte is written.
+    return PrivateFiles::OpenForWriting(file);
 }
 
 void CVolumeArchive::Log(const QString& text) const
