@@ -59,8 +59,9 @@ void CVolumeArchive::SetIdentifier(const QString& digits)
 
 bool CVolumeArchive::CreatePrivateFile(QFile& file)
 {
-    // Created (or cut to nothing) with mode 0600 before any byte is written.
-    return PrivateFiles::OpenForWriting(file);
+    // Created (or cut to nothing) with mode 0600 before any byte is written; QFile then opens it by
+    // name, so that it keeps the name for a later rename.
+    return PrivateFiles::Prepare(file.fileName()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 void CVolumeArchive::Log(const QString& text) const
