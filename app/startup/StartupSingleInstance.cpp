@@ -44,20 +44,26 @@ bool CVEY2000App::AcquireSingleInstance()
     return true;
 }
 
+// Asks for the database administrator's password in the dialog's mode and opens a connection of its own
+// to the main database under the administrator login; false when the dialog was left or the login refused.
+static bool ConnectAsAdministrator(CStartupChecks& checks, CSqlLoginDlg& dlg, CSqlLoginDlg::Mode mode,
+                                   CSQLConnection& c)
+{
+    dlg.SetMode(mode);
+    if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
+        return false;
+    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
+    return c.Open();
+}
+
 bool CVEY2000App::ResetAdministratorPassword()
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
-    // 1.
+    // 1., 2. the administrator's password, and a connection of its own as the database administrator
     CSqlLoginDlg dlg;
-    dlg.SetMode(CSqlLoginDlg::SaPassword);
-    if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
-        return false;
-
-    // 2. a connection of its own as the database administrator
     CSQLConnection c;
-    c.SetDSN(QStringLiteral("VEY2000"));
-    c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
-    if (!c.Open())
+    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::SaPassword, c))
         return false;
 
     // 3. the program administrator
@@ -110,13 +116,8 @@ bool CVEY2000App::ExecuteAsSa(const QString& statement)
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
     CSqlLoginDlg dlg;
-    dlg.SetMode(CSqlLoginDlg::CompactSaPassword);
-    if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
-        return false;
     CSQLConnection c;
-    c.SetDSN(QStringLiteral("VEY2000"));
-    c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
-    if (!c.Open())
+    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::CompactSaPassword, c))
         return false;
     CSQLQuery q;
     q.SetConnection(&c);
