@@ -709,8 +709,11 @@ void CVEYGridQuery::Seek(const QString& text)
     }
     m_blockPos = 1;
     if (m_sortColumn == -1) {
-        if (!alreadyFirst && !m_cursor.MoveFirst() && Failed())
-            return giveUp();
+        if (!alreadyFirst && !m_cursor.MoveFirst()) {
+            if (Failed())
+                return giveUp();
+            m_cursor.OpenFirst(); // an empty result: an empty block, not the rows read before
+        }
         m_blockPos = 0;
         SetCurRow(-1);
     } else if (m_keyListFlag && !text.isEmpty()) {
@@ -730,8 +733,11 @@ void CVEYGridQuery::Seek(const QString& text)
                 return;
             }
         }
-        if (!m_cursor.MoveLast() && Failed())
-            return giveUp();
+        if (!m_cursor.MoveLast()) {
+            if (Failed())
+                return giveUp();
+            m_cursor.OpenFirst(); // an empty result: an empty block, not the rows read before
+        }
         m_blockPos = 2;
         const QString low = text.toLower();
         for (int i = 0; i < GetRowCount(); ++i) {

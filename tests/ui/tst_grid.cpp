@@ -442,6 +442,20 @@ void TestGrid::emptyAndFailingResults()
     QVERIFY(g.Close(true));
     QVERIFY(!g.Close(true));
     QVERIFY(boxes.anyContains("Powtorzenie CLOSE w VEYGrid."));
+    // A table emptied by another workstation: a search shows an empty block, not the old rows.
+    QVERIFY(m_db->exec("CREATE TABLE shelf AS SELECT * FROM books WHERE id <= 50"));
+    for (const int sortColumn : {1, -1}) {
+        GridProbe e;
+        setUp(e);
+        e.m_table = "shelf";
+        e.m_sortColumn = sortColumn;
+        QVERIFY(e.Open());
+        QCOMPARE(e.GetRowCount(), V);
+        QVERIFY(m_db->exec("DELETE FROM shelf"));
+        e.Seek("T0005");
+        QCOMPARE(e.GetRowCount(), 0);
+        QVERIFY(m_db->exec("INSERT INTO shelf SELECT * FROM books WHERE id <= 50"));
+    }
     // A sort column that is not in the result: nothing to open.
     GridProbe b;
     setUp(b);
