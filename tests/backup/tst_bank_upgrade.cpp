@@ -51,6 +51,8 @@ private slots:
         QCOMPARE(out.version, version);
         QCOMPARE(bank.scalar(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 1")), stored);
         QVERIFY(!boxes.anyContains(QStringLiteral("Błąd aktualizacji wersji banku")));
+        if (result == 1) // a table made by the upgrade has the schema script's index too
+            QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ftp_name'")), QStringLiteral("1"));
     }
 };
 
