@@ -92,53 +92,63 @@ QString CStatsData::LoanJoin() const
     return QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
 }
 
+QString CStatsData::DateSql(const QString& column)
+{
+    return column + QStringLiteral("::text COLLATE \"C\"");
+}
+
+QString CStatsData::DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive)
+{
+    const QString c = DateSql(column);
+    return QStringLiteral("%1>=%2 AND %1%3%4").arg(c, Sql::QuoteLiteral(from), toExclusive ? QStringLiteral("<") : QStringLiteral("<="),
+                                                   Sql::QuoteLiteral(to));
+}
+
 int CStatsData::CountVisits(const QString& from, const QString& to, bool library)
 {
-    const QString range = QStringLiteral(" WHERE DT_ODW>=%1 AND DT_ODW<=%2").arg(Sql::QuoteLiteral(from), Sql::QuoteLiteral(to));
+    const QString range = QStringLiteral(" WHERE ") + DateRange(QStringLiteral("DT_ODW"), from, to);
     return GetSQLInt(library ? QStringLiteral("SELECT COUNT(*) FROM uODW") + range
                              : QStringLiteral("SELECT COALESCE(SUM(ILOSC),0) FROM uODWCZ") + range);
 }
 
 int CStatsData::CountLoansByType(const QString& from, const QString& to, bool books)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
-                                    "WHERE s.DT_WYP>=%1 AND s.DT_WYP<=%2 AND z.ZAS_TYP=%3")
-                         .arg(Sql::QuoteLiteral(from), Sql::QuoteLiteral(to)).arg(books ? 0 : 1));
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %1 AND z.ZAS_TYP=%2")
+                         .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to)).arg(books ? 0 : 1));
 }
 
 int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND s.DT_WYP>=%3 AND s.DT_WYP<=%4%5")
-                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="), Sql::QuoteLiteral(from),
-                              Sql::QuoteLiteral(to), BooksOnly()));
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND %3%4")
+                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountClassLoans(const QString& from, const QString& to, const QString& classKey)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE %2=%3 AND s.DT_WYP>=%4 AND s.DT_WYP<=%5%6")
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE %2=%3 AND %4%5")
                          .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
-                              Sql::QuoteLiteral(from), Sql::QuoteLiteral(to), BooksOnly()));
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountGroupReaders(const QString& from, const QString& to, bool pupils)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND s.DT_WYP>=%3 AND s.DT_WYP<=%4%5")
-                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="), Sql::QuoteLiteral(from),
-                              Sql::QuoteLiteral(to), BooksOnly()));
+    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND %3%4")
+                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountClassReaders(const QString& from, const QString& to, const QString& classKey)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2=%3 AND s.DT_WYP>=%4 AND s.DT_WYP<=%5%6")
+    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2=%3 AND %4%5")
                          .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
-                              Sql::QuoteLiteral(from), Sql::QuoteLiteral(to), BooksOnly()));
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 bool CStatsData::GroupedLoans(const QString& from, const QString& to, bool readers, Bucket bucket,
                               QHash<QString, int>& out)
 {
-    return GroupedCount(QStringLiteral("uSTWYP"), QStringLiteral("s.DT_WYP>=%1 AND s.DT_WYP<=%2").arg(Sql::QuoteLiteral(from), Sql::QuoteLiteral(to)),
-                        readers, bucket, out);
+    return GroupedCount(QStringLiteral("uSTWYP"), DateRange(QStringLiteral("s.DT_WYP"), from, to), readers, bucket, out);
 }
 
 bool CStatsData::CurrentLoans(QHash<QString, int>& out)
@@ -156,13 +166,17 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
     case ByMonth: b = QStringLiteral("substr(s.DT_WYP::text,1,7)"); break;
     default: b = QStringLiteral("''"); break;
     }
+    // The loans are first counted per reader (and bucket), then per class key and per group: the class
+    // key is built once per reader rather than once per loan. A reader row per bucket makes COUNT(*) the
+    // number of distinct borrowing readers.
     const QString sql =
-        QStringLiteral("SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, GROUPING(k), b, "
-                       "%1 FROM (SELECT %2 AS k, c.KLASA<>'N' AS p, %3 AS b, s.CZ_ID FROM %4 s JOIN uCZYTL c ON "
-                       "c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %5%6) x "
-                       "GROUP BY GROUPING SETS ((k, b), (p, b))")
-            .arg(readers ? QStringLiteral("COUNT(DISTINCT CZ_ID)") : QStringLiteral("COUNT(*)"),
-                 ClassKeySql(QStringLiteral("c")), b, table, where, BooksOnly());
+        QStringLiteral("WITH per AS (SELECT s.CZ_ID, %1 AS b, COUNT(*) AS n FROM %2 s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+                       "WHERE %3%4 GROUP BY 1, 2) "
+                       "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
+                       "GROUPING(k), b, %5 FROM (SELECT %6 AS k, c.KLASA<>'N' AS p, per.b, per.n FROM per "
+                       "JOIN uCZYTL c ON c.ID=per.CZ_ID) x GROUP BY GROUPING SETS ((k, b), (p, b))")
+            .arg(b, table, where, BooksOnly(), readers ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(n)"),
+                 ClassKeySql(QStringLiteral("c")));
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection, sql, rows)) {
         VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
@@ -182,14 +196,14 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
 
 QString CStatsData::LoanPeriodCondition(int code) const
 {
-    const auto q = [](const QString& d) { return Sql::QuoteLiteral(d); };
+    const QString column = QStringLiteral("DT_WYP");
     switch (code) {
-    case 0: return QStringLiteral("DT_WYP>=%1 AND DT_WYP<=%2 ").arg(q(m_yearStart), q(m_yearEnd));
-    case 1: return QStringLiteral("DT_WYP>=%1 AND DT_WYP<%2 ").arg(q(m_yearStart), q(m_term2Start));
+    case 0: return DateRange(column, m_yearStart, m_yearEnd) + QLatin1Char(' ');
+    case 1: return DateRange(column, m_yearStart, m_term2Start, true) + QLatin1Char(' ');
     case 2:
-        return m_twoTerms ? QStringLiteral("DT_WYP>=%1 AND DT_WYP<=%2 ").arg(q(m_term2Start), q(m_yearEnd))
-                          : QStringLiteral("DT_WYP>=%1 AND DT_WYP<%2 ").arg(q(m_term2Start), q(m_term3Start));
-    case 3: return QStringLiteral("DT_WYP>=%1 AND DT_WYP<=%2 ").arg(q(m_term3Start), q(m_yearEnd));
+        return (m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true)) +
+               QLatin1Char(' ');
+    case 3: return DateRange(column, m_term3Start, m_yearEnd) + QLatin1Char(' ');
     default: return QString();
     }
 }
@@ -235,19 +249,14 @@ void CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
 
 QString CStatsData::DayCondition(int year, int period) const
 {
-    const auto q = [](const QString& d) { return Sql::QuoteLiteral(d); };
-    QString where;
+    const QString column = QStringLiteral("DT_ODW");
     switch (period) {
-    case -10: where = QStringLiteral("DT_ODW>=%1 AND DT_ODW<=%2").arg(q(m_yearStart), q(m_yearEnd)); break;
-    case -1: where = QStringLiteral("DT_ODW>=%1 AND DT_ODW<%2").arg(q(m_yearStart), q(m_term2Start)); break;
-    case -2:
-        where = m_twoTerms ? QStringLiteral("DT_ODW>=%1 AND DT_ODW<=%2").arg(q(m_term2Start), q(m_yearEnd))
-                           : QStringLiteral("DT_ODW>=%1 AND DT_ODW<%2").arg(q(m_term2Start), q(m_term3Start));
-        break;
-    case -3: where = QStringLiteral("DT_ODW>=%1 AND DT_ODW<=%2").arg(q(m_term3Start), q(m_yearEnd)); break;
-    default: where = QStringLiteral("DT_ODW LIKE %1").arg(q(MonthLikePattern(year, period))); break;
+    case -10: return DateRange(column, m_yearStart, m_yearEnd);
+    case -1: return DateRange(column, m_yearStart, m_term2Start, true);
+    case -2: return m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true);
+    case -3: return DateRange(column, m_term3Start, m_yearEnd);
+    default: return DateSql(column) + QStringLiteral(" LIKE ") + Sql::QuoteLiteral(MonthLikePattern(year, period));
     }
-    return where;
 }
 
 void CStatsData::LoadVisitMonths()
@@ -268,8 +277,8 @@ void CStatsData::LoadVisitMonths()
     // One statement for the twelve months: the months with at least one library visit.
     QList<QStringList> rows;
     QSet<QString> withVisits;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE DT_ODW>=%1 "
-                                               "AND DT_ODW<=%2").arg(Sql::QuoteLiteral(first), Sql::QuoteLiteral(last)),
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
+                                    .arg(DateRange(QStringLiteral("DT_ODW"), first, last)),
                   rows)) {
         for (const QStringList& r : rows)
             withVisits.insert(r.value(0));

@@ -24,6 +24,11 @@ public:
     static constexpr int NoRow = int(0x80000000);
     // The class key of a reader in SQL: school mark, blank, class.
     static QString ClassKeySql(const QString& alias = QString());
+    // A date column (texts YYYY-MM-DD) compared byte by byte: dates need no case-blind comparison, and the
+    // plain one is several times faster on a year of loans.
+    static QString DateSql(const QString& column);
+    // column >= from AND column <= to (or < to).
+    static QString DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive = false);
 
     // Loads the lists from the connection (the main one when none is given) and the dates from the
     // program settings.

@@ -378,6 +378,12 @@ void CStatsDlg::OnPrint()
 {
     if (!m_printer || !m_printer->PageSetup(true, false, this))
         return;
+    PreparePrintout();
+    m_printer->PrintPreview(this);
+}
+
+void CStatsDlg::PreparePrintout()
+{
     m_printer->Reset();
     m_printer->m_Title = m_grid->m_Title;
     m_printer->AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
@@ -391,7 +397,6 @@ void CStatsDlg::OnPrint()
     m_printer->m_Header.m_Format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     m_printer->m_PageNumberMode = 4;
     m_printer->m_PageLabel = QStringLiteral("Strona");
-    m_printer->PrintPreview(this);
 }
 
 void CStatsDlg::OnExport()

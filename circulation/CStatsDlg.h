@@ -40,6 +40,8 @@ public:
     void OnViewChange();
     void OnOK();
     void OnPrint();
+    // Lays the grid out in the printer as its print preview shows it.
+    void PreparePrintout();
     void OnExport();
     void OnExportToRepository();
     void OnDateChange();

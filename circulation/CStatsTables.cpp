@@ -94,7 +94,8 @@ QString CStatsTables::SelectedPeriodCondition() const
         return QString();
     if (code >= 0)
         return QStringLiteral(" AND ") + m_data.LoanPeriodCondition(code);
-    return QStringLiteral(" AND DT_WYP LIKE %1 ").arg(Sql::QuoteLiteral(MonthLikePattern(year, month)));
+    return QStringLiteral(" AND %1 LIKE %2 ").arg(CStatsData::DateSql(QStringLiteral("DT_WYP")),
+                                                 Sql::QuoteLiteral(MonthLikePattern(year, month)));
 }
 
 QString CStatsTables::SelectedPeriodName() const
@@ -204,25 +205,26 @@ void CStatsTables::BuildSynthetic()
     Range(12);
     const QString from = FormatYmd(y0, 9, 1);
     const QString to = FormatYmd(y0 + 1, 8, 31);
-    const auto range = [&](const QString& column) {
-        return QStringLiteral(">=%1 AND %2<=%3").arg(Sql::QuoteLiteral(from), column, Sql::QuoteLiteral(to));
-    };
+    const auto range = [&](const QString& column) { return CStatsData::DateRange(column, from, to); };
     // Three statements for the whole year, each grouped by month on the server.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
-    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), COUNT(DISTINCT DT_ODW) FROM uODW "
-                                                      "WHERE DT_ODW%1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))), rows);
+    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), COUNT(DISTINCT DT_ODW::text) "
+                                                      "FROM uODW WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
+                               rows);
     for (const QStringList& r : rows) {
         visits[r.value(0)] = r.value(1).toInt();
         days[r.value(0)] = r.value(2).toInt();
     }
     const bool roomOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COALESCE(SUM(ILOSC),0) FROM uODWCZ "
-                                                    "WHERE DT_ODW%1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))), rows);
+                                                    "WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
+                             rows);
     for (const QStringList& r : rows)
         room[r.value(0)] = r.value(1).toInt();
     const bool loansOk = Rows(m_data, QStringLiteral("SELECT substr(s.DT_WYP::text,1,7), z.ZAS_TYP, COUNT(*) FROM uSTWYP s "
-                                                     "JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.DT_WYP%1 AND z.ZAS_TYP IN (0,1) "
-                                                     "GROUP BY 1, 2").arg(range(QStringLiteral("s.DT_WYP"))), rows);
+                                                     "JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %1 AND z.ZAS_TYP IN (0,1) "
+                                                     "GROUP BY 1, 2").arg(range(QStringLiteral("s.DT_WYP"))),
+                              rows);
     for (const QStringList& r : rows)
         (r.value(1) == QLatin1String("0") ? books : periodicals)[r.value(0)] = r.value(2).toInt();
     int totalDays = 0;

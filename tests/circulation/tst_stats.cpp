@@ -5,6 +5,8 @@
 #include "circulation/CStatsDlg.h"
 #include "circulation/CStatsTables.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "tests/ui/print_testutil.h"
+#include "ui/COfficeExport.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYStatGrid.h"
 
@@ -20,6 +22,12 @@ QString Row(const CVEYStatGrid& g, int r)
     for (int c = 0; c < g.GetColCount(); ++c)
         cells.append(g.GetText(c, r));
     return cells.join(QLatin1Char('|'));
+}
+
+// The date conditions compare the texts byte by byte.
+QString Dates(QString condition)
+{
+    return condition.replace(QStringLiteral("DT_WYP"), QStringLiteral("DT_WYP::text COLLATE \"C\""));
 }
 
 QStringList Table(const CVEYStatGrid& g)
@@ -76,7 +84,7 @@ private slots:
         QCOMPARE(d.CountClassLoans("2026-09-01", "2027-01-31", "SP1 1a"), 4);
         // Class keys and school marks go into the statement as literals.
         QCOMPARE(d.CountClassLoans("2026-09-01", "2027-06-26", "x' OR '1'='1"), 0);
-        QCOMPARE(d.LoanPeriodCondition(1), QStringLiteral("DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' "));
+        QCOMPARE(d.LoanPeriodCondition(1), Dates("DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' "));
         QCOMPARE(d.LoanPeriodCondition(7), QString());
     }
 
@@ -107,7 +115,8 @@ private slots:
         t.FillPeriodList(true);
         QCOMPARE(t.m_periodEntries.size(), 3 + (scheme == 0 ? 3 : 4));
         Select(t, entry);
-        QTEST(t.SelectedPeriodCondition(), "condition");
+        QFETCH(QString, condition);
+        QCOMPARE(t.SelectedPeriodCondition(), Dates(condition));
         QTEST(t.SelectedPeriodName(), "name");
     }
 
@@ -318,6 +327,33 @@ private slots:
         QCOMPARE(withRepo.m_kindList->itemText(4), QStringLiteral("Ilościowa Repo"));
         CStatsDlg::RepositoryPresent() = [] { return false; };
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=1 WHERE ID<>%1").arg(f.dan)));
+    }
+
+    void printsAndExportsTheTable()
+    {
+        QTemporaryDir dir;
+        PrintTest::UsePdfPrinter();
+        CVEYPrinter printer;
+        CStatsDlg dlg(&printer);
+        dlg.SelectKind(CStatsDlg::Synthetic);
+        TestMessageBoxes boxes;
+        dlg.OnOK();
+        QCOMPARE(dlg.m_print->isEnabled(), printer.IsPrinterSelected());
+        QVERIFY(printer.PageSetup(true, false));
+        dlg.PreparePrintout();
+        const QString pdf = dir.filePath("stat.pdf");
+        PrintTest::PrintTo(pdf);
+        QVERIFY(printer.PrintDoc());
+        CVEYPrinter::SetPrintDialogHook({});
+        const QString text = PrintTest::PdfText(pdf, 1);
+        QVERIFY2(text.contains("Statystyka syntetyczna"), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression("Razem\\s+5\\s+6\\s+1,50\\s+2\\s+1")));
+        // The spreadsheet export writes the table's cells.
+        const QString xlsx = dir.filePath("stat.xlsx");
+        QVERIFY(COfficeExport::WriteXlsx(xlsx, COfficeExport::GridCells(*dlg.Grid())));
+        const QByteArray strings = PrintTest::ZipEntry(xlsx, "xl/sharedStrings.xml");
+        QVERIFY(strings.contains("Średnia dzienna"));
+        QVERIFY(strings.contains("Razem"));
     }
 
     void noVisitsNoComputing()
