@@ -165,8 +165,9 @@ void CGlobalStatsDlg::BuildQuantities()
     m_grid->SetColCount(1);
     m_grid->SetRowCount(3 * n + 2);
     m_grid->SetColCount(8);
-    static const char* const titles[] = {"Placówka", "Grupa", "Ilość Obecnie", "Wypożyczeń Obecnie", "Czytelników w roku",
-                                         "Wypożyczeń w roku", "Średnia wypożyczeń", "Średnia wypożyczeń w Roku"};
+    static const char* const titles[] = {"Placówka",           "Grupa",             "Ilość Obecnie",
+                                         "Wypożyczeń Obecnie", "Czytelników w roku", "Wypożyczeń w roku",
+                                         "Średnia wypożyczeń", "Średnia wypożyczeń w Roku"};
     for (int c = 0; c < 8; ++c)
         m_grid->SetColumn(c, QString::fromUtf8(titles[c]), c == 0 ? 250 : (c == 7 ? 200 : 140), 0, 1);
     m_progress->setRange(0, std::max(0, 3 * n));

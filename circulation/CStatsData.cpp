@@ -100,8 +100,8 @@ QString CStatsData::DateSql(const QString& column)
 QString CStatsData::DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive)
 {
     const QString c = DateSql(column);
-    return QStringLiteral("%1>=%2 AND %1%3%4").arg(c, Sql::QuoteLiteral(from), toExclusive ? QStringLiteral("<") : QStringLiteral("<="),
-                                                   Sql::QuoteLiteral(to));
+    const QString upTo = toExclusive ? QStringLiteral("<") : QStringLiteral("<=");
+    return QStringLiteral("%1>=%2 AND %1%3%4").arg(c, Sql::QuoteLiteral(from), upTo, Sql::QuoteLiteral(to));
 }
 
 int CStatsData::CountVisits(const QString& from, const QString& to, bool library)
@@ -113,7 +113,8 @@ int CStatsData::CountVisits(const QString& from, const QString& to, bool library
 
 int CStatsData::CountLoansByType(const QString& from, const QString& to, bool books)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %1 AND z.ZAS_TYP=%2")
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+                                    "WHERE %1 AND z.ZAS_TYP=%2")
                          .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to)).arg(books ? 0 : 1));
 }
 
@@ -201,8 +202,8 @@ QString CStatsData::LoanPeriodCondition(int code) const
     case 0: return DateRange(column, m_yearStart, m_yearEnd) + QLatin1Char(' ');
     case 1: return DateRange(column, m_yearStart, m_term2Start, true) + QLatin1Char(' ');
     case 2:
-        return (m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true)) +
-               QLatin1Char(' ');
+        return (m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd)
+                           : DateRange(column, m_term2Start, m_term3Start, true)) + QLatin1Char(' ');
     case 3: return DateRange(column, m_term3Start, m_yearEnd) + QLatin1Char(' ');
     default: return QString();
     }
@@ -253,7 +254,8 @@ QString CStatsData::DayCondition(int year, int period) const
     switch (period) {
     case -10: return DateRange(column, m_yearStart, m_yearEnd);
     case -1: return DateRange(column, m_yearStart, m_term2Start, true);
-    case -2: return m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true);
+    case -2:
+        return m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true);
     case -3: return DateRange(column, m_term3Start, m_yearEnd);
     default: return DateSql(column) + QStringLiteral(" LIKE ") + Sql::QuoteLiteral(MonthLikePattern(year, period));
     }
@@ -313,7 +315,8 @@ int CStatsData::ValidateDates(const QString& today)
         return 1;
     }
     const bool ordered = m_twoTerms ? (m_yearStart < m_term2Start && m_term2Start < m_yearEnd)
-                                    : (m_yearStart < m_term2Start && m_term2Start < m_term3Start && m_term3Start < m_yearEnd);
+                                    : (m_yearStart < m_term2Start && m_term2Start < m_term3Start &&
+                                       m_term3Start < m_yearEnd);
     if (!ordered) {
         VeyMessageBox(QStringLiteral("Niepoprawne zakresy daty organizacji roku szkolnego. Popraw daty tutaj lub w "
                                      "ustawieniach programu!"),

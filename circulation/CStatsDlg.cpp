@@ -218,7 +218,8 @@ void CStatsDlg::OnKindChange()
     case Class:
         period = terms = group = sub = true;
         groups = m_data.m_classes;
-        subs = {QStringLiteral("Struktura wypożyczeń"), QStringLiteral("Lista czytelników"), QStringLiteral("Lista najlepszych")};
+        subs = {QStringLiteral("Struktura wypożyczeń"), QStringLiteral("Lista czytelników"),
+                QStringLiteral("Lista najlepszych")};
         break;
     case Level:
         period = terms = group = level = sub = true;
@@ -414,8 +415,8 @@ void CStatsDlg::OnExportToRepository()
     if (!(RepositoryPresent() && RepositoryPresent()()) || school == 0)
         return;
     if (!(ConnectRepository() && ConnectRepository()())) {
-        VeyMessageBox(QStringLiteral("Brak połączenia z repozytorium czytelników: statystyka nie została wyeksportowana."),
-                      Vey::MB_ICONERROR);
+        VeyMessageBox(QStringLiteral("Brak połączenia z repozytorium czytelników: statystyka nie została "
+                                     "wyeksportowana."), Vey::MB_ICONERROR);
         return;
     }
     m_progress->setRange(1, std::max(1, m_grid->GetRowCount() - 2));

@@ -65,9 +65,9 @@ StatsExportResult ExportQuantityStatistics(const CVEYStatGrid& grid, CSQLConnect
     const auto write = [&](int type, const int v[4]) {
         ++result.expected;
         result.written += UpdatedRows(repository,
-                                      QStringLiteral("UPDATE uStatIlosc SET iloscObecnie=%1, wypozObecnie=%2, czytelWRoku=%3, "
-                                                     "wypoWRoku=%4, sredniaWypoz=%5, sredniaWypozWRoku=%6 WHERE idSzkola=%7 "
-                                                     "AND typ=%8")
+                                      QStringLiteral("UPDATE uStatIlosc SET iloscObecnie=%1, wypozObecnie=%2, "
+                                                     "czytelWRoku=%3, wypoWRoku=%4, sredniaWypoz=%5, sredniaWypozWRoku=%6 "
+                                                     "WHERE idSzkola=%7 AND typ=%8")
                                           .arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3])
                                           .arg(Dot(SafeRatio(v[1], v[0])), Dot(SafeRatio(v[3], v[2])))
                                           .arg(schoolId)

@@ -132,8 +132,8 @@ void CStatsTables::BuildClassAverages(bool bySchool)
     QList<QStringList> rows;
     m_data.ResetYear();
     // One statement: the loans of each group beside the number of its active readers.
-    Rows(m_data, QStringLiteral("SELECT g.k::text, g.n, COALESCE(a.r,0) FROM (SELECT %1 AS k, COUNT(*) AS n%2WHERE 1=1%3%4%5 "
-                                "GROUP BY 1) g LEFT JOIN (SELECT %1 AS k, COUNT(*) AS r FROM uCZYTL c WHERE c.V=1%3 "
+    Rows(m_data, QStringLiteral("SELECT g.k::text, g.n, COALESCE(a.r,0) FROM (SELECT %1 AS k, COUNT(*) AS n%2"
+                                "WHERE 1=1%3%4%5 GROUP BY 1) g LEFT JOIN (SELECT %1 AS k, COUNT(*) AS r FROM uCZYTL c WHERE c.V=1%3 "
                                 "GROUP BY 1) a ON a.k=g.k ORDER BY g.n DESC, g.k")
                      .arg(group, kLoans, school, SelectedPeriodCondition(), BooksOnly()),
          rows);
@@ -258,14 +258,17 @@ void CStatsTables::BuildReaderCounts()
     }
     QHash<QString, int> now;
     const bool nowOk = m_data.CurrentLoans(now);
-    const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) { return ok ? h.value(key) : CStatsData::NoRow; };
+    const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) {
+        return ok ? h.value(key) : CStatsData::NoRow;
+    };
 
     // The classes of the table: all of them, or those of the chosen school.
     QList<int> classes;
-    const QString school = (!all && !teachers && m_groupIndex < entries - 2 && m_groupEntries.at(m_groupIndex) != QStringLiteral("Uczniowie"))
-                               ? m_groupEntries.at(m_groupIndex) : QString();
+    const QString entry = m_groupEntries.at(m_groupIndex);
+    const QString school = (!all && !teachers && entry != QStringLiteral("Uczniowie")) ? entry : QString();
+    const QString prefix = CStatsData::Fold(school) + QLatin1Char(' ');
     for (int c = 0; c < m_data.m_classes.size(); ++c)
-        if (school.isEmpty() || CStatsData::Fold(m_data.m_classes.at(c)).startsWith(CStatsData::Fold(school) + QLatin1Char(' ')))
+        if (school.isEmpty() || CStatsData::Fold(m_data.m_classes.at(c)).startsWith(prefix))
             classes.append(c);
     const int n = int(classes.size());
 

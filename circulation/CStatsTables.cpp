@@ -169,7 +169,8 @@ QString CStatsTables::ScopeCondition(int scope) const
     case ClassScope: return CStatsData::ClassKeySql(QStringLiteral("c")) + QLatin1Char('=') + Sql::QuoteLiteral(m_classKey);
     case LevelScope:
         return QStringLiteral("COALESCE(c.SZK,'')=%1 AND c.KLASA LIKE %2")
-            .arg(Sql::QuoteLiteral(m_school), Sql::QuoteLiteral(QString(m_level).remove(QLatin1Char('%')).remove(QLatin1Char('_')) + QLatin1Char('%')));
+            .arg(Sql::QuoteLiteral(m_school),
+                 Sql::QuoteLiteral(QString(m_level).remove(QLatin1Char('%')).remove(QLatin1Char('_')) + QLatin1Char('%')));
     case SchoolScope: return QStringLiteral("COALESCE(c.SZK,'')=%1").arg(Sql::QuoteLiteral(m_school));
     default: return QStringLiteral("1=1");
     }
@@ -209,8 +210,8 @@ void CStatsTables::BuildSynthetic()
     // Three statements for the whole year, each grouped by month on the server.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
-    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), COUNT(DISTINCT DT_ODW::text) "
-                                                      "FROM uODW WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
+    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), "
+                                                      "COUNT(DISTINCT DT_ODW::text) FROM uODW WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
                                rows);
     for (const QStringList& r : rows) {
         visits[r.value(0)] = r.value(1).toInt();
@@ -332,7 +333,8 @@ void CStatsTables::BuildTermStatistics()
 
     const auto fill = [&](int column, const QHash<QString, int>& counts, bool ok, const QString& suffix) {
         for (int c = 0; c < n; ++c) {
-            m_grid.SetInt(column, c + 1, ok ? counts.value(CStatsData::Fold(m_data.m_classes.at(c)) + suffix) : CStatsData::NoRow);
+            const QString key = CStatsData::Fold(m_data.m_classes.at(c)) + suffix;
+            m_grid.SetInt(column, c + 1, ok ? counts.value(key) : CStatsData::NoRow);
             Step();
         }
         m_grid.SetInt(column, n + 1, ok ? counts.value(CStatsData::PupilsKey() + suffix) : CStatsData::NoRow);
@@ -387,7 +389,8 @@ void CStatsTables::BuildReadingRoomVisits()
     Range(k);
     QHash<QString, int> perDay;
     QList<QStringList> rows;
-    if (k > 0 && Rows(m_data, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY DT_ODW").arg(where), rows)) {
+    if (k > 0 &&
+        Rows(m_data, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY DT_ODW").arg(where), rows)) {
         for (const QStringList& r : rows)
             if (!perDay.contains(r.value(0)))
                 perDay.insert(r.value(0), r.value(1).toInt());

@@ -249,6 +249,31 @@ private slots:
         QCOMPARE(Table(grid).mid(1), rows);
     }
 
+    void tenBestReaders()
+    {
+        // Eleven pupils of a class 3c with 1 .. 11 loans in March.
+        QVERIFY(f.db->exec(QStringLiteral(
+            "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) SELECT 'P' || i, 'X', 'P' || lpad(i::text, 2, '0'), '3c', 'SP1' "
+            "FROM generate_series(1, 11) i; "
+            "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) SELECT c.ID, %1, '2027-03-0' || (1 + k % 9) FROM uCZYTL c "
+            "JOIN generate_series(1, 11) k ON k <= substr(c.NAZIM, 2)::int WHERE c.KLASA = '3c'").arg(f.setBook)));
+        CStatsData d;
+        d.LoadVisitMonths();
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(true);
+        Select(t, "Rok");
+        t.m_school = QStringLiteral("SP1");
+        t.m_level = QStringLiteral("3");
+        t.BuildBestReaders(CStatsTables::LevelScope);
+        QCOMPARE(grid.GetRowCount(), 11);
+        QCOMPARE(Row(grid, 1), QStringLiteral("P11, SP1 3c|11"));
+        QCOMPARE(Row(grid, 10), QStringLiteral("P02, SP1 3c|2"));
+        QCOMPARE(grid.m_Title, QStringLiteral("Najlepsi czytelnicy poziomu '3' w roku 2026-2027"));
+        QVERIFY(f.db->exec("DELETE FROM uSTWYP WHERE CZ_ID IN (SELECT ID FROM uCZYTL WHERE KLASA='3c'); "
+                           "DELETE FROM uCZYTL WHERE KLASA='3c'"));
+    }
+
     void headersOfTheTermTable()
     {
         CStatsData d;
