@@ -274,6 +274,27 @@ private slots:
                            "DELETE FROM uCZYTL WHERE KLASA='3c'"));
     }
 
+    void quantitiesOfOneSchool()
+    {
+        // A second school: the table of a school lists that school's classes only.
+        const int eva = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Ewa', 'X', 'Ewa X', '1a', 'SP2') "
+                                     "RETURNING ID").toInt();
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-11-03')")
+                               .arg(eva).arg(f.setBook)));
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        t.m_groupEntries = QStringList{"SP1", "SP2", "Nauczyciele", "Wszyscy czytelnicy"};
+        t.m_groupIndex = 1;
+        t.BuildReaderCounts();
+        QCOMPARE(grid.m_Title, QStringLiteral("Liczba uczniów i aktualnie wypożyczonych woluminów w szkole SP2 dnia 2027-01-10"));
+        QCOMPARE(grid.GetRowCount(), 3);
+        QCOMPARE(Row(grid, 1), QStringLiteral("SP2 1a|1|0|1|1|0|1|1|0"));
+        QCOMPARE(Row(grid, 2), QStringLiteral("Razem|1|0|1|1|0|1|1|0"));
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(eva)));
+    }
+
     void headersOfTheTermTable()
     {
         CStatsData d;
