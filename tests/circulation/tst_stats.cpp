@@ -348,8 +348,18 @@ private slots:
             dlg.SelectKind(CStatsDlg::Whole);
             QCOMPARE(dlg.m_periodList->count(), 6);
             QCOMPARE(dlg.m_subKindList->count(), 5);
-            dlg.SelectKind(CStatsDlg::Synthetic);
             TestMessageBoxes boxes;
+            // A table by reader groups charts its rows; the view list switches the grid's view.
+            dlg.m_periodList->setCurrentIndex(5);
+            dlg.m_subKindList->setCurrentIndex(2);
+            dlg.OnOK();
+            QCOMPARE(dlg.Grid()->m_Title, QStringLiteral("Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"));
+            dlg.m_viewList->setCurrentIndex(2);
+            dlg.OnViewChange();
+            QCOMPARE(dlg.Grid()->GetViewMode(), int(CVEYStatGrid::PieView));
+            QCOMPARE(dlg.Grid()->GetChartData().GetCount(), 3);
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            QCOMPARE(dlg.Grid()->GetViewMode(), int(CVEYStatGrid::TableView));
             dlg.OnOK();
             QCOMPARE(dlg.Grid()->GetText(2, 13), QStringLiteral("6"));
             QVERIFY(dlg.m_export->isEnabled());
