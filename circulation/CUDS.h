@@ -31,6 +31,9 @@ public:
     // classes before a promotion already committed here. 1 committed (also an empty promotion), 0 failed.
     int PromocjaRepozytorium(bool localPromoted = false);
     void GenerujHasla();
+    // Runs the statistics dialog modally; m_statsDlg points at it meanwhile.
+    void ShowStatistics();
+    class CStatsDlg* m_statsDlg = nullptr;
 
     // A default web-catalogue password: "vey" and seven letters a..y from a cryptographic source.
     static QString MakeDefaultPassword();

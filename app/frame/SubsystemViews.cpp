@@ -10,6 +10,7 @@
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
 #include "MainFrameServices.h"
+#include "StatisticsWiring.h"
 
 #include <QApplication>
 
@@ -37,6 +38,7 @@ void InstallSubsystemServices(CMainFrame& frame)
         };
         frame.SetCirculation(std::move(uds));
     }
+    InstallStatisticsServices();
     FrameServices().promotion = [] {
         if (CUDS* uds = GetUDS())
             uds->Promocja();

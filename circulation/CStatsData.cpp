@@ -1,0 +1,331 @@
+#include "CStatsData.h"
+
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+#include <QSet>
+#include <cstdlib>
+
+QString MonthLikePattern(int year, int month)
+{
+    return QStringLiteral("%1-%2%").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+double SafeRatio(double numerator, double denominator)
+{
+    return denominator == 0 ? 0.0 : numerator / denominator;
+}
+
+QString CStatsData::ClassKeySql(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    // citext again, so that keys compare without regard to case as the other texts do.
+    return QStringLiteral("(COALESCE(%1SZK,'') || ' ' || COALESCE(%1KLASA,''))::citext").arg(a);
+}
+
+CStatsData::CStatsData(CSQLConnection* connection)
+    : m_connection(connection ? connection : &VeyApp().m_mainConnection)
+{
+    m_query.SetConnection(m_connection);
+    m_query.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    if (const CProgramSettings* s = VeyApp().m_settings) {
+        m_yearStart = s->m_strYearStart;
+        m_term2Start = s->m_strTerm2Start;
+        m_term3Start = s->m_strTerm3Start;
+        m_yearEnd = s->m_strYearEnd;
+        m_twoTerms = s->m_nSchoolYearScheme == 0;
+        m_groupOfSchools = s->m_nSchoolType == 1;
+    }
+    m_year = YearOf(m_yearStart);
+    m_period = 0;
+    m_includePeriodicals = 1;
+    LoadLists();
+}
+
+void CStatsData::LoadLists()
+{
+    m_classes.clear();
+    m_classSizes.clear();
+    m_schools.clear();
+    QList<QStringList> rows;
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT %1 AS A, COUNT(ID) AS B FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
+                                               "GROUP BY 1 ORDER BY 1").arg(ClassKeySql()), rows)) {
+        for (const QStringList& r : rows) {
+            m_classes.append(r.value(0));
+            m_classSizes.append(r.value(1).toInt());
+        }
+    }
+    m_pupils = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA<>'N'"));
+    m_teachers = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA='N'"));
+    rows.clear();
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
+                                               "ORDER BY 1"), rows)) {
+        for (const QStringList& r : rows)
+            m_schools.append(r.value(0));
+    }
+}
+
+int CStatsData::GetSQLInt(const QString& sql)
+{
+    if (!m_query.Execute(sql, 1)) {
+        m_query.Close();
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+        return NoRow;
+    }
+    int result = NoRow;
+    if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
+        result = m_query.IsNull(0) ? 0 : m_query.GetInt(0);
+    m_query.Close();
+    return result;
+}
+
+QString CStatsData::BooksOnly() const
+{
+    return m_includePeriodicals ? QString() : QStringLiteral(" AND z.ZAS_TYP=0");
+}
+
+QString CStatsData::LoanJoin() const
+{
+    return QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
+}
+
+QString CStatsData::DateSql(const QString& column)
+{
+    return column + QStringLiteral("::text COLLATE \"C\"");
+}
+
+QString CStatsData::DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive)
+{
+    const QString c = DateSql(column);
+    const QString upTo = toExclusive ? QStringLiteral("<") : QStringLiteral("<=");
+    return QStringLiteral("%1>=%2 AND %1%3%4").arg(c, Sql::QuoteLiteral(from), upTo, Sql::QuoteLiteral(to));
+}
+
+int CStatsData::CountVisits(const QString& from, const QString& to, bool library)
+{
+    const QString range = QStringLiteral(" WHERE ") + DateRange(QStringLiteral("DT_ODW"), from, to);
+    return GetSQLInt(library ? QStringLiteral("SELECT COUNT(*) FROM uODW") + range
+                             : QStringLiteral("SELECT COALESCE(SUM(ILOSC),0) FROM uODWCZ") + range);
+}
+
+int CStatsData::CountLoansByType(const QString& from, const QString& to, bool books)
+{
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+                                    "WHERE %1 AND z.ZAS_TYP=%2")
+                         .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to)).arg(books ? 0 : 1));
+}
+
+int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)
+{
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND %3%4")
+                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
+}
+
+int CStatsData::CountClassLoans(const QString& from, const QString& to, const QString& classKey)
+{
+    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE %2=%3 AND %4%5")
+                         .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
+}
+
+int CStatsData::CountGroupReaders(const QString& from, const QString& to, bool pupils)
+{
+    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND %3%4")
+                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
+}
+
+int CStatsData::CountClassReaders(const QString& from, const QString& to, const QString& classKey)
+{
+    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2=%3 AND %4%5")
+                         .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
+                              DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
+}
+
+bool CStatsData::GroupedLoans(const QString& from, const QString& to, bool readers, Bucket bucket,
+                              QHash<QString, int>& out)
+{
+    return GroupedCount(QStringLiteral("uSTWYP"), DateRange(QStringLiteral("s.DT_WYP"), from, to), readers, bucket, out);
+}
+
+bool CStatsData::CurrentLoans(QHash<QString, int>& out)
+{
+    return GroupedCount(QStringLiteral("uWYPOZ"), QStringLiteral("1=1"), false, WholeRange, out);
+}
+
+bool CStatsData::GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket,
+                              QHash<QString, int>& out)
+{
+    out.clear();
+    QString b;
+    switch (bucket) {
+    case ByDay: b = QStringLiteral("s.DT_WYP::text"); break;
+    case ByMonth: b = QStringLiteral("substr(s.DT_WYP::text,1,7)"); break;
+    default: b = QStringLiteral("''"); break;
+    }
+    // The loans are first counted per reader (and bucket), then per class key and per group: the class
+    // key is built once per reader rather than once per loan. A reader row per bucket makes COUNT(*) the
+    // number of distinct borrowing readers.
+    const QString sql =
+        QStringLiteral("WITH per AS (SELECT s.CZ_ID, %1 AS b, COUNT(*) AS n FROM %2 s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+                       "WHERE %3%4 GROUP BY 1, 2) "
+                       "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
+                       "GROUPING(k), b, %5 FROM (SELECT %6 AS k, c.KLASA<>'N' AS p, per.b, per.n FROM per "
+                       "JOIN uCZYTL c ON c.ID=per.CZ_ID) x GROUP BY GROUPING SETS ((k, b), (p, b))")
+            .arg(b, table, where, BooksOnly(), readers ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(n)"),
+                 ClassKeySql(QStringLiteral("c")));
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection, sql, rows)) {
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+        return false;
+    }
+    for (const QStringList& r : rows) {
+        // A reader without a class (NULL) belongs to neither group.
+        if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
+            continue;
+        QString key = r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0));
+        if (bucket != WholeRange)
+            key += QLatin1Char('\t') + r.value(2);
+        out[key] += r.value(3).toInt();
+    }
+    return true;
+}
+
+QString CStatsData::LoanPeriodCondition(int code) const
+{
+    const QString column = QStringLiteral("DT_WYP");
+    switch (code) {
+    case 0: return DateRange(column, m_yearStart, m_yearEnd) + QLatin1Char(' ');
+    case 1: return DateRange(column, m_yearStart, m_term2Start, true) + QLatin1Char(' ');
+    case 2:
+        return (m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd)
+                           : DateRange(column, m_term2Start, m_term3Start, true)) + QLatin1Char(' ');
+    case 3: return DateRange(column, m_term3Start, m_yearEnd) + QLatin1Char(' ');
+    default: return QString();
+    }
+}
+
+bool CStatsData::PeriodRange(int code, QString& from, QString& to) const
+{
+    switch (code) {
+    case 0: from = m_yearStart; to = m_yearEnd; return true;
+    case 1: from = m_yearStart; to = AddDays(m_term2Start, -1); return true;
+    case 2:
+        from = m_term2Start;
+        to = m_twoTerms ? m_yearEnd : AddDays(m_term3Start, -1);
+        return true;
+    case 3: from = m_term3Start; to = m_yearEnd; return true;
+    default: return false;
+    }
+}
+
+void CStatsData::MonthRange(int year, int month, QString& from, QString& to)
+{
+    from = FormatYmd(year, month, 1);
+    to = FormatYmd(year, month, DaysInMonth(year, month));
+}
+
+void CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
+{
+    // The kept list is also told apart by its table: library and reading-room days differ.
+    if (year == m_dayYear && period == m_period && readingRoom == m_dayReadingRoom && period != 0)
+        return;
+    m_dayYear = year;
+    m_period = period;
+    m_dayReadingRoom = readingRoom;
+    m_days.clear();
+    const QString where = DayCondition(year, period);
+    QList<QStringList> rows;
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT DT_ODW::text FROM %1 WHERE %2 ORDER BY 1")
+                                    .arg(readingRoom ? QStringLiteral("uODWCZ") : QStringLiteral("uODW"), where),
+                  rows)) {
+        for (const QStringList& r : rows)
+            m_days.append(r.value(0));
+    }
+}
+
+QString CStatsData::DayCondition(int year, int period) const
+{
+    const QString column = QStringLiteral("DT_ODW");
+    switch (period) {
+    case -10: return DateRange(column, m_yearStart, m_yearEnd);
+    case -1: return DateRange(column, m_yearStart, m_term2Start, true);
+    case -2:
+        return m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true);
+    case -3: return DateRange(column, m_term3Start, m_yearEnd);
+    default: return DateSql(column) + QStringLiteral(" LIKE ") + Sql::QuoteLiteral(MonthLikePattern(year, period));
+    }
+}
+
+void CStatsData::LoadVisitMonths()
+{
+    m_months.clear();
+    int y = YearOf(m_yearStart);
+    int m = MonthOf(m_yearStart);
+    if (m < 1 || m > 12)
+        return;
+    const QString first = MonthLikePattern(y, m).left(7) + QStringLiteral("-01");
+    int ly = y, lm = m + 11;
+    if (lm > 12) {
+        lm -= 12;
+        ++ly;
+    }
+    QString dummy, last;
+    MonthRange(ly, lm, dummy, last);
+    // One statement for the twelve months: the months with at least one library visit.
+    QList<QStringList> rows;
+    QSet<QString> withVisits;
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
+                                    .arg(DateRange(QStringLiteral("DT_ODW"), first, last)),
+                  rows)) {
+        for (const QStringList& r : rows)
+            withVisits.insert(r.value(0));
+    }
+    for (int i = 0; i < 12; ++i) {
+        if (withVisits.contains(MonthLikePattern(y, m).left(7)))
+            m_months.append(m);
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
+    }
+}
+
+int CStatsData::SettingsYear() const
+{
+    const CProgramSettings* s = VeyApp().m_settings;
+    return s ? YearOf(s->m_strYearStart) : YearOf(m_yearStart);
+}
+
+void CStatsData::ResetYear()
+{
+    m_year = SettingsYear();
+    m_period = 0;
+}
+
+int CStatsData::ValidateDates(const QString& today)
+{
+    if (std::abs(DaysBetween(m_yearEnd, m_yearStart)) > 366) {
+        VeyMessageBox(QStringLiteral("Zakres dat przekracza rok. Popraw daty tutaj lub w ustawieniach programu!"),
+                      Vey::MB_ICONERROR);
+        return 1;
+    }
+    const bool ordered = m_twoTerms ? (m_yearStart < m_term2Start && m_term2Start < m_yearEnd)
+                                    : (m_yearStart < m_term2Start && m_term2Start < m_term3Start &&
+                                       m_term3Start < m_yearEnd);
+    if (!ordered) {
+        VeyMessageBox(QStringLiteral("Niepoprawne zakresy daty organizacji roku szkolnego. Popraw daty tutaj lub w "
+                                     "ustawieniach programu!"),
+                      Vey::MB_ICONERROR);
+        return 1;
+    }
+    if (today < m_yearStart || today > m_yearEnd) {
+        VeyMessageBox(QStringLiteral("UWAGA ! Zakres dat statystyki nie obejmuje aktualnej daty."), Vey::MB_ICONWARNING);
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// What every circulation statistic shares: the school year as the statistics dialog sees it (its four
+// dates, terms or trimesters), the reader groups (classes with their sizes, schools, pupils, teachers),
+// the months and days with visits, and the counting queries. Every count is aggregated by the server:
+// single numbers through GetSQLInt, whole tables through the grouped queries (one statement per table
+// rather than one per cell).
+
+#include "db/CSQLQuery.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CSQLConnection;
+
+// The LIKE pattern of a month: "YYYY-MM%".
+QString MonthLikePattern(int year, int month);
+// numerator / denominator; 0 when the denominator is 0.
+double SafeRatio(double numerator, double denominator);
+
+class CStatsData {
+public:
+    static constexpr int NoRow = int(0x80000000);
+    // The class key of a reader in SQL: school mark, blank, class.
+    static QString ClassKeySql(const QString& alias = QString());
+    // A date column (texts YYYY-MM-DD) compared byte by byte: dates need no case-blind comparison, and the
+    // plain one is several times faster on a year of loans.
+    static QString DateSql(const QString& column);
+    // column >= from AND column <= to (or < to).
+    static QString DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive = false);
+
+    // Loads the lists from the connection (the main one when none is given) and the dates from the
+    // program settings.
+    explicit CStatsData(CSQLConnection* connection = nullptr);
+    // Reloads classes, their sizes, the numbers of pupils and teachers and the schools.
+    void LoadLists();
+
+    int GetSQLInt(const QString& sql);
+
+    int CountVisits(const QString& from, const QString& to, bool library);
+    int CountLoansByType(const QString& from, const QString& to, bool books);
+    int CountGroupLoans(const QString& from, const QString& to, bool pupils);
+    int CountClassLoans(const QString& from, const QString& to, const QString& classKey);
+    int CountGroupReaders(const QString& from, const QString& to, bool pupils);
+    int CountClassReaders(const QString& from, const QString& to, const QString& classKey);
+
+    // Keys of the grouped counts: a class key, or one of the two groups.
+    static QString PupilsKey() { return QStringLiteral("\x01P"); }
+    static QString TeachersKey() { return QStringLiteral("\x01N"); }
+    enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2 };
+    // Loans (readers: distinct borrowing readers) with DT_WYP in [from, to], counted per class key and per
+    // group (pupils, teachers), in one statement. With a bucket the keys are "key\tDAY" or "key\tYYYY-MM".
+    // Books only when the include-periodicals flag is 0. False (and a message) when the query failed.
+    bool GroupedLoans(const QString& from, const QString& to, bool readers, Bucket bucket, QHash<QString, int>& out);
+
+    // Loans now (uWYPOZ) per class key and group, books only when the flag is 0.
+    bool CurrentLoans(QHash<QString, int>& out);
+    // The key of a class in the grouped counts (class keys compare without regard to case).
+    static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
+
+    QString LoanPeriodCondition(int code) const;
+    // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of year).
+    QString DayCondition(int year, int period) const;
+    void LoadVisitDays(int year, int period, bool readingRoom);
+    void LoadVisitMonths();
+    // The year part of the settings' year start (the year field each statistic starts from).
+    int SettingsYear() const;
+    // Sets the year field from the settings and forgets the kept day list.
+    void ResetYear();
+
+    // Checks the statistics dates. 0: fine; 1: an error (message shown, stop); 2: fine but today is
+    // outside the range (warning shown).
+    int ValidateDates(const QString& today);
+    // The range of a term or the year: code 0 year, 1..3 terms; false for another code.
+    bool PeriodRange(int code, QString& from, QString& to) const;
+    // The first and last day of a month of a calendar year.
+    static void MonthRange(int year, int month, QString& from, QString& to);
+
+    CSQLConnection* m_connection = nullptr;
+    CSQLQuery m_query;
+    QStringList m_days;
+    QStringList m_schools;
+    QStringList m_classes;
+    QList<int> m_classSizes;
+    int m_pupils = 0;
+    int m_teachers = 0;
+    QList<int> m_months;
+    int m_year = 0;
+    int m_period = 0;
+    QString m_yearStart;
+    QString m_term2Start;
+    QString m_term3Start;
+    QString m_yearEnd;
+    bool m_twoTerms = true;
+    bool m_groupOfSchools = false;
+    int m_includePeriodicals = 1;
+
+private:
+    QString BooksOnly() const;
+    QString LoanJoin() const;
+    bool GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket, QHash<QString, int>& out);
+    int m_dayYear = 0;
+    bool m_dayReadingRoom = false;
+};

@@ -1,0 +1,359 @@
+// The statistics tables that compare groups of readers within one period: loan structure by book kind,
+// averages per level and per class, the best readers, a class's readers and the quantity tables.
+#include "CStatsTables.h"
+
+#include "CStatsData.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYStatGrid.h"
+
+#include <QHash>
+
+namespace {
+QString Ratio(double a, double b)
+{
+    return FormatFloat(SafeRatio(a, b), 2);
+}
+
+bool Rows(CStatsData& d, const QString& sql, QList<QStringList>& out)
+{
+    out.clear();
+    if (Sql::Rows(d.m_connection, sql, out))
+        return true;
+    VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+    return false;
+}
+
+const QString kLoans = QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
+} // namespace
+
+void CStatsTables::BuildLoanStructure(int scope)
+{
+    m_data.ResetYear();
+    const QString period = SelectedPeriodCondition();
+    const QString name = SelectedPeriodName();
+    const QString where = QStringLiteral("WHERE ") + ScopeCondition(scope) + period + BooksOnly();
+    QList<QStringList> kinds;
+    Rows(m_data, QStringLiteral("SELECT r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
+                                "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST ORDER BY 2 DESC, 1")
+                     .arg(kLoans, where),
+         kinds);
+    const int other = m_data.GetSQLInt(QStringLiteral("SELECT COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 AND "
+                                                      "o.OPIS_RKS_ID IS NULL").arg(kLoans, where));
+    const int periodicals = m_noPeriodicals ? 0
+                                            : m_data.GetSQLInt(QStringLiteral("SELECT COUNT(*)%1%2 AND z.ZAS_TYP=1")
+                                                                   .arg(kLoans, where));
+    QList<QPair<QString, int>> rows;
+    for (const QStringList& r : kinds)
+        rows.append({r.value(0), r.value(1).toInt()});
+    if (other != 0)
+        rows.append({QStringLiteral("Inne"), other});
+    if (!m_noPeriodicals && periodicals != 0)
+        rows.append({QStringLiteral("Czasopisma"), periodicals});
+    const int n = int(rows.size());
+    Start(3, n + 1);
+    Column(0, QStringLiteral("Rodzaj"), 250, 2);
+    Column(1, QStringLiteral("Ilość"), 60);
+    Column(2, QStringLiteral("%"), 60);
+    for (int r = 0; r < n; ++r) {
+        m_grid.Set(0, r + 1, rows.at(r).first);
+        m_grid.SetInt(1, r + 1, rows.at(r).second);
+    }
+    if (n > 0) {
+        m_grid.PercentColumn(1, 2, 1, n);
+        m_grid.SetChartData(1, n, 1, true);
+    } else
+        m_grid.SetChartData(1, 0, 1, true);
+    QString title;
+    switch (scope) {
+    case ClassScope: title = QStringLiteral("Struktura wypożyczeń klasy '") + m_classKey + QLatin1Char('\''); break;
+    case LevelScope:
+        title = QStringLiteral("Struktura wypożyczeń poziomu '") + m_level + QLatin1Char('\'');
+        if (!m_school.isEmpty())
+            title += QStringLiteral(" w szkole ") + m_school;
+        break;
+    case SchoolScope:
+        title = QStringLiteral("Struktura wypożyczeń");
+        if (!m_school.isEmpty())
+            title += QStringLiteral(" w szkole ") + m_school;
+        break;
+    default: title = QStringLiteral("Struktura wypożyczeń - wszystkie szkoły"); break;
+    }
+    m_grid.m_Title = title + QStringLiteral(" w ") + name;
+    Finish();
+}
+
+void CStatsTables::BuildLevelAverages(bool bySchool)
+{
+    if (m_periodIndex < 0 || m_periodIndex >= m_periodEntries.size())
+        return;
+    const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
+    QList<QStringList> rows;
+    QHash<QString, int> loans, readers;
+    m_data.ResetYear();
+    const bool loansOk = Rows(m_data, QStringLiteral("SELECT substr(c.KLASA::text,1,1), COUNT(*)%1WHERE c.V=1 AND "
+                                                     "c.KLASA::text ~ '^[1-8]'%2%3%4 GROUP BY 1")
+                                          .arg(kLoans, school, SelectedPeriodCondition(), BooksOnly()), rows);
+    for (const QStringList& r : rows)
+        loans[r.value(0)] = r.value(1).toInt();
+    Rows(m_data, QStringLiteral("SELECT substr(c.KLASA::text,1,1), COUNT(*) FROM uCZYTL c WHERE c.V=1 AND "
+                                "c.KLASA::text ~ '^[1-8]'%1 GROUP BY 1").arg(school), rows);
+    for (const QStringList& r : rows)
+        readers[r.value(0)] = r.value(1).toInt();
+    const QString name = SelectedPeriodName();
+    Start(3, 9);
+    Column(0, QStringLiteral("Poziom"), 80, 2);
+    Column(1, QStringLiteral("Ilość"), 60);
+    Column(2, QStringLiteral("Śr."), 60);
+    Range(8);
+    for (int level = 1; level <= 8; ++level) {
+        const QString key = QString::number(level);
+        const int count = loansOk ? loans.value(key) : CStatsData::NoRow;
+        m_grid.Set(0, level, key);
+        m_grid.SetInt(1, level, count);
+        m_grid.Set(2, level, Ratio(count, readers.value(key)));
+        Step();
+    }
+    m_grid.SetChartData(1, 8, 1, true);
+    QString title = QStringLiteral("Średnia wypożyczeń poziomów klas");
+    if (!bySchool)
+        title += QStringLiteral(" - wszystkie szkoły");
+    else if (!m_school.isEmpty())
+        title += QStringLiteral(" w szkole ") + m_school;
+    m_grid.m_Title = title + QStringLiteral(" w ") + name;
+    Finish();
+}
+
+void CStatsTables::BuildClassAverages(bool bySchool)
+{
+    const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
+    const QString group = bySchool ? QStringLiteral("c.KLASA") : CStatsData::ClassKeySql(QStringLiteral("c"));
+    QList<QStringList> rows;
+    m_data.ResetYear();
+    // One statement: the loans of each group beside the number of its active readers.
+    Rows(m_data, QStringLiteral("SELECT g.k::text, g.n, COALESCE(a.r,0) FROM (SELECT %1 AS k, COUNT(*) AS n%2"
+                                "WHERE 1=1%3%4%5 GROUP BY 1) g LEFT JOIN (SELECT %1 AS k, COUNT(*) AS r FROM uCZYTL c WHERE c.V=1%3 "
+                                "GROUP BY 1) a ON a.k=g.k ORDER BY g.n DESC, g.k")
+                     .arg(group, kLoans, school, SelectedPeriodCondition(), BooksOnly()),
+         rows);
+    const QString name = SelectedPeriodName();
+    const int n = int(rows.size());
+    Start(3, n + 1);
+    Column(0, QStringLiteral("Rodzaj"), 160, 2);
+    Column(1, QStringLiteral("Ilość"), 60);
+    Column(2, QStringLiteral("Śr."), 60);
+    for (int r = 0; r < n; ++r) {
+        m_grid.Set(0, r + 1, rows.at(r).value(0));
+        m_grid.SetInt(1, r + 1, rows.at(r).value(1).toInt());
+        m_grid.Set(2, r + 1, Ratio(rows.at(r).value(1).toInt(), rows.at(r).value(2).toInt()));
+    }
+    m_grid.SetChartData(1, n, 1, true);
+    QString title = QStringLiteral("Średnia wypożyczeń");
+    if (!bySchool)
+        title += QStringLiteral(" - wszystkie szkoły");
+    else if (!m_school.isEmpty())
+        title += QStringLiteral(" w szkole ") + m_school;
+    m_grid.m_Title = title + QStringLiteral(" w ") + name;
+    Finish();
+}
+
+void CStatsTables::BuildBestReaders(int scope)
+{
+    const QString key = CStatsData::ClassKeySql(QStringLiteral("c"));
+    QList<QStringList> rows;
+    m_data.ResetYear();
+    Rows(m_data, QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND c.KLASA<>'N' AND %3%4%5 "
+                                "GROUP BY c.NAZIM, %1 ORDER BY 3 DESC, 1 LIMIT 10")
+                     .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly()),
+         rows);
+    const QString name = SelectedPeriodName();
+    const int n = int(rows.size());
+    Start(2, n + 1);
+    QString head = QStringLiteral("Nazwisko");
+    if (scope != ClassScope) {
+        if (m_data.m_groupOfSchools)
+            head += QStringLiteral(", szkoła");
+        head += QStringLiteral(", klasa");
+    }
+    Column(0, head, 200, 0);
+    Column(1, QStringLiteral("Ilość"), 50);
+    for (int r = 0; r < n; ++r) {
+        QString label = rows.at(r).value(0);
+        if (scope != ClassScope)
+            label += QStringLiteral(", ") + rows.at(r).value(1);
+        m_grid.Set(0, r + 1, label);
+        m_grid.SetInt(1, r + 1, rows.at(r).value(2).toInt());
+    }
+    m_grid.SetChartData(1, n, 1, true);
+    QString title;
+    switch (scope) {
+    case ClassScope: title = QStringLiteral("Najlepsi czytelnicy w klasie '") + m_classKey + QLatin1Char('\''); break;
+    case LevelScope:
+        title = QStringLiteral("Najlepsi czytelnicy poziomu '") + m_level + QLatin1Char('\'');
+        if (m_data.m_groupOfSchools && !m_school.isEmpty())
+            title += QStringLiteral(" szkoły ") + m_school;
+        break;
+    case SchoolScope:
+        title = QStringLiteral("Najlepsi czytelnicy");
+        if (!m_school.isEmpty())
+            title += QStringLiteral(" w szkole ") + m_school;
+        break;
+    default: title = QStringLiteral("Najlepsi czytelnicy - wszystkie szkoły"); break;
+    }
+    m_grid.m_Title = title + QStringLiteral(" w ") + name;
+    Finish();
+}
+
+void CStatsTables::BuildClassReaderList()
+{
+    QList<QStringList> rows;
+    m_data.ResetYear();
+    const QString books = m_noPeriodicals ? QStringLiteral(" AND z.ZAS_TYP=0") : QString();
+    Rows(m_data, QStringLiteral("SELECT c.NAZIM::text, "
+                                "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1), "
+                                "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1%2) "
+                                "FROM uCZYTL c WHERE c.V=1 AND %3=%4 ORDER BY c.NAZIM, c.ID")
+                     .arg(books, SelectedPeriodCondition(), CStatsData::ClassKeySql(QStringLiteral("c")),
+                          Sql::QuoteLiteral(m_classKey)),
+         rows);
+    const int n = int(rows.size());
+    Start(3, n + 1);
+    Column(0, QStringLiteral("Nazwisko"), 200, 0);
+    Column(1, QStringLiteral("Wszystkich wypożyczeń"), 180);
+    Column(2, QStringLiteral("Wypożyczeń"), 120);
+    Range(n);
+    for (int r = 0; r < n; ++r) {
+        m_grid.Set(0, r + 1, rows.at(r).value(0));
+        m_grid.SetInt(1, r + 1, rows.at(r).value(1).toInt());
+        m_grid.SetInt(2, r + 1, rows.at(r).value(2).toInt());
+        Step();
+    }
+    m_grid.SetChartData(1, n, 1, true);
+    m_grid.m_Title = QStringLiteral("Czytelnicy w klasie '") + m_classKey + QStringLiteral("' w ") + SelectedPeriodName();
+    Finish();
+}
+
+void CStatsTables::BuildReaderCounts()
+{
+    const int entries = int(m_groupEntries.size());
+    if (m_groupIndex < 0 || m_groupIndex >= entries)
+        return;
+    const bool all = m_groupIndex == entries - 1;
+    const bool teachers = m_groupIndex == entries - 2;
+    const int T = m_data.m_twoTerms ? 2 : 3;
+    const QString today = m_today ? m_today() : DateFromToday(0);
+    m_data.ResetYear();
+    m_data.m_includePeriodicals = m_noPeriodicals ? 0 : 1;
+
+    // The loans and borrowing readers of the year and each term, and the loans now: grouped statements.
+    const int periods = (all || teachers) ? 1 : T + 1;
+    QList<QHash<QString, int>> loans(periods), readers(periods);
+    QList<bool> loansOk(periods), readersOk(periods);
+    for (int p = 0; p < periods; ++p) {
+        QString from, to;
+        m_data.PeriodRange(p, from, to);
+        loansOk[p] = m_data.GroupedLoans(from, to, false, CStatsData::WholeRange, loans[p]);
+        readersOk[p] = m_data.GroupedLoans(from, to, true, CStatsData::WholeRange, readers[p]);
+    }
+    QHash<QString, int> now;
+    const bool nowOk = m_data.CurrentLoans(now);
+    const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) {
+        return ok ? h.value(key) : CStatsData::NoRow;
+    };
+
+    // The classes of the table: all of them, or those of the chosen school.
+    QList<int> classes;
+    const QString entry = m_groupEntries.at(m_groupIndex);
+    const QString school = (!all && !teachers && entry != QStringLiteral("Uczniowie")) ? entry : QString();
+    const QString prefix = CStatsData::Fold(school) + QLatin1Char(' ');
+    for (int c = 0; c < m_data.m_classes.size(); ++c)
+        if (school.isEmpty() || CStatsData::Fold(m_data.m_classes.at(c)).startsWith(prefix))
+            classes.append(c);
+    const int n = int(classes.size());
+
+    if (teachers) {
+        Start(5, 2);
+        Column(0, QString(), 120, 2);
+        Column(1, QStringLiteral("Nauczycieli obecnie"), 150);
+        Column(2, QStringLiteral("Wypożyczeń obecnie"), 150);
+        Column(3, QStringLiteral("Czytelników w roku"), 160);
+        Column(4, QStringLiteral("Wypożyczeń w roku"), 160);
+        const QString k = CStatsData::TeachersKey();
+        m_grid.Set(0, 1, QStringLiteral("Nauczyciele"));
+        m_grid.SetInt(1, 1, m_data.m_teachers);
+        m_grid.SetInt(2, 1, value(now, nowOk, k));
+        m_grid.SetInt(3, 1, value(readers[0], readersOk[0], k));
+        m_grid.SetInt(4, 1, value(loans[0], loansOk[0], k));
+        m_grid.m_Title = QStringLiteral("Liczba nauczycieli i aktualnie wypożyczonych woluminów dnia ") + today;
+        Finish();
+        return;
+    }
+
+    if (all) {
+        Start(5, n + 3);
+        Column(0, QStringLiteral("Klasa"), 120, 2);
+        Column(1, QStringLiteral("Uczniów/Nauczycieli obecnie"), 200);
+        Column(2, QStringLiteral("Wypożyczeń obecnie"), 150);
+        Column(3, QStringLiteral("Czytelników w roku"), 160);
+        Column(4, QStringLiteral("Wypożyczeń w roku"), 160);
+        Range(n);
+        const auto row = [&](int r, const QString& label, int size, const QString& key) {
+            m_grid.Set(0, r, label);
+            m_grid.SetInt(1, r, size);
+            m_grid.SetInt(2, r, value(now, nowOk, key));
+            m_grid.SetInt(3, r, value(readers[0], readersOk[0], key));
+            m_grid.SetInt(4, r, value(loans[0], loansOk[0], key));
+        };
+        for (int i = 0; i < n; ++i) {
+            const int c = classes.at(i);
+            row(i + 1, m_data.m_classes.at(c), m_data.m_classSizes.value(c), CStatsData::Fold(m_data.m_classes.at(c)));
+            Step();
+        }
+        row(n + 1, QStringLiteral("Nauczyciele"), m_data.m_teachers, CStatsData::TeachersKey());
+        m_grid.Set(0, n + 2, QStringLiteral("Razem"));
+        m_grid.SumColumns(1, 4, 1, n + 1, n + 2);
+        m_grid.SetChartData(1, n + 1, 1, true);
+        m_grid.m_Title = QStringLiteral("Liczba czytelników i aktualnie wypożyczonych woluminów dnia ") + today;
+        Finish();
+        return;
+    }
+
+    const int columns = 3 + 2 * (T + 1);
+    Start(columns, n + 2);
+    Column(0, QStringLiteral("Klasa"), 120, 2);
+    Column(1, QStringLiteral("Uczniów obecnie"), 150);
+    Column(2, QStringLiteral("Wypożyczeń obecnie"), 150);
+    static const char* const terms[] = {"w roku", "w I sem.", "w II sem.", "w III sem."};
+    for (int p = 0; p <= T; ++p) {
+        Column(3 + p, QStringLiteral("Czytelników ") + QLatin1String(terms[p]), 160);
+        Column(4 + T + p, QStringLiteral("Wypożyczeń ") + QLatin1String(terms[p]), 160);
+    }
+    Range(n);
+    for (int i = 0; i < n; ++i) {
+        const int c = classes.at(i);
+        const QString key = CStatsData::Fold(m_data.m_classes.at(c));
+        m_grid.Set(0, i + 1, m_data.m_classes.at(c));
+        m_grid.SetInt(1, i + 1, m_data.m_classSizes.value(c));
+        m_grid.SetInt(2, i + 1, value(now, nowOk, key));
+        for (int p = 0; p <= T; ++p) {
+            m_grid.SetInt(3 + p, i + 1, value(readers[p], readersOk[p], key));
+            m_grid.SetInt(4 + T + p, i + 1, value(loans[p], loansOk[p], key));
+        }
+        Step();
+    }
+    m_grid.Set(0, n + 1, QStringLiteral("Razem"));
+    if (n > 0) {
+        m_grid.SumColumns(1, columns - 1, 1, n, n + 1);
+    } else {
+        for (int col = 1; col < columns; ++col)
+            m_grid.SetInt(col, 1, 0);
+    }
+    m_grid.SetChartData(1, n, 1, true);
+    QString title = QStringLiteral("Liczba uczniów i aktualnie wypożyczonych woluminów");
+    const QString shown = school.isEmpty() ? m_data.m_schools.value(0) : school;
+    if (!shown.isEmpty())
+        title += QStringLiteral(" w szkole ") + shown;
+    m_grid.m_Title = title + QStringLiteral(" dnia ") + today;
+    Finish();
+}

@@ -1,0 +1,410 @@
+#include "CStatsTables.h"
+
+#include "CStatsData.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYStatGrid.h"
+
+#include <QHash>
+
+namespace {
+const QString kDash3 = QStringLiteral("- - -");
+const QString kDash5 = QStringLiteral("- - - - -");
+
+QString Ratio(double a, double b)
+{
+    return FormatFloat(SafeRatio(a, b), 2);
+}
+
+// Runs a grouped query; false (with the count's message) when it failed.
+bool Rows(CStatsData& d, const QString& sql, QList<QStringList>& out)
+{
+    out.clear();
+    if (Sql::Rows(d.m_connection, sql, out))
+        return true;
+    VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+    return false;
+}
+} // namespace
+
+CStatsTables::CStatsTables(CStatsData& data, CVEYStatGrid& grid)
+    : m_data(data), m_grid(grid)
+{
+    m_today = [] { return DateFromToday(0); };
+}
+
+// ---- Period list -----------------------------------------------------------------------------------
+
+void CStatsTables::FillPeriodList(bool withTerms)
+{
+    m_periodEntries.clear();
+    for (int m : m_data.m_months)
+        m_periodEntries.append(ToRoman(m));
+    if (withTerms) {
+        if (m_data.m_twoTerms)
+            m_periodEntries << QStringLiteral("S. I") << QStringLiteral("S. II") << QStringLiteral("Rok");
+        else
+            m_periodEntries << QStringLiteral("T. I") << QStringLiteral("T. II") << QStringLiteral("T. III")
+                            << QStringLiteral("Rok");
+    }
+    m_periodIndex = m_periodEntries.isEmpty() ? -1 : 0;
+}
+
+bool CStatsTables::SelectedPeriod(int& code, int& month, int& year) const
+{
+    const int n = int(m_periodEntries.size());
+    const int i = m_periodIndex;
+    if (i < 0 || i >= n)
+        return false;
+    month = 0;
+    year = m_data.m_year;
+    const bool two = m_data.m_twoTerms;
+    // Terms and the year stand at the end of the list, after the months (when the list holds them).
+    const bool hasTerms = n > int(m_data.m_months.size());
+    const int fromEnd = n - i;
+    if (hasTerms && fromEnd == 1) {
+        code = 0;
+        return true;
+    }
+    if (hasTerms && fromEnd == 2) {
+        code = two ? 2 : 3;
+        return true;
+    }
+    if (hasTerms && fromEnd == 3) {
+        code = two ? 1 : 2;
+        return true;
+    }
+    if (hasTerms && fromEnd == 4 && !two) {
+        code = 1;
+        return true;
+    }
+    if (i >= int(m_data.m_months.size()))
+        return false;
+    code = -1;
+    month = m_data.m_months.at(i);
+    year = month < 9 ? m_data.m_year + 1 : m_data.m_year;
+    return true;
+}
+
+QString CStatsTables::SelectedPeriodCondition() const
+{
+    int code = 0, month = 0, year = 0;
+    if (!SelectedPeriod(code, month, year))
+        return QString();
+    if (code >= 0)
+        return QStringLiteral(" AND ") + m_data.LoanPeriodCondition(code);
+    return QStringLiteral(" AND %1 LIKE %2 ").arg(CStatsData::DateSql(QStringLiteral("DT_WYP")),
+                                                 Sql::QuoteLiteral(MonthLikePattern(year, month)));
+}
+
+QString CStatsTables::SelectedPeriodName() const
+{
+    int code = 0, month = 0, year = 0;
+    if (!SelectedPeriod(code, month, year))
+        return QString();
+    const int y = m_data.m_year;
+    const QString years = QStringLiteral("%1-%2").arg(y).arg(y + 1);
+    const bool two = m_data.m_twoTerms;
+    switch (code) {
+    case 0: return QStringLiteral("roku ") + years;
+    case 1: return (two ? QStringLiteral("I semestrze ") : QStringLiteral("I trymestrze ")) + years;
+    case 2: return (two ? QStringLiteral("II semestrze ") : QStringLiteral("II trymestrze ")) + years;
+    case 3: return QStringLiteral("III trymestrze ") + years;
+    default: return ToRoman(month) + QLatin1Char(' ') + QString::number(year);
+    }
+}
+
+QString CStatsTables::SelectedPeriodText() const
+{
+    return m_periodIndex >= 0 && m_periodIndex < m_periodEntries.size() ? m_periodEntries.at(m_periodIndex) : QString();
+}
+
+// ---- Helpers ---------------------------------------------------------------------------------------
+
+void CStatsTables::Start(int columns, int rows)
+{
+    m_data.ResetYear();
+    m_data.m_includePeriodicals = m_noPeriodicals ? 0 : 1;
+    m_grid.BeginUpdate();
+    m_grid.SetRowSelectMode(false);
+    // Empty the grid first, so no cell of a previous table survives.
+    m_grid.SetColCount(0);
+    m_grid.SetColCount(1);
+    m_grid.SetRowCount(rows);
+    m_grid.SetColCount(columns);
+    m_grid.m_Title.clear();
+}
+
+void CStatsTables::Finish()
+{
+    m_grid.EndUpdate();
+}
+
+void CStatsTables::Column(int index, const QString& title, int width, int alignment)
+{
+    m_grid.SetColumn(index, title, width, 0, alignment);
+}
+
+void CStatsTables::Range(int n)
+{
+    if (m_progressRange)
+        m_progressRange(n);
+}
+
+void CStatsTables::Step()
+{
+    if (m_progressStep)
+        m_progressStep();
+}
+
+QString CStatsTables::BooksOnly() const
+{
+    return m_noPeriodicals ? QStringLiteral(" AND z.ZAS_TYP=0") : QString();
+}
+
+QString CStatsTables::ScopeCondition(int scope) const
+{
+    switch (scope) {
+    case ClassScope: return CStatsData::ClassKeySql(QStringLiteral("c")) + QLatin1Char('=') + Sql::QuoteLiteral(m_classKey);
+    case LevelScope:
+        return QStringLiteral("COALESCE(c.SZK,'')=%1 AND c.KLASA LIKE %2")
+            .arg(Sql::QuoteLiteral(m_school),
+                 Sql::QuoteLiteral(QString(m_level).remove(QLatin1Char('%')).remove(QLatin1Char('_')) + QLatin1Char('%')));
+    case SchoolScope: return QStringLiteral("COALESCE(c.SZK,'')=%1").arg(Sql::QuoteLiteral(m_school));
+    default: return QStringLiteral("1=1");
+    }
+}
+
+// Averages per reader in avgColumn and ranks of the n class rows in rankColumn; the three group rows
+// after the classes get the dashes.
+void CStatsTables::FillRanked(int sumColumn, int avgColumn, int rankColumn, int n, const QString& dashes)
+{
+    for (int r = 1; r <= n; ++r)
+        m_grid.Set(avgColumn, r, Ratio(m_grid.GetInt(sumColumn, r), m_data.m_classSizes.value(r - 1)));
+    m_grid.Set(avgColumn, n + 1, Ratio(m_grid.GetInt(sumColumn, n + 1), m_data.m_pupils));
+    m_grid.Set(avgColumn, n + 2, Ratio(m_grid.GetInt(sumColumn, n + 2), m_data.m_teachers));
+    m_grid.Set(avgColumn, n + 3, Ratio(m_grid.GetInt(sumColumn, n + 3), double(m_data.m_pupils) + m_data.m_teachers));
+    if (n > 0)
+        m_grid.RankColumn(avgColumn, rankColumn, 1, n);
+    for (int r = n + 1; r <= n + 3; ++r)
+        m_grid.Set(rankColumn, r, dashes);
+}
+
+// ---- Tables over time ------------------------------------------------------------------------------
+
+void CStatsTables::BuildSynthetic()
+{
+    Start(6, 14);
+    const int y0 = m_data.SettingsYear();
+    Column(0, QStringLiteral("Miesiąc"), 60);
+    Column(1, QStringLiteral("Odwiedziny"), 90);
+    Column(2, QStringLiteral("Wypożyczenia"), 120);
+    Column(3, QStringLiteral("Średnia dzienna"), 120);
+    Column(4, QStringLiteral("Odwiedziny czytelnia"), 160);
+    Column(5, QStringLiteral("Wypożyczenia czas."), 140);
+    Range(12);
+    const QString from = FormatYmd(y0, 9, 1);
+    const QString to = FormatYmd(y0 + 1, 8, 31);
+    const auto range = [&](const QString& column) { return CStatsData::DateRange(column, from, to); };
+    // Three statements for the whole year, each grouped by month on the server.
+    QHash<QString, int> visits, days, room, books, periodicals;
+    QList<QStringList> rows;
+    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), "
+                                                      "COUNT(DISTINCT DT_ODW::text) FROM uODW WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
+                               rows);
+    for (const QStringList& r : rows) {
+        visits[r.value(0)] = r.value(1).toInt();
+        days[r.value(0)] = r.value(2).toInt();
+    }
+    const bool roomOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COALESCE(SUM(ILOSC),0) FROM uODWCZ "
+                                                    "WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
+                             rows);
+    for (const QStringList& r : rows)
+        room[r.value(0)] = r.value(1).toInt();
+    const bool loansOk = Rows(m_data, QStringLiteral("SELECT substr(s.DT_WYP::text,1,7), z.ZAS_TYP, COUNT(*) FROM uSTWYP s "
+                                                     "JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %1 AND z.ZAS_TYP IN (0,1) "
+                                                     "GROUP BY 1, 2").arg(range(QStringLiteral("s.DT_WYP"))),
+                              rows);
+    for (const QStringList& r : rows)
+        (r.value(1) == QLatin1String("0") ? books : periodicals)[r.value(0)] = r.value(2).toInt();
+    int totalDays = 0;
+    for (int r = 1; r <= 12; ++r) {
+        const int m = (r + 7) % 12 + 1; // 9, 10, 11, 12, 1, ..., 8
+        const int y = m >= 9 ? y0 : y0 + 1;
+        const QString key = MonthLikePattern(y, m).left(7);
+        m_grid.Set(0, r, ToRoman(m));
+        m_grid.SetInt(1, r, visitsOk ? visits.value(key) : CStatsData::NoRow);
+        const int b = loansOk ? books.value(key) : CStatsData::NoRow;
+        m_grid.SetInt(2, r, b);
+        const int k = days.value(key);
+        m_grid.Set(3, r, Ratio(b, k));
+        totalDays += k;
+        m_grid.SetInt(4, r, roomOk ? room.value(key) : CStatsData::NoRow);
+        m_grid.SetInt(5, r, loansOk ? periodicals.value(key) : CStatsData::NoRow);
+        Step();
+    }
+    m_grid.Set(0, 13, QStringLiteral("Razem"));
+    m_grid.SumColumns(1, 2, 1, 12, 13);
+    m_grid.SumColumns(4, 5, 1, 12, 13);
+    m_grid.Set(3, 13, Ratio(m_grid.GetInt(2, 13), totalDays));
+    m_grid.m_Title = QStringLiteral("Statystyka syntetyczna");
+    Finish();
+}
+
+void CStatsTables::BuildDaily(bool readers)
+{
+    int code = 0, m = 0, y = 0;
+    const QString entry = SelectedPeriodText();
+    m_data.ResetYear();
+    const bool selected = SelectedPeriod(code, m, y) && code < 0;
+    if (selected)
+        m_data.LoadVisitDays(y, m, false);
+    const QStringList days = selected ? m_data.m_days : QStringList();
+    const int k = int(days.size());
+    const int n = int(m_data.m_classes.size());
+    Start(4 + k, n + 4);
+    Column(0, QStringLiteral("Dzień"), 90, 2);
+    Column(1, QStringLiteral("Suma"), 40);
+    Column(2, QStringLiteral("Śr."), 40);
+    Column(3, QStringLiteral("Poz."), 40);
+    for (int d = 0; d < k; ++d)
+        Column(4 + d, days.at(d).right(2), 30);
+    for (int c = 0; c < n; ++c)
+        m_grid.Set(0, c + 1, m_data.m_classes.at(c));
+    m_grid.Set(0, n + 1, QStringLiteral("Uczniowie"));
+    m_grid.Set(0, n + 2, QStringLiteral("Nauczyciele"));
+    m_grid.Set(0, n + 3, QStringLiteral("Razem"));
+    Range(k * n);
+    QHash<QString, int> counts;
+    bool ok = true;
+    if (k > 0) {
+        QString from, to;
+        CStatsData::MonthRange(y, m, from, to);
+        ok = m_data.GroupedLoans(from, to, readers, CStatsData::ByDay, counts);
+    }
+    const auto cell = [&](const QString& key, const QString& day) {
+        return ok ? counts.value(key + QLatin1Char('\t') + day) : CStatsData::NoRow;
+    };
+    for (int d = 0; d < k; ++d) {
+        const QString& day = days.at(d);
+        for (int c = 0; c < n; ++c) {
+            m_grid.SetInt(4 + d, c + 1, cell(CStatsData::Fold(m_data.m_classes.at(c)), day));
+            Step();
+        }
+        m_grid.SetInt(4 + d, n + 1, cell(CStatsData::PupilsKey(), day));
+        m_grid.SetInt(4 + d, n + 2, cell(CStatsData::TeachersKey(), day));
+    }
+    if (n > 0)
+        m_grid.SumRows(4, 3 + k, 1, n, 1);
+    for (int d = 0; d < k; ++d)
+        m_grid.SetInt(4 + d, n + 3, m_grid.GetInt(4 + d, n + 1) + m_grid.GetInt(4 + d, n + 2));
+    m_grid.SumRows(4, 3 + k, n + 1, n + 3, 1);
+    FillRanked(1, 2, 3, n, kDash3);
+    m_grid.m_Title = QStringLiteral("Statystyka dzienna - ") + entry;
+    Finish();
+}
+
+void CStatsTables::BuildTermStatistics()
+{
+    m_data.LoadVisitMonths();
+    const QList<int> months = m_data.m_months;
+    const int M = int(months.size());
+    const int T = m_data.m_twoTerms ? 2 : 3;
+    const int n = int(m_data.m_classes.size());
+    const int firstMonthColumn = 1 + 3 * (T + 1);
+    Start(firstMonthColumn + M, n + 4);
+    static const char* const names[] = {"I", "II", "III"};
+    Column(0, QStringLiteral("Klasa"), 90, 2);
+    for (int t = 0; t <= T; ++t) {
+        const QString prefix = t < T ? QStringLiteral("S.") + QLatin1String(names[t]) : QStringLiteral("R.S.");
+        Column(1 + 3 * t, prefix + QStringLiteral(" Suma"), 70);
+        Column(2 + 3 * t, prefix + QStringLiteral(" Śr."), 70);
+        Column(3 + 3 * t, prefix + QStringLiteral(" Poz."), 70);
+    }
+    for (int i = 0; i < M; ++i)
+        Column(firstMonthColumn + i, QStringLiteral("%1").arg(months.at(i), 2, 10, QLatin1Char('0')), 30);
+    for (int c = 0; c < n; ++c)
+        m_grid.Set(0, c + 1, m_data.m_classes.at(c));
+    m_grid.Set(0, n + 1, QStringLiteral("Uczniowie"));
+    m_grid.Set(0, n + 2, QStringLiteral("Nauczyciele"));
+    m_grid.Set(0, n + 3, QStringLiteral("Razem"));
+    Range(n * (M + T + 1));
+
+    const auto fill = [&](int column, const QHash<QString, int>& counts, bool ok, const QString& suffix) {
+        for (int c = 0; c < n; ++c) {
+            const QString key = CStatsData::Fold(m_data.m_classes.at(c)) + suffix;
+            m_grid.SetInt(column, c + 1, ok ? counts.value(key) : CStatsData::NoRow);
+            Step();
+        }
+        m_grid.SetInt(column, n + 1, ok ? counts.value(CStatsData::PupilsKey() + suffix) : CStatsData::NoRow);
+        m_grid.SetInt(column, n + 2, ok ? counts.value(CStatsData::TeachersKey() + suffix) : CStatsData::NoRow);
+        m_grid.SetInt(column, n + 3, m_grid.GetInt(column, n + 1) + m_grid.GetInt(column, n + 2));
+    };
+    QHash<QString, int> counts;
+    for (int t = 0; t <= T; ++t) {
+        QString from, to;
+        m_data.PeriodRange(t < T ? t + 1 : 0, from, to);
+        const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::WholeRange, counts);
+        fill(1 + 3 * t, counts, ok, QString());
+        FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kDash5);
+    }
+    if (M > 0) {
+        // The calendar year starts at the year field and goes up after December.
+        QList<int> years;
+        int y = m_data.m_year;
+        for (int i = 0; i < M; ++i) {
+            if (i > 0 && months.at(i) < months.at(i - 1))
+                ++y;
+            years.append(y);
+        }
+        QString from, to, dummy;
+        CStatsData::MonthRange(years.first(), months.first(), from, dummy);
+        CStatsData::MonthRange(years.last(), months.last(), dummy, to);
+        const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::ByMonth, counts);
+        for (int i = 0; i < M; ++i)
+            fill(firstMonthColumn + i, counts, ok, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
+    }
+    m_grid.m_Title = QStringLiteral("Statystyka okresowa");
+    Finish();
+}
+
+void CStatsTables::BuildReadingRoomVisits()
+{
+    const QString entry = SelectedPeriodText();
+    m_data.ResetYear();
+    int code = 0, m = 0, y = 0;
+    QStringList days;
+    QString where;
+    if (SelectedPeriod(code, m, y)) {
+        const int period = code < 0 ? m : (code == 0 ? -10 : -code);
+        m_data.LoadVisitDays(y, period, true);
+        days = m_data.m_days;
+        where = m_data.DayCondition(y, period);
+    }
+    const int k = int(days.size());
+    Start(2, k + 2);
+    Column(0, QStringLiteral("Dzień"), 90);
+    Column(1, QStringLiteral("Liczba"), 90);
+    Range(k);
+    QHash<QString, int> perDay;
+    QList<QStringList> rows;
+    if (k > 0 &&
+        Rows(m_data, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY DT_ODW").arg(where), rows)) {
+        for (const QStringList& r : rows)
+            if (!perDay.contains(r.value(0)))
+                perDay.insert(r.value(0), r.value(1).toInt());
+    }
+    int sum = 0;
+    for (int d = 0; d < k; ++d) {
+        const int v = std::max(0, perDay.value(days.at(d)));
+        m_grid.Set(0, d + 1, days.at(d));
+        m_grid.SetInt(1, d + 1, v);
+        sum += v;
+        Step();
+    }
+    m_grid.Set(0, k + 1, QStringLiteral("Suma"));
+    m_grid.SetInt(1, k + 1, sum);
+    m_grid.m_Title = QStringLiteral("Statystyka - ") + entry;
+    Finish();
+}

@@ -1,0 +1,428 @@
+// The circulation statistics: periods and counts, every kind of table on a small school year with known
+// answers, the date checks, and the statistics dialog's kinds.
+#include "StatsFixture.h"
+#include "circulation/CStatsData.h"
+#include "circulation/CStatsDlg.h"
+#include "circulation/CStatsTables.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "tests/ui/print_testutil.h"
+#include "ui/COfficeExport.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYStatGrid.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+QString Row(const CVEYStatGrid& g, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < g.GetColCount(); ++c)
+        cells.append(g.GetText(c, r));
+    return cells.join(QLatin1Char('|'));
+}
+
+// The date conditions compare the texts byte by byte.
+QString Dates(QString condition)
+{
+    return condition.replace(QStringLiteral("DT_WYP"), QStringLiteral("DT_WYP::text COLLATE \"C\""));
+}
+
+QStringList Table(const CVEYStatGrid& g)
+{
+    QStringList rows;
+    for (int r = 0; r < g.GetRowCount(); ++r)
+        rows.append(Row(g, r));
+    return rows;
+}
+} // namespace
+
+class TestStats : public QObject {
+    Q_OBJECT
+    StatsFixture f;
+
+    // The period list entry with that text.
+    static void Select(CStatsTables& t, const QString& entry)
+    {
+        t.m_periodIndex = int(t.m_periodEntries.indexOf(entry));
+        QVERIFY2(t.m_periodIndex >= 0, qPrintable(entry));
+    }
+
+private slots:
+    // One school year for all the tests; a test that changes it puts it back.
+    void initTestCase() { QVERIFY(f.setUpYear()); }
+    void cleanupTestCase() { f.tearDown(); }
+    void init()
+    {
+        f.settings.m_nSchoolYearScheme = 0;
+        CStatsDlg::RepositoryPresent() = [] { return false; };
+    }
+
+    void listsAndCounts()
+    {
+        CStatsData d;
+        QCOMPARE(d.m_classes, (QStringList{"SP1 1a", "SP1 2b"}));
+        QCOMPARE(d.m_classSizes, (QList<int>{2, 1}));
+        QCOMPARE(d.m_pupils, 3);
+        QCOMPARE(d.m_teachers, 1);
+        QCOMPARE(d.m_schools, QStringList{"SP1"});
+        d.LoadVisitMonths();
+        QCOMPARE(d.m_months, (QList<int>{9, 10, 2}));
+        QCOMPARE(d.CountVisits("2026-09-01", "2026-09-30", true), 3);
+        QCOMPARE(d.CountVisits("2026-09-01", "2026-10-31", false), 2);
+        QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", true), 6);
+        QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", false), 1);
+        // A loan on the last day of term I counts there, one on the day term II starts only in term II.
+        QCOMPARE(d.CountGroupLoans("2026-09-01", "2027-01-31", false), 1);
+        QCOMPARE(d.CountClassLoans("2027-02-01", "2027-06-26", "sp1 2B"), 1);
+        QCOMPARE(d.CountClassLoans("2026-09-01", "2027-01-31", "SP1 1a"), 5);
+        QCOMPARE(d.CountClassReaders("2026-09-01", "2027-01-31", "SP1 1a"), 3);
+        QCOMPARE(d.CountGroupReaders("2026-09-01", "2027-06-26", true), 4);
+        d.m_includePeriodicals = 0;
+        QCOMPARE(d.CountClassLoans("2026-09-01", "2027-01-31", "SP1 1a"), 4);
+        // Class keys and school marks go into the statement as literals.
+        QCOMPARE(d.CountClassLoans("2026-09-01", "2027-06-26", "x' OR '1'='1"), 0);
+        QCOMPARE(d.LoanPeriodCondition(1), Dates("DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' "));
+        QCOMPARE(d.LoanPeriodCondition(7), QString());
+    }
+
+    void periodsOfTheList_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("September") << 0 << "IX" << " AND DT_WYP LIKE '2026-09%' " << "IX 2026";
+        QTest::newRow("February is of the next year") << 0 << "II" << " AND DT_WYP LIKE '2027-02%' " << "II 2027";
+        QTest::newRow("term I") << 0 << "S. I" << " AND DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' " << "I semestrze 2026-2027";
+        QTest::newRow("term II") << 0 << "S. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<='2027-06-26' " << "II semestrze 2026-2027";
+        QTest::newRow("year") << 0 << "Rok" << " AND DT_WYP>='2026-09-01' AND DT_WYP<='2027-06-26' " << "roku 2026-2027";
+        QTest::newRow("trimester II") << 1 << "T. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<'2027-04-01' " << "II trymestrze 2026-2027";
+        QTest::newRow("trimester III") << 1 << "T. III" << " AND DT_WYP>='2027-04-01' AND DT_WYP<='2027-06-26' " << "III trymestrze 2026-2027";
+    }
+
+    void periodsOfTheList()
+    {
+        QFETCH(int, scheme);
+        QFETCH(QString, entry);
+        f.settings.m_nSchoolYearScheme = scheme;
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        d.LoadVisitMonths();
+        t.FillPeriodList(true);
+        QCOMPARE(t.m_periodEntries.size(), 3 + (scheme == 0 ? 3 : 4));
+        Select(t, entry);
+        QFETCH(QString, condition);
+        QCOMPARE(t.SelectedPeriodCondition(), Dates(condition));
+        QTEST(t.SelectedPeriodName(), "name");
+    }
+
+    void dateChecks_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("366 days") << "2026-09-01" << "2027-09-02" << "2027-01-01" << 0 << "";
+        QTest::newRow("367 days") << "2026-09-01" << "2027-09-03" << "2027-01-01" << 1 << "Zakres dat przekracza rok";
+        QTest::newRow("term after the end") << "2026-09-01" << "2027-01-15" << "2027-01-01" << 1 << "Niepoprawne zakresy";
+        QTest::newRow("today outside") << "2026-09-01" << "2027-06-26" << "2027-08-01" << 2 << "UWAGA ! Zakres dat";
+    }
+
+    void dateChecks()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, today);
+        QFETCH(QString, message);
+        CStatsData d;
+        d.m_yearStart = start;
+        d.m_yearEnd = end;
+        TestMessageBoxes boxes;
+        QTEST(d.ValidateDates(today), "result");
+        QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY(boxes.anyContains(message));
+    }
+
+    void tables_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("noPeriodicals");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("rows"); // every row but the header, cells joined by "|"
+        QTest::newRow("synthetic") << "synthetic" << "" << true << "Statystyka syntetyczna"
+            << QStringList{"IX|3|4|2,00|2|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
+                           "I|0|1|0,00|0|0", "II|1|1|1,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
+                           "V|0|0|0,00|0|0", "VI|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
+                           "Razem|5|6|1,50|2|1"};
+        QTest::newRow("daily") << "daily" << "IX" << false << "Statystyka dzienna - IX"
+            << QStringList{"SP1 1a|4|2,00|1|3|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|4|1,33|- - -|3|1",
+                           "Nauczyciele|0|0,00|- - -|0|0", "Razem|4|1,00|- - -|3|1"};
+        QTest::newRow("daily readers") << "dailyReaders" << "IX" << false << "Statystyka dzienna - IX"
+            << QStringList{"SP1 1a|3|1,50|1|2|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|3|1,00|- - -|2|1",
+                           "Nauczyciele|0|0,00|- - -|0|0", "Razem|3|0,75|- - -|2|1"};
+        QTest::newRow("terms") << "terms" << "" << false << "Statystyka okresowa"
+            << QStringList{"SP1 1a|5|2,50|1|0|0,00|2|5|2,50|1|4|1|0", "SP1 2b|0|0,00|2|1|1,00|1|1|1,00|2|0|0|1",
+                           "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|6|2,00|- - - - -|4|1|1",
+                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
+                           "Razem|6|1,50|- - - - -|1|0,25|- - - - -|7|1,75|- - - - -|4|1|1"};
+        QTest::newRow("terms, books only") << "terms" << "" << true << "Statystyka okresowa"
+            << QStringList{"SP1 1a|4|2,00|1|0|0,00|2|4|2,00|1|4|0|0", "SP1 2b|0|0,00|2|1|1,00|1|1|1,00|2|0|0|1",
+                           "Uczniowie|4|1,33|- - - - -|1|0,33|- - - - -|5|1,67|- - - - -|4|0|1",
+                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
+                           "Razem|5|1,25|- - - - -|1|0,25|- - - - -|6|1,50|- - - - -|4|0|1"};
+        QTest::newRow("reading room") << "readingRoom" << "Rok" << false << "Statystyka - Rok"
+            << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
+        QTest::newRow("structure") << "structure" << "Rok" << false
+            << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
+            << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
+        QTest::newRow("structure, books only") << "structure" << "Rok" << true
+            << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027" << QStringList{"lektury|3|50,0%", "Inne|3|50,0%"};
+        QTest::newRow("class structure") << "classStructure" << "IX" << false << "Struktura wypożyczeń klasy 'SP1 1a' w IX 2026"
+            << QStringList{"lektury|2|50,0%", "Inne|2|50,0%"};
+        QTest::newRow("levels") << "levels" << "Rok" << false << "Średnia wypożyczeń poziomów klas - wszystkie szkoły w roku 2026-2027"
+            << QStringList{"1|4|2,00", "2|1|1,00", "3|0|0,00", "4|0|0,00", "5|0|0,00", "6|0|0,00", "7|0|0,00", "8|0|0,00"};
+        QTest::newRow("classes") << "classes" << "Rok" << false << "Średnia wypożyczeń - wszystkie szkoły w roku 2026-2027"
+            << QStringList{"SP1 1a|5|2,50", " N|1|1,00", "SP1 2b|1|1,00"};
+        QTest::newRow("classes of a school") << "schoolClasses" << "S. I" << false << "Średnia wypożyczeń w szkole SP1 w I semestrze 2026-2027"
+            << QStringList{"1a|5|2,50"};
+        QTest::newRow("best readers") << "best" << "Rok" << false << "Najlepsi czytelnicy - wszystkie szkoły w roku 2026-2027"
+            << QStringList{"Ala X, SP1 1a|3", "Bob X, SP1 1a|1", "Cel X, SP1 2b|1"};
+        QTest::newRow("class readers") << "classReaders" << "S. II" << false << "Czytelnicy w klasie 'SP1 1a' w II semestrze 2026-2027"
+            << QStringList{"Ala X|3|0", "Bob X|1|0"};
+        QTest::newRow("all readers") << "allReaders" << "" << false << "Liczba czytelników i aktualnie wypożyczonych woluminów dnia 2027-01-10"
+            << QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|1", "Nauczyciele|1|1|1|1", "Razem|4|2|5|7"};
+        QTest::newRow("pupils") << "pupils" << "" << false
+            << "Liczba uczniów i aktualnie wypożyczonych woluminów w szkole SP1 dnia 2027-01-10"
+            << QStringList{"SP1 1a|2|1|3|3|0|5|5|0", "SP1 2b|1|0|1|0|1|1|0|1", "Razem|3|1|4|3|1|6|5|1"};
+        QTest::newRow("teachers") << "teachers" << "" << false << "Liczba nauczycieli i aktualnie wypożyczonych woluminów dnia 2027-01-10"
+            << QStringList{"Nauczyciele|1|1|1|1"};
+    }
+
+    void tables()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, entry);
+        QFETCH(bool, noPeriodicals);
+        QFETCH(QStringList, rows);
+        TestMessageBoxes boxes;
+        CStatsData d;
+        d.LoadVisitMonths();
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        t.m_noPeriodicals = noPeriodicals;
+        t.m_classKey = QStringLiteral("SP1 1a");
+        t.m_school = QStringLiteral("SP1");
+        t.m_groupEntries = QStringList{"Uczniowie", "Nauczyciele", "Wszyscy czytelnicy"};
+        const bool daily = kind == "daily" || kind == "dailyReaders";
+        t.FillPeriodList(!daily);
+        if (!entry.isEmpty())
+            Select(t, entry);
+        const QHash<QString, std::function<void()>> build = {
+            {"synthetic", [&] { t.BuildSynthetic(); }},
+            {"daily", [&] { t.BuildDaily(); }},
+            {"dailyReaders", [&] { t.BuildDailyReaders(); }},
+            {"terms", [&] { t.BuildTermStatistics(); }},
+            {"readingRoom", [&] { t.BuildReadingRoomVisits(); }},
+            {"structure", [&] { t.BuildLoanStructure(CStatsTables::AllScope); }},
+            {"classStructure", [&] { t.BuildLoanStructure(CStatsTables::ClassScope); }},
+            {"levels", [&] { t.BuildLevelAverages(false); }},
+            {"classes", [&] { t.BuildClassAverages(false); }},
+            {"schoolClasses", [&] { t.BuildClassAverages(true); }},
+            {"best", [&] { t.BuildBestReaders(CStatsTables::AllScope); }},
+            {"classReaders", [&] { t.BuildClassReaderList(); }},
+            {"allReaders", [&] { t.m_groupIndex = 2; t.BuildReaderCounts(); }},
+            {"pupils", [&] { t.m_groupIndex = 0; t.BuildReaderCounts(); }},
+            {"teachers", [&] { t.m_groupIndex = 1; t.BuildReaderCounts(); }},
+        };
+        QVERIFY(build.contains(kind));
+        build.value(kind)();
+        QCOMPARE(boxes.count(), 0);
+        QTEST(grid.m_Title, "title");
+        QCOMPARE(Table(grid).mid(1), rows);
+    }
+
+    void tenBestReaders()
+    {
+        // Eleven pupils of a class 3c with 1 .. 11 loans in March.
+        QVERIFY(f.db->exec(QStringLiteral(
+            "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) SELECT 'P' || i, 'X', 'P' || lpad(i::text, 2, '0'), '3c', 'SP1' "
+            "FROM generate_series(1, 11) i; "
+            "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) SELECT c.ID, %1, '2027-03-0' || (1 + k % 9) FROM uCZYTL c "
+            "JOIN generate_series(1, 11) k ON k <= substr(c.NAZIM, 2)::int WHERE c.KLASA = '3c'").arg(f.setBook)));
+        CStatsData d;
+        d.LoadVisitMonths();
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(true);
+        Select(t, "Rok");
+        t.m_school = QStringLiteral("SP1");
+        t.m_level = QStringLiteral("3");
+        t.BuildBestReaders(CStatsTables::LevelScope);
+        QCOMPARE(grid.GetRowCount(), 11);
+        QCOMPARE(Row(grid, 1), QStringLiteral("P11, SP1 3c|11"));
+        QCOMPARE(Row(grid, 10), QStringLiteral("P02, SP1 3c|2"));
+        QCOMPARE(grid.m_Title, QStringLiteral("Najlepsi czytelnicy poziomu '3' w roku 2026-2027"));
+        QVERIFY(f.db->exec("DELETE FROM uSTWYP WHERE CZ_ID IN (SELECT ID FROM uCZYTL WHERE KLASA='3c'); "
+                           "DELETE FROM uCZYTL WHERE KLASA='3c'"));
+    }
+
+    void quantitiesOfOneSchool()
+    {
+        // A second school: the table of a school lists that school's classes only.
+        const int eva = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Ewa', 'X', 'Ewa X', '1a', 'SP2') "
+                                     "RETURNING ID").toInt();
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-11-03')")
+                               .arg(eva).arg(f.setBook)));
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        t.m_groupEntries = QStringList{"SP1", "SP2", "Nauczyciele", "Wszyscy czytelnicy"};
+        t.m_groupIndex = 1;
+        t.BuildReaderCounts();
+        QCOMPARE(grid.m_Title, QStringLiteral("Liczba uczniów i aktualnie wypożyczonych woluminów w szkole SP2 dnia 2027-01-10"));
+        QCOMPARE(grid.GetRowCount(), 3);
+        QCOMPARE(Row(grid, 1), QStringLiteral("SP2 1a|1|0|1|1|0|1|1|0"));
+        QCOMPARE(Row(grid, 2), QStringLiteral("Razem|1|0|1|1|0|1|1|0"));
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(eva)));
+    }
+
+    void headersOfTheTermTable()
+    {
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.BuildTermStatistics();
+        QCOMPARE(Row(grid, 0), QStringLiteral("Klasa|S.I Suma|S.I Śr.|S.I Poz.|S.II Suma|S.II Śr.|S.II Poz.|R.S. Suma|"
+                                              "R.S. Śr.|R.S. Poz.|09|10|02"));
+        f.settings.m_nSchoolYearScheme = 1;
+        CStatsData d3;
+        CStatsTables t3(d3, grid);
+        t3.BuildTermStatistics();
+        QCOMPARE(grid.GetText(13, 0), QStringLiteral("09"));
+        QCOMPARE(grid.GetText(7, 0), QStringLiteral("S.III Suma"));
+    }
+
+    void chartsFollowTheGroupTables()
+    {
+        CStatsData d;
+        d.LoadVisitMonths();
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(true);
+        Select(t, "Rok");
+        t.BuildLoanStructure(CStatsTables::AllScope);
+        QCOMPARE(grid.GetChartData().GetCount(), 3);
+        QCOMPARE(grid.GetChartData().GetTotal(), 8);
+        // The tables over time leave the chart of the table before them.
+        t.BuildSynthetic();
+        QCOMPARE(grid.GetChartData().GetCount(), 3);
+    }
+
+    void failedCountShowsTheMessage()
+    {
+        CStatsData d;
+        TestMessageBoxes boxes;
+        QCOMPARE(d.GetSQLInt("SELECT nothing FROM nowhere"), CStatsData::NoRow);
+        QVERIFY(boxes.anyContains("CUDS:GetSQLInt() Open() Error"));
+    }
+
+    void dialogOffersTheKinds()
+    {
+        CStatsDlg::RepositoryPresent() = [] { return false; };
+        {
+            CStatsDlg dlg(nullptr);
+            QCOMPARE(dlg.m_kindList->count(), 9);
+            QVERIFY(dlg.m_ok->isEnabled());
+            dlg.SelectKind(CStatsDlg::Quantities);
+            QCOMPARE(dlg.m_groupList->currentText(), QStringLiteral("Wszyscy czytelnicy"));
+            QVERIFY(!dlg.m_periodList->isVisibleTo(&dlg));
+            dlg.SelectKind(CStatsDlg::Whole);
+            QCOMPARE(dlg.m_periodList->count(), 6);
+            QCOMPARE(dlg.m_subKindList->count(), 5);
+            TestMessageBoxes boxes;
+            // A table by reader groups charts its rows; the view list switches the grid's view.
+            dlg.m_periodList->setCurrentIndex(5);
+            dlg.m_subKindList->setCurrentIndex(2);
+            dlg.OnOK();
+            QCOMPARE(dlg.Grid()->m_Title, QStringLiteral("Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"));
+            dlg.m_viewList->setCurrentIndex(2);
+            dlg.OnViewChange();
+            QCOMPARE(dlg.Grid()->GetViewMode(), int(CVEYStatGrid::PieView));
+            QCOMPARE(dlg.Grid()->GetChartData().GetCount(), 3);
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            QCOMPARE(dlg.Grid()->GetViewMode(), int(CVEYStatGrid::TableView));
+            dlg.OnOK();
+            QCOMPARE(dlg.Grid()->GetText(2, 13), QStringLiteral("6"));
+            QVERIFY(dlg.m_export->isEnabled());
+            // Changing only the day of a date leaves the period list.
+            dlg.SelectKind(CStatsDlg::Daily);
+            QCOMPARE(dlg.m_periodList->count(), 3);
+            dlg.m_dates[3]->setDate(QDate(2027, 6, 20));
+            QCOMPARE(dlg.m_periodList->count(), 3);
+            // Moving the year start to October drops September from the months.
+            dlg.m_dates[0]->setDate(QDate(2026, 10, 1));
+            QCOMPARE(dlg.m_periodList->count(), 2);
+        }
+        // Without classes only the synthetic, daily and term statistics are offered.
+        QVERIFY(f.db->exec("UPDATE uCZYTL SET V=0"));
+        CStatsDlg dlg(nullptr);
+        QCOMPARE(dlg.m_kindList->count(), 3);
+        QCOMPARE(dlg.m_kindList->itemText(2), QStringLiteral("Okresowa"));
+        CStatsDlg::RepositoryPresent() = [] { return true; };
+        CStatsDlg withRepo(nullptr);
+        QCOMPARE(withRepo.m_kindList->count(), 5);
+        QCOMPARE(withRepo.m_kindList->itemText(4), QStringLiteral("Ilościowa Repo"));
+        CStatsDlg::RepositoryPresent() = [] { return false; };
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=1 WHERE ID<>%1").arg(f.dan)));
+    }
+
+    void printsAndExportsTheTable()
+    {
+        QTemporaryDir dir;
+        PrintTest::UsePdfPrinter();
+        CVEYPrinter printer;
+        CStatsDlg dlg(&printer);
+        dlg.SelectKind(CStatsDlg::Synthetic);
+        TestMessageBoxes boxes;
+        dlg.OnOK();
+        QCOMPARE(dlg.m_print->isEnabled(), printer.IsPrinterSelected());
+        QVERIFY(printer.PageSetup(true, false));
+        dlg.PreparePrintout();
+        const QString pdf = dir.filePath("stat.pdf");
+        PrintTest::PrintTo(pdf);
+        QVERIFY(printer.PrintDoc());
+        CVEYPrinter::SetPrintDialogHook({});
+        const QString text = PrintTest::PdfText(pdf, 1);
+        QVERIFY2(text.contains("Statystyka syntetyczna"), qPrintable(text));
+        QVERIFY(text.contains(QRegularExpression("Razem\\s+5\\s+6\\s+1,50\\s+2\\s+1")));
+        // The spreadsheet export writes the table's cells.
+        const QString xlsx = dir.filePath("stat.xlsx");
+        QVERIFY(COfficeExport::WriteXlsx(xlsx, COfficeExport::GridCells(*dlg.Grid())));
+        const QByteArray strings = PrintTest::ZipEntry(xlsx, "xl/sharedStrings.xml");
+        QVERIFY(strings.contains("Średnia dzienna"));
+        QVERIFY(strings.contains("Razem"));
+    }
+
+    void noVisitsNoComputing()
+    {
+        QVERIFY(f.db->exec("DELETE FROM uODW"));
+        CStatsDlg::RepositoryPresent() = [] { return false; };
+        CStatsDlg dlg(nullptr);
+        QVERIFY(!dlg.m_ok->isEnabled());
+        QVERIFY(!dlg.m_print->isEnabled());
+        QVERIFY(!dlg.m_export->isEnabled());
+        QVERIFY(f.addVisits());
+    }
+};
+
+QTEST_MAIN(TestStats)
+#include "tst_stats.moc"
