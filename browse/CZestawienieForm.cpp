@@ -81,6 +81,19 @@ CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection, 
             RecordFromRow();
         UpdateButtons();
     });
+    // A header click sorts by that column, ascending; a double click turns the direction.
+    m_grid->m_headerClick = true;
+    connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int, CVEYGrid*) {
+        if (m_grid->m_selectedHeader < 0)
+            return;
+        m_grid->m_sortColumn = m_grid->m_selectedHeader;
+        m_grid->m_ascending = true;
+        Reopen();
+    });
+    connect(m_grid, &CVEYGrid::HeaderDblClk, this, [this](int, CVEYGrid*) {
+        m_grid->m_ascending = !m_grid->m_ascending;
+        Reopen();
+    });
     StatementRefresh& refresh = StatementRefresh::Instance();
     if (m_bank) {
         connect(&refresh, &StatementRefresh::refreshBankStatements, this, [this](int statementId, int) {
@@ -198,6 +211,11 @@ void CZestawienieForm::resizeEvent(QResizeEvent* event)
 void CZestawienieForm::ShowList()
 {
     m_level = 0;
+    // The list is rebuilt: a saved list state is dropped.
+    if (m_viewPushed) {
+        m_viewPushed = false;
+        m_grid->PopView(false);
+    }
     if (m_grid->IsOpen())
         m_grid->Close(true);
     const GridQuery q = ListQuery();
@@ -218,8 +236,15 @@ void CZestawienieForm::ShowList()
 
 void CZestawienieForm::ShowContents()
 {
-    if (m_level == 0)
+    if (m_level == 0) {
         m_wordAtEntry = m_docTypeWord;
+        // The library window keeps the list's state (query, columns, search text, position) to come back
+        // to; the bank window rebuilds its list each time.
+        if (!m_bank && m_grid->IsOpen()) {
+            m_grid->PushView(true);
+            m_viewPushed = true;
+        }
+    }
     m_level = 1;
     if (m_grid->IsOpen())
         m_grid->Close(true);
@@ -248,7 +273,15 @@ void CZestawienieForm::BackToList()
     if (m_level == 0)
         return;
     const QString name = Holder().GetRecordName();
-    ShowList();
+    if (m_viewPushed && m_docTypeWord == m_wordAtEntry) {
+        m_viewPushed = false;
+        m_level = 0;
+        m_grid->PopView(true);
+        UpdateTitle();
+        UpdateButtons();
+    } else {
+        ShowList();
+    }
     SeekName(name);
 }
 

@@ -85,6 +85,7 @@ private:
     int m_docTypeWord = 111111111;
     int m_wordAtEntry = 111111111;
     bool m_initialised = false;
+    bool m_viewPushed = false;
     CVEYGrid* m_grid = nullptr;
     std::unique_ptr<CVEYPrinter> m_printer;
     QToolBar* m_toolBar = nullptr;

@@ -26,6 +26,8 @@ protected:
     }
 
     virtual void Prepare() {}
+    // Whether the test function about to run needs a description bank as well.
+    virtual bool NeedsBank() const { return true; }
 
 private slots:
     void initTestCase()
@@ -36,9 +38,11 @@ private slots:
     void init()
     {
         m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
         QVERIFY(m_db->ok());
-        QVERIFY(m_bank->ok());
+        if (NeedsBank()) {
+            m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+            QVERIFY(m_bank->ok());
+        }
         Prepare();
     }
     void cleanup()

@@ -9,16 +9,45 @@
 class TestStatementHolders : public BrowseTestCase {
     Q_OBJECT
 
+    bool NeedsBank() const override
+    {
+        const QByteArray f = QTest::currentTestFunction();
+        return f.startsWith("bank") || f.startsWith("special");
+    }
+
     void Prepare() override
     {
         QVERIFY(m_db->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES "
                            "(1, 11, 'Alfa', 'Kowalski'), (2, 11, 'Beta', 'Nowak'), (3, 21, 'Gamma', 'Zieliński'), "
                            "(4, 61, 'Delta', 'Adamski')"));
-        QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_PRZEJ) VALUES "
+        if (m_bank)
+            QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_PRZEJ) VALUES "
                              "(10, 61, 'Karta A', 0), (11, 62, 'Karta B', 0), (12, 11, 'Książka', 0), (13, 61, 'Karta C', 1)"));
     }
 
+    static QString FunctionText(const QString& file, const QString& name)
+    {
+        QFile f(QStringLiteral(VEY_SOURCE_DIR "/sql/") + file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        const QString script = QString::fromUtf8(f.readAll());
+        const qsizetype start = script.indexOf(QStringLiteral("CREATE FUNCTION %1(").arg(name));
+        const qsizetype end = start < 0 ? -1 : script.indexOf(QLatin1String("\n$$;"), start);
+        return end < 0 ? QString() : script.mid(start, end - start);
+    }
+
 private slots:
+    // The library and the bank run the same statement procedures.
+    void proceduresSharedByLibraryAndBank()
+    {
+        for (const char* name : {"vey_zestawienie_zrodlo_ok", "vey_zestawienie_add_all", "vey_zestawienie_add_all_check",
+                                 "vey_zestawienie_remove_all", "vey_zestawienie_remove_all_check"}) {
+            const QString library = FunctionText(QStringLiteral("vey2000.sql"), QLatin1String(name));
+            QVERIFY2(!library.isEmpty(), name);
+            QCOMPARE(FunctionText(QStringLiteral("vey2000_bank.sql"), QLatin1String(name)), library);
+        }
+    }
+
     void captions_data()
     {
         QTest::addColumn<QString>("selected");
