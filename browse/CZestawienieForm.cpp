@@ -14,10 +14,13 @@
 #include "db/VeyMessageBox.h"
 #include "ui/COfficeExportDlg.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridColumn.h"
+#include "ui/ListIcons.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -187,6 +190,12 @@ void CZestawienieForm::showEvent(QShowEvent* event)
         m_initialised = true;
         if (CProgramSettings* s = VeyApp().m_settings)
             s->SetDlgFont(this);
+        // The window takes 15/16 of the main window's work area in width and 9/10 in height, centred.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
+            const QSize area = sub->mdiArea()->viewport()->size();
+            sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
+            sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
+        }
         ShowList();
     }
     QWidget::showEvent(event);
@@ -255,6 +264,14 @@ void CZestawienieForm::ShowContents()
     m_grid->m_filter = q.filter;
     m_grid->m_orderBy.clear();
     m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
+    // The type as the icon of its document kind, from the column "(opis_typ / 10)+1".
+    CVEYGridColumn& type = m_grid->m_columns[0];
+    type.m_iconColumn = true;
+    type.m_iconSourceColumn = m_bank ? 8 : 9;
+    LoadListIcons(type.m_icons, false);
+    type.m_iconMap.clear();
+    for (int v = 2; v <= 10; ++v)
+        type.m_iconMap.insert(v, v - 2);
     m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
     m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
     m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);

@@ -270,6 +270,27 @@ private slots:
         QVERIFY2(boxes.anyContains("Nie można utworzyć zestawienia 'Usunięte opisy'! (ZESTB_003)"), qPrintable(boxes.texts().join(" | ")));
     }
 
+    // Without the bank the bank holder is linked to nothing.
+    void bankHolderUnlinkedWithoutBank()
+    {
+        writeIni();
+        writeReviver("refuse");
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc, {qMakePair(QStringLiteral("VEY2000"), m_main->name()),
+                                              qMakePair(QStringLiteral("VEY2000_BANK"), QStringLiteral("vey_no_such_bank"))}));
+        auto restore = qScopeGuard([this] { writeOdbc(true); });
+        VeyApp().m_bankConnection.Close();
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        app.m_sqlUser = qEnvironmentVariable("PGUSER");
+        app.m_sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        app.m_programFolder = m_program + QLatin1Char('/');
+        app.m_selectedBankStatement.SetConnection(&VeyApp().m_bankConnection);
+        app.m_selectedBankStatement.SetBankLink(&VeyApp().m_mainConnection);
+        QVERIFY(!app.ConnectBank());
+        QCOMPARE(app.m_selectedBankStatement.GetConnection(), nullptr);
+        QCOMPARE(app.m_selectedBankStatement.GetBankLink(), nullptr);
+    }
+
     // What the connection phase writes back after a login typed in the dialog: the program's own login,
     // never the server's administrator or any other superuser; a repository password typed into the INI
     // file in clear is rewritten protected.
