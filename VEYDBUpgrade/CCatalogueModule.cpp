@@ -2,86 +2,30 @@
 
 #include "db/Logger.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 namespace {
 
-// The statement procedures take a table or view that has an opis_id column and a condition on it. The
-// table comes only from the fixed list below; a condition holding a statement separator outside its
-// quoted literals is refused.
-const char* const kSourceCheck = R"SQL(
-    IF lower(COALESCE(o_table, '')) !~ '^(opis|opis_temp(_[a-z0-9_]+)?|opis_wst_hos|k_hasla|k_tytul|k_seria|k_ukd|k_slowa|k_zestaw)$'
-       OR regexp_replace(COALESCE(o_where, ''), '''([^'']|'''')*''', '', 'g') LIKE '%;%' THEN
-        RAISE NOTICE 'vey_zestawienie: niedozwolone źródło %', o_table;
-        RETURN %1;
-    END IF;)SQL";
-
-QString SourceCheck(const char* refusal)
+// The statement procedures have one source: the schema script of a new database (sql/vey2000.sql,
+// built into the library). A step installs exactly the text a new database gets, as CREATE OR REPLACE.
+QString ScriptFunction(const QString& name)
 {
-    return QString::fromUtf8(kSourceCheck).arg(QLatin1String(refusal));
-}
-
-QString AddAll()
-{
-    return QStringLiteral(R"SQL(CREATE FUNCTION vey_zestawienie_add_all(o_table varchar, o_where varchar, zest_id integer) RETURNS integer
-LANGUAGE plpgsql
-AS $$
-BEGIN%1
-    BEGIN
-        EXECUTE format('INSERT INTO wyst_zst (wst_opis_id, wst_zst_id) SELECT DISTINCT opis_id, $1 FROM %I WHERE (%s) '
-                       'AND opis_id NOT IN (SELECT k.opis_id FROM k_zestaw k WHERE k.wst_zst_id = $1)',
-                       lower(o_table), o_where) USING zest_id;
-    EXCEPTION WHEN OTHERS THEN
-        RETURN 1;
-    END;
-    RETURN 0;
-END
-$$)SQL")
-        .arg(SourceCheck("1"));
-}
-
-QString AddAllCheck()
-{
-    return QStringLiteral(R"SQL(CREATE FUNCTION vey_zestawienie_add_all_check(o_table varchar, o_where varchar, zest_id integer, OUT retcount integer)
-LANGUAGE plpgsql
-AS $$
-BEGIN%1
-    EXECUTE format('SELECT count(DISTINCT opis_id) FROM %I WHERE (%s) '
-                   'AND opis_id NOT IN (SELECT k.opis_id FROM k_zestaw k WHERE k.wst_zst_id = $1)',
-                   lower(o_table), o_where) INTO retcount USING zest_id;
-END
-$$)SQL")
-        .arg(SourceCheck(""));
-}
-
-QString RemoveAll()
-{
-    return QStringLiteral(R"SQL(CREATE FUNCTION vey_zestawienie_remove_all(o_table varchar, o_where varchar, zest_id integer) RETURNS integer
-LANGUAGE plpgsql
-AS $$
-BEGIN%1
-    BEGIN
-        EXECUTE format('DELETE FROM wyst_zst WHERE wst_zst_id = $1 AND wst_opis_id IN (SELECT opis_id FROM %I WHERE (%s))',
-                       lower(o_table), o_where) USING zest_id;
-    EXCEPTION WHEN OTHERS THEN
-        RETURN 1;
-    END;
-    RETURN 0;
-END
-$$)SQL")
-        .arg(SourceCheck("1"));
-}
-
-QString RemoveAllCheck()
-{
-    return QStringLiteral(R"SQL(CREATE FUNCTION vey_zestawienie_remove_all_check(o_table varchar, o_where varchar, zest_id integer, OUT retcount integer)
-LANGUAGE plpgsql
-AS $$
-BEGIN%1
-    EXECUTE format('SELECT count(*) FROM %I WHERE (%s) '
-                   'AND opis_id IN (SELECT w.wst_opis_id FROM wyst_zst w WHERE w.wst_zst_id = $1)',
-                   lower(o_table), o_where) INTO retcount USING zest_id;
-END
-$$)SQL")
-        .arg(SourceCheck(""));
+    static const QString script = [] {
+        QFile f(QStringLiteral(":/upgrade-schema/vey2000.sql"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    const QRegularExpression head(QStringLiteral("^CREATE FUNCTION %1\\(").arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = head.match(script);
+    if (!m.hasMatch())
+        return QString();
+    // The body is dollar-quoted; the statement ends with the line "$$;".
+    const qsizetype end = script.indexOf(QLatin1String("\n$$;"), m.capturedStart());
+    if (end < 0)
+        return QString();
+    const QString text = script.mid(m.capturedStart(), end + 3 - m.capturedStart());
+    return QStringLiteral("CREATE OR REPLACE") + text.mid(int(qstrlen("CREATE")));
 }
 
 // The stocktaking procedures of the old storage in the form this version leaves; the main program
@@ -214,7 +158,7 @@ $$)SQL";
 
 QStringList CCatalogueModule::ProcedureNames()
 {
-    return {QStringLiteral("vey_zestawienie_add_all"),    QStringLiteral("vey_zestawienie_add_all_check"),
+    return {QStringLiteral("vey_zestawienie_zrodlo_ok"),  QStringLiteral("vey_zestawienie_add_all"),    QStringLiteral("vey_zestawienie_add_all_check"),
             QStringLiteral("vey_zestawienie_remove_all"), QStringLiteral("vey_zestawienie_remove_all_check"),
             QStringLiteral("vey_skontrum_init"),          QStringLiteral("vey_skontrum_end"),
             QStringLiteral("vey_skontrum_unend"),         QStringLiteral("vey_skontrum_del"),
@@ -223,14 +167,8 @@ QStringList CCatalogueModule::ProcedureNames()
 
 QString CCatalogueModule::ProcedureSql(const QString& name)
 {
-    if (name == QLatin1String("vey_zestawienie_add_all"))
-        return AddAll();
-    if (name == QLatin1String("vey_zestawienie_add_all_check"))
-        return AddAllCheck();
-    if (name == QLatin1String("vey_zestawienie_remove_all"))
-        return RemoveAll();
-    if (name == QLatin1String("vey_zestawienie_remove_all_check"))
-        return RemoveAllCheck();
+    if (name.startsWith(QLatin1String("vey_zestawienie_")))
+        return ScriptFunction(name);
     if (name == QLatin1String("vey_skontrum_init"))
         return QString::fromUtf8(kSkontrumInit);
     if (name == QLatin1String("vey_skontrum_end"))
@@ -254,6 +192,7 @@ int CCatalogueModule::Upgrade101to102()
     if (!BeginTrans())
         return -1;
     const QStringList statements{
+        ProcedureSql(QStringLiteral("vey_zestawienie_zrodlo_ok")),
         DropProcedure(QStringLiteral("vey_zestawienie_add_all")),
         ProcedureSql(QStringLiteral("vey_zestawienie_add_all")),
         DropProcedure(QStringLiteral("vey_zestawienie_add_all_check")),

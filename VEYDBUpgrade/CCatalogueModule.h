@@ -9,13 +9,14 @@ public:
     using CUpgradeModule::CUpgradeModule;
 
     // Runs in the connection's transaction and ends it: commits and returns 1, or rolls back and returns
-    // -n when the n-th of its seven statements failed.
+    // -n when the n-th of its eight statements failed.
     int Upgrade101to102();
 
-    // Drops and creates the nine procedures; the first negative statement result, or 1.
+    // Drops and creates the ten procedures; the first negative statement result, or 1.
     int Upgrade102to103();
 
-    // CREATE FUNCTION texts of the procedures this library installs.
+    // CREATE FUNCTION texts of the procedures this library installs; the statement procedures come from
+    // the schema script of a new database, as CREATE OR REPLACE.
     static QString ProcedureSql(const QString& name);
     static QStringList ProcedureNames();
 };

@@ -59,16 +59,20 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     bool ok = false;
     const QStringList missing = r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
                                                       "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer)"),
+                                                      "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
+                                                      "CAST(to_regclass('opis_z_banku') IS NULL AS integer)"),
                                        &ok)
                                     .value(0);
-    if (!ok || missing.size() != 3)
+    if (!ok || missing.size() != 4)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
     // The lending desk's guards: one loan per book copy, one PESEL and one barcode per active reader.
     const bool loanGuards = missing[2] == QLatin1String("1");
-    if (!history && !nameKey && !loanGuards)
+    // The statements: the take-over key table, links that go with their statement, names unique in any
+    // letter case (passed over where two statements share a name) and the statement procedures.
+    const bool statements = missing[3] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards && !statements)
         return 1;
     if (!r.Begin())
         return -1;
@@ -89,6 +93,18 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
              r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uCZYTL_KOD_V")))) &&
              r.ReplaceTrigger(QStringLiteral("trig_wypoz")) &&
              r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_uWYPOZ_WOL_CZ"))));
+    if (ok && statements) {
+        ok = r.Exec(IfNotExists(SchemaObjects::Table(QStringLiteral("OPIS_Z_BANKU")))) &&
+             r.Exec(QStringLiteral("ALTER TABLE WYST_ZST DROP CONSTRAINT IF EXISTS FK_WYST_ZST_ZESTAW")) &&
+             r.ExecPassOver(QStringLiteral("ALTER TABLE WYST_ZST ADD CONSTRAINT FK_WYST_ZST_ZESTAW FOREIGN KEY (WST_ZST_ID) "
+                                           "REFERENCES ZESTAW (ZST_ID) ON DELETE CASCADE")) &&
+             r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_ZST_NAZWA")) &&
+             r.ExecPassOver(SchemaObjects::Index(QStringLiteral("IX_ZST_NAZWA")));
+        for (const char* f : {"vey_zestawienie_zrodlo_ok", "vey_zestawienie_add_all", "vey_zestawienie_add_all_check",
+                              "vey_zestawienie_remove_all", "vey_zestawienie_remove_all_check"})
+            ok = ok && r.Exec(QStringLiteral("CREATE OR REPLACE") +
+                              SchemaObjects::Function(QString::fromLatin1(f)).mid(int(qstrlen("CREATE"))));
+    }
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

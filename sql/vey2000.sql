@@ -304,16 +304,28 @@ CREATE TABLE ZESTAW (
     ZST_WWW    integer NOT NULL DEFAULT 0,
     CONSTRAINT PK_ZESTAW PRIMARY KEY (ZST_ID)
 );
-CREATE INDEX IX_ZST_NAZWA ON ZESTAW (ZST_NAZWA);
+-- A name is unique in any letter case (citext).
+CREATE UNIQUE INDEX IX_ZST_NAZWA ON ZESTAW (ZST_NAZWA);
 
+-- A statement's links go with it.
 CREATE TABLE WYST_ZST (
     WST_ZST_ID   integer NOT NULL,
     WST_OPIS_ID  integer NOT NULL,
-    CONSTRAINT FK_WYST_ZST_ZESTAW FOREIGN KEY (WST_ZST_ID) REFERENCES ZESTAW (ZST_ID),
+    CONSTRAINT FK_WYST_ZST_ZESTAW FOREIGN KEY (WST_ZST_ID) REFERENCES ZESTAW (ZST_ID) ON DELETE CASCADE,
     CONSTRAINT FK_WYST_ZST_OPIS FOREIGN KEY (WST_OPIS_ID) REFERENCES OPIS (OPIS_ID)
 );
 CREATE UNIQUE INDEX IX_OPISZST_ID ON WYST_ZST (WST_ZST_ID, WST_OPIS_ID);
 CREATE INDEX IX_WYST_ZST_OPIS ON WYST_ZST (WST_OPIS_ID);
+
+-- Descriptions taken over from the description bank: one row per bank description, written in the
+-- transaction that saves its catalogue copy. A repeated take-over of the same bank description finds
+-- the row and saves nothing; the row goes with the catalogue description.
+CREATE TABLE OPIS_Z_BANKU (
+    OZB_BANK_ID  integer NOT NULL,
+    OZB_OPIS_ID  integer NOT NULL,
+    CONSTRAINT PK_OPIS_Z_BANKU PRIMARY KEY (OZB_BANK_ID),
+    CONSTRAINT FK_OPIS_Z_BANKU_OPIS FOREIGN KEY (OZB_OPIS_ID) REFERENCES OPIS (OPIS_ID) ON DELETE CASCADE
+);
 
 -- Work table of the statement procedures.
 CREATE TABLE OPIS_TEMP (
@@ -1339,6 +1351,127 @@ SELECT o.OPIS_TYP / 10 - 1 AS typ2,
   JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID
   JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID
   JOIN KSIEGA_INW k ON k.KSINW_ID = z.ZAS_KSINW_ID;
+GO
+
+-- Statement procedures. They take the table or view of a window's grid and its condition. The table
+-- comes only from the fixed list below; the condition is accepted only in the form the program's
+-- condition builder writes: quoted literals, numbers, the columns of that table or view, comparison and
+-- arithmetic operators, parentheses, AND, OR, NOT, LIKE, IN, IS NULL, BETWEEN, lower(), upper() and
+-- casts to text or integer. Anything else (a function, a subquery, a comment, a second statement) is
+-- refused before any dynamic statement is built.
+CREATE FUNCTION vey_zestawienie_zrodlo_ok(o_table varchar, o_where varchar) RETURNS boolean
+LANGUAGE plpgsql STABLE
+AS $$
+DECLARE
+    v_table text := lower(btrim(COALESCE(o_table, '')));
+    v_rest  text := COALESCE(o_where, '');
+    v_tok   text;
+    v_word  text;
+    v_m     text[];
+BEGIN
+    IF v_table NOT IN ('opis', 'opis_temp', 'opis_wst_hos', 'k_hasla', 'k_tytul', 'k_seria', 'k_ukd', 'k_slowa',
+                       'k_isbn', 'k_sysnumer', 'k_zestaw') OR to_regclass(v_table) IS NULL THEN
+        RETURN false;
+    END IF;
+    IF regexp_replace(v_rest, '''([^'']|'''')*''', '', 'g') ~ '(--|/\*|;|"|\$|\\|\[)' THEN
+        RETURN false;
+    END IF;
+    LOOP
+        v_rest := ltrim(v_rest, E' \t\r\n');
+        EXIT WHEN v_rest = '';
+        v_m := regexp_match(v_rest, '^(''(?:[^'']|'''')*''|[0-9]+(?:\.[0-9]+)?|[A-Za-z_][A-Za-z_0-9]*(?:\.[A-Za-z_][A-Za-z_0-9]*)?|<>|<=|>=|!=|::|[-=<>(),+*/%])');
+        IF v_m IS NULL THEN
+            RETURN false;
+        END IF;
+        v_tok := v_m[1];
+        v_rest := substr(v_rest, length(v_tok) + 1);
+        IF v_tok ~ '^[A-Za-z_]' THEN
+            v_word := lower(regexp_replace(v_tok, '^.*\.', ''));
+            IF v_word NOT IN ('and', 'or', 'not', 'like', 'ilike', 'in', 'is', 'null', 'between', 'true', 'false',
+                              'escape', 'lower', 'upper', 'text', 'integer', 'varchar', 'citext')
+               AND NOT EXISTS (SELECT 1 FROM pg_attribute a
+                                WHERE a.attrelid = to_regclass(v_table) AND a.attnum > 0 AND NOT a.attisdropped
+                                  AND a.attname = v_word) THEN
+                RETURN false;
+            END IF;
+        END IF;
+    END LOOP;
+    RETURN true;
+END
+$$;
+
+-- Adds to the statement every description of the table that meets the condition and is not in it yet;
+-- 0 done, 1 refused or rolled back.
+CREATE FUNCTION vey_zestawienie_add_all(o_table varchar, o_where varchar, zest_id integer) RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    IF NOT vey_zestawienie_zrodlo_ok(o_table, o_where) THEN
+        RAISE WARNING 'vey_zestawienie: niedozwolone źródło %', o_table;
+        RETURN 1;
+    END IF;
+    BEGIN
+        EXECUTE format('INSERT INTO wyst_zst (wst_opis_id, wst_zst_id) SELECT DISTINCT opis_id, $1 FROM %I WHERE (%s) '
+                       'AND opis_id NOT IN (SELECT k.opis_id FROM k_zestaw k WHERE k.wst_zst_id = $1)',
+                       lower(btrim(o_table)), COALESCE(NULLIF(btrim(o_where), ''), 'true')) USING zest_id;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE WARNING 'vey_zestawienie_add_all: %', SQLERRM;
+        RETURN 1;
+    END;
+    RETURN 0;
+END
+$$;
+
+-- The number of descriptions add-all would add; -1 when the source is refused.
+CREATE FUNCTION vey_zestawienie_add_all_check(o_table varchar, o_where varchar, zest_id integer, OUT retcount integer)
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    retcount := -1;
+    IF NOT vey_zestawienie_zrodlo_ok(o_table, o_where) THEN
+        RETURN;
+    END IF;
+    EXECUTE format('SELECT count(DISTINCT opis_id) FROM %I WHERE (%s) '
+                   'AND opis_id NOT IN (SELECT k.opis_id FROM k_zestaw k WHERE k.wst_zst_id = $1)',
+                   lower(btrim(o_table)), COALESCE(NULLIF(btrim(o_where), ''), 'true')) INTO retcount USING zest_id;
+END
+$$;
+
+-- Removes from the statement the descriptions of the table that meet the condition; 0 done, 1 refused
+-- or rolled back.
+CREATE FUNCTION vey_zestawienie_remove_all(o_table varchar, o_where varchar, zest_id integer) RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    IF NOT vey_zestawienie_zrodlo_ok(o_table, o_where) THEN
+        RAISE WARNING 'vey_zestawienie: niedozwolone źródło %', o_table;
+        RETURN 1;
+    END IF;
+    BEGIN
+        EXECUTE format('DELETE FROM wyst_zst WHERE wst_zst_id = $1 AND wst_opis_id IN (SELECT opis_id FROM %I WHERE (%s))',
+                       lower(btrim(o_table)), COALESCE(NULLIF(btrim(o_where), ''), 'true')) USING zest_id;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE WARNING 'vey_zestawienie_remove_all: %', SQLERRM;
+        RETURN 1;
+    END;
+    RETURN 0;
+END
+$$;
+
+-- The number of rows of the table that meet the condition and are in the statement; -1 when refused.
+CREATE FUNCTION vey_zestawienie_remove_all_check(o_table varchar, o_where varchar, zest_id integer, OUT retcount integer)
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    retcount := -1;
+    IF NOT vey_zestawienie_zrodlo_ok(o_table, o_where) THEN
+        RETURN;
+    END IF;
+    EXECUTE format('SELECT count(*) FROM %I WHERE (%s) '
+                   'AND opis_id IN (SELECT w.wst_opis_id FROM wyst_zst w WHERE w.wst_zst_id = $1)',
+                   lower(btrim(o_table)), COALESCE(NULLIF(btrim(o_where), ''), 'true')) INTO retcount USING zest_id;
+END
+$$;
 GO
 
 -- Finish marker: the last object of the script.

@@ -10,6 +10,7 @@
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
 #include "MainFrameServices.h"
+#include "StatementWiring.h"
 #include "StatisticsWiring.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS,
                            [] { const CVEY2000App* a = CVEY2000App::Instance(); return !a || !a->m_multiUser || a->m_isAdmin; }},
                           setFactory);
+    InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -1,5 +1,6 @@
 #include "CVEY2000App.h"
 
+#include "browse/StatementHolders.h"
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
@@ -31,6 +32,7 @@ CVEY2000App::CVEY2000App()
     ctx.m_settings = &m_settings;
     ctx.m_restart = [this] { Restart(); };
     CSplashWnd::s_virtualLibraryMode = [this] { return m_settings.m_nVirtualLibrary != 0; };
+    SetStatementHolders(&m_selectedStatement, &m_selectedBankStatement);
 }
 
 CVEY2000App::~CVEY2000App()
@@ -40,6 +42,8 @@ CVEY2000App::~CVEY2000App()
         ctx.m_settings = nullptr;
     ctx.m_restart = nullptr;
     CSplashWnd::s_virtualLibraryMode = nullptr;
+    if (&LibraryStatement() == &m_selectedStatement)
+        SetStatementHolders(nullptr, nullptr);
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -257,7 +261,8 @@ bool CVEY2000App::InitApplication()
     if (!ConnectMainDatabase())
         return false;
 
-    // 20.
+    // 20. the library's statement holder works on the main connection
+    m_selectedStatement.SetConnection(&VeyApp().m_mainConnection);
     ShowStatus(true);
     CSplashWnd::SetEnabled(true);
 
@@ -344,6 +349,10 @@ bool CVEY2000App::InitApplication()
         VeyMessageBox(QStringLiteral("Błąd podczas podłączania do banku opisów!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     }
+
+    // 30. the bank's special statements
+    if (EnsureDeletedDescriptionsStatement(&VeyApp().m_bankConnection) < 0)
+        return false;
 
     // 31. the bank's version
     const int bank = UpgradeBankDatabase();

@@ -4,6 +4,7 @@
 // database server, checks the databases, logs the user in and starts the background services. Stage
 // two (InitInstance) builds the main window.
 
+#include "browse/CSelectedBankStatement.h"
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
 #include "LoginLibrary.h"
@@ -94,6 +95,12 @@ public:
     bool m_silent = false;
     QString m_updateDsn;
     void* m_orderingModule = nullptr;
+
+    // The statement holders of the run: the library database's, bound to the main connection at start-up,
+    // and the description bank's, bound and linked by ConnectBank (both links empty while the bank is not
+    // connected).
+    CSelectedStatement m_selectedStatement;
+    CSelectedBankStatement m_selectedBankStatement;
 
     // The login dialog of the connection phase; tests answer it here.
     std::function<int(CSqlLoginDlg&)> m_runLoginDialog;

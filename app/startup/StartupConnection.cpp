@@ -331,8 +331,14 @@ bool CVEY2000App::CheckSqlPasswordWarnings(const QString& password)
 bool CVEY2000App::ConnectBank()
 {
     CSQLConnection& bank = VeyApp().m_bankConnection;
-    if (bank.m_connected)
+    const auto linkHolder = [this, &bank](bool connected) {
+        m_selectedBankStatement.SetConnection(connected ? &bank : nullptr);
+        m_selectedBankStatement.SetBankLink(connected ? &VeyApp().m_mainConnection : nullptr);
+    };
+    if (bank.m_connected) {
+        linkHolder(true);
         return true;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         bank.SetDSN(QStringLiteral("VEY2000_BANK"));
         bank.SetLogin(m_sqlUser, m_sqlPassword);
@@ -340,6 +346,7 @@ bool CVEY2000App::ConnectBank()
             // The data source names the bank's database: there is nothing to switch to.
             m_bankDbName = QueryDatabaseName(bank);
             bank.SetDatabase(m_bankDbName);
+            linkHolder(true);
             return true;
         }
         if (attempt == 1)
@@ -350,6 +357,7 @@ bool CVEY2000App::ConnectBank()
             break;
         }
     }
+    linkHolder(false);
     return false;
 }
 

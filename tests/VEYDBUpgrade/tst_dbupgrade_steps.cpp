@@ -5,6 +5,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 
 class TestDbUpgradeSteps : public QObject {
@@ -67,6 +68,27 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(wst_opis_id::text, ',' ORDER BY wst_opis_id) FROM wyst_zst")),
                  QStringLiteral("1,3"));
+        // A condition that is more than the program writes: a function call or a subquery.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT vey_zestawienie_add_all('opis', 'pg_sleep(0) IS NOT NULL', 5)")), QStringLiteral("1"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT vey_zestawienie_remove_all('opis', 'opis_id IN (SELECT par_int FROM param)', 5)")),
+                 QStringLiteral("1"));
+    }
+
+    // The statement procedures of the step are the texts of the schema script of a new database.
+    void statementProceduresComeFromTheScript()
+    {
+        QFile f(QStringLiteral(VEY_SOURCE_DIR "/sql/vey2000.sql"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(f.readAll());
+        for (const QString& name : CCatalogueModule::ProcedureNames()) {
+            if (!name.startsWith(QLatin1String("vey_zestawienie_")))
+                continue;
+            const QString sql = CCatalogueModule::ProcedureSql(name);
+            QVERIFY2(sql.startsWith(QStringLiteral("CREATE OR REPLACE FUNCTION %1(").arg(name)), qPrintable(name));
+            QVERIFY2(sql.endsWith(QLatin1String("$$")), qPrintable(name));
+            QVERIFY2(script.contains(QStringLiteral("CREATE") + sql.mid(int(qstrlen("CREATE OR REPLACE"))) + QLatin1Char(';')),
+                     qPrintable(name));
+        }
     }
 };
 

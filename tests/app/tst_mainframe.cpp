@@ -434,7 +434,8 @@ private slots:
     void subsystemWindowsHaveViews()
     {
         QVERIFY(start(Run{}));
-        for (DocKind k : {DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS})
+        for (DocKind k : {DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS,
+                          DOC_STATEMENTS, DOC_BANK_STATEMENTS})
             QVERIFY2(stage()->Template(k)->CanOpen(), qPrintable(stage()->Template(k)->ViewClass()));
         // The commands and settings-sheet hooks the built subsystems serve.
         QVERIFY(bool(FrameServices().promotion));
@@ -452,7 +453,7 @@ private slots:
         QVERIFY(frame);
         QMdiArea* mdi = frame->MdiArea();
         // Kinds without a window do nothing visible.
-        for (int c : {32772, 32820, 32773, 32788, 32819, 32893, 32877, 32882, 32814, 32873})
+        for (int c : {32772, 32820, 32788, 32819, 32893, 32877, 32814, 32873})
             frame->OnCommand(c);
         QCOMPARE(mdi->subWindowList().size(), 0);
         QCOMPARE(frame->windowTitle(), frame->BaseTitle());

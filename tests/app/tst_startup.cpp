@@ -10,6 +10,7 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "db/VeySecret.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -241,6 +242,53 @@ private slots:
         }
         VeyApp().m_mainConnection.Close();
         VeyApp().m_bankConnection.Close();
+    }
+
+    // The statement holders are bound at start-up and the bank's special statements made when missing;
+    // a bank whose statements cannot be read ends the start-up.
+    void statementHoldersAndSpecialStatements()
+    {
+        writeIni();
+        QVERIFY(m_bank->exec("DELETE FROM ZESTAW WHERE ZST_WWW = 4"));
+        {
+            TestMessageBoxes boxes;
+            CVEY2000App app;
+            QVERIFY2(runStageOne(app), qPrintable(app.m_lastPhase + " | " + boxes.texts().join(" | ")));
+            QCOMPARE(app.m_selectedStatement.GetConnection(), &VeyApp().m_mainConnection);
+            QCOMPARE(app.m_selectedBankStatement.GetConnection(), &VeyApp().m_bankConnection);
+            QCOMPARE(app.m_selectedBankStatement.GetBankLink(), &VeyApp().m_mainConnection);
+            QCOMPARE(app.m_selectedStatement.GetSelectedId(), 0);
+            QCOMPARE(app.m_selectedBankStatement.GetRecordId(), 0);
+        }
+        QCOMPARE(m_bank->scalar("SELECT string_agg(ZST_NAZWA, ',' ORDER BY ZST_WWW) FROM ZESTAW WHERE ZST_WWW IN (2, 4)"),
+                 QStringLiteral("Usunięte opisy,Przejęte opisy"));
+        QVERIFY(m_bank->exec("ALTER TABLE ZESTAW RENAME TO ZESTAW_GONE"));
+        auto restore = qScopeGuard([this] { (void)m_bank->exec("ALTER TABLE ZESTAW_GONE RENAME TO ZESTAW"); });
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        QVERIFY(!runStageOne(app));
+        QVERIFY2(boxes.anyContains("Nie można utworzyć zestawienia 'Usunięte opisy'! (ZESTB_003)"), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // Without the bank the bank holder is linked to nothing.
+    void bankHolderUnlinkedWithoutBank()
+    {
+        writeIni();
+        writeReviver("refuse");
+        QVERIFY(TestDb::WriteOdbcIni(m_odbc, {qMakePair(QStringLiteral("VEY2000"), m_main->name()),
+                                              qMakePair(QStringLiteral("VEY2000_BANK"), QStringLiteral("vey_no_such_bank"))}));
+        auto restore = qScopeGuard([this] { writeOdbc(true); });
+        VeyApp().m_bankConnection.Close();
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        app.m_sqlUser = qEnvironmentVariable("PGUSER");
+        app.m_sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        app.m_programFolder = m_program + QLatin1Char('/');
+        app.m_selectedBankStatement.SetConnection(&VeyApp().m_bankConnection);
+        app.m_selectedBankStatement.SetBankLink(&VeyApp().m_mainConnection);
+        QVERIFY(!app.ConnectBank());
+        QCOMPARE(app.m_selectedBankStatement.GetConnection(), nullptr);
+        QCOMPARE(app.m_selectedBankStatement.GetBankLink(), nullptr);
     }
 
     // What the connection phase writes back after a login typed in the dialog: the program's own login,

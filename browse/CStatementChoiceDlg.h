@@ -1,0 +1,3 @@
+#pragma once
+// CStatementChoiceDlg: see StatementDialogs.h.
+#include "StatementDialogs.h"

@@ -1,0 +1,3 @@
+#pragma once
+// CStatementEditDlg: see StatementDialogs.h.
+#include "StatementDialogs.h"

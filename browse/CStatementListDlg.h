@@ -1,0 +1,3 @@
+#pragma once
+// CStatementListDlg: see StatementDialogs.h.
+#include "StatementDialogs.h"

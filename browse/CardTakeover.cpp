@@ -1,0 +1,87 @@
+#include "CardTakeover.h"
+
+#include "CSelectedBankStatement.h"
+
+#include "catalog/Opis.h"
+#include "db/CSQLConnection.h"
+#include "db/Logger.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+CardTakeover::CardTakeover(CSelectedBankStatement& bank) : m_bank(bank) {}
+
+void CardTakeover::Fail(const QString& text, bool quiet)
+{
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+    if (!quiet)
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
+int CardTakeover::CatalogueIdOf(CSQLConnection* main, int bankOpisId)
+{
+    int id = 0;
+    if (!Sql::ScalarInt(main,
+                        QStringLiteral("SELECT z.OZB_OPIS_ID FROM OPIS_Z_BANKU z JOIN OPIS o ON o.OPIS_ID = z.OZB_OPIS_ID "
+                                       "WHERE z.OZB_BANK_ID = %1")
+                            .arg(bankOpisId),
+                        id))
+        return -1;
+    return id;
+}
+
+CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
+{
+    m_catalogueId = 0;
+    m_wasInCatalogue = false;
+    CSQLConnection* bank = m_bank.GetConnection();
+    CSQLConnection* main = m_bank.GetBankLink();
+    if (!bank || !main)
+        return SaveFailed;
+    int type = 0;
+    bool noRow = false;
+    if (!Sql::ScalarInt(bank, QStringLiteral("SELECT OPIS_TYP FROM OPIS WHERE OPIS_ID = %1").arg(bankOpisId), type, &noRow) ||
+        noRow || type / 10 != 6)
+        return NotCard;
+
+    const int known = CatalogueIdOf(main, bankOpisId);
+    if (known < 0) {
+        Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+        return SaveFailed;
+    }
+    if (known > 0) {
+        m_catalogueId = known;
+        m_wasInCatalogue = true;
+    } else {
+        // Step 1: the catalogue copy and its key row, in one transaction of the main database.
+        Opis opis;
+        if (!opis.LoadFromBank(bankOpisId, main, bank, 1)) {
+            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+            return SaveFailed;
+        }
+        if (!main->BeginTrans()) {
+            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+            return SaveFailed;
+        }
+        const bool saved = quiet ? opis.SaveQuiet() : opis.Save();
+        // The key row: a second workstation taking the same description over at the same time fails
+        // here on the primary key and rolls its copy back.
+        const bool keyed = saved && opis.GetId() > 0 &&
+                           Sql::Exec(main, QStringLiteral("INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (%1, %2)")
+                                               .arg(bankOpisId)
+                                               .arg(opis.GetId()));
+        if (!keyed || !main->CommitTrans()) {
+            main->RollbackTrans();
+            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+            return SaveFailed;
+        }
+        m_catalogueId = opis.GetId();
+    }
+
+    // Step 2: the bank's mark, after the catalogue committed.
+    const int marked = m_bank.TakeOverCard(bankOpisId);
+    if (marked != 0) {
+        Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_002, %1)").arg(marked), quiet);
+        return MarkFailed;
+    }
+    return Done;
+}

@@ -1,0 +1,176 @@
+#include "StatementPrint.h"
+
+#include "catalog/Opis.h"
+#include "catalog/OpisBank.h"
+#include "db/SqlStatement.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QList>
+#include <QWidget>
+#include <QStringList>
+
+namespace StatementPrint {
+
+namespace {
+
+// DrawText formats.
+constexpr int kLeft = 36;        // single line, vertically centred
+constexpr int kCentre = 37;
+constexpr int kRight = 38;
+constexpr int kWrap = 16;        // word-wrapped from the top-left
+
+void PageBands(CVEYPrinter& p, const QString& header, int headerFont, int footerFont)
+{
+    p.m_bHeader = true;
+    p.m_bHeaderFirstPage = true;
+    p.m_Header.m_Text = header;
+    p.m_Header.m_Height = 80;
+    p.m_Header.m_Font = headerFont;
+    p.m_Header.m_Format = kCentre;
+    p.m_bFooter = true;
+    p.m_Footer.m_Text = QString();
+    p.m_Footer.m_Height = 60;
+    p.m_Footer.m_Font = footerFont;
+    p.m_Footer.m_Format = kCentre;
+    p.m_PageNumberMode = 7;
+    p.m_bPageNumberFirstPage = true;
+    p.m_PageLabel = QStringLiteral("Strona");
+}
+
+// One numbered entry's first line: "n. " right-aligned in 8 %, then the text in 92 %.
+void NumberedLine(CVEYPrinter& p, int n, const QString& text, int numberFont, int textFont)
+{
+    p.AddText(QStringLiteral("%1. ").arg(n), -8, 60, 1, numberFont, kRight);
+    p.AddText(text, -92, 60, 1, textFont, kLeft);
+    p.NewLine();
+}
+
+} // namespace
+
+void PreparePage(CVEYPrinter& printer)
+{
+    printer.m_Margins = CVEYPrintRect{150, 100, 100, 100};
+    printer.SetDefaultBorders(0);
+}
+
+bool FillList(CVEYPrinter& p, CSQLConnection* connection, bool bank)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection, QStringLiteral("SELECT ZST_NAZWA, COALESCE(ZST_UWAGI, '') FROM ZESTAW"), rows))
+        return false;
+    p.Reset();
+    p.m_Title = bank ? QStringLiteral("Lista zestawień w bazie VEYLumetra_Bank") : QStringLiteral("Lista zestawień w bazie VEY Lumetra");
+    p.AddFont(12, 400, false, false, false, QStringLiteral("Arial"));
+    p.AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
+    p.AddFont(15, 400, false, false, false, QStringLiteral("Courier"));
+    p.AddFont(15, 700, false, false, false, QStringLiteral("Courier"));
+    PreparePage(p);
+    PageBands(p, bank ? QStringLiteral("Lista zestawień w banku opisów") : QStringLiteral("Lista zestawień"), 3, 0);
+    p.NewLine(120);
+    int n = 0;
+    for (const QStringList& r : rows) {
+        NumberedLine(p, ++n, r.value(0), 3, 1);
+        const QString notes = r.value(1).trimmed();
+        if (!notes.isEmpty()) {
+            CVEYPrintRect box{0, 0, p.GetBodyRect().right - p.GetBodyRect().left, 0};
+            p.CalcTextRect(box, notes, 0, kWrap);
+            p.AddText(QString(), -8, box.bottom - box.top, 1, 0, kLeft);
+            p.AddText(notes, -92, box.bottom - box.top, 1, 0, kWrap);
+            p.NewLine();
+        }
+        p.NewLine(30);
+    }
+    return true;
+}
+
+QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies)
+{
+    Opis opis;
+    if (!opis.Load(opisId, main))
+        return QString();
+    QString text = opis.GetCardParagraph();
+    if (annotations && !opis.annotation.trimmed().isEmpty())
+        text += QLatin1Char('\n') + opis.annotation.trimmed();
+    if (copies) {
+        QList<QStringList> rows;
+        if (Sql::Rows(main,
+                      QStringLiteral("SELECT CAST(ZAS_NRI AS varchar(10)) || COALESCE(KSINW_WYR_LIT, ''), COALESCE(ZKS_SYGNAT, '') "
+                                     "FROM ZASOB_KSINW WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0 ORDER BY ZAS_NRI")
+                          .arg(opisId),
+                      rows)) {
+            for (const QStringList& r : rows) {
+                text += QStringLiteral("\nNr inw.: ") + r.value(0).trimmed();
+                if (!r.value(1).trimmed().isEmpty())
+                    text += QStringLiteral(", Sygnatura: ") + r.value(1).trimmed();
+            }
+        }
+    }
+    return text;
+}
+
+bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const QString& statementName, bool annotations,
+                  bool copies)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(main,
+                   QStringLiteral("SELECT OPIS_ID, COALESCE(OPIS_AUTOR, '') FROM K_ZESTAW WHERE WST_ZST_ID = %1 ORDER BY OPIS_AUTOR ASC")
+                       .arg(statementId),
+                   rows))
+        return false;
+    p.Reset();
+    p.m_Title = QStringLiteral("Zestawienie w bazie VEY Lumetra");
+    for (int pts : {10, 12, 15}) {
+        p.AddFont(pts, 400, false, false, false, QStringLiteral("Courier New"));
+        p.AddFont(pts, 700, false, false, false, QStringLiteral("Courier New"));
+    }
+    PreparePage(p);
+    PageBands(p, statementName, 5, 0);
+    p.NewLine(120);
+    int n = 0;
+    for (const QStringList& r : rows) {
+        NumberedLine(p, ++n, r.value(1), 3, 3);
+        const QString text = DescriptionText(main, r.value(0).toInt(), annotations, copies);
+        if (!text.isEmpty()) {
+            CVEYPrintRect box{0, 0, 1200, 0};
+            p.CalcTextRect(box, text, 0, kWrap);
+            p.AddText(text, 1700, box.bottom - box.top, 1, 0, kWrap);
+            p.NewLine();
+        }
+        p.NewLine(30);
+    }
+    return true;
+}
+
+bool FillBankContents(CVEYPrinter& p, CSQLConnection* bank, int statementId)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(bank, QStringLiteral("SELECT OPIS_ID, COALESCE(OPIS_AUTOR, '') FROM K_ZESTAW WHERE WST_ZST_ID = %1").arg(statementId),
+                   rows))
+        return false;
+    p.Reset();
+    p.m_Title = QStringLiteral("Zestawienie w bazie VEYLumetra_Bank");
+    for (int pts : {10, 12, 15}) {
+        p.AddFont(pts, 400, false, false, false, QStringLiteral("Courier New"));
+        p.AddFont(pts, 700, false, false, false, QStringLiteral("Courier New"));
+    }
+    PreparePage(p);
+    PageBands(p, QStringLiteral("Zestawienie z banku opisów"), 5, 0);
+    p.NewLine(120);
+    int n = 0;
+    for (const QStringList& r : rows) {
+        NumberedLine(p, ++n, r.value(1), 3, 3);
+        OpisBank opis;
+        opis.Load(r.value(0).toInt(), bank);
+        const QString text = opis.GetCardParagraph();
+        if (!text.isEmpty()) {
+            CVEYPrintRect box{0, 0, p.GetBodyRect().right - p.GetBodyRect().left, 0};
+            p.CalcTextRect(box, text, 0, kWrap);
+            p.AddText(text, -92, box.bottom - box.top, 1, 0, kWrap);
+            p.NewLine();
+        }
+        p.NewLine(30);
+    }
+    return true;
+}
+
+} // namespace StatementPrint

@@ -1,0 +1,7 @@
+#include "StatementRefresh.h"
+
+StatementRefresh& StatementRefresh::Instance()
+{
+    static StatementRefresh instance;
+    return instance;
+}

@@ -1,0 +1,95 @@
+// The take-over of a bank card-file description into the library catalogue, on real main and bank
+// databases, with a failure between the two databases and the take-over repeated.
+#include "BrowseTestCase.h"
+
+#include "browse/CSelectedBankStatement.h"
+#include "browse/CardTakeover.h"
+#include "tests/support/TestMessageBoxes.h"
+
+class TestCardTakeover : public BrowseTestCase {
+    Q_OBJECT
+
+    int m_bankId = 0;
+    CSelectedBankStatement m_holder;
+
+    void Prepare() override
+    {
+        const QString text = "001  avey2000\r\n100  aNowak, Piotr\r\n245  aKamienie na szaniec\rcAleksander Kamiński\r\n";
+        m_bankId = m_bank->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (61, 'Kamienie', 'Nowak', '" +
+                                  QString(text).replace("'", "''") + "') RETURNING OPIS_ID")
+                       .toInt();
+        QVERIFY(m_bankId > 0);
+        QCOMPARE(EnsureDeletedDescriptionsStatement(Bank()), 3);
+        m_holder.SetConnection(Bank());
+        m_holder.SetBankLink(Main());
+    }
+
+    QString CatalogueCount() { return m_db->scalar("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Kamienie na szaniec'"); }
+    QString BankMark() { return m_bank->scalar(QStringLiteral("SELECT OPIS_PRZEJ FROM OPIS WHERE OPIS_ID = %1").arg(m_bankId)); }
+
+private slots:
+    void takeOver()
+    {
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::Done);
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(BankMark(), QStringLiteral("1"));
+        QCOMPARE(CardTakeover::CatalogueIdOf(Main(), m_bankId), t.CatalogueId());
+        // Once more: nothing new in the catalogue.
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::Done);
+        QVERIFY(t.WasInCatalogue());
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void notACard()
+    {
+        const int book = m_bank->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL) VALUES (11, 'Książka') RETURNING OPIS_ID").toInt();
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(book), CardTakeover::NotCard);
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM OPIS"), QStringLiteral("0"));
+    }
+
+    // The bank mark fails after the catalogue committed; the repeated take-over completes the work.
+    void failureBetweenTheDatabasesThenRepeated()
+    {
+        QVERIFY(m_bank->exec("CREATE FUNCTION refuse_mark() RETURNS trigger LANGUAGE plpgsql AS "
+                             "$$BEGIN RAISE EXCEPTION 'mark refused'; END$$;"
+                             "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse_mark();"));
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::MarkFailed);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_002, 1)")});
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(BankMark(), QStringLiteral("0"));
+        QVERIFY(LogText().contains(QStringLiteral("(ZB_002, 1)")));
+
+        QVERIFY(m_bank->exec("DROP TRIGGER refuse ON OPIS"));
+        boxes.clear();
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::Done);
+        QVERIFY(t.WasInCatalogue());
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(BankMark(), QStringLiteral("1"));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM K_ZESTAW k JOIN ZESTAW z ON z.ZST_ID = k.WST_ZST_ID WHERE z.ZST_WWW = 4"),
+                 QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // The catalogue save fails: neither database changes.
+    void catalogueFailureChangesNothing()
+    {
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse_key() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'key refused'; END$$;"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON OPIS_Z_BANKU FOR EACH ROW EXECUTE FUNCTION refuse_key();"));
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::SaveFailed);
+        QVERIFY(boxes.anyContains(QStringLiteral("(ZB_001)")));
+        QCOMPARE(CatalogueCount(), QStringLiteral("0"));
+        QCOMPARE(BankMark(), QStringLiteral("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardTakeover)
+#include "tst_card_takeover.moc"
