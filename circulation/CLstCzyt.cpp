@@ -415,6 +415,9 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam)
         if (id > 0) {
             // The reader found by the card, not the row a name search happens to stop at.
             BringIntoView(GetReaderSearchText(id));
+            for (int r = 0; r < m_grid->GetRowCount(); ++r)
+                if (m_grid->GetCellInt(m_layout.idColumn, r) == id && r != m_grid->GetCurRow())
+                    m_grid->SetCurRow(r);
             RunLoanCard(id, QString());
             return;
         }

@@ -64,6 +64,7 @@ private slots:
         CLstCzyt::s_runLoanCard = [&loanCards](QWidget*, int reader, CUDS*, const QString&) { loanCards.append(reader); };
         CLstCzyt list;
         list.resize(800, 500);
+        list.show();
 
         // The thread starts before there is a main window: what it receives meanwhile is kept.
         CVEYRFIDThread* thread = CVEYRFIDThread::StartOrResume();

@@ -98,9 +98,10 @@ private slots:
         TestMessageBoxes boxes;
         const int a = f.issue("Świerszczyk", 2, 0);
         const int b = f.issue("Świerszczyk", 1, 1); // none available
-        Q_UNUSED(b);
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE ZASOB SET ZCZ_SZEREG=2 WHERE ZAS_ID=%1").arg(b)));
         CPeriodicalLoanDlg dlg;
         dlg.resize(560, 420);
+        dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Wypożyczanie czasopism"));
         QCOMPARE(dlg.m_grid->GetRowCount(), 1);
         QVERIFY(dlg.m_lend->isHidden());

@@ -31,6 +31,8 @@ private slots:
         QVERIFY(f.setUp());
         f.settings.m_bSockets = 1;
         f.settings.m_nReturnMode = 0;
+        // The log folder of the program (card events are logged).
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + "/Korfin/VEY Lumetra/LOG");
         loanCards.clear();
         CLstCzyt::s_runLoanCard = [this](QWidget*, int reader, CUDS*, const QString& code) {
             loanCards.append({reader, code});
@@ -200,7 +202,7 @@ private slots:
         CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::UnknownCard)), 0, 3);
         CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Error)), 0x8010001D, 3);
         CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Removed)), 0, 3);
-        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.count() == 2, qPrintable(boxes.texts().join('|')));
         QVERIFY(boxes.shown()[0].text.startsWith("Usługa kart elektronicznych została zatrzymana!"));
         QVERIFY(boxes.shown()[0].flags & Vey::MB_ICONINFORMATION);
         QCOMPARE(boxes.shown()[1].flags & 0xF0u, unsigned(Vey::MB_ICONERROR));
