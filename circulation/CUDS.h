@@ -57,6 +57,12 @@ public:
 
     // ---- windows of the lending desk and workstation presence (CUDSWindows.cpp) ----
     void OpenReadersList();
+    void OpenRepository();
+    void OpenBookCardsByNumber();
+    void OpenBookCardsByCatalogue();
+    void OpenOverdueReport();
+    void OpenReservationsList();
+    void OpenLoansReport();
     void SearchKomp();
     void PrintDocument();
     CUDSWindows& Windows();

@@ -13,7 +13,7 @@ CUDSWindows::CUDSWindows()
 {
     m_readersTemplate.resourceId = 113;
     m_readersTemplate.viewClass = QStringLiteral("CLstCzyt");
-    m_readersTemplate.factory = [] { return new CLstCzyt; };
+    m_readersTemplate.factory = [](int) { return new CLstCzyt; };
     m_booksTemplate.resourceId = 309;
     m_booksTemplate.viewClass = QStringLiteral("CLstKsi");
     m_repositoryTemplate.resourceId = 113;
@@ -28,13 +28,13 @@ CUDSWindows::~CUDSWindows()
 }
 
 QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow>& frame, const QString& title,
-                                 bool maximised)
+                                 bool maximised, int mode)
 {
     if (!frame) {
         QMdiArea* area = m_mdiArea ? m_mdiArea() : nullptr;
         if (!area || !t.factory)
             return nullptr;
-        QWidget* view = t.factory();
+        QWidget* view = t.factory(mode);
         if (!view)
             return nullptr;
         QMdiSubWindow* sub = area->addSubWindow(view);
@@ -87,6 +87,42 @@ void CUDS::OpenReadersList()
 {
     CUDSWindows& w = Windows();
     w.Open(w.m_readersTemplate, w.m_readersList, QStringLiteral("Lista czytelników"), false);
+}
+
+void CUDS::OpenRepository()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_repositoryTemplate, w.m_repository, QStringLiteral("Centralne repozytorium"), false);
+}
+
+void CUDS::OpenBookCardsByNumber()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_bookCardsByNumber, QStringLiteral("Karty książek"), false, 0);
+}
+
+void CUDS::OpenBookCardsByCatalogue()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_bookCardsByCatalogue, QStringLiteral("Karty książek"), false, 1);
+}
+
+void CUDS::OpenOverdueReport()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_overdueReport, QStringLiteral("Raport zaległości"), true, 2);
+}
+
+void CUDS::OpenReservationsList()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_reservationsList, QStringLiteral("Lista zamówionych"), true, 3);
+}
+
+void CUDS::OpenLoansReport()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_loansReport, QStringLiteral("Raport wypożyczeń"), true, 4);
 }
 
 void CUDS::PrintDocument()

@@ -18,8 +18,10 @@ struct CCirculationTemplate {
     QString documentClass = QStringLiteral("CVEY2000Doc");
     QString frameClass = QStringLiteral("CMDIChildWnd");
     QString viewClass;
-    // Makes the view; empty while the window is not available.
-    std::function<QWidget*()> factory;
+    // Makes the view in a list mode (books and loans lists: 0 inventory numbers, 1 alphabetical catalogue,
+    // 2 overdue report, 3 reservations list, 4 loans report; 0 for the others); empty while the window
+    // is not available.
+    std::function<QWidget*(int mode)> factory;
 };
 
 class CUDSWindows {
@@ -29,7 +31,8 @@ public:
 
     // Opens the template's window once: a new frame when there is none, else the open one; shown normally
     // or maximised and activated. Null when the window cannot be made.
-    QMdiSubWindow* Open(CCirculationTemplate& t, QPointer<QMdiSubWindow>& frame, const QString& title, bool maximised);
+    QMdiSubWindow* Open(CCirculationTemplate& t, QPointer<QMdiSubWindow>& frame, const QString& title, bool maximised,
+                        int mode = 0);
     // Asks the circulation windows to close (the reservations list stays).
     void CloseAll();
 
