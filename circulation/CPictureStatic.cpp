@@ -1,5 +1,7 @@
 #include "CPictureStatic.h"
 
+#include "ui/VeyResources.h"
+
 #include <QPainter>
 
 CPictureStatic::CPictureStatic(QWidget* parent)
@@ -16,6 +18,18 @@ int CPictureStatic::LoadBitmapResource(const QString& resource)
         return -1;
     m_strip = p;
     m_resource = resource;
+    return p.width();
+}
+
+int CPictureStatic::LoadBitmapResource(int id)
+{
+    m_strip = QPixmap();
+    m_resource.clear();
+    const QPixmap p = VeyResources::Bitmap(id);
+    if (p.isNull())
+        return -1;
+    m_strip = p;
+    m_resource = QString::number(id);
     return p.width();
 }
 

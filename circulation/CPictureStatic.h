@@ -11,6 +11,8 @@ public:
 
     // Loads the strip from a resource path (or file); the strip's width, or -1 when it cannot be loaded.
     int LoadBitmapResource(const QString& resource);
+    // The same for a bitmap of the program's resources by its id.
+    int LoadBitmapResource(int id);
     // The cell to show; -1 shows none.
     void SetImage(int index);
     int GetImage() const { return m_index; }
