@@ -108,6 +108,38 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uPROG WHERE ID_CZ=%1").arg(other2)), 1);
         QVERIFY(!f.uds->m_ownAddress.isEmpty());
     }
+
+    void promotionWaitsForLiveMarksOnly()
+    {
+        const int id = f.reader("Nowak", "Jan", "3b");
+        f.uds->m_today = [] { return QStringLiteral("2027-07-01"); };
+        const QString refused = QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte.\n\rPrzed wykonaniem "
+                                               "promocji proszę zamknąć dane czytelnika i karty wypożyczeń.");
+        // Another workstation has him open: refused.
+        COpenReaderMarks theirs(other.get());
+        QVERIFY(theirs.Open(id));
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDYES);
+            f.uds->Promocja();
+            QCOMPARE(boxes.texts().last(), refused);
+        }
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(id)), QStringLiteral("3b"));
+        // That workstation died: its mark does not block the promotion.
+        other.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!COpenReaderMarks(&VeyApp().m_mainConnection).IsHeld(id), 5000);
+        {
+            TestMessageBoxes boxes;
+            for (int i = 0; i < 6; ++i)
+                boxes.queueAnswer(Vey::IDYES);
+            f.uds->Promocja();
+            QVERIFY(!boxes.texts().contains(refused));
+        }
+        QCOMPARE(f.count("SELECT COUNT(*) FROM uPROG"), 0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(id)), QStringLiteral("4b"));
+        other = connect();
+    }
 };
 
 QTEST_MAIN(TestMarks)
