@@ -90,7 +90,9 @@ bool CCzyt::Load(const QString& text, bool byKod)
             r.FOTO = m_table.GetFieldBinary(13);
             r.FOTO_LEN = int(r.FOTO.size());
         }
-        r.KODRFID = m_table.IsFieldNull(14) ? QString() : m_table.GetFieldString(14);
+        // The card code is stored as the UID's bytes and held as their upper-case hexadecimal digits.
+        r.KODRFID = m_table.IsFieldNull(14) ? QString()
+                                            : QString::fromLatin1(m_table.GetFieldBinary(14).toHex().toUpper());
         r.USERPR_ID = m_table.GetFieldInt(15);
         r.DATAPR = TrimLeft(m_table.GetFieldString(16));
         r.USERAM_ID = m_table.GetFieldInt(17);
@@ -370,7 +372,7 @@ int CCzyt::Save()
         if (e.KODRFID.isEmpty())
             m_table.SetFieldNull(14);
         else
-            text(14, e.KODRFID);
+            m_table.SetFieldBinary(14, QByteArray::fromHex(e.KODRFID.toLatin1()));
         text(19, e.BD_ZRDLDN);
         text(20, e.BD_INFODB);
         text(21, e.BD_SPRZ);

@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class CUDSWindows;
+class CVEYPrinter;
 
 class CUDS {
 public:
@@ -53,6 +57,20 @@ public:
     std::function<QString()> m_today;
     // The name of the main database as the repository's server sees it (for matching readers).
     QString m_mainDatabaseName;
+
+    // ---- windows of the lending desk and workstation presence (CUDSWindows.cpp) ----
+    void OpenReadersList();
+    void OpenRepository();
+    void OpenBookCardsByNumber();
+    void OpenBookCardsByCatalogue();
+    void OpenOverdueReport();
+    void OpenReservationsList();
+    void OpenLoansReport();
+    void SearchKomp();
+    void PrintDocument();
+    CUDSWindows& Windows();
+    CVEYPrinter& Printer();
+    std::shared_ptr<CUDSWindows> m_windows;
 
 private:
     CSQLQuery m_query;

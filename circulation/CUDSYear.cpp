@@ -2,6 +2,8 @@
 // passwords.
 #include "CUDS.h"
 
+#include "COpenReaderMarks.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
@@ -140,6 +142,9 @@ void CUDS::Promocja()
                           QStringLiteral(" wypożyczeń.\n\rCzy na pewno chcesz kontynuować ?"),
                       kQuestion | Vey::MB_DEFBUTTON2) != Vey::IDYES)
         return;
+    // Marks left by workstations whose sessions have ended hold nobody open.
+    if (COpenReaderMarks::Enabled())
+        COpenReaderMarks().RemoveStale();
     if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uPROG")) != 0) {
         VeyMessageBox(QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte.\n\rPrzed wykonaniem promocji "
                                      "proszę zamknąć dane czytelnika i karty wypożyczeń."));

@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
+#include "CirculationWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
@@ -55,6 +56,7 @@ void InstallSubsystemServices(CMainFrame& frame)
         if (CUDS* uds = GetUDS())
             uds->GenerujHasla();
     };
+    InstallCirculationWindows(frame);
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
 }

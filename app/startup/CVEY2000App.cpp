@@ -8,6 +8,7 @@
 #include "CWaitDlg.h"
 #include "db/Logger.h"
 #include "StocktakingState.h"
+#include "circulation/CVEYRFIDThread.h"
 #include "db/VeyMessageBox.h"
 
 #include <QApplication>
@@ -364,6 +365,10 @@ bool CVEY2000App::InitApplication()
     }
     if (m_dbVersionBeforeUpgrade < 110)
         MoveOldDataFolders();
+
+    // 32. the card reader
+    if (m_settings.m_nCardReader != 0)
+        CVEYRFIDThread::StartOrResume(this);
 
     // 33. the ordering module, when present
     StartOrderingModule();

@@ -1,0 +1,62 @@
+#include "CirculationWiring.h"
+
+#include "CMainFrame.h"
+#include "MainFrameServices.h"
+#include "app/settings/CParamHost.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
+#include "circulation/CUDS.h"
+#include "circulation/CUDSWindows.h"
+#include "circulation/CVEYRFIDThread.h"
+
+#include <QPointer>
+
+namespace {
+// The card-reader thread passes its messages to the main window, which relays them to its windows.
+void AttachCardReader(CMainFrame& frame, CVEYRFIDThread* thread)
+{
+    if (!thread)
+        return;
+    QPointer<CMainFrame> target(&frame);
+    thread->SetTarget(&frame, [target](int message, quintptr wParam, qintptr lParam) {
+        if (target)
+            target->RelayCardMessage(message, wParam, lParam);
+    });
+    if (CStageTwo* stage = CStageTwo::Of(CVEY2000App::Instance()))
+        stage->AdoptThread(thread);
+}
+} // namespace
+
+void InstallCirculationWindows(CMainFrame& frame)
+{
+    if (CUDS* uds = frame.Circulation()) {
+        CUDSWindows& w = uds->Windows();
+        QPointer<CMainFrame> f(&frame);
+        w.m_mdiArea = [f]() -> QMdiArea* { return f ? f->MdiArea() : nullptr; };
+        if (const CVEY2000App* app = CVEY2000App::Instance()) {
+            w.m_userId = app->m_userId;
+            w.m_userName = app->m_userName;
+        }
+        uds->m_closeWindows = [uds] { uds->Windows().CloseAll(); };
+        uds->SearchKomp();
+    }
+    FrameServices().openReadersList = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenReadersList();
+    };
+    FrameServices().printDocument = [] {
+        if (CUDS* uds = GetUDS())
+            uds->PrintDocument();
+    };
+    QObject::connect(&frame, &CMainFrame::CardMessage, &CCardMessageHub::Instance(), &CCardMessageHub::Dispatch);
+    AttachCardReader(frame, CVEYRFIDThread::Current());
+
+    CParamHost& host = SettingsHost();
+    QPointer<CMainFrame> f(&frame);
+    host.startCardReader = [f] {
+        CVEYRFIDThread* t = CVEYRFIDThread::StartOrResume(CVEY2000App::Instance());
+        if (f)
+            AttachCardReader(*f, t);
+    };
+    host.stopCardReader = [] { CVEYRFIDThread::SuspendCurrent(); };
+}

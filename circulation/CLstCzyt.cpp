@@ -1,0 +1,578 @@
+#include "CLstCzyt.h"
+
+#include "CCzyt.h"
+#include "CReaderDlg.h"
+#include "CReaderReports.h"
+#include "CUDS.h"
+#include "CUDSWindows.h"
+#include "CVEYRFIDThread.h"
+#include "CCardLibrary.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Logger.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+std::function<void(QWidget*, int, CUDS*, const QString&)> CLstCzyt::s_runLoanCard;
+
+namespace {
+QPushButton* Button(QWidget* parent, const QString& text, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    b->resize(75, 23);
+    return b;
+}
+
+bool IsDigitKey(const QKeyEvent* e)
+{
+    return e->text().size() == 1 && e->text().at(0).isDigit();
+}
+
+bool IsCharacterKey(const QKeyEvent* e)
+{
+    return !e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+} // namespace
+
+ReadersListLayout ReadersListLayout::For(bool byClass, bool group)
+{
+    ReadersListLayout l;
+    if (!byClass && !group) {
+        l.table = QStringLiteral("uCZYTL");
+        l.filter = QStringLiteral("V=1");
+        l.selectList = QStringLiteral("NAZW, IMIE, KLASA, UWAGI, NAZIM, ID");
+        l.titles = {QStringLiteral("Nazwisko"), QStringLiteral("Imię"), QStringLiteral("Klasa"), QStringLiteral("Uwagi")};
+        l.widths = {25, 25, 10, 40};
+        l.alignments = {0, 0, 1, 0};
+        l.sortColumn = 4;
+        l.idColumn = 5;
+        l.nazimColumn = 4;
+    } else if (!byClass) {
+        l.table = QStringLiteral("uCZYTL");
+        l.filter = QStringLiteral("V=1");
+        l.selectList = QStringLiteral("NAZW, IMIE, SZK, KLASA, UWAGI, NAZIM, ID");
+        l.titles = {QStringLiteral("Nazwisko"), QStringLiteral("Imię"), QStringLiteral("Szkoła"), QStringLiteral("Klasa"),
+                    QStringLiteral("Uwagi")};
+        l.widths = {23, 23, 14, 10, 30};
+        l.alignments = {0, 0, 1, 1, 0};
+        l.sortColumn = 5;
+        l.idColumn = 6;
+        l.nazimColumn = 5;
+    } else if (!group) {
+        l.table = QStringLiteral("LSTCZYT1");
+        l.selectList = QStringLiteral("*");
+        l.titles = {QStringLiteral("Klasa"), QStringLiteral("Nazwisko"), QStringLiteral("Imię"), QStringLiteral("Uwagi")};
+        l.widths = {10, 25, 25, 40};
+        l.alignments = {1, 0, 0, 0};
+        l.sortColumn = 4;
+        l.idColumn = 5;
+        l.nazwColumn = 1;
+        l.imieColumn = 2;
+        l.nazimColumn = 6;
+    } else {
+        l.table = QStringLiteral("LSTCZYT2");
+        l.selectList = QStringLiteral("*");
+        l.titles = {QStringLiteral("Szkoła"), QStringLiteral("Klasa"), QStringLiteral("Nazwisko"), QStringLiteral("Imię"),
+                    QStringLiteral("Uwagi")};
+        l.widths = {14, 10, 23, 23, 30};
+        l.alignments = {1, 1, 0, 0, 0};
+        l.sortColumn = 5;
+        l.idColumn = 6;
+        l.nazwColumn = 2;
+        l.imieColumn = 3;
+        l.nazimColumn = 7;
+        l.columnCount = 8; // the view's NAZIM behind the declared columns
+    }
+    return l;
+}
+
+CLstCzyt::CLstCzyt(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CLstCzyt"));
+    setWindowTitle(QStringLiteral("Lista czytelników"));
+    m_barcode = new CVEYEdit(this);
+    m_barcode->setObjectName(QStringLiteral("1045"));
+    m_barcode->resize(150, 23);
+    m_byClass = new QCheckBox(QStringLiteral("K&L"), this);
+    m_byClass->setObjectName(QStringLiteral("1066"));
+    m_byClass->resize(50, 23);
+    m_card = Button(this, QStringLiteral("&Karta"), 1042);
+    m_data = Button(this, QStringLiteral("&Dane"), 1036);
+    m_new = Button(this, QStringLiteral("&Nowy"), 1033);
+    m_close = Button(this, QStringLiteral("&Zamknij"), 1039);
+    m_print = Button(this, QStringLiteral("D&rukuj"), 1159);
+    m_grid = new CVEYGrid(this, QRect(8, 8, 600, 300), true);
+    m_grid->SetConnection(&VeyApp().m_mainConnection);
+    m_readerDlg = new CReaderDlg(this);
+    CReaderDlg::s_personalDataReport = [](QWidget* parent, int id) { ReaderReports::PersonalDataPreview(parent, id); };
+
+    for (QWidget* w : {static_cast<QWidget*>(m_grid), m_grid->viewport(), static_cast<QWidget*>(m_barcode),
+                       static_cast<QWidget*>(m_byClass), static_cast<QWidget*>(m_card), static_cast<QWidget*>(m_data),
+                       static_cast<QWidget*>(m_new), static_cast<QWidget*>(m_close), static_cast<QWidget*>(m_print)})
+        w->installEventFilter(this);
+    if (m_grid->SearchBox())
+        m_grid->SearchBox()->installEventFilter(this);
+
+    connect(m_close, &QPushButton::clicked, this, [this] { OnClose(); });
+    connect(m_new, &QPushButton::clicked, this, [this] { OnNewReader(); });
+    connect(m_data, &QPushButton::clicked, this, [this] { OnReaderData(); });
+    connect(m_card, &QPushButton::clicked, this, [this] { OnLoanCard(); });
+    connect(m_print, &QPushButton::clicked, this, [this] { OnPrint(); });
+    connect(m_byClass, &QCheckBox::clicked, this, [this] { SetLayout(); });
+    connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OnLoanCard(); });
+    connect(&CCardMessageHub::Instance(), &CCardMessageHub::CardMessage, this, &CLstCzyt::OnCardMessage);
+
+    if (CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+    SetLayout();
+}
+
+CLstCzyt::~CLstCzyt()
+{
+    if (CUDS* uds = GetUDS())
+        uds->Printer().Reset();
+}
+
+bool CLstCzyt::ByClass() const
+{
+    return m_byClass->isChecked();
+}
+
+bool CLstCzyt::GroupOfSchools() const
+{
+    const CProgramSettings* s = VeyApp().m_settings;
+    return s && s->m_nSchoolType == 1;
+}
+
+void CLstCzyt::SetLayout()
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    m_layout = ReadersListLayout::For(ByClass(), GroupOfSchools());
+    m_grid->SetColumnCount(m_layout.columnCount, int(m_layout.titles.size()));
+    for (int i = 0; i < m_layout.titles.size(); ++i)
+        m_grid->SetColumn(i, m_layout.titles[i], m_layout.widths[i], 1, m_layout.alignments[i]);
+    m_grid->m_table = m_layout.table;
+    m_grid->m_filter = m_layout.filter;
+    m_grid->m_selectList = m_layout.selectList;
+    m_grid->m_sortColumn = m_layout.sortColumn;
+    m_grid->Open();
+    EnableButtons();
+    if (m_grid->SearchBox())
+        m_grid->SearchBox()->setFocus();
+}
+
+void CLstCzyt::EnableButtons()
+{
+    const bool rows = m_grid->GetRowCount() > 0;
+    m_data->setEnabled(rows);
+    m_card->setEnabled(rows);
+    m_print->setEnabled(rows);
+}
+
+void CLstCzyt::Log(const QString& text)
+{
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+}
+
+int CLstCzyt::GetCurrentReaderId() const
+{
+    if (m_grid->GetRowCount() <= 0)
+        return -1;
+    return m_grid->GetCellInt(m_layout.idColumn, m_grid->GetCurRow());
+}
+
+QString CLstCzyt::GetReaderSearchText(int readerId)
+{
+    CCzyt c;
+    if (!c.LoadById(readerId)) {
+        Log(QStringLiteral("czyt.id: brak [%1]").arg(readerId));
+        return QString();
+    }
+    const QString name = c.GetNazw() + QStringLiteral(" ") + c.GetImie();
+    if (!ByClass())
+        return name;
+    if (!GroupOfSchools())
+        return c.GetKlasa() + QStringLiteral(" ") + name;
+    return c.GetSzk() + QStringLiteral(" ") + c.GetKlasa() + QStringLiteral(" ") + name;
+}
+
+void CLstCzyt::BringIntoView(const QString& searchText)
+{
+    m_grid->FindText(searchText);
+    m_grid->viewport()->update();
+    m_grid->setFocus();
+}
+
+bool CLstCzyt::DaneCzytOpen(int readerId)
+{
+    return m_marks.Open(readerId);
+}
+
+bool CLstCzyt::DaneCzytClose(int readerId)
+{
+    return m_marks.Close(readerId);
+}
+
+namespace {
+void Refused()
+{
+    VeyMessageBox(QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte przez innego użytkownika."));
+}
+} // namespace
+
+int CLstCzyt::RunReaderDialog(int readerId)
+{
+    if (!DaneCzytOpen(readerId)) {
+        Refused();
+        return -1;
+    }
+    m_readerDlg->m_readerId = readerId;
+    m_readerDlg->m_readOnly = false;
+    const int result = m_runReaderDialog ? m_runReaderDialog(*m_readerDlg) : m_readerDlg->exec();
+    const bool saved = result == QDialog::Accepted && m_readerDlg->m_saved;
+    if (saved) {
+        m_grid->Seek(QString());
+        EnableButtons();
+    }
+    DaneCzytClose(readerId);
+    return saved ? 1 : 0;
+}
+
+bool CLstCzyt::RunLoanCard(int readerId, const QString& code)
+{
+    CUDS* uds = GetUDS();
+    if (uds)
+        uds->ExpireReservations();
+    if (!DaneCzytOpen(readerId)) {
+        Refused();
+        return false;
+    }
+    m_loanCardOpen = true;
+    if (s_runLoanCard)
+        s_runLoanCard(this, readerId, uds, code);
+    m_loanCardOpen = false;
+    DaneCzytClose(readerId);
+    return true;
+}
+
+void CLstCzyt::OnNewReader()
+{
+    RunReaderDialog(0);
+    const int id = m_readerDlg->GetReaderId();
+    if (id > 0)
+        BringIntoView(GetReaderSearchText(id));
+}
+
+void CLstCzyt::OnReaderData()
+{
+    const int id = GetCurrentReaderId();
+    if (id <= 0)
+        return;
+    RunReaderDialog(id);
+    BringIntoView(GetReaderSearchText(id));
+}
+
+void CLstCzyt::OnLoanCard()
+{
+    const int id = GetCurrentReaderId();
+    if (id <= 0)
+        return;
+    RunLoanCard(id, QString());
+    BringIntoView(GetReaderSearchText(id));
+}
+
+void CLstCzyt::DeleteReader()
+{
+    const int id = GetCurrentReaderId();
+    if (id <= 0)
+        return;
+    if (!DaneCzytOpen(id)) {
+        Refused();
+        return;
+    }
+    const QString key = m_grid->GetCellText(m_layout.sortColumn, m_grid->GetCurRow());
+    CCzyt c;
+    if (c.UsunCzytelnika(id) == 0) {
+        m_grid->Seek(key);
+        EnableButtons();
+    }
+    DaneCzytClose(id);
+}
+
+void CLstCzyt::OnClose()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void CLstCzyt::OnBarcodeEnter()
+{
+    const QString code = m_barcode->text().trimmed();
+    if (code.isEmpty())
+        return;
+    CCzyt c;
+    const int kind = c.FindInwKod(code, false);
+    if (kind < 0) {
+        VeyMessageBox(QStringLiteral("Błąd!\r\nCCzyt::FindInwKod ERR."));
+        return;
+    }
+    if (kind == 1) {
+        if (c.LoadByKod(code)) {
+            const int id = c.GetId();
+            RunLoanCard(id, QString());
+            BringIntoView(c.GetNazw() + QStringLiteral(" ") + c.GetImie());
+        } else {
+            VeyMessageBox(QStringLiteral("Kod kreskowy ") + code + QStringLiteral(" nie jest przypisany żadnemu czytelnikowi."));
+        }
+        m_grid->viewport()->update();
+        m_grid->setFocus();
+        return;
+    }
+    if (kind == 2 || kind == 3) {
+        const CProgramSettings* s = VeyApp().m_settings;
+        const bool alternative = s && s->m_nReturnMode == 1;
+        if (alternative) {
+            // The borrower of the copy, and the copy's inventory number as the loan card takes it.
+            QString condition;
+            CUDS* uds = GetUDS();
+            if (kind == 2) {
+                condition = QStringLiteral("ZAS_BARCOD = %1").arg(Sql::QuoteLiteral(code));
+            } else {
+                int i = 0;
+                while (i < code.size() && code.at(i).isDigit())
+                    ++i;
+                const QString letters = code.mid(i);
+                int book = -1;
+                if (uds)
+                    for (int k = 0; k < uds->m_inventoryBooks.GetCount(); ++k)
+                        if (uds->m_inventoryBooks.GetAt(k).name2.compare(letters, Qt::CaseInsensitive) == 0)
+                            book = uds->m_inventoryBooks.GetAt(k).id;
+                condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(code.left(i).toLongLong()).arg(book);
+            }
+            QList<QStringList> rows;
+            if (!Sql::Rows(&VeyApp().m_mainConnection,
+                           QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID, CZ_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
+                               condition,
+                           rows) ||
+                rows.isEmpty()) {
+                VeyMessageBox(QStringLiteral("Ta pozycja nie jest wypożyczona."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+                return;
+            }
+            QString number = rows[0][0];
+            if (uds) {
+                const int idx = uds->m_inventoryBooks.FindIndexById(rows[0][1].toInt());
+                if (idx >= 0)
+                    number += uds->m_inventoryBooks.GetAt(idx).name2;
+            }
+            const int borrower = rows[0][2].toInt();
+            CCzyt b;
+            if (b.LoadById(borrower))
+                m_grid->Seek(b.GetNazw() + QStringLiteral(" ") + b.GetImie());
+            RunLoanCard(borrower, number);
+            return;
+        }
+        if (c.Zwrot(code, 0, true, kind == 3)) {
+            const int id = c.GetId();
+            RunLoanCard(id, QString());
+            BringIntoView(c.GetNazw() + QStringLiteral(" ") + c.GetImie());
+        }
+        m_grid->viewport()->update();
+        m_grid->setFocus();
+        return;
+    }
+    VeyMessageBox(QStringLiteral("Nie ma takiego numeru inwentarzowego lub kodu kreskowego."));
+}
+
+void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam)
+{
+    if (m_loanCardOpen)
+        return;
+    const int kind = CardMsg::Kind(unsigned(message));
+    switch (kind) {
+    case CardMsg::Inserted: {
+        const CardRead card = CCardUidLookup::ReadInsertedCard();
+        if (m_readerDlg->isVisible()) {
+            m_readerDlg->OnCardInserted(card);
+            return;
+        }
+        CCardUidLookup lookup;
+        const int id = lookup.FindReader(card);
+        if (id > 0) {
+            // The reader found by the card, not the row a name search happens to stop at.
+            BringIntoView(GetReaderSearchText(id));
+            for (int r = 0; r < m_grid->GetRowCount(); ++r)
+                if (m_grid->GetCellInt(m_layout.idColumn, r) == id && r != m_grid->GetCurRow())
+                    m_grid->SetCurRow(r);
+            RunLoanCard(id, QString());
+            return;
+        }
+        if (!lookup.m_error.isEmpty()) {
+            VeyMessageBox(lookup.m_error, Vey::MB_OK | Vey::MB_ICONERROR);
+            return;
+        }
+        if (VeyMessageBox(QStringLiteral("Nie ma czytelnika z takim kodem RFID\r\nCzy utworzyć dane nowego czytelnika?"),
+                          Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
+            m_readerDlg->m_cardCode = card.idCard ? QString() : CCardUidLookup::UidToHex(card.uid).mid(2);
+            OnNewReader();
+            m_readerDlg->m_cardCode.clear();
+        }
+        return;
+    }
+    case CardMsg::Removed: return;
+    case CardMsg::Error: {
+        Log(QString::asprintf("Niespodziewany błąd czytnika RFID Numer: 0x%08x, w sekcji %d \n", unsigned(wParam), int(lParam)) +
+            CardLibrary().ErrorInfo(long(wParam), 300));
+        return;
+    }
+    default: break;
+    }
+    QString text;
+    unsigned icon = Vey::MB_ICONINFORMATION;
+    switch (kind) {
+    case CardMsg::ReaderUndetected:
+        text = QStringLiteral("Brak podłączonego czytnika kart elektronicznych!");
+        icon = Vey::MB_ICONERROR;
+        break;
+    case CardMsg::ReaderDetected: text = QStringLiteral("Czytnik kart elektronicznych został podłączony"); break;
+    case CardMsg::UnknownCard:
+        text = QStringLiteral("Nieznany format karty elektronicznej!");
+        icon = Vey::MB_ICONERROR;
+        break;
+    case CardMsg::ServiceActive: text = QStringLiteral("Usługa kart elektronicznych została aktywowana"); break;
+    case CardMsg::ServiceInactive:
+        text = QStringLiteral("Usługa kart elektronicznych została zatrzymana!\r\nProszę włączyć usługę, aby móc korzystać z czytnika!");
+        break;
+    default: return;
+    }
+    Log(text + CardLibrary().ErrorInfo(long(wParam), 100));
+    VeyMessageBox(text, Vey::MB_OK | icon);
+}
+
+void CLstCzyt::OnPrint()
+{
+    QString initial;
+    if (m_grid->GetRowCount() > 0) {
+        const int row = m_grid->GetCurRow();
+        initial = ByClass() ? m_grid->GetCellText(m_layout.nazwColumn, row) + QStringLiteral(" ") +
+                                  m_grid->GetCellText(m_layout.imieColumn, row)
+                            : m_grid->GetCellText(m_layout.nazimColumn, row);
+    }
+    ReaderReports::RunFromReadersList(this, initial);
+}
+
+void CLstCzyt::resizeEvent(QResizeEvent*)
+{
+    int w = width(), h = height();
+    if (w < 100)
+        w = 200;
+    if (h < 100)
+        h = 100;
+    const int bw = m_close->width(), bh = m_close->height();
+    const int y = h - 8 - bh;
+    int x = w - 8 - bw;
+    m_close->move(x, y);
+    for (QPushButton* b : {m_print, m_new, m_data, m_card}) {
+        x -= 8 + bw;
+        b->move(x, y);
+    }
+    x -= 8 + m_byClass->width();
+    m_byClass->move(x, y + bh / 4);
+    m_barcode->move(8, y);
+    const int gridH = qMax(40, y - 40 - 8);
+    m_grid->MoveWindow(8, 8, w - 24, gridH);
+}
+
+void CLstCzyt::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (m_grid->SearchBox())
+            m_grid->SearchBox()->setFocus();
+    }
+}
+
+bool CLstCzyt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* e = static_cast<QKeyEvent*>(event);
+    QWidget* search = m_grid->SearchBox();
+    const bool onGrid = watched == m_grid || watched == m_grid->viewport();
+    const bool onSearch = search && watched == search;
+    const bool onBarcode = watched == m_barcode;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        OnClose();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onBarcode && !m_barcode->text().isEmpty() && m_grid->GetRowCount() > 0) {
+            OnBarcodeEnter();
+            return true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (onGrid || onSearch) {
+            DeleteReader();
+            return true;
+        }
+        break;
+    case Qt::Key_Down:
+        if (onSearch) {
+            m_barcode->setFocus();
+            return true;
+        }
+        if (onBarcode) {
+            m_byClass->setFocus();
+            return true;
+        }
+        break;
+    case Qt::Key_Up:
+        if (onBarcode && search) {
+            search->setFocus();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    if (!IsCharacterKey(e))
+        return QWidget::eventFilter(watched, event);
+    auto sendTo = [e](QWidget* target) {
+        target->setFocus();
+        QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), e->text());
+        QApplication::sendEvent(target, &copy);
+        return true;
+    };
+    if (ByClass()) {
+        if (search && !onSearch && (onGrid || watched == m_byClass))
+            return sendTo(search);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (onGrid)
+        return sendTo(IsDigitKey(e) ? static_cast<QWidget*>(m_barcode) : search ? search : static_cast<QWidget*>(m_grid));
+    if (onSearch && IsDigitKey(e)) {
+        auto* box = static_cast<QLineEdit*>(search);
+        if (box->text().isEmpty() || box->hasSelectedText()) {
+            if (box->hasSelectedText())
+                box->clear();
+            return sendTo(m_barcode);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

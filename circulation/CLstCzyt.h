@@ -1,0 +1,97 @@
+#pragma once
+// The lending desk's readers list: the active readers by name or by class in a data-bound grid, found
+// by typed name, by a scanned reader barcode or by a card; from it the librarian opens the reader dialog
+// and the loan card, returns a scanned copy, deletes readers and prints the reader reports. While a
+// reader's data or loan card is open here, he is marked open for the other workstations.
+
+#include "CCardUidLookup.h"
+#include "COpenReaderMarks.h"
+
+#include <QWidget>
+#include <functional>
+
+class CReaderDlg;
+class CUDS;
+class CVEYEdit;
+class CVEYGrid;
+class QCheckBox;
+class QPushButton;
+
+// One layout of the grid (by the "K&L" box and the school type).
+struct ReadersListLayout {
+    QString table;
+    QString filter;
+    QString selectList;
+    QStringList titles;
+    QList<int> widths;      // per cent
+    QList<int> alignments;  // 0 left, 1 centre
+    int columnCount = 7;
+    int sortColumn = 4;
+    int idColumn = 5;
+    int nazwColumn = 0;
+    int imieColumn = 1;
+    int nazimColumn = 4;
+    static ReadersListLayout For(bool byClass, bool groupOfSchools);
+};
+
+class CLstCzyt : public QWidget {
+    Q_OBJECT
+public:
+    explicit CLstCzyt(QWidget* parent = nullptr);
+    ~CLstCzyt() override;
+
+    void SetLayout();
+    int GetCurrentReaderId() const;
+    QString GetReaderSearchText(int readerId);
+    void BringIntoView(const QString& searchText);
+
+    void OnNewReader();
+    void OnReaderData();
+    void OnLoanCard();
+    void OnBarcodeEnter();
+    void DeleteReader();
+    void OnPrint();
+    void OnClose();
+
+    // 1 the dialog ended with OK and saved, 0 otherwise, -1 refused by the mark.
+    int RunReaderDialog(int readerId);
+    // False when refused by the mark.
+    bool RunLoanCard(int readerId, const QString& code);
+    bool DaneCzytOpen(int readerId);
+    bool DaneCzytClose(int readerId);
+
+    // A card message of the card-reader thread.
+    void OnCardMessage(int message, quintptr wParam, qintptr lParam);
+
+    bool ByClass() const;
+    bool GroupOfSchools() const;
+    const ReadersListLayout& Layout() const { return m_layout; }
+
+    CVEYGrid* m_grid = nullptr;
+    CVEYEdit* m_barcode = nullptr;     // 1045
+    QCheckBox* m_byClass = nullptr;    // 1066 "K&L"
+    QPushButton* m_card = nullptr;     // 1042 "&Karta"
+    QPushButton* m_data = nullptr;     // 1036 "&Dane"
+    QPushButton* m_new = nullptr;      // 1033 "&Nowy"
+    QPushButton* m_close = nullptr;    // 1039 "&Zamknij"
+    QPushButton* m_print = nullptr;    // 1159 "D&rukuj"
+    CReaderDlg* m_readerDlg = nullptr;
+    bool m_loanCardOpen = false;
+    COpenReaderMarks m_marks;
+
+    // The loan card of a reader (the loan-card window installs it): parent, reader, controller, code.
+    static std::function<void(QWidget* parent, int readerId, CUDS* uds, const QString& code)> s_runLoanCard;
+    // Runs the reader dialog modally (tests answer it here).
+    std::function<int(CReaderDlg& dialog)> m_runReaderDialog;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void EnableButtons();
+    void Log(const QString& text);
+    bool m_firstShow = true;
+    ReadersListLayout m_layout;
+};

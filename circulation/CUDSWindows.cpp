@@ -1,0 +1,145 @@
+#include "CUDSWindows.h"
+
+#include "CLstCzyt.h"
+#include "CUDS.h"
+#include "COpenReaderMarks.h"
+#include "db/AppContext.h"
+#include "db/VeyMessageBox.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+CUDSWindows::CUDSWindows()
+{
+    m_readersTemplate.resourceId = 113;
+    m_readersTemplate.viewClass = QStringLiteral("CLstCzyt");
+    m_readersTemplate.factory = [](int) { return new CLstCzyt; };
+    m_booksTemplate.resourceId = 309;
+    m_booksTemplate.viewClass = QStringLiteral("CLstKsi");
+    m_repositoryTemplate.resourceId = 113;
+    m_repositoryTemplate.viewClass = QStringLiteral("CLstRep");
+}
+
+CUDSWindows::~CUDSWindows()
+{
+    for (QPointer<QMdiSubWindow>* f : {&m_readersList, &m_bookCardsByNumber, &m_bookCardsByCatalogue, &m_overdueReport,
+                                       &m_loansReport, &m_reservationsList, &m_repository})
+        delete f->data();
+}
+
+QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow>& frame, const QString& title,
+                                 bool maximised, int mode)
+{
+    if (!frame) {
+        QMdiArea* area = m_mdiArea ? m_mdiArea() : nullptr;
+        if (!area || !t.factory)
+            return nullptr;
+        QWidget* view = t.factory(mode);
+        if (!view)
+            return nullptr;
+        QMdiSubWindow* sub = area->addSubWindow(view);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(title);
+        view->setWindowTitle(title);
+        // 15/16 of the main window's client width and 9/10 of its height, centred.
+        const QSize client = area->viewport() ? area->viewport()->size() : area->size();
+        const int w = qMax(200, client.width() * 15 / 16), h = qMax(100, client.height() * 9 / 10);
+        sub->resize(w, h);
+        sub->move(qMax(0, (client.width() - w) / 2), qMax(0, (client.height() - h) / 2));
+        frame = sub;
+        if (&frame == &m_readersList || &frame == &m_repository)
+            m_lastReadersView = view;
+    }
+    if (maximised)
+        frame->showMaximized();
+    else
+        frame->showNormal();
+    if (QMdiArea* area = frame->mdiArea())
+        area->setActiveSubWindow(frame);
+    if (frame->widget())
+        frame->widget()->setFocus();
+    return frame;
+}
+
+void CUDSWindows::CloseAll()
+{
+    for (QPointer<QMdiSubWindow>* f :
+         {&m_readersList, &m_bookCardsByNumber, &m_bookCardsByCatalogue, &m_overdueReport, &m_loansReport, &m_repository})
+        if (*f)
+            (*f)->close();
+}
+
+// ---- the controller's window openers ----
+
+CUDSWindows& CUDS::Windows()
+{
+    if (!m_windows)
+        m_windows = std::make_shared<CUDSWindows>();
+    return *m_windows;
+}
+
+CVEYPrinter& CUDS::Printer()
+{
+    return Windows().m_printer;
+}
+
+void CUDS::OpenReadersList()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_readersTemplate, w.m_readersList, QStringLiteral("Lista czytelników"), false);
+}
+
+void CUDS::OpenRepository()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_repositoryTemplate, w.m_repository, QStringLiteral("Centralne repozytorium"), false);
+}
+
+void CUDS::OpenBookCardsByNumber()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_bookCardsByNumber, QStringLiteral("Karty książek"), false, 0);
+}
+
+void CUDS::OpenBookCardsByCatalogue()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_bookCardsByCatalogue, QStringLiteral("Karty książek"), false, 1);
+}
+
+void CUDS::OpenOverdueReport()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_overdueReport, QStringLiteral("Raport zaległości"), true, 2);
+}
+
+void CUDS::OpenReservationsList()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_reservationsList, QStringLiteral("Lista zamówionych"), true, 3);
+}
+
+void CUDS::OpenLoansReport()
+{
+    CUDSWindows& w = Windows();
+    w.Open(w.m_booksTemplate, w.m_loansReport, QStringLiteral("Raport wypożyczeń"), true, 4);
+}
+
+void CUDS::PrintDocument()
+{
+    CVEYPrinter& p = Printer();
+    if (!p.PrintDoc())
+        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd."), Vey::MB_OK | Vey::MB_ICONERROR);
+    p.Reset();
+}
+
+void CUDS::SearchKomp()
+{
+    // The workstation's own address as the database server sees it, and the marks of workstations whose
+    // sessions have ended (a live mark is held by its session's lock).
+    if (!COpenReaderMarks::Enabled())
+        return;
+    m_ownAddress = COpenReaderMarks::OwnAddress(&VeyApp().m_mainConnection);
+    COpenReaderMarks marks;
+    marks.RemoveStale();
+}

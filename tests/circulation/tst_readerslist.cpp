@@ -1,0 +1,262 @@
+// The readers list offscreen: its layouts, the barcode box, the card messages and the open-reader marks.
+#include "CircFixture.h"
+#include "circulation/CCardLibrary.h"
+#include "circulation/CCzyt.h"
+#include "circulation/CLstCzyt.h"
+#include "circulation/COpenReaderMarks.h"
+#include "circulation/CReaderDlg.h"
+#include "circulation/CReaderPages.h"
+#include "circulation/CUDSWindows.h"
+#include "circulation/CVEYRFIDThread.h"
+#include "db/CSQLConnection.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+class TestReadersList : public QObject {
+    Q_OBJECT
+    CircFixture f;
+    QList<QPair<int, QString>> loanCards; // (reader, code) of every loan card run
+
+private slots:
+    void init()
+    {
+        QVERIFY(f.setUp());
+        f.settings.m_bSockets = 1;
+        f.settings.m_nReturnMode = 0;
+        // The log folder of the program (card events are logged).
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + "/Korfin/VEY Lumetra/LOG");
+        loanCards.clear();
+        CLstCzyt::s_runLoanCard = [this](QWidget*, int reader, CUDS*, const QString& code) {
+            loanCards.append({reader, code});
+        };
+    }
+    void cleanup()
+    {
+        CLstCzyt::s_runLoanCard = nullptr;
+        CCardLibrary::s_readCard = nullptr;
+        f.tearDown();
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<bool>("byClass");
+        QTest::addColumn<int>("schoolType");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<int>("idColumn");
+        QTest::newRow("by name, one school") << false << 0 << "Nazwisko" << 5;
+        QTest::newRow("by name, group") << false << 1 << "Nazwisko" << 6;
+        QTest::newRow("by class, one school") << true << 0 << "Klasa" << 5;
+        QTest::newRow("by class, group") << true << 1 << "Szkoła" << 6;
+    }
+    void layouts()
+    {
+        QFETCH(bool, byClass);
+        QFETCH(int, schoolType);
+        QFETCH(QString, firstTitle);
+        QFETCH(int, idColumn);
+        f.settings.m_nSchoolType = schoolType;
+        const int id = f.reader("Nowak", "Jan", "3B");
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.m_byClass->setChecked(byClass);
+        list.SetLayout();
+        QCOMPARE(list.m_grid->m_columns.value(0).m_title, firstTitle);
+        QCOMPARE(list.GetCurrentReaderId(), id);
+        QCOMPARE(list.Layout().idColumn, idColumn);
+        QVERIFY(list.m_data->isEnabled() && list.m_card->isEnabled());
+        const QString search = list.GetReaderSearchText(id);
+        QCOMPARE(search, byClass ? (schoolType ? QStringLiteral(" 3B Nowak Jan") : QStringLiteral("3B Nowak Jan"))
+                                 : QStringLiteral("Nowak Jan"));
+    }
+
+    void openedOnceFromTheMenu()
+    {
+        QMdiArea area;
+        area.resize(1000, 700);
+        f.uds->Windows().m_mdiArea = [&area] { return &area; };
+        f.uds->OpenReadersList();
+        QMdiSubWindow* first = f.uds->Windows().m_readersList;
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("Lista czytelników"));
+        QVERIFY(qobject_cast<CLstCzyt*>(first->widget()));
+        f.uds->OpenReadersList();
+        QCOMPARE(f.uds->Windows().m_readersList.data(), first);
+        QCOMPARE(area.subWindowList().size(), 1);
+        f.uds->CloseCirculationWindows();
+        f.uds->m_closeWindows = [this] { f.uds->Windows().CloseAll(); };
+        f.uds->CloseCirculationWindows();
+        QTRY_VERIFY(!f.uds->Windows().m_readersList);
+        f.uds->OpenReadersList();
+        QVERIFY(f.uds->Windows().m_readersList);
+        QCOMPARE(area.subWindowList().size(), 1);
+    }
+
+    void barcodeBox()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B", "12345");
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int copy = f.copy("Lalka", 77, "99001");
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        // A scanned reader code typed on the grid lands in the barcode box, letters in the search box.
+        list.m_grid->setFocus();
+        QTest::keyClicks(list.m_grid, "12345");
+        QCOMPARE(list.m_barcode->text(), QStringLiteral("12345"));
+        QTest::keyClick(list.m_barcode, Qt::Key_Return);
+        QCOMPARE(loanCards.value(0), qMakePair(jan, QString()));
+        list.m_grid->setFocus();
+        QTest::keyClicks(list.m_grid, "K");
+        QCOMPARE(list.m_grid->SearchBox()->text().left(1), QStringLiteral("K"));
+
+        // Unknown code.
+        list.m_barcode->setText("55555");
+        list.OnBarcodeEnter();
+        QVERIFY(boxes.anyContains("Nie ma takiego numeru inwentarzowego lub kodu kreskowego."));
+        // A copy not on loan, alternative return on.
+        f.settings.m_nReturnMode = 1;
+        list.m_barcode->setText("99001");
+        list.OnBarcodeEnter();
+        QVERIFY(boxes.anyContains("Ta pozycja nie jest wypożyczona."));
+        // On loan: the borrower's card opens with the copy's inventory number.
+        CCzyt c;
+        QVERIFY(c.Wypoz("99001", ewa));
+        loanCards.clear();
+        list.OnBarcodeEnter();
+        QCOMPARE(loanCards.value(0), qMakePair(ewa, QStringLiteral("77B")));
+        // Alternative return off: the copy is returned at once and the borrower's card opens.
+        f.settings.m_nReturnMode = 0;
+        loanCards.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        list.OnBarcodeEnter();
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(copy)), 0);
+        QCOMPARE(loanCards.value(0), qMakePair(ewa, QString()));
+    }
+
+    void cardMessages()
+    {
+        TestMessageBoxes boxes;
+        // Two readers of one name: the card opens the loan card of its own reader.
+        const int first = f.reader("Nowak", "Jan", "1A");
+        const int second = f.reader("Nowak", "Jan", "2A");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\xa1b2c3d4'::bytea WHERE ID=%1").arg(second)));
+        Q_UNUSED(first);
+        CardRead card;
+        card.uid = QByteArray::fromHex("a1b2c3d4");
+        CCardLibrary::s_readCard = [&card] { return card; };
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.m_byClass->setChecked(true);
+        list.SetLayout();
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+        QCOMPARE(loanCards.size(), 1);
+        QCOMPARE(loanCards[0].first, second);
+        QCOMPARE(list.GetCurrentReaderId(), second);
+        QCOMPARE(list.m_grid->m_sortColumn, list.Layout().sortColumn);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM uPROG"), 0);
+
+        // An unknown card: asked, then the new reader's dialog opens with the card code.
+        card.uid = QByteArray::fromHex("0b0c0d0e");
+        QString shownCode;
+        bool clearEnabled = false;
+        list.m_runReaderDialog = [&](CReaderDlg& dlg) {
+            dlg.OnInitDialog();
+            shownCode = dlg.m_dataPage->m_cardCode->text();
+            clearEnabled = dlg.m_dataPage->m_clearCard->isEnabled();
+            return int(QDialog::Rejected);
+        };
+        boxes.queueAnswer(Vey::IDYES);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+        QVERIFY(boxes.anyContains("Nie ma czytelnika z takim kodem RFID"));
+        QCOMPARE(shownCode, QStringLiteral("0B0C0D0E"));
+        QVERIFY(clearEnabled);
+        QVERIFY(list.m_readerDlg->m_cardCode.isEmpty());
+
+        // While the reader dialog is open, the dialog gets the card.
+        card.uid = QByteArray::fromHex("a1b2c3d4");
+        loanCards.clear();
+        boxes.clear();
+        list.m_runReaderDialog = [&](CReaderDlg& dlg) {
+            dlg.OnInitDialog();
+            dlg.show();
+            CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+            dlg.hide();
+            return int(QDialog::Rejected);
+        };
+        list.RunReaderDialog(first);
+        QVERIFY(loanCards.isEmpty());
+        QVERIFY(boxes.anyContains("posiada już kod tej karty RFID!"));
+
+        // Service events: their boxes and icons; an error only goes to the log.
+        boxes.clear();
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::ServiceInactive)), 0, 3);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::UnknownCard)), 0, 3);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Error)), 0x8010001D, 3);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Removed)), 0, 3);
+        QVERIFY2(boxes.count() == 2, qPrintable(boxes.texts().join('|')));
+        QVERIFY(boxes.shown()[0].text.startsWith("Usługa kart elektronicznych została zatrzymana!"));
+        QVERIFY(boxes.shown()[0].flags & Vey::MB_ICONINFORMATION);
+        QCOMPARE(boxes.shown()[1].flags & 0xF0u, unsigned(Vey::MB_ICONERROR));
+    }
+
+    void cardThreadKeepsMessages()
+    {
+        // Messages before the main window exists, and while the reader is switched off, are kept in order.
+        CVEYRFIDThread thread;
+        QObject receiver;
+        QList<int> got;
+        thread.Post(CardMsg::Id(CardMsg::ServiceActive), 0, 1);
+        thread.Post(0x1234, 0, 0); // not a card message: dropped
+        thread.Post(CardMsg::Id(CardMsg::Inserted), 0, 2);
+        QCoreApplication::processEvents();
+        thread.SetTarget(&receiver, [&got](int message, quintptr, qintptr) { got.append(CardMsg::Kind(unsigned(message))); });
+        QTRY_COMPARE(got, (QList<int>{CardMsg::ServiceActive, CardMsg::Inserted}));
+        thread.Suspend();
+        thread.Post(CardMsg::Id(CardMsg::Removed), 0, 3);
+        thread.Post(CardMsg::Id(CardMsg::Inserted), 0, 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(got.size(), 2);
+        thread.Resume();
+        QTRY_COMPARE(got, (QList<int>{CardMsg::ServiceActive, CardMsg::Inserted, CardMsg::Removed, CardMsg::Inserted}));
+    }
+
+    void readerOpenAtAnotherWorkstation()
+    {
+        TestMessageBoxes boxes;
+        const int id = f.reader("Nowak", "Jan", "3B");
+        CSQLConnection other;
+        other.SetDSN(f.db->connectionString());
+        QVERIFY(other.Open());
+        COpenReaderMarks theirs(&other);
+        QVERIFY(theirs.Open(id));
+        CLstCzyt list;
+        int runs = 0;
+        list.m_runReaderDialog = [&](CReaderDlg&) {
+            ++runs;
+            return int(QDialog::Rejected);
+        };
+        QCOMPARE(list.RunReaderDialog(id), -1);
+        QVERIFY(!list.RunLoanCard(id, QString()));
+        QCOMPARE(runs, 0);
+        QVERIFY(loanCards.isEmpty());
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.shown()[0].text, QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte przez innego użytkownika."));
+        QVERIFY(theirs.Close(id));
+        QCOMPARE(list.RunReaderDialog(id), 0);
+        QCOMPARE(runs, 1);
+        QVERIFY(list.RunLoanCard(id, QString()));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM uPROG"), 0);
+    }
+};
+
+QTEST_MAIN(TestReadersList)
+#include "tst_readerslist.moc"

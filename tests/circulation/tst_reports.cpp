@@ -1,0 +1,140 @@
+// The reader reports printed to PDF and read back.
+#include "CircFixture.h"
+#include "circulation/CCzyt.h"
+#include "circulation/CReaderReports.h"
+#include "circulation/CUDSWindows.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+
+class TestReports : public QObject {
+    Q_OBJECT
+    CircFixture f;
+    QTemporaryDir out;
+    QString lastPdf;
+    int previews = 0;
+
+    QString PdfText(const QString& pdf)
+    {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Prints the printer's report to a new PDF file and returns its text.
+    QString Print(CVEYPrinter& printer)
+    {
+        lastPdf = out.filePath(QStringLiteral("r%1.pdf").arg(++previews));
+        const QString pdf = lastPdf;
+        CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        if (!printer.PrintDoc())
+            return QString();
+        CVEYPrinter::SetPrintDialogHook(nullptr);
+        return PdfText(pdf);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QPrinter& p = CVEYPrinter::ApplicationPrinter();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setPageSize(QPageSize(QPageSize::A4));
+    }
+    void init()
+    {
+        QVERIFY(f.setUp());
+        ReaderReports::s_pageSetup = [](CVEYPrinter&, QWidget*) { return true; };
+        ReaderReports::s_preview = [this](CVEYPrinter& p, QWidget*) { lastText = Print(p); };
+    }
+    void cleanup() { f.tearDown(); }
+
+    void loansStatusOfAClass()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        f.reader("Kowal", "Ewa", "3B"); // no loans: no group
+        QVERIFY(f.db->exec("UPDATE uCZYTL SET SZK='O''Neill'"));
+        f.copy("Lalka", 10, "A1");
+        f.copy("Potop", 11, "A2");
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        QVERIFY(c.Wypoz("A2", jan));
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, -3, "O'Neill 3B", 0);
+        QVERIFY2(lastText.contains("Stan wypożyczeń klasy O'Neill 3B"), qPrintable(lastText));
+        QVERIFY(lastText.contains("O'Neill 3B, Nowak Jan"));
+        QVERIFY(lastText.contains("Nr: 10B"));
+        QVERIFY(lastText.contains("Lalka / Autor"));
+        QVERIFY(lastText.contains("Data wyp."));
+        QVERIFY(lastText.contains("Strona"));
+        QVERIFY(!lastText.contains("Kowal"));
+        // A reader without loans: nothing printed.
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, 0, QString(), 0);
+        QVERIFY(lastText.isEmpty());
+        QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
+        // The analytic card: the history of his loans.
+        ReaderReports::RunReport(nullptr, -8, "Nowak Jan", jan);
+        QVERIFY(lastText.contains("Karta analityczna czytelnika Nowak Jan"));
+        QVERIFY(lastText.contains("Potop / Autor"));
+    }
+
+    void passwords()
+    {
+        for (int i = 0; i < 7; ++i) {
+            const int id = f.reader(QStringLiteral("Uczeń%1").arg(i), "Adam", "1A");
+            QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET SZK='SP', HASLO='veyaaaa%1aaa' WHERE ID=%2").arg(QChar('a' + i)).arg(id)));
+        }
+        const int own = f.reader("Własny", "Piotr", "1A");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET SZK='SP', HASLO='0123456789abcdef0123456789abcdef' WHERE ID=%1").arg(own)));
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, -4, "SP 1A", 0);
+        QVERIFY2(lastText.contains("Hasła dla klasy SP 1A"), qPrintable(lastText));
+        QVERIFY(lastText.contains("veyaaaagaaa"));
+        QVERIFY(!lastText.contains("Własny"));
+        // Three readers a line: seven give three lines.
+        int lines = 0;
+        for (const QString& l : lastText.split('\n'))
+            if (l.contains("vey"))
+                ++lines;
+        QCOMPARE(lines, 3);
+    }
+
+    void personalDataAndChangeRegister()
+    {
+        TestMessageBoxes boxes;
+        const int id = f.reader("Nowak", "Jan", "3B");
+        lastText.clear();
+        ReaderReports::PersonalDataPreview(nullptr, id);
+        QVERIFY2(lastText.contains("Raport o danych osobowych"), qPrintable(lastText));
+        QVERIFY(lastText.contains("Imię: Jan"));
+        QVERIFY(lastText.contains("Nazwisko: Nowak"));
+        QVERIFY(lastText.contains("data pierwszego wprowadzenia danych do systemu: brak danych"));
+        QVERIFY(lastText.contains("użytkownik wprowadzający dane osobowe do systemu: brak danych"));
+        QVERIFY(lastText.contains("VEYLumetra 16.00.0008"));
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, -7, QString(), id);
+        QVERIFY(lastText.contains("Rejestr zmian danych czytelnika Nowak Jan"));
+        QVERIFY(lastText.contains("Data modyfikacji"));
+        QVERIFY(lastText.contains("Wydrukowano z VEYLumetra"));
+        // A reader that cannot be loaded.
+        lastText.clear();
+        ReaderReports::PersonalDataPreview(nullptr, 987654);
+        QVERIFY(lastText.isEmpty());
+        QVERIFY(boxes.anyContains("Błąd odczytu danych czytelnika."));
+    }
+
+public:
+    QString lastText;
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
