@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
+#include "CollectionWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
@@ -22,6 +23,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallAuthorityViews({DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS,
                            [] { const CVEY2000App* a = CVEY2000App::Instance(); return !a || !a->m_multiUser || a->m_isAdmin; }},
                           setFactory);
+    InstallCollection(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -6,7 +6,7 @@
 #include "ui/CSplashWnd.h"
 #include "CWaitDlg.h"
 #include "db/Logger.h"
-#include "StocktakingState.h"
+#include "collection/StocktakingState.h"
 #include "db/VeyMessageBox.h"
 
 #include <QApplication>
