@@ -7,6 +7,7 @@
 #include "InventoryBookPrintout.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -21,6 +22,10 @@ struct CopiesWindowHooks {
     // The copy dialog: one copy (copyId), or many (copyId -1 and ids); annualVolume tells whether the
     // current copy is the annual volume of a periodical. True on OK.
     std::function<bool(QWidget* parent, int copyId, const QList<int>& ids, bool annualVolume)> editCopies;
+    // The copy dialog in its withdrawals mode, from the register of withdrawals: one copy (copyId), or
+    // many (copyId -1, ids and the ZKS_UB_ID of each). True on OK.
+    std::function<bool(QWidget* parent, int copyId, const QList<int>& ids, const QStringList& withdrawalIds)>
+        editWithdrawnCopies;
     // The description editor over the description for modification.
     std::function<void(QWidget* parent, int descriptionId, int documentType)> editDescription;
     // The withdraw-copy dialog for copies of the book: true on OK; number is the withdrawal number given

@@ -187,19 +187,23 @@ void CUbytkiForm::Modify()
     if (!m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
         return;
     const CopiesWindowHooks& hooks = CopiesHooks();
-    if (!hooks.editCopies)
+    if (!hooks.editWithdrawnCopies)
         return;
     const int row = m_grid->GetCurRow();
     if (m_grid->MarkCount() > 0) {
         QList<int> ids;
+        QStringList withdrawals;
         m_grid->BeginMarkIteration();
-        while (m_grid->NextMark())
+        while (m_grid->NextMark()) {
             ids.append(m_grid->GetCurrentId());
-        if (hooks.editCopies(this, -1, ids, false)) {
+            withdrawals.append(m_grid->GetCurrentKey());
+        }
+        if (hooks.editWithdrawnCopies(this, -1, ids, withdrawals)) {
             m_grid->SetSearchText(QString());
             Load(m_sortColumn);
         }
-    } else if (hooks.editCopies(this, m_grid->GetCellInt(ColCopyId, row), {}, false)) {
+    } else if (hooks.editWithdrawnCopies(this, m_grid->GetCellInt(ColCopyId, row), {},
+                                         {m_grid->GetCellText(ColWithdrawalId, row)})) {
         Load(m_sortColumn);
     }
     if (m_grid->GetRowCount() > 0)

@@ -1,8 +1,7 @@
 // The main window's command map: what each menu entry, key and button does.
 #include "db/AppContext.h"
-
-#include "collection/StocktakingState.h"
 #include "CMainFrame.h"
+#include "collection/StocktakingState.h"
 #include "app/settings/CParamHost.h"
 #include "app/settings/CParametrySheet.h"
 #include "db/CSQLQuery.h"

@@ -1,11 +1,10 @@
 #include "IStartupServices.h"
 
-#include "collection/StocktakingState.h"
-
 #include "app/admin/AdminCommands.h"
 #include "app/admin/CAdminSchemaUpgradeHost.h"
 
 #include "db/CSQLQuery.h"
+#include "collection/StocktakingState.h"
 #include "backup/CSchemaUpgrade.h"
 #include "db/Logger.h"
 

@@ -3,6 +3,7 @@
 #include "CollectionTestCase.h"
 
 #include "collection/CAkcesjaForm.h"
+#include "collection/CKsinwForm.h"
 #include "collection/CUbytkiForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/CWithdrawalsPrintDlg.h"
@@ -27,7 +28,11 @@ class TestWithdrawalsWindow : public CollectionTestCase {
     Q_OBJECT
 private:
     int m_kind = 0;
-    void Prepare() override { m_kind = m_db->scalar("SELECT min(RUB_ID) FROM RODZ_UB").toInt(); }
+    void Prepare() override
+    {
+        m_kind = m_db->scalar("SELECT min(RUB_ID) FROM RODZ_UB").toInt();
+        CopiesHooks() = CopiesWindowHooks();
+    }
     int CopyId(int number)
     {
         return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(MainBook()).arg(number))
@@ -165,6 +170,21 @@ private slots:
         QCOMPARE(form.Grid()->GetCellText(1, 0), QString("1"));
         form.OnHeaderClicked(1);
         QCOMPARE(form.Grid()->GetCellText(1, 0), QString("2"));
+        // "&Modyf." hands the marked copies and their withdrawals to the copy dialog.
+        QList<int> ids;
+        QStringList withdrawals;
+        CopiesHooks().editWithdrawnCopies = [&](QWidget*, int copy, const QList<int>& many, const QStringList& ub) {
+            ids = copy == -1 ? many : QList<int>{copy};
+            withdrawals = ub;
+            return true;
+        };
+        form.Grid()->MarkRow(0, true, false);
+        form.Grid()->MarkRow(1, true, false);
+        form.Modify();
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(ids.contains(CopyId(1)));
+        QCOMPARE(withdrawals.size(), 2);
+        QVERIFY(withdrawals.contains(m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(1)))));
     }
 
     void printDialogDefaults()
