@@ -269,6 +269,34 @@ private slots:
         QCOMPARE(m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(11))), QString::number(ub));
     }
 
+    // A copy whose withdrawal is rolled back gets no number in the run's text; the next copy takes it.
+    void failedCopyInARun()
+    {
+        AddCopies(MainBook(), 1, 3);
+        QVERIFY(m_db->exec(QString("UPDATE KSIEGA_INW SET KSINW_OST_UB = 40 WHERE KSINW_ID = %1;"
+                                   "CREATE FUNCTION refuse_copy() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$BEGIN IF NEW.ZAS_ID = %2 THEN RAISE EXCEPTION 'copy refused'; END IF; RETURN NEW; END$$;"
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_copy();")
+                               .arg(MainBook())
+                               .arg(CopyId(2))));
+        TestMessageBoxes boxes;
+        CWithdrawCopyDlg dlg;
+        dlg.m_pConnection = Conn();
+        dlg.m_bSeveral = 1;
+        dlg.m_nBookId = MainBook();
+        dlg.m_copyIds = {CopyId(1), CopyId(2), CopyId(3)};
+        dlg.show();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.texts().count("Ubytkowanie nie powiodło się"), 1);
+        QCOMPARE(dlg.m_strNumbers, QString("41, 42"));
+        QCOMPARE(dlg.m_nCommitted, 2);
+        QCOMPARE(dlg.m_nLastNumber, 42);
+        QCOMPARE(m_db->scalar("SELECT string_agg(UB_NUMER::text, ',' ORDER BY UB_NUMER) FROM UBYTEK"), QString("41,42"));
+        QCOMPARE(m_db->scalar(QString("SELECT ZAS_STATUS FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(2))), QString("0"));
+    }
+
     void accessions()
     {
         QVERIFY(m_db->exec("INSERT INTO KAT_TYTUL (KTYT_TEKST, KTYT_TYP_DOK) VALUES ('Świerszczyk', '101000000'), "
