@@ -184,6 +184,43 @@ private slots:
         QVERIFY(handed.isEmpty());
     }
 
+    // "&Wydruk": the range, the page set-up in landscape, the preview; the main print command prints the
+    // laid-out pages and clears them.
+    void printFromTheWindow()
+    {
+        bool landscapeAsked = false, previewed = false;
+        const int book = MainBook();
+        CopiesHooks().printRange = [book](QWidget*, int bookIndex, InventoryBookPrintRange& r) {
+            r.bookId = book;
+            r.bookName = "Główna";
+            r.first = 1;
+            r.last = 20;
+            r.firstPage = 4;
+            return bookIndex == 0;
+        };
+        CopiesHooks().pageSetup = [&](CVEYPrinter& printer, QWidget*) {
+            landscapeAsked = printer.m_Margins == CVEYPrintRect(160, 100, 100, 50);
+            return true;
+        };
+        CopiesHooks().preview = [&](CVEYPrinter&, QWidget*) { previewed = true; };
+        auto form = Open();
+        form->PrintInventoryBook();
+        QVERIFY(landscapeAsked);
+        QVERIFY(previewed);
+        QVERIFY(form->HasPrintout());
+        const QString pdf = m_home.filePath("okno.pdf");
+        CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        form->PrintPrepared();
+        CVEYPrinter::SetPrintDialogHook(nullptr);
+        QVERIFY(!form->HasPrintout());
+        const QString text = PdfText(pdf);
+        QVERIFY2(text.contains("str. 4") && text.contains("Tytuł 5") && text.contains("20,00 PLN"), qPrintable(text));
+    }
+
     void inventoryPrintDialog()
     {
         QVERIFY(m_db->exec("DELETE FROM ZASOB; DELETE FROM OPIS"));
