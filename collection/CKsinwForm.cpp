@@ -407,7 +407,7 @@ void CKsinwForm::WithdrawCopies()
         return;
     int number = 0, handedOver = 0;
     QString numbers;
-    if (!hooks.withdrawCopies(this, bookId, list, number, numbers, handedOver))
+    if (!hooks.withdrawCopies(this, bookId, list, marked > 0, number, numbers, handedOver))
         return;
     if (marked == 0) {
         VeyMessageBox(QStringLiteral("Wybrana pozycja została zubytkowana.\r\nNadano numer ubytku: %1 / %2")

@@ -28,10 +28,11 @@ struct CopiesWindowHooks {
         editWithdrawnCopies;
     // The description editor over the description for modification.
     std::function<void(QWidget* parent, int descriptionId, int documentType)> editDescription;
-    // The withdraw-copy dialog for copies of the book: true on OK; number is the withdrawal number given
-    // (one copy), numbers the list of numbers given, handedOver how many copies it withdrew.
-    std::function<bool(QWidget* parent, int bookId, const QList<int>& copies, int& number, QString& numbers,
-                       int& handedOver)>
+    // The withdraw-copy dialog for copies of the book, for one copy or (listMode) for the marked ones:
+    // true on OK; number is the withdrawal number given (one copy), numbers the numbers given, handedOver
+    // how many copies the dialog was given.
+    std::function<bool(QWidget* parent, int bookId, const QList<int>& copies, bool listMode, int& number,
+                       QString& numbers, int& handedOver)>
         withdrawCopies;
     // The page set-up of the printout (default: the printer's dialog in landscape) and its preview
     // (default: the printer's preview window).

@@ -339,13 +339,13 @@ void CWithdrawCopyDlg::accept()
     QDialog::accept();
 }
 
-bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int bookId, const QList<int>& copies, int& number,
-                           QString& numbers, int& handedOver)
+bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int bookId, const QList<int>& copies, bool listMode,
+                           int& number, QString& numbers, int& handedOver)
 {
     CWithdrawCopyDlg dlg(parent);
     dlg.m_pConnection = connection ? connection : &VeyApp().m_mainConnection;
     dlg.m_nBookId = bookId;
-    dlg.m_bSeveral = copies.size() > 1 ? 1 : 0;
+    dlg.m_bSeveral = listMode ? 1 : 0;
     dlg.m_nCopyId = copies.value(0);
     dlg.m_copyIds = copies;
     if (dlg.exec() != QDialog::Accepted)

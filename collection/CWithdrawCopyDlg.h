@@ -87,8 +87,8 @@ private:
     bool m_switching = false;
 };
 
-// The copies window's withdrawal: runs the dialog over the copies of the book (one copy: with the
-// replacement tab). True on OK with the number given (or replaced), the numbers text of the committed
+// The copies window's withdrawal: runs the dialog over the copies of the book (one copy, not in the list
+// mode: with the replacement tab). True on OK with the number given (or replaced), the numbers text of the committed
 // withdrawals and the number of copies handed to the dialog.
-bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int bookId, const QList<int>& copies, int& number,
-                           QString& numbers, int& handedOver);
+bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int bookId, const QList<int>& copies, bool listMode,
+                           int& number, QString& numbers, int& handedOver);

@@ -59,9 +59,9 @@ void InstallCollection(const std::function<void(int kind, CDocTemplate::ViewFact
     setFactory(DOC_ACCESSIONS, [](const QString&) -> QWidget* { return new CAkcesjaForm; });
     SettingsHost().runInventoryBookDialog = RunInventoryBookDialog;
     AcquisitionsRangeDialog() = RunAcquisitionsRange;
-    CopiesHooks().withdrawCopies = [](QWidget* parent, int bookId, const QList<int>& copies, int& number, QString& numbers,
-                                      int& handedOver) {
-        return RunWithdrawCopyDialog(parent, nullptr, bookId, copies, number, numbers, handedOver);
+    CopiesHooks().withdrawCopies = [](QWidget* parent, int bookId, const QList<int>& copies, bool listMode, int& number,
+                                      QString& numbers, int& handedOver) {
+        return RunWithdrawCopyDialog(parent, nullptr, bookId, copies, listMode, number, numbers, handedOver);
     };
     MainFrameServices& services = FrameServices();
     services.printDocument = [previous = services.printDocument] {

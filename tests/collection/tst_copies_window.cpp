@@ -153,9 +153,11 @@ private slots:
                                .arg(Reader())
                                .arg(CopyId(1))));
         QList<int> handed;
-        CopiesHooks().withdrawCopies = [&handed](QWidget*, int, const QList<int>& copies, int& number, QString& numbers,
-                                                 int& count) {
+        bool listed = false;
+        CopiesHooks().withdrawCopies = [&handed, &listed](QWidget*, int, const QList<int>& copies, bool listMode, int& number,
+                                                          QString& numbers, int& count) {
             handed = copies;
+            listed = listMode;
             number = 2;
             numbers = "2";
             count = int(copies.size());
@@ -170,6 +172,7 @@ private slots:
         boxes.queueAnswer(Vey::IDYES);
         form->WithdrawCopies();
         QCOMPARE(handed, QList<int>{CopyId(3)});
+        QVERIFY(listed);
         QCOMPARE(g->MarkCount(), 0);
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.texts().at(1), QString("Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: 2\r\n\r\n"
