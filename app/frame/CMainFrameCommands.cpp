@@ -1,6 +1,7 @@
 // The main window's command map: what each menu entry, key and button does.
 #include "db/AppContext.h"
 #include "CMainFrame.h"
+#include "collection/StocktakingState.h"
 #include "app/settings/CParamHost.h"
 #include "app/settings/CParametrySheet.h"
 #include "db/CSQLQuery.h"
@@ -177,13 +178,9 @@ void CMainFrame::OnStocktakingStart()
 // Stocktaking end (32874): another workstation may have closed it meanwhile.
 void CMainFrame::OnStocktakingEnd()
 {
-    CSQLQuery q;
-    q.SetConnection(&VeyApp().m_mainConnection);
-    int open = 0;
-    if (!q.ExecScalarInt(open, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14"))) {
-        VeyMessageBox(QStringLiteral("Błąd odczytu parametru nr 14"), Vey::MB_OK | Vey::MB_ICONERROR);
+    const int open = StocktakingState::GetParamInt(VeyApp().m_mainConnection);
+    if (open < 0)
         return;
-    }
     if (open >= 1) {
         OpenNew(DOC_STOCKTAKING, QStringLiteral("Skontrum - zakończenie"), QStringLiteral("1"));
     } else {

@@ -4,6 +4,7 @@
 #include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
 #include "CirculationWiring.h"
+#include "CollectionWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
@@ -26,6 +27,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
                            [] { const CVEY2000App* a = CVEY2000App::Instance(); return !a || !a->m_multiUser || a->m_isAdmin; }},
                           setFactory);
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
+    InstallCollection(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -7,7 +7,7 @@
 #include "ui/CSplashWnd.h"
 #include "CWaitDlg.h"
 #include "db/Logger.h"
-#include "StocktakingState.h"
+#include "collection/StocktakingState.h"
 #include "circulation/CVEYRFIDThread.h"
 #include "db/VeyMessageBox.h"
 

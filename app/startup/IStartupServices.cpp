@@ -4,6 +4,7 @@
 #include "app/admin/CAdminSchemaUpgradeHost.h"
 
 #include "db/CSQLQuery.h"
+#include "collection/StocktakingState.h"
 #include "backup/CSchemaUpgrade.h"
 #include "db/Logger.h"
 
@@ -50,13 +51,7 @@ void IStartupServices::RunArchiveReminder()
 
 int IStartupServices::IsLegacySkontrumOpen(CSQLQuery& query)
 {
-    int count = 0;
-    if (!query.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0"))) {
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("Błąd odczytu stanu starego skontrum: ") + query.GetErrorText());
-        return 0;
-    }
-    return count;
+    return query.GetConnection() ? StocktakingState::IsLegacySkontrumOpen(*query.GetConnection()) : 0;
 }
 
 void IStartupServices::RunHeadingInitialisation(CSQLConnection& connection, int value)

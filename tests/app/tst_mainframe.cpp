@@ -1,6 +1,7 @@
 // The main window without a database: which commands it offers and enables for each kind of run, its
 // menu texts, keys and bars, and that the commands whose owners exist do their work.
 #include "db/AppContext.h"
+#include "app/admin/CAcquisitionsPrintout.h"
 #include "app/frame/CAboutDlg.h"
 #include "ui/CCreditsStatic.h"
 #include "app/frame/CMainFrame.h"
@@ -435,7 +436,7 @@ private slots:
     {
         QVERIFY(start(Run{}));
         for (DocKind k : {DOC_SERIES, DOC_PUBLISHERS, DOC_PLACES, DOC_RESPONSIBILITY, DOC_PERSONAL_HEADINGS, DOC_SUBJECT_HEADINGS,
-                          DOC_STATEMENTS, DOC_BANK_STATEMENTS})
+                          DOC_STATEMENTS, DOC_BANK_STATEMENTS, DOC_INVENTORY_BOOKS, DOC_WITHDRAWALS, DOC_ACCESSIONS})
             QVERIFY2(stage()->Template(k)->CanOpen(), qPrintable(stage()->Template(k)->ViewClass()));
         // The commands and settings-sheet hooks the built subsystems serve.
         QVERIFY(bool(FrameServices().promotion));
@@ -443,6 +444,8 @@ private slots:
         QVERIFY(bool(SettingsHost().generateReaderPasswords));
         QVERIFY(bool(SettingsHost().runQuickArchiveFilesDialog));
         QVERIFY(bool(SettingsHost().chooseQuickArchiveFolder));
+        QVERIFY(bool(SettingsHost().runInventoryBookDialog));
+        QVERIFY(bool(AcquisitionsRangeDialog()));
         finish();
     }
 
@@ -453,7 +456,7 @@ private slots:
         QVERIFY(frame);
         QMdiArea* mdi = frame->MdiArea();
         // Kinds without a window do nothing visible.
-        for (int c : {32772, 32820, 32788, 32819, 32893, 32877, 32814, 32873})
+        for (int c : {32772, 32820, 32788, 32877, 32873})
             frame->OnCommand(c);
         QCOMPARE(mdi->subWindowList().size(), 0);
         QCOMPARE(frame->windowTitle(), frame->BaseTitle());

@@ -5,7 +5,7 @@
 #include "db/CSQLConnection.h"
 #include "app/startup/CSqlLoginDlg.h"
 #include "app/startup/CVEY2000App.h"
-#include "app/startup/StocktakingState.h"
+#include "collection/StocktakingState.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "db/VeySecret.h"

@@ -42,4 +42,17 @@ int GetHoldingCheckCount(CSQLConnection& connection)
     return count;
 }
 
+int IsLegacySkontrumOpen(CSQLConnection& connection)
+{
+    CSQLQuery q;
+    q.SetConnection(&connection);
+    int count = 0;
+    if (!q.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0"))) {
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("Błąd odczytu stanu starego skontrum: ") + q.GetErrorText());
+        return 0;
+    }
+    return count;
+}
+
 } // namespace StocktakingState

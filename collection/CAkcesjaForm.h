@@ -1,0 +1,51 @@
+#pragma once
+// "Akcesja czasopism": the titles of periodicals in the catalogue and, for a chosen title, its periodical
+// descriptions, which open in the description editor (reached through AccessionsHooks()). The holdings
+// below a description are not handled here: "Dodaj", "Edytuj" and "Usuń" stay hidden.
+
+#include <QWidget>
+#include <functional>
+
+class CSQLConnection;
+class CVEYGrid;
+class QPushButton;
+
+// The description editor over a description for modification.
+std::function<void(QWidget* parent, int descriptionId, int documentType)>& AccessionsEditDescription();
+
+class CAkcesjaForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit CAkcesjaForm(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
+    ~CAkcesjaForm() override;
+
+    CVEYGrid* Grid() const { return m_grid; }
+    QPushButton* Button(int id) const;
+    int Level() const { return m_level; }
+    int TitleId() const { return m_titleId; }
+
+    void ShowTitles();
+    // From the titles level: the descriptions of the current row's title (saveView: a double-click keeps
+    // the titles list to come back to).
+    void ShowDescriptions(bool saveView);
+    void EditDescription();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleKey(int key);
+    void OnDoubleClick();
+    void CloseWindow();
+
+    CSQLConnection* m_connection;
+    CVEYGrid* m_grid;
+    QList<QPushButton*> m_buttons;
+    int m_level = 0;
+    int m_titleId = 0;
+    bool m_savedView = false;
+    bool m_initialised = false;
+};

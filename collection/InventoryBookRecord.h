@@ -1,0 +1,38 @@
+#pragma once
+// One row of KSIEGA_INW as the inventory-book dialog edits it: reading the book, the checks before a
+// save and the insert or update. The dialog shows what this class decides.
+
+#include <QString>
+
+class CSQLConnection;
+
+struct InventoryBookFields {
+    QString name;       // KSINW_NAZWA
+    QString mark;       // KSINW_WYR_LIT
+    QString lastNumber; // KSINW_OST_UB as typed
+    QString value;      // KSINW_WRT_UB as typed, decimal comma
+    bool countRetro = false; // KSINW_SUM_RU
+};
+
+class InventoryBookRecord {
+public:
+    explicit InventoryBookRecord(CSQLConnection* connection);
+
+    // Whether the book has a withdrawn copy (the last number of the paper register is then fixed); a
+    // query that cannot run answers true as well.
+    bool HasWithdrawnCopies(int bookId);
+    // Reads the book; the value comes with a decimal comma. False when it cannot be read.
+    bool Load(int bookId, InventoryBookFields& fields);
+
+    // The checks of OK on the typed fields: the refusal text, or empty when the book may be written.
+    // nameEditable: the name (and letter mark) can be changed (not the main book).
+    QString Check(const InventoryBookFields& fields, bool isNew, bool nameEditable);
+    // Inserts (isNew) or updates the book. False when the statement failed: Error() then holds the text
+    // to show.
+    bool Save(const InventoryBookFields& fields, bool isNew, int bookId);
+    const QString& Error() const { return m_error; }
+
+private:
+    CSQLConnection* m_connection;
+    QString m_error;
+};

@@ -1,0 +1,94 @@
+#include "InventoryBooks.h"
+
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+
+namespace InventoryBooks {
+
+bool LoadBooks(CSQLConnection* connection, QList<Book>& books, QString* error)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
+                   rows, error))
+        return false;
+    books.clear();
+    for (const QStringList& r : rows)
+        books.append(Book{r.value(0).toInt(), r.value(1), r.value(2).trimmed()});
+    return true;
+}
+
+bool NumberRange(CSQLConnection* connection, int bookId, int& lowest, int& highest, int* step)
+{
+    lowest = highest = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT COALESCE(max(ZAS_NRI), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1").arg(bookId),
+                        highest)) {
+        if (step)
+            *step = 1;
+        return false;
+    }
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT COALESCE(min(ZAS_NRI), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1").arg(bookId),
+                        lowest)) {
+        if (step)
+            *step = 2;
+        return false;
+    }
+    return true;
+}
+
+QString NumberText(int number, const QString& mark)
+{
+    return QString::number(number) + mark.trimmed();
+}
+
+bool ParseNumberText(const QString& text, int& number, QString& mark)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128)
+        ++i;
+    bool ok = false;
+    number = t.left(i).toInt(&ok);
+    if (!ok || number <= 0)
+        return false;
+    int first = i;
+    while (first < t.size() && !t.at(first).isLetter())
+        ++first;
+    mark = t.mid(first).trimmed();
+    return true;
+}
+
+double PriceInPln(double stored, int currency)
+{
+    return currency != 0 ? stored : PriceStep(stored);
+}
+
+double CarryOverAmount(double oldSum, double newSum)
+{
+    return newSum + ((oldSum > 0 && oldSum < 50) ? 0.01 : oldSum * 0.0001);
+}
+
+} // namespace InventoryBooks
+
+namespace InventoryBooks {
+
+bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int currency, double& sum)
+{
+    sum = 0;
+    QString text;
+    if (!Sql::Scalar(connection,
+                     QStringLiteral("SELECT COALESCE(sum(ZKS_CENA), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1 "
+                                    "AND ZKS_R_CENY = %2 AND ZAS_NRI < %3")
+                         .arg(bookId)
+                         .arg(currency)
+                         .arg(below),
+                     text))
+        return false;
+    sum = StrToFloat(text);
+    return true;
+}
+
+} // namespace InventoryBooks

@@ -1,0 +1,52 @@
+#pragma once
+// The inventory books and the copies entered in them as the collection windows read them: the list of
+// books in their display order, the range of a book's inventory numbers, the inventory number as shown
+// and as typed, and the old-currency rule for prices.
+
+#include <QList>
+#include <QString>
+
+class CSQLConnection;
+
+namespace InventoryBooks {
+
+// Name of the main book: never deleted, its name and letter mark never changed.
+inline const QString kMainBookName = QStringLiteral("Główna");
+
+struct Book {
+    int id = 0;
+    QString name;
+    QString mark; // letter mark, trimmed
+};
+
+// The books of KSIEGA_INW by KSINW_NUM. False when the query fails (error gets the database's text).
+bool LoadBooks(CSQLConnection* connection, QList<Book>& books, QString* error = nullptr);
+
+// The lowest and highest ZAS_NRI of the book's copies in ZASOB_KSINW; 0 and 0 for a book without copies.
+// step tells which read failed: 1 the highest, 2 the lowest.
+bool NumberRange(CSQLConnection* connection, int bookId, int& lowest, int& highest, int* step = nullptr);
+
+// The shown form: the number immediately followed by the trimmed letter mark.
+QString NumberText(int number, const QString& mark);
+
+// The typed form: leading digits (greater than 0) and the letters from the first alphabetic character.
+// False when the text holds no number greater than 0.
+bool ParseNumberText(const QString& text, int& number, QString& mark);
+
+// A price in new złoty: the stored value for the current currency (currency nonzero), PriceStep of it
+// for an old-currency price (currency 0).
+double PriceInPln(double stored, int currency);
+
+// The carry-over value of old and new sums: the old sum converted as a whole (0.01 when it lies strictly
+// between 0 and 50, else a ten-thousandth of it) added to the new sum.
+double CarryOverAmount(double oldSum, double newSum);
+
+} // namespace InventoryBooks
+
+namespace InventoryBooks {
+
+// The sum of ZKS_CENA of the book's copies numbered below `below` whose ZKS_R_CENY is `currency` (0 old
+// złoty, 1 new); 0 when there is none. False when it cannot be read.
+bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int currency, double& sum);
+
+} // namespace InventoryBooks

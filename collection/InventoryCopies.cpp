@@ -1,0 +1,149 @@
+#include "InventoryCopies.h"
+
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+
+namespace {
+
+QString IdList(const QList<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+InventoryCopies::InventoryCopies(CSQLConnection* connection) : m_connection(connection) {}
+
+QString InventoryCopies::SelectList()
+{
+    return QStringLiteral("CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), ZAS_BARCOD, ZKS_DATA_WPS, ZKS_SYGNAT, "
+                          "OPIS_AUTOR, OPIS_TYTUL, OPIS_OZN_TOMU, OPIS_RWYD, OPIS_WYDAWCA, ZKS_NR_DOW_WPL, SPN_TEKST_CHAR, "
+                          "ZKS_CENA_CHAR, RKS_TEKST_CHAR, ZKS_OZN_TOMU, UB_NUMER, ZAS_UWAGI, ZAS_NRI, ZAS_ID, KSINW_ID, "
+                          "ZAS_STATUS, ZAS_TYP, KSINW_WYR_LIT, ZKS_CENA, RKS_TEKST, UB_NUMER, SPN_TEKST, ZKS_SPN_ID, "
+                          "ZAS_OPIS_ID");
+}
+
+QString InventoryCopies::Filter(int bookId, int wayItem, int wayId)
+{
+    QString filter = QStringLiteral("ZAS_TYP = 0 AND KSINW_ID = %1").arg(bookId);
+    if (wayItem == NoWay)
+        filter += QStringLiteral(" AND ZKS_SPN_ID IS NULL");
+    else if (wayItem > NoWay)
+        filter += QStringLiteral(" AND ZKS_SPN_ID = %1").arg(wayId);
+    return filter;
+}
+
+bool InventoryCopies::Count(const QString& sql, int& count)
+{
+    count = 0;
+    m_error.clear();
+    return Sql::ScalarInt(m_connection, sql, count, nullptr, &m_error);
+}
+
+bool InventoryCopies::IsLent(int copyId, bool& lent)
+{
+    int n = 0;
+    const bool ok = Count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(copyId), n);
+    lent = n > 0;
+    return ok;
+}
+
+bool InventoryCopies::InOldStocktaking(int copyId, bool& listed)
+{
+    int n = 0;
+    const bool ok = Count(QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), n);
+    listed = n > 0;
+    return ok;
+}
+
+bool InventoryCopies::HasLoanHistory(int copyId, bool& any)
+{
+    int n = 0;
+    const bool ok = Count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), n);
+    any = n > 0;
+    return ok;
+}
+
+bool InventoryCopies::IsAnnualVolume(int copyId, bool& annual)
+{
+    int n = 0;
+    const bool ok =
+        Count(QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_ID = %1 AND ZCZ_ISROCZNIK = 1").arg(copyId), n);
+    annual = n > 0;
+    return ok;
+}
+
+bool InventoryCopies::AnyTwoLevel(const QList<int>& copyIds, bool& any)
+{
+    any = false;
+    if (copyIds.isEmpty())
+        return true;
+    int n = 0;
+    const bool ok = Count(QStringLiteral("SELECT count(*) FROM ZASOB z JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID "
+                                         "WHERE z.ZAS_ID IN (%1) AND o.OPIS_TYP = 12")
+                              .arg(IdList(copyIds)),
+                          n);
+    any = n > 0;
+    return ok;
+}
+
+InventoryCopies::DeleteResult InventoryCopies::Delete(int copyId, bool withStocktaking, bool withHistory)
+{
+    m_error.clear();
+    CSQLConnection& conn = *m_connection;
+    if (!conn.BeginTrans())
+        return DeleteResult::Failed;
+    auto fail = [&](DeleteResult result) {
+        conn.RollbackTrans();
+        return result;
+    };
+    if (withStocktaking &&
+        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), &m_error))
+        return fail(DeleteResult::StocktakingFailed);
+    if (withHistory &&
+        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), &m_error))
+        return fail(DeleteResult::Failed);
+    int withdrawn = 0;
+    bool noRow = false;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("SELECT CASE WHEN ZKS_UB_ID IS NULL THEN 0 ELSE 1 END FROM ZASOB WHERE ZAS_ID = %1 "
+                                       "FOR UPDATE")
+                            .arg(copyId),
+                        withdrawn, &noRow, &m_error))
+        return fail(DeleteResult::Failed);
+    if (noRow || withdrawn) {
+        conn.RollbackTrans();
+        return DeleteResult::NotDeleted;
+    }
+    if (!Sql::Exec(m_connection, QStringLiteral("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(copyId), &m_error))
+        return fail(DeleteResult::Failed);
+    if (!conn.CommitTrans())
+        return fail(DeleteResult::Failed);
+    return DeleteResult::Deleted;
+}
+
+bool InventoryCopies::CopiesToWithdraw(const QList<int>& marked, QList<int>& toWithdraw, int& lent)
+{
+    toWithdraw.clear();
+    lent = 0;
+    m_error.clear();
+    if (marked.isEmpty())
+        return true;
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT z.ZAS_ID, (SELECT count(*) FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID) FROM ZASOB z "
+                                  "WHERE z.ZAS_ID IN (%1) AND z.ZAS_STATUS = 0 ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI")
+                       .arg(IdList(marked)),
+                   rows, &m_error))
+        return false;
+    for (const QStringList& r : rows) {
+        if (r.value(1).toInt() > 0)
+            ++lent;
+        else
+            toWithdraw.append(r.value(0).toInt());
+    }
+    return true;
+}

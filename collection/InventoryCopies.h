@@ -1,0 +1,50 @@
+#pragma once
+// What the copies window of the inventory books decides: the list's select text and filter, whether a
+// copy is lent, listed in the old stocktaking or has a loan history, the deletion of a copy in one
+// transaction, and which marked copies a withdrawal takes.
+
+#include <QList>
+#include <QString>
+
+class CSQLConnection;
+
+class InventoryCopies {
+public:
+    // Grid columns (positions of the select list) the window reads.
+    enum Column { ColNumberText = 0, ColBarcode = 1, ColNumber = 16, ColCopyId = 17, ColBookId = 18, ColStatus = 19,
+                  ColDescriptionId = 27, ColumnCount = 28 };
+    // The way-of-acquisition combo's first two items: all copies, copies without a way.
+    enum WayItem { AllWays = 0, NoWay = 1 };
+
+    explicit InventoryCopies(CSQLConnection* connection);
+
+    static QString SelectList();
+    // Book copies of the book; way item 1: without a way of acquisition; from 2 on: of the way wayId.
+    static QString Filter(int bookId, int wayItem, int wayId);
+
+    // Each answers false when its query fails (Error() then holds the database's text).
+    bool IsLent(int copyId, bool& lent);
+    bool InOldStocktaking(int copyId, bool& listed);
+    bool HasLoanHistory(int copyId, bool& any);
+    bool IsAnnualVolume(int copyId, bool& annual);
+    // Whether any of the copies belongs to a description on two levels (document type 12).
+    bool AnyTwoLevel(const QList<int>& copyIds, bool& any);
+
+    enum class DeleteResult { Deleted, NotDeleted, StocktakingFailed, Failed };
+    // In one transaction: the copy's old-stocktaking rows (withStocktaking), its loan history
+    // (withHistory) and the copy itself, which goes only while it is not withdrawn. Any failure takes
+    // everything back.
+    DeleteResult Delete(int copyId, bool withStocktaking, bool withHistory);
+
+    // Among the marked copies, those in stock by book and number; lent counts those of them on loan,
+    // which are left out.
+    bool CopiesToWithdraw(const QList<int>& marked, QList<int>& toWithdraw, int& lent);
+
+    const QString& Error() const { return m_error; }
+
+private:
+    bool Count(const QString& sql, int& count);
+
+    CSQLConnection* m_connection;
+    QString m_error;
+};

@@ -1,0 +1,206 @@
+#include "WithdrawalRegister.h"
+
+#include "catalog/Opis.h"
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+WithdrawalRegister::WithdrawalRegister(CSQLConnection* connection) : m_connection(connection) {}
+
+bool WithdrawalRegister::LockBook(int bookId, bool& exists)
+{
+    QList<int> ids;
+    if (!Sql::Ints(m_connection, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_ID = %1 FOR UPDATE").arg(bookId),
+                   ids, &m_error))
+        return false;
+    exists = !ids.isEmpty();
+    return true;
+}
+
+int WithdrawalRegister::NextWithdrawalNumber(int bookId)
+{
+    QString max;
+    if (!Sql::Scalar(m_connection,
+                     QStringLiteral("SELECT MAX(UB_NUMER) FROM UBYTEK, ZASOB WHERE ZKS_UB_ID = UB_ID AND ZAS_KSINW_ID = %1")
+                         .arg(bookId),
+                     max, nullptr, &m_error))
+        return 0;
+    if (!max.isEmpty())
+        return max.toInt() + 1;
+    QString last;
+    bool noRow = false;
+    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT KSINW_OST_UB FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(bookId),
+                     last, &noRow, &m_error))
+        return 0;
+    if (noRow) {
+        VeyMessageBox(QStringLiteral("Brak informacji o ostatnim numerze ubytku"), Vey::MB_OK);
+        return 1;
+    }
+    return last.toInt() + 1;
+}
+
+int WithdrawalRegister::LastWithdrawalNumber(int bookId)
+{
+    QString max;
+    if (!Sql::Scalar(m_connection,
+                     QStringLiteral("SELECT MAX(UB_NUMER) FROM UBYTEK, ZASOB WHERE ZKS_UB_ID = UB_ID AND ZAS_KSINW_ID = %1")
+                         .arg(bookId),
+                     max, nullptr, &m_error))
+        return -1;
+    return max.isEmpty() ? 0 : max.toInt();
+}
+
+int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const QString& date)
+{
+    m_error.clear();
+    CSQLConnection& conn = *m_connection;
+    auto fail = [&] {
+        if (conn.InTransaction())
+            conn.RollbackTrans();
+        VeyMessageBox(QStringLiteral("Ubytkowanie nie powiodło się"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return 0;
+    };
+    if (!conn.BeginTrans())
+        return fail();
+    // The book's row stays locked until the end of the transaction: a second workstation withdrawing in
+    // the same book waits here and then sees this number in the register.
+    bool exists = false;
+    if (!LockBook(bookId, exists))
+        return fail();
+    const int number = NextWithdrawalNumber(bookId);
+    if (number <= 0)
+        return fail();
+    int withdrawalId = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, %3) RETURNING UB_ID")
+                            .arg(kindId)
+                            .arg(number)
+                            .arg(Sql::QuoteLiteral(date.left(10))),
+                        withdrawalId, nullptr, &m_error) ||
+        withdrawalId <= 0)
+        return fail();
+    int updated = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("WITH u AS (UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = %1 WHERE ZAS_ID = %2 "
+                                       "RETURNING 1) SELECT count(*) FROM u")
+                            .arg(withdrawalId)
+                            .arg(copyId),
+                        updated, nullptr, &m_error) ||
+        updated != 1)
+        return fail();
+    if (!conn.CommitTrans())
+        return fail();
+    return number;
+}
+
+bool WithdrawalRegister::MoveWithdrawalBack(int copyId, int withdrawalId, int number, int bookId)
+{
+    m_error.clear();
+    const QString notLast = QStringLiteral("Ubytku nie można cofnąć, ponieważ nie ma on ostatniego numeru w księdze.");
+    if (number != LastWithdrawalNumber(bookId)) {
+        VeyMessageBox(notLast, Vey::MB_OK);
+        return false;
+    }
+    CSQLConnection& conn = *m_connection;
+    const QString failed = QStringLiteral("Błąd: Nie można przenieść ubytku do księgozbioru");
+    auto fail = [&](const QString& text) {
+        if (conn.InTransaction())
+            conn.RollbackTrans();
+        if (!text.isEmpty())
+            VeyMessageBox(text, Vey::MB_OK);
+        return false;
+    };
+    if (!conn.BeginTrans())
+        return fail(failed);
+    bool exists = false;
+    if (!LockBook(bookId, exists))
+        return fail(failed);
+    // Another workstation may have withdrawn in the book meanwhile.
+    if (number != LastWithdrawalNumber(bookId))
+        return fail(notLast);
+    QString description;
+    bool noRow = false;
+    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copyId),
+                     description, &noRow, &m_error))
+        return fail(failed);
+    if (noRow) {
+        VeyMessageBox(QStringLiteral("Brak informacji o egzemplarzu"), Vey::MB_OK);
+        return fail(failed);
+    }
+    // The copy returns to the collection: its description's indexes are written again when it had none.
+    // The indexes are rebuilt on their own savepoint; a failure there leaves them as they were.
+    ReindexIfOutOfStock(description.toInt());
+    if (!Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = NULL, ZAS_STATUS = 0 WHERE ZAS_ID = %1").arg(copyId),
+                   &m_error))
+        return fail(failed);
+    int deleted = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("WITH d AS (DELETE FROM UBYTEK WHERE UB_ID = %1 RETURNING 1) SELECT count(*) FROM d")
+                            .arg(withdrawalId),
+                        deleted, nullptr, &m_error))
+        return fail(failed);
+    if (deleted != 1) {
+        VeyMessageBox(QStringLiteral("Brak informacji o ubytku"), Vey::MB_OK);
+        return fail(failed);
+    }
+    if (!conn.CommitTrans())
+        return fail(failed);
+    VeyMessageBox(QStringLiteral("Ubytek został przeniesiony do księgozbioru"), Vey::MB_OK);
+    return true;
+}
+
+bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescriptionId, int withdrawalId, int oldCopyId,
+                                           int oldDescriptionId)
+{
+    Q_UNUSED(currentDescriptionId);
+    m_error.clear();
+    CSQLConnection& conn = *m_connection;
+    auto fail = [&] {
+        if (conn.InTransaction())
+            conn.RollbackTrans();
+        VeyMessageBox(QStringLiteral("Zamiana ubytku nie powiodło się"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    };
+    if (!conn.BeginTrans())
+        return fail();
+    ReindexIfOutOfStock(oldDescriptionId);
+    if (!Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZAS_STATUS=0, ZKS_UB_ID=NULL WHERE ZAS_ID=%1 AND ZKS_UB_ID=%2")
+                       .arg(oldCopyId)
+                       .arg(withdrawalId),
+                   &m_error) ||
+        !Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZAS_STATUS=1, ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(withdrawalId).arg(currentCopyId),
+                   &m_error))
+        return fail();
+    if (!conn.CommitTrans())
+        return fail();
+    return true;
+}
+
+bool WithdrawalRegister::ReindexIfOutOfStock(int descriptionId)
+{
+    QList<int> inStock;
+    if (!Sql::Ints(m_connection,
+                   QStringLiteral("select zas_id from zasob, opis where zas_status = 0 and zas_opis_id = opis_id and "
+                                  "opis_id = %1")
+                       .arg(descriptionId),
+                   inStock, &m_error))
+        return false;
+    if (!inStock.isEmpty())
+        return true;
+    Opis opis;
+    if (!opis.Load(descriptionId, m_connection))
+        return false;
+    return opis.UpdateAllIndexes();
+}
+
+QString WithdrawalRegister::AppendNumber(const QString& text, int number)
+{
+    if (text.isEmpty())
+        return QString::number(number);
+    const int commas = int(text.count(QLatin1Char(',')));
+    const QString separator = commas > 0 && commas % 7 == 0 ? QStringLiteral(", \r\n") : QStringLiteral(", ");
+    return text + separator + QString::number(number);
+}

@@ -1,0 +1,135 @@
+// The inventory-book dialog on a real main database: the checks of OK, what is written, the main book
+// and a book with withdrawn copies, and a write that fails (reported, the dialog stays open).
+#include "CollectionTestCase.h"
+
+#include "collection/CInventoryBookDlg.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYEdit.h"
+
+#include <QCheckBox>
+
+class TestBookDialog : public CollectionTestCase {
+    Q_OBJECT
+private:
+    // A shown dialog for a new book (bookId 0) or the book.
+    std::unique_ptr<CInventoryBookDlg> Open(int bookId = 0)
+    {
+        auto dlg = std::make_unique<CInventoryBookDlg>();
+        dlg->m_pConnection = Conn();
+        dlg->m_bNew = bookId == 0 ? 1 : 0;
+        dlg->m_nBookId = bookId;
+        dlg->show();
+        return dlg;
+    }
+
+private slots:
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "  " << "B" << "Brak nazwy księgi inwentarzowej!";
+        QTest::newRow("no mark") << "Druga" << " " << "Brak wyróżnika literowego księgi inwentarzowej!";
+        QTest::newRow("blank inside the mark") << "Druga" << "A B" << "Wyróżnik literowy nie moze zawierać spacji!";
+        QTest::newRow("name taken, blanks at the ends") << " Główna " << "G"
+                                                        << "Księga inwentarzona o podanej nazwie już istnieje, proszę "
+                                                           "podać inną nazwę księgi!";
+        QTest::newRow("name taken, other case") << "GŁÓWNA" << "G"
+                                                << "Księga inwentarzona o podanej nazwie już istnieje, proszę "
+                                                   "podać inną nazwę księgi!";
+        QTest::newRow("mark taken") << "Trzecia" << "z"
+                                    << "Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny "
+                                       "wyróżnik literowy!";
+    }
+    void refusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mark);
+        QFETCH(QString, message);
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('Z', 'Zbiory')"));
+        TestMessageBoxes boxes;
+        auto dlg = Open();
+        QCOMPARE(dlg->windowTitle(), QString("Nowa księga inwentarzowa"));
+        QCOMPARE(dlg->LastNumberEdit()->text(), QString("0"));
+        QCOMPARE(dlg->ValueEdit()->text(), QString("0,00"));
+        dlg->NameEdit()->setText(name);
+        dlg->MarkEdit()->setText(mark);
+        dlg->accept();
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM KSIEGA_INW"), QString("2"));
+    }
+
+    void newBookWritten()
+    {
+        TestMessageBoxes boxes;
+        auto dlg = Open();
+        dlg->NameEdit()->setText("Druga");
+        dlg->MarkEdit()->setText("B ");
+        dlg->LastNumberEdit()->setText("17");
+        dlg->ValueEdit()->setText("12,5");
+        dlg->CountCheck()->setChecked(true);
+        dlg->accept();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar("SELECT KSINW_WYR_LIT || '|' || KSINW_OST_UB || '|' || KSINW_WRT_UB || '|' || KSINW_SUM_RU "
+                              "|| '|' || KSINW_NUM FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'"),
+                 QString("B|17|12.50|1|2"));
+    }
+
+    void failedWriteKeepsDialogOpen()
+    {
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'write refused'; END$$;"
+                           "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON KSIEGA_INW "
+                           "FOR EACH ROW EXECUTE FUNCTION refuse_write();"));
+        TestMessageBoxes boxes;
+        auto dlg = Open();
+        dlg->NameEdit()->setText("Druga");
+        dlg->MarkEdit()->setText("B");
+        dlg->accept();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Błąd zapisu księgi inwentarzowej!"));
+        QVERIFY(boxes.texts().first().contains("write refused"));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+        QCOMPARE(dlg->NameEdit()->text(), QString("Druga"));
+        // A value that is not a number fails the same way, on a changed book as well.
+        QVERIFY(m_db->exec("DROP TRIGGER refuse ON KSIEGA_INW"));
+        boxes.clear();
+        auto edit = Open(MainBook());
+        edit->ValueEdit()->setText("abc");
+        edit->accept();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Błąd zapisu księgi inwentarzowej!"));
+        QCOMPARE(edit->result(), 0);
+    }
+
+    void mainBookAndWithdrawnCopies()
+    {
+        TestMessageBoxes boxes;
+        auto dlg = Open(MainBook());
+        QCOMPARE(dlg->windowTitle(), QString("Modyfikacja księgi inwentarzowej"));
+        QCOMPARE(dlg->NameEdit()->text(), QString("Główna"));
+        QVERIFY(!dlg->NameEdit()->isEnabled());
+        QVERIFY(!dlg->MarkEdit()->isEnabled());
+        QVERIFY(!dlg->LastNumberEdit()->isReadOnly());
+        dlg->ValueEdit()->setText("3,25");
+        dlg->accept();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar("SELECT KSINW_WRT_UB || '|' || KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = " +
+                              QString::number(MainBook())),
+                 QString("3.25|"));
+
+        AddCopies(MainBook(), 1, 1);
+        QVERIFY(m_db->exec("INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (1, 1, 1, '2020-01-01');"
+                           "UPDATE ZASOB SET ZKS_UB_ID = 1, ZAS_STATUS = 1"));
+        auto withdrawn = Open(MainBook());
+        QVERIFY(withdrawn->LastNumberEdit()->isReadOnly());
+    }
+};
+
+QTEST_MAIN(TestBookDialog)
+#include "tst_book_dialog.moc"

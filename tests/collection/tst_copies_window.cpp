@@ -1,0 +1,305 @@
+// The copies window of the inventory books and the two print dialogs on a real main database: the list
+// and its filters, deletion of a copy (its questions and one transaction), the withdrawal's choice of
+// copies and its report, and the ranges and amounts of the print dialogs.
+#include "CollectionTestCase.h"
+
+#include "collection/CAcquisitionsPrintDlg.h"
+#include "collection/CInventoryBookPrintDlg.h"
+#include "collection/CKsinwForm.h"
+#include "collection/NumberRangeEdits.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+class TestCopiesWindow : public CollectionTestCase {
+    Q_OBJECT
+private:
+    void Prepare() override
+    {
+        CopiesHooks() = CopiesWindowHooks();
+        AddCopies(MainBook(), 1, 5, "4.00");
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar') "
+                           "WHERE ZAS_NRI IN (2, 3);"
+                           "INSERT INTO uCZYTL (NAZW, IMIE) VALUES ('Nowak', 'Ala');"
+                           "INSERT INTO SKONTRUM_INFO DEFAULT VALUES;"));
+    }
+    int CopyId(int number)
+    {
+        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1").arg(number)).toInt();
+    }
+    int Reader() { return m_db->scalar("SELECT min(ID) FROM uCZYTL").toInt(); }
+    std::unique_ptr<CKsinwForm> Open()
+    {
+        auto form = std::make_unique<CKsinwForm>(nullptr, Conn());
+        form->resize(900, 500);
+        form->show();
+        return form;
+    }
+    // Makes the grid stand on the copy with the inventory number.
+    static void StandOn(CKsinwForm& form, int number)
+    {
+        CVEYGrid* g = form.Grid();
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            if (g->GetCellInt(16, r) == number)
+                g->SetCurRow(r);
+    }
+
+private slots:
+    void listAndFilters()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('P', 'Pusta')"));
+        auto form = Open();
+        QCOMPARE(form->windowTitle(), CKsinwForm::Title());
+        QCOMPARE(form->Grid()->GetRowCount(), 5);
+        QCOMPARE(form->Grid()->GetCellText(0, 0), QString("1"));
+        QCOMPARE(form->WayCombo()->itemText(1), QString("'bez sposobu'"));
+        form->WayCombo()->setCurrentIndex(1);
+        QCOMPARE(form->Grid()->GetRowCount(), 3);
+        form->WayCombo()->setCurrentIndex(form->WayCombo()->findText("Dar"));
+        QCOMPARE(form->Grid()->GetRowCount(), 2);
+        QVERIFY(form->Button(1302)->isEnabled());
+        form->BookCombo()->setCurrentIndex(form->BookCombo()->findText("Pusta"));
+        QCOMPARE(form->Grid()->GetRowCount(), 0);
+        for (int id : {1302, 1065, 1380})
+            QVERIFY(!form->Button(id)->isEnabled());
+        QVERIFY(form->Button(1957)->isEnabled());
+        QVERIFY(form->Button(1470)->isEnabled());
+        QVERIFY(form->Button(1809)->isHidden());
+    }
+
+    void deleteAsksAndRunsInOneTransaction()
+    {
+        const int copy = CopyId(3);
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) SELECT min(SKI_ID), %1 FROM SKONTRUM_INFO;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID) VALUES (%2, %1);")
+                               .arg(copy)
+                               .arg(Reader())));
+        auto form = Open();
+        StandOn(*form, 3);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDNO);
+            QCOMPARE(form->Grid()->GetCellInt(17, form->Grid()->GetCurRow()), copy);
+            form->DeleteCopy();
+            QVERIFY2(boxes.count() == 3, qPrintable(boxes.texts().join("|")));
+            QCOMPARE(boxes.texts().at(0), QString("Czy na pewno usunąć ten egzemplarz ?"));
+            QVERIFY(boxes.texts().at(1).startsWith("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum"));
+            QVERIFY(boxes.texts().at(2).startsWith("Po usunięciu tego egzemplarza - jego statystyka wypożyczeń"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM SKONTRUM"), QString("1"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM uSTWYP"), QString("1"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM ZASOB"), QString("5"));
+        }
+        // A copy that cannot go (a reservation holds it) keeps its history and stocktaking rows.
+        QVERIFY(m_db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %2, 0)").arg(Reader()).arg(copy)));
+        {
+            TestMessageBoxes boxes;
+            for (int i = 0; i < 3; ++i)
+                boxes.queueAnswer(Vey::IDYES);
+            form->DeleteCopy();
+            QCOMPARE(boxes.count(), 4);
+            QVERIFY(boxes.texts().at(3).startsWith("Błąd usunięcia egzemplarza!"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM SKONTRUM"), QString("1"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM uSTWYP"), QString("1"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM ZASOB"), QString("5"));
+        }
+        QVERIFY(m_db->exec("DELETE FROM uZAM"));
+        {
+            TestMessageBoxes boxes;
+            for (int i = 0; i < 3; ++i)
+                boxes.queueAnswer(Vey::IDYES);
+            form->DeleteCopy();
+            QCOMPARE(boxes.count(), 3);
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM SKONTRUM"), QString("0"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM uSTWYP"), QString("0"));
+            QCOMPARE(m_db->scalar("SELECT count(*) FROM ZASOB"), QString("4"));
+        }
+        // The list keeps its place: the row index stays.
+        QCOMPARE(form->Grid()->GetRowCount(), 4);
+        QCOMPARE(form->Grid()->GetCellInt(16, form->Grid()->GetCurRow()), 4);
+        // The last row deleted: the new last row becomes current.
+        StandOn(*form, 5);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            form->DeleteCopy();
+        }
+        QCOMPARE(form->Grid()->GetRowCount(), 3);
+        QCOMPARE(form->Grid()->GetCellInt(16, form->Grid()->GetCurRow()), 4);
+    }
+
+    void lentCopyIsNotDeleted()
+    {
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2)").arg(Reader()).arg(CopyId(1))));
+        auto form = Open();
+        TestMessageBoxes boxes;
+        form->DeleteCopy();
+        QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest udostępniony - nie można usunąć"});
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM ZASOB"), QString("5"));
+    }
+
+    void withdrawChoosesCopies()
+    {
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2);"
+                                   "INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER) VALUES (1, 1, 1);"
+                                   "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = 1 WHERE ZAS_NRI = 2;")
+                               .arg(Reader())
+                               .arg(CopyId(1))));
+        QList<int> handed;
+        bool listed = false;
+        CopiesHooks().withdrawCopies = [&handed, &listed](QWidget*, int, const QList<int>& copies, bool listMode, int& number,
+                                                          QString& numbers, int& count) {
+            handed = copies;
+            listed = listMode;
+            number = 2;
+            numbers = "2";
+            count = int(copies.size());
+            return true;
+        };
+        auto form = Open();
+        CVEYGrid* g = form->Grid();
+        for (int r = 0; r < 3; ++r)
+            g->MarkRow(r, true, false);
+        QCOMPARE(g->MarkCount(), 3);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        form->WithdrawCopies();
+        QCOMPARE(handed, QList<int>{CopyId(3)});
+        QVERIFY(listed);
+        QCOMPARE(g->MarkCount(), 0);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.texts().at(1), QString("Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: 2\r\n\r\n"
+                                              "Liczb pominiętych pozycji: 2 (w tym 1 było wypożyczonych, 1 było już "
+                                              "zubytkowanych)\r\n"));
+        // One copy, lent: refused before the dialog.
+        handed.clear();
+        boxes.clear();
+        StandOn(*form, 1);
+        form->WithdrawCopies();
+        QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
+        QVERIFY(handed.isEmpty());
+    }
+
+    // "&Wydruk": the range, the page set-up in landscape, the preview; the main print command prints the
+    // laid-out pages and clears them.
+    void printFromTheWindow()
+    {
+        bool landscapeAsked = false, previewed = false;
+        const int book = MainBook();
+        CopiesHooks().printRange = [book](QWidget*, int bookIndex, InventoryBookPrintRange& r) {
+            r.bookId = book;
+            r.bookName = "Główna";
+            r.first = 1;
+            r.last = 20;
+            r.firstPage = 4;
+            return bookIndex == 0;
+        };
+        CopiesHooks().pageSetup = [&](CVEYPrinter& printer, QWidget*) {
+            landscapeAsked = printer.m_Margins == CVEYPrintRect(160, 100, 100, 50);
+            return true;
+        };
+        CopiesHooks().preview = [&](CVEYPrinter&, QWidget*) { previewed = true; };
+        auto form = Open();
+        form->PrintInventoryBook();
+        QVERIFY(landscapeAsked);
+        QVERIFY(previewed);
+        QVERIFY(form->HasPrintout());
+        const QString pdf = m_home.filePath("okno.pdf");
+        CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        form->PrintPrepared();
+        CVEYPrinter::SetPrintDialogHook(nullptr);
+        QVERIFY(!form->HasPrintout());
+        const QString text = PdfText(pdf);
+        QVERIFY2(text.contains("str. 4") && text.contains("Tytuł 5") && text.contains("20,00 PLN"), qPrintable(text));
+    }
+
+    void inventoryPrintDialog()
+    {
+        QVERIFY(m_db->exec("DELETE FROM ZASOB; DELETE FROM OPIS"));
+        AddCopies(MainBook(), 1, 45, "2.00");
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_CENA = 80, ZKS_R_CENY = 0 WHERE ZAS_NRI = 5"));
+        TestMessageBoxes boxes;
+        CInventoryBookPrintDlg dlg(nullptr, Conn());
+        dlg.show();
+        QCOMPARE(dlg.Numbers()->From(), 1);
+        QCOMPARE(dlg.Numbers()->To(), 45);
+        QVERIFY(dlg.WholePagesCheck()->isChecked());
+        QCOMPARE(dlg.LastToPrint(), 60);
+        QCOMPARE(dlg.AmountEdit()->text(), QString("0,00"));
+        dlg.Numbers()->fromEdit()->setText("25");
+        QVERIFY(dlg.Numbers()->CommitFrom());
+        dlg.RecountAmountButton()->click();
+        dlg.RecountPageButton()->click();
+        QCOMPARE(dlg.FirstToPrint(), 21);
+        QCOMPARE(dlg.PageEdit()->text(), QString("2"));
+        // Numbers 1 to 20: 19 at 2,00 and an old sum of 80 converted as a whole.
+        QCOMPARE(dlg.AmountEdit()->text(), QString("38,01"));
+        // "do" beyond the book's highest number: the previous value returns.
+        dlg.Numbers()->toEdit()->setText("99");
+        QVERIFY(!dlg.Numbers()->CommitTo());
+        QCOMPARE(dlg.Numbers()->toEdit()->text(), QString("45"));
+        dlg.AmountEdit()->setText("12,345");
+        QVERIFY(!dlg.OkButton()->isEnabled());
+        dlg.AmountEdit()->setText("12,34");
+        QVERIFY(dlg.OkButton()->isEnabled());
+        dlg.SkipEmptyCheck()->click();
+        QVERIFY(!dlg.WholePagesCheck()->isChecked());
+        QVERIFY(!dlg.WholePagesCheck()->isEnabled());
+        dlg.accept();
+        const InventoryBookPrintRange r = dlg.Range();
+        QCOMPARE(r.first, 25);
+        QCOMPARE(r.last, 45);
+        QCOMPARE(r.firstPage, 2);
+        QCOMPARE(r.carryOver, 12.34);
+        QVERIFY(r.skipEmpty);
+        QCOMPARE(r.bookName, QString("Główna"));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void acquisitionsDialog()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('S', 'Siódemka')"));
+        const int book = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Siódemka'").toInt();
+        AddCopies(book, 7, 7);
+        TestMessageBoxes boxes;
+        CAcquisitionsPrintDlg dlg(nullptr, Conn());
+        dlg.show();
+        QCOMPARE(dlg.Numbers()->From(), 1);
+        QCOMPARE(dlg.Numbers()->To(), 5);
+        dlg.BookCombo()->setCurrentIndex(dlg.BookCombo()->findText("Siódemka"));
+        QCOMPARE(dlg.Numbers()->From(), 7);
+        QCOMPARE(dlg.Numbers()->To(), 7);
+        dlg.Numbers()->toEdit()->setText("9");
+        QVERIFY(!dlg.Numbers()->CommitTo());
+        QCOMPARE(dlg.Numbers()->toEdit()->text(), QString("7"));
+        dlg.IntroEdit()->setText("Nabytki");
+        dlg.SummaryEdit()->setPlainText("Linia 1\nLinia 2");
+        dlg.accept();
+        QCOMPARE(dlg.m_nBookId, book);
+        QCOMPARE(dlg.m_nFrom, 7);
+        QCOMPARE(dlg.m_nTo, 7);
+        QCOMPARE(dlg.m_strSummary, QString("Linia 1\nLinia 2"));
+        QCOMPARE(boxes.count(), 0);
+        // A book without copies disables the range and "&Dalej".
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('P', 'Pusta')"));
+        CAcquisitionsPrintDlg empty(nullptr, Conn());
+        empty.show();
+        empty.BookCombo()->setCurrentIndex(empty.BookCombo()->findText("Pusta"));
+        QVERIFY(!empty.OkButton()->isEnabled());
+        QVERIFY(!empty.Numbers()->fromEdit()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestCopiesWindow)
+#include "tst_copies_window.moc"

@@ -1,0 +1,176 @@
+// The register of withdrawals on a real main database: the numbering per book as a table of runs, moving
+// back the last withdrawal and refusing another, replacing a withdrawal, two workstations withdrawing in
+// one book at once, and the numbers text of a run.
+#include "CollectionTestCase.h"
+
+#include "collection/WithdrawalRegister.h"
+#include "tests/support/TestMessageBoxes.h"
+
+#include <thread>
+
+class TestWithdrawals : public CollectionTestCase {
+    Q_OBJECT
+private:
+    int m_kind = 0;
+    void Prepare() override { m_kind = m_db->scalar("SELECT min(RUB_ID) FROM RODZ_UB").toInt(); }
+    int Book(const QString& name, const QString& lastNumber)
+    {
+        if (!m_db->exec(QString("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA, KSINW_OST_UB) VALUES ('%1', '%1', %2)")
+                            .arg(name, lastNumber)))
+            return 0;
+        return m_db->scalar(QString("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = '%1'").arg(name)).toInt();
+    }
+    int CopyId(int book, int number)
+    {
+        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(book).arg(number))
+            .toInt();
+    }
+    QString Withdrawal(int copy)
+    {
+        return m_db->scalar(QString("SELECT ZAS_STATUS || '|' || COALESCE(u.UB_NUMER::text, '-') FROM ZASOB z "
+                                    "LEFT JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID WHERE z.ZAS_ID = %1")
+                                .arg(copy));
+    }
+
+private slots:
+    // Each step: "w<copy>" withdraws the copy of the book (expected: its number), "b<copy>" moves its
+    // withdrawal back (expected: 1 done, 0 refused), "n" asks for the next number.
+    void numbering_data()
+    {
+        QTest::addColumn<QString>("lastNumber");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("first from the paper register") << "120" << QStringList{"n", "w1", "w2", "n"}
+                                                       << QList<int>{121, 121, 122, 123};
+        QTest::newRow("no paper register") << "NULL" << QStringList{"n", "w1"} << QList<int>{1, 1};
+        QTest::newRow("three in a run after 7") << "7" << QStringList{"w1", "w2", "w3"} << QList<int>{8, 9, 10};
+        QTest::newRow("move back the last, number again") << "7" << QStringList{"w1", "w2", "w3", "b3", "n", "w4"}
+                                                           << QList<int>{8, 9, 10, 1, 10, 10};
+        QTest::newRow("move back a middle one refused") << "7" << QStringList{"w1", "w2", "w3", "b2", "n"}
+                                                        << QList<int>{8, 9, 10, 0, 11};
+        QTest::newRow("only withdrawal moved back") << "120" << QStringList{"w1", "b1", "n"} << QList<int>{121, 1, 121};
+    }
+    void numbering()
+    {
+        QFETCH(QString, lastNumber);
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, expected);
+        const int book = Book("K", lastNumber);
+        const int other = Book("L", "50");
+        AddCopies(book, 1, 4);
+        AddCopies(other, 1, 1);
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        // Another book's withdrawals share nothing with this one.
+        QCOMPARE(reg.WithdrawCopy(CopyId(other, 1), other, m_kind, "2024-05-17"), 51);
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString step = steps[i];
+            int got = -1;
+            if (step == "n") {
+                got = reg.NextWithdrawalNumber(book);
+            } else {
+                const int copy = CopyId(book, step.mid(1).toInt());
+                if (step[0] == 'w') {
+                    got = reg.WithdrawCopy(copy, book, m_kind, "2024-05-17");
+                } else {
+                    const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt();
+                    const int number = m_db->scalar(QString("SELECT UB_NUMER FROM UBYTEK WHERE UB_ID = %1").arg(ub)).toInt();
+                    got = reg.MoveWithdrawalBack(copy, ub, number, book) ? 1 : 0;
+                    if (got == 1) {
+                        QCOMPARE(Withdrawal(copy), QString("0|-"));
+                        QVERIFY(boxes.anyContains("Ubytek został przeniesiony do księgozbioru"));
+                    } else {
+                        QVERIFY(boxes.anyContains("Ubytku nie można cofnąć, ponieważ nie ma on ostatniego numeru w księdze."));
+                    }
+                }
+            }
+            QVERIFY2(got == expected[i], qPrintable(QString("step %1 (%2): %3").arg(i).arg(step).arg(got)));
+        }
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK u WHERE NOT EXISTS (SELECT 1 FROM ZASOB z WHERE z.ZKS_UB_ID = u.UB_ID)"),
+                 QString("0"));
+        QCOMPARE(Withdrawal(CopyId(other, 1)), QString("1|51"));
+    }
+
+    void failedWithdrawalGivesNoNumber()
+    {
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 2);
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        // An unknown kind fails on its foreign key: nothing is written and no number is given.
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 1), book, 999999, "2024-05-17"), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Ubytkowanie nie powiodło się"});
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK"), QString("0"));
+        QCOMPARE(Withdrawal(CopyId(book, 1)), QString("0|-"));
+        // The next copy gets the number the failed one would have had.
+        QCOMPARE(reg.WithdrawCopy(CopyId(book, 2), book, m_kind, "2024-05-17"), 1);
+    }
+
+    void replace()
+    {
+        const int book = Book("K", "8");
+        AddCopies(book, 1, 3);
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        const int a = CopyId(book, 1), b = CopyId(book, 2);
+        QCOMPARE(reg.WithdrawCopy(a, book, m_kind, "2023-01-02"), 9);
+        const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(a)).toInt();
+        const int descA = m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(a)).toInt();
+        const int descB = m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(b)).toInt();
+        QVERIFY(reg.ReplaceWithdrawal(b, descB, ub, a, descA));
+        QCOMPARE(Withdrawal(a), QString("0|-"));
+        QCOMPARE(Withdrawal(b), QString("1|9"));
+        QCOMPARE(m_db->scalar(QString("SELECT UB_DATA || '|' || UB_RUB_ID FROM UBYTEK WHERE UB_ID = %1").arg(ub)),
+                 QString("2023-01-02|%1").arg(m_kind));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK"), QString("1"));
+        QCOMPARE(reg.NextWithdrawalNumber(book), 10);
+    }
+
+    void twoWorkstationsAtOnce()
+    {
+        const int book = Book("K", "0");
+        constexpr int perStation = 12;
+        AddCopies(book, 1, 2 * perStation);
+        TestDb::Fresh* db = m_db.get();
+        CSQLConnection second;
+        second.SetDSN(db->connectionString());
+        QVERIFY(second.Open());
+        QList<int> copies;
+        for (int n = 1; n <= 2 * perStation; ++n)
+            copies << CopyId(book, n);
+        QList<int> numbersA, numbersB;
+        auto station = [&](CSQLConnection* connection, int offset, QList<int>* numbers) {
+            WithdrawalRegister reg(connection);
+            for (int i = offset; i < copies.size(); i += 2)
+                numbers->append(reg.WithdrawCopy(copies[i], book, m_kind, "2024-05-17"));
+        };
+        std::thread a(station, Conn(), 0, &numbersA);
+        std::thread b(station, &second, 1, &numbersB);
+        a.join();
+        b.join();
+        QList<int> all = numbersA + numbersB;
+        std::sort(all.begin(), all.end());
+        QList<int> expected;
+        for (int n = 1; n <= 2 * perStation; ++n)
+            expected << n;
+        QCOMPARE(all, expected);
+        QCOMPARE(m_db->scalar("SELECT count(DISTINCT UB_NUMER) FROM UBYTEK"), QString::number(2 * perStation));
+        second.Close();
+    }
+
+    void numbersText()
+    {
+        QString text;
+        for (int n = 41; n <= 50; ++n)
+            text = WithdrawalRegister::AppendNumber(text, n);
+        QCOMPARE(text, QString("41, 42, 43, 44, 45, 46, 47, 48, \r\n49, 50"));
+        text.clear();
+        for (int n = 1; n <= 16; ++n)
+            text = WithdrawalRegister::AppendNumber(text, n);
+        QCOMPARE(text.split("\r\n").size(), 3);
+        QCOMPARE(text.split("\r\n").at(1), QString("9, 10, 11, 12, 13, 14, 15, "));
+    }
+};
+
+QTEST_MAIN(TestWithdrawals)
+#include "tst_withdrawals.moc"
