@@ -6,6 +6,7 @@
 
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
+#include "editor/CDescriptionOpener.h"
 #include "LoginLibrary.h"
 
 #include <QObject>
@@ -94,6 +95,8 @@ public:
     bool m_silent = false;
     QString m_updateDsn;
     void* m_orderingModule = nullptr;
+    // The one way other windows open the read-only view of a description.
+    CDescriptionOpener m_descriptionOpener;
 
     // The login dialog of the connection phase; tests answer it here.
     std::function<int(CSqlLoginDlg&)> m_runLoginDialog;
