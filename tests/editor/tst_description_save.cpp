@@ -197,11 +197,12 @@ private slots:
         QVERIFY(StoredText(id).contains("245 0aTytuł pierwszego stanowiska"));
         QVERIFY(!second.InTransaction());
 
-        // Without a question answer the seam asks; Yes overwrites, and the first save's title link goes.
+        // Without a hook the question comes through the message-box seam; Yes overwrites, and the first
+        // save's title link goes.
+        otherSaver.confirmOverwrite = nullptr;
         boxes.queueAnswer(Vey::IDYES);
         QCOMPARE(otherSaver.Save(other, {}, otherVersion), DescriptionSaver::Result::Saved);
-        QCOMPARE(asked, 2);
-        otherSaver.confirmOverwrite = nullptr;
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
         QVERIFY(StoredText(id).contains("245 0aTytuł drugiego stanowiska"));
         QCOMPARE(Scalar(QString("SELECT string_agg(k.KTYT_TEKST, '#' ORDER BY k.KTYT_TEKST) FROM WYST_TYT w "
                                 "JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = %1").arg(id)),

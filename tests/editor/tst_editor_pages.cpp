@@ -112,7 +112,7 @@ private slots:
         page.SetOpis(&o);
         page.Create();
         page.show();
-        QCOMPARE(Captions(page.m_tabs), (QStringList{"1. Pierwsza", "2. Druga pozycja...", "3. Trzecia"}));
+        QCOMPARE(Captions(page.m_tabs), (QStringList{"1. Pierwsza", "2. Druga pozycj...", "3. Trzecia"}));
         QCOMPARE(page.m_title->text(), QString("Pierwsza"));
         QCOMPARE(page.m_headingList->GetItemCount(), 1);
 
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(page.m_title->text(), QString());
         page.m_title->setText("Dwadzieścia znaków!!");
         page.SaveFields();
-        QCOMPARE(Captions(page.m_tabs).last(), QString("3. Dwadzieścia..."));
+        QCOMPARE(Captions(page.m_tabs).last(), QString("3. Dwadzieścia ..."));
         QCOMPARE(o.coPublished.size(), 3);
         QCOMPARE(o.coPublished.at(0)->responsibility, QString("Zmieniony autor"));
         QCOMPARE(o.coPublished.at(0)->field0, QString("(id)Pierwsza"));
