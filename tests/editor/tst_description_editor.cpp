@@ -16,6 +16,7 @@
 #include "ui/CVEYCheckBox.h"
 #include "ui/CVEYEdit.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -355,6 +356,31 @@ private slots:
         QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Wydawnictwo Literackie"));
         QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa"));
         QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString());
+    }
+
+    void keysOfThePages()
+    {
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(1, 1);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        dlg.m_titlePage->m_title->setFocus();
+        // Ctrl+Down in a page field goes to the next page.
+        QTest::keyClick(dlg.m_titlePage->m_title, Qt::Key_Down, Qt::ControlModifier);
+        QTRY_COMPARE(dlg.CurrentIndex(), 1);
+        // Esc in a page asks before closing.
+        boxes.queueAnswer(Vey::IDNO);
+        QTest::keyClick(dlg.m_volumePage->m_number, Qt::Key_Escape);
+        QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz anulować?"});
+        QVERIFY(dlg.isVisible());
+        // Enter in a single-line field is the editor's "&Zapisz".
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDNO);
+        QTest::keyClick(dlg.m_volumePage->m_number, Qt::Key_Return);
+        QCOMPARE(boxes.texts(), QStringList{"Czy zapisać opis ?"});
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.reject();
     }
 
     void basedOnExistingInsertsANewRow()
