@@ -174,7 +174,10 @@ void CDescriptionEditorDlg::StartFromBank(int typeCode, int bankDescriptionId, i
     m_nMajor = typeCode / 10;
     m_nLevel = typeCode % 10;
     m_opis.LoadFromBank(bankDescriptionId, m_mainConnection, m_bankConnection, 0);
-    m_opis.isCopy = asNew != 0;
+    // A bank description always becomes a new library description: its number belongs to the bank, and
+    // a rewrite under it would overwrite whatever library description has the same number.
+    Q_UNUSED(asNew);
+    m_opis.isCopy = true;
     m_strMode = QStringLiteral("Tworzenie opisu pobranego z banku");
     BuildPages(m_nMajor, m_nLevel);
 }

@@ -12,6 +12,7 @@
 #include "editor/CTitleSubDlg.h"
 #include "editor/CTitleTabsSubDlg.h"
 #include "editor/CVolumeSubDlg.h"
+#include "authority/CHeadingList.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYCheckBox.h"
 #include "ui/CVEYEdit.h"
@@ -381,6 +382,76 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Czy zapisać opis ?"});
         boxes.queueAnswer(Vey::IDYES);
         dlg.reject();
+    }
+
+    void failedSaveKeepsTheEditorOpen()
+    {
+        TestMessageBoxes boxes;
+        SetOptions(1, 1, 1);
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        const QString before = StoredText(id);
+        FailWrites("OPIS");
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(11, id, 0);
+        dlg.show();
+        dlg.m_titlePage->m_title->setText("Nie zapisze się");
+        dlg.OnSave();
+        QVERIFY(dlg.isVisible());
+        QVERIFY(boxes.anyContains("Błąd zapisu opisu"));
+        QCOMPARE(StoredText(id), before);
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString());
+        QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString());
+        // The pages keep what was typed; once the table takes writes again the same editor saves.
+        QVERIFY(m_db->exec("DROP TRIGGER refuse ON OPIS"));
+        boxes.clear();
+        dlg.OnSave();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(StoredText(id).contains("245 0aNie zapisze się\r"));
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Wydawnictwo Literackie"));
+    }
+
+    void bankAndImportMakeNewDescriptions_data()
+    {
+        QTest::addColumn<bool>("bank");
+        QTest::newRow("from the description bank") << true;
+        QTest::newRow("from an imported record") << false;
+    }
+    void bankAndImportMakeNewDescriptions()
+    {
+        QFETCH(bool, bank);
+        TestMessageBoxes boxes;
+        const QString record = "001  avey2000\r\n100  aMickiewicz, Adam\r\n245 0aKsięga z zewnątrz\rcAdam Mickiewicz\r\n"
+                               "260  aWarszawa\rbPWN\rc2001\r\n";
+        TestDb::Fresh bankDb(TestDb::Kind::Bank);
+        QVERIFY(bankDb.ok());
+        const int bankId = bankDb.scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (11, 'x', '" + record +
+                                         "') RETURNING OPIS_ID").toInt();
+        // A library description with the bank row's number must stay untouched.
+        const int clash = Store(11, Fixture("book.rec"));
+        QCOMPARE(clash, bankId);
+        const QString clashText = StoredText(clash);
+
+        CDescriptionEditorDlg dlg(nullptr, Conn(), &bankDb.connection());
+        if (bank) {
+            dlg.StartFromBank(11, bankId, 0);
+            QVERIFY(dlg.Caption().startsWith("Tworzenie opisu pobranego z banku opisu - książka "));
+        } else {
+            dlg.m_opis.recordText = record;
+            dlg.m_opis.SplitRecordText();
+            dlg.StartFromImport(1, 1);
+            QVERIFY(dlg.Caption().startsWith("Tworzenie nowego opisu - książka "));
+        }
+        dlg.show();
+        QCOMPARE(dlg.m_titlePage->m_title->text(), QString("Księga z zewnątrz"));
+        QCOMPARE(dlg.m_titlePage->m_headings->GetItemCount(), 1);
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{"Czy zapisać opis ?"});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.m_opis.GetId() != clash);
+        QCOMPARE(StoredText(clash), clashText);
+        const QString text = StoredText(dlg.m_opis.GetId());
+        QVERIFY2(text.contains("\r\n100  a1\r\n") && text.contains("245 0aKsięga z zewnątrz\r"), qPrintable(text));
     }
 
     void basedOnExistingInsertsANewRow()
