@@ -6,6 +6,8 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <memory>
+
 const QString DescriptionSaver::kChangedElsewhere =
     QStringLiteral("Opis został zmieniony na innym stanowisku po jego otwarciu.\n"
                    "Czy zapisać go mimo to (zmiany z innego stanowiska zostaną zastąpione)?");
@@ -69,6 +71,21 @@ void Restore(Opis& o, const Snapshot& s)
 
 } // namespace
 
+QString DescriptionSaver::UserMessage(const QString& failure)
+{
+    // The description's own messages, without the database's detail that the log keeps.
+    static const QStringList known = {
+        QStringLiteral("Opis musi posiadać przynajmniej jeden indeks."),
+        QStringLiteral("Opis musi posiadać przynajmniej jeden indeks"),
+        QStringLiteral("Opis.ZapiszOpis: Bład otwarcia tabeli"),
+        kSaveFailed,
+    };
+    for (const QString& text : known)
+        if (failure.startsWith(text))
+            return text;
+    return failure.isEmpty() ? kSaveFailed : failure;
+}
+
 QString DescriptionSaver::RowVersion(CSQLConnection* connection, int descriptionId)
 {
     QString version;
@@ -86,15 +103,19 @@ DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryA
     const bool storing = o.isNew || o.isCopy;
     CSQLConnection* connection = o.connection;
 
-    CatalogTransaction trans(connection);
-    if (!trans.Begin()) {
-        m_lastError = trans.Error().isEmpty() ? kSaveFailed : trans.Error();
-        VeyMessageBox(kSaveFailed, Vey::MB_OK | Vey::MB_ICONERROR);
-        return Result::Failed;
-    }
     const Snapshot before = Take(o);
-
-    if (!storing) {
+    // The stored version the cataloguer has agreed to overwrite (the loaded one to begin with).
+    QString accepted = version;
+    std::unique_ptr<CatalogTransaction> transaction;
+    for (;;) {
+        transaction = std::make_unique<CatalogTransaction>(connection);
+        if (!transaction->Begin()) {
+            m_lastError = transaction->Error().isEmpty() ? kSaveFailed : transaction->Error();
+            VeyMessageBox(kSaveFailed, Vey::MB_OK | Vey::MB_ICONERROR);
+            return Result::Failed;
+        }
+        if (storing)
+            break;
         // The row is locked until the end of the save: a second workstation's save waits here and then
         // sees this save's version.
         QString stored;
@@ -104,7 +125,7 @@ DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryA
                                       QStringLiteral("SELECT xmin::text FROM OPIS WHERE OPIS_ID = %1 FOR UPDATE").arg(o.id),
                                       stored, &noRow, &error);
         if (!read || noRow) {
-            trans.Rollback();
+            transaction->Rollback();
             if (read) {
                 m_lastError = kDeletedElsewhere;
                 VeyMessageBox(kDeletedElsewhere, Vey::MB_OK | Vey::MB_ICONWARNING);
@@ -114,15 +135,21 @@ DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryA
             }
             return Result::Failed;
         }
-        if (!version.isEmpty() && stored != version) {
+        if (!accepted.isEmpty() && stored != accepted) {
+            // Another workstation saved since: the question is asked with the row unlocked, and the
+            // version is checked again afterwards.
+            transaction->Rollback();
             const bool overwrite = confirmOverwrite
                                        ? confirmOverwrite()
                                        : VeyMessageBox(kChangedElsewhere, Vey::MB_YESNO | Vey::MB_ICONWARNING) == Vey::IDYES;
             if (!overwrite) {
-                trans.Rollback();
                 m_lastError = kChangedElsewhere;
                 return Result::Declined;
             }
+            accepted = stored;
+            continue;
+        }
+        if (!version.isEmpty() && stored != version) {
             // The index links now stored are those of the other save: the rewrite replaces them.
             Opis current;
             current.quiet = true;
@@ -133,23 +160,43 @@ DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryA
                 }
             }
         }
+        break;
     }
+    CatalogTransaction& trans = *transaction;
 
-    DictionaryAutoAdd::Run(dictionary, connection);
+    // Messages wait until the transaction has ended: no box is open while the row is locked.
+    QStringList messages;
+    DictionaryAutoAdd::Run(dictionary, connection, &messages);
+    const auto showMessages = [&messages] {
+        for (const QString& text : messages)
+            VeyMessageBox(text, Vey::MB_OK);
+    };
 
-    const bool saved = storing ? o.Save() : o.SaveAndRebuildIndexes();
+    const bool wasQuiet = o.quiet;
+    bool saved = false;
+    if (storing) {
+        saved = o.SaveQuiet();
+    } else {
+        o.quiet = true;
+        saved = o.SaveAndRebuildIndexes();
+    }
+    o.quiet = wasQuiet;
     if (!saved) {
         m_lastError = o.GetLastError().isEmpty() ? kSaveFailed : o.GetLastError();
         trans.Rollback();
         Restore(o, before);
+        messages << UserMessage(m_lastError);
+        showMessages();
         return Result::Failed;
     }
     if (!trans.Commit()) {
         m_lastError = trans.Error().isEmpty() ? kSaveFailed : trans.Error();
         Restore(o, before);
-        VeyMessageBox(kSaveFailed, Vey::MB_OK | Vey::MB_ICONERROR);
+        messages << kSaveFailed;
+        showMessages();
         return Result::Failed;
     }
+    showMessages();
     version = RowVersion(connection, o.id);
     return Result::Saved;
 }

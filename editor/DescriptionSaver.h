@@ -1,7 +1,8 @@
 #pragma once
 // The database side of the description editor's save: the dictionary auto-add and the save or rewrite
 // of the description with its indexes, in one transaction on the description's connection. A step that
-// fails is shown and the whole save is taken back: no dictionary entry, row or index link of it stays.
+// fails is shown (once the transaction has ended, so that no message box waits while the row is locked)
+// and the whole save is taken back: no dictionary entry, row or index link of it stays.
 //
 // Two workstations editing one description: the editor keeps the row version (PostgreSQL's xmin of the
 // OPIS row) it loaded. The rewrite locks the row (SELECT ... FOR UPDATE), so two saves of one description
@@ -32,6 +33,9 @@ public:
     // one rewritten (Opis::SaveAndRebuildIndexes) after the version check. version holds the row version
     // the description was loaded with (empty: not known, no check) and receives the version after a save.
     Result Save(Opis& opis, const QList<DictionaryAddStep>& dictionary, QString& version);
+
+    // The message shown for a failure of the description's save (its own text, without the detail).
+    static QString UserMessage(const QString& failure);
 
     // The last failure or refusal as text (for the log and tests).
     const QString& LastError() const { return m_lastError; }

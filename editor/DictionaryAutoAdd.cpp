@@ -124,7 +124,7 @@ QList<DictionaryAddStep> DictionaryAutoAdd::Plan(const Opis& o, const Dictionary
     return steps;
 }
 
-int DictionaryAutoAdd::Run(const QList<DictionaryAddStep>& steps, CSQLConnection* connection)
+int DictionaryAutoAdd::Run(const QList<DictionaryAddStep>& steps, CSQLConnection* connection, QStringList* deferred)
 {
     int failed = 0;
     for (const DictionaryAddStep& step : steps) {
@@ -135,7 +135,10 @@ int DictionaryAutoAdd::Run(const QList<DictionaryAddStep>& steps, CSQLConnection
         if (!store.LastError().isEmpty())
             Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
                 .WriteLine(QStringLiteral("[Słowniki] ") + store.LastError());
-        VeyMessageBox(step.failure, Vey::MB_OK);
+        if (deferred)
+            deferred->append(step.failure);
+        else
+            VeyMessageBox(step.failure, Vey::MB_OK);
     }
     return failed;
 }

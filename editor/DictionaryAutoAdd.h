@@ -53,9 +53,10 @@ struct DictionaryAddStep {
 class DictionaryAutoAdd {
 public:
     static QList<DictionaryAddStep> Plan(const Opis& opis, const DictionaryAddInput& input);
-    // Enters every step's pieces that its dictionary lacks. A failed step shows its message and the run
-    // goes on; returns the number of failed steps.
-    static int Run(const QList<DictionaryAddStep>& steps, CSQLConnection* connection);
+    // Enters every step's pieces that its dictionary lacks. A failed step shows its message (or, with
+    // deferred given, appends it there for the caller to show later) and the run goes on; returns the
+    // number of failed steps.
+    static int Run(const QList<DictionaryAddStep>& steps, CSQLConnection* connection, QStringList* deferred = nullptr);
 
     static const QString kResponsibilityFailed;        // "... nie powiodło sie!"
     static const QString kResponsibilityFailedTitle;   // "... nie powiodło się!" (title page)

@@ -82,7 +82,10 @@ private slots:
         in.addPublishers = options & 1;
         in.addPlaces = options & 2;
         in.addResponsibility = options & 4;
-        in.title = {true, titleShown, titleTicked, "Jan Nowak, Anna Nowak"};
+        in.title.present = true;
+        in.title.shown = titleShown;
+        in.title.responsibilityTicked = titleTicked;
+        in.title.responsibility = "Jan Nowak, Anna Nowak";
         in.coPublishedTabs.present = true;
         in.coPublishedTabs.shown = tabsShown;
         in.coPublishedTabs.responsibilityTicked = tabsTicked;
@@ -101,7 +104,8 @@ private slots:
         in.major = 1;
         in.level = 1;
         in.addPublishers = in.addPlaces = in.addResponsibility = true;
-        in.title = {true, true, true, "Adam Mickiewicz, Jan Kowalski; Piotr Nowak"};
+        in.title.present = in.title.shown = in.title.responsibilityTicked = true;
+        in.title.responsibility = "Adam Mickiewicz, Jan Kowalski; Piotr Nowak";
         DescriptionSaver saver;
         QString version;
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
@@ -114,6 +118,25 @@ private slots:
         QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa#Kraków"));
         QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString("Adam Mickiewicz#Jan Kowalski#Piotr Nowak"));
         QVERIFY(StoredText(o.GetId()).contains("245  aPan Tadeusz"));
+    }
+
+    void failedDictionaryStepIsShownAndTheSaveGoesOn()
+    {
+        TestMessageBoxes boxes;
+        FailWrites("SLOWN_WYD");
+        Opis o;
+        o.SetNewType(1, 1, Conn());
+        FillBook(o);
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = true;
+        DescriptionSaver saver;
+        QString version;
+        QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
+        QCOMPARE(boxes.texts(), QStringList{DictionaryAutoAdd::kPublishersFailed});
+        QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa#Kraków"));
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("1"));
     }
 
     void failedSaveLeavesNothing_data()
