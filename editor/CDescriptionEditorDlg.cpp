@@ -606,6 +606,11 @@ DictionaryAddInput CDescriptionEditorDlg::DictionaryInput() const
     }
     state(publication, in.publication);
     state(volumePublication, in.volumePublication);
+    if (m_nMajor == 5 && m_nLevel == 1) {
+        DictionaryAddPage items;
+        state(m_coPublishedPage, items);
+        in.coPublishedMarks = items.itemMarks;
+    }
     return in;
 }
 

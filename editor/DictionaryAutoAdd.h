@@ -23,6 +23,7 @@ struct DictionaryAddPage {
     QString publisher;
     bool placeTicked = false;
     QString place;
+    QList<bool> itemMarks;              // co-published items of printed music: each item's dictionary mark
 };
 
 struct DictionaryAddInput {
@@ -39,7 +40,8 @@ struct DictionaryAddInput {
     DictionaryAddPage volume;             // the volume or part page
     DictionaryAddPage publication;        // the description-level page with publisher and place
     DictionaryAddPage volumePublication;  // the volume-level page with publisher and place
-    // The dictionary marks of the co-published items of printed music (one per item, in order).
+    // The dictionary marks of the co-published items of printed music (one per item, in order), as the
+    // co-published items page of printed music offers them.
     QList<bool> coPublishedMarks;
 };
 
