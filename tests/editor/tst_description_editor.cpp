@@ -270,6 +270,42 @@ private slots:
         QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString());
     }
 
+    void twoWorkstationsEditOneDescription()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        CDescriptionEditorDlg first(nullptr, Conn());
+        CDescriptionEditorDlg other(nullptr, &second);
+        first.StartExisting(11, id, 0);
+        other.StartExisting(11, id, 0);
+        first.show();
+        other.show();
+        first.m_titlePage->m_title->setText("Z pierwszego stanowiska");
+        other.m_titlePage->m_title->setText("Z drugiego stanowiska");
+        first.OnSave();
+        QCOMPARE(first.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);
+
+        // The second save notices the first and asks; No keeps the editor open and the first save.
+        boxes.queueAnswer(Vey::IDNO);
+        other.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QVERIFY(other.isVisible());
+        QVERIFY(StoredText(id).contains("245 0aZ pierwszego stanowiska\r"));
+        // Asked again, Yes overwrites.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        other.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QCOMPARE(other.result(), int(QDialog::Accepted));
+        QVERIFY(StoredText(id).contains("245 0aZ drugiego stanowiska\r"));
+        QCOMPARE(other.RowVersion(), DescriptionSaver::RowVersion(Conn(), id));
+        second.Close();
+    }
+
     void basedOnExistingInsertsANewRow()
     {
         TestMessageBoxes boxes;
