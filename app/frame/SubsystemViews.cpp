@@ -11,6 +11,7 @@
 #include "circulation/CUDS.h"
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
+#include "EditorWiring.h"
 #include "MainFrameServices.h"
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
@@ -61,4 +62,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     InstallCirculationWindows(frame);
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
+    InstallEditorServices();
 }

@@ -7,6 +7,7 @@
 #include "browse/CSelectedBankStatement.h"
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
+#include "editor/CDescriptionOpener.h"
 #include "LoginLibrary.h"
 
 #include <QObject>
@@ -95,6 +96,8 @@ public:
     bool m_silent = false;
     QString m_updateDsn;
     void* m_orderingModule = nullptr;
+    // The one way other windows open the read-only view of a description.
+    CDescriptionOpener m_descriptionOpener;
 
     // The statement holders of the run: the library database's, bound to the main connection at start-up,
     // and the description bank's, bound and linked by ConnectBank (both links empty while the bank is not

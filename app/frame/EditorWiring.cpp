@@ -1,0 +1,45 @@
+#include "EditorWiring.h"
+
+#include "CMainFrame.h"
+#include "DocTemplateTable.h"
+#include "MainFrameServices.h"
+#include "app/startup/CVEY2000App.h"
+#include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDocTypeChoiceDlg.h"
+
+namespace {
+QWidget* MainWindow()
+{
+    const CVEY2000App* app = CVEY2000App::Instance();
+    return app ? app->m_mainWindow : nullptr;
+}
+} // namespace
+
+void InstallEditorServices()
+{
+    MainFrameServices& s = FrameServices();
+    s.chooseDocumentType = [](int& way, int& majorType, int& variant) {
+        CDocTypeChoiceDlg dlg(MainWindow());
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        way = dlg.m_nWay;
+        majorType = dlg.m_nMajor;
+        variant = dlg.m_nLevel;
+        return true;
+    };
+    s.createNewDescription = [](int majorType, int variant) {
+        CDescriptionEditorDlg dlg(MainWindow());
+        dlg.CreateNew(majorType, variant);
+    };
+
+    if (CVEY2000App* app = CVEY2000App::Instance()) {
+        app->m_descriptionOpener.Init();
+        app->m_descriptionOpener.m_openView = [](CDescriptionOpener::View view, const QString& path) {
+            auto* frame = qobject_cast<CMainFrame*>(MainWindow());
+            if (!frame)
+                return false;
+            static const DocKind kinds[] = {DOC_DESCRIPTION_VIEW, DOC_DESCRIPTION_VIEW2, DOC_BANK_DESCRIPTION_VIEW};
+            return frame->OpenOnce(kinds[view], QStringLiteral("Opis"), path) != nullptr;
+        };
+    }
+}

@@ -1,0 +1,330 @@
+// The description editor offscreen on a real database: opening a stored description of each major type,
+// changing a field on a page, saving and reading the record back; the new-description questions, the
+// indicator check, the next-volume continuation, the cancel question, the copies mode and the dictionary
+// auto-add through the editor.
+
+#include "EditorTestCase.h"
+#include "editor/CCallNumberSubDlg.h"
+#include "editor/CDescriptionEditorDlg.h"
+#include "editor/CHeadingsSubDlg.h"
+#include "editor/CPreviewSubDlg.h"
+#include "editor/CSeriesSubDlg.h"
+#include "editor/CTitleSubDlg.h"
+#include "editor/CTitleTabsSubDlg.h"
+#include "editor/CVolumeSubDlg.h"
+#include "authority/CHeadingList.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYCheckBox.h"
+#include "ui/CVEYEdit.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+class TestDescriptionEditor : public EditorTestCase {
+    Q_OBJECT
+private:
+    // The tree as "caption" for top-level pages and "node/caption" for pages under a node.
+    static QStringList Tree(const CDescriptionEditorDlg& dlg)
+    {
+        QStringList out;
+        for (int i = 0; i < dlg.PageCount(); ++i) {
+            const EditorPageEntry& e = dlg.PageEntry(i);
+            const int parent = e.parent ? dlg.IndexOf(e.parent) : -1;
+            out << (parent >= 0 ? dlg.PageEntry(parent).caption + "/" : QString()) + e.caption;
+        }
+        return out;
+    }
+    static void Show(CDescriptionEditorDlg& dlg, COpisSubDlg* page)
+    {
+        const int index = dlg.IndexOf(page);
+        QVERIFY(index >= 0);
+        dlg.OnShowPageRequest(index);
+        QCOMPARE(dlg.CurrentIndex(), index);
+    }
+
+private slots:
+    void openChangeSaveReload_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("book: title page") << "book" << 11 << "245 0aNowy tytuł";
+        QTest::newRow("two-level book: volume page") << "twolevel" << 12 << "245  nT. 2\raNowy tytuł tomu";
+        QTest::newRow("sound recording: series page") << "uniform" << 21 << "440  a101";
+        QTest::newRow("card catalogue: call-number page") << "article" << 60 << "860  aNowa sygnatura";
+        QTest::newRow("periodical: title page") << "periodical" << 70 << "245  aNowy tytuł";
+        QTest::newRow("cartographic: co-published items") << "map" << 81 << "501  aDodana pozycja";
+    }
+    void openChangeSaveReload()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(type, Fixture(fixture + ".rec"));
+        QVERIFY(id > 0);
+        const QString before = StoredText(id);
+
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(type, id, 0);
+        QVERIFY(dlg.Caption().startsWith("Modyfikacja istniejącego opisu - "));
+        QVERIFY(!dlg.RowVersion().isEmpty());
+        dlg.show();
+        switch (type) {
+        case 11:
+            QCOMPARE(dlg.m_titlePage->m_title->text(), QString("Pan Tadeusz, czyli Ostatni zajazd na Litwie"));
+            dlg.m_titlePage->m_title->setText("Nowy tytuł");
+            break;
+        case 12:
+            Show(dlg, dlg.m_volumePage);
+            QCOMPARE(dlg.m_volumePage->m_title->text(), QString("Poezje"));
+            dlg.m_volumePage->m_title->setText("Nowy tytuł tomu");
+            break;
+        case 21:
+            Show(dlg, dlg.m_seriesPage[0]);
+            CSeriesSubDlg::RunEntry() = [](QWidget*, QString& title, QString& issn, QString& number) {
+                title = "Seria nagrań", issn = "", number = "1";
+                return true;
+            };
+            dlg.m_seriesPage[0]->OnNew();
+            break;
+        case 60:
+            Show(dlg, dlg.m_callNumberPage);
+            dlg.m_callNumberPage->m_callNumber->setText("Nowa sygnatura");
+            boxes.queueAnswer(Vey::IDNO); // "Czy chcesz wykonać kolejny opis?"
+            break;
+        case 70:
+            QCOMPARE(dlg.m_headingsPage->m_title->text(), QString("Pamiętnik Literacki"));
+            dlg.m_headingsPage->m_title->setText("Nowy tytuł");
+            break;
+        case 81:
+            Show(dlg, dlg.m_titleTabsPage);
+            dlg.m_titleTabsPage->OnAdd();
+            dlg.m_titleTabsPage->m_title->setText("Dodana pozycja");
+            break;
+        }
+        // Leaving the page writes it back; the save writes the page in view.
+        Show(dlg, dlg.m_previewPage);
+        dlg.OnSave();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!boxes.anyContains("Czy zapisać opis ?"));
+        if (type == 60)
+            QCOMPARE(boxes.texts(), QStringList{"Czy chcesz wykonać kolejny opis?"});
+        else
+            QCOMPARE(boxes.count(), 0);
+        const QString after = StoredText(id);
+        QVERIFY2(after.contains(expected + "\r"), qPrintable(after));
+        QVERIFY(after != before);
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("1"));
+        Opis back;
+        QVERIFY(back.Load(id, Conn()));
+        QCOMPARE(back.JoinRecordText(), after);
+        CSeriesSubDlg::RunEntry() = nullptr;
+    }
+
+    void newDescriptionAsksAndChecksTheIndicator()
+    {
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(1, 1);
+        dlg.show();
+        QVERIFY(dlg.m_titlePage->m_title->text().isEmpty());
+        dlg.m_titlePage->m_title->setText("Abc");
+        dlg.m_titlePage->m_indicator->setText("3");
+        Show(dlg, dlg.m_seriesPage[0]);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{"Ilość znaków wskaźnika nie może być równa lub wyższa ilości znaków w tytule!"});
+        QCOMPARE(dlg.CurrentPage(), static_cast<COpisSubDlg*>(dlg.m_titlePage));
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("0"));
+
+        boxes.clear();
+        dlg.m_titlePage->m_indicator->setText("2");
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{"Czy zapisać opis ?"});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("0"));
+
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{"Czy zapisać opis ?"});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(StoredText(dlg.m_opis.GetId()).contains("245 2aAbc\r\n"));
+    }
+
+    void nextVolumeKeepsTheEditorOpen()
+    {
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(1, 2);
+        dlg.show();
+        dlg.m_titlePage->m_title->setText("Dzieła");
+        Show(dlg, dlg.m_volumePage);
+        dlg.m_volumePage->m_number->setText("T. 1");
+        boxes.queueAnswer(Vey::IDYES); // save
+        boxes.queueAnswer(Vey::IDYES); // next volume
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), (QStringList{"Czy zapisać opis ?", "Czy chcesz opracować opis kolejnego tomu?"}));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.m_nContinuation, 1);
+        const int first = dlg.m_opis.GetId();
+
+        boxes.clear();
+        dlg.m_volumePage->m_number->setText("T. 2");
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), (QStringList{"Czy zapisać opis ?", "Czy chcesz opracować opis kolejnego tomu?"}));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.m_opis.GetId() != first);
+        QCOMPARE(Scalar("SELECT string_agg(OPIS_OZN_TOMU, '#' ORDER BY OPIS_ID) FROM OPIS"), QString("T. 1#T. 2"));
+    }
+
+    void cardCatalogueContinues()
+    {
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(6, 4);
+        dlg.show();
+        QVERIFY(dlg.m_titlePage->m_responsibility->isHidden());
+        dlg.m_titlePage->m_title->setText("Plakat");
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), (QStringList{"Czy zapisać opis ?", "Czy chcesz wykonać kolejny opis?"}));
+        QVERIFY(dlg.isVisible());
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.OnSave();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar("SELECT count(*) || '/' || min(OPIS_TYP) FROM OPIS"), QString("2/64"));
+    }
+
+    void cancelAsksExceptInCopiesMode()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(70, Fixture("periodical.rec"));
+        {
+            CDescriptionEditorDlg dlg(nullptr, Conn());
+            dlg.StartExisting(70, id, 0);
+            dlg.show();
+            boxes.queueAnswer(Vey::IDNO);
+            dlg.reject();
+            QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz anulować?"});
+            QVERIFY(dlg.isVisible());
+            boxes.queueAnswer(Vey::IDYES);
+            dlg.reject();
+            QVERIFY(!dlg.isVisible());
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        }
+        boxes.clear();
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.m_bCopiesMode = 1;
+        dlg.StartExisting(70, id, 0);
+        QCOMPARE(dlg.Caption(), QString("Akcesja czasopism"));
+        QCOMPARE(Tree(dlg), (QStringList{"Karta katalogowa", "Egzemplarze"}));
+        dlg.show();
+        QCOMPARE(dlg.CurrentPage(), dlg.m_copiesPage);
+        QVERIFY(dlg.m_save->isHidden());
+        dlg.reject();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void previewFollowsTheTitlePage()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(11, id, 0);
+        dlg.show();
+        dlg.m_titlePage->m_title->setText("Zupełnie inny tytuł");
+        // The tree selects the page; the switch is posted.
+        dlg.m_tree->setCurrentItem(dlg.TreeItemOf(dlg.m_previewPage));
+        QTRY_COMPARE(dlg.CurrentPage(), static_cast<COpisSubDlg*>(dlg.m_previewPage));
+        QVERIFY(dlg.m_previewPage->m_card->toPlainText().contains("Zupełnie inny tytuł"));
+        QVERIFY(QFontInfo(dlg.m_previewPage->m_card->font()).fixedPitch());
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.reject();
+    }
+
+    void editorAddsStoredPublisherAndPlace()
+    {
+        TestMessageBoxes boxes;
+        SetOptions(1, 1, 1);
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(11, id, 0);
+        dlg.show();
+        // The title page is shown with its box ticked by the option; untick it: its statement stays out.
+        QCOMPARE(dlg.m_titlePage->m_checkBox->isChecked(), true);
+        dlg.m_titlePage->m_checkBox->click();
+        dlg.OnSave();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Wydawnictwo Literackie"));
+        QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa"));
+        QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString());
+    }
+
+    void twoWorkstationsEditOneDescription()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        CDescriptionEditorDlg first(nullptr, Conn());
+        CDescriptionEditorDlg other(nullptr, &second);
+        first.StartExisting(11, id, 0);
+        other.StartExisting(11, id, 0);
+        first.show();
+        other.show();
+        first.m_titlePage->m_title->setText("Z pierwszego stanowiska");
+        other.m_titlePage->m_title->setText("Z drugiego stanowiska");
+        first.OnSave();
+        QCOMPARE(first.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);
+
+        // The second save notices the first and asks; No keeps the editor open and the first save.
+        boxes.queueAnswer(Vey::IDNO);
+        other.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QVERIFY(other.isVisible());
+        QVERIFY(StoredText(id).contains("245 0aZ pierwszego stanowiska\r"));
+        // Asked again, Yes overwrites.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        other.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QCOMPARE(other.result(), int(QDialog::Accepted));
+        QVERIFY(StoredText(id).contains("245 0aZ drugiego stanowiska\r"));
+        QCOMPARE(other.RowVersion(), DescriptionSaver::RowVersion(Conn(), id));
+        second.Close();
+    }
+
+    void basedOnExistingInsertsANewRow()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.m_bBasedOnExisting = 1;
+        dlg.StartExisting(11, id, 1);
+        QVERIFY(dlg.Caption().startsWith("Tworzenie na podstawie istniejącego opisu - książka "));
+        dlg.show();
+        QCOMPARE(dlg.m_titlePage->m_title->text(), QString("Pan Tadeusz, czyli Ostatni zajazd na Litwie"));
+        dlg.m_titlePage->m_title->setText("Pan Tadeusz (wyd. 4)");
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnSave();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.m_opis.GetId() != id);
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("2"));
+        QVERIFY(StoredText(id).contains("Pan Tadeusz, czyli Ostatni zajazd"));
+    }
+};
+
+QTEST_MAIN(TestDescriptionEditor)
+#include "tst_description_editor.moc"

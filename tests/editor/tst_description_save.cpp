@@ -1,0 +1,254 @@
+// The save of the description editor on a real database: the dictionary auto-add (which texts go into
+// which dictionary), the save or rewrite with the dictionary entries in one transaction, a failed save
+// that leaves nothing behind, and two connections saving one description.
+
+#include "EditorTestCase.h"
+#include "editor/DescriptionSaver.h"
+#include "editor/DictionaryAutoAdd.h"
+#include "tests/support/TestMessageBoxes.h"
+
+class TestDescriptionSave : public EditorTestCase {
+    Q_OBJECT
+private:
+    static QStringList Texts(const QList<DictionaryAddStep>& steps)
+    {
+        QStringList out;
+        for (const DictionaryAddStep& s : steps)
+            out << QString::number(s.kind) + ":" + s.text;
+        return out;
+    }
+    static void FillBook(Opis& o)
+    {
+        o.title = "Pan Tadeusz";
+        o.responsibility = "Adam Mickiewicz, Jan Kowalski";
+        o.publisher = "Czytelnik : Znak";
+        o.place = "Warszawa ; Kraków";
+        o.date = "2005";
+        o.authors << "Mickiewicz, Adam";
+    }
+
+private slots:
+    void planFollowsPagesAndOptions_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("options");       // 1 publishers, 2 places, 4 responsibility
+        QTest::addColumn<bool>("titleShown");
+        QTest::addColumn<bool>("titleTicked");
+        QTest::addColumn<bool>("tabsShown");
+        QTest::addColumn<bool>("tabsTicked");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList pub{"1:Czytelnik : Znak", "2:Warszawa ; Kraków"};
+        QTest::newRow("book, nothing on") << 1 << 1 << 0 << false << false << false << false << QStringList();
+        QTest::newRow("book, title page ticked")
+            << 1 << 1 << 0 << true << true << false << false << QStringList{"3:Jan Nowak, Anna Nowak"};
+        QTest::newRow("book, title page unticked, option on")
+            << 1 << 1 << 4 << true << false << false << false << QStringList{"3:Ozn. pozycji"};
+        QTest::newRow("book, publication page not shown, options on")
+            << 1 << 1 << 3 << false << false << false << false << pub;
+        QTest::newRow("book, tabs shown and ticked")
+            << 1 << 1 << 0 << false << false << true << true << QStringList{"3:Z zakładki"};
+        QTest::newRow("book, tabs shown unticked, option on: the stored items")
+            << 1 << 1 << 4 << false << false << true << false << QStringList{"3:Ozn. pozycji"};
+        QTest::newRow("two-level book, option on: the volume statement")
+            << 1 << 2 << 4 << false << false << false << false << QStringList{"3:Ozn. pozycji", "3:red. tomu"};
+        QTest::newRow("two-level book, publishers: both levels")
+            << 1 << 2 << 1 << false << false << false << false << QStringList{"1:Czytelnik : Znak", "1:PWN"};
+        QTest::newRow("cartographic: no publishers or places") << 8 << 1 << 3 << false << false << false << false << QStringList();
+        QTest::newRow("card catalogue: only a shown page counts") << 6 << 2 << 3 << false << false << false << false << QStringList();
+    }
+    void planFollowsPagesAndOptions()
+    {
+        QFETCH(int, major);
+        QFETCH(int, level);
+        QFETCH(int, options);
+        QFETCH(bool, titleShown);
+        QFETCH(bool, titleTicked);
+        QFETCH(bool, tabsShown);
+        QFETCH(bool, tabsTicked);
+        QFETCH(QStringList, expected);
+        Opis o;
+        o.typeCode = major * 10 + level;
+        o.publisher = "Czytelnik : Znak";
+        o.place = "Warszawa ; Kraków";
+        o.publisher2 = "PWN";
+        o.volumeResponsibility = "red. tomu";
+        auto* item = new CCoPublishedItem;
+        item->responsibility = "Ozn. pozycji";
+        o.coPublished << item;
+        DictionaryAddInput in;
+        in.major = major;
+        in.level = level;
+        in.addPublishers = options & 1;
+        in.addPlaces = options & 2;
+        in.addResponsibility = options & 4;
+        in.title.present = true;
+        in.title.shown = titleShown;
+        in.title.responsibilityTicked = titleTicked;
+        in.title.responsibility = "Jan Nowak, Anna Nowak";
+        in.coPublishedTabs.present = true;
+        in.coPublishedTabs.shown = tabsShown;
+        in.coPublishedTabs.responsibilityTicked = tabsTicked;
+        in.coPublishedTabs.tabResponsibilities = {"Z zakładki"};
+        QCOMPARE(Texts(DictionaryAutoAdd::Plan(o, in)), expected);
+    }
+
+    void newBookAddsPublishersAndPlaces()
+    {
+        TestMessageBoxes boxes;
+        QVERIFY(m_db->exec("INSERT INTO SLOWN_WYD (SLWYD_TEXT) VALUES ('znak')"));
+        Opis o;
+        o.SetNewType(1, 1, Conn());
+        FillBook(o);
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = in.addResponsibility = true;
+        in.title.present = in.title.shown = in.title.responsibilityTicked = true;
+        in.title.responsibility = "Adam Mickiewicz, Jan Kowalski; Piotr Nowak";
+        DescriptionSaver saver;
+        QString version;
+        QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(o.GetId() > 0);
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(version, DescriptionSaver::RowVersion(Conn(), o.GetId()));
+        // "znak" was there already (letter case ignored); each piece of the place and of the statement.
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("znak#Czytelnik"));
+        QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa#Kraków"));
+        QCOMPARE(Dictionary("SLOWN_OZNODP", "SLOZNODP"), QString("Adam Mickiewicz#Jan Kowalski#Piotr Nowak"));
+        QVERIFY(StoredText(o.GetId()).contains("245  aPan Tadeusz"));
+    }
+
+    void failedDictionaryStepIsShownAndTheSaveGoesOn()
+    {
+        TestMessageBoxes boxes;
+        FailWrites("SLOWN_WYD");
+        Opis o;
+        o.SetNewType(1, 1, Conn());
+        FillBook(o);
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = true;
+        DescriptionSaver saver;
+        QString version;
+        QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
+        QCOMPARE(boxes.texts(), QStringList{DictionaryAutoAdd::kPublishersFailed});
+        QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString("Warszawa#Kraków"));
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("1"));
+    }
+
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new description") << false;
+        QTest::newRow("rewrite of a stored one") << true;
+    }
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(bool, stored);
+        TestMessageBoxes boxes;
+        const int id = stored ? StoreLinked(11, Fixture("book.rec")) : 0;
+        Opis o;
+        if (stored)
+            QVERIFY(o.Load(id, Conn()));
+        else
+            o.SetNewType(1, 1, Conn());
+        FillBook(o);
+        o.authors = QStringList{"Nowy, Autor"};
+        const QString before = Scalar("SELECT (SELECT count(*) FROM OPIS) || '/' || (SELECT count(*) FROM HASLA_OS) || '/' || "
+                                      "(SELECT count(*) FROM KAT_TYTUL) || '/' || (SELECT count(*) FROM WYST_TYT)");
+        const QString text = stored ? StoredText(id) : QString();
+        FailWrites("OPIS");
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = true;
+        DescriptionSaver saver;
+        QString version = stored ? DescriptionSaver::RowVersion(Conn(), id) : QString();
+        QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Failed);
+        QVERIFY(boxes.anyContains("Błąd zapisu opisu"));
+        // Nothing of the save stays: no dictionary entry, no heading, no row, no link.
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString());
+        QCOMPARE(Dictionary("SLOWN_MSCWYD", "SLMSCWYD"), QString());
+        QCOMPARE(Scalar("SELECT (SELECT count(*) FROM OPIS) || '/' || (SELECT count(*) FROM HASLA_OS) || '/' || "
+                        "(SELECT count(*) FROM KAT_TYTUL) || '/' || (SELECT count(*) FROM WYST_TYT)"),
+                 before);
+        QVERIFY(!Conn()->InTransaction());
+        if (stored) {
+            QCOMPARE(StoredText(id), text);
+            QCOMPARE(o.GetId(), id);
+        } else {
+            QVERIFY(o.isNew);
+        }
+        // Once the table accepts writes again the same object saves.
+        QVERIFY(m_db->exec("DROP TRIGGER refuse ON OPIS"));
+        QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
+        QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Czytelnik#Znak"));
+        QVERIFY(Scalar(QString("SELECT count(*) FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID "
+                               "WHERE h.HOS_TEKST = 'Nowy, Autor' AND w.WST_OPIS_ID = %1").arg(o.GetId())) == "1");
+    }
+
+    void twoConnectionsSavingOneDescription()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+
+        Opis first, other;
+        QVERIFY(first.Load(id, Conn()));
+        QVERIFY(other.Load(id, &second));
+        QString firstVersion = DescriptionSaver::RowVersion(Conn(), id);
+        QString otherVersion = DescriptionSaver::RowVersion(&second, id);
+        QCOMPARE(firstVersion, otherVersion);
+
+        DescriptionSaver saver;
+        first.title = "Tytuł pierwszego stanowiska";
+        QCOMPARE(saver.Save(first, {}, firstVersion), DescriptionSaver::Result::Saved);
+        QVERIFY(firstVersion != otherVersion);
+
+        // The second workstation notices the first save and asks; No keeps the first save.
+        other.title = "Tytuł drugiego stanowiska";
+        int asked = 0;
+        DescriptionSaver otherSaver;
+        otherSaver.confirmOverwrite = [&asked] { ++asked; return false; };
+        QCOMPARE(otherSaver.Save(other, {}, otherVersion), DescriptionSaver::Result::Declined);
+        QCOMPARE(asked, 1);
+        QVERIFY(StoredText(id).contains("245 0aTytuł pierwszego stanowiska"));
+        QVERIFY(!second.InTransaction());
+
+        // Without a hook the question comes through the message-box seam; Yes overwrites, and the first
+        // save's title link goes.
+        otherSaver.confirmOverwrite = nullptr;
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(otherSaver.Save(other, {}, otherVersion), DescriptionSaver::Result::Saved);
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QVERIFY(StoredText(id).contains("245 0aTytuł drugiego stanowiska"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(k.KTYT_TEKST, '#' ORDER BY k.KTYT_TEKST) FROM WYST_TYT w "
+                                "JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = %1").arg(id)),
+                 QString("Tytuł drugiego stanowiska : historia szlachecka z roku 1811 i 1812 we dwunastu księgach wierszem"));
+
+        // The first workstation, still holding its old version, is asked in turn through the seam.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDNO);
+        first.title = "Trzecia zmiana";
+        QCOMPARE(saver.Save(first, {}, firstVersion), DescriptionSaver::Result::Declined);
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+
+        // A description deleted meanwhile is not written again.
+        QVERIFY(m_db->exec(QString("DELETE FROM WYST_TYT WHERE WST_OPIS_ID = %1; DELETE FROM WYST_HOS WHERE WST_OPIS_ID = %1; "
+                                   "DELETE FROM WYST_SKL WHERE WST_OPIS_ID = %1; DELETE FROM WYST_UKD WHERE WST_OPIS_ID = %1; "
+                                   "DELETE FROM WYST_SER WHERE WST_OPIS_ID = %1; DELETE FROM OPIS WHERE OPIS_ID = %1").arg(id)));
+        boxes.clear();
+        QCOMPARE(saver.Save(first, {}, firstVersion), DescriptionSaver::Result::Failed);
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kDeletedElsewhere});
+        QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("0"));
+        second.Close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDescriptionSave)
+#include "tst_description_save.moc"

@@ -1,0 +1,90 @@
+// The editor's hooks in the shell: the new-description command runs the document-type choice and the
+// editor, and the description opener picks its view and path.
+
+#include "app/frame/EditorWiring.h"
+#include "app/frame/MainFrameServices.h"
+#include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionOpener.h"
+#include "editor/CDocTypeChoiceDlg.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+class TestEditorWiring : public QObject {
+    Q_OBJECT
+private slots:
+    void newDescriptionCommand()
+    {
+        TestMessageBoxes boxes;
+        FrameServices() = MainFrameServices();
+        InstallEditorServices();
+        MainFrameServices& s = FrameServices();
+        QVERIFY(s.chooseDocumentType);
+        QVERIFY(s.createNewDescription);
+
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CDocTypeChoiceDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->m_kind->setCurrentIndex(6);
+            dlg->m_level->setCurrentIndex(3);
+            dlg->accept();
+        });
+        int way = -1, major = 0, variant = 0;
+        QVERIFY(s.chooseDocumentType(way, major, variant));
+        QCOMPARE(way, 0);
+        QCOMPARE(major, 6);
+        QCOMPARE(variant, 3);
+
+        QString caption;
+        QTimer::singleShot(0, [&caption] {
+            auto* dlg = qobject_cast<CDescriptionEditorDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            caption = dlg->windowTitle();
+            dlg->reject();
+        });
+        boxes.queueAnswer(Vey::IDYES);
+        s.createNewDescription(6, 3);
+        QCOMPARE(caption, QString("Tworzenie nowego opisu - kartoteka - książka (całość)"));
+        QCOMPARE(boxes.texts(), QStringList{"Czy na pewno chcesz anulować?"});
+        FrameServices() = MainFrameServices();
+    }
+
+    void opener_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("book") << 11 << 0 << int(CDescriptionOpener::CatalogueView) << "42";
+        QTest::newRow("card catalogue") << 63 << 0 << int(CDescriptionOpener::CardCatalogueView) << "42";
+        QTest::newRow("bank") << 63 << 1 << int(CDescriptionOpener::BankView) << "42|b";
+    }
+    void opener()
+    {
+        QFETCH(int, type);
+        QFETCH(int, bank);
+        QFETCH(int, view);
+        QFETCH(QString, path);
+        CDescriptionOpener opener;
+        QVERIFY(!opener.Open(42, type, bank));
+        int openedView = -1;
+        QString openedPath;
+        opener.m_openView = [&](CDescriptionOpener::View v, const QString& p) {
+            openedView = v;
+            openedPath = p;
+            return true;
+        };
+        QVERIFY(opener.Open(42, type, bank));
+        QCOMPARE(openedView, view);
+        QCOMPARE(openedPath, path);
+        QCOMPARE(int(opener.LastView()), view);
+        opener.Init();
+        QCOMPARE(opener.LastView(), CDescriptionOpener::NoView);
+    }
+};
+
+QTEST_MAIN(TestEditorWiring)
+#include "tst_editor_wiring.moc"
