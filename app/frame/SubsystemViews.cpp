@@ -9,6 +9,7 @@
 #include "circulation/CUDS.h"
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
+#include "ImportWiring.h"
 #include "MainFrameServices.h"
 
 #include <QApplication>
@@ -53,4 +54,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     };
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
+    InstallImportServices();
 }
