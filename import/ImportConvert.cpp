@@ -327,6 +327,8 @@ int Import::ConvertRecord(const QString& line)
         default: break;
         }
     }
+    if (tag == 245)
+        secondTitle = 1;
     if ((tag == 110 || tag == 700) && !pendingName.isEmpty()) {
         if (!mainEntryTaken)
             mainEntry = pendingName;

@@ -577,11 +577,6 @@ int Import::SavePersonalName()
         return 0;
     }
     m_lastMainId = id;
-    // A head heading names itself as its group.
-    if (!Sql::Exec(Main(), QStringLiteral("UPDATE HASLA_OS SET HOS_NUM_GR = HOS_ID WHERE HOS_ID = %1").arg(id))) {
-        failed = 1;
-        return 0;
-    }
     for (const QString& form : seeFromList) {
         QString p, r;
         SplitNumberPrefix(form, r, p);

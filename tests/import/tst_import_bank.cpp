@@ -73,6 +73,8 @@ private:
         f.write(bytes);
         return path;
     }
+    // A MARC text file in Windows 1250, as the libraries' programs write them.
+    QString WriteText(const QString& name, const QString& text) { return Write(name, Iconv(text, "CP1250")); }
     QString S(const QString& sql) { return m_bank->scalar(sql); }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
     // Runs a whole import of the file as the dialog's worker does.
@@ -100,10 +102,10 @@ private slots:
     }
     void init()
     {
-        QVERIFY(m_bank->exec("DELETE FROM WYST_ZST; DELETE FROM ZESTAW; DELETE FROM WYST_TYT; DELETE FROM WYST_UKD; DELETE FROM WYST_ISBN; "
-                             "DELETE FROM WYST_NUM; DELETE FROM WYST_SER; DELETE FROM WYST_HOS; DELETE FROM WYST_SKL; DELETE FROM OPIS; "
-                             "DELETE FROM KAT_TYTUL; DELETE FROM KAT_UKD; DELETE FROM KAT_ISBN; DELETE FROM KAT_NUMER; DELETE FROM SERIA; "
-                             "DELETE FROM HASLA_OS; DELETE FROM SLOWA_KL; DELETE FROM FTP_LIST"));
+        QString error;
+        QVERIFY2(m_bank->exec("TRUNCATE WYST_ZST, ZESTAW, WYST_TYT, WYST_UKD, WYST_ISBN, WYST_NUM, WYST_SER, WYST_HOS, WYST_SKL, OPIS, "
+                              "KAT_TYTUL, KAT_UKD, KAT_ISBN, KAT_NUMER, SERIA, HASLA_OS, SLOWA_KL, FTP_LIST CASCADE", &error),
+                 qPrintable(error));
     }
 
     void importsDescriptionsWithIndexes()
@@ -152,7 +154,7 @@ private slots:
     {
         Import e;
         ImportTestProgress p;
-        Run(e, p, Write("t.txt", "001  $ax1\n245  $aWspólny\n001  $ax2\n245  $aWspólny\n900  $c120\n"), 0);
+        Run(e, p, WriteText("t.txt", "001  $ax1\n245  $aWspólny\n001  $ax2\n245  $aWspólny\n900  $c120\n"), 0);
         QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL"), 1);
         QCOMPARE(S("SELECT KTYT_TYP_DOK FROM KAT_TYTUL"), QString("100000011"));
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 0);
@@ -205,7 +207,7 @@ private slots:
         QVERIFY(m_bank->exec("ALTER TABLE SERIA ADD CONSTRAINT CK_TEST_SERIA CHECK (SER_TEKST <> 'Zła seria')"));
         Import e;
         ImportTestProgress p;
-        Run(e, p, Write("fail.txt", "001  $af1\n245  $aPierwszy\n440  $aZła seria\n650  $aHasło po błędzie\n"
+        Run(e, p, WriteText("fail.txt", "001  $af1\n245  $aPierwszy\n440  $aZła seria\n650  $aHasło po błędzie\n"
                                     "001  $af2\n245  $aDrugi\n"), 1);
         QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
         QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
@@ -255,7 +257,7 @@ private slots:
         ImportTestProgress p;
         p.answers = {true};
         p.cancelRequest = 1;
-        Run(e, p, Write("stop.txt", bytes), 1);
+        Run(e, p, WriteText("stop.txt", QString::fromUtf8(bytes)), 1);
         QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
         QCOMPARE(p.stopped.load(), 1);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);

@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "import/CImportDlg.h"
 #include "import/CImportFormatDlg.h"
+#include "import/ImportCodePage.h"
 #include "import/ImportPending.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -25,16 +26,15 @@ private:
 
     QString Write(const QString& name, int records)
     {
-        QByteArray bytes;
+        QString bytes;
         for (int i = 0; i < records; ++i)
             bytes += QString("001  $a%1-%2\n245  $aTytuł %2 opisu importowanego w oknie dialogowym\n650  $aHasło %2\n")
                          .arg(name)
-                         .arg(i)
-                         .toUtf8();
+                         .arg(i);
         const QString path = m_dir.filePath(name + ".txt");
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        f.write(ImportCodePage::EncodeCp1250(bytes));
         return path;
     }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }

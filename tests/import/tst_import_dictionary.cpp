@@ -5,6 +5,7 @@
 
 #include "db/AppContext.h"
 #include "import/Import.h"
+#include "import/ImportCodePage.h"
 #include "tests/import/ImportTestProgress.h"
 #include "tests/support/TestDb.h"
 
@@ -23,7 +24,7 @@ private:
         const QString path = m_dir.filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
+        f.write(ImportCodePage::EncodeCp1250(text));
         return path;
     }
     QString S(const QString& sql) { return m_main->scalar(sql); }
@@ -72,7 +73,8 @@ private slots:
         QCOMPARE(S(QString("SELECT SKL_TEMAT || '|' || SKL_ODSYLACZ || '|' || SKL_ICON FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)), QString("Polska|1|2"));
         QCOMPARE(S(QString("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)),
                  QString("001  as2\r\n150  aPolska\rxhistoria\rx1918-1939\r\n550  aEuropa\r\n"));
-        QCOMPARE(S(QString("SELECT SKL_TEKST || '|' || SKL_ICON FROM SLOWA_KL WHERE SKL_WLASC = %1").arg(id)), QString("Rzeczpospolita|4"));
+        QCOMPARE(S(QString("SELECT SKL_TEKST || '|' || SKL_ICON FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1").arg(id)),
+                 QString("Rzeczpospolita|4"));
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Drugie'"), 0);
     }
 
