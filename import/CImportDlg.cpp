@@ -44,6 +44,8 @@ void CImportDlg::DialogProgress::OnGuiThread(F f)
 
 bool CImportDlg::DialogProgress::AskYesNo(const QString& text)
 {
+    if (closing)
+        return true;
     bool yes = false;
     OnGuiThread([&] { yes = VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
     return yes;
@@ -51,11 +53,15 @@ bool CImportDlg::DialogProgress::AskYesNo(const QString& text)
 
 void CImportDlg::DialogProgress::Message(const QString& text, unsigned icon)
 {
+    if (closing)
+        return;
     OnGuiThread([&] { VeyMessageBox(text, Vey::MB_OK | icon); });
 }
 
 int CImportDlg::DialogProgress::AskFormat()
 {
+    if (closing)
+        return -1;
     int choice = -1;
     OnGuiThread([&] {
         if (m_dialog->answerFormat) {
@@ -140,8 +146,9 @@ CImportDlg::CImportDlg(QWidget* parent) : QDialog(parent)
 
 CImportDlg::~CImportDlg()
 {
-    if (m_running)
-        m_progress.cancelRequest = 0;
+    // A worker still running (the program is closing) stops at its next step without asking.
+    m_progress.closing = true;
+    m_progress.cancelRequest = 1;
     m_engine.Wait();
 }
 

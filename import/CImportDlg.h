@@ -73,6 +73,8 @@ private:
         bool AskYesNo(const QString& text) override;
         void Message(const QString& text, unsigned icon) override;
         int AskFormat() override;
+        // The dialog is going away: questions stop the import and messages are dropped.
+        std::atomic<bool> closing{false};
 
     private:
         template <typename F>

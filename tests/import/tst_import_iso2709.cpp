@@ -80,7 +80,7 @@ private slots:
         QObject::connect(&answer, &QTimer::timeout, [this] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 dialog->selectFile(m_file);
-                dialog->accept();
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         });
         answer.start(50);
@@ -93,8 +93,9 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_TYP = 21"), QString("Mazurki – źdźbło"));
         QCOMPARE(m_bank->scalar("SELECT KIS_TEKST FROM KAT_ISBN"), QString("9788307033426"));
         QCOMPARE(m_bank->scalar("SELECT SKL_TEKST FROM SLOWA_KL"), QString("Szlachta - Litwa"));
-        QVERIFY(m_bank->scalar("SELECT ZST_NAZWA FROM ZESTAW").startsWith("ISO-2709 - "));
-        QCOMPARE(m_bank->scalar("SELECT count(*) FROM WYST_ZST"), QString("2"));
+        const QString statement = m_bank->scalar("SELECT ZST_ID FROM ZESTAW WHERE ZST_NAZWA LIKE 'ISO-2709 - %'");
+        QVERIFY(statement.toInt() > 0);
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = " + statement), QString("2"));
         // Each record got an identifier of its own as its number.
         QCOMPARE(m_bank->scalar("SELECT count(DISTINCT OPIS_NUMER) FROM OPIS WHERE length(OPIS_NUMER) = 36"), QString("2"));
     }
