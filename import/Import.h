@@ -154,8 +154,13 @@ private:
     bool Ask(const QString& text);
     qint64 FileLength() const;
     void ClearCoPublished();
-    void SaveStep(bool ok);
     int FindOrInsert(int which, int opisId, const QString& text);
+    // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
+    // link it to the description opisExpr.
+    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const;
+    // The index terms of the description in the order of the save: (dictionary, term).
+    QList<QPair<int, QString>> IndexTerms() const;
+    void SaveIndexesStepByStep(int opisId);
     void SaveFailed();
     void ClearSubjectRecord();
     void ClearPersonalRecord();

@@ -12,6 +12,8 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QSet>
+
 namespace {
 
 enum Dictionary { Titles, Ukd, Isbn, Numbers, Series, Personal, Subject };
@@ -93,10 +95,8 @@ void Import::SaveFailed()
     m_stepFailed = true;
 }
 
-int Import::FindOrInsert(int which, int opisId, const QString& term)
+QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const
 {
-    if (m_stepFailed || term.isEmpty())
-        return 1;
     const DictionaryInfo& d = Info(which);
     QString prefix, rest = term;
     if (d.prefix)
@@ -113,29 +113,30 @@ int Import::FindOrInsert(int which, int opisId, const QString& term)
                                      : QStringLiteral("%1, %2").arg(text, flags);
     const QString values = d.prefix ? QStringLiteral("%1, %2, '%3'").arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest), newFlags)
                                     : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
-    // Find the row, or insert it; mark this description's major type in the flags of a found row.
-    const QString findOrInsert =
-        QStringLiteral("WITH f AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
-                       "u AS (UPDATE %3 SET %2 = overlay(f.flags placing '1' from %5 for 1) FROM f "
-                       "WHERE %3.%1 = f.id AND substr(f.flags, %5, 1) <> '1' RETURNING f.id), "
-                       "i AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f) RETURNING %1 AS id), "
-                       "k AS (SELECT id FROM f UNION ALL SELECT id FROM i) ")
+    // Find the row, or insert it; mark this description's major type in the flags of a found row; link
+    // the row to the description.
+    QString sql =
+        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
+                       "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
+                       "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
+                       "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
+                       "k@ AS (SELECT id FROM f@ UNION ALL SELECT id FROM i@)")
             .arg(id, flags, table, where)
             .arg(position + 1)
             .arg(columns, values);
-    const QString linkInsert = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT id, %4 FROM k ON CONFLICT DO NOTHING")
-                                   .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis))
-                                   .arg(opisId);
-    int key = 0;
-    // One statement for the row and its link; when it fails, the two steps again one by one to tell
-    // which of them failed.
-    if (Sql::ScalarInt(Bank(), findOrInsert + QStringLiteral(", l AS (") + linkInsert + QStringLiteral(" RETURNING 1) SELECT id FROM k"), key)
-        && key > 0) {
-        m_lastBankId = key;
+    if (!opisExpr.isEmpty())
+        sql += QStringLiteral(", l@ AS (INSERT INTO %1 (%2, %3) SELECT id, %4 FROM k@ ON CONFLICT DO NOTHING RETURNING 1)")
+                   .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), opisExpr);
+    return sql.replace(QLatin1Char('@'), n);
+}
+
+int Import::FindOrInsert(int which, int opisId, const QString& term)
+{
+    if (m_stepFailed || term.isEmpty())
         return 1;
-    }
-    key = 0;
-    if (!Sql::ScalarInt(Bank(), findOrInsert + QStringLiteral("SELECT id FROM k"), key))
+    const DictionaryInfo& d = Info(which);
+    int key = 0;
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString()) + QStringLiteral(" SELECT id FROM k"), key))
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
     if (key <= 0) {
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
@@ -143,7 +144,10 @@ int Import::FindOrInsert(int which, int opisId, const QString& term)
         return 1;
     }
     m_lastBankId = key;
-    if (!Sql::Exec(Bank(), QStringLiteral("WITH k AS (SELECT %1 AS id) ").arg(key) + linkInsert))
+    if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
+                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis))
+                               .arg(key)
+                               .arg(opisId)))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     return 1;
 }
@@ -155,6 +159,64 @@ int Import::AddNumber(int opisId, const QString& text) { return FindOrInsert(Num
 int Import::AddSeries(int opisId, const QString& text) { return FindOrInsert(Series, opisId, text); }
 int Import::AddPersonalHeading(int opisId, const QString& text) { return FindOrInsert(Personal, opisId, text); }
 int Import::AddSubjectHeading(int opisId, const QString& text) { return FindOrInsert(Subject, opisId, text); }
+
+QList<QPair<int, QString>> Import::IndexTerms() const
+{
+    QList<QPair<int, QString>> terms;
+    const auto add = [&terms](int which, const QString& term) {
+        if (!term.isEmpty())
+            terms.append({which, term});
+    };
+    add(Personal, mainEntry.left(100));
+    for (const QString& entry : addedEntries)
+        add(Personal, entry.left(100));
+    add(Titles, title.left(100));
+    add(Titles, partTitle);
+    add(Titles, uniformTitle);
+    add(Ukd, ukd.left(100));
+    // ISBNs: the 020 element, or the 920 list without hyphens; the volume's the same way.
+    const auto isbnOf = [](const QString& element, const QString& list) {
+        if (!element.isEmpty())
+            return StoredIsbn(element);
+        if (!list.isEmpty())
+            return StoredIsbn(QString(list).remove(QLatin1Char('-')));
+        return QString();
+    };
+    add(Isbn, isbnOf(isbn, isbnList));
+    add(Isbn, isbnOf(volumeIsbn, volumeIsbnList));
+    add(Numbers, recordNumber.left(50));
+    for (const QStringList* list : {&seriesList, &volumeSeriesList})
+        for (const QString& entry : *list)
+            if (!entry.startsWith(QLatin1Char('%')))
+                add(Series, TrimSeries(entry));
+    // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
+    QString heading;
+    for (qsizetype i = 0; i < subjectList.size(); ++i) {
+        const QString& entry = subjectList.at(i);
+        if (i == 0) {
+            heading = entry;
+        } else if (entry.startsWith(QLatin1Char('%'))) {
+            heading += QStringLiteral(" - ") + entry.mid(1);
+        } else {
+            add(Subject, heading.left(100));
+            heading = entry;
+        }
+    }
+    if (!subjectList.isEmpty())
+        add(Subject, heading.left(100));
+    return terms;
+}
+
+void Import::SaveIndexesStepByStep(int opisId)
+{
+    if (createStatement && statementId > 0 && !addToStatement
+        && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
+                                  .arg(statementId)
+                                  .arg(opisId)))
+        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+    for (const auto& [which, term] : IndexTerms())
+        FindOrInsert(which, opisId, term);
+}
 
 int Import::Zapisz()
 {
@@ -174,80 +236,53 @@ int Import::Zapisz()
     }
     failed = 0;
     m_stepFailed = false;
+    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
     const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
-    if (authorFromAdded)
-        mainEntry = addedEntries.first();
+    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
     if (!subtitle.isEmpty())
         title += QStringLiteral(" : ") + subtitle;
     const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
-    int opisId = 0;
     const QString insert =
         QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
                        "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, 0) "
                        "RETURNING OPIS_ID")
             .arg(documentType)
-            .arg(Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(mainEntry.left(50)), Sql::QuoteLiteral(volumeMark.left(10)),
+            .arg(Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)), Sql::QuoteLiteral(volumeMark.left(10)),
                  Sql::QuoteLiteral(place.left(30)), Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
                  Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)))
             .arg(Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText));
-    if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
-        transaction.Rollback();
-        failed = 1;
-        if (authorFromAdded)
-            mainEntry.clear();
-        return 0;
+
+    // The whole description in one statement: the OPIS row, its statement link and every index term
+    // (each dictionary row once, even when two elements name it).
+    QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
+    if (createStatement && statementId > 0 && !addToStatement)
+        combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT %1, OPIS_ID FROM o ON CONFLICT DO NOTHING)")
+                        .arg(statementId);
+    QSet<QString> seen;
+    int n = 0;
+    for (const auto& [which, term] : IndexTerms()) {
+        if (seen.contains(QString::number(which) + QLatin1Char('|') + term.toLower()))
+            continue;
+        seen.insert(QString::number(which) + QLatin1Char('|') + term.toLower());
+        combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+    }
+    combined += QStringLiteral(" SELECT OPIS_ID FROM o");
+    int opisId = 0;
+    if (!Sql::ScalarInt(Bank(), combined, opisId) || opisId <= 0) {
+        // Again step by step, so that the failing step is known and reported.
+        opisId = 0;
+        if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
+            transaction.Rollback();
+            failed = 1;
+            if (!subtitle.isEmpty())
+                title.chop(subtitle.size() + 3);
+            return 0;
+        }
+        SaveIndexesStepByStep(opisId);
     }
     m_lastBankId = opisId;
-    if (authorFromAdded)
-        mainEntry.clear();
-
-    if (createStatement && statementId > 0) {
-        const bool linked = addToStatement ? addToStatement(statementId, opisId)
-                                           : Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) "
-                                                                              "ON CONFLICT DO NOTHING")
-                                                                   .arg(statementId)
-                                                                   .arg(opisId));
-        if (!linked)
-            ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
-    }
-    AddPersonalHeading(opisId, mainEntry.left(100));
-    for (const QString& entry : addedEntries)
-        AddPersonalHeading(opisId, entry.left(100));
-    AddTitle(opisId, title.left(100));
-    AddTitle(opisId, partTitle);
-    AddTitle(opisId, uniformTitle);
-    AddUkd(opisId, ukd.left(100));
-    // ISBNs: the 020 element, or the 920 list without hyphens; the volume's the same way.
-    const auto isbnOf = [](const QString& element, const QString& list) {
-        if (!element.isEmpty())
-            return StoredIsbn(element);
-        if (!list.isEmpty())
-            return StoredIsbn(QString(list).remove(QLatin1Char('-')));
-        return QString();
-    };
-    AddIsbn(opisId, isbnOf(isbn, isbnList));
-    AddIsbn(opisId, isbnOf(volumeIsbn, volumeIsbnList));
-    AddNumber(opisId, recordNumber.left(50));
-    for (const QStringList* list : {&seriesList, &volumeSeriesList})
-        for (const QString& entry : *list)
-            if (!entry.startsWith(QLatin1Char('%')))
-                AddSeries(opisId, TrimSeries(entry));
-    // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
-    QString heading;
-    for (qsizetype i = 0; i < subjectList.size(); ++i) {
-        const QString& entry = subjectList.at(i);
-        if (i == 0) {
-            heading = entry;
-        } else if (entry.startsWith(QLatin1Char('%'))) {
-            heading += QStringLiteral(" - ") + entry.mid(1);
-        } else {
-            AddSubjectHeading(opisId, heading.left(100));
-            heading = entry;
-        }
-    }
-    if (!subjectList.isEmpty())
-        AddSubjectHeading(opisId, heading.left(100));
-
+    if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId))
+        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     if (failed) {
         transaction.Rollback();
         return 0;
