@@ -161,6 +161,9 @@ private:
     // The index terms of the description in the order of the save: (dictionary, term).
     QList<QPair<int, QString>> IndexTerms() const;
     void SaveIndexesStepByStep(int opisId);
+    // Creates the session-local function that finds or inserts a term's dictionary row and links it, so
+    // that its statements are planned once per session; false when it cannot be created.
+    bool CreateTermFunction();
     void SaveFailed();
     void ClearSubjectRecord();
     void ClearPersonalRecord();
@@ -170,6 +173,7 @@ private:
 
     std::unique_ptr<std::thread> m_worker;
     bool m_tablesOpen = false;
+    bool m_termFunction = false;  // the session's function that files one index term is there
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

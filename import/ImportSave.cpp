@@ -76,7 +76,37 @@ int Import::OpenTables()
             return 0;
     }
     m_tablesOpen = true;
+    m_termFunction = CreateTermFunction();
     return 1;
+}
+
+bool Import::CreateTermFunction()
+{
+    QString body;
+    for (int which = Titles; which <= Subject; ++which) {
+        const DictionaryInfo& d = Info(which);
+        const QString where = d.prefix ? QStringLiteral("%1 = pre AND %2 = txt").arg(QLatin1String(d.prefix), QLatin1String(d.text))
+                                       : QStringLiteral("%1 = txt").arg(QLatin1String(d.text));
+        const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), QLatin1String(d.text), QLatin1String(d.flags))
+                                         : QStringLiteral("%1, %2").arg(QLatin1String(d.text), QLatin1String(d.flags));
+        const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
+        body += QStringLiteral("%1 kind = %2 THEN\n"
+                               "  SELECT %3, rpad(coalesce(%4, '100000000'), 9, '0') INTO k, fl FROM %5 WHERE %6 ORDER BY %3 LIMIT 1;\n"
+                               "  IF k IS NULL THEN INSERT INTO %5 (%7) VALUES (%8) RETURNING %3 INTO k;\n"
+                               "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %5 SET %4 = overlay(fl placing '1' from pos for 1) WHERE %3 = k;\n"
+                               "  END IF;\n"
+                               "  INSERT INTO %9 (%10, %11) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
+                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"))
+                    .arg(which)
+                    .arg(QLatin1String(d.id), QLatin1String(d.flags), QLatin1String(d.table), where, columns, values,
+                         QLatin1String(d.link))
+                    .arg(QLatin1String(d.linkKey), QLatin1String(d.linkOpis));
+    }
+    const QString sql = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
+                                       "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
+                                       "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
+                        + body + QStringLiteral("END IF;\nRETURN k;\nEND\n$fn$");
+    return Sql::Exec(Bank(), sql);
 }
 
 void Import::CloseTables()
@@ -260,13 +290,25 @@ int Import::Zapisz()
                         .arg(statementId);
     QSet<QString> seen;
     int n = 0;
+    const int position = 10 - std::clamp(documentType / 10, 1, 8); // counted from 1
+    QString calls;
     for (const auto& [which, term] : IndexTerms()) {
         if (seen.contains(QString::number(which) + QLatin1Char('|') + term.toLower()))
             continue;
         seen.insert(QString::number(which) + QLatin1Char('|') + term.toLower());
-        combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        if (m_termFunction) {
+            QString prefix, rest = term;
+            if (Info(which).prefix)
+                SplitNumberPrefix(term, rest, prefix);
+            calls += QStringLiteral(", pg_temp.vey_import_term(%1, %2, %3, %4, OPIS_ID)")
+                         .arg(which)
+                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest))
+                         .arg(position);
+        } else {
+            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        }
     }
-    combined += QStringLiteral(" SELECT OPIS_ID FROM o");
+    combined += QStringLiteral(" SELECT OPIS_ID") + calls + QStringLiteral(" FROM o");
     int opisId = 0;
     if (!Sql::ScalarInt(Bank(), combined, opisId) || opisId <= 0) {
         // Again step by step, so that the failing step is known and reported.
