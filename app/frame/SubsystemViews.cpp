@@ -12,6 +12,7 @@
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
 #include "EditorWiring.h"
+#include "ImportWiring.h"
 #include "MainFrameServices.h"
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
@@ -63,4 +64,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
     InstallEditorServices();
+    InstallImportServices();
 }

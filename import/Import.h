@@ -1,0 +1,181 @@
+#pragma once
+// The MARC text import engine. One engine serves one import of one file of one kind: 0 bibliographic
+// descriptions into the description bank, 1 the subject-heading dictionary and 2 the personal-name
+// dictionary into the main database. The file reader detects the file's layout, source and code page,
+// gathers its lines into fields and records and hands each field to the field conversion; each record is
+// built into its record text and saved with its index rows and its statement link in one transaction.
+//
+// The same engine, without its reader, is driven field by field by callers that convert records
+// themselves: construct; set createStatement to 1; OpenTables; set statementId; set codePage to 3; per
+// record Reset, ConvertRecord for a 001 line of the caller's making and for each field line,
+// BuildRecordText, Zapisz; finally CloseTables.
+//
+// Texts are kept as Unicode in the repertoire of Windows 1250 (see ImportCodePage).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class CCoPublishedItem;
+class CSQLConnection;
+class ImportProgress;
+
+class Import {
+public:
+    Import();
+    virtual ~Import();
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+
+    // ---- frame (file reading, detection) ----
+    void Reset();
+    // Starts the worker thread for the dialog; returns 0 at once.
+    int Start(const QString& path, int kind);
+    // Waits for a worker started by Start.
+    void Wait();
+    bool Running() const;
+    void Run();
+    int DetectFormat();
+    int DetectCodePage();
+    QString ConvertToCp1250(const QString& text) const;
+    QString DecodeLine(const QByteArray& bytes) const;
+    void ImportDescriptions(qint64 length);
+    void ReadDescriptions(qint64 length, int layout);
+    bool IsNewNumber();
+    void RecordFtpFile(const QString& name, qint64 size);
+
+    // ---- field conversion ----
+    int ConvertRecord(const QString& line);
+    int ConvertMarcBnBookField(const QString& line);
+    int ConvertMarcBnCardField(const QString& line);
+    QString NextSubfield(const QString& text);
+    static QString DecodeEscapes(const QString& text);
+    static QString ConvertDate(const QString& yymmdd);
+    static QString RelatorTextBook(const QString& code);
+    static QString RelatorTextCard(const QString& code);
+    void BuildRecordText();
+    // The record lines joined into the record text.
+    static QString JoinRecordLines(const QStringList& lines);
+
+    // ---- saving into the bank ----
+    int OpenTables();
+    void CloseTables();
+    int Zapisz();
+    int GetBankIdentity();
+    int AddTitle(int opisId, const QString& text);
+    int AddUkd(int opisId, const QString& text);
+    int AddIsbn(int opisId, const QString& text);
+    int AddNumber(int opisId, const QString& text);
+    int AddSeries(int opisId, const QString& text);
+    int AddPersonalHeading(int opisId, const QString& text);
+    int AddSubjectHeading(int opisId, const QString& text);
+
+    // ---- heading dictionaries ----
+    void ImportSubjectHeadings(qint64 length);
+    void ImportPersonalNames(qint64 length);
+    void ReadSubjectHeadings(qint64 length);
+    void ReadPersonalNames(qint64 length);
+    int ConvertSubjectField(const QString& line);
+    int ConvertPersonalField(const QString& line);
+    QStringList BuildSubjectRecordText();
+    QStringList BuildPersonalRecordText();
+    int SaveSubjectHeading();
+    int SavePersonalName();
+    QString MergeUkdField(const QString& recordText) const;
+    void UpdateAuthorColumns(int headingId);
+    int GetMainIdentity();
+
+    // ---- frame state ----
+    ImportProgress* dialog = nullptr;   // set by the dialog (or a test) before Start
+    int kind = 0;
+    QString filePath;
+    int codePage = -1;
+    int createStatement = 0;
+    int statementId = 0;
+    QString sourceName;
+    int ownDialect = 0;
+    int marcBnVariant = 0;
+    int askFormat = 0;
+    int seriesSeen = 0;
+    int failed = 0;
+    int formatChoice = -1;              // the answer of the format question for this run
+
+    // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
+    // application's.
+    CSQLConnection* bankConnection = nullptr;
+    CSQLConnection* mainConnection = nullptr;
+    // Connects the bank when it is not connected; empty: open the bank connection as it is set up.
+    std::function<bool()> connectBank;
+    // Adds a saved description to the import statement, inside the description's transaction; empty:
+    // a WYST_ZST row is written directly. False stops the save.
+    std::function<bool(int statementId, int opisId)> addToStatement;
+
+    // Counts of the last reading.
+    int recordsRead = 0;
+    int recordsAdded = 0;
+    int headingsUpdated = 0;
+    int headingsFailed = 0;
+
+    // ---- parsed record (001 layout names; MARCBN fills the same) ----
+    QString recordNumber, fixedData, recordDate, isbn, volumeIsbn, controlNumber, catalogSource, modifyingAgency,
+        ukd, mainEntry, title, partTitle, subtitle, partSubtitle, responsibility, partResponsibility, partNumber,
+        partName, edition, volumeEdition, place, publisher, year, volumePlace, volumePublisher, volumeYear, extent,
+        otherDetails, dimensions, accompanying, volumeExtent, volumeOtherDetails, volumeDimensions,
+        volumeAccompanying, cartographic, computerFile, notes, volumeNotes, summary, uniformTitle,
+        uniformResponsibility, uniformNumber, series840a, series840b, series840c, relatedTitle, isbnList,
+        volumeIsbnList, local997a, local997b;
+    QStringList ukdList, seriesList, volumeSeriesList, subjectList, addedEntries;
+    QList<CCoPublishedItem*> coPublished; // owned
+    int documentType = 11;
+    QString typeFlags = QStringLiteral("100000000");
+    int volumeFlag = 0;
+    int secondTitle = 0;
+    int mainEntryTaken = 0;
+    int punctuation = 0;
+    QChar subfieldCode;
+    QString subfieldValue;
+    QStringList recordLines;
+
+    // ---- dictionary elements ----
+    QStringList headingList, seeFromList, seeAlsoList;
+    QString headingText, shortHeading, partA, partB, partC, partD;
+    int seeAlso = 0;
+
+private:
+    CSQLConnection* Bank() const;
+    CSQLConnection* Main() const;
+    bool ConnectBankNow();
+    void ShowMessage(const QString& text);
+    bool Ask(const QString& text);
+    qint64 FileLength() const;
+    void ClearCoPublished();
+    int FindOrInsert(int which, int opisId, const QString& text);
+    // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
+    // link it to the description opisExpr.
+    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const;
+    // The index terms of the description in the order of the save: (dictionary, term).
+    QList<QPair<int, QString>> IndexTerms() const;
+    void SaveIndexesStepByStep(int opisId);
+    // Creates the session-local function that finds or inserts a term's dictionary row and links it, so
+    // that its statements are planned once per session; false when it cannot be created.
+    bool CreateTermFunction();
+    void SaveFailed();
+    void ClearSubjectRecord();
+    void ClearPersonalRecord();
+    void RefreshSeeFrom(int headingId, const QString& katal, const QString& flags);
+    bool DictionaryRead(qint64 length, bool subjects);
+    void GiveControlsBack();
+
+    std::unique_ptr<std::thread> m_worker;
+    bool m_tablesOpen = false;
+    bool m_termFunction = false;  // the session's function that files one index term is there
+    bool m_inSave = false;        // a description's transaction is open
+    bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
+    int m_lastBankId = 0;
+    int m_lastMainId = 0;
+};

@@ -1,0 +1,498 @@
+// The field conversion of the 001 layout: subfield splitting, escapes, dates, the per-tag conversion into
+// the record's elements, and the record lines built from them.
+
+#include "Import.h"
+
+#include "catalog/CCoPublishedItem.h"
+
+namespace {
+
+bool IsSubfieldCodeChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+
+void ChopTrailingBlanks(QString& s)
+{
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+}
+
+void AppendWith(QString& target, const QString& separator, const QString& value)
+{
+    if (target.isEmpty())
+        target = value;
+    else
+        target += separator + value;
+}
+
+// The letter that a "~" escape of the mark gives for the base letter; null when the row has none.
+QChar EscapedLetter(QChar mark, QChar base)
+{
+    struct Row {
+        char16_t mark;
+        const char16_t* bases;
+        const char16_t* letters;
+    };
+    static const Row rows[] = {
+        {u'\'', u"AEILRYaeilry", u"ÁÉÍĹŔÝáéíĺŕý"},
+        {u'1', u"AIOaio", u"ÂÎÔâîô"},
+        {u'2', u"Oo", u"Őő"},
+        {u'5', u"CDRSTZcrsz", u"ČĎŘŠŤŽčřšž"},
+        {u'6', u"Uu", u"Ůů"},
+        {u':', u"AEOUaeou", u"ÄËÖÜäëöü"},
+    };
+    for (const Row& row : rows) {
+        if (row.mark != mark.unicode())
+            continue;
+        for (int i = 0; row.bases[i]; ++i)
+            if (row.bases[i] == base.unicode())
+                return QChar(row.letters[i]);
+        return QChar();
+    }
+    return QChar();
+}
+
+bool IsLetterMark(QChar c)
+{
+    return QStringLiteral("'1256:").contains(c);
+}
+
+} // namespace
+
+QString Import::NextSubfield(const QString& input)
+{
+    subfieldCode = QChar();
+    subfieldValue.clear();
+    const QString text = input.trimmed();
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) != QLatin1Char('$') && text.at(i) != QLatin1Char('%'))
+        ++i;
+    if (i + 1 >= text.size())
+        return QString();
+    subfieldCode = text.at(i + 1);
+    i += 2;
+    const qsizetype start = i;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if ((c == QLatin1Char('$') || c == QLatin1Char('%')) && i + 1 < text.size() && IsSubfieldCodeChar(text.at(i + 1)))
+            break;
+        ++i;
+    }
+    QString value = text.mid(start, i - start);
+    const QString rest = text.mid(i);
+    if (punctuation) {
+        ChopTrailingBlanks(value);
+        if (!value.isEmpty() && QStringLiteral("+,-/:;=").contains(value.back()))
+            value.chop(1);
+        if (rest.isEmpty() && value.endsWith(QLatin1Char('.')))
+            value.chop(1);
+    }
+    ChopTrailingBlanks(value);
+    subfieldValue = value;
+    return rest;
+}
+
+QString Import::DecodeEscapes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('~') || i + 2 >= text.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar code = text.at(i + 1);
+        if (IsLetterMark(code)) {
+            const QChar base = text.at(i + 2);
+            const QChar letter = EscapedLetter(code, base);
+            out += letter.isNull() ? base : letter;
+            i += 3;
+            continue;
+        }
+        switch (code.unicode()) {
+        case '$': out += QChar(0x0141); break; // Ł
+        case '%': out += QChar(0x2030); break; // ‰
+        case 'C': out += QChar(0x00B0); break; // °
+        case 'D':
+        case 'G': out += QLatin1Char('"'); break;
+        case '_': out += QChar(0x2019); break; // ’
+        default: break;                        // removed as well
+        }
+        i += 2;
+    }
+    return out;
+}
+
+QString Import::ConvertDate(const QString& yymmdd)
+{
+    const int number = yymmdd.toInt();
+    if (number == 0 || yymmdd.size() < 6)
+        return QStringLiteral("1900-01-01");
+    const QString century = yymmdd.at(0) > QLatin1Char('5') ? QStringLiteral("19") : QStringLiteral("20");
+    return century + yymmdd.left(2) + QLatin1Char('-') + yymmdd.mid(2, 2) + QLatin1Char('-') + yymmdd.mid(4, 2);
+}
+
+int Import::ConvertRecord(const QString& line)
+{
+    const QString tagText = line.left(3);
+    if (tagText == QLatin1String("000")) {
+        volumeFlag = 1;
+        documentType = 12;
+        return 0;
+    }
+    bool isNumber = false;
+    int tag = tagText.toInt(&isNumber);
+    if (!isNumber)
+        return 0;
+    QString text = ConvertToCp1250(line.mid(5));
+    const bool really700 = tag == 700;
+    if (tag == 710) {
+        const QString lower = text.toLower();
+        if (lower.contains(QLatin1String("$ewyd")) || lower.contains(QLatin1String("wydawnictw")))
+            return 0;
+        tag = 700;
+    }
+    if (tag >= 502 && tag <= 519)
+        tag = 546;
+    else if (tag >= 610 && tag <= 651)
+        tag = 650;
+    else if (tag == 490)
+        tag = 440;
+    static const QList<int> decoded{100, 110, 245, 250, 260, 300, 440, 500, 520, 546, 600, 650, 700};
+    if (!ownDialect && (decoded.contains(tag) || tag == 501))
+        text = DecodeEscapes(text);
+    punctuation = (tag == 100 || tag == 110 || tag == 600 || tag == 650 || tag == 700) ? 0 : 1;
+
+    const bool vol = volumeFlag != 0;
+    QString pendingName;
+    bool seriesOpen = false;
+    CCoPublishedItem* item = nullptr;
+    if (tag == 501 && ownDialect) {
+        item = new CCoPublishedItem;
+        coPublished.append(item);
+    }
+    while (!text.isEmpty()) {
+        text = NextSubfield(text);
+        if (subfieldCode.isNull())
+            break;
+        const char code = char(subfieldCode.unicode() < 128 ? subfieldCode.unicode() : 0);
+        const QString& v = subfieldValue;
+        switch (tag) {
+        case 1: if (code == 'a') recordNumber = v; break;
+        case 8:
+            if (code == 'a') {
+                fixedData = v;
+                recordDate = ConvertDate(v.left(6));
+            }
+            break;
+        case 20: if (code == 'a') (vol ? volumeIsbn : isbn) = v; break;
+        case 35: if (code == 'a') controlNumber = v; break;
+        case 40:
+            if (code == 'a') catalogSource = v;
+            else if (code == 'd') modifyingAgency = v;
+            break;
+        case 80:
+            if (code == 'a') {
+                ukd = v;
+                ukdList << v;
+            }
+            break;
+        case 100:
+            if (code == 'a') mainEntry = v;
+            else if (code == 'b' || code == 'c' || code == 'd') mainEntry += QLatin1Char(' ') + v;
+            mainEntryTaken = 1;
+            break;
+        case 110:
+            if (code == 'a') pendingName = v;
+            else if (code == 'b') pendingName += QLatin1Char(' ') + v;
+            break;
+        case 245:
+            if (!secondTitle) {
+                switch (code) {
+                case 'a': title = v; break;
+                case 'b': subtitle = v; break;
+                case 'c': responsibility = v; break;
+                case 'n': partNumber = v; documentType = 11; break;
+                case 'p': partName = v; break;
+                case 'r': partResponsibility = v; break;
+                default: break;
+                }
+            } else {
+                volumeFlag = 1;
+                documentType = 12;
+                switch (code) {
+                case 'a':
+                case 'p': partTitle = v; break;
+                case 'b': partSubtitle = v; break;
+                case 'c':
+                case 'r': partResponsibility = v; break;
+                case 'n': partNumber = v; break;
+                default: break;
+                }
+            }
+            break;
+        case 250: if (code == 'a') (vol ? volumeEdition : edition) = v; break;
+        case 254: if (code == 'a') cartographic = v; break;
+        case 256: if (code == 'a') computerFile = v; break;
+        case 260: {
+            QString* target = code == 'a' ? (vol ? &volumePlace : &place)
+                              : code == 'b' ? (vol ? &volumePublisher : &publisher)
+                              : code == 'c' ? (vol ? &volumeYear : &year) : nullptr;
+            if (target && target->isEmpty())
+                *target = v;
+            break;
+        }
+        case 300:
+            if (code == 'a') (vol ? volumeExtent : extent) = v;
+            else if (code == 'b') (vol ? volumeOtherDetails : otherDetails) = v;
+            else if (code == 'c') (vol ? volumeDimensions : dimensions) = v;
+            else if (code == 'e') (vol ? volumeAccompanying : accompanying) = v;
+            break;
+        case 440: {
+            QStringList& list = vol ? volumeSeriesList : seriesList;
+            if (code == 'a') {
+                list << v;
+                seriesOpen = true;
+            } else if (code == 'v' && seriesOpen) {
+                list << QStringLiteral("%v") + v;
+            } else if (code == 'x' && seriesOpen) {
+                list << (ownDialect ? QStringLiteral("%x") : QStringLiteral("%xISSN ")) + v;
+            }
+            break;
+        }
+        case 500: if (code == 'a') (vol ? volumeNotes : notes) = v; break;
+        case 501:
+            if (item) {
+                if (code == 'a') item->SetTitle(v);
+                else if (code == 'c') item->SetResponsibility(v);
+                else if (code == 'x') item->AddIdentifier(v);
+            } else if (code == 'a') {
+                AppendWith(vol ? volumeNotes : notes, QStringLiteral(". - "), v);
+            }
+            break;
+        case 520: if (code == 'a') summary = v; break;
+        case 546: if (code == 'a') AppendWith(vol ? volumeNotes : notes, QStringLiteral(". - "), v); break;
+        case 600:
+            if (code == 'a') {
+                pendingName = v;
+            } else if (code == 'c' || code == 'd') {
+                pendingName += QLatin1Char(' ') + v;
+            } else if (code == 'v' || code == 'x' || code == 'y' || code == 'z') {
+                if (!pendingName.isEmpty())
+                    subjectList << pendingName;
+                pendingName.clear();
+                subjectList << QStringLiteral("%") + v;
+            }
+            break;
+        case 650:
+            if (code == 'a') subjectList << v;
+            else if (code == 'v' || code == 'x' || code == 'y' || code == 'z') subjectList << QStringLiteral("%") + v;
+            break;
+        case 700:
+            if (code == 'a') pendingName = v;
+            else if (code == 'b' || code == 'e') pendingName += QLatin1Char(' ') + v;
+            else if ((code == 'c' || code == 'd') && really700) pendingName += QLatin1Char(' ') + v;
+            break;
+        case 830:
+            if (code == 'a') uniformTitle = v;
+            else if (code == 'c') uniformResponsibility = v;
+            else if (code == 'n') uniformNumber = v;
+            break;
+        case 840:
+            if (code == 'a') series840a = v;
+            else if (code == 'b') series840b = v;
+            else if (code == 'c') series840c = v;
+            break;
+        case 860: if (code == 'a') relatedTitle = v; break;
+        case 900:
+            if (code == 'c' && v.size() == 3 && v.at(0) == QLatin1Char('1')) {
+                int type = v.mid(1).toInt();
+                if (type != 0) {
+                    if (type < 60 && type % 10 == 0)
+                        ++type;
+                    documentType = type;
+                }
+            }
+            break;
+        case 920: if (code == 'a') AppendWith(vol ? volumeIsbnList : isbnList, QStringLiteral(".- "), v); break;
+        case 997:
+            if (code == 'a') local997a = v;
+            else if (code == 'b') local997b = v;
+            break;
+        default: break;
+        }
+    }
+    if (tag == 245)
+        secondTitle = 1;
+    if ((tag == 110 || tag == 700) && !pendingName.isEmpty()) {
+        if (!mainEntryTaken)
+            mainEntry = pendingName;
+        else
+            addedEntries << pendingName;
+        mainEntryTaken = 1;
+    } else if (tag == 600 && !pendingName.isEmpty()) {
+        subjectList << pendingName;
+    }
+    return 0;
+}
+
+namespace {
+
+// Writes the record lines of one field: each subfield that is not empty, then the closing separator
+// when anything was written.
+class LineWriter {
+public:
+    explicit LineWriter(QStringList& lines) : m_lines(lines) {}
+    void Field(const char* tag, std::initializer_list<std::pair<char, QString>> subfields)
+    {
+        bool any = false;
+        for (const auto& [code, value] : subfields) {
+            if (value.isEmpty())
+                continue;
+            m_lines << QLatin1String(tag) + QLatin1String("  ") + QLatin1Char(code) + value;
+            any = true;
+        }
+        if (any)
+            Close();
+    }
+    void Line(const QString& line) { m_lines << line; }
+    void Close() { m_lines << QStringLiteral("------"); }
+    // A series list as 440 fields: an entry without "%" opens a field, one with "%" adds a subfield.
+    void Series(const QStringList& list)
+    {
+        bool open = false;
+        for (const QString& entry : list) {
+            if (entry.startsWith(QLatin1Char('%'))) {
+                if (entry.size() > 1)
+                    m_lines << QStringLiteral("440  ") + entry.mid(1);
+                open = open || entry.size() > 1;
+            } else {
+                if (open)
+                    Close();
+                m_lines << QStringLiteral("440  a") + entry;
+                open = true;
+            }
+        }
+        if (open)
+            Close();
+    }
+
+private:
+    QStringList& m_lines;
+};
+
+} // namespace
+
+void Import::BuildRecordText()
+{
+    recordLines.clear();
+    LineWriter w(recordLines);
+    w.Line(QStringLiteral("001  a") + recordNumber);
+    w.Close();
+    if (!fixedData.isEmpty()) {
+        w.Field("008", {{'a', fixedData}});
+    } else {
+        w.Line(QStringLiteral("008  a000101s1995                  00    pol "));
+        w.Close();
+        recordDate = QStringLiteral("1900-01-01");
+    }
+    w.Field("020", {{'a', isbn}});
+    w.Field("035", {{'a', controlNumber}});
+    w.Field("040", {{'a', catalogSource}, {'d', modifyingAgency}});
+    if (ukdList.size() > 1)
+        ukd = ukdList.join(QLatin1Char(':'));
+    w.Field("080", {{'a', ukd}});
+    w.Field("100", {{'a', mainEntry}});
+    if (documentType < 60 && documentType % 10 == 1)
+        w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility}});
+    else
+        w.Field("245", {{'a', title}, {'b', subtitle}, {'c', responsibility}});
+    w.Field("250", {{'a', edition}});
+    w.Field("254", {{'a', cartographic}});
+    w.Field("256", {{'a', computerFile}});
+    w.Field("260", {{'a', place}, {'b', publisher}, {'c', year}});
+    w.Field("300", {{'a', extent}, {'b', otherDetails}, {'c', dimensions}, {'e', accompanying}});
+    w.Series(seriesList);
+    w.Field("500", {{'a', notes}});
+    if (ownDialect) {
+        for (const CCoPublishedItem* item : coPublished) {
+            QStringList lines;
+            if (!item->title.isEmpty())
+                lines << QStringLiteral("501  a") + item->title;
+            if (!item->responsibility.isEmpty())
+                lines << QStringLiteral("501  c") + item->responsibility;
+            for (const QString& id : item->headings)
+                if (!id.isEmpty())
+                    lines << QStringLiteral("501  x") + id;
+            if (!lines.isEmpty()) {
+                recordLines << lines;
+                w.Close();
+            }
+        }
+    }
+    w.Field("520", {{'a', summary}});
+    bool subjectOpen = false;
+    for (const QString& entry : subjectList) {
+        if (entry.startsWith(QLatin1Char('%'))) {
+            recordLines << QStringLiteral("650  x") + entry.mid(1);
+            subjectOpen = true;
+        } else {
+            if (subjectOpen)
+                w.Close();
+            recordLines << QStringLiteral("650  a") + entry;
+            subjectOpen = true;
+        }
+    }
+    if (subjectOpen)
+        w.Close();
+    for (const QString& entry : addedEntries)
+        w.Field("700", {{'a', entry}});
+    if (documentType >= 60 && documentType <= 69) {
+        w.Field("830", {{'a', uniformTitle}, {'c', uniformResponsibility}, {'n', uniformNumber}});
+        w.Field("840", {{'a', series840a}, {'b', series840b}, {'c', series840c}});
+    }
+    w.Field("860", {{'a', relatedTitle}});
+    w.Line(QStringLiteral("900  c1") + QString::number(documentType));
+    w.Close();
+    w.Field("920", {{'a', isbnList}});
+    w.Field("997", {{'a', local997a}, {'b', local997b}});
+    if (documentType < 60 && documentType % 10 == 2) {
+        w.Line(QStringLiteral("000  a"));
+        w.Close();
+        w.Field("020", {{'a', volumeIsbn}});
+        w.Field("245", {{'n', partNumber}, {'a', partTitle}, {'b', partSubtitle}, {'c', partResponsibility}});
+        w.Field("250", {{'a', volumeEdition}});
+        w.Field("260", {{'a', volumePlace}, {'b', volumePublisher}, {'c', volumeYear}});
+        w.Field("300", {{'a', volumeExtent}, {'b', volumeOtherDetails}, {'c', volumeDimensions}, {'e', volumeAccompanying}});
+        w.Series(volumeSeriesList);
+        w.Field("500", {{'a', volumeNotes}});
+        w.Field("920", {{'a', volumeIsbnList}});
+    }
+}
+
+QString Import::JoinRecordLines(const QStringList& lines)
+{
+    QString text;
+    bool newField = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (i == 0) {
+            text += line;
+            newField = false;
+        } else if (line == QLatin1String("------")) {
+            text += QLatin1String("\r\n");
+            newField = true;
+        } else if (newField) {
+            text += line;
+            newField = false;
+        } else {
+            text += QLatin1Char('\r') + line.mid(5);
+        }
+    }
+    return text;
+}

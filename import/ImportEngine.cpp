@@ -1,0 +1,466 @@
+// The frame of the import engine: construction and reset, the worker run, the detection of a file's
+// layout, source and code page, and the reading of descriptions files.
+
+#include "Import.h"
+
+#include "ImportCodePage.h"
+#include "ImportProgress.h"
+
+#include "catalog/CCoPublishedItem.h"
+#include "db/AppContext.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString kSevenBlanks = QStringLiteral("       ");
+
+bool StartsWith(const QByteArray& line, const char* prefix)
+{
+    return line.startsWith(prefix);
+}
+
+bool IsRecordStart(const QByteArray& line)
+{
+    return line.startsWith("001  $") || line.startsWith("001  %");
+}
+
+bool IsContinuation(const QByteArray& line)
+{
+    return line.size() > 5 && line.startsWith("     ");
+}
+
+} // namespace
+
+Import::Import() = default;
+
+Import::~Import()
+{
+    Wait();
+    CloseTables();
+    ClearCoPublished();
+}
+
+void Import::ClearCoPublished()
+{
+    qDeleteAll(coPublished);
+    coPublished.clear();
+}
+
+void Import::Reset()
+{
+    for (QString* s : {&recordNumber, &fixedData, &recordDate, &isbn, &volumeIsbn, &controlNumber, &catalogSource,
+                       &modifyingAgency, &ukd, &mainEntry, &title, &partTitle, &subtitle, &partSubtitle, &responsibility,
+                       &partResponsibility, &partNumber, &partName, &edition, &volumeEdition, &place, &publisher, &year,
+                       &volumePlace, &volumePublisher, &volumeYear, &extent, &otherDetails, &dimensions, &accompanying,
+                       &volumeExtent, &volumeOtherDetails, &volumeDimensions, &volumeAccompanying, &cartographic,
+                       &computerFile, &notes, &volumeNotes, &summary, &uniformTitle, &uniformResponsibility,
+                       &uniformNumber, &series840a, &series840b, &series840c, &relatedTitle, &isbnList, &volumeIsbnList,
+                       &local997a, &local997b})
+        s->clear();
+    for (QStringList* l : {&ukdList, &seriesList, &volumeSeriesList, &subjectList, &addedEntries, &recordLines})
+        l->clear();
+    ClearCoPublished();
+    documentType = 11;
+    typeFlags = QStringLiteral("100000000");
+    volumeFlag = 0;
+    mainEntryTaken = 0;
+    secondTitle = 0;
+}
+
+CSQLConnection* Import::Bank() const
+{
+    return bankConnection ? bankConnection : &VeyApp().m_bankConnection;
+}
+
+CSQLConnection* Import::Main() const
+{
+    return mainConnection ? mainConnection : &VeyApp().m_mainConnection;
+}
+
+bool Import::ConnectBankNow()
+{
+    if (Bank()->IsConnected())
+        return true;
+    if (connectBank)
+        return connectBank();
+    return Bank()->Open();
+}
+
+void Import::ShowMessage(const QString& text)
+{
+    if (dialog)
+        dialog->Message(text);
+    else
+        VeyMessageBox(text, Vey::MB_OK);
+}
+
+bool Import::Ask(const QString& text)
+{
+    if (dialog)
+        return dialog->AskYesNo(text);
+    return VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+}
+
+int Import::Start(const QString& path, int importKind)
+{
+    Wait();
+    askFormat = 1;
+    kind = importKind;
+    filePath = path;
+    createStatement = 0;
+    if (dialog)
+        dialog->busy = 1;
+    m_worker = std::make_unique<std::thread>([this] { Run(); });
+    return 0;
+}
+
+void Import::Wait()
+{
+    if (m_worker && m_worker->joinable())
+        m_worker->join();
+    m_worker.reset();
+}
+
+bool Import::Running() const
+{
+    return dialog && dialog->busy.load();
+}
+
+qint64 Import::FileLength() const
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.size();
+}
+
+void Import::Run()
+{
+    if (dialog) {
+        dialog->busy = 1;
+        createStatement = dialog->createStatement.load();
+    }
+    formatChoice = -1;
+    codePage = -1;
+    recordsRead = recordsAdded = headingsUpdated = headingsFailed = 0;
+    const qint64 length = FileLength();
+    if (length < 0) {
+        // The file has gone since it was chosen: nothing is imported.
+        ShowMessage(QStringLiteral("Nie można otworzyć pliku:") + filePath + kSevenBlanks);
+    } else {
+        switch (kind) {
+        case 0: ImportDescriptions(length); break;
+        case 1: ImportSubjectHeadings(length); break;
+        case 2: ImportPersonalNames(length); break;
+        default: ShowMessage(QStringLiteral("Niezadeklarowany rodzaj importu!") + kSevenBlanks); break;
+        }
+    }
+    GiveControlsBack();
+}
+
+void Import::GiveControlsBack()
+{
+    if (dialog) {
+        dialog->cancelEnabled = 0;
+        dialog->busy = 0;
+    }
+}
+
+int Import::DetectFormat()
+{
+    sourceName.clear();
+    ownDialect = 0;
+    int layout = 0;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray head;
+    for (int block = 0; block < 5; ++block) {
+        const QByteArray bytes = file.read(1024);
+        head += bytes;
+        if (bytes.size() < 1024)
+            break;
+    }
+    for (const QByteArray& line : head.split('\n')) {
+        if (StartsWith(line, "001  %aVEY"))
+            sourceName = QStringLiteral("Vey/Corva (DOS)");
+        if (StartsWith(line, "001  $avvey")) {
+            ownDialect = 1;
+            sourceName = QStringLiteral("VEY 2000+ / VEY Lumetra");
+        }
+        if (StartsWith(line, "001  $acorva")) {
+            ownDialect = 1;
+            sourceName = QStringLiteral("Corva 2000");
+        }
+        if (StartsWith(line, "001  $aciok")) {
+            ownDialect = 1;
+            sourceName = QStringLiteral("Centrum Informacji o Książce");
+        }
+        if (StartsWith(line, "001  %abn") || StartsWith(line, "001  $abn") || StartsWith(line, "040  %aWA N")
+            || StartsWith(line, "040  $aWA N"))
+            sourceName = QStringLiteral("Biblioteka Narodowa");
+        if (StartsWith(line, "040  $aPatron"))
+            sourceName = QStringLiteral("Patron");
+        if (IsRecordStart(line) && layout < 2)
+            layout = 1;
+        if (StartsWith(line, "002  %") || StartsWith(line, "002  $"))
+            layout = 2;
+        if ((StartsWith(line, "150") || StartsWith(line, "151")) && layout == 1 && kind == 1)
+            askFormat = 0;
+        if (StartsWith(line, "245") && layout == 1 && kind == 0)
+            askFormat = 0;
+        if (StartsWith(line, "240") && layout == 2) {
+            marcBnVariant = 1;
+            askFormat = 0;
+        }
+        if ((StartsWith(line, "100") || StartsWith(line, "230")) && layout == 2) {
+            marcBnVariant = 0;
+            askFormat = 0;
+        }
+        if (StartsWith(line, "001  $aveyhos") && layout == 1 && kind == 2)
+            askFormat = 0;
+    }
+    return layout;
+}
+
+int Import::DetectCodePage()
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    ImportCodePage::Detector detector;
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(65536);
+        if (block.isEmpty())
+            break;
+        for (char c : block)
+            if (detector.Feed(static_cast<unsigned char>(c)))
+                return detector.Result();
+    }
+    return detector.Result();
+}
+
+QString Import::ConvertToCp1250(const QString& text) const
+{
+    return ImportCodePage::ToCp1250Repertoire(text);
+}
+
+QString Import::DecodeLine(const QByteArray& bytes) const
+{
+    return ImportCodePage::Decode(bytes, codePage);
+}
+
+void Import::ImportDescriptions(qint64 length)
+{
+    const int layout = DetectFormat();
+    codePage = DetectCodePage();
+    statementId = 0;
+    ConnectBankNow();
+    int probe = 0;
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM ZESTAW WHERE 1 = 0"), probe)) {
+        ShowMessage(QStringLiteral("Nie można otworzyć tabeli ZESTAW!") + kSevenBlanks);
+        return;
+    }
+    if (createStatement) {
+        if (!sourceName.isEmpty())
+            sourceName = QStringLiteral("źródło: ") + sourceName;
+        const QString name = QStringLiteral("Import - ")
+                             + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
+        int id = 0;
+        if (Sql::ScalarInt(Bank(),
+                           QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
+                               .arg(Sql::QuoteLiteral(name.left(100)), Sql::QuoteLiteral(sourceName)),
+                           id))
+            statementId = id;
+    }
+    int readLayout = 0;
+    if (askFormat && layout != 0) {
+        formatChoice = dialog ? dialog->AskFormat() : -1;
+        switch (formatChoice) {
+        case 0: readLayout = 1; break;
+        case 1: marcBnVariant = 0; readLayout = 2; break;
+        case 2: marcBnVariant = 1; readLayout = 2; break;
+        default: break;
+        }
+    } else if (layout == 1 || layout == 2) {
+        if (ConnectBankNow())
+            readLayout = layout;
+        else
+            ShowMessage(QStringLiteral("Brak połączenia z bazą VEYLumetra_bank!") + kSevenBlanks);
+    } else {
+        ShowMessage(QStringLiteral("Nieprawidłowy format danych!") + kSevenBlanks);
+    }
+    if (readLayout)
+        ReadDescriptions(length, readLayout);
+    if (statementId > 0) {
+        // An import that saved nothing leaves no empty statement.
+        int members = -1;
+        if (Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId), members)
+            && members == 0)
+            (void)Sql::Exec(Bank(), QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(statementId));
+    }
+}
+
+void Import::ReadDescriptions(qint64 length, int layout)
+{
+    Reset();
+    recordsRead = recordsAdded = 0;
+    if (!OpenTables())
+        return;
+    if (dialog) {
+        dialog->SetRange(1, int(length / 200));
+        dialog->stopped = 0;
+        dialog->SetCounter(QString());
+        dialog->SetLabel(QStringLiteral("Ilość odczytanych opisów:"));
+        dialog->cancelEnabled = 1;
+        if (sourceName == QStringLiteral("źródło: Centrum Informacji o Książce"))
+            dialog->noteFile = 1;
+    }
+    const auto convert = [&](const QString& field) {
+        if (layout == 1)
+            ConvertRecord(field);
+        else if (marcBnVariant == 0)
+            ConvertMarcBnBookField(field);
+        else
+            ConvertMarcBnCardField(field);
+    };
+    const auto stopped = [&] { return dialog && dialog->stopped.load(); };
+
+    QByteArray line;
+    QString pending;
+    bool fieldPending = false;
+    bool recordSeen = false;
+    bool skipping = false;
+    bool numberLooked = false;
+
+    const auto handleLine = [&](QByteArray bytes) {
+        while (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
+            numberLooked = true;
+            if (!IsNewNumber()) {
+                recordNumber.clear();
+                pending.clear();
+                fieldPending = false;
+                skipping = true;
+            }
+        }
+        const bool continuation = IsContinuation(bytes);
+        const bool start = IsRecordStart(bytes);
+        if (!continuation && (fieldPending || start) && pending.size() > 5) {
+            convert(pending);
+            pending.clear();
+            fieldPending = false;
+        }
+        if (start) {
+            seriesSeen = 0;
+            numberLooked = false;
+            if (recordSeen) {
+                if (skipping)
+                    skipping = false;
+                else if (Zapisz())
+                    ++recordsAdded;
+                Reset();
+                ++recordsRead;
+            } else {
+                recordSeen = true;
+            }
+        }
+        if (continuation)
+            bytes.remove(0, 5);
+        if (!skipping) {
+            pending += DecodeLine(bytes);
+            fieldPending = true;
+        }
+    };
+
+    QFile file(filePath);
+    bool opened = file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        ShowMessage(QStringLiteral("Nie można otworzyć pliku:") + filePath + kSevenBlanks);
+    } else {
+        qint64 count = 0;
+        bool end = false;
+        QByteArray block;
+        while (!end && !stopped()) {
+            block = file.read(16384);
+            for (char c : block) {
+                ++count;
+                if (dialog) {
+                    if (count % 2000 == 0) {
+                        dialog->StepIt(10);
+                        dialog->SetCounter(QString::number(recordsRead));
+                    }
+                    if (dialog->cancelRequest.exchange(0) && dialog->AskYesNo(QStringLiteral("Czy przerwać import?") + kSevenBlanks)) {
+                        dialog->stopped = 1;
+                        end = true;
+                        break;
+                    }
+                }
+                if (c != '\n') {
+                    line += c;
+                } else {
+                    handleLine(line);
+                    line.clear();
+                }
+            }
+            if (block.size() != 16384)
+                end = true;
+        }
+    }
+    if (opened && !stopped()) {
+        if (!pending.isEmpty())
+            convert(pending);
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty() && !skipping)
+            convert(DecodeLine(line));
+        if (!skipping && Zapisz())
+            ++recordsAdded;
+        if (dialog && dialog->noteFile)
+            RecordFtpFile(QFileInfo(filePath).fileName(), length);
+    }
+    if (dialog) {
+        dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
+        dialog->SetCounter(QString::number(recordsAdded));
+        if (!stopped())
+            dialog->ToEnd();
+    }
+    Reset();
+    CloseTables();
+}
+
+bool Import::IsNewNumber()
+{
+    int count = 0;
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = %1").arg(Sql::QuoteLiteral(recordNumber.left(50))),
+                        count))
+        return true;
+    return count == 0;
+}
+
+void Import::RecordFtpFile(const QString& name, qint64 size)
+{
+    if (!ConnectBankNow())
+        return;
+    int count = 0;
+    if (!Sql::ScalarInt(Bank(),
+                        QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_NAME = %1 AND FTP_SIZE = %2")
+                            .arg(Sql::QuoteLiteral(name.left(50)))
+                            .arg(size),
+                        count)
+        || count > 0)
+        return;
+    if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES (%1, %2, %3, %4)")
+                               .arg(size)
+                               .arg(Sql::QuoteLiteral(name.left(50)), Sql::QuoteLiteral(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
+                               .arg(kind)))
+        ShowMessage(QStringLiteral("Import.Zapisz.FTP_LIST: Błąd dodania pliku"));
+}

@@ -1,0 +1,337 @@
+// Saving an imported description into the description bank: the OPIS row, the dictionary and link rows
+// of its index terms and its statement link, in one transaction. The first failed step rolls the whole
+// description back and the steps after it are not run, so nothing that refers to it stays behind.
+
+#include "Import.h"
+
+#include "ImportProgress.h"
+
+#include "catalog/CatalogTransaction.h"
+#include "db/Convert.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+#include <QSet>
+
+namespace {
+
+enum Dictionary { Titles, Ukd, Isbn, Numbers, Series, Personal, Subject };
+
+struct DictionaryInfo {
+    const char* table;
+    const char* id;
+    const char* prefix; // null: the whole text is stored
+    const char* text;
+    const char* flags;
+    const char* link;
+    const char* linkKey;
+    const char* linkOpis;
+    const char* label;
+};
+
+const DictionaryInfo& Info(int which)
+{
+    static const DictionaryInfo infos[] = {
+        {"KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID", "Kat_Tytul"},
+        {"KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID", "Kat_Ukd"},
+        {"KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID", "Kat_Isbn"},
+        {"KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID", "Kat_Numer"},
+        {"SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID", "Seria"},
+        {"HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID", "HaslaOs"},
+        {"SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID", "Slowa_kl"},
+    };
+    return infos[which];
+}
+
+// The ISBN as stored: up to 10 characters unchanged; a longer one cut to 13 when it begins with "978",
+// else to 10.
+QString StoredIsbn(const QString& text)
+{
+    if (text.size() <= 10)
+        return text;
+    return text.left(text.startsWith(QLatin1String("978")) ? 13 : 10);
+}
+
+QString TrimSeries(QString text)
+{
+    while (!text.isEmpty() && QStringLiteral("-+,./:;= ").contains(text.back()))
+        text.chop(1);
+    return text.left(100);
+}
+
+} // namespace
+
+int Import::OpenTables()
+{
+    m_tablesOpen = false;
+    if (!ConnectBankNow())
+        return 0;
+    static const char* tables[] = {"KAT_TYTUL", "KAT_UKD", "KAT_ISBN", "KAT_NUMER", "SERIA", "HASLA_OS", "SLOWA_KL", "WYST_SKL",
+                                   "WYST_HOS", "WYST_SER", "WYST_NUM", "WYST_ISBN", "WYST_UKD", "WYST_TYT", "WYST_ZST", "OPIS"};
+    for (const char* table : tables) {
+        if (qstrcmp(table, "WYST_ZST") == 0 && !createStatement)
+            continue;
+        if (!Sql::Exec(Bank(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(table))))
+            return 0;
+    }
+    m_tablesOpen = true;
+    m_termFunction = CreateTermFunction();
+    return 1;
+}
+
+bool Import::CreateTermFunction()
+{
+    QString body;
+    for (int which = Titles; which <= Subject; ++which) {
+        const DictionaryInfo& d = Info(which);
+        const QString where = d.prefix ? QStringLiteral("%1 = pre AND %2 = txt").arg(QLatin1String(d.prefix), QLatin1String(d.text))
+                                       : QStringLiteral("%1 = txt").arg(QLatin1String(d.text));
+        const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), QLatin1String(d.text), QLatin1String(d.flags))
+                                         : QStringLiteral("%1, %2").arg(QLatin1String(d.text), QLatin1String(d.flags));
+        const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
+        body += QStringLiteral("%1 kind = %2 THEN\n"
+                               "  SELECT %3, rpad(coalesce(%4, '100000000'), 9, '0') INTO k, fl FROM %5 WHERE %6 ORDER BY %3 LIMIT 1;\n"
+                               "  IF k IS NULL THEN INSERT INTO %5 (%7) VALUES (%8) RETURNING %3 INTO k;\n"
+                               "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %5 SET %4 = overlay(fl placing '1' from pos for 1) WHERE %3 = k;\n"
+                               "  END IF;\n"
+                               "  INSERT INTO %9 (%10, %11) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
+                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"))
+                    .arg(which)
+                    .arg(QLatin1String(d.id), QLatin1String(d.flags), QLatin1String(d.table), where, columns, values,
+                         QLatin1String(d.link))
+                    .arg(QLatin1String(d.linkKey), QLatin1String(d.linkOpis));
+    }
+    const QString sql = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
+                                       "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
+                                       "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
+                        + body + QStringLiteral("END IF;\nRETURN k;\nEND\n$fn$");
+    return Sql::Exec(Bank(), sql);
+}
+
+void Import::CloseTables()
+{
+    m_tablesOpen = false;
+}
+
+int Import::GetBankIdentity()
+{
+    return m_lastBankId;
+}
+
+void Import::SaveFailed()
+{
+    failed = 1;
+    m_stepFailed = true;
+}
+
+QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const
+{
+    const DictionaryInfo& d = Info(which);
+    QString prefix, rest = term;
+    if (d.prefix)
+        SplitNumberPrefix(term, rest, prefix);
+    const int major = std::clamp(documentType / 10, 1, 8);
+    const int position = 9 - major; // counted from 0
+    QString newFlags = QStringLiteral("100000000");
+    newFlags[position] = QLatin1Char('1');
+    const QString table = QLatin1String(d.table), id = QLatin1String(d.id), text = QLatin1String(d.text),
+                  flags = QLatin1String(d.flags);
+    const QString where = d.prefix ? QStringLiteral("%1 = %2 AND %3 = %4").arg(QLatin1String(d.prefix), Sql::QuoteLiteral(prefix), text, Sql::QuoteLiteral(rest))
+                                   : QStringLiteral("%1 = %2").arg(text, Sql::QuoteLiteral(rest));
+    const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
+                                     : QStringLiteral("%1, %2").arg(text, flags);
+    const QString values = d.prefix ? QStringLiteral("%1, %2, '%3'").arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest), newFlags)
+                                    : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
+    // Find the row, or insert it; mark this description's major type in the flags of a found row; link
+    // the row to the description.
+    QString sql =
+        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
+                       "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
+                       "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
+                       "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
+                       "k@ AS (SELECT id FROM f@ UNION ALL SELECT id FROM i@)")
+            .arg(id, flags, table, where)
+            .arg(position + 1)
+            .arg(columns, values);
+    if (!opisExpr.isEmpty())
+        sql += QStringLiteral(", l@ AS (INSERT INTO %1 (%2, %3) SELECT id, %4 FROM k@ ON CONFLICT DO NOTHING RETURNING 1)")
+                   .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), opisExpr);
+    return sql.replace(QLatin1Char('@'), n);
+}
+
+int Import::FindOrInsert(int which, int opisId, const QString& term)
+{
+    if (m_stepFailed || term.isEmpty())
+        return 1;
+    const DictionaryInfo& d = Info(which);
+    int key = 0;
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString()) + QStringLiteral(" SELECT id FROM k"), key))
+        ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
+    if (key <= 0) {
+        ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
+        SaveFailed();
+        return 1;
+    }
+    m_lastBankId = key;
+    if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
+                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis))
+                               .arg(key)
+                               .arg(opisId)))
+        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+    return 1;
+}
+
+int Import::AddTitle(int opisId, const QString& text) { return FindOrInsert(Titles, opisId, text); }
+int Import::AddUkd(int opisId, const QString& text) { return FindOrInsert(Ukd, opisId, text); }
+int Import::AddIsbn(int opisId, const QString& text) { return FindOrInsert(Isbn, opisId, text); }
+int Import::AddNumber(int opisId, const QString& text) { return FindOrInsert(Numbers, opisId, text); }
+int Import::AddSeries(int opisId, const QString& text) { return FindOrInsert(Series, opisId, text); }
+int Import::AddPersonalHeading(int opisId, const QString& text) { return FindOrInsert(Personal, opisId, text); }
+int Import::AddSubjectHeading(int opisId, const QString& text) { return FindOrInsert(Subject, opisId, text); }
+
+QList<QPair<int, QString>> Import::IndexTerms() const
+{
+    QList<QPair<int, QString>> terms;
+    const auto add = [&terms](int which, const QString& term) {
+        if (!term.isEmpty())
+            terms.append({which, term});
+    };
+    add(Personal, mainEntry.left(100));
+    for (const QString& entry : addedEntries)
+        add(Personal, entry.left(100));
+    add(Titles, title.left(100));
+    add(Titles, partTitle);
+    add(Titles, uniformTitle);
+    add(Ukd, ukd.left(100));
+    // ISBNs: the 020 element, or the 920 list without hyphens; the volume's the same way.
+    const auto isbnOf = [](const QString& element, const QString& list) {
+        if (!element.isEmpty())
+            return StoredIsbn(element);
+        if (!list.isEmpty())
+            return StoredIsbn(QString(list).remove(QLatin1Char('-')));
+        return QString();
+    };
+    add(Isbn, isbnOf(isbn, isbnList));
+    add(Isbn, isbnOf(volumeIsbn, volumeIsbnList));
+    add(Numbers, recordNumber.left(50));
+    for (const QStringList* list : {&seriesList, &volumeSeriesList})
+        for (const QString& entry : *list)
+            if (!entry.startsWith(QLatin1Char('%')))
+                add(Series, TrimSeries(entry));
+    // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
+    QString heading;
+    for (qsizetype i = 0; i < subjectList.size(); ++i) {
+        const QString& entry = subjectList.at(i);
+        if (i == 0) {
+            heading = entry;
+        } else if (entry.startsWith(QLatin1Char('%'))) {
+            heading += QStringLiteral(" - ") + entry.mid(1);
+        } else {
+            add(Subject, heading.left(100));
+            heading = entry;
+        }
+    }
+    if (!subjectList.isEmpty())
+        add(Subject, heading.left(100));
+    return terms;
+}
+
+void Import::SaveIndexesStepByStep(int opisId)
+{
+    if (createStatement && statementId > 0 && !addToStatement
+        && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
+                                  .arg(statementId)
+                                  .arg(opisId)))
+        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+    for (const auto& [which, term] : IndexTerms())
+        FindOrInsert(which, opisId, term);
+}
+
+int Import::Zapisz()
+{
+    if (documentType >= 70) {
+        // Periodicals and cartographic documents are not taken into the bank.
+        failed = 1;
+        return 0;
+    }
+    if (!m_tablesOpen && !OpenTables())
+        return 0;
+    BuildRecordText();
+    const QString recordText = JoinRecordLines(recordLines);
+    CatalogTransaction transaction(Bank());
+    if (!transaction.Begin()) {
+        failed = 1;
+        return 0;
+    }
+    failed = 0;
+    m_stepFailed = false;
+    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
+    const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
+    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
+    if (!subtitle.isEmpty())
+        title += QStringLiteral(" : ") + subtitle;
+    const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
+    const QString insert =
+        QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, 0) "
+                       "RETURNING OPIS_ID")
+            .arg(documentType)
+            .arg(Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)), Sql::QuoteLiteral(volumeMark.left(10)),
+                 Sql::QuoteLiteral(place.left(30)), Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
+                 Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)))
+            .arg(Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText));
+
+    // The whole description in one statement: the OPIS row, its statement link and every index term
+    // (each dictionary row once, even when two elements name it).
+    QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
+    if (createStatement && statementId > 0 && !addToStatement)
+        combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT %1, OPIS_ID FROM o ON CONFLICT DO NOTHING)")
+                        .arg(statementId);
+    QSet<QString> seen;
+    int n = 0;
+    const int position = 10 - std::clamp(documentType / 10, 1, 8); // counted from 1
+    QString calls;
+    for (const auto& [which, term] : IndexTerms()) {
+        if (seen.contains(QString::number(which) + QLatin1Char('|') + term.toLower()))
+            continue;
+        seen.insert(QString::number(which) + QLatin1Char('|') + term.toLower());
+        if (m_termFunction) {
+            QString prefix, rest = term;
+            if (Info(which).prefix)
+                SplitNumberPrefix(term, rest, prefix);
+            calls += QStringLiteral(", pg_temp.vey_import_term(%1, %2, %3, %4, OPIS_ID)")
+                         .arg(which)
+                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest))
+                         .arg(position);
+        } else {
+            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        }
+    }
+    combined += QStringLiteral(" SELECT OPIS_ID") + calls + QStringLiteral(" FROM o");
+    int opisId = 0;
+    if (!Sql::ScalarInt(Bank(), combined, opisId) || opisId <= 0) {
+        // Again step by step, so that the failing step is known and reported.
+        opisId = 0;
+        if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
+            transaction.Rollback();
+            failed = 1;
+            if (!subtitle.isEmpty())
+                title.chop(subtitle.size() + 3);
+            return 0;
+        }
+        SaveIndexesStepByStep(opisId);
+    }
+    m_lastBankId = opisId;
+    if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId))
+        ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
+    if (failed) {
+        transaction.Rollback();
+        return 0;
+    }
+    if (!transaction.Commit()) {
+        failed = 1;
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,281 @@
+// Descriptions files imported into a real description bank: the statement of the import, the OPIS rows
+// with their index and link rows, the three code pages, a record whose number is already in the bank,
+// a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
+// on), the format question, and what a declined or stopped import leaves behind.
+
+#include "db/AppContext.h"
+#include "db/SqlStatement.h"
+#include "import/Import.h"
+#include "tests/import/ImportTestProgress.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray Iconv(const QString& text, const char* codePage)
+{
+    QProcess p;
+    p.start("iconv", {"-f", "UTF-8", "-t", codePage});
+    p.write(text.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+const QString kLetters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+const unsigned char kMazovia[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
+                                    0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
+
+QByteArray Mazovia(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const qsizetype i = kLetters.indexOf(c);
+        out += i >= 0 ? char(kMazovia[i]) : c.toLatin1();
+    }
+    return out;
+}
+
+const char* const kTwoRecords =
+    "001  $abn0001\r\n"
+    "008  $a991231s1999    pl\r\n"
+    "020  $a83-07-02345-6\r\n"
+    "080  $a821.162.1-3\r\n"
+    "245  $aŻółta łódź :$bpowieść /$cJan Kowalski.\r\n"
+    "260  $aKraków :$bZnak,$c1999.\r\n"
+    "440  $aProza polska ;$v12\r\n"
+    "650  $aPowieść polska$y1918-1939\r\n"
+    "700  $aKowalski, Jan\r\n"
+    "     $d1950-\r\n"
+    "\r\n"
+    "001  $abn0002\r\n"
+    "100  $aNowak, Anna\r\n"
+    "245  $aŚlady$cAnna Nowak\r\n"
+    "900  $c120\r\n";
+
+} // namespace
+
+class TestImportBank : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestDb::Fresh> m_bank;
+    QTemporaryDir m_dir;
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    // A MARC text file in Windows 1250, as the libraries' programs write them.
+    QString WriteText(const QString& name, const QString& text) { return Write(name, Iconv(text, "CP1250")); }
+    QString S(const QString& sql) { return m_bank->scalar(sql); }
+    int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
+    // Runs a whole import of the file as the dialog's worker does.
+    void Run(Import& e, ImportTestProgress& p, const QString& path, int createStatement = 1)
+    {
+        e.dialog = &p;
+        p.createStatement = createStatement;
+        e.Start(path, 0);
+        e.Wait();
+        QCOMPARE(p.busy.load(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+        QVERIFY(m_bank->ok());
+        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
+        QVERIFY(VeyApp().m_bankConnection.Open());
+    }
+    void cleanupTestCase()
+    {
+        VeyApp().m_bankConnection.Close();
+        m_bank.reset();
+    }
+    void init()
+    {
+        QString error;
+        QVERIFY2(m_bank->exec("TRUNCATE WYST_ZST, ZESTAW, WYST_TYT, WYST_UKD, WYST_ISBN, WYST_NUM, WYST_SER, WYST_HOS, WYST_SKL, OPIS, "
+                              "KAT_TYTUL, KAT_UKD, KAT_ISBN, KAT_NUMER, SERIA, HASLA_OS, SLOWA_KL, FTP_LIST CASCADE", &error),
+                 qPrintable(error));
+    }
+
+    void importsDescriptionsWithIndexes()
+    {
+        Import e;
+        ImportTestProgress p;
+        const QString path = Write("bn.txt", Iconv(QString::fromUtf8(kTwoRecords), "CP1250"));
+        Run(e, p, path);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 2);
+        const int id = I("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'bn0001'");
+        QCOMPARE(S(QString("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_ID = %1").arg(id)), QString("Żółta łódź : powieść"));
+        // Without 100 the 700 name is the author; it is indexed once.
+        QCOMPARE(S(QString("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = %1").arg(id)), QString("Kowalski, Jan 1950-"));
+        QCOMPARE(I(QString("SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1").arg(id)), 1);
+        QCOMPARE(S(QString("SELECT OPIS_DATA_MOD FROM OPIS WHERE OPIS_ID = %1").arg(id)), QString("1999-12-31"));
+        QCOMPARE(S(QString("SELECT OPIS_MWYD || '|' || OPIS_WYDAWCA || '|' || OPIS_RWYD FROM OPIS WHERE OPIS_ID = %1").arg(id)),
+                 QString("Kraków|Znak|1999"));
+        QCOMPARE(S("SELECT string_agg(KIS_TEKST, ',') FROM KAT_ISBN"), QString("83-07-0234"));
+        QCOMPARE(S("SELECT SER_TEKST FROM SERIA"), QString("Proza polska"));
+        QCOMPARE(S("SELECT SKL_TEKST FROM SLOWA_KL"), QString("Powieść polska - 1918-1939"));
+        QCOMPARE(S("SELECT KUKD_TEKST FROM KAT_UKD"), QString("821.162.1-3"));
+        QCOMPARE(I("SELECT count(*) FROM KAT_NUMER"), 2);
+        QVERIFY(S(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(id)).contains("245  aŻółta łódź\rbpowieść\rcJan Kowalski\r\n"));
+        // One statement with both descriptions; its notes name the source.
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+        QVERIFY(S("SELECT ZST_NAZWA FROM ZESTAW").startsWith("Import - "));
+        QCOMPARE(S("SELECT ZST_UWAGI FROM ZESTAW"), QString("źródło: Biblioteka Narodowa"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 2);
+        // The second record is a sound recording (900 $c120 gives 21): its title flags mark position 7.
+        QCOMPARE(S("SELECT KTYT_TYP_DOK FROM KAT_TYTUL WHERE KTYT_TEKST = 'Ślady'"), QString("100000010"));
+        QCOMPARE(S("SELECT KTYT_TYP_DOK FROM KAT_TYTUL WHERE KTYT_TEKST = 'Żółta łódź : powieść'"), QString("100000001"));
+
+        // Imported again: every number is in the bank already, nothing is added and no statement stays.
+        Import again;
+        ImportTestProgress p2;
+        Run(again, p2, path);
+        QCOMPARE(again.recordsAdded, 0);
+        QCOMPARE(again.recordsRead, 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 2);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+    }
+
+    void sameTitleInTwoTypesSharesOneRow()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("t.txt", "001  $ax1\n245  $aWspólny\n001  $ax2\n245  $aWspólny\n900  $c120\n"), 0);
+        QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL"), 1);
+        QCOMPARE(S("SELECT KTYT_TYP_DOK FROM KAT_TYTUL"), QString("100000011"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 0);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 0);
+    }
+
+    void threeCodePages_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("001  $ac1\n245  $aZażółć gęślą jaźń\n650  $aŁódź\n");
+        QTest::newRow("cp1250") << Iconv(text, "CP1250");
+        QTest::newRow("cp852") << Iconv(text, "CP852");
+        QTest::newRow("mazovia") << Mazovia(text);
+    }
+    void threeCodePages()
+    {
+        QFETCH(QByteArray, bytes);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("cp.txt", bytes), 0);
+        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QString("Zażółć gęślą jaźń"));
+        QCOMPARE(S("SELECT SKL_TEKST FROM SLOWA_KL"), QString("Łódź"));
+    }
+
+    // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
+    // came, and a record of a type the bank does not take is refused.
+    void damagedFile()
+    {
+        Import e;
+        ImportTestProgress p;
+        const QByteArray bytes = "001  $ad1\n245  $aDobry~\n001  $ad2\n245  $aMapa\n900  $c171\n001  $ad3\n245  $aUci";
+        Run(e, p, Write("damaged.txt", bytes), 1);
+        QCOMPARE(e.recordsRead, 2);
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Dobry~|Uci"));
+        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = 'd2'"), 0);
+        // A file that is no MARC text at all: a clear message and nothing in the bank.
+        Import junk;
+        ImportTestProgress pj;
+        Run(junk, pj, Write("junk.txt", "to nie jest plik MARC\n"), 1);
+        QCOMPARE(pj.messages, QStringList{"Nieprawidłowy format danych!       "});
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 1);
+    }
+
+    // A description whose index step fails is rolled back whole: no OPIS row, no dictionary or link row
+    // of it, and the steps after the failure are not run outside the transaction. The next record is
+    // saved.
+    void failedStepRollsBackWholeDescription()
+    {
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA ADD CONSTRAINT CK_TEST_SERIA CHECK (SER_TEKST <> 'Zła seria')"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("fail.txt", "001  $af1\n245  $aPierwszy\n440  $aZła seria\n650  $aHasło po błędzie\n"
+                                    "001  $af2\n245  $aDrugi\n"), 1);
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
+        QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS"), QString("Drugi"));
+        QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Pierwszy'"), 0);
+        QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), 0);
+        QCOMPARE(I("SELECT count(*) FROM KAT_NUMER WHERE KNUM_TEKST = 'f1'"), 0);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 1);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    void formatQuestion()
+    {
+        // No 245 line: the format question; declined, nothing is read and no statement stays.
+        const QString path = Write("nof.txt", "001  $an1\n100  $aAutor\n");
+        Import e;
+        ImportTestProgress p;
+        p.format = -1;
+        Run(e, p, path, 1);
+        QCOMPARE(p.formatAsked, 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 0);
+        // Answered USMARC: read with the 001 layout.
+        Import f;
+        ImportTestProgress q;
+        q.format = 0;
+        Run(f, q, path, 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 1);
+    }
+
+    void marcBnCardFile()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("k.txt", "001  $aX$n7$r1\n002  $tfr\n200  $aKarta\n240  $aSeria k\n700  $1Lis$2Ewa$vaw\n"), 0);
+        QCOMPARE(S("SELECT OPIS_NUMER || '|' || OPIS_TYP || '|' || OPIS_AUTOR FROM OPIS"), QString("k71|61|Lis, Ewa. Aut."));
+    }
+
+    // Stopped at the question: the record being read is not saved, those before stay with their statement.
+    void stoppedImport()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 400; ++i)
+            bytes += QString("001  $as%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
+        Import e;
+        ImportTestProgress p;
+        p.answers = {true};
+        p.cancelRequest = 1;
+        Run(e, p, WriteText("stop.txt", QString::fromUtf8(bytes)), 1);
+        QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
+        QCOMPARE(p.stopped.load(), 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 0);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    void noteFileInFtpList()
+    {
+        Import e;
+        ImportTestProgress p;
+        p.noteFile = 1;
+        const QString path = Write("ciok.txt", "001  $aciok1\n245  $aZ serwera\n");
+        Run(e, p, path, 1);
+        QCOMPARE(S("SELECT FTP_NAME || '|' || FTP_SIZE || '|' || FTP_RODZAJ FROM FTP_LIST"), QString("ciok.txt|%1|0").arg(QFileInfo(path).size()));
+        QCOMPARE(S("SELECT ZST_UWAGI FROM ZESTAW"), QString("źródło: Centrum Informacji o Książce"));
+    }
+};
+
+QTEST_MAIN(TestImportBank)
+#include "tst_import_bank.moc"

@@ -1,0 +1,141 @@
+// Heading dictionaries imported into a real main database: subject headings with see-from rows and the
+// classification merged into a heading already there; personal names merged by number and date, the
+// author column of the descriptions that refer to an updated heading (by the whole id, never by a part
+// of a longer one), and a heading whose save fails, rolled back alone, counted and reported.
+
+#include "db/AppContext.h"
+#include "import/Import.h"
+#include "import/ImportCodePage.h"
+#include "tests/import/ImportTestProgress.h"
+#include "tests/support/TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestImportDictionary : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestDb::Fresh> m_main;
+    std::unique_ptr<TestDb::Fresh> m_bank;
+    QTemporaryDir m_dir;
+
+    QString Write(const QString& name, const QString& text)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(ImportCodePage::EncodeCp1250(text));
+        return path;
+    }
+    QString S(const QString& sql) { return m_main->scalar(sql); }
+    int I(const QString& sql) { return m_main->scalar(sql).toInt(); }
+    void Run(Import& e, ImportTestProgress& p, const QString& path, int kind)
+    {
+        e.dialog = &p;
+        e.Start(path, kind);
+        e.Wait();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_main = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+        QVERIFY(m_main->ok() && m_bank->ok());
+        VeyApp().m_mainConnection.SetDSN(m_main->connectionString());
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
+        QVERIFY(VeyApp().m_bankConnection.Open());
+    }
+    void cleanupTestCase()
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+        m_main.reset();
+        m_bank.reset();
+    }
+
+    void subjectHeadings()
+    {
+        QVERIFY(m_main->exec("INSERT INTO SLOWA_KL (SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_DANE, SKL_TYP_DOK) "
+                             "VALUES ('F', '', 'Historia', '001  ah1\r\n150  aHistoria\r\n', '100000000')"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("skl.txt", "001  $as1\n080  $a94\n150  $aHistoria\n"
+                                   "001  $as2\n150  $aPolska$xhistoria$y1918-1939\n150  $aDrugie\n450  $aRzeczpospolita\n"
+                                   "550  $aEuropa\n"),
+            1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(S("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_TEKST = 'Historia'"), QString("001  ah1\r\n080  a94\r\n150  aHistoria\r\n"));
+        const int id = I("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_TEKST = 'Polska - historia - 1918-1939'");
+        QVERIFY(id > 0);
+        QCOMPARE(S(QString("SELECT SKL_TEMAT || '|' || SKL_ODSYLACZ || '|' || SKL_ICON FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)), QString("Polska|1|2"));
+        QCOMPARE(S(QString("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)),
+                 QString("001  as2\r\n150  aPolska\rxhistoria\rx1918-1939\r\n550  aEuropa\r\n"));
+        QCOMPARE(S(QString("SELECT SKL_TEKST || '|' || SKL_ICON FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1").arg(id)),
+                 QString("Rzeczpospolita|4"));
+        QCOMPARE(I("SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Drugie'"), 0);
+    }
+
+    void personalNames()
+    {
+        // Headings 12 and 123; descriptions referring to each.
+        QVERIFY(m_main->exec("INSERT INTO HASLA_OS (HOS_ID, HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_TYP_DOK, HOS_NUMER, HOS_DATE) "
+                             "VALUES (12, 'F', 12, 'F', '', 'Kowalski, Jan', '100000001', 'veyhos1', '2001-01-01'), "
+                             "(123, 'F', 123, 'F', '', 'Nowak, Adam', '100000001', 'veyhos2', '2001-01-01')"));
+        QVERIFY(m_main->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
+                             "(1, 11, 'A', 'Kowalski, Jan', E'001  a1\\r\\n100  a12\\r\\n245  aA\\r\\n'), "
+                             "(2, 11, 'B', 'Nowak, Adam', E'001  a2\\r\\n100  a123\\r\\n245  aB\\r\\n')"));
+        QVERIFY(m_main->exec("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (12, 1), (123, 2), (12, 2)"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("hos.txt", "001  $aveyhos1\n008  $a050607\n100  $aKowalski-Nowy, Jan$d1950-\n400  $aKowalski, J.\n"
+                                   "001  $aveyhos3\n008  $a050607\n100  $aZieliński, Piotr\n400  $aZieliński, P.\n"
+                                   "001  $aveyhos2\n008  $a010101\n100  $aNowak, A.\n"),
+            2);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(e.headingsUpdated, 1);
+        QCOMPARE(S("SELECT HOS_TEKST || '|' || HOS_DATE FROM HASLA_OS WHERE HOS_ID = 12"), QString("Kowalski-Nowy, Jan 1950-|2005-06-07"));
+        // The author column follows heading 12 only where the record text refers to 12 itself.
+        QCOMPARE(S("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = 1"), QString("Kowalski-Nowy, Jan"));
+        QCOMPARE(S("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = 2"), QString("Nowak, Adam"));
+        QCOMPARE(S("SELECT HOS_TEKST FROM HASLA_OS WHERE HOS_NUM_GR = 12 AND HOS_ID <> 12"), QString("Kowalski, J."));
+        // The same date changes nothing.
+        QCOMPARE(S("SELECT HOS_TEKST FROM HASLA_OS WHERE HOS_ID = 123"), QString("Nowak, Adam"));
+        const int id = I("SELECT HOS_ID FROM HASLA_OS WHERE HOS_NUMER = 'veyhos3'");
+        QCOMPARE(I(QString("SELECT HOS_NUM_GR FROM HASLA_OS WHERE HOS_ID = %1").arg(id)), id);
+        QCOMPARE(S(QString("SELECT HOS_TEKST FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_ID <> %1").arg(id)), QString("Zieliński, P."));
+        QCOMPARE(S(QString("SELECT HOS_DANE FROM HASLA_OS WHERE HOS_ID = %1").arg(id)),
+                 QString("001  aveyhos3\r\n008  a050607\r\n100  aZieliński, Piotr\r\n400  aZieliński, P.\r\n"));
+    }
+
+    void failedHeadingIsCountedAndReported()
+    {
+        QVERIFY(m_main->exec("ALTER TABLE HASLA_OS ADD CONSTRAINT CK_TEST_HOS CHECK (HOS_TEKST <> 'Zły')"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("bad.txt", "001  $aveyhos7\n100  $aZły\n400  $aZły wariant\n001  $aveyhos8\n100  $aDobry\n"), 2);
+        QVERIFY(m_main->exec("ALTER TABLE HASLA_OS DROP CONSTRAINT CK_TEST_HOS"));
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(e.headingsFailed, 1);
+        QCOMPARE(p.messages, QStringList{"Nie udało się zapisać haseł: 1."});
+        QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST LIKE 'Zły%'"), 0);
+        QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Dobry'"), 1);
+        QVERIFY(!VeyApp().m_mainConnection.InTransaction());
+    }
+
+    void withoutHeadingRecordsAsks()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("ask.txt", "001  $ax1\n100  $aNikt\n"), 2);
+        QCOMPARE(p.questions.size(), 1);
+        QVERIFY(p.questions.first().startsWith("Zamierzasz wykonac import słownika haseł osobowych,\r\n"));
+        QCOMPARE(I("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Nikt'"), 0);
+    }
+};
+
+QTEST_MAIN(TestImportDictionary)
+#include "tst_import_dictionary.moc"
