@@ -158,8 +158,9 @@ $$)SQL";
 
 QStringList CCatalogueModule::ProcedureNames()
 {
-    return {QStringLiteral("vey_zestawienie_zrodlo_ok"),  QStringLiteral("vey_zestawienie_add_all"),    QStringLiteral("vey_zestawienie_add_all_check"),
-            QStringLiteral("vey_zestawienie_remove_all"), QStringLiteral("vey_zestawienie_remove_all_check"),
+    return {QStringLiteral("vey_zestawienie_zrodlo_ok"),  QStringLiteral("vey_zestawienie_add_all"),
+            QStringLiteral("vey_zestawienie_add_all_check"), QStringLiteral("vey_zestawienie_remove_all"),
+            QStringLiteral("vey_zestawienie_remove_all_check"),
             QStringLiteral("vey_skontrum_init"),          QStringLiteral("vey_skontrum_end"),
             QStringLiteral("vey_skontrum_unend"),         QStringLiteral("vey_skontrum_del"),
             QStringLiteral("vey_skontrum_inwdel")};

@@ -446,6 +446,7 @@ void CZestawienieForm::OnNew()
 {
     CStatementEditDlg dlg(this);
     dlg.m_target = m_bank ? 1 : 0;
+    dlg.m_selectNew = false;
     if (dlg.Run() != QDialog::Accepted)
         return;
     if (m_level == 0) {

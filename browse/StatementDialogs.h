@@ -28,8 +28,9 @@ public:
     int m_www = 0;
     // 0 the library holder, 1 the bank holder (the WWW box is hidden), any other value: no database work.
     int m_target = 0;
-    // Makes a newly created statement the selected one as well (the catalogue's "add to statement").
-    bool m_selectNew = false;
+    // Makes a newly created statement the selected one as well, as the catalogue's "add to statement"
+    // needs; the statements windows turn it off (their "&Nowe" leaves the selection as it was).
+    bool m_selectNew = true;
 
     // Titles the dialog for its mode and runs it; QDialog::Accepted once the statement is stored (or the
     // final question was answered No).

@@ -32,13 +32,15 @@ class TestStatementWindows : public BrowseTestCase {
     int m_lektury = 0;
     int m_pusty = 0;
 
+    bool NeedsBank() const override { return QByteArray(QTest::currentTestFunction()).startsWith("bank"); }
+
     void Prepare() override
     {
         SetStatementHolders(&m_library, &m_bankHolder);
         m_library.SetConnection(Main());
         m_library.SetRecord(0, QString(), QString(), 0);
         m_library.SetSelected(0, QString());
-        m_bankHolder.SetConnection(Bank());
+        m_bankHolder.SetConnection(m_bank ? Bank() : nullptr);
         m_bankHolder.SetBankLink(Main());
         m_bankHolder.SetSelected(0, QString());
         const QString card = "245  aPan Tadeusz\rcAdam Mickiewicz\r\n520  aEpopeja narodowa.\r\n";
@@ -51,7 +53,8 @@ class TestStatementWindows : public BrowseTestCase {
         m_lektury = m_db->scalar("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI) VALUES ('Lektury', 'Klasa 3, semestr drugi') RETURNING ZST_ID").toInt();
         m_pusty = m_db->scalar("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Pusty') RETURNING ZST_ID").toInt();
         QVERIFY(m_db->exec(QStringLiteral("INSERT INTO WYST_ZST VALUES (%1, 1), (%1, 2), (%1, 3)").arg(m_lektury)));
-        QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
+        if (m_bank)
+            QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
                              "(10, 61, 'Karta', 'Nowak', '245  aKarta katalogowa\r\n'), (11, 11, 'Książka', 'Kowal', '245  aKsiążka\r\n');"
                              "INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Bankowe');"
                              "INSERT INTO WYST_ZST SELECT ZST_ID, 10 FROM ZESTAW WHERE ZST_NAZWA = 'Bankowe';"
@@ -200,7 +203,6 @@ private slots:
         TestMessageBoxes boxes;
         boxes.queueAnswer(answer);
         CStatementEditDlg dlg;
-        dlg.m_selectNew = true;
         QTimer::singleShot(0, &dlg, [&dlg, name] {
             dlg.findChild<QLineEdit*>("name")->setText(name);
             dlg.accept();
