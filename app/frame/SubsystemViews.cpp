@@ -10,6 +10,7 @@
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
 #include "MainFrameServices.h"
+#include "RepositoryWiring.h"
 
 #include <QApplication>
 
@@ -53,4 +54,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     };
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
+    InstallRepositoryServices();
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The main window's commands of the readers repository and the reader import.
+void InstallRepositoryServices();
