@@ -297,7 +297,7 @@ private slots:
         dlg.m_pupils->setChecked(true);
         dlg.m_start->click();
         QCOMPARE(boxes.texts().last(), QStringLiteral("Walidacja nieudana."));
-        QCOMPARE(dlg.m_log->toPlainText(), QStringLiteral("Błąd konwertera:\r\n"));
+        QCOMPARE(dlg.m_log->toPlainText(), QStringLiteral("Błąd konwertera:\n"));
         // An empty file of teachers: nothing to import.
         const QString empty = Write(dir, "pusty.xml", Teachers(QByteArray()));
         dlg.m_teachers->setChecked(true);
