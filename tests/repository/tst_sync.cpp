@@ -4,6 +4,7 @@
 #include "db/AppContext.h"
 #include "db/VeyMessageBox.h"
 #include "repository/CRepositorySync.h"
+#include "repository/CRepositorySyncDlg.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -302,7 +303,48 @@ private slots:
         QCOMPARE(s->m_pushed, 1);
         QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("0"));
     }
+
+    void windowRunsTheWorkerAndShowsTheSummary()
+    {
+        const int x = reader(*libA, "Okno", "Olga", "1a");
+        TestMessageBoxes boxes;
+        CRepositorySyncDlg dlg(nullptr, {repo->connectionString(), {}, {}}, {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dlg.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsFinished(), 20000);
+        QVERIFY(dlg.m_reached);
+        QCOMPARE(dlg.m_pushed, 1);
+        QVERIFY(linked(schoolA, x) > 0);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);   // nothing to report
+
+        // An unreachable repository says so, in the window's summary.
+        CRepositorySyncDlg dead(nullptr, {TestDb::ConnectionString("no_such_repository_db"), {}, {}},
+                                {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dead.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dead.IsFinished(), 20000);
+        QVERIFY(!dead.m_reached);
+        QVERIFY(boxes.anyContains(QStringLiteral("Brak połączenia z centralnym repozytorium.")));
+    }
+
+    void windowAsksOnItsOwnThread()
+    {
+        const int x = reader(*libA, "Pytany", "Paweł", "5a", QString(), QStringLiteral("2026-12-01"));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'zmiana' WHERE ID = %1").arg(linked(schoolA, x))));
+        QThread* asker = nullptr;
+        Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            if (r.text.startsWith(QStringLiteral("Wykryto")))
+                asker = QThread::currentThread();
+            return int(Vey::IDYES);
+        });
+        CRepositorySyncDlg dlg(nullptr, {repo->connectionString(), {}, {}}, {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dlg.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsFinished(), 20000);
+        Vey::SetMessageBoxHandler(previous);
+        QCOMPARE(asker, QThread::currentThread());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT UWAGI FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("zmiana"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSync)
+QTEST_MAIN(TestSync)
 #include "tst_sync.moc"
