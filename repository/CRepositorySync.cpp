@@ -269,12 +269,12 @@ void CRepositorySync::Synchronize()
         const auto link = links.constFind(local.id);
         if (link == links.cend()) {
             if (local.V == 1)
-                PushReader(local.id, true, false);
+                PushRow(local, true, false, 0, QString());
         } else {
             const int repoId = link->first;
             switch (DecideReader(link->second, local.DATAAM)) {
             case ReaderAction::Pull: PullReader(local.id, repoId); break;
-            case ReaderAction::Push: PushReader(local.id, false, false); break;
+            case ReaderAction::Push: PushRow(local, false, false, repoId, link->second); break;
             case ReaderAction::Compare: {
                 Row repo;
                 if (!ComparePersonalData(repoId, local, repo))
@@ -297,19 +297,21 @@ void CRepositorySync::Synchronize()
     }
 
     // Readers created centrally for this school that the library does not have yet.
-    QList<int> fresh;
-    if (!Sql::Ints(m_repo, QStringLiteral("SELECT cz.ID FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
-                                          "sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID").arg(m_school),
+    QList<QStringList> fresh;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
+                                          "sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID")
+                               .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")))
+                               .arg(m_school),
                    fresh)) {
         m_errors << QStringLiteral("Nie można odczytać nowych czytelników repozytorium.");
         return;
     }
     Range(int(fresh.size()));
     i = 0;
-    for (int repoId : fresh) {
+    for (const QStringList& c : fresh) {
         if (m_stop)
             return;
-        PullReader(0, repoId);
+        PullRow(0, ToRow(c));
         Pos(++i);
     }
 }
@@ -339,50 +341,52 @@ bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
     Row r;
     if (!LoadLibraryRow(libraryId, r))
         return false;
+    return PushRow(r, insert, force, 0, QString());
+}
+
+bool CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId, const QString& knownDataam)
+{
+    const int libraryId = r.id;
     QString error;
     if (insert) {
         if (r.V != 1)
             return false;
-        // The reader and his link go in together, or neither does.
-        if (!m_repo->BeginTrans()) {
-            Error(r, QStringLiteral("nie można rozpocząć zapisu w repozytorium"));
-            return false;
-        }
+        // The reader and his link go in together, or neither does: one statement.
         QString newId;
-        const bool ok =
-            Sql::Scalar(m_repo,
-                        Fill(QStringLiteral("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, "
-                                       "USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) VALUES "
-                                       "(%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10, %11, %12, %13, %14, %15, %16, %17, %18) "
-                                       "RETURNING ID"),
+        if (Sql::Scalar(m_repo,
+                        Fill(QStringLiteral("WITH c AS (INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, "
+                                            "HASLO, V, UWAGI, USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, "
+                                            "BD_SPRZ, PESEL) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10, %11, %12, "
+                                            "%13, %14, %15, %16, %17, %18) RETURNING ID) INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, "
+                                            "ID_CZ_LOKAL) SELECT %19, ID, %20 FROM c RETURNING ID_CZ"),
                              {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
                               T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
-                              T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}),
+                              T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(m_school), Num(libraryId)}),
                         newId, nullptr, &error) &&
-            newId.toInt() > 0 &&
-            Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3)")
-                                  .arg(m_school).arg(newId.toInt()).arg(libraryId),
-                      &error);
-        if (ok && m_repo->CommitTrans() && !m_repo->m_linkLost) {
+            newId.toInt() > 0) {
             ++m_pushed;
             return true;
         }
-        m_repo->RollbackTrans();
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
         return false;
     }
 
-    QList<QStringList> link;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.DATAAM, cz.ID FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
-                                          "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2").arg(m_school).arg(libraryId),
-                   link, &error) ||
-        link.isEmpty()) {
-        if (!error.isEmpty())
-            Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"), error);
-        return false;
+    int repoId = knownRepoId;
+    QString repoDataam = knownDataam;
+    if (repoId == 0) {
+        QList<QStringList> link;
+        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.DATAAM, cz.ID FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
+                                              "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2").arg(m_school).arg(libraryId),
+                       link, &error) ||
+            link.isEmpty()) {
+            if (!error.isEmpty())
+                Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"), error);
+            return false;
+        }
+        repoDataam = link.first()[0];
+        repoId = link.first()[1].toInt();
     }
-    const QString repoDataam = RTrim(link.first()[0]);
-    const int repoId = link.first()[1].toInt();
+    repoDataam = RTrim(repoDataam);
     if (DaysBetween(repoDataam, r.DATAAM) == 0 && !force)
         return false;
     const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
@@ -407,27 +411,34 @@ bool CRepositorySync::PullReader(int libraryId, int repositoryId)
     Row r;
     if (!LoadRepositoryRow(repositoryId, r))
         return false;
+    return PullRow(libraryId, r);
+}
+
+bool CRepositorySync::PullRow(int libraryId, Row r)
+{
+    const int repositoryId = r.id;
     QString error;
     if (r.V == 0)
         r.NAZIM = DeletedKey(libraryId);
     const QString kod = r.KOD.trimmed();
 
     if (libraryId == 0) {
-        int n = 0;
-        if (!kod.isEmpty()) {
-            if (!Sql::ScalarInt(m_lib, QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1) + (SELECT count(*) "
-                                                      "FROM ZASOB WHERE ZAS_BARCOD = %1)").arg(T(kod)),
-                                n, nullptr, &error) ||
-                n > 0) {
-                Error(r, QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany"), error);
-                return false;
-            }
+        QList<QStringList> checks;
+        if (!Sql::Rows(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + (SELECT "
+                                                  "count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1), (SELECT count(*) "
+                                                  "FROM uCZYTL WHERE NAZIM = %2 AND KLASA = %3 AND SZK = %4)"),
+                                   {T(kod), T(r.NAZIM), T(r.KLASA), T(r.SZK)}),
+                       checks, &error) ||
+            checks.isEmpty()) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
+            return false;
         }
-        if (!Sql::ScalarInt(m_lib, QStringLiteral("SELECT count(*) FROM uCZYTL WHERE NAZIM = %1 AND KLASA = %2 AND SZK = %3")
-                                       .arg(T(r.NAZIM), T(r.KLASA), T(r.SZK)),
-                            n, nullptr, &error) ||
-            n > 0) {
-            Error(r, QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"), error);
+        if (checks.first()[0].toInt() > 0) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany"));
+            return false;
+        }
+        if (checks.first()[1].toInt() > 0) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
             return false;
         }
         QString newId;

@@ -74,6 +74,8 @@ public:
     bool m_libraryStampChanged = false;
 
 private:
+    bool PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam);
+    bool PullRow(int libraryId, Row repo);
     bool LoadLibraryRow(int id, Row& row);
     bool LoadRepositoryRow(int id, Row& row);
     bool HasLoans(int libraryId);
