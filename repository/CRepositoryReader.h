@@ -33,6 +33,7 @@ public:
     CRepositoryReader(CSQLConnection* repository, CSQLConnection* main, int school);
     virtual ~CRepositoryReader() = default;
 
+    void SetSchool(int school) { m_school = school; }
     void Reset();
     int Load(const QString& key, bool byCode);
     int LoadById(int id) { return Load(QString::number(id), false); }

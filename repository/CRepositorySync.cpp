@@ -426,7 +426,7 @@ bool CRepositorySync::PullRow(int libraryId, Row r)
         QList<QStringList> checks;
         if (!Sql::Rows(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + (SELECT "
                                                   "count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1), (SELECT count(*) "
-                                                  "FROM uCZYTL WHERE NAZIM = %2 AND KLASA = %3 AND SZK = %4)"),
+                                                  "FROM uCZYTL WHERE V = 1 AND NAZIM = %2 AND KLASA = %3 AND SZK = %4)"),
                                    {T(kod), T(r.NAZIM), T(r.KLASA), T(r.SZK)}),
                        checks, &error) ||
             checks.isEmpty()) {
@@ -487,7 +487,7 @@ bool CRepositorySync::PullRow(int libraryId, Row r)
             return false;
         }
     }
-    if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE NAZIM = %1 AND KLASA = %2 AND SZK = %3 AND "
+    if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND KLASA = %2 AND SZK = %3 AND "
                                               "ID <> %4"), {T(r.NAZIM), T(r.KLASA), T(r.SZK), Num(libraryId)}),
                         n, nullptr, &error) ||
         n > 0) {

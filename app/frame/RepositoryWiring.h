@@ -1,3 +1,4 @@
 #pragma once
 // The main window's commands of the readers repository and the reader import.
-void InstallRepositoryServices();
+class CMainFrame;
+void InstallRepositoryServices(CMainFrame& frame);

@@ -54,5 +54,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     };
     host.runQuickArchiveFilesDialog = RunQuickArchiveFilesDialog;
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
-    InstallRepositoryServices();
+    InstallRepositoryServices(frame);
 }
