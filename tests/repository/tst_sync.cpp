@@ -304,6 +304,22 @@ private slots:
         QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("0"));
     }
 
+    void refusalsGoToTheSummary()
+    {
+        // The repository offers school B a reader whose name key, class and school B already has.
+        const int rk = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Kowalski', 'Jan', "
+                                    "'Kowalski Jan', '3b', 'SP', '2026-11-20') RETURNING ID").toInt();
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(schoolB).arg(rk)));
+        reader(*libB, "Kowalski", "Jan", "3b");
+        TestMessageBoxes boxes;
+        auto s = sync(*libB, schoolB);
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_errors.size(), 1);
+        QVERIFY(s->m_errors.first().startsWith(QStringLiteral("Kowalski Jan (3b, SP): nie przeniesiono do biblioteki")));
+        QCOMPARE(libB->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 0);   // the run itself shows nothing
+    }
+
     void windowRunsTheWorkerAndShowsTheSummary()
     {
         const int x = reader(*libA, "Okno", "Olga", "1a");
