@@ -3,6 +3,7 @@
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
+#include "ui/CVEYEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,30 +24,31 @@ CRepositoryReaderDlg::CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repo
     m_tabs = new QTabWidget(this);
     auto* data = new QWidget;
     auto* form = new QFormLayout(data);
-    const auto edit = [data](int max) {
-        auto* e = new QLineEdit(data);
+    // The input rules of the fields: mask type (CVEYEditMask), whether empty is valid, and the length.
+    const auto edit = [data](int type, bool emptyAllowed, int max) {
+        auto* e = new CVEYEdit(data);
+        e->SetType(type, emptyAllowed);
         if (max > 0)
             e->setMaxLength(max);
         return e;
     };
-    m_nazw = edit(20);
-    m_imie = edit(15);
+    m_nazw = edit(3, false, 20);
+    m_imie = edit(3, false, 15);
     m_teacher = new QCheckBox(QStringLiteral("Nau&czyciel"), data);
     m_assigned = new QCheckBox(QStringLiteral("Przypisz do &bieżącej placówki"), data);
-    m_klasa = edit(6);
+    m_klasa = edit(7, false, 6);
     m_klasaLabel = new QLabel(QStringLiteral("&Klasa"), data);
     m_klasaLabel->setBuddy(m_klasa);
     m_szk = new QComboBox(data);
     m_szk->setEditable(true);
     m_szk->setMaxVisibleItems(7);
     m_szk->lineEdit()->setMaxLength(10);
-    m_pesel = edit(11);
-    m_pesel->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,11}")), m_pesel));
-    m_adres = edit(500);
-    m_tel = edit(12);
-    m_kod = edit(150);
-    m_haslo = edit(0);
-    m_uwagi = edit(100);
+    m_pesel = edit(16, true, 0);
+    m_adres = edit(0, true, 500);
+    m_tel = edit(0, true, 12);
+    m_kod = edit(0, true, 150);
+    m_haslo = edit(9, true, 0);
+    m_uwagi = edit(0, true, 100);
     form->addRow(QStringLiteral("&Nazwisko"), m_nazw);
     form->addRow(QStringLiteral("&Imię"), m_imie);
     form->addRow(QString(), m_teacher);
@@ -165,12 +166,14 @@ bool CRepositoryReaderDlg::Validate()
         m_haslo->setFocus();
         return false;
     }
+    for (CVEYEdit* e : {m_nazw, m_imie, m_klasa, m_adres, m_tel, m_haslo, m_uwagi})
+        if (!e->IsValid()) {
+            SelectData(e);
+            return false;
+        }
     const QString pesel = m_pesel->text().trimmed();
     if (!pesel.isEmpty()) {
-        bool digits = pesel.size() == 11;
-        for (QChar c : pesel)
-            digits = digits && c.isDigit();
-        if (!digits) {
+        if (!m_pesel->IsValid() || pesel.size() != 11) {
             VeyMessageBox(QStringLiteral("Numer PESEL musi być 11 cyfrową liczbą."));
             SelectData(m_pesel);
             return false;

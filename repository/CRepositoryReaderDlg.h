@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class CVEYEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -46,8 +47,8 @@ public:
     void FillArrears();
     void OnDeleteArrears();
 
-    QLineEdit *m_nazw = nullptr, *m_imie = nullptr, *m_klasa = nullptr, *m_pesel = nullptr, *m_adres = nullptr,
-              *m_tel = nullptr, *m_kod = nullptr, *m_haslo = nullptr, *m_uwagi = nullptr;
+    CVEYEdit *m_nazw = nullptr, *m_imie = nullptr, *m_klasa = nullptr, *m_pesel = nullptr, *m_adres = nullptr,
+             *m_tel = nullptr, *m_kod = nullptr, *m_haslo = nullptr, *m_uwagi = nullptr;
     QComboBox* m_szk = nullptr;
     QCheckBox *m_teacher = nullptr, *m_assigned = nullptr;
     QLabel* m_klasaLabel = nullptr;

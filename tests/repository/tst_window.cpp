@@ -6,6 +6,7 @@
 #include "repository/CRepositoryReaderDlg.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 
 #include <QCheckBox>
@@ -152,7 +153,6 @@ private slots:
         QTest::newRow("2 characters") << "ab" << "" << pw;
         QTest::newRow("3 characters") << "abc" << "" << "";
         QTest::newRow("10 characters") << "abcdefghij" << "" << "";
-        QTest::newRow("11 characters") << "abcdefghijk" << "" << pw;
         QTest::newRow("new vey") << "VEYabc" << "" << pw;
         QTest::newRow("pesel 10 digits") << "" << "0123456789" << "Numer PESEL musi być 11 cyfrową liczbą.";
         QTest::newRow("pesel wrong check digit") << "" << "44051401358" << "Wpisany numeru PESEL jest nieprawidłowy.";
@@ -166,10 +166,28 @@ private slots:
         TestMessageBoxes boxes;
         CRepositoryReaderDlg dlg(nullptr, &repo->connection(), &lib->connection(), school);
         dlg.InitDialog();
+        dlg.m_nazw->setText("Nowak");
+        dlg.m_imie->setText("Jan");
+        dlg.m_klasa->setText("3b");
         dlg.m_haslo->setText(password);
         dlg.m_pesel->setText(pesel);
         QCOMPARE(dlg.Validate(), message.isEmpty());
         QCOMPARE(boxes.texts().value(0), message);
+    }
+
+    void dialogFieldRules()
+    {
+        TestMessageBoxes boxes;
+        CRepositoryReaderDlg dlg(nullptr, &repo->connection(), &lib->connection(), school);
+        dlg.InitDialog();
+        dlg.m_haslo->setText("abcdefghijk");
+        QCOMPARE(dlg.m_haslo->text().size(), 10);   // an 11th character cannot be typed
+        dlg.m_nazw->setText("Nowak");
+        dlg.m_imie->setText("Jan");
+        dlg.m_klasa->setText("");   // a class is required
+        dlg.m_haslo->clear();
+        QVERIFY(!dlg.Validate());
+        QCOMPARE(boxes.count(), 0);
     }
 
     void teacherBoxAndKeptPassword()
