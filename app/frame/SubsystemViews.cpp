@@ -16,6 +16,7 @@
 #include "MainFrameServices.h"
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
+#include "RepositoryWiring.h"
 
 #include <QApplication>
 
@@ -65,4 +66,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
     InstallEditorServices();
     InstallImportServices();
+    InstallRepositoryServices(frame);
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The form of one reader of the central repository: the page "Dane" with his personal data and whether he
+// belongs to this library's institution, and the page "Zaległości" with his arrears in every institution.
+
+#include "CRepositoryReader.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class CVEYEdit;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+class CRepositoryReaderDlg : public QDialog {
+    Q_OBJECT
+public:
+    CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repository, CSQLConnection* main, int school);
+
+    // Set by the opener before each run: the repository reader (0 for a new one) and the library reader.
+    int m_repositoryId = 0;
+    int m_libraryId = 0;
+    // After OK: whether the reader was changed.
+    bool m_changed = false;
+    // The logged-in program user, the school names of the lending desk, today.
+    int m_userId = 0;
+    QStringList* m_schools = nullptr;
+    std::function<QString()> m_today;
+
+    void SetSchool(int school) { m_school = school; m_reader.SetSchool(school); }
+    int exec() override;
+    QString GetReaderName() const;
+    CRepositoryReader& Reader() { return m_reader; }
+
+    // Loads or clears the reader and fills the form (exec does it before showing the dialog).
+    void InitDialog();
+    bool Validate();
+    void CollectFields();
+    void OnOK();
+    void OnCancel();
+    void OnTeacherClicked(bool checked);
+    void FillArrears();
+    void OnDeleteArrears();
+
+    CVEYEdit *m_nazw = nullptr, *m_imie = nullptr, *m_klasa = nullptr, *m_pesel = nullptr, *m_adres = nullptr,
+             *m_tel = nullptr, *m_kod = nullptr, *m_haslo = nullptr, *m_uwagi = nullptr;
+    QComboBox* m_szk = nullptr;
+    QCheckBox *m_teacher = nullptr, *m_assigned = nullptr;
+    QLabel* m_klasaLabel = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QListWidget* m_arrears = nullptr;
+    QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_update = nullptr, *m_deleteArrears = nullptr;
+
+protected:
+    void reject() override { OnCancel(); }
+
+private:
+    void SelectData(QWidget* focus);
+
+    CSQLConnection* m_repo;
+    CRepositoryReader m_reader;
+    int m_school;
+};

@@ -1,0 +1,601 @@
+#include "CRepositorySync.h"
+
+#include "db/CSQLConnection.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+namespace {
+
+const QString kColumns = QStringLiteral("ID, NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, USERPR_ID, "
+                                        "DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL");
+
+CRepositorySync::Row ToRow(const QStringList& c)
+{
+    CRepositorySync::Row r;
+    if (c.size() < 20)
+        return r;
+    r.id = c[0].toInt();
+    r.NAZW = c[1];
+    r.IMIE = c[2];
+    r.NAZIM = c[3];
+    r.KLASA = c[4];
+    r.SZK = c[5];
+    r.KOD = c[6];
+    r.ADRES = c[7];
+    r.TEL = c[8];
+    r.HASLO = c[9];
+    r.V = c[10].toInt();
+    r.UWAGI = c[11];
+    r.USERPR_ID = c[12];
+    r.DATAPR = c[13];
+    r.USERAM_ID = c[14];
+    r.DATAAM = c[15];
+    r.BD_ZRDLDN = c[16];
+    r.BD_INFODB = c[17];
+    r.BD_SPRZ = c[18];
+    r.PESEL = c[19];
+    return r;
+}
+
+QString T(const QString& s) { return Sql::QuoteLiteral(s); }
+// Empty codes and PESEL numbers are stored as NULL (they belong to nobody).
+QString N(const QString& s) { return s.trimmed().isEmpty() ? QStringLiteral("NULL") : T(s); }
+QString Id(const QString& s)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    return ok && v > 0 ? QString::number(v) : QStringLiteral("NULL");
+}
+
+QString RTrim(QString s)
+{
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+QString OrNone(const QString& s) { return s.isEmpty() ? QStringLiteral("brak") : s; }
+
+QString Block(const CRepositorySync::Row& r)
+{
+    if (r.V == 0)
+        return QStringLiteral("Czytelnik Usunięty\n");
+    return QStringLiteral("Nazwisko imię: ") + r.NAZW + QLatin1Char(' ') + r.IMIE + QLatin1Char('\n') +
+           QStringLiteral("Szkoła, klasa: ") + r.SZK + QStringLiteral(", ") + r.KLASA + QLatin1Char('\n') +
+           QStringLiteral("Adres: ") + OrNone(r.ADRES) + QLatin1Char('\n') + QStringLiteral("Telefon: ") + OrNone(r.TEL) +
+           QLatin1Char('\n') + QStringLiteral("Uwagi: ") + OrNone(r.UWAGI) + QLatin1Char('\n') +
+           QStringLiteral("PESEL: ") + OrNone(r.PESEL) + QLatin1Char('\n');
+}
+
+QString DeletedKey(int id) { return QStringLiteral("ŻŻ") + QString::number(id); }
+
+// Fills %1..%99 of an SQL text in one pass, so that a value holding "%n" is never filled again.
+QString Fill(const QString& text, const QStringList& values)
+{
+    QString out;
+    out.reserve(text.size() + 64 * values.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('%') && i + 1 < text.size() && text[i + 1].isDigit()) {
+            qsizetype j = i + 1;
+            int n = 0;
+            while (j < text.size() && text[j].isDigit() && j < i + 3)
+                n = n * 10 + text[j++].digitValue();
+            if (n >= 1 && n <= values.size()) {
+                out += values[n - 1];
+                i = j - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QString Num(int v) { return QString::number(v); }
+
+} // namespace
+
+CRepositorySync::Pass CRepositorySync::DecidePass(const QString& libraryStamp, const QString& repositoryStamp)
+{
+    if (DaysBetween(libraryStamp, repositoryStamp) == 0)
+        return Pass::Local;
+    return repositoryStamp.toUtf8() > libraryStamp.toUtf8() ? Pass::CentralPull : Pass::Nothing;
+}
+
+CRepositorySync::ReaderAction CRepositorySync::DecideReader(const QString& repositoryDataam, const QString& libraryDataam)
+{
+    const QString r = RTrim(repositoryDataam), l = RTrim(libraryDataam);
+    if (r.size() == 10 && l.isEmpty())
+        return ReaderAction::Pull;
+    if (r.isEmpty() && l.size() == 10)
+        return ReaderAction::Push;
+    if (r.size() == 10 && l.size() == 10 && r != l)
+        return l.toUtf8() <= r.toUtf8() ? ReaderAction::Pull : ReaderAction::Push;
+    return ReaderAction::Compare;
+}
+
+CRepositorySync::StampAction CRepositorySync::DecideStamp(const QString& repositoryStamp, const QString& libraryStamp)
+{
+    if (DaysBetween(repositoryStamp, libraryStamp) == 0)
+        return StampAction::None;
+    const QByteArray r = repositoryStamp.toUtf8(), l = libraryStamp.toUtf8();
+    if (r > l)
+        return StampAction::CopyToLibrary;
+    if (r < l)
+        return StampAction::CopyToRepository;
+    return StampAction::None;
+}
+
+CRepositorySync::CRepositorySync(CSQLConnection* repository, CSQLConnection* library, int school,
+                                 const QString& libraryStamp)
+    : m_repo(repository), m_lib(library), m_school(school), m_libraryStamp(libraryStamp)
+{
+}
+
+int CRepositorySync::Ask(const QString& text, unsigned flags)
+{
+    return m_ask ? m_ask(text, flags) : Vey::DefaultAnswer(flags);
+}
+
+void CRepositorySync::Error(const Row& r, const QString& what, const QString& detail)
+{
+    QString line = r.NAZW + QLatin1Char(' ') + r.IMIE;
+    if (!r.KLASA.isEmpty() || !r.SZK.isEmpty())
+        line += QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK + QLatin1Char(')');
+    line += QStringLiteral(": ") + what;
+    const QString d = detail.trimmed();
+    if (!d.isEmpty())
+        line += QStringLiteral(" [") + d.section(QLatin1Char('\n'), 0, 2).simplified() + QLatin1Char(']');
+    m_errors << line;
+}
+
+bool CRepositorySync::Run()
+{
+    if (!m_repo->IsConnected() && !m_repo->Open()) {
+        m_errors << QStringLiteral("Brak połączenia z centralnym repozytorium.");
+        return false;
+    }
+    Synchronize();
+    if (m_repo->m_linkLost) {
+        m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");
+        return false;
+    }
+    if (!m_stop)
+        UpdateAllArrears();
+    // The stamps are brought into line only after a complete run, so that a stopped run is continued by the next.
+    if (!m_stop)
+        StampSchool();
+    return true;
+}
+
+bool CRepositorySync::RepositoryStamp(QString& datam)
+{
+    datam.clear();
+    return Sql::Scalar(m_repo, QStringLiteral("SELECT DATAM FROM uSzkola WHERE id = %1").arg(m_school), datam);
+}
+
+bool CRepositorySync::LoadLibraryRow(int id, Row& row)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL WHERE ID = %2").arg(kColumns).arg(id), rows) ||
+        rows.isEmpty())
+        return false;
+    row = ToRow(rows.first());
+    return true;
+}
+
+bool CRepositorySync::LoadRepositoryRow(int id, Row& row)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl WHERE ID = %2").arg(kColumns).arg(id), rows) ||
+        rows.isEmpty())
+        return false;
+    row = ToRow(rows.first());
+    return true;
+}
+
+bool CRepositorySync::HasLoans(int libraryId)
+{
+    int n = 0;
+    // An unanswered question counts as "has loans": nobody is anonymised on a guess.
+    if (!Sql::ScalarInt(m_lib, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID = %1").arg(libraryId), n))
+        return true;
+    return n > 0;
+}
+
+void CRepositorySync::Synchronize()
+{
+    QString datam;
+    if (!RepositoryStamp(datam)) {
+        m_errors << QStringLiteral("Nie można odczytać znacznika zmian placówki w repozytorium.");
+        return;
+    }
+    const Pass pass = DecidePass(m_libraryStamp, datam);
+    if (pass == Pass::Nothing)
+        return;
+
+    if (pass == Pass::CentralPull) {
+        // Every repository reader of the school: changes made centrally since this library's stamp win,
+        // except over a library reader changed later still (that one goes back to the repository).
+        QList<QStringList> links;
+        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.ID, sc.ID_CZ_LOKAL, cz.DATAAM FROM uCzytl cz JOIN uSzkCzytl sc "
+                                              "ON cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %1 ORDER BY cz.ID").arg(m_school),
+                       links)) {
+            m_errors << QStringLiteral("Nie można odczytać czytelników placówki z repozytorium.");
+            return;
+        }
+        Range(int(links.size()));
+        int i = 0;
+        for (const QStringList& l : links) {
+            if (m_stop)
+                return;
+            const int repoId = l[0].toInt();
+            const int libId = l[1].toInt();
+            Row local;
+            if (libId > 0 && LoadLibraryRow(libId, local) &&
+                DecideReader(l[2], local.DATAAM) == ReaderAction::Push)
+                PushReader(libId, false, true);
+            else
+                PullReader(libId, repoId);
+            Pos(++i);
+        }
+        return;
+    }
+
+    // Local pass: every library reader, deleted ones included, against his linked repository reader.
+    QList<QStringList> locals;
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL ORDER BY ID").arg(kColumns), locals)) {
+        m_errors << QStringLiteral("Nie można odczytać czytelników biblioteki.");
+        return;
+    }
+    QList<QStringList> linkRows;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT sc.ID_CZ_LOKAL, cz.ID, cz.DATAAM FROM uSzkCzytl sc JOIN uCzytl cz ON "
+                                          "cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL <> 0").arg(m_school),
+                   linkRows)) {
+        m_errors << QStringLiteral("Nie można odczytać powiązań czytelników z repozytorium.");
+        return;
+    }
+    QHash<int, QPair<int, QString>> links;
+    for (const QStringList& l : linkRows)
+        links.insert(l[0].toInt(), {l[1].toInt(), l[2]});
+
+    Range(int(locals.size()));
+    int i = 0;
+    for (const QStringList& c : locals) {
+        if (m_stop)
+            return;
+        const Row local = ToRow(c);
+        const auto link = links.constFind(local.id);
+        if (link == links.cend()) {
+            if (local.V == 1)
+                PushRow(local, true, false, 0, QString());
+        } else {
+            const int repoId = link->first;
+            switch (DecideReader(link->second, local.DATAAM)) {
+            case ReaderAction::Pull: PullReader(local.id, repoId); break;
+            case ReaderAction::Push: PushRow(local, false, false, repoId, link->second); break;
+            case ReaderAction::Compare: {
+                Row repo;
+                if (!ComparePersonalData(repoId, local, repo))
+                    break;
+                if (repo.V == 0 && HasLoans(local.id)) {
+                    Ask(PersonalDataMessage(repo, local, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+                    PushReader(local.id, false, true);
+                    break;
+                }
+                const int answer = Ask(PersonalDataMessage(repo, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
+                if (answer == Vey::IDYES)
+                    PullReader(local.id, repoId);
+                else if (answer == Vey::IDNO)
+                    PushReader(local.id, false, true);
+                break;
+            }
+            }
+        }
+        Pos(++i);
+    }
+
+    // Readers created centrally for this school that the library does not have yet.
+    QList<QStringList> fresh;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
+                                          "sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID")
+                               .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")))
+                               .arg(m_school),
+                   fresh)) {
+        m_errors << QStringLiteral("Nie można odczytać nowych czytelników repozytorium.");
+        return;
+    }
+    Range(int(fresh.size()));
+    i = 0;
+    for (const QStringList& c : fresh) {
+        if (m_stop)
+            return;
+        PullRow(0, ToRow(c));
+        Pos(++i);
+    }
+}
+
+QString CRepositorySync::PersonalDataMessage(const Row& repo, const Row& library, bool restoreWithLoans)
+{
+    QString m = QStringLiteral("Wykryto zmienione dane osobowe czytelnika!!!\n") + QStringLiteral("\nCENTRALNE REPOZYTORIUM\n") +
+                Block(repo) + QStringLiteral("\nLOKALNA BAZA\n") + Block(library);
+    if (restoreWithLoans)
+        return m + QStringLiteral("\nCzytelnik posiada wypożyczenia w LOKALNEJ BAZIE \n") +
+               QStringLiteral("Dane czytelnika zostaną przywrócone do REPOZYTORIUM\n");
+    return m + QStringLiteral("\nWybierz: \n") + QStringLiteral("TAK - jeśli dane w CENTRALNYM REPOZYTORIUM są właściwe\n") +
+           QStringLiteral("NIE - jeśli dane w LOKALNEJ BAZIE są właściwe\n") + QStringLiteral("ANULUJ - pozostaw bez zmian");
+}
+
+bool CRepositorySync::ComparePersonalData(int repositoryId, const Row& library, Row& repo)
+{
+    if (!LoadRepositoryRow(repositoryId, repo))
+        return false;
+    return repo.NAZW != library.NAZW || repo.IMIE != library.IMIE || repo.KLASA != library.KLASA ||
+           repo.SZK != library.SZK || repo.ADRES != library.ADRES || repo.TEL != library.TEL ||
+           repo.UWAGI != library.UWAGI || repo.PESEL != library.PESEL || repo.V != library.V;
+}
+
+bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
+{
+    Row r;
+    if (!LoadLibraryRow(libraryId, r))
+        return false;
+    return PushRow(r, insert, force, 0, QString());
+}
+
+bool CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId, const QString& knownDataam)
+{
+    const int libraryId = r.id;
+    QString error;
+    if (insert) {
+        if (r.V != 1)
+            return false;
+        // The reader and his link go in together, or neither does: one statement.
+        QString newId;
+        if (Sql::Scalar(m_repo,
+                        Fill(QStringLiteral("WITH c AS (INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, "
+                                            "HASLO, V, UWAGI, USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, "
+                                            "BD_SPRZ, PESEL) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, 1, %10, %11, %12, "
+                                            "%13, %14, %15, %16, %17, %18) RETURNING ID) INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, "
+                                            "ID_CZ_LOKAL) SELECT %19, ID, %20 FROM c RETURNING ID_CZ"),
+                             {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
+                              T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
+                              T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(m_school), Num(libraryId)}),
+                        newId, nullptr, &error) &&
+            newId.toInt() > 0) {
+            ++m_pushed;
+            return true;
+        }
+        Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+        return false;
+    }
+
+    int repoId = knownRepoId;
+    QString repoDataam = knownDataam;
+    if (repoId == 0) {
+        QList<QStringList> link;
+        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.DATAAM, cz.ID FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
+                                              "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2").arg(m_school).arg(libraryId),
+                       link, &error) ||
+            link.isEmpty()) {
+            if (!error.isEmpty())
+                Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"), error);
+            return false;
+        }
+        repoDataam = link.first()[0];
+        repoId = link.first()[1].toInt();
+    }
+    repoDataam = RTrim(repoDataam);
+    if (DaysBetween(repoDataam, r.DATAAM) == 0 && !force)
+        return false;
+    const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
+    // The row to write is the one the link names: its own id, never the library's.
+    if (!Sql::Exec(m_repo,
+                   Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, TEL=%8, "
+                                  "HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, PESEL=%15, "
+                                  "V=%16 WHERE ID=%17"),
+                        {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
+                         T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
+                         Num(repoId)}),
+                   &error)) {
+        Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+        return false;
+    }
+    ++m_pushed;
+    return true;
+}
+
+bool CRepositorySync::PullReader(int libraryId, int repositoryId)
+{
+    Row r;
+    if (!LoadRepositoryRow(repositoryId, r))
+        return false;
+    return PullRow(libraryId, r);
+}
+
+bool CRepositorySync::PullRow(int libraryId, Row r)
+{
+    const int repositoryId = r.id;
+    QString error;
+    if (r.V == 0)
+        r.NAZIM = DeletedKey(libraryId);
+    const QString kod = r.KOD.trimmed();
+
+    if (libraryId == 0) {
+        QList<QStringList> checks;
+        if (!Sql::Rows(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + (SELECT "
+                                                  "count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1), (SELECT count(*) "
+                                                  "FROM uCZYTL WHERE V = 1 AND NAZIM = %2 AND KLASA = %3 AND SZK = %4)"),
+                                   {T(kod), T(r.NAZIM), T(r.KLASA), T(r.SZK)}),
+                       checks, &error) ||
+            checks.isEmpty()) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
+            return false;
+        }
+        if (checks.first()[0].toInt() > 0) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany"));
+            return false;
+        }
+        if (checks.first()[1].toInt() > 0) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
+            return false;
+        }
+        QString newId;
+        // A new library reader gets the repository's password as stored (a digest stays the same digest).
+        if (!Sql::Scalar(m_lib,
+                         Fill(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, "
+                                        "DATAPR, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) VALUES (%1, %2, %3, %4, %5, "
+                                        "%6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17) RETURNING ID"),
+                              {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
+                               T(r.HASLO), Num(r.V), T(r.UWAGI), T(DateFromToday(0)), T(r.DATAAM), T(r.BD_ZRDLDN),
+                               T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}),
+                         newId, nullptr, &error) ||
+            newId.toInt() < 1) {
+            Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
+            return false;
+        }
+        if (!Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) ON "
+                                              "CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL")
+                                   .arg(m_school).arg(repositoryId).arg(newId.toInt()),
+                       &error)) {
+            // The library keeps the reader; without the link the next run would take him in twice.
+            (void)Sql::Exec(m_lib, QStringLiteral("DELETE FROM uCZYTL WHERE ID = %1").arg(newId.toInt()));
+            Error(r, QStringLiteral("nie zapisano powiązania w repozytorium"), error);
+            return false;
+        }
+        ++m_pulled;
+        return true;
+    }
+
+    Row local;
+    if (!LoadLibraryRow(libraryId, local))
+        return false;
+    // A reader who still holds loans here is never anonymised from the repository: he goes back there.
+    if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
+        m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
+                       QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
+        return PushReader(libraryId, false, true);
+    }
+    int n = 0;
+    if (!kod.isEmpty()) {
+        if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1 AND ID <> %2) + "
+                                                  "(SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1)"), {T(kod), Num(libraryId)}),
+                            n, nullptr, &error) ||
+            n > 0) {
+            Error(r, QStringLiteral("nie zaktualizowano w bibliotece: kod kreskowy jest już używany"), error);
+            return false;
+        }
+    }
+    if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND KLASA = %2 AND SZK = %3 AND "
+                                              "ID <> %4"), {T(r.NAZIM), T(r.KLASA), T(r.SZK), Num(libraryId)}),
+                        n, nullptr, &error) ||
+        n > 0) {
+        Error(r, QStringLiteral("nie zaktualizowano w bibliotece: czytelnik o tych danych już istnieje"), error);
+        return false;
+    }
+    // The library keeps its own password, card, photo and users on this path.
+    if (!Sql::Exec(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
+                                         "TEL=%8, UWAGI=%9, DATAAM=%10, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
+                                         "V=%15 WHERE ID=%16"),
+                           {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
+                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
+                            Num(libraryId)}),
+                      &error)) {
+        Error(r, QStringLiteral("nie zaktualizowano w bibliotece"), error);
+        return false;
+    }
+    ++m_pulled;
+    return true;
+}
+
+int CRepositorySync::CountOverdueLoans(int libraryId)
+{
+    if (libraryId < 1)
+        return 0;
+    int n = 0;
+    if (!Sql::ScalarInt(m_lib, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID = %1 AND DT_ZWR < "
+                                              "to_char(current_date, 'YYYY-MM-DD')").arg(libraryId),
+                        n))
+        return 0;
+    return n;
+}
+
+void CRepositorySync::UpdateAllArrears()
+{
+    // Overdue loans of every active reader (a loan due today is not overdue), in one query.
+    QList<QStringList> counts;
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT c.ID, count(w.CZ_ID) FROM uCZYTL c LEFT JOIN uWYPOZ w ON w.CZ_ID = c.ID "
+                                         "AND w.DT_ZWR < to_char(current_date, 'YYYY-MM-DD') WHERE c.V = 1 GROUP BY c.ID"),
+                   counts)) {
+        m_errors << QStringLiteral("Nie można policzyć zaległości czytelników.");
+        return;
+    }
+    QList<QStringList> linkRows;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL, ID_CZ FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ_LOKAL <> 0")
+                               .arg(m_school),
+                   linkRows)) {
+        m_errors << QStringLiteral("Nie można odczytać powiązań czytelników z repozytorium.");
+        return;
+    }
+    QHash<int, int> links;
+    for (const QStringList& l : linkRows)
+        links.insert(l[0].toInt(), l[1].toInt());
+    // One row per linked reader and school, written in blocks.
+    QStringList ids, values;
+    const auto flush = [&] {
+        if (ids.isEmpty())
+            return true;
+        QString error;
+        const bool ok =
+            m_repo->BeginTrans() &&
+            Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE IDSZKOL = %1 AND ID_CZ IN (%2)")
+                                  .arg(m_school).arg(ids.join(QLatin1Char(','))), &error) &&
+            Sql::Exec(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES ") +
+                                  values.join(QLatin1Char(',')), &error) &&
+            m_repo->CommitTrans() && !m_repo->m_linkLost;
+        if (!ok) {
+            m_repo->RollbackTrans();
+            m_errors << QStringLiteral("Nie zapisano zaległości w repozytorium.") +
+                            (error.isEmpty() ? QString() : QStringLiteral(" [") + error.simplified() + QLatin1Char(']'));
+        }
+        ids.clear();
+        values.clear();
+        return ok;
+    };
+    Range(int(counts.size()));
+    int i = 0;
+    for (const QStringList& c : counts) {
+        const auto link = links.constFind(c[0].toInt());
+        if (link != links.cend()) {
+            ids << QString::number(*link);
+            values << QStringLiteral("(%1, %2, %3)").arg(*link).arg(m_school).arg(c[1].toInt());
+            if (ids.size() >= 500 && !flush())
+                return;
+        }
+        Pos(++i);
+    }
+    flush();
+}
+
+void CRepositorySync::StampSchool()
+{
+    QString datam;
+    RepositoryStamp(datam);
+    switch (DecideStamp(datam, m_libraryStamp)) {
+    case StampAction::None: break;
+    case StampAction::CopyToLibrary:
+        if (Sql::Exec(m_lib, QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, %1) ON CONFLICT "
+                                            "(PAR_ID) DO UPDATE SET PAR_CHR = EXCLUDED.PAR_CHR").arg(T(datam)))) {
+            m_newLibraryStamp = datam;
+            m_libraryStampChanged = true;
+        } else {
+            m_errors << QStringLiteral("Nie zapisano daty synchronizacji w bazie biblioteki.");
+        }
+        break;
+    case StampAction::CopyToRepository:
+        if (!Sql::Exec(m_repo, Fill(QStringLiteral("UPDATE uSzkola SET DATAM = %1 WHERE id = %2"), {T(m_libraryStamp), Num(m_school)})))
+            m_errors << QStringLiteral("Nie zapisano daty zmian placówki w repozytorium.");
+        break;
+    }
+}

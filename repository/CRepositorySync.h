@@ -1,0 +1,92 @@
+#pragma once
+// Synchronisation of one library's readers with the central readers repository, without a window: the
+// decision which side is written for each reader (the later change date wins), the transfers of single
+// readers in both directions, the arrears of every active reader and the two change stamps of the school.
+//
+// It runs on a worker thread on two connections of its own (repository and library database). It shows
+// nothing: questions go to m_ask (the window answers them on its thread), progress to the callbacks, and
+// failures are collected in m_errors for the summary the window shows at the end.
+//
+// A library reader and a repository reader are the same person exactly when uSzkCzytl links them for this
+// school (ID_SZK = school, ID_CZ_LOKAL = library id); names are never used for matching.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+class CSQLConnection;
+
+class CRepositorySync {
+public:
+    // What the stamps of the school decide for a run.
+    enum class Pass { Local, CentralPull, Nothing };
+    // What the change dates of one linked reader decide.
+    enum class ReaderAction { Pull, Push, Compare };
+    // How the stamps are brought into line at the end.
+    enum class StampAction { None, CopyToLibrary, CopyToRepository };
+
+    static Pass DecidePass(const QString& libraryStamp, const QString& repositoryStamp);
+    static ReaderAction DecideReader(const QString& repositoryDataam, const QString& libraryDataam);
+    static StampAction DecideStamp(const QString& repositoryStamp, const QString& libraryStamp);
+
+    // One reader row as both databases hold it (texts as stored; the password in its stored form).
+    struct Row {
+        int id = 0;
+        QString NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO;
+        int V = 1;
+        QString UWAGI, USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL;
+    };
+
+    CRepositorySync(CSQLConnection* repository, CSQLConnection* library, int school, const QString& libraryStamp);
+
+    // The whole run: readers, arrears, stamps. False when the repository could not be reached.
+    bool Run();
+
+    void Synchronize();
+    void UpdateAllArrears();
+    void StampSchool();
+
+    // Single transfers (also used by tests).
+    bool PushReader(int libraryId, bool insert, bool force);
+    bool PullReader(int libraryId, int repositoryId);
+    // True when the personal data of the linked pair differ; repo receives the repository reader.
+    bool ComparePersonalData(int repositoryId, const Row& library, Row& repo);
+    int CountOverdueLoans(int libraryId);
+
+    // "Wykryto zmienione dane osobowe czytelnika!!!..." for a pair.
+    static QString PersonalDataMessage(const Row& repo, const Row& library, bool restoreWithLoans);
+
+    // Answers the questions of the run: text, buttons (Vey::MB_*) -> Vey::ID*. Default: the box's default.
+    std::function<int(const QString&, unsigned)> m_ask;
+    std::function<void(int)> m_progressRange;
+    std::function<void(int)> m_progressPos;
+    // Set by the window's Stop: the run ends after the reader in hand and leaves the stamps as they were.
+    std::atomic<bool> m_stop{false};
+
+    QStringList m_errors;
+    QStringList m_notes;
+    int m_pushed = 0;
+    int m_pulled = 0;
+    // The library's stamp after the run (PARAM 43), when the run changed it.
+    QString m_newLibraryStamp;
+    bool m_libraryStampChanged = false;
+
+private:
+    bool PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam);
+    bool PullRow(int libraryId, Row repo);
+    bool LoadLibraryRow(int id, Row& row);
+    bool LoadRepositoryRow(int id, Row& row);
+    bool HasLoans(int libraryId);
+    bool RepositoryStamp(QString& datam);
+    void Range(int n) { if (m_progressRange) m_progressRange(n); }
+    void Pos(int p) { if (m_progressPos) m_progressPos(p); }
+    int Ask(const QString& text, unsigned flags);
+    void Error(const Row& r, const QString& what, const QString& detail = QString());
+
+    CSQLConnection* m_repo;
+    CSQLConnection* m_lib;
+    int m_school;
+    QString m_libraryStamp;
+};

@@ -1,0 +1,289 @@
+#include "CSouXmlReader.h"
+
+#include "db/FileHelpers.h"
+#include "db/VeyMessageBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstdio>
+
+namespace {
+
+// Every load through libxml2's entity loader (external DTDs, external entities, schema includes) is refused
+// while one of our parses runs: the reader reads the bytes of the named file and nothing else.
+xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+class NoExternalLoads {
+public:
+    NoExternalLoads() : m_previous(xmlGetExternalEntityLoader()) { xmlSetExternalEntityLoader(RefuseExternal); }
+    ~NoExternalLoads() { xmlSetExternalEntityLoader(m_previous); }
+
+private:
+    xmlExternalEntityLoader m_previous;
+};
+
+// No network, no entity substitution, no DTD loading or DTD attribute defaults; errors stay quiet (the
+// callers report them).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+
+bool ReadBytes(const QString& path, QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bytes = f.readAll();
+    return f.error() == QFile::NoError;
+}
+
+bool DeclaresEntities(xmlDoc* doc)
+{
+    const auto has = [](xmlDtd* dtd) { return dtd && (dtd->entities || dtd->pentities); };
+    return has(doc->intSubset) || has(doc->extSubset);
+}
+
+// Parses a file's bytes into a document; null when it is not well-formed or declares entities.
+xmlDoc* ParseFile(const QString& path)
+{
+    QByteArray bytes;
+    if (!ReadBytes(path, bytes))
+        return nullptr;
+    NoExternalLoads guard;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return nullptr;
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, kParseOptions);
+    const bool wellFormed = ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+    if (doc && (!wellFormed || DeclaresEntities(doc))) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+xmlNode* ChildElement(xmlNode* node, const char* name)
+{
+    for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name))
+            return c;
+    return nullptr;
+}
+
+QString Attr(xmlNode* node, const char* name)
+{
+    xmlChar* v = xmlGetNoNsProp(node, BAD_CAST name);
+    if (!v)
+        return QString();
+    QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return s;
+}
+
+struct FirstError {
+    int code = 0;
+    QString message;
+};
+
+void CollectError(void* data, xmlErrorPtr error)
+{
+    auto* first = static_cast<FirstError*>(data);
+    if (first->code == 0 && error) {
+        first->code = error->code ? error->code : 1;
+        first->message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+        if (error->line > 0)
+            first->message += QStringLiteral(" (line %1)").arg(error->line);
+    }
+}
+
+void IgnoreErrors(void*, xmlErrorPtr) {}
+
+} // namespace
+
+CSouXmlReader::~CSouXmlReader()
+{
+    Release();
+}
+
+void CSouXmlReader::Release()
+{
+    m_nodes.clear();
+    m_selected = false;
+    if (m_doc) {
+        xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+    }
+}
+
+bool CSouXmlReader::Load(const QString& path)
+{
+    m_beforeFirst = false;
+    m_end = false;
+    if (!path.isEmpty())
+        m_path = path;
+    Release();
+    m_doc = ParseFile(m_path);
+    return m_doc != nullptr;
+}
+
+QString CSouXmlReader::LocateSchema(const QString& schemaName)
+{
+    const QFileInfo given(schemaName);
+    if (given.isAbsolute())
+        return given.exists() ? schemaName : QString();
+    const QString candidates[] = {QDir::current().filePath(schemaName),
+                                  QDir(QCoreApplication::applicationDirPath()).filePath(schemaName)};
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isFile())
+            return c;
+    return QString();
+}
+
+bool CSouXmlReader::Validate(const QString& path, const QString& schemaName)
+{
+    if (!FileExists(path)) {
+        VeyMessageBox(QStringLiteral("Brak pliku '") + path + QStringLiteral("'"));
+        return false;
+    }
+    const QString schemaPath = LocateSchema(schemaName);
+    if (schemaPath.isEmpty()) {
+        VeyMessageBox(QStringLiteral("Brak pliku '") + schemaName + QStringLiteral("'"));
+        return false;
+    }
+    QByteArray schemaBytes;
+    if (!ReadBytes(schemaPath, schemaBytes))
+        return false;
+
+    NoExternalLoads guard;
+    xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewMemParserCtxt(schemaBytes.constData(), int(schemaBytes.size()));
+    if (!pctxt)
+        return false;
+    xmlSchemaSetParserStructuredErrors(pctxt, IgnoreErrors, nullptr);
+    xmlSchemaPtr schema = xmlSchemaParse(pctxt);
+    xmlSchemaFreeParserCtxt(pctxt);
+    if (!schema) {
+        std::fprintf(stdout, "schema '%s' not accepted\n", qPrintable(schemaPath));
+        return false;
+    }
+
+    xmlDoc* doc = ParseFile(path);
+    if (!doc) {
+        xmlSchemaFree(schema);
+        return false;
+    }
+    bool ok = false;
+    if (xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema)) {
+        FirstError first;
+        xmlSchemaSetValidStructuredErrors(vctxt, CollectError, &first);
+        const int rc = xmlSchemaValidateDoc(vctxt, doc);
+        xmlSchemaFreeValidCtxt(vctxt);
+        if (rc != 0) {
+            if (first.code == 0)
+                first.code = rc;
+            VeyMessageBox(QStringLiteral("Error code: %1\nReason: %2").arg(first.code).arg(first.message), Vey::MB_OK,
+                          QStringLiteral("Parse Error"));
+        } else {
+            ok = true;
+        }
+    }
+    xmlFreeDoc(doc);
+    xmlSchemaFree(schema);
+    return ok;
+}
+
+bool CSouXmlReader::SelectNodes(const QString& path)
+{
+    m_nodes.clear();
+    m_selected = false;
+    if (!m_doc)
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QList<xmlNode*> level;
+    xmlNode* root = xmlDocGetRootElement(m_doc);
+    if (!parts.isEmpty() && root && QString::fromUtf8(reinterpret_cast<const char*>(root->name)) == parts.first())
+        level.append(root);
+    for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray name = parts[i].toUtf8();
+        QList<xmlNode*> next;
+        for (xmlNode* n : level)
+            for (xmlNode* c = n->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name.constData()))
+                    next.append(c);
+        level = next;
+    }
+    m_nodes = level;
+    m_selected = true;
+    MoveFirst();
+    return true;
+}
+
+void CSouXmlReader::MoveFirst()
+{
+    if (!m_selected)
+        return;
+    m_next = 0;
+    m_beforeFirst = true;
+    m_end = m_nodes.isEmpty();
+    ReadNext();
+}
+
+bool CSouXmlReader::ReadNext()
+{
+    if (!m_selected || m_next >= m_nodes.size()) {
+        m_end = true;
+        return false;
+    }
+    ReadRecord(m_nodes[m_next++]);
+    m_beforeFirst = false;
+    return true;
+}
+
+void CSouXmlReader::ClearValues()
+{
+    for (QString* v : {&nazwisko, &imie, &poziom, &symbol, &skrot, &ulica, &nr_domu, &nr_lok, &kod, &miejscowosc,
+                       &poczta, &tel, &e_mail, &pesel})
+        v->clear();
+}
+
+void CSouXmlReader::ReadRecord(xmlNode* node)
+{
+    ClearValues();
+    nazwisko = Attr(node, "nazwisko");
+    imie = Attr(node, "imie");
+    pesel = Attr(node, "pesel");
+    if (m_kind == Pupils) {
+        if (xmlNode* a = ChildElement(node, "ADRES_U")) {
+            ulica = Attr(a, "ulica");
+            nr_domu = Attr(a, "nr_domu");
+            nr_lok = Attr(a, "nr_lok");
+            miejscowosc = Attr(a, "miejscowosc");
+            kod = Attr(a, "kod");
+            poczta = Attr(a, "poczta");
+            tel = Attr(a, "tel");
+            e_mail = Attr(a, "e_mail");
+        }
+        if (xmlNode* s = ChildElement(node, "SZKOLA")) {
+            skrot = Attr(s, "skrot");
+            if (xmlNode* m = ChildElement(s, "MIEJSCE")) {
+                poziom = Attr(m, "poziom");
+                symbol = Attr(m, "symbol");
+            }
+        }
+    } else {
+        miejscowosc = Attr(node, "miejscowosc");
+        ulica = Attr(node, "ulica");
+        poczta = Attr(node, "poczta");
+        nr_domu = Attr(node, "nr_domu");
+        nr_lok = Attr(node, "nr_mieszkania");
+        kod = Attr(node, "kod");
+    }
+}

@@ -1,0 +1,366 @@
+// Synchronisation of library readers with the central repository: one repository and two library
+// databases, each library a school of the repository.
+
+#include "db/AppContext.h"
+#include "db/VeyMessageBox.h"
+#include "repository/CRepositorySync.h"
+#include "repository/CRepositorySyncDlg.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+
+#include <QtTest>
+#include <memory>
+
+using Sync = CRepositorySync;
+
+namespace {
+const QString kDigest = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kStamp = QStringLiteral("2026-12-01");
+}
+
+class TestSync : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb::Fresh> repo, libA, libB;
+    int schoolA = 0, schoolB = 0;
+    QTemporaryDir home;
+
+    int reader(TestDb::Fresh& db, const QString& nazw, const QString& imie, const QString& klasa,
+               const QString& haslo = QString(), const QString& dataam = QStringLiteral("2026-11-20"), int v = 1)
+    {
+        return db.scalar(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, HASLO, V, DATAAM, ADRES) VALUES "
+                                        "('%1', '%2', '%1 %2', '%3', 'SP', '%4', %5, '%6', 'Polna 1') RETURNING ID")
+                             .arg(nazw, imie, klasa, haslo).arg(v).arg(dataam))
+            .toInt();
+    }
+
+    // The repository id linked to a library reader of a school.
+    int linked(int school, int libraryId)
+    {
+        return repo->scalar(QStringLiteral("SELECT ID_CZ FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ_LOKAL = %2")
+                                .arg(school).arg(libraryId)).toInt();
+    }
+
+    std::unique_ptr<Sync> sync(TestDb::Fresh& lib, int school, const QString& stamp = kStamp)
+    {
+        auto s = std::make_unique<Sync>(&repo->connection(), &lib.connection(), school, stamp);
+        return s;
+    }
+
+    void loan(TestDb::Fresh& lib, int readerId, const QString& due)
+    {
+        const int opis = lib.scalar("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('T', 'A') RETURNING OPIS_ID").toInt();
+        const int copy = lib.scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (0, %1, %1) "
+                                                   "RETURNING ZAS_ID").arg(opis)).toInt();
+        QVERIFY(lib.exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3')")
+                             .arg(readerId).arg(copy).arg(due)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
+        QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
+    }
+
+    // The three databases are made once; each test starts from empty reader tables.
+    void init()
+    {
+        if (!repo) {
+            repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
+            libA = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+            libB = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        }
+        QVERIFY(repo->ok() && libA->ok() && libB->ok());
+        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        for (auto* lib : {libA.get(), libB.get()}) {
+            QVERIFY(lib->exec("TRUNCATE uWYPOZ, uCZYTL, ZASOB, OPIS RESTART IDENTITY CASCADE"));
+            QVERIFY(lib->exec("DELETE FROM PARAM WHERE PAR_ID = 43"));
+        }
+        schoolA = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła A', '2026-12-01') RETURNING id").toInt();
+        schoolB = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Szkoła B', '2026-12-01') RETURNING id").toInt();
+        // Repository ids must not coincide with library ids: a few readers nobody links.
+        for (int i = 0; i < 5; ++i)
+            repo->exec(QStringLiteral("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Obcy', 'X%1', "
+                                      "'Obcy X%1', '1a', 'Inna', '2026-01-01')").arg(i));
+        QVERIFY(schoolA > 0 && schoolB > 0);
+    }
+    void cleanupTestCase()
+    {
+        repo.reset();
+        libA.reset();
+        libB.reset();
+    }
+
+    void stampRules_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        // Pass: library stamp, repository stamp.
+        QTest::newRow("pass: equal") << "pass" << "2026-12-01" << "2026-12-01" << int(Sync::Pass::Local);
+        QTest::newRow("pass: repository later") << "pass" << "2026-12-01" << "2026-12-05" << int(Sync::Pass::CentralPull);
+        QTest::newRow("pass: library later") << "pass" << "2026-12-05" << "2026-12-01" << int(Sync::Pass::Nothing);
+        QTest::newRow("pass: library empty") << "pass" << "" << "2026-12-01" << int(Sync::Pass::CentralPull);
+        QTest::newRow("pass: both empty") << "pass" << "" << "" << int(Sync::Pass::Nothing);
+        // Reader: repository DATAAM, library DATAAM.
+        QTest::newRow("reader: library empty") << "reader" << "2026-12-01" << "" << int(Sync::ReaderAction::Pull);
+        QTest::newRow("reader: repository empty") << "reader" << "" << "2026-12-01" << int(Sync::ReaderAction::Push);
+        QTest::newRow("reader: repository later") << "reader" << "2026-12-03" << "2026-12-01" << int(Sync::ReaderAction::Pull);
+        QTest::newRow("reader: library later") << "reader" << "2026-12-01" << "2026-12-03" << int(Sync::ReaderAction::Push);
+        QTest::newRow("reader: same day") << "reader" << "2026-12-01" << "2026-12-01 " << int(Sync::ReaderAction::Compare);
+        QTest::newRow("reader: both empty") << "reader" << "" << "" << int(Sync::ReaderAction::Compare);
+        QTest::newRow("reader: odd length") << "reader" << "2026-1-1" << "2026-12-01" << int(Sync::ReaderAction::Compare);
+        // Stamp: repository DATAM, library stamp.
+        QTest::newRow("stamp: equal") << "stamp" << "2026-12-01" << "2026-12-01" << int(Sync::StampAction::None);
+        QTest::newRow("stamp: repository later") << "stamp" << "2026-12-05" << "2026-12-01" << int(Sync::StampAction::CopyToLibrary);
+        QTest::newRow("stamp: library later") << "stamp" << "2026-12-01" << "2026-12-05" << int(Sync::StampAction::CopyToRepository);
+        QTest::newRow("stamp: library empty") << "stamp" << "2026-12-01" << "" << int(Sync::StampAction::CopyToLibrary);
+        QTest::newRow("stamp: both empty") << "stamp" << "" << "" << int(Sync::StampAction::None);
+    }
+    void stampRules()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        const int got = what == "pass" ? int(Sync::DecidePass(a, b))
+                        : what == "reader" ? int(Sync::DecideReader(a, b)) : int(Sync::DecideStamp(a, b));
+        QCOMPARE(got, expected);
+    }
+
+    void pushThenPullIntoAnotherLibrary()
+    {
+        const int kow = reader(*libA, "Kowalski", "Jan", "3b", kDigest);
+        const int now = reader(*libA, "Nowak", "Ewa", "3b", "veyabcdefg");
+        reader(*libA, "Usunięty", "Ktoś", "3b", QString(), "2026-11-20", 0);
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(s->m_pushed, 2);
+        const int rk = linked(schoolA, kow), rn = linked(schoolA, now);
+        QVERIFY(rk > 0 && rn > 0 && rk != kow);
+        // Passwords travel in their stored form.
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT HASLO FROM uCzytl WHERE ID = %1").arg(rk)), kDigest);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT HASLO FROM uCzytl WHERE ID = %1").arg(rn)), QStringLiteral("veyabcdefg"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZW = 'Usunięty'"), QStringLiteral("0"));
+
+        // The repository offers Kowalski to school B; B takes him in.
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(schoolB).arg(rk)));
+        auto b = sync(*libB, schoolB);
+        QVERIFY(b->Run());
+        QVERIFY2(b->m_errors.isEmpty(), qPrintable(b->m_errors.join("\n")));
+        QCOMPARE(b->m_pulled, 1);
+        const int inB = libB->scalar("SELECT ID FROM uCZYTL WHERE NAZIM = 'Kowalski Jan'").toInt();
+        QVERIFY(inB > 0);
+        QCOMPARE(linked(schoolB, inB), rk);
+        QCOMPARE(libB->scalar(QStringLiteral("SELECT HASLO FROM uCZYTL WHERE ID = %1").arg(inB)), kDigest);
+        // A second run changes nothing.
+        auto again = sync(*libB, schoolB);
+        QVERIFY(again->Run());
+        QCOMPARE(again->m_pulled + again->m_pushed, 0);
+        QCOMPARE(libB->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("1"));
+    }
+
+    void newerSideWinsPerReader()
+    {
+        const int x = reader(*libA, "Iksiński", "Xawery", "2a", kDigest);
+        const int y = reader(*libA, "Igrekowa", "Yvona", "2a", "veyyyyyy");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        const int rx = linked(schoolA, x), ry = linked(schoolA, y);
+        // X changed in the library later than in the repository; Y changed in the repository later.
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET ADRES = 'Lokalny 1', DATAAM = '2026-12-10' WHERE ID = %1").arg(x)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET ADRES = 'Centralny 2', DATAAM = '2026-12-09' WHERE ID = %1").arg(rx)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET ADRES = 'Centralny 3', HASLO = 'veyinne', DATAAM = '2026-12-11' "
+                                          "WHERE ID = %1").arg(ry)));
+        const QString untouched = repo->scalar(QStringLiteral("SELECT ADRES || DATAAM FROM uCzytl WHERE ID = %1").arg(x));
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT ADRES || '|' || DATAAM || '|' || HASLO FROM uCzytl WHERE ID = %1").arg(rx)),
+                 QStringLiteral("Lokalny 1|2026-12-10|") + kDigest);
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT ADRES || '|' || DATAAM || '|' || HASLO FROM uCZYTL WHERE ID = %1").arg(y)),
+                 QStringLiteral("Centralny 3|2026-12-11|veyyyyyy"));   // the library keeps its own password
+        // The repository row whose id equals the library's id is not written.
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT ADRES || DATAAM FROM uCzytl WHERE ID = %1").arg(x)), untouched);
+    }
+
+    void centralPullKeepsNewerLocalEdits()
+    {
+        const int x = reader(*libA, "Lokalna", "Zmiana", "1a");
+        const int y = reader(*libA, "Centralna", "Zmiana", "1a");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '111', DATAAM = '2026-12-12' WHERE ID = %1").arg(x)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '222', DATAAM = '2026-12-05' WHERE ID = %1").arg(linked(schoolA, x))));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '333', DATAAM = '2026-12-05' WHERE ID = %1").arg(linked(schoolA, y))));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkola SET DATAM = '2026-12-05' WHERE id = %1").arg(schoolA)));
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("111"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL FROM uCzytl WHERE ID = %1").arg(linked(schoolA, x))), QStringLiteral("111"));
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL FROM uCZYTL WHERE ID = %1").arg(y)), QStringLiteral("333"));
+        // The library's stamp follows the repository's.
+        QVERIFY(s->m_libraryStampChanged);
+        QCOMPARE(s->m_newLibraryStamp, QStringLiteral("2026-12-05"));
+        QCOMPARE(libA->scalar("SELECT PAR_CHR FROM PARAM WHERE PAR_ID = 43"), QStringLiteral("2026-12-05"));
+    }
+
+    void deletedCentrallyButWithLoansHere()
+    {
+        const int x = reader(*libA, "Dłużnik", "Adam", "4c");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        loan(*libA, x, "2026-01-15");
+        const int rx = linked(schoolA, x);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ%1', "
+                                          "DATAAM = '2026-12-08' WHERE ID = %1").arg(rx)));
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V || NAZIM FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("1Dłużnik Adam"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V || NAZIM FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("1Dłużnik Adam"));
+        QCOMPARE(s->m_notes.size(), 1);
+        // The same through a central pull.
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZIM = 'ŻŻ%1', DATAAM = '2026-12-09' WHERE ID = %1").arg(rx)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkola SET DATAM = '2026-12-09' WHERE id = %1").arg(schoolA)));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("1"));
+        // Without loans the reader is anonymised here too.
+        QVERIFY(libA->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID = %1").arg(x)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0, NAZIM = 'ŻŻ%1', DATAAM = '2026-12-20' WHERE ID = %1").arg(rx)));
+        QVERIFY(sync(*libA, schoolA, QStringLiteral("2026-12-09"))->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V || NAZIM FROM uCZYTL WHERE ID = %1").arg(x)),
+                 QStringLiteral("0ŻŻ%1").arg(x));
+    }
+
+    void personalDataQuestion()
+    {
+        const int x = reader(*libA, "Pytany", "Piotr", "5a", QString(), QStringLiteral("2026-12-01"));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        const int rx = linked(schoolA, x);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '999' WHERE ID = %1").arg(rx)));
+        QStringList asked;
+        int answer = Vey::IDCANCEL;
+        auto s = sync(*libA, schoolA);
+        s->m_ask = [&](const QString& text, unsigned) { asked << text; return answer; };
+        QVERIFY(s->Run());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().startsWith(QStringLiteral("Wykryto zmienione dane osobowe czytelnika!!!\n\nCENTRALNE REPOZYTORIUM\n")));
+        QVERIFY(asked.first().contains(QStringLiteral("Telefon: 999\n")));
+        QVERIFY(asked.first().contains(QStringLiteral("Telefon: brak\n")));
+        QVERIFY(asked.first().endsWith(QStringLiteral("ANULUJ - pozostaw bez zmian")));
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT coalesce(TEL, '') FROM uCZYTL WHERE ID = %1").arg(x)), QString());
+        // Yes: the repository's data are right.
+        answer = Vey::IDYES;
+        auto y = sync(*libA, schoolA);
+        y->m_ask = s->m_ask;
+        QVERIFY(y->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("999"));
+    }
+
+    void arrearsCountOnlyOverdueLoans()
+    {
+        const int x = reader(*libA, "Zaległy", "Zenon", "6a");
+        const int z = reader(*libA, "Terminowy", "Tomasz", "6a");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        loan(*libA, x, QDate::currentDate().addDays(-1).toString("yyyy-MM-dd"));
+        loan(*libA, x, QDate::currentDate().toString("yyyy-MM-dd"));
+        auto s = sync(*libA, schoolA);
+        QCOMPARE(s->CountOverdueLoans(x), 1);
+        QVERIFY(s->Run());
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1 AND IDSZKOL = %2")
+                                  .arg(linked(schoolA, x)).arg(schoolA)), QStringLiteral("1"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1").arg(linked(schoolA, z))),
+                 QStringLiteral("0"));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("2"));
+    }
+
+    void libraryStampLaterMovesTheRepositoryStamp()
+    {
+        reader(*libA, "Ktoś", "Nowy", "1a");
+        auto s = sync(*libA, schoolA, QStringLiteral("2026-12-07"));
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_pushed + s->m_pulled, 0);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT DATAM FROM uSzkola WHERE id = %1").arg(schoolA)), QStringLiteral("2026-12-07"));
+    }
+
+    void unreachableRepositorySaysSo()
+    {
+        CSQLConnection dead;
+        dead.SetDSN(TestDb::ConnectionString(QStringLiteral("no_such_repository_db")));
+        Sync s(&dead, &libA->connection(), schoolA, kStamp);
+        QVERIFY(!s.Run());
+        QCOMPARE(s.m_errors, QStringList{QStringLiteral("Brak połączenia z centralnym repozytorium.")});
+    }
+
+    void stopLeavesTheStampsAlone()
+    {
+        for (int i = 0; i < 3; ++i)
+            reader(*libA, "Stop", QStringLiteral("N%1").arg(i), "1a");
+        repo->exec(QStringLiteral("UPDATE uSzkola SET DATAM = '2026-11-01' WHERE id = %1").arg(schoolA));
+        auto s = sync(*libA, schoolA, QStringLiteral("2026-11-01"));
+        s->m_progressPos = [&](int pos) { if (pos == 1) s->m_stop = true; };
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_pushed, 1);
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci"), QStringLiteral("0"));
+    }
+
+    void refusalsGoToTheSummary()
+    {
+        // The repository offers school B a reader whose name key, class and school B already has.
+        const int rk = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Kowalski', 'Jan', "
+                                    "'Kowalski Jan', '3b', 'SP', '2026-11-20') RETURNING ID").toInt();
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(schoolB).arg(rk)));
+        reader(*libB, "Kowalski", "Jan", "3b");
+        TestMessageBoxes boxes;
+        auto s = sync(*libB, schoolB);
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_errors.size(), 1);
+        QVERIFY(s->m_errors.first().startsWith(QStringLiteral("Kowalski Jan (3b, SP): nie przeniesiono do biblioteki")));
+        QCOMPARE(libB->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 0);   // the run itself shows nothing
+    }
+
+    void windowRunsTheWorkerAndShowsTheSummary()
+    {
+        const int x = reader(*libA, "Okno", "Olga", "1a");
+        TestMessageBoxes boxes;
+        CRepositorySyncDlg dlg(nullptr, {repo->connectionString(), {}, {}}, {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dlg.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsFinished(), 20000);
+        QVERIFY(dlg.m_reached);
+        QCOMPARE(dlg.m_pushed, 1);
+        QVERIFY(linked(schoolA, x) > 0);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);   // nothing to report
+
+        // An unreachable repository says so, in the window's summary.
+        CRepositorySyncDlg dead(nullptr, {TestDb::ConnectionString("no_such_repository_db"), {}, {}},
+                                {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dead.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dead.IsFinished(), 20000);
+        QVERIFY(!dead.m_reached);
+        QVERIFY(boxes.anyContains(QStringLiteral("Brak połączenia z centralnym repozytorium.")));
+    }
+
+    void windowAsksOnItsOwnThread()
+    {
+        const int x = reader(*libA, "Pytany", "Paweł", "5a", QString(), QStringLiteral("2026-12-01"));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET UWAGI = 'zmiana' WHERE ID = %1").arg(linked(schoolA, x))));
+        QThread* asker = nullptr;
+        Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            if (r.text.startsWith(QStringLiteral("Wykryto")))
+                asker = QThread::currentThread();
+            return int(Vey::IDYES);
+        });
+        CRepositorySyncDlg dlg(nullptr, {repo->connectionString(), {}, {}}, {libA->connectionString(), {}, {}}, schoolA, kStamp);
+        dlg.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsFinished(), 20000);
+        Vey::SetMessageBoxHandler(previous);
+        QCOMPARE(asker, QThread::currentThread());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT UWAGI FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("zmiana"));
+    }
+};
+
+QTEST_MAIN(TestSync)
+#include "tst_sync.moc"

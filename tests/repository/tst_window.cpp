@@ -1,0 +1,219 @@
+// The repository window and the repository reader dialog, offscreen, over a real repository and library.
+
+#include "db/AppContext.h"
+#include "db/Convert.h"
+#include "repository/CLstRep.h"
+#include "repository/CRepositoryReaderDlg.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kRegistration = QStringLiteral("Nie wprowadzono nazwy Placówki!\nWprowadź nazwę Placówki w Ustawieniach "
+                                             "programu\nw zakładce Organizacja roku szkolnego");
+}
+
+class TestWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb::Fresh> repo, lib;
+    CSQLConnection repoConn;
+    int school = 0;
+    QTemporaryDir home;
+
+    std::unique_ptr<CLstRep> window(int schoolId)
+    {
+        auto w = std::make_unique<CLstRep>(nullptr, &repoConn, &lib->connection(), [this] {
+            repoConn.SetDSN(repo->connectionString());
+            return repoConn.IsConnected() || repoConn.Open();
+        });
+        w->m_school = [schoolId] { return schoolId; };
+        w->resize(800, 500);
+        w->OnInitialUpdate();
+        return w;
+    }
+
+    QString datam() { return repo->scalar(QStringLiteral("SELECT DATAM FROM uSzkola WHERE id = %1").arg(school)); }
+
+private slots:
+    void initTestCase()
+    {
+        VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
+        QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
+        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
+        lib = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        QVERIFY(repo->ok() && lib->ok());
+    }
+    void init()
+    {
+        repoConn.Close();
+        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        school = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('SP 1', '2026-01-01') RETURNING id").toInt();
+    }
+    void cleanupTestCase()
+    {
+        repoConn.Close();
+        repo.reset();
+        lib.reset();
+    }
+
+    void listsReadersAndCreatesOne()
+    {
+        repo->exec("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Adamska', 'Ala', 'Adamska Ala', '1a', 'SP')");
+        TestMessageBoxes boxes;
+        auto w = window(school);
+        QVERIFY(w->m_grid && w->m_grid->IsOpen());
+        QCOMPARE(w->m_grid->GetRowCount(), 1);
+        QCOMPARE(w->m_grid->GetCellText(3, 0), QStringLiteral("Adamska"));
+        QVERIFY(w->m_data->isEnabled());
+
+        // "Nowy": a new reader typed and saved, assigned to this institution.
+        w->m_exec = [](QDialog& d) {
+            auto* dlg = qobject_cast<CRepositoryReaderDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            dlg->InitDialog();
+            dlg->m_nazw->setText("Nowak");
+            dlg->m_imie->setText("Jan");
+            dlg->m_klasa->setText("3b");
+            dlg->m_assigned->setChecked(true);
+            dlg->OnOK();
+            return dlg->result();
+        };
+        boxes.queueAnswer(Vey::IDYES);   // "Czy dane są poprawne?"
+        w->OnNowy();
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZIM = 'Nowak Jan'"), QStringLiteral("1"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uSzkCzytl"), QStringLiteral("1"));
+        QCOMPARE(datam(), DateFromToday(0));
+        QCOMPARE(w->m_grid->GetCellText(3, w->m_grid->GetCurRow()), QStringLiteral("Nowak"));
+    }
+
+    void cancelAndDeleteLeaveTheStamp()
+    {
+        const int id = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Bury', 'Bolek', 'Bury Bolek', "
+                                    "'2b', 'SP') RETURNING ID").toInt();
+        TestMessageBoxes boxes;
+        auto w = window(school);
+        w->m_exec = [](QDialog& d) {
+            auto* dlg = qobject_cast<CRepositoryReaderDlg*>(&d);
+            dlg->InitDialog();
+            dlg->OnCancel();
+            return dlg->result();
+        };
+        w->OnDane();
+        QCOMPARE(datam(), QStringLiteral("2026-01-01"));
+        boxes.queueAnswer(Vey::IDYES);
+        w->DeleteReader();
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(id)), QStringLiteral("0"));
+        QCOMPARE(datam(), QStringLiteral("2026-01-01"));
+        QCOMPARE(w->m_grid->GetRowCount(), 0);
+        QVERIFY(!w->m_data->isEnabled());
+    }
+
+    void unregisteredLibrary()
+    {
+        TestMessageBoxes boxes;
+        auto w = window(0);
+        int opened = 0;
+        w->m_exec = [&](QDialog&) { ++opened; return int(QDialog::Rejected); };
+        w->m_runSync = [&] { ++opened; };
+        w->OnNowy();
+        w->OnDane();
+        w->OnSynchronizuj();
+        QCOMPARE(opened, 0);
+        QCOMPARE(boxes.count(), 3);
+        QCOMPARE(boxes.texts().first(), kRegistration);
+        w->OnRowDblClk();   // a double-click opens the reader all the same
+        QCOMPARE(opened, 1);
+    }
+
+    void unreachableRepository()
+    {
+        TestMessageBoxes boxes;
+        CLstRep w(nullptr, &repoConn, &lib->connection(), [] { return false; });
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Brak połączenia")});
+        QVERIFY(!w.m_grid);
+        QVERIFY(!w.m_new->isEnabled() && !w.m_sync->isEnabled());
+        QVERIFY(w.m_close->isEnabled());
+    }
+
+    void dialogValidation_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("pesel");
+        QTest::addColumn<QString>("message");
+        const QString pw = QStringLiteral("Hasło musi mieć od 3 do 10 znaków\n\r\n\ri nie może rozpoczynać się od \"vey\".");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("2 characters") << "ab" << "" << pw;
+        QTest::newRow("3 characters") << "abc" << "" << "";
+        QTest::newRow("10 characters") << "abcdefghij" << "" << "";
+        QTest::newRow("new vey") << "VEYabc" << "" << pw;
+        QTest::newRow("pesel 10 digits") << "" << "0123456789" << "Numer PESEL musi być 11 cyfrową liczbą.";
+        QTest::newRow("pesel wrong check digit") << "" << "44051401358" << "Wpisany numeru PESEL jest nieprawidłowy.";
+        QTest::newRow("pesel right") << "" << "44051401359" << "";
+    }
+    void dialogValidation()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, pesel);
+        QFETCH(QString, message);
+        TestMessageBoxes boxes;
+        CRepositoryReaderDlg dlg(nullptr, &repo->connection(), &lib->connection(), school);
+        dlg.InitDialog();
+        dlg.m_nazw->setText("Nowak");
+        dlg.m_imie->setText("Jan");
+        dlg.m_klasa->setText("3b");
+        dlg.m_haslo->setText(password);
+        dlg.m_pesel->setText(pesel);
+        QCOMPARE(dlg.Validate(), message.isEmpty());
+        QCOMPARE(boxes.texts().value(0), message);
+    }
+
+    void dialogFieldRules()
+    {
+        TestMessageBoxes boxes;
+        CRepositoryReaderDlg dlg(nullptr, &repo->connection(), &lib->connection(), school);
+        dlg.InitDialog();
+        dlg.m_haslo->setText("abcdefghijk");
+        QCOMPARE(dlg.m_haslo->text().size(), 10);   // an 11th character cannot be typed
+        dlg.m_nazw->setText("Nowak");
+        dlg.m_imie->setText("Jan");
+        dlg.m_klasa->setText("");   // a class is required
+        dlg.m_haslo->clear();
+        QVERIFY(!dlg.Validate());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void teacherBoxAndKeptPassword()
+    {
+        const int id = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, HASLO) VALUES ('Cis', 'Celina', "
+                                    "'Cis Celina', '4c', 'SP', 'veyabc') RETURNING ID").toInt();
+        TestMessageBoxes boxes;
+        CRepositoryReaderDlg dlg(nullptr, &repo->connection(), &lib->connection(), school);
+        dlg.m_repositoryId = id;
+        dlg.InitDialog();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Cis Celina"));
+        QVERIFY(dlg.Validate());   // the shown "vey..." password left as it is
+        dlg.m_teacher->setChecked(true);
+        dlg.OnTeacherClicked(true);
+        QCOMPARE(dlg.m_klasa->text(), QStringLiteral("N"));
+        QVERIFY(dlg.m_klasa->isHidden());
+        dlg.m_teacher->setChecked(false);
+        dlg.OnTeacherClicked(false);
+        QCOMPARE(dlg.m_klasa->text(), QStringLiteral("4c"));
+        // OK without a change closes without a question.
+        dlg.OnOK();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.m_changed);
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
