@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <thread>
+
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +35,21 @@ QString Folder(const QString& path)
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
     return path + QLatin1Char('/');
+}
+
+// True when the two files hold the same bytes.
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(kBlock);
+        if (x.isEmpty() || x != fb.read(kBlock))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -301,13 +318,27 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
 
-    // 4. Packing.
+    // The dump is read back whole (every data block decompressed) while it is packed; the archive's
+    // own test below then proves that the archive holds exactly these bytes.
+    QString verifyErrors;
+    bool dumpWhole = false;
+    std::thread verifier([&] { dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel); });
+    struct Joiner {
+        std::thread& t;
+        ~Joiner()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } joiner{verifier};
+
+    // 4. Packing (the dump is compressed already: the fastest deflate level loses almost nothing).
     const QString zipName = m_params.databaseName + QStringLiteral(".bak.zip");
     const QString zipPath = target + zipName;
     int packed = -1;
     QString packError;
     try {
-        packed = m_engine.Pack(BackupPath(), target, zipName, packBar);
+        packed = m_engine.Pack(BackupPath(), target, zipName, packBar, 1);
     } catch (const ArchiveFileException& e) {
         packError = QString::fromStdString(e.what());
     }
@@ -318,7 +349,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                         QStringLiteral("Operacja kompresji bazy nie powiodła się!\r\nSzczegółowy opis błędu:\r\n%1").arg(packError));
         return fail(2, QuickPackFailed, QStringLiteral("Operacja pakowania bazy nie powiodła się."));
     }
-    QFile::remove(BackupPath());
 
     // 5. Masking, which gives the checksum of the stored bytes.
     quint32 crc = 0;
@@ -349,6 +379,9 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             m_log.WriteLine(why);
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
+    verifier.join();
+    if (!dumpWhole)
+        return testFailed(verifyErrors);
     quint32 stored = 0;
     if (CVolumeArchive::FileCrc32(finalPath, stored, nullptr) != 0 || stored != crc)
         return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));
@@ -363,8 +396,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             return testFailed(QString());
         }
         int unpacked = 0;
+        const QString testFolder = WorkFolder() + QStringLiteral("test/");
+        QDir().mkpath(testFolder);
         try {
-            unpacked = reader.Unpack(WorkFolder(), decoded, nullptr);
+            unpacked = reader.Unpack(testFolder, decoded, nullptr);
         } catch (const ArchiveFileException& e) {
             unpacked = 0;
             m_log.WriteLine(QString::fromStdString(e.what()));
@@ -372,13 +407,17 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         QFile::remove(decoded);
         if (unpacked != 1) {
             QFile::remove(reader.m_unpackedPath);
+            QDir().rmdir(testFolder);
             return testFailed(QStringLiteral("Dekompresja archiwum nie udała się."));
         }
-        QString errors;
-        const bool whole = PgTools::Verify(reader.m_unpackedPath, &errors, m_cancel);
+        // The zip entry's own checksum was checked as it was read: the unpacked file is the dump that was
+        // read back whole above.
+        const bool same = SameContent(reader.m_unpackedPath, BackupPath());
         QFile::remove(reader.m_unpackedPath);
-        if (!whole)
-            return testFailed(errors);
+        QDir().rmdir(testFolder);
+        if (!same)
+            return testFailed(QStringLiteral("Rozpakowany plik różni się od kopii bazy."));
+        QFile::remove(BackupPath());
     }
     if (testBar)
         testBar->SetPos(0x7FFF);

@@ -137,7 +137,9 @@ protected:
 public:
 
     // ---- Zip ----
-    int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress);
+    // level: the deflate level (9 by default; a file that is compressed already gains nothing from more than 1).
+    int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress,
+             int level = 9);
     int Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress);
     QString m_unpackedPath;
     static qint64 GetFreeBytes(const QString& rootPath);
