@@ -332,13 +332,14 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         }
     } joiner{verifier};
 
-    // 4. Packing (the dump is compressed already: the fastest deflate level loses almost nothing).
+    // 4. Packing. The dump is compressed by pg_dump already: it is stored in the zip as it is (deflating it
+    //    again gains about a tenth of its size and costs a third of the dump's own time).
     const QString zipName = m_params.databaseName + QStringLiteral(".bak.zip");
     const QString zipPath = target + zipName;
     int packed = -1;
     QString packError;
     try {
-        packed = m_engine.Pack(BackupPath(), target, zipName, packBar, 1);
+        packed = m_engine.Pack(BackupPath(), target, zipName, packBar, 0);
     } catch (const ArchiveFileException& e) {
         packError = QString::fromStdString(e.what());
     }
@@ -382,18 +383,16 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     verifier.join();
     if (!dumpWhole)
         return testFailed(verifyErrors);
+    // Decoding gives the checksum of the stored bytes, which must be the one in the name.
     quint32 stored = 0;
-    if (CVolumeArchive::FileCrc32(finalPath, stored, nullptr) != 0 || stored != crc)
-        return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));
-    quint32 ignored = 0;
     // The decoded copy (private, like every archive file) lives only for the test.
     const QString decoded = finalPath + QStringLiteral(".test.zip");
     QFile::remove(decoded);
     {
         CVolumeArchive reader(m_params);
-        if (reader.MaskCopy(finalPath, QStringLiteral(".test.zip"), ignored, nullptr) != 0) {
+        if (reader.MaskCopy(finalPath, QStringLiteral(".test.zip"), stored, nullptr) != 0 || stored != crc) {
             QFile::remove(decoded);
-            return testFailed(QString());
+            return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));
         }
         int unpacked = 0;
         const QString testFolder = WorkFolder() + QStringLiteral("test/");

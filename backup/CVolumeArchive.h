@@ -137,7 +137,7 @@ protected:
 public:
 
     // ---- Zip ----
-    // level: the deflate level (9 by default; a file that is compressed already gains nothing from more than 1).
+    // level: the deflate level (9 by default); 0 stores the file as it is (a file compressed already).
     int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress,
              int level = 9);
     int Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress);

@@ -84,7 +84,8 @@ int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const Q
             if (index < 0)
                 zip_source_free(src);
             else
-                added = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(std::clamp(level, 1, 9))) == 0;
+                added = level <= 0 ? zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0
+                                   : zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(std::min(level, 9))) == 0;
         }
     }
     if (!added) {
