@@ -124,6 +124,10 @@ bool CArchiveDatabase::Connect(CSQLConnection& connection, const QString& databa
     LoadAdminLogin(user, password);
     if (TryLogin(connection, database, user, password) == 1)
         return true;
+    // The backup can also be made with the program's own login, which may read all of its database.
+    if (database == m_params.databaseName && !m_params.sqlUser.isEmpty() &&
+        TryLogin(connection, database, m_params.sqlUser, m_params.sqlPassword) == 1)
+        return true;
     for (int attempt = 0; attempt < 3 && m_askLogin; ++attempt) {
         if (!m_askLogin(user, password))
             return false;
