@@ -202,6 +202,27 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // Without the program's login in the INI file the restore stops before the database is touched.
+    void missingProgramLoginLeavesDatabase()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_login"));
+        QVERIFY(source.ok());
+        CArchiveDatabase backup(Params(source.name()));
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY(source.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        source.connection().Close();
+        VeyApp().Profile().remove(QStringLiteral("MSSQL/UserName"));
+        TestMessageBoxes boxes;
+        CArchiveDatabase restore(Params(source.name()));
+        restore.m_showSqlError = [&](const QString& text) { report = text; };
+        report.clear();
+        QCOMPARE(restore.RestoreQuickArchive(backup.m_archivePath), int(CArchiveDatabase::RestoreQuickImportFailed));
+        QVERIFY2(report.contains(QStringLiteral("[MSSQL] UserName")), qPrintable(report));
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), QString::fromLatin1(kProgramRole)));
+        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+    }
+
     // The unattended run backs up only a database of the version it was given.
     void unattendedVersionCheck()
     {

@@ -343,6 +343,40 @@ private slots:
         TestDb::DropDatabase(target);
     }
 
+    // A damaged quick archive: the run page marks its first step failed and stays with "&Anuluj".
+    void quickRestoreFailureStays()
+    {
+        TestMessageBoxes boxes;
+        CVolumeArchiveParams p = Params(QStringLiteral("nieistotna"));
+        p.fastPath = m_dir.filePath(QStringLiteral("zepsute")) + QLatin1Char('/');
+        QDir().mkpath(p.fastPath);
+        {
+            QFile f(p.fastPath + QStringLiteral("vey22712345678.bkc"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("to nie jest archiwum");
+        }
+        CArchiveWizard wizard;
+        wizard.m_params = p;
+        Drive([&](CWizardDlg* w) {
+            w->m_nextButton->click();
+            w->m_nextButton->click();
+            auto* list = dynamic_cast<CQuickRestoreListPage*>(w->GetPage(5));
+            list->OnRowClicked(0);
+            w->m_nextButton->click();
+            QCOMPARE(CurrentTemplate(w), 437);
+            QTRY_VERIFY_WITH_TIMEOUT(w->m_cancelButton->isEnabled(), 20000);
+            auto* run = dynamic_cast<CQuickRestoreRunPage*>(w->GetPage(6));
+            QCOMPARE(run->m_steps[0].icon->property("state").toInt(), -1);
+            QVERIFY(!w->m_nextButton->isEnabled());
+            QCOMPARE(run->m_status->text(),
+                     QStringLiteral("Operacja odtwarzania kopii archiwalnej bazy danych VEYLumetra zakończyła się błędem!"));
+            boxes.queueAnswer(Vey::IDYES);
+            w->m_cancelButton->click();
+        });
+        QVERIFY(!wizard.RunRestore(nullptr));
+        QVERIFY(boxes.anyContains(QStringLiteral("Błędna suma kontrolna odtwarzanego pliku szybkiej archiwizacji!")));
+    }
+
     void newerArchiveCannotBeChosen()
     {
         TestMessageBoxes boxes;
