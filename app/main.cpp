@@ -1,5 +1,6 @@
 // VEY Lumetra: the main program.
 #include "app/admin/CAdminSchemaUpgradeHost.h"
+#include "app/frame/ArchiveWiring.h"
 #include "app/startup/CVEY2000App.h"
 #include "backup/ISchemaUpgradeHost.h"
 #include "ui/VeyMessageBoxUi.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     CVEY2000App app;
     // The schema upgrade's dialogs (heading initialisation, description and index updates).
     SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+    // The backup and restore wizards, the quick archive and the SQL error dialog.
+    InstallArchiveServices();
     // Stage one: nothing is undone when it fails; the process ends.
     if (!app.InitApplication())
         return -1;

@@ -31,11 +31,22 @@ public:
     virtual void StepIt() = 0;
 };
 
-// What the engine takes of the archive parameters.
+// The parameters of one archive run (the engine takes the application name and the versions; the
+// backup and restore runs and the wizards the rest). Copied whole by assignment.
 struct CVolumeArchiveParams {
+    virtual ~CVolumeArchiveParams() = default;
+    QString fastPath;                  // quick archive folder (".bkc" files), ends with "/"
+    QString localPath;                 // INI [Archiwizacja] "LocalPath"
+    QString databaseName;              // the main database
+    QString webCatalogueName = QStringLiteral("VEYOpac");
     QString appName = QStringLiteral("VEYLumetra");
+    QString archivePrefix = QStringLiteral("vey"); // first part of quick archive file names
+    QString dataSource = QStringLiteral("VEY2000");
+    QString tempFolder;                // the working folder's "TEMP/"
     int programVersion = 1600;
     int schemaVersion = 227;
+    QString sqlUser;                   // the program's login
+    QString sqlPassword;
 };
 
 // The zip layer's failure to create or open the archive file or the extracted file.
@@ -74,6 +85,9 @@ public:
     void SetWorkFolder(const QString& folder);
     const QString& WorkFolder() const { return m_workPath; }
     void SetVersions(int format, int programVersion, int schemaVersion);
+    // The run's parameters (the wizard gives the engine its copy).
+    const CVolumeArchiveParams& Params() const { return m_params; }
+    void SetParams(const CVolumeArchiveParams& params) { m_params = params; }
     int SetProgressCtrl(IArchiveProgress* progress) { m_progress = progress; return 1; }
     int ClearProgressCtrl() { m_progress = nullptr; return 1; }
     // The vertical level written into new sets (5 by default).
@@ -123,7 +137,9 @@ protected:
 public:
 
     // ---- Zip ----
-    int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress);
+    // level: the deflate level (9 by default); 0 stores the file as it is (a file compressed already).
+    int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress,
+             int level = 9);
     int Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress);
     QString m_unpackedPath;
     static qint64 GetFreeBytes(const QString& rootPath);

@@ -50,7 +50,7 @@ QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(erro
 } // namespace
 
 int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const QString& zipName,
-                         IArchiveProgress* progress)
+                         IArchiveProgress* progress, int level)
 {
     QString dir = folder;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
@@ -84,7 +84,8 @@ int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const Q
             if (index < 0)
                 zip_source_free(src);
             else
-                added = zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 9) == 0;
+                added = level <= 0 ? zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0
+                                   : zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(std::min(level, 9))) == 0;
         }
     }
     if (!added) {

@@ -116,8 +116,8 @@ void RestoreDatabase(QWidget* owner)
     }
     params.tempFolder = VeyPaths::WorkingSubfolder(QStringLiteral("TEMP")) + QLatin1Char('/');
     const bool restored = s.runRestoreWizard && s.runRestoreWizard(owner, &params);
-    if (restored && settings->m_strFastPath != fastPath)
-        settings->SetFastPath(fastPath);
+    if (restored && params.fastBackupFolder != fastPath)
+        settings->SetFastPath(params.fastBackupFolder);
     ReconnectAndCheck(restored);
 }
 

@@ -30,8 +30,9 @@ struct RestoreParameters {
 };
 
 struct AdminServicesHooks {
-    // The restore wizard; params null for the restore after a conversion error. True when it restored.
-    std::function<bool(QWidget* owner, const RestoreParameters* params)> runRestoreWizard;
+    // The restore wizard; params null for the restore after a conversion error. True when it restored; the
+    // wizard may change the quick archive folder in params.
+    std::function<bool(QWidget* owner, RestoreParameters* params)> runRestoreWizard;
     // Closes the windows of daily work after the question; false when the user refused.
     std::function<bool(const QString& question)> closeAllChildWindows;
     // Shows a database error text the user can copy (the SQL error dialog).

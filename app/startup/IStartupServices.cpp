@@ -28,7 +28,7 @@ int IStartupServices::UpgradeDatabaseSchema(int& version, int& transactionOpen, 
     return ::UpgradeDatabaseSchema(version, transactionOpen, query, startedAt103 ? 1 : 0, log);
 }
 
-bool IStartupServices::RunBackup(const CArchiveParams&, QWidget*)
+bool IStartupServices::RunBackup(CArchiveParams&, QWidget*)
 {
     LogMissing(QStringLiteral("Kreator archiwizacji"));
     return false;

@@ -40,8 +40,9 @@ public:
     virtual int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, CProgramSettings& settings,
                                       bool startedAt103, bool startupMode, Logger& log);
 
-    // The backup wizard; true when it ended with its finish button.
-    virtual bool RunBackup(const CArchiveParams& params, QWidget* parent);
+    // The backup wizard; true when it ended with its finish button. The wizard may change the quick archive
+    // folder in params, which the caller then stores.
+    virtual bool RunBackup(CArchiveParams& params, QWidget* parent);
     // A quick archive without the wizard; its result text.
     virtual QString RunQuickArchive(const CArchiveParams& params);
     // Deletes the quick archives older than the date ("*" all of them); its result text.

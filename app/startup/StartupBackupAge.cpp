@@ -144,8 +144,9 @@ bool CVEY2000App::RunBackupWizard(bool quiet)
 
     bool result = false;
     if (StartupServices().RunBackup(params, m_mainWindow)) {
-        if (m_settings.GetFastPath() != fastPath)
-            m_settings.SetFastPath(fastPath);
+        // The folder chosen in the wizard becomes the fast path.
+        if (params.fastPath != fastPath)
+            m_settings.SetFastPath(params.fastPath);
         result = true;
     }
 

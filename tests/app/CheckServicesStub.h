@@ -35,7 +35,7 @@ public:
         version = 227;
         return 1;
     }
-    bool RunBackup(const CArchiveParams& params, QWidget*) override
+    bool RunBackup(CArchiveParams& params, QWidget*) override
     {
         calls << QStringLiteral("backup");
         lastParams = params;

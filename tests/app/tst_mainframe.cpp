@@ -334,7 +334,7 @@ private slots:
         };
         struct Backup : IStartupServices {
             QStringList* ran;
-            bool RunBackup(const CArchiveParams&, QWidget*) override
+            bool RunBackup(CArchiveParams&, QWidget*) override
             {
                 *ran << "backup";
                 return false;

@@ -1,0 +1,121 @@
+#pragma once
+// The database side of the archive runs, without windows: the backup of the main database into the
+// work folder (pg_dump), the quick archive made of it (packed, masked, named after its checksum, read
+// back and tested, recorded in BACKUP_HISTORY), the deletion of old quick archives, and the restore of
+// a backup (pg_restore into a new database that replaces the old one only when it is complete).
+//
+// The wizard pages and the unattended runs call it from any thread: messages for the user go through
+// m_notify and server errors through m_showSqlError, which a window shows on its own thread; a login
+// asked of the user comes through m_askLogin. Every step is written to the run's log ("vey.log").
+
+#include "CVolumeArchive.h"
+#include "PgTools.h"
+
+#include "db/Logger.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CSQLConnection;
+
+class CArchiveDatabase {
+public:
+    explicit CArchiveDatabase(const CVolumeArchiveParams& params);
+    virtual ~CArchiveDatabase();
+
+    // Results of the quick archive (RunQuickArchive) and of its restore (RestoreQuickArchive).
+    enum QuickResult {
+        QuickOk = 0,
+        QuickBackupFailed = -1,
+        QuickPackFailed = -2,
+        QuickMaskFailed = -3,
+        QuickRenameFailed = -4,
+        QuickNoFolder = -5,
+        QuickNoSpace = -6,
+        QuickTestFailed = -7,
+        QuickCancelled = -8,
+    };
+    enum RestoreQuickResult {
+        RestoreQuickOk = 0,
+        RestoreQuickDecodeFailed = -1,
+        RestoreQuickUnpackFailed = -2,
+        RestoreQuickImportFailed = -3,
+        RestoreQuickBadChecksum = -4,
+    };
+
+    // ---- The backup step ----
+    // Backs the database up into the work folder as "<database>.bak": the size in kilobytes, or -90
+    // login, -103 check, -104 version (unattended), -106 dump, -107 size query, -108 space.
+    // Unattended: the parameters' login, no dialog, the schema version checked.
+    int BackupDatabase(IArchiveProgress* progress, bool unattended);
+
+    // ---- The quick archive ----
+    // Backup, pack, mask, name, test and record; QuickResult. The report collects what happened.
+    // bars: the three steps' progress (any may be null).
+    int RunQuickArchive(QString& report, bool unattended, IArchiveProgress* backupBar = nullptr,
+                        IArchiveProgress* packBar = nullptr, IArchiveProgress* testBar = nullptr);
+    // The last step that failed (1 backup, 2 packing and space, 3 test) after RunQuickArchive.
+    int m_failedStep = 0;
+    // The file the last quick archive wrote (full path).
+    QString m_archivePath;
+
+    // Deletes the quick archives of this prefix and schema version dated on or before the date
+    // ("yyyy-mm-dd"), or all of them for "*"; the newest file always stays. The report ends with
+    // "Usunięto plików: %d".
+    QString DeleteOldQuickArchives(const QString& date);
+
+    // ---- The restore ----
+    // Restores the backup file into the database: 1, or -90 login, -91 reconnect, -101 database in use,
+    // -102 restore, -103 check, -106 new database, -107 program login, -110 replacing the database.
+    int RestoreDatabaseFromBackup(const QString& backupPath, IArchiveProgress* progress);
+    // Decodes the quick archive (checksum against its name), unpacks it and restores it;
+    // RestoreQuickResult.
+    int RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar = nullptr,
+                            IArchiveProgress* unpackBar = nullptr, IArchiveProgress* importBar = nullptr);
+
+    // Removes the run's temporary files from the work folder (volumes, parity files, backup, zip).
+    void CleanTempFiles();
+    // Removes the files of a folder matching a wildcard pattern: the count removed minus the failures.
+    static int DeleteFiles(const QString& folder, const QString& pattern);
+
+    // ---- The administrator login tried first (INI [Archiwizacja] "AdminUser", "AdminPasswd") ----
+    static void LoadAdminLogin(QString& user, QString& password);
+    static bool SaveAdminLogin(const QString& user, const QString& password);
+
+    // Writes a backup ('D') or restore ('R') row into BACKUP_HISTORY of the database.
+    bool RecordHistory(const QString& type, const QString& file);
+
+    CVolumeArchiveParams m_params;
+    CVolumeArchive m_engine;
+    Logger m_log;
+    const std::atomic_bool* m_cancel = nullptr;
+
+    // What the window shows; defaults: VeyMessageBox and a box with the error text.
+    std::function<int(const QString& text, unsigned flags)> m_notify;
+    std::function<void(const QString& text)> m_showSqlError;
+    // Asks the user for a login ("Podaj hasło"); false when cancelled. Unset: no asking.
+    std::function<bool(QString& user, QString& password)> m_askLogin;
+
+    QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
+    QString m_sqlError;        // the server's or the program's last error text
+    bool m_databaseInUse = false;
+    qint64 m_backupSizeKb = 0;
+    // The login that worked for the last step (the dump and restore programs use it too).
+    QString m_user;
+    QString m_password;
+
+    // The work folder with a trailing "/".
+    QString WorkFolder() const;
+    QString BackupPath() const { return WorkFolder() + m_params.databaseName + QStringLiteral(".bak"); }
+
+private:
+    void LogSql(const QString& sql);
+    void Fail(const QString& text, bool unattended);
+    bool Connect(CSQLConnection& connection, const QString& database, bool unattended);
+    int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
+    PgTarget Target(const QString& database) const;
+    bool ReplaceDatabase(CSQLConnection& admin, const QString& fresh);
+};

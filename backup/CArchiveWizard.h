@@ -1,0 +1,28 @@
+#pragma once
+// The one way the rest of the program backs up and restores the main database: the backup wizard, the
+// restore wizard, the unattended quick archive and the deletion of old quick archives, each on the
+// parameters the caller puts into m_params.
+
+#include "CVolumeArchive.h"
+
+#include <QString>
+
+class QWidget;
+
+class CArchiveWizard {
+public:
+    CArchiveWizard();
+    virtual ~CArchiveWizard();
+
+    // The backup wizard; true when it ended with "&Zakończ" (the parameters then carry the quick archive
+    // folder chosen in it).
+    bool RunBackup(QWidget* parent);
+    // The restore wizard; true when the restore completed ("Odtwarzanie bazy zostało zakończone pomyślnie.").
+    bool RunRestore(QWidget* parent);
+    // A quick archive without windows; the report text.
+    QString RunQuickArchive();
+    // Deletes old quick archives (date "yyyy-mm-dd" or "*"); the report text ends with "Usunięto plików: %d".
+    QString DeleteOldQuickArchives(const QString& date);
+
+    CVolumeArchiveParams m_params;
+};

@@ -1,0 +1,201 @@
+#include "PgTools.h"
+
+#include "db/PrivateFiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <odbcinst.h>
+
+namespace {
+
+QString DataSourceValue(const QString& dsn, const QString& key)
+{
+    char buf[1024] = {};
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key.toUtf8().constData(), "", buf, sizeof buf, "odbc.ini");
+    return QString::fromUtf8(buf);
+}
+
+QString Escape(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char(':'), QLatin1String("\\:"));
+    return out;
+}
+
+// Arguments that place the program on the target's server with its login (no password).
+QStringList ServerArguments(const PgTarget& target)
+{
+    QStringList args{QStringLiteral("--no-password")};
+    if (!target.host.isEmpty())
+        args << QStringLiteral("--host") << target.host;
+    if (!target.port.isEmpty())
+        args << QStringLiteral("--port") << target.port;
+    if (!target.user.isEmpty())
+        args << QStringLiteral("--username") << target.user;
+    return args;
+}
+
+} // namespace
+
+namespace PgTools {
+
+PgTarget FromDataSource(const QString& dsn, const QString& database, const QString& user, const QString& password)
+{
+    PgTarget t;
+    t.host = DataSourceValue(dsn, QStringLiteral("Servername"));
+    if (t.host.isEmpty())
+        t.host = DataSourceValue(dsn, QStringLiteral("Server"));
+    t.port = DataSourceValue(dsn, QStringLiteral("Port"));
+    t.database = database.isEmpty() ? DataSourceValue(dsn, QStringLiteral("Database")) : database;
+    t.user = user;
+    t.password = password;
+    return t;
+}
+
+QString ConnectionString(const PgTarget& target, const QString& database)
+{
+    QString password = target.password;
+    password.replace(QLatin1Char('}'), QLatin1String("}}"));
+    QString s = QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD={%5};"
+                               "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000;SSLmode=prefer")
+                    .arg(target.host.isEmpty() ? QStringLiteral("localhost") : target.host,
+                         target.port.isEmpty() ? QStringLiteral("5432") : target.port, database, target.user, password);
+    return s;
+}
+
+QString FindProgram(const QString& name)
+{
+    const QString bin = qEnvironmentVariable("PGBIN");
+    if (!bin.isEmpty() && QFileInfo(bin + QLatin1Char('/') + name).isExecutable())
+        return bin + QLatin1Char('/') + name;
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/lib/postgresql/15/bin")});
+    return path.isEmpty() ? name : path;
+}
+
+QString PassFileLine(const PgTarget& target)
+{
+    return QStringLiteral("%1:%2:*:%3:%4\n")
+        .arg(target.host.isEmpty() ? QStringLiteral("*") : Escape(target.host),
+             target.port.isEmpty() ? QStringLiteral("*") : Escape(target.port), Escape(target.user),
+             Escape(target.password));
+}
+
+Result Run(const QString& program, const QStringList& arguments, const PgTarget& target,
+           const std::atomic_bool* cancel, const std::function<void()>& ticks, QString* output)
+{
+    Result r;
+    // The password reaches the program through a private file of this run, never its arguments.
+    QTemporaryFile passFile;
+    passFile.setAutoRemove(true);
+    if (!passFile.open()) {
+        r.errors = passFile.errorString();
+        return r;
+    }
+    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    passFile.write(PassFileLine(target).toUtf8());
+    passFile.flush();
+
+    QProcess process;
+    PrivateFiles::RestrictChild(process);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PGPASSWORD"));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
+    process.setProcessEnvironment(env);
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(FindProgram(program), arguments);
+    if (!process.waitForStarted(30000)) {
+        r.errors = process.errorString();
+        return r;
+    }
+    r.started = true;
+    QByteArray out, err;
+    while (!process.waitForFinished(200)) {
+        if (output)
+            out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        if (cancel && cancel->load()) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+            r.cancelled = true;
+            break;
+        }
+        if (ticks)
+            ticks();
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    if (output) {
+        out += process.readAllStandardOutput();
+        *output = QString::fromUtf8(out);
+    }
+    err += process.readAllStandardError();
+    r.errors = QString::fromUtf8(err).trimmed();
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return r;
+}
+
+Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel,
+            const std::function<void()>& ticks)
+{
+    Result r;
+    QString error;
+    if (!PrivateFiles::Prepare(file, &error)) {
+        r.errors = error;
+        return r;
+    }
+    QStringList args = ServerArguments(target);
+    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << file << QStringLiteral("--dbname")
+         << target.database;
+    return Run(QStringLiteral("pg_dump"), args, target, cancel, ticks);
+}
+
+Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
+               const std::atomic_bool* cancel, const std::function<void()>& ticks)
+{
+    QStringList args = ServerArguments(target);
+    args << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction") << QStringLiteral("--dbname")
+         << intoDatabase << file;
+    return Run(QStringLiteral("pg_restore"), args, target, cancel, ticks);
+}
+
+bool List(const QString& file, int* entries, QString* errors)
+{
+    QString out;
+    const Result r = Run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, PgTarget(), nullptr, {}, &out);
+    if (errors)
+        *errors = r.errors;
+    if (!r.ok())
+        return false;
+    int count = 0;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
+            ++count;
+    if (entries)
+        *entries = count;
+    return count > 0;
+}
+
+bool Verify(const QString& file, QString* errors, const std::atomic_bool* cancel)
+{
+    const Result r = Run(QStringLiteral("pg_restore"), {QStringLiteral("--file=/dev/null"), file}, PgTarget(), cancel);
+    if (errors)
+        *errors = r.errors;
+    return r.ok();
+}
+
+} // namespace PgTools

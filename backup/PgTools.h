@@ -1,0 +1,67 @@
+#pragma once
+// The database server's own dump and restore programs (pg_dump, pg_restore), run as child processes on
+// one database, and the server address and logins the archive runs use.
+//
+// A password never appears on a command line: each run gets a password file of its own (mode 0600,
+// removed when the run ends) through PGPASSFILE, and the programs are told never to prompt.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// Where one database lives and the login used for it.
+struct PgTarget {
+    QString host;       // empty: the programs' default
+    QString port;
+    QString database;
+    QString user;
+    QString password;
+};
+
+namespace PgTools {
+
+// The server address of an ODBC data source (keys "Servername" or "Server", and "Port"), with the
+// database and login given.
+PgTarget FromDataSource(const QString& dsn, const QString& database, const QString& user, const QString& password);
+
+// An ODBC connection string for another database of the same server (the maintenance database
+// "postgres", a database being restored), with the target's login.
+QString ConnectionString(const PgTarget& target, const QString& database);
+
+// The program's path: PGBIN when set, the PATH, then the server's own folder.
+QString FindProgram(const QString& name);
+
+struct Result {
+    bool started = false;
+    bool cancelled = false;
+    int exitCode = -1;
+    QString errors;      // what the program wrote to its error stream
+    bool ok() const { return started && !cancelled && exitCode == 0; }
+};
+
+// Runs one program with the target's login; cancel (when given) is polled and ends the program;
+// ticks (when given) is called about every 200 ms while it runs. Its standard output goes to outFile
+// when given, else it is collected into output.
+Result Run(const QString& program, const QStringList& arguments, const PgTarget& target,
+           const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {},
+           QString* output = nullptr);
+
+// pg_dump of the target database in the custom format into file (made private first).
+Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel = nullptr,
+            const std::function<void()>& ticks = {});
+// pg_restore of file into the database named (which must exist and be empty); stops at the first error.
+Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
+               const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {});
+// Reads a dump's table of contents (the archive check): true with the number of entries when the file
+// is a whole, readable dump.
+bool List(const QString& file, int* entries = nullptr, QString* errors = nullptr);
+// Reads the whole dump back as the restore would (every data block decompressed, nothing written):
+// true when the file is a complete dump.
+bool Verify(const QString& file, QString* errors = nullptr, const std::atomic_bool* cancel = nullptr);
+
+// The line of a password file for the target ("host:port:*:user:password", ':' and '\' escaped).
+QString PassFileLine(const PgTarget& target);
+
+} // namespace PgTools

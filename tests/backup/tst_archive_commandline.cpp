@@ -1,0 +1,104 @@
+// The unattended archiving of the command line ("-ARCH") from end to end, through the application's
+// own start-up path and the installed archive services: a quick archive of the database named with
+// "-DB", its report in the program's log, then the deletion of old archives, which keeps the newest.
+#include "app/frame/ArchiveWiring.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
+#include "app/startup/IStartupServices.h"
+
+#include "db/AppContext.h"
+#include "db/AppPaths.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestArchiveCommandLine : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString ReadLog()
+    {
+        QFile f(VeyPaths::LogFolder() + QStringLiteral("/vey.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString PasswordFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("pw"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(qEnvironmentVariable("PGPASSWORD").toUtf8() + "\n");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        QVERIFY(QDir().mkpath(VeyPaths::LogFolder()));
+        QVERIFY(QDir().mkpath(VeyPaths::WorkingSubfolder(QStringLiteral("TEMP"))));
+        VeyApp().SetProfilePath(m_dir.filePath(QStringLiteral("VEYLumetra.ini")));
+        InstallArchiveServices();
+    }
+
+    void cleanupTestCase() { SetStartupServices(nullptr); }
+
+    void archiveThenDelete()
+    {
+        TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("arch_cli"));
+        QVERIFY(db.ok());
+        const QString folder = m_dir.filePath(QStringLiteral("kopie"));
+        TestMessageBoxes boxes;
+        {
+            CVEY2000App app;
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
+                               "-HFILE", PasswordFile(), "-DB", db.name()};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(app.m_settings.m_bArchiveBackupMode, 1);
+            QVERIFY(app.RunCommandLineArchive());
+        }
+        const QStringList archives = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files);
+        QCOMPARE(archives.size(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")), QStringLiteral("1"));
+        const QString log = ReadLog();
+        const qsizetype begin = log.indexOf(QStringLiteral("------Początek archiwizacji------"));
+        const qsizetype success = log.indexOf(QStringLiteral("Operacja składowania bazy przebiegła pomyślnie!"));
+        const qsizetype end = log.indexOf(QStringLiteral("------Koniec archiwizacji------"));
+        QVERIFY2(begin >= 0 && begin < success && success < end, qPrintable(log));
+        // The password is in no log line.
+        QVERIFY(!log.contains(qEnvironmentVariable("PGPASSWORD")));
+        QCOMPARE(boxes.count(), 0);
+
+        // A second archive of the same day, then the deletion of everything: the newest stays.
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE zz_more (id int)")));
+        {
+            CVEY2000App app;
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
+                               "-HFILE", PasswordFile(), "-DB", db.name()};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QVERIFY(app.RunCommandLineArchive());
+        }
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 2);
+        {
+            CVEY2000App app;
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-D", "*", "-A", folder};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(app.m_settings.m_bArchiveDeleteMode, 1);
+            QVERIFY(app.RunCommandLineArchive());
+        }
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 1);
+        QVERIFY(ReadLog().contains(QStringLiteral("Usunięto plików: 1")));
+        QVERIFY(ReadLog().contains(QStringLiteral("------Koniec usunięcia plików archiwizacji------")));
+    }
+};
+
+QTEST_MAIN(TestArchiveCommandLine)
+#include "tst_archive_commandline.moc"
