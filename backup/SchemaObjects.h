@@ -14,6 +14,8 @@ QString View(const QString& name);
 QString Function(const QString& name);
 QString Table(const QString& name);
 QString Index(const QString& name);
+// CREATE FUNCTION text of a function of the description bank's schema script.
+QString BankFunction(const QString& name);
 // The names (lower case) of the script's objects of one kind: "view", "function", "table", "index".
 QStringList ScriptObjects(const QString& kind);
 

@@ -75,33 +75,42 @@ struct Script {
     bool read = false;
 };
 
+Script ReadScript(const QString& path)
+{
+    Script s;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return s;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (line.trimmed() != QLatin1String("GO"))
+            lines << line;
+    static const QRegularExpression head(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(VIEW|FUNCTION|TABLE|INDEX)\\s+([A-Za-z_0-9]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : SplitStatements(lines.join(QLatin1Char('\n')))) {
+        // Comment lines and blank lines before the statement belong to no object.
+        QStringList text = statement.split(QLatin1Char('\n'));
+        while (!text.isEmpty() && (text.first().trimmed().isEmpty() || text.first().trimmed().startsWith(QLatin1String("--"))))
+            text.removeFirst();
+        const QString sql = text.join(QLatin1Char('\n')).trimmed();
+        const QRegularExpressionMatch m = head.match(sql);
+        if (m.hasMatch())
+            s.statements.insert(m.captured(1).toLower() + QLatin1Char(' ') + m.captured(2).toLower(), sql);
+    }
+    s.read = true;
+    return s;
+}
+
 const Script& TheScript()
 {
-    static const Script script = [] {
-        Script s;
-        QFile f(QStringLiteral(":/schema/vey2000.sql"));
-        if (!f.open(QIODevice::ReadOnly))
-            return s;
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (line.trimmed() != QLatin1String("GO"))
-                lines << line;
-        static const QRegularExpression head(
-            QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?(VIEW|FUNCTION|TABLE|INDEX)\\s+([A-Za-z_0-9]+)"),
-            QRegularExpression::CaseInsensitiveOption);
-        for (const QString& statement : SplitStatements(lines.join(QLatin1Char('\n')))) {
-            // Comment lines and blank lines before the statement belong to no object.
-            QStringList text = statement.split(QLatin1Char('\n'));
-            while (!text.isEmpty() && (text.first().trimmed().isEmpty() || text.first().trimmed().startsWith(QLatin1String("--"))))
-                text.removeFirst();
-            const QString sql = text.join(QLatin1Char('\n')).trimmed();
-            const QRegularExpressionMatch m = head.match(sql);
-            if (m.hasMatch())
-                s.statements.insert(m.captured(1).toLower() + QLatin1Char(' ') + m.captured(2).toLower(), sql);
-        }
-        s.read = true;
-        return s;
-    }();
+    static const Script script = ReadScript(QStringLiteral(":/schema/vey2000.sql"));
+    return script;
+}
+
+const Script& TheBankScript()
+{
+    static const Script script = ReadScript(QStringLiteral(":/schema/vey2000_bank.sql"));
     return script;
 }
 
@@ -130,6 +139,11 @@ QString Table(const QString& name)
 QString Index(const QString& name)
 {
     return Find("index", name);
+}
+
+QString BankFunction(const QString& name)
+{
+    return TheBankScript().statements.value(QStringLiteral("function ") + name.toLower());
 }
 
 QStringList ScriptObjects(const QString& kind)

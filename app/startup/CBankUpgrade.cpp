@@ -1,7 +1,9 @@
 #include "CBankUpgrade.h"
 
+#include "backup/SchemaObjects.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 #include <initializer_list>
@@ -53,6 +55,35 @@ private:
     CSQLConnection& m_conn;
     CSQLQuery m_q;
 };
+
+// A bank made or upgraded by an earlier program lacks the statement procedures and the take-over mark
+// of this program's bank script, and its statement links do not go with their statement. It gets them
+// here in one transaction, from the bank script itself; a bank that has them sees one query. A failure
+// leaves the bank as it was and in use: only its statements' add-all and the take-over need them.
+void CompleteBankSchema(CSQLConnection& bank, Steps& steps)
+{
+    int missing = 0;
+    if (!Sql::ScalarInt(&bank, QStringLiteral("SELECT CAST(to_regproc('vey_bank_przejmij_krt') IS NULL AS integer)"), missing) ||
+        !missing)
+        return;
+    QStringList statements;
+    for (const char* f : {"vey_zestawienie_zrodlo_ok", "vey_zestawienie_add_all", "vey_zestawienie_add_all_check",
+                          "vey_zestawienie_remove_all", "vey_zestawienie_remove_all_check", "vey_bank_zestawienie_add_all",
+                          "vey_bank_przejmij_krt"}) {
+        const QString text = SchemaObjects::BankFunction(QString::fromLatin1(f));
+        if (text.isEmpty())
+            return;
+        statements << QStringLiteral("CREATE OR REPLACE") + text.mid(int(qstrlen("CREATE")));
+    }
+    statements << QStringLiteral("ALTER TABLE WYST_ZST DROP CONSTRAINT IF EXISTS FK_WYST_ZST_ZESTAW")
+               << QStringLiteral("ALTER TABLE WYST_ZST ADD CONSTRAINT FK_WYST_ZST_ZESTAW FOREIGN KEY (WST_ZST_ID) "
+                                 "REFERENCES ZESTAW (ZST_ID) ON DELETE CASCADE");
+    bool ok = bank.BeginTrans();
+    for (const QString& sql : statements)
+        ok = ok && steps.Exec(sql);
+    if (!ok || !bank.CommitTrans())
+        bank.RollbackTrans();
+}
 
 } // namespace
 
@@ -143,6 +174,7 @@ CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
     }
         [[fallthrough]];
     case 109:
+        CompleteBankSchema(bank, steps);
         out.result = 1;
         out.version = kVersion;
         break;

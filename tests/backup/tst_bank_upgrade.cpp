@@ -54,6 +54,23 @@ private slots:
         if (result == 1) // a table made by the upgrade has the schema script's index too
             QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ftp_name'")), QStringLiteral("1"));
     }
+
+    // A bank from an earlier program, without the statement procedures and with links that outlive their
+    // statement, gets both; a bank that has them is left alone.
+    void completesTheStatementsOfAnOlderBank()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(QStringLiteral("DROP FUNCTION vey_bank_przejmij_krt(integer); DROP FUNCTION vey_bank_zestawienie_add_all(varchar, varchar, integer);"
+                                         "ALTER TABLE WYST_ZST DROP CONSTRAINT FK_WYST_ZST_ZESTAW;"
+                                         "ALTER TABLE WYST_ZST ADD CONSTRAINT FK_WYST_ZST_ZESTAW FOREIGN KEY (WST_ZST_ID) REFERENCES ZESTAW (ZST_ID)")));
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname IN ('vey_bank_przejmij_krt', 'vey_bank_zestawienie_add_all')")),
+                 QStringLiteral("2"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT confdeltype FROM pg_constraint WHERE conname = 'fk_wyst_zst_zestaw'")), QStringLiteral("c"));
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+    }
 };
 
 QTEST_MAIN(TestBankUpgrade)
