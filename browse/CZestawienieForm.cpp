@@ -15,6 +15,7 @@
 #include "ui/COfficeExportDlg.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "ui/ListIcons.h"
 #include "ui/CVEYPrinter.h"
 
@@ -91,6 +92,9 @@ CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection, 
             return;
         m_grid->m_sortColumn = m_grid->m_selectedHeader;
         m_grid->m_ascending = true;
+        // The year of publication of the contents is searched by its digits only.
+        if (CVEYGridSearchEdit* box = m_grid->SearchBox())
+            box->SetType(m_level == 1 && m_grid->m_sortColumn == kYearColumn ? 2 : 0, true);
         Reopen();
     });
     connect(m_grid, &CVEYGrid::HeaderDblClk, this, [this](int, CVEYGrid*) {
@@ -277,7 +281,7 @@ void CZestawienieForm::ShowContents()
     m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
     m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1);
     m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1);
-    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
+    m_grid->SetColumn(kYearColumn, QStringLiteral("Data wyd."), 10, 1);
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->Open();

@@ -20,6 +20,9 @@ class QToolBar;
 class CZestawienieForm : public QWidget {
     Q_OBJECT
 public:
+    // The contents level's column of the year of publication.
+    static constexpr int kYearColumn = 6;
+
     // The library window over the main connection (the application's when null).
     explicit CZestawienieForm(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
     ~CZestawienieForm() override;

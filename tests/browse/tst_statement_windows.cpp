@@ -12,6 +12,7 @@
 #include "tests/ui/print_testutil.h"
 #include "ui/COfficeExportDlg.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QAction>
@@ -142,6 +143,14 @@ private slots:
         // A released type button filters at once; all released: nothing.
         form.TypeAction(2)->setChecked(false);
         QCOMPARE(g->GetRowCount(), 2);
+        // Sorted by the year of publication, the search box takes digits only; by another column, any text.
+        const auto sortBy = [g](int column) {
+            g->m_selectedHeader = column;
+            emit g->HeaderClick(column, g);
+            return g->SearchBox()->GetType();
+        };
+        QCOMPARE(sortBy(CZestawienieForm::kYearColumn), 2);
+        QCOMPARE(sortBy(1), 0);
         form.SetDocTypeWord(kNoTypes);
         QCOMPARE(g->GetRowCount(), 0);
         QVERIFY(!form.TypeAction(1)->isChecked());
