@@ -210,6 +210,14 @@ private slots:
         volume->OnPlace();
         QCOMPARE(volume->m_placeEdit->text(), QString("Kraków ; Poznań"));
         volume->Edit(1123)->setText("1 mapa");
+        // The boxes start from the options (off) and a click decides for this page.
+        QCOMPARE(volume->m_publisherBox->toolTip(), QString("Zapisz w słowniku nazw wydawców"));
+        QVERIFY(!dlg.DictionaryInput().volumePublication.publisherTicked);
+        volume->m_publisherBox->click();
+        const DictionaryAddInput in = dlg.DictionaryInput();
+        QVERIFY(in.volumePublication.publisherTicked);
+        QVERIFY(!in.volumePublication.placeTicked);
+        QCOMPARE(in.volumePublication.publisher, QString("Czytelnik ; Znak"));
         Opis o;
         SaveAndReload(dlg, o);
         QCOMPARE(o.publisher2, QString("Czytelnik ; Znak"));
