@@ -156,6 +156,49 @@ private slots:
         QCOMPARE(type == 70 ? dlg.m_opis.issn : dlg.m_opis.isbn, number);
     }
 
+    void secondLevelNotesPages_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("sound recording") << 22;
+        QTest::newRow("film") << 32;
+        QTest::newRow("electronic document") << 42;
+        QTest::newRow("printed music") << 52;
+    }
+    void secondLevelNotesPages()
+    {
+        QFETCH(int, type);
+        RegisterCataloguePages();
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(type / 10, 2);
+        COpisSubDlg* candidates[] = {dlg.m_bookNotesPage[3], dlg.m_notesPage[1], dlg.m_notesIsbnPage[1], dlg.m_publisherNumberPage[1]};
+        CNotesPageBase* page = nullptr;
+        for (COpisSubDlg* p : candidates)
+            if (dlg.IndexOf(p) >= 0)
+                page = Page<CNotesPageBase>(p);
+        QVERIFY(page);
+        QCOMPARE(page->m_nLevelFlag, 1);
+        dlg.m_opis.ukd = "780";
+        dlg.m_opis.annotation = "Całość";
+        dlg.show();
+        Show(dlg, page);
+        QVERIFY(page->m_ukd->isHidden());
+        QVERIFY(page->m_annotationLabel->isHidden());
+        page->m_notes->setText("Uwagi części");
+        if (page->m_number)
+            page->m_number->setText("83-01-06017-4");
+        if (page->m_extra)
+            page->m_extra->setText("PWM 1234");
+        page->m_ukd->setText("ignored");
+        Show(dlg, dlg.m_previewPage);
+        QCOMPARE(dlg.m_opis.notes2, QString("Uwagi części"));
+        QCOMPARE(dlg.m_opis.notes, QString());
+        QCOMPARE(dlg.m_opis.isbn2, page->m_number ? QString("83-01-06017-4") : QString());
+        QCOMPARE(dlg.m_opis.publisherNumber2, type == 52 ? QString("PWM 1234") : QString());
+        QCOMPARE(dlg.m_opis.ukd, QString("780"));
+        QCOMPARE(dlg.m_opis.annotation, QString("Całość"));
+    }
+
     void ukdFromSubjectsReachesNotesPage()
     {
         RegisterCataloguePages();
