@@ -189,7 +189,6 @@ QString CelestialCoordinates::Format() const
 {
     const GeoRow& raFrom = rows[AscensionFrom];
     const GeoRow& raTo = rows[AscensionTo];
-    const GeoRow& decFrom = rows[DeclinationFrom];
     const GeoRow& decTo = rows[DeclinationTo];
     auto hms = [](const GeoRow& row) {
         return Unit(row.first, QStringLiteral("h")) + Unit(row.minutes, QStringLiteral("m")) + Unit(row.seconds, QStringLiteral("s"));
@@ -206,7 +205,6 @@ QString CelestialCoordinates::Format() const
     QString dec = dms(DeclinationFrom);
     if (!decTo.first.isEmpty())
         dec += QStringLiteral(" do ") + dms(DeclinationTo);
-    Q_UNUSED(decFrom);
     QString text;
     if (!ra.isEmpty())
         text += QStringLiteral("(RA ") + ra;

@@ -428,6 +428,10 @@ private slots:
             return true;
         };
         page->OnNew();
+        boxes.clear();
+        page->OnNew();
+        QCOMPARE(boxes.texts(), QStringList{"Hasło znajduje się już na liście"});
+        QCOMPARE(dlg.m_opis.subjects.count("Nowe hasło przedmiotowe"), 1);
         dlg.m_opis.title = "Tytuł";
         Opis o;
         SaveAndReload(dlg, o);
