@@ -509,6 +509,41 @@ private slots:
         QVERIFY(Lines(o.GetId(), "255").first().contains("c(E 14°"));
     }
 
+    void cartographicSecondLevel()
+    {
+        RegisterCataloguePages();
+        TestMessageBoxes boxes;
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartNew(8, 2);
+        auto* volume = Page<CCartographicSubDlg>(dlg.m_cartographicPage[1]);
+        QVERIFY(volume);
+        QCOMPARE(volume->m_nLevelFlag, 1);
+        dlg.m_opis.scale = "Skala całości";
+        dlg.show();
+        Show(dlg, volume);
+        QCOMPARE(volume->m_scale->text(), QString());
+        volume->m_scale->setText("Skala 1:25 000");
+        volume->m_coordinates->setPlainText("(RA 1h/Dekl.+1°)");
+        Show(dlg, dlg.m_previewPage);
+        QCOMPARE(dlg.m_opis.scale2, QString("Skala 1:25 000"));
+        QCOMPARE(dlg.m_opis.coordinates2, QString("(RA 1h/Dekl.+1°)"));
+        QCOMPARE(dlg.m_opis.scale, QString("Skala całości"));
+        QCOMPARE(dlg.m_opis.coordinates, QString());
+        // A text with "RA" offers only the celestial page.
+        QTimer::singleShot(0, [] {
+            auto* sheet = qobject_cast<CPropWsp*>(QApplication::activeModalWidget());
+            QVERIFY(sheet);
+            QCOMPARE(sheet->m_tabs->count(), 1);
+            QVERIFY(sheet->m_celestial && !sheet->m_terrestrial);
+            sheet->m_celestial->m_first[0]->setText("2");
+            sheet->m_celestial->m_sign[0]->setCurrentIndex(0);
+            sheet->m_celestial->m_first[2]->setText("3");
+            sheet->m_ok->click();
+        });
+        volume->OnBuildCoordinates();
+        QCOMPARE(volume->m_coordinates->toPlainText(), QString("(RA 1h/Dekl.+1°), (RA 2h/Dekl.+3°)"));
+    }
+
     void celestialSheet()
     {
         TestMessageBoxes boxes;
