@@ -5,6 +5,7 @@
 #include "MainFrameServices.h"
 #include "app/startup/CVEY2000App.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CataloguePages.h"
 #include "editor/CDocTypeChoiceDlg.h"
 
 namespace {
@@ -17,6 +18,7 @@ QWidget* MainWindow()
 
 void InstallEditorServices()
 {
+    RegisterCataloguePages();
     MainFrameServices& s = FrameServices();
     s.chooseDocumentType = [](int& way, int& majorType, int& variant) {
         CDocTypeChoiceDlg dlg(MainWindow());
