@@ -155,8 +155,11 @@ void Opis::BuildMarcLines()
                 b.Append(QStringLiteral("501  x") + IntToStr(hos));
         }
         if (typeCode == 21 || typeCode == 51) {
-            b.Write("501", '0', item->field0);
-            b.Write("501", 'b', item->uniformTitle);
+            // The uniform title carries its indicator with it, written even when empty.
+            if (!item->uniformTitle.isEmpty()) {
+                b.Append(QStringLiteral("501  0") + item->field0);
+                b.Write("501", 'b', item->uniformTitle);
+            }
             b.Write("501", 'm', item->medium);
             b.Write("501", 'n', item->number);
             b.Write("501", 'p', item->partName);

@@ -1,6 +1,7 @@
 // The record text without a database: the stored form in both directions, the element array the builder
 // makes of members that need no dictionary, and the layout rules of the catalogue card.
 
+#include "catalog/CCoPublishedItem.h"
 #include "catalog/Opis.h"
 #include "catalog/RecordText.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -103,6 +104,23 @@ private slots:
         o.titleAddition = "powieść";
         o.BuildMarcLines();
         QCOMPARE(o.lines, (QStringList{"001  avey2000", "------", "245  bpowieść", "------"}));
+
+        // A co-published work of a sound recording: the uniform title with its indicator, even an empty
+        // one; without a uniform title neither is written, but the medium of performance still is.
+        Opis m;
+        m.typeCode = 21;
+        auto* work = new CCoPublishedItem;
+        work->title = "Sonata";
+        work->uniformTitle = "Sonaty";
+        work->medium = "fortepian";
+        auto* bare = new CCoPublishedItem;
+        bare->title = "Etiuda";
+        bare->field0 = "1";
+        bare->medium = "skrzypce";
+        m.coPublished << work << bare;
+        m.BuildMarcLines();
+        QCOMPARE(m.lines.mid(2), (QStringList{"501  aSonata", "501  0", "501  bSonaty", "501  mfortepian", "------",
+                                               "501  aEtiuda", "501  mskrzypce", "------", "------"}));
 
         // A one-level multi-volume description keeps the responsibility of its volume.
         Opis v;
