@@ -53,6 +53,14 @@ void InstallCirculationWindows(CMainFrame& frame)
         card.m_code = code;
         card.exec();
     };
+    FrameServices().openBookCardsByNumber = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenBookCardsByNumber();
+    };
+    FrameServices().openBookCardsByCatalogue = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenBookCardsByCatalogue();
+    };
     FrameServices().openReservationsList = [] {
         if (CUDS* uds = GetUDS())
             uds->OpenReservationsList();
