@@ -192,6 +192,20 @@ void CKarWyp::Layout()
     m_grid->MoveWindow(8, 8, qMax(50, w - 16), qMax(50, y - 8 - 18 - 8 - 8));
     if (m_fotoShown && !m_fotoPixmap.isNull())
         m_photo->move(8, h - 8 - m_photo->height());
+    FitRows();
+}
+
+void CKarWyp::FitRows()
+{
+    // The grid has no search box of its own to follow its size: read as many rows as it now shows.
+    if (!m_grid->IsOpen() || !isVisible())
+        return;
+    const int rows = m_grid->GetVisibleRowCount();
+    if (rows <= 0 || rows == m_grid->GetRowCount() || (rows > m_grid->GetRowCount() && m_grid->GetRowCount() >= m_grid->m_totalRows))
+        return;
+    const QString current = m_grid->GetRowCount() > 0 ? m_grid->GetCellText(0, m_grid->GetCurRow()).trimmed() : QString();
+    m_grid->ResizeRowset(rows);
+    SelectRowByNumber(current);
 }
 
 void CKarWyp::PlaceRow()
@@ -593,6 +607,7 @@ bool CKarWyp::IsFotoShown() const
 void CKarWyp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    Layout();
     if (m_firstShow) {
         m_firstShow = false;
         if (!m_code.isEmpty())

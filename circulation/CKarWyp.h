@@ -86,6 +86,7 @@ protected:
 
 private:
     void Layout();
+    void FitRows();
     void SetUpGrid(int view);
     void Reopen();
     void UpdateTerm();

@@ -191,10 +191,11 @@ private slots:
         QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(20)).arg(b)));
         QVERIFY(f.db->exec(QString("INSERT INTO uUPOM (CZ_ID, V) VALUES (%1, 1)").arg(jan)));
         CKarWyp card;
-        card.show();
         card.m_readerId = jan;
         card.m_uds = f.uds.get();
         card.OnInitDialog();
+        // Set up before it is shown (as exec does): showing it reads the rows the grid has room for.
+        card.show();
         QCOMPARE(card.m_grid->GetRowCount(), 2);
         card.m_grid->MarkAllRows(true);
         QCOMPARE(card.m_grid->MarkCount(), 2);
@@ -221,6 +222,46 @@ private slots:
         QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
         QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
         QVERIFY(!card.m_term->isEnabled());
+    }
+
+    // Alternative return mode: the code scanned in the readers list is processed once the card shows; the
+    // photo is not shown at the opening and is gone after the code.
+    void openingCodeInAlternativeMode()
+    {
+        TestMessageBoxes boxes;
+        f.settings.m_nReturnMode = 1;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        QVERIFY(f.db->exec(QString("UPDATE uCZYTL SET FOTO=decode('%1', 'hex') WHERE ID=%2")
+                               .arg(QString::fromLatin1(png.toHex())).arg(jan)));
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.m_code = "10B";
+        card.OnInitDialog();
+        QVERIFY(!card.IsFotoShown());
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 1);
+        boxes.queueAnswer(Vey::IDYES);
+        card.show();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.anyContains("na pewno jest oddawana pozycja"), qPrintable(boxes.texts().join("|")));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
+        QVERIFY(!card.IsFotoShown());
+        QVERIFY(card.m_codeBox->text().isEmpty());
+        // Shown again: the code is not processed a second time.
+        card.hide();
+        card.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.count(), 1);
     }
 
     void reservedItemsAndPhoto()
