@@ -4,6 +4,7 @@
 #include "CircFixture.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CInpStat.h"
+#include "circulation/CKarWyp.h"
 #include "circulation/CLstKsi.h"
 #include "circulation/CReaderReports.h"
 #include "circulation/CUDSWindows.h"
@@ -294,6 +295,38 @@ private slots:
         w.m_books->setCurrentIndex(w.m_books->findText("Beletrystyka"));
         w.OnBookChanged();
         QCOMPARE(w.m_grid->GetRowCount(), 2);
+    }
+
+    void reservationInfoOnlyForIssues()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int book = f.copy("Lalka", 10, "A1");
+        const int opis = f.db->scalar("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('Świerszczyk', 'Redakcja') "
+                                      "RETURNING OPIS_ID").toInt();
+        const int issue = f.db->scalar(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, "
+                                               "ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ) VALUES (1, %1, '5', '2026', 2, 0) "
+                                               "RETURNING ZAS_ID").arg(opis)).toInt();
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 8),"
+                                   " (%1, %3, 1, '2026-12-01', 9)").arg(jan).arg(book).arg(issue)));
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 3;
+        w.OnInitialUpdate();
+        QCOMPARE(w.m_grid->GetRowCount(), 2);
+        int shown = 0;
+        CKarWyp::s_showIssue = [&](QWidget*, int copy) { shown = copy; };
+        for (int row = 0; row < 2; ++row) {
+            w.m_grid->SetCurRow(row);
+            const bool isIssue = w.m_grid->GetCellInt(12, row) == 1;
+            QCOMPARE(w.m_info->isEnabled(), isIssue);
+            shown = 0;
+            w.OnInfo();
+            QCOMPARE(shown, isIssue ? issue : 0);
+        }
+        CKarWyp::s_showIssue = nullptr;
     }
 
     void readingRoomVisits()
