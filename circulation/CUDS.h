@@ -68,6 +68,8 @@ public:
     void OpenLoansReport();
     void SearchKomp();
     void PrintDocument();
+    // The reading-room visits of a day (CInpStat.cpp).
+    void EnterReadingRoomVisits();
     CUDSWindows& Windows();
     CVEYPrinter& Printer();
     std::shared_ptr<CUDSWindows> m_windows;

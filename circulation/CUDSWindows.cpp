@@ -1,6 +1,7 @@
 #include "CUDSWindows.h"
 
 #include "CLstCzyt.h"
+#include "CLstKsi.h"
 #include "CUDS.h"
 #include "COpenReaderMarks.h"
 #include "db/AppContext.h"
@@ -16,6 +17,12 @@ CUDSWindows::CUDSWindows()
     m_readersTemplate.factory = [](int) { return new CLstCzyt; };
     m_booksTemplate.resourceId = 309;
     m_booksTemplate.viewClass = QStringLiteral("CLstKsi");
+    m_booksTemplate.factory = [](int mode) {
+        auto* view = new CLstKsi;
+        view->m_Typ = mode;
+        view->OnInitialUpdate();
+        return view;
+    };
     m_repositoryTemplate.resourceId = 113;
     m_repositoryTemplate.viewClass = QStringLiteral("CLstRep");
 }

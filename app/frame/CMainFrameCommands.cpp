@@ -31,6 +31,8 @@ void CMainFrame::OnCommand(int command)
     // ---- lending desk ----
     case CMD_READERS_LIST: Call(s.openReadersList); break;
     case CMD_REPOSITORY: Call(s.openRepository); break;
+    case CMD_BOOK_CARDS_NUMBER: Call(s.openBookCardsByNumber); break;
+    case CMD_BOOK_CARDS_CATALOGUE: Call(s.openBookCardsByCatalogue); break;
     case CMD_RESERVATIONS: Call(s.openReservationsList); break;
     case CMD_PELIK_ORDERS: OnPelikOrders(); break;
     case CMD_LOANS_REPORT: Call(s.openLoansReport); break;

@@ -5,6 +5,8 @@
 #include "app/settings/CParamHost.h"
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
+#include "circulation/CKarWyp.h"
+#include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
 #include "circulation/CUDSWindows.h"
 #include "circulation/CVEYRFIDThread.h"
@@ -43,6 +45,37 @@ void InstallCirculationWindows(CMainFrame& frame)
     FrameServices().openReadersList = [] {
         if (CUDS* uds = GetUDS())
             uds->OpenReadersList();
+    };
+    CLstCzyt::s_runLoanCard = [](QWidget* parent, int readerId, CUDS* uds, const QString& code) {
+        CKarWyp card(parent);
+        card.m_readerId = readerId;
+        card.m_uds = uds;
+        card.m_code = code;
+        card.exec();
+    };
+    FrameServices().openBookCardsByNumber = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenBookCardsByNumber();
+    };
+    FrameServices().openBookCardsByCatalogue = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenBookCardsByCatalogue();
+    };
+    FrameServices().openReservationsList = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenReservationsList();
+    };
+    FrameServices().openLoansReport = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenLoansReport();
+    };
+    FrameServices().openOverdueReport = [] {
+        if (CUDS* uds = GetUDS())
+            uds->OpenOverdueReport();
+    };
+    FrameServices().enterReadingRoomVisits = [] {
+        if (CUDS* uds = GetUDS())
+            uds->EnterReadingRoomVisits();
     };
     FrameServices().printDocument = [] {
         if (CUDS* uds = GetUDS())

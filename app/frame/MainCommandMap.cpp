@@ -48,6 +48,8 @@ const QList<MainMenuEntry>& MainMenuEntries()
               QStringLiteral("Lista czytelników")),
             E(CMD_REPOSITORY, {kUdost, QStringLiteral("&Centralne repozytorium")}, {},
               QStringLiteral("Centralne repozytorium czytelników")),
+            E(CMD_BOOK_CARDS_NUMBER, {kUdost, QStringLiteral("&Karty książek"), QStringLiteral("&Numery inwentarzowe")}),
+            E(CMD_BOOK_CARDS_CATALOGUE, {kUdost, QStringLiteral("&Karty książek"), QStringLiteral("&Katalog alfabetyczny")}),
             E(CMD_RESERVATIONS, {kUdost, QStringLiteral("Lista &zamówionych")}, {},
               QStringLiteral("Lista zamówionych pozycji")),
             E(CMD_PELIK_ORDERS, {kUdost, QStringLiteral("Lista &zamówionych z programu Pelik")}, {},

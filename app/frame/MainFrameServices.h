@@ -14,6 +14,8 @@ struct MainFrameServices {
     // ---- lending desk (circulation controller) ----
     std::function<void()> openReadersList;
     std::function<void()> openRepository;
+    std::function<void()> openBookCardsByNumber;
+    std::function<void()> openBookCardsByCatalogue;
     std::function<void()> openReservationsList;
     std::function<void()> openLoansReport;
     std::function<void()> openOverdueReport;

@@ -1,0 +1,677 @@
+#include "CKarWyp.h"
+
+#include "CExtendLoanDlg.h"
+#include "CPeriodicalLoanDlg.h"
+#include "CUDS.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/VeyResources.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+std::function<void(QWidget*, int)> CKarWyp::s_showIssue;
+
+namespace {
+// The grid holds rows (its count, or the rows of its block when the count is unknown).
+bool HasRows(const CVEYGrid* g)
+{
+    return g->IsOpen() && (g->m_totalRows > 0 || g->GetRowCount() > 0);
+}
+
+// The private message that processes the opening code once the card is shown.
+const QEvent::Type kOpeningCode = QEvent::Type(QEvent::User + 0x081A);
+
+QPushButton* Button(QWidget* parent, const QString& text, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    b->resize(75, 23);
+    return b;
+}
+
+const int kTypeIcons[] = {212, 211, 210, 206, 214, 220, 209, 460, 482};
+} // namespace
+
+CKarWyp::CKarWyp(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CKarWyp"));
+    resize(780, 475);
+    m_codeBox = new CVEYEdit(this);
+    m_codeBox->setObjectName(QStringLiteral("1008"));
+    m_codeBox->resize(140, 23);
+    m_views = new CVEYComboBox(this);
+    m_views->setObjectName(QStringLiteral("1143"));
+    m_views->resize(160, 23);
+    m_ok = Button(this, QStringLiteral("Wyp./Zwr."), 1);
+    m_close = Button(this, QStringLiteral("&Zamknij"), 2);
+    m_term = Button(this, QStringLiteral("&Termin"), 1067);
+    m_lendIssues = Button(this, QStringLiteral("Wyp. &cz."), 1413);
+    m_lendReserved = Button(this, QStringLiteral("Wyp. Zam."), 1808);
+    m_undo = Button(this, QStringLiteral("Usuń wyp."), 1809);
+    m_info = Button(this, QStringLiteral("I&nfo"), 1810);
+    m_info->hide();
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("1746"));
+    m_summary->hide();
+    m_photo = new QLabel(this);
+    m_photo->setObjectName(QStringLiteral("1833"));
+    m_photo->hide();
+    m_countLine = new QLabel(QStringLiteral("Wypożyczonych"), this);
+    m_countLine->setObjectName(QStringLiteral("1927"));
+    m_grid = new CVEYGrid(this, QRect(8, 8, 600, 300), false);
+    m_grid->SetConnection(&VeyApp().m_mainConnection);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (m_view == 0) {
+            WypozZwrot();
+            UpdateReserved();
+        }
+    });
+    connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_term, &QPushButton::clicked, this, [this] { ChangeReturnDate(); });
+    connect(m_lendIssues, &QPushButton::clicked, this, [this] { LendIssues(); });
+    connect(m_lendReserved, &QPushButton::clicked, this, [this] { LendReserved(); });
+    connect(m_undo, &QPushButton::clicked, this, [this] { Undo(); });
+    connect(m_info, &QPushButton::clicked, this, [this] { ShowInfo(); });
+    connect(m_views, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { SwitchView(index); });
+    connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) {
+        if (m_view == 0)
+            WypozZwrot();
+        else
+            ShowInfo();
+    });
+    connect(m_grid, &CVEYGrid::SelChange, this, [this](int, CVEYGrid*) { UpdateInfo(); });
+    connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int previous, CVEYGrid*) { OnHeaderClick(previous); });
+    connect(m_grid, &CVEYGrid::MenuCommand, this, [this](int id) {
+        if (id == 1067)
+            ChangeReturnDate();
+    });
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+CKarWyp::~CKarWyp() = default;
+
+QString CKarWyp::Today() const
+{
+    if (m_today)
+        return m_today();
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool CKarWyp::AlternativeReturnMode() const
+{
+    const CProgramSettings* s = VeyApp().m_settings;
+    return s && s->m_nReturnMode == 1;
+}
+
+int CKarWyp::exec()
+{
+    if (!m_initialised)
+        OnInitDialog();
+    return QDialog::exec();
+}
+
+void CKarWyp::OnInitDialog()
+{
+    m_initialised = true;
+    m_data = std::make_unique<CLoanCardData>(m_readerId, m_uds);
+    m_czyt.LoadById(m_readerId);
+    QString tail = QStringLiteral("[");
+    const QString school = m_czyt.GetSzk();
+    int lead = 0;
+    while (lead < school.size() && school.at(lead).isSpace())
+        ++lead;
+    if (lead < school.size())
+        tail += school.mid(lead) + QStringLiteral(", ");
+    tail += m_czyt.GetKlasa() + QStringLiteral("]");
+    if (!m_czyt.GetUwagi().isEmpty())
+        tail += QStringLiteral(" ") + m_czyt.GetUwagi();
+    tail.replace(QStringLiteral("\r\n"), QStringLiteral("."));
+    setWindowTitle(m_czyt.GetNazw() + QStringLiteral(" ") + m_czyt.GetImie() + QStringLiteral(" ") + tail);
+    // The card keeps its own copy of the picture for this opening.
+    m_fotoBytes = m_czyt.GetFoto().left(qMax(0, m_czyt.GetFotoLen() > 0 ? m_czyt.GetFotoLen() : int(m_czyt.GetFoto().size())));
+    if (const CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+
+    const CProgramSettings* s = VeyApp().m_settings;
+    m_views->clear();
+    m_views->addItems(CLoanCardData::ViewNames(s && s->m_bWebOrders == 1));
+    m_views->setCurrentIndex(0);
+    SwitchView(0);
+    const bool reserved = m_data->CurrentReservations() > 0;
+    m_lendReserved->setVisible(reserved);
+    m_lendReserved->setEnabled(reserved);
+    m_undoEnabled = false;
+    m_undo->setEnabled(false);
+    m_undo->show();
+    m_info->show();
+    Layout();
+    WriteCountLine();
+    m_grid->setFocus();
+    if (!AlternativeReturnMode() || m_code.isEmpty())
+        ShowFoto();
+}
+
+// ---- layout ----
+
+void CKarWyp::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Layout();
+}
+
+void CKarWyp::Layout()
+{
+    const int w = width(), h = height();
+    const int y = h - 8 - 23;
+    int x = w - 8;
+    for (QPushButton* b : {m_close, m_ok, m_term, m_lendIssues, m_lendReserved, m_undo, m_info}) {
+        if (b->isHidden())
+            continue;
+        x -= b->width();
+        b->move(x, y);
+        x -= 8;
+    }
+    m_views->move(8, y);
+    m_codeBox->move(8 + m_views->width() + 8, y);
+    m_countLine->setGeometry(8, y - 8 - 18, qMax(100, w / 2), 18);
+    m_summary->setGeometry(w / 2, y - 8 - 18, qMax(100, w / 2 - 8), 18);
+    m_grid->MoveWindow(8, 8, qMax(50, w - 16), qMax(50, y - 8 - 18 - 8 - 8));
+    if (m_fotoShown && !m_fotoPixmap.isNull())
+        m_photo->move(8, h - 8 - m_photo->height());
+    FitRows();
+}
+
+void CKarWyp::FitRows()
+{
+    // The grid has no search box of its own to follow its size: read as many rows as it now shows.
+    if (!m_grid->IsOpen() || !isVisible())
+        return;
+    const int rows = m_grid->GetVisibleRowCount();
+    if (rows <= 0 || rows == m_grid->GetRowCount() || (rows > m_grid->GetRowCount() && m_grid->GetRowCount() >= m_grid->m_totalRows))
+        return;
+    const QString current = m_grid->GetRowCount() > 0 ? m_grid->GetCellText(0, m_grid->GetCurRow()).trimmed() : QString();
+    m_grid->ResizeRowset(rows);
+    SelectRowByNumber(current);
+}
+
+void CKarWyp::PlaceRow()
+{
+    Layout();
+}
+
+// ---- views ----
+
+void CKarWyp::SetUpGrid(int view)
+{
+    const LoanCardView v = CLoanCardData::View(view, m_readerId);
+    if (QMenu* menu = m_grid->GetPopupMenu())
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Termin zwrotu"))
+                menu->removeAction(a);
+    m_grid->m_headerClick = true;
+    m_grid->m_selectedHeader = 3;
+    m_grid->m_sortColumn = 3;
+    m_grid->m_ascending = true;
+    m_grid->m_orderBy.clear();
+    m_grid->SetMarkColumns(-1, -1, false);
+    m_grid->m_marking = false;
+    m_grid->m_table = v.table;
+    m_grid->m_selectList = v.selectList;
+    m_grid->SetFilter(v.filter);
+    m_grid->SetColumnCount(v.columnCount, v.shownCount);
+    for (int i = 0; i < v.shownCount; ++i)
+        m_grid->SetColumn(i, v.titles.value(i), v.widths.value(i), 1, v.alignments.value(i), true);
+    CVEYGridColumn& number = m_grid->m_columns[0];
+    number.m_iconColumn = true;
+    number.m_iconWithText = true;
+    number.m_iconSourceColumn = v.typeColumn;
+    number.m_icons.clear();
+    number.m_iconMap.clear();
+    int i = 0;
+    for (int icon : kTypeIcons) {
+        number.m_icons.append(VeyResources::Icon(icon));
+        number.m_iconMap.insert(i, i);
+        ++i;
+    }
+    if (v.marks) {
+        m_grid->SetMarkColumns(v.copyColumn, 0, true);
+        m_grid->m_marking = true;
+        m_grid->AppendMenuItem(1067, QStringLiteral("Termin zwrotu"));
+        CVEYGridColumn& ret = m_grid->m_columns[4];
+        ret.m_iconColumn = true;
+        ret.m_iconWithText = true;
+        ret.m_iconSourceColumn = 10;
+        ret.m_icons = {VeyResources::Icon(207), VeyResources::Icon(453)};
+        ret.m_iconMap = {{0, 0}, {1, 1}};
+    }
+}
+
+void CKarWyp::SwitchView(int view)
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    m_view = view;
+    m_info->show();
+    if (view == 0) {
+        SetUpGrid(0);
+        m_codeBox->show();
+        m_ok->show();
+        m_term->show();
+        m_term->setEnabled(true);
+        m_lendIssues->show();
+        m_lendIssues->setEnabled(true);
+        m_summary->hide();
+        UpdateReserved();
+        m_undo->show();
+        m_undo->setEnabled(m_undoEnabled);
+    } else {
+        if (m_undo->isVisible() || !m_undo->isHidden())
+            m_undoEnabled = m_undo->isEnabled();
+        SetUpGrid(view == 1 ? 1 : view);
+        for (QWidget* w : {static_cast<QWidget*>(m_codeBox), static_cast<QWidget*>(m_ok)})
+            w->hide();
+        for (QPushButton* b : {m_term, m_lendIssues, m_lendReserved, m_undo}) {
+            b->hide();
+            b->setEnabled(false);
+        }
+        if (view == 1) {
+            const CProgramSettings* s = VeyApp().m_settings;
+            m_summary->setText(m_data->HistorySummary(s ? s->m_strYearStart : QString(), s ? s->m_strYearEnd : QString()));
+            m_summary->show();
+        } else {
+            m_summary->hide();
+        }
+    }
+    Layout();
+    m_grid->Open();
+    m_grid->setFocus();
+    if (view == 0)
+        UpdateTerm();
+    UpdateInfo();
+}
+
+void CKarWyp::Reopen()
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(false);
+    m_grid->Open();
+}
+
+void CKarWyp::UpdateTerm()
+{
+    m_term->setEnabled(HasRows(m_grid));
+}
+
+void CKarWyp::UpdateReserved(bool keepVisible)
+{
+    const bool any = m_data->CurrentReservations() > 0;
+    if (!keepVisible)
+        m_lendReserved->setVisible(any);
+    m_lendReserved->setEnabled(any);
+    Layout();
+}
+
+void CKarWyp::UpdateInfo()
+{
+    const LoanCardView v = CLoanCardData::View(m_view, m_readerId);
+    const bool issue = HasRows(m_grid) && m_grid->GetCellInt(v.zasTypColumn, m_grid->GetCurRow()) == 1;
+    m_info->setEnabled(issue);
+}
+
+void CKarWyp::WriteCountLine()
+{
+    m_countLine->setText(m_data->CountLine());
+}
+
+void CKarWyp::SelectRowByNumber(const QString& numberIn)
+{
+    const QString number = numberIn.trimmed();
+    if (number.isEmpty() || !HasRows(m_grid))
+        return;
+    m_grid->OnKeyDown(Qt::Key_Home, Qt::NoModifier);
+    QString lastText;
+    int lastRow = -1;
+    for (int guard = 0; guard < 1000000; ++guard) {
+        const int row = m_grid->GetCurRow();
+        const QString text = m_grid->GetCellText(0, row).trimmed();
+        if (QString::localeAwareCompare(text.toLower(), number.toLower()) == 0)
+            return;
+        if (row == lastRow && text == lastText)
+            return;
+        lastRow = row;
+        lastText = text;
+        m_grid->OnKeyDown(Qt::Key_Down, Qt::NoModifier);
+    }
+}
+
+void CKarWyp::SelectLastHandled()
+{
+    const QList<int>& batch = m_czyt.GetLastBatch();
+    if (!batch.isEmpty())
+        m_lastNumber = m_data->NumberOfCopy(batch.last());
+    SelectRowByNumber(m_lastNumber);
+}
+
+// ---- lending and returns ----
+
+void CKarWyp::WypozZwrot()
+{
+    const QString text = m_codeBox->text();
+    if (!text.isEmpty()) {
+        if (HasRows(m_grid)) {
+            const int kind = m_czyt.FindInwKod(text.trimmed(), false);
+            SelectRowByNumber(m_data->FindLoanNumber(text, kind));
+        }
+        if (AlternativeReturnMode())
+            ShowFoto();
+        if (m_czyt.Wypoz(text, m_readerId)) {
+            m_codeBox->clear();
+            Reopen();
+            SelectLastHandled();
+            UpdateTerm();
+            UpdateReserved();
+            m_undoEnabled = true;
+            m_undo->setEnabled(true);
+        }
+        if (AlternativeReturnMode())
+            HideFoto();
+    } else if (HasRows(m_grid)) {
+        if (m_grid->MarkCount() > 0) {
+            if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz zwrócić zaznaczone pozycje ?"),
+                              Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
+                bool any = false;
+                const QMap<int, QString> marks = m_grid->m_numMarks;
+                for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+                    const int type = m_data->CopyType(it.key());
+                    if (type == 0)
+                        any = m_czyt.Zwrot(it.value().trimmed(), m_readerId, false, true) || any;
+                    else if (type == 1)
+                        any = m_czyt.ZwrotCz(it.key(), m_readerId, false) || any;
+                    else
+                        VeyMessageBox(QStringLiteral("CKarWyp::WypozZwrot() nie książka/czasopismo."));
+                }
+                if (any) {
+                    Reopen();
+                    UpdateTerm();
+                }
+                m_grid->ClearMarks();
+                m_grid->viewport()->update();
+            }
+        } else {
+            const int row = m_grid->GetCurRow();
+            const int type = m_grid->GetCellInt(9, row);
+            if (type == 0) {
+                if (m_czyt.Zwrot(m_grid->GetCellText(0, row).trimmed(), m_readerId, true, true)) {
+                    Reopen();
+                    UpdateTerm();
+                }
+            } else if (type == 1) {
+                if (m_czyt.ZwrotCz(m_grid->GetCellInt(7, row), m_readerId, true))
+                    Reopen();
+            } else {
+                VeyMessageBox(QStringLiteral("CKarWyp::WypozZwrot() nie książka/czasopismo."));
+            }
+        }
+    }
+    WriteCountLine();
+}
+
+void CKarWyp::ChangeReturnDate()
+{
+    if (m_view != 0 || !HasRows(m_grid))
+        return;
+    const int row = m_grid->GetCurRow();
+    const QString current = m_grid->GetCellText(4, row).trimmed();
+    QString newDate;
+    int days = 0;
+    if (!AskDateDialog(newDate, days, QStringLiteral("Termin zwrotu"), current, false, this))
+        return;
+    if (newDate == current)
+        return;
+    const QString today = Today();
+    if (newDate < today) {
+        VeyMessageBox(QStringLiteral("Termin zwrotu nie może być wcześniejszy od aktualnej daty."));
+        return;
+    }
+    if (m_grid->MarkCount() > 0) {
+        if (VeyMessageBox(QStringLiteral("Zmienić Termin Zwrotu dla wybranych pozycji?"),
+                          Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES) {
+            m_grid->ClearMarks();
+            m_grid->viewport()->update();
+            return;
+        }
+        const QList<int> copies = m_grid->m_numMarks.keys();
+        const int unchanged = m_data->ChangeReturnDates(copies, days, newDate, today);
+        m_czyt.Odwiedziny();
+        if (unchanged > 0)
+            VeyMessageBox(CLoanCardData::UnchangedMessage(unchanged), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        m_grid->ClearMarks();
+        Reopen();
+        const int target = row < m_grid->GetRowCount() ? row : 0;
+        m_grid->SetCurRow(target);
+        m_grid->viewport()->update();
+    } else {
+        m_lastNumber = m_grid->GetCellText(0, row).trimmed();
+        m_data->SetReturnDate(m_grid->GetCellInt(7, row), newDate);
+        Reopen();
+        SelectRowByNumber(m_lastNumber);
+        m_czyt.Odwiedziny();
+    }
+}
+
+void CKarWyp::LendReserved()
+{
+    const CLoanCardData::Reserved r = m_data->ReservedItems();
+    if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz wypożyczyć pozycje: \n\n") + r.text + QStringLiteral(" ?"),
+                      Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
+        auto lent = [this] {
+            m_codeBox->clear();
+            Reopen();
+            m_undoEnabled = true;
+            m_undo->setEnabled(true);
+        };
+        for (const QString& number : r.numbers)
+            if (m_czyt.Wypoz(number, m_readerId))
+                lent();
+        for (int issue : r.issues)
+            if (m_czyt.WypozCz(issue, m_readerId))
+                lent();
+        UpdateReserved(true);
+        SelectLastHandled();
+    }
+    UpdateTerm();
+    WriteCountLine();
+}
+
+void CKarWyp::LendIssues()
+{
+    QList<int> issues;
+    bool ok = false;
+    if (m_choosePeriodicals) {
+        ok = m_choosePeriodicals(this, issues);
+    } else {
+        CPeriodicalLoanDlg dlg(this);
+        ok = dlg.exec() == QDialog::Accepted;
+        issues = dlg.Choice().Issues();
+    }
+    if (ok) {
+        bool any = false;
+        for (int issue : std::as_const(issues))
+            any = m_czyt.WypozCz(issue, m_readerId) || any;
+        if (any) {
+            m_undoEnabled = true;
+            m_undo->setEnabled(true);
+            Reopen();
+            SelectLastHandled();
+        }
+    }
+    UpdateTerm();
+    WriteCountLine();
+    UpdateReserved();
+}
+
+void CKarWyp::Undo()
+{
+    if (m_czyt.UsunOstatnieWypozyczenie()) {
+        m_undoEnabled = false;
+        m_undo->setEnabled(false);
+        Reopen();
+        UpdateTerm();
+    }
+    WriteCountLine();
+}
+
+void CKarWyp::ShowInfo()
+{
+    if (!HasRows(m_grid))
+        return;
+    const LoanCardView v = CLoanCardData::View(m_view, m_readerId);
+    const int row = m_grid->GetCurRow();
+    if (m_grid->GetCellInt(v.zasTypColumn, row) != 1)
+        return;
+    const int copy = m_grid->GetCellInt(v.copyColumn, row);
+    if (s_showIssue)
+        s_showIssue(this, copy);
+    else
+        VeyMessageBox(m_data->IssueDetails(copy), Vey::MB_OK | Vey::MB_ICONINFORMATION, QStringLiteral("Czasopismo"));
+    m_grid->setFocus();
+}
+
+void CKarWyp::OnHeaderClick(int previousColumn)
+{
+    const int clicked = m_grid->m_selectedHeader;
+    if (clicked < 0)
+        return;
+    Q_UNUSED(previousColumn);
+    if (clicked == m_grid->m_sortColumn) {
+        m_grid->m_ascending = !m_grid->m_ascending;
+    } else {
+        m_grid->m_sortColumn = clicked;
+        m_grid->m_ascending = true;
+    }
+    Reopen();
+}
+
+// ---- photo ----
+
+void CKarWyp::ShowFoto()
+{
+    if (m_fotoBytes.isEmpty()) {
+        m_photo->clear();
+        return;
+    }
+    QPixmap pix;
+    if (!pix.loadFromData(m_fotoBytes))
+        return;
+    m_fotoPixmap = pix;
+    m_photo->setPixmap(pix);
+    m_photo->resize(pix.size());
+    m_photo->move(8, height() - 8 - pix.height());
+    m_photo->raise();
+    m_photo->show();
+    m_fotoShown = true;
+}
+
+void CKarWyp::HideFoto()
+{
+    if (!m_fotoShown)
+        return;
+    m_photo->hide();
+    m_photo->clear();
+    m_fotoPixmap = QPixmap();
+    m_fotoBytes.clear();
+    m_fotoShown = false;
+}
+
+bool CKarWyp::IsFotoShown() const
+{
+    return m_fotoShown;
+}
+
+// ---- events ----
+
+void CKarWyp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Layout();
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (!m_code.isEmpty())
+            QCoreApplication::postEvent(this, new QEvent(kOpeningCode));
+    }
+}
+
+void CKarWyp::customEvent(QEvent* event)
+{
+    if (event->type() == kOpeningCode) {
+        OnOpeningCode();
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+void CKarWyp::OnOpeningCode()
+{
+    m_codeBox->setText(m_code);
+    WypozZwrot();
+}
+
+void CKarWyp::reject()
+{
+    HideFoto();
+    QDialog::reject();
+}
+
+void CKarWyp::accept()
+{
+    // Enter is handled by the key filter; the default button never ends the card.
+}
+
+bool CKarWyp::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (m_fotoShown && (t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::Wheel))
+        HideFoto();
+    if (t == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (watched == m_codeBox) {
+            if (m_view == 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+                if (!m_codeBox->text().isEmpty()) {
+                    WypozZwrot();
+                    UpdateReserved();
+                } else {
+                    LendIssues();
+                }
+                return true;
+            }
+            if (e->key() == Qt::Key_Up) {
+                m_grid->setFocus();
+                return true;
+            }
+            if (e->key() == Qt::Key_Down) {
+                m_ok->setFocus();
+                return true;
+            }
+        } else if (m_view == 0 && e->text().size() == 1 && e->text().at(0).isDigit() &&
+                   !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_codeBox->setFocus();
+            m_codeBox->insert(e->text());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

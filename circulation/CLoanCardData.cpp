@@ -1,0 +1,282 @@
+#include "CLoanCardData.h"
+
+#include "CUDS.h"
+#include "db/AppContext.h"
+#include "db/CSQLQuery.h"
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+
+#include <QDate>
+
+CLoanCardData::CLoanCardData(int readerId, CUDS* uds)
+    : m_readerId(readerId)
+    , m_uds(uds)
+{
+}
+
+CSQLConnection* CLoanCardData::Conn() const
+{
+    return &VeyApp().m_mainConnection;
+}
+
+int CLoanCardData::Count(const QString& sql) const
+{
+    int n = CUDS::NoRow;
+    if (m_uds)
+        n = m_uds->GetSQLInt(sql);
+    else if (!Sql::ScalarInt(Conn(), sql, n))
+        n = CUDS::NoRow;
+    return n;
+}
+
+LoanCardView CLoanCardData::View(int view, int readerId)
+{
+    LoanCardView v;
+    const QString id = QString::number(readerId);
+    if (view == 0) {
+        v.table = QStringLiteral("KARWYP");
+        v.selectList = QStringLiteral("NUMER, OPIS_TYTUL, OPIS_AUTOR, DT_WYP, DT_ZWR, ZAS_UWAGI, CZ_ID, WOL_ID, "
+                                      "CASE WHEN OPIS_TYP=71 THEN 8 ELSE OPIS_TYP / 10 - 1 END AS OPIS_TYP, ZAS_TYP, ZAL");
+        v.filter = QStringLiteral("CZ_ID = ") + id;
+        v.columnCount = 11;
+        v.shownCount = 6;
+        v.titles = {QStringLiteral("Numer"), QStringLiteral("Tytuł"), QStringLiteral("Hasło"), QStringLiteral("Wypoż"),
+                    QStringLiteral("Zwrot"), QStringLiteral("Uwagi")};
+        v.widths = {15, 22, 22, 14, 16, 13};
+        v.alignments = {0, 0, 0, 1, 1, 0};
+        v.typeColumn = 8;
+        v.zasTypColumn = 9;
+        v.copyColumn = 7;
+        v.marks = true;
+    } else if (view == 1) {
+        v.table = QStringLiteral("KARANA");
+        v.selectList = QStringLiteral("NUMER, OPIS_TYTUL, OPIS_AUTOR, DT_WYP, DT_ZWR, CZ_ID, WOL_ID, "
+                                      "CASE WHEN OPIS_TYP=71 THEN 8 ELSE OPIS_TYP / 10 - 1 END AS OPIS_TYP, ZAS_TYP");
+        v.filter = QStringLiteral("CZ_ID = ") + id;
+        v.columnCount = 9;
+        v.shownCount = 5;
+        v.titles = {QStringLiteral("Numer"), QStringLiteral("Tytuł"), QStringLiteral("Hasło"), QStringLiteral("Wypoż"),
+                    QStringLiteral("Zwrot")};
+        v.widths = {15, 29, 28, 14, 14};
+        v.alignments = {0, 0, 0, 1, 1};
+        v.typeColumn = 7;
+        v.zasTypColumn = 8;
+        v.copyColumn = 6;
+    } else {
+        v.table = QStringLiteral("KARZAM");
+        v.selectList = QStringLiteral("NUMER, OPIS_TYTUL, OPIS_AUTOR, DT_ODB, GODZ, STAT, WOL_ID, "
+                                      "CASE WHEN OPIS_TYP=71 THEN 8 ELSE OPIS_TYP / 10 - 1 END AS OPIS_TYP, ZAS_TYP");
+        v.filter = view == 2 ? QStringLiteral("CZ_ID=") + id + QStringLiteral(" AND STATUS=1") : QStringLiteral("CZ_ID=") + id;
+        v.columnCount = 9;
+        v.shownCount = 6;
+        v.titles = {QStringLiteral("Numer"), QStringLiteral("Tytuł"), QStringLiteral("Hasło"), QStringLiteral("Zamów"),
+                    QStringLiteral("Godz"), QStringLiteral("Status")};
+        v.widths = {15, 22, 21, 15, 8, 19};
+        v.alignments = {0, 0, 0, 1, 1, 0};
+        v.typeColumn = 7;
+        v.zasTypColumn = 8;
+        v.copyColumn = 6;
+    }
+    return v;
+}
+
+QStringList CLoanCardData::ViewNames(bool webOrders)
+{
+    QStringList names{QStringLiteral("Karta wypożyczeń"), QStringLiteral("Karta analityczna")};
+    if (webOrders)
+        names << QStringLiteral("Zamówienia aktualne") << QStringLiteral("Zamówienia wszystkie");
+    return names;
+}
+
+QString CLoanCardData::CountText(int n)
+{
+    const QString word = n == 1 ? QStringLiteral("Wypożyczona")
+                         : n < 5 ? QStringLiteral("Wypożyczone")
+                                 : QStringLiteral("Wypożyczonych");
+    const int r = n > 21 ? n % 10 : n;
+    QString format;
+    if (r > 4 || r < 0)
+        format = QStringLiteral("%1 %2 pozycji");
+    else if (r == 0)
+        format = n == 0 ? QStringLiteral("Brak wypożyczeń") : QStringLiteral("%1 %2 pozycji");
+    else if (r == 1)
+        format = n == 1 ? QStringLiteral("%1 %2 pozycja") : QStringLiteral("%1 %2 pozycji");
+    else
+        format = QStringLiteral("%1 %2 pozycje");
+    return format.contains(QLatin1String("%1")) ? format.arg(word).arg(n) : format;
+}
+
+int CLoanCardData::LoanCount() const
+{
+    return Count(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID = %1").arg(m_readerId));
+}
+
+int CLoanCardData::CurrentReservations() const
+{
+    const int n = Count(QStringLiteral("SELECT COUNT(*) FROM uZAM WHERE CZ_ID = %1 AND STATUS = 1").arg(m_readerId));
+    return n < 0 ? 0 : n;
+}
+
+QString CLoanCardData::HistorySummary(const QString& yearStart, const QString& yearEnd) const
+{
+    const QString base = QStringLiteral("SELECT COUNT(*) FROM uSTWYP WHERE CZ_ID=%1").arg(m_readerId);
+    const int total = Count(base);
+    if (total <= 0)
+        return QStringLiteral("Brak wypożyczeń");
+    int year = Count(base + QStringLiteral(" AND DT_WYP>=%1 AND DT_WYP<=%2")
+                                .arg(Sql::QuoteLiteral(yearStart), Sql::QuoteLiteral(yearEnd)));
+    if (year < 0)
+        year = 0;
+    return QStringLiteral("Wypożyczeń: %1 / %2").arg(year).arg(total);
+}
+
+QString CLoanCardData::FindLoanNumber(const QString& codeIn, int kind) const
+{
+    const QString code = codeIn.trimmed();
+    if (code.isEmpty())
+        return QString();
+    QString sql;
+    int bookIndex = -1;
+    if (kind == 2) {
+        sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
+                             "WHERE CZ_ID = %1 AND ZAS_BARCOD = %2")
+                  .arg(m_readerId)
+                  .arg(Sql::QuoteLiteral(code));
+    } else {
+        const QString digits = DigitsPrefix(code);
+        if (digits.isEmpty() || !m_uds)
+            return QString();
+        const long long number = digits.toLongLong();
+        const int book = m_uds->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code));
+        if (book < 0 || number <= 0 || number > 0x7fffffff)
+            return QString();
+        bookIndex = m_uds->m_inventoryBooks.FindIndexById(book);
+        sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
+                             "WHERE CZ_ID = %1 AND ZAS_NRI = %2 AND ZAS_KSINW_ID = %3")
+                  .arg(m_readerId)
+                  .arg(number)
+                  .arg(book);
+    }
+    QList<QStringList> rows;
+    if (!Sql::Rows(Conn(), sql + QStringLiteral(" LIMIT 1"), rows) || rows.isEmpty())
+        return QString();
+    if (bookIndex < 0 && m_uds)
+        bookIndex = m_uds->m_inventoryBooks.FindIndexById(rows[0].value(1).toInt());
+    if (bookIndex < 0 || !m_uds)
+        return QString();
+    return rows[0].value(0) + m_uds->m_inventoryBooks.GetAt(bookIndex).name2;
+}
+
+QString CLoanCardData::NumberOfCopy(int copyId) const
+{
+    QString out;
+    if (!Sql::Scalar(Conn(), QStringLiteral("SELECT NUMER FROM KARWYP WHERE CZ_ID = %1 AND WOL_ID = %2 LIMIT 1")
+                                 .arg(m_readerId).arg(copyId),
+                     out))
+        return QString();
+    return out.trimmed();
+}
+
+int CLoanCardData::CopyType(int copyId) const
+{
+    const int t = Count(QStringLiteral("SELECT ZAS_TYP FROM ZASOB WHERE ZAS_ID = %1").arg(copyId));
+    return t == CUDS::NoRow ? -1 : t;
+}
+
+CLoanCardData::Reserved CLoanCardData::ReservedItems() const
+{
+    Reserved r;
+    CSQLQuery q;
+    q.SetConnection(Conn());
+    QStringList items;
+    if (q.Execute(QStringLiteral("SELECT NUMER, OPIS_TYTUL, WOL_ID FROM KARZAM WHERE CZ_ID=%1 AND STATUS=1").arg(m_readerId),
+                  1)) {
+        while (q.FetchNextBlock() > 0) {
+            if (q.IsNull(0)) {
+                r.issues.append(q.GetInt(2));
+                QString title = q.GetString(1);
+                while (title.endsWith(QLatin1Char(' ')))
+                    title.chop(1);
+                items << title;
+            } else {
+                QString number = q.GetString(0);
+                while (number.endsWith(QLatin1Char(' ')))
+                    number.chop(1);
+                r.numbers << number;
+                items << number;
+            }
+        }
+        q.Close();
+    }
+    r.text = QStringLiteral("(") + items.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return r;
+}
+
+bool CLoanCardData::SetReturnDate(int copyId, const QString& date) const
+{
+    if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return false;
+    return Sql::Exec(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE CZ_ID=%2 AND WOL_ID=%3")
+                                 .arg(Sql::QuoteLiteral(date)).arg(m_readerId).arg(copyId));
+}
+
+int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate,
+                                     const QString& today) const
+{
+    int unchanged = 0;
+    for (int copy : copies) {
+        QString current;
+        bool noRow = true;
+        if (!Sql::Scalar(Conn(), QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
+                                     .arg(m_readerId).arg(copy),
+                         current, &noRow) ||
+            noRow) {
+            ++unchanged;
+            continue;
+        }
+        QString target = newDate;
+        if (days != 0) {
+            const QDate d = QDate::fromString(current.trimmed(), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid()) {
+                ++unchanged;
+                continue;
+            }
+            target = d.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+            if (target < today) {
+                ++unchanged;
+                continue;
+            }
+        }
+        if (!SetReturnDate(copy, target))
+            ++unchanged;
+    }
+    int overdue = CUDS::NoRow;
+    if (Sql::ScalarInt(Conn(), QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1 AND DT_ZWR<%2")
+                                   .arg(m_readerId).arg(Sql::QuoteLiteral(today)),
+                       overdue) &&
+        overdue == 0)
+        (void)Sql::Exec(Conn(), QStringLiteral("UPDATE uUPOM SET V = 0 WHERE CZ_ID=%1").arg(m_readerId));
+    return unchanged;
+}
+
+QString CLoanCardData::UnchangedMessage(int n)
+{
+    return QStringLiteral("Do ") + QString::number(n) +
+           (n == 1 ? QStringLiteral(" wybranej ") : QStringLiteral(" wybranych ")) +
+           QStringLiteral("pozycji Terminu Zwrotu niezmienionoy\nObliczony termin jest wcześniejszy od aktualnej daty!");
+}
+
+QString CLoanCardData::IssueDetails(int copyId) const
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(Conn(), QStringLiteral("SELECT OPIS_TYTUL, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, ZCZ_ROK, ZCZ_ILOSC_RAZEM, "
+                                          "ZCZ_ILOSC_WYPOZ FROM ZASOB JOIN OPIS ON OPIS_ID = ZAS_OPIS_ID "
+                                          "WHERE ZAS_ID = %1 AND ZAS_TYP = 1")
+                                 .arg(copyId),
+                   rows) ||
+        rows.isEmpty())
+        return QString();
+    const QStringList& r = rows[0];
+    return QStringLiteral("Tytuł: %1\nNumer: %2\nRocznik: %3\nRok: %4\nEgzemplarzy: %5\nWypożyczonych: %6")
+        .arg(r.value(0), r.value(1), r.value(2), r.value(3), r.value(4), r.value(5));
+}

@@ -1,0 +1,84 @@
+#pragma once
+// What the loan card decides without a screen: the grid set-up of each of its views, the counts it shows
+// (loans with their Polish plural, current reservations, the loan history summary), the grid row of a
+// typed code, the reader's reserved items to lend, and the change of loans' return dates. Lending and
+// returns themselves are the reader account's (CCzyt); this class only reads, and writes nothing but the
+// return dates of loans and the reminder flag of uUPOM.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CSQLConnection;
+class CUDS;
+
+// One view of the loan card's grid.
+struct LoanCardView {
+    QString table;
+    QString selectList;
+    QString filter;
+    int columnCount = 0;
+    int shownCount = 0;
+    QStringList titles;     // shown columns
+    QList<int> widths;      // per cent
+    QList<int> alignments;  // 0 left, 1 centre
+    int typeColumn = 8;     // the computed document type (icon of "Numer")
+    int zasTypColumn = 9;   // ZAS_TYP
+    int copyColumn = 7;     // WOL_ID
+    bool marks = false;     // rows can be marked (view 0)
+};
+
+class CLoanCardData {
+public:
+    CLoanCardData(int readerId, CUDS* uds);
+
+    // 0 loans ("Karta wypożyczeń"), 1 history ("Karta analityczna"), 2 current reservations, 3 all reservations.
+    static LoanCardView View(int view, int readerId);
+    // The entries of the view list (the reservations only with web orders on).
+    static QStringList ViewNames(bool webOrders);
+
+    // The loan count line for n loans.
+    static QString CountText(int n);
+    int LoanCount() const;
+    QString CountLine() const { return CountText(LoanCount()); }
+    // The reader's current reservations (0 when the count fails).
+    int CurrentReservations() const;
+    // The summary line of the history view ("Wypożyczeń: this year / total" or "Brak wypożyczeń").
+    QString HistorySummary(const QString& yearStart, const QString& yearEnd) const;
+
+    // The grid number ("NUMER") of this reader's loan of the copy a typed code names; "" when none.
+    QString FindLoanNumber(const QString& code, int kind) const;
+    // The number of a copy on this reader's account (as the loans view writes it); "" when none.
+    QString NumberOfCopy(int copyId) const;
+    // ZAS_TYP of a copy; -1 when it cannot be read.
+    int CopyType(int copyId) const;
+
+    // The reader's current reservations: inventory numbers of books, issue ids of periodicals, and the
+    // text "(a, b, ...)" of the question.
+    struct Reserved {
+        QStringList numbers;
+        QList<int> issues;
+        QString text;
+    };
+    Reserved ReservedItems() const;
+
+    // Sets the return date of one loan; false when it could not be stored.
+    bool SetReturnDate(int copyId, const QString& date) const;
+    // Changes the return dates of several loans: by days (moving each loan's own date) or to newDate when
+    // days is 0. Returns the number of loans left unchanged (moved before today, or failed). Clears the
+    // reader's reminder flag when no loan of his is overdue any more.
+    int ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate, const QString& today) const;
+    // The message about loans left unchanged.
+    static QString UnchangedMessage(int n);
+
+    // The details of a periodical issue as text (title, issue, year).
+    QString IssueDetails(int copyId) const;
+
+    int ReaderId() const { return m_readerId; }
+
+private:
+    int Count(const QString& sql) const;
+    CSQLConnection* Conn() const;
+    int m_readerId;
+    CUDS* m_uds;
+};

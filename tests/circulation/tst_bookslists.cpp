@@ -1,0 +1,388 @@
+// The books and loans lists offscreen: their orders, the headings filter, the drill-down of the book cards,
+// the overdue and loans reports with their printouts (PDF text), the reservations printout and the
+// reading-room visits.
+#include "CircFixture.h"
+#include "circulation/CCzyt.h"
+#include "circulation/CInpStat.h"
+#include "circulation/CKarWyp.h"
+#include "circulation/CLstKsi.h"
+#include "circulation/CReaderReports.h"
+#include "circulation/CUDSWindows.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QDateEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+
+class TestBooksLists : public QObject {
+    Q_OBJECT
+    CircFixture f;
+    QTemporaryDir out;
+    QString lastText;
+    int previews = 0;
+
+    QString InDays(int d) const { return QDate::currentDate().addDays(d).toString("yyyy-MM-dd"); }
+
+    QString Print(CVEYPrinter& printer)
+    {
+        const QString pdf = out.filePath(QStringLiteral("l%1.pdf").arg(++previews));
+        CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        const bool ok = printer.PrintDoc();
+        CVEYPrinter::SetPrintDialogHook(nullptr);
+        if (!ok)
+            return QString();
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Loans: Jan (3B) one overdue and one current, Ewa (teacher) one overdue.
+    void Loans(int& jan, int& ewa)
+    {
+        jan = f.reader("Nowak", "Jan", "3B");
+        ewa = f.reader("Kowal", "Ewa", "N");
+        const int a = f.copy("Lalka", 10, "A1", f.setBooks);
+        f.copy("Potop", 11, "A2");
+        const int c = f.copy("Quo vadis", 12, "A3");
+        f.uds->Init();
+        CCzyt cz;
+        QVERIFY(cz.Wypoz("A1", jan));
+        QVERIFY(cz.Wypoz("A2", jan));
+        QVERIFY(cz.Wypoz("A3", ewa));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID IN (%2, %3)").arg(InDays(-5)).arg(a).arg(c)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QPrinter& p = CVEYPrinter::ApplicationPrinter();
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setPageSize(QPageSize(QPageSize::A4));
+    }
+    void init()
+    {
+        QVERIFY(f.setUp());
+        f.settings.m_nSchoolType = 0;
+        lastText.clear();
+        ReaderReports::s_pageSetup = [](CVEYPrinter&, QWidget*) { return true; };
+        ReaderReports::s_preview = [this](CVEYPrinter& p, QWidget*) { lastText = Print(p); };
+    }
+    void cleanup() { f.tearDown(); }
+
+    void orders_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("orderBy");
+        QTest::addColumn<int>("sortColumn");
+        QTest::newRow("class twice") << 2 << false << 0 << false << "KLASA DESC, NAZIM ASC" << 8;
+        QTest::newRow("return date twice") << 2 << false << 4 << false << "DT_ZWR DESC" << 4;
+        QTest::newRow("number") << 4 << false << 2 << true << "ZAS_NRI ASC" << 2;
+        QTest::newRow("group, school") << 2 << true << 0 << false << "SZK DESC, KLASA ASC, NAZIM ASC" << 9;
+        QTest::newRow("group, class") << 4 << true << 1 << false << "KLASA DESC, NAZIM DESC" << 9;
+        QTest::newRow("group, kind") << 2 << true << 8 << true << "RODZAJ ASC" << 8;
+        QTest::newRow("other column") << 2 << false << 11 << true << "NAZIM ASC" << -1;
+        QTest::newRow("reservations, class") << 3 << false << 5 << false << "SZKKLA DESC, NAZIM" << 4;
+        QTest::newRow("reservations, number") << 3 << false << 1 << true << "ZAS_NRI ASC" << 14;
+    }
+    void orders()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, group);
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QString, orderBy);
+        QFETCH(int, sortColumn);
+        const BooksListOrder o = CLstKsi::OrderFor(mode, group, column, ascending);
+        QCOMPARE(o.orderBy, orderBy);
+        QCOMPARE(o.sortColumn, sortColumn);
+        QCOMPARE(CLstKsi::PrintOrder(QString()), QStringLiteral(" ORDER BY A ASC "));
+        QCOMPARE(CLstKsi::PrintOrder("RODZAJ ASC"), QStringLiteral(" ORDER BY RODZAJ ASC, A ASC"));
+    }
+
+    // The document-type flags are nine characters: eight-character patterns select nothing.
+    void headingsFilterMatchesNineCharacterFlags()
+    {
+        QVERIFY(f.db->exec("INSERT INTO HASLA_OS (HOS_TEKST, HOS_TYP_DOK, HOS_KATAL) VALUES "
+                           "('Prus Bolesław', '100000001', 'T'), ('Nieużywane', '100000000', 'T'), "
+                           "('Mapa', '110000000', 'T'), ('Bez katalogu', '100000001', 'N')"));
+        const QString eight = "(HOS_TYP_DOK LIKE '11______' OR HOS_TYP_DOK LIKE '1______1' ) AND HOS_KATAL = 'T'";
+        QCOMPARE(f.count("SELECT COUNT(*) FROM HASLA_OS WHERE " + eight), 0);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM HASLA_OS WHERE " + CLstKsi::HeadingsFilter()), 2);
+        QVERIFY(!CLstKsi::Setup(99, false).valid);
+    }
+
+    void bookCardsByHeading()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int copy = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        const int opis = f.count(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID=%1").arg(copy));
+        const int hos = f.db->scalar("INSERT INTO HASLA_OS (HOS_TEKST, HOS_TYP_DOK, HOS_KATAL) VALUES "
+                                     "('Prus Bolesław', '100000001', 'T') RETURNING HOS_ID").toInt();
+        QVERIFY(f.db->exec(QString("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(hos).arg(opis)));
+        CCzyt cz;
+        QVERIFY(cz.Wypoz("A1", jan));
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 1;
+        int shownReader = 0;
+        w.m_showReader = [&](QWidget*, int id) { shownReader = id; };
+        w.OnInitialUpdate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - hasła"));
+        QCOMPARE(w.m_grid->GetRowCount(), 1);
+        QVERIFY(w.m_next->isEnabled());
+        QVERIFY(!w.m_back->isEnabled());
+        w.OnDalej();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - hasła - Prus Bolesław"));
+        QCOMPARE(w.m_grid->GetCellText(1, 0).trimmed(), QStringLiteral("10B"));
+        w.OnDalej();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - karta książki - 10B"));
+        QCOMPARE(w.m_grid->GetCellText(0, 0).trimmed(), QStringLiteral("Nowak Jan"));
+        w.OnDalej();
+        QCOMPARE(shownReader, jan);
+        QCOMPARE(w.m_aNum, 8);
+        w.OnWstecz();
+        w.OnWstecz();
+        QCOMPARE(w.m_aNum, 4);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - hasła"));
+        QVERIFY(!w.m_back->isEnabled());
+        QVERIFY(w.m_next->isEnabled());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void bookCardsByNumberEmptyLevel()
+    {
+        TestMessageBoxes boxes;
+        f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 0;
+        w.OnInitialUpdate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - księga inwentarzowa"));
+        // The first inventory book is shown; choosing the book "B" shows its copy.
+        w.m_books->setCurrentIndex(w.m_books->findText("Beletrystyka"));
+        w.OnBookChanged();
+        QCOMPARE(w.m_grid->GetRowCount(), 1);
+        // Never lent: the copy's history is empty and "Dalej" goes off.
+        w.OnDalej();
+        QCOMPARE(w.m_aNum, 8);
+        QVERIFY(!w.m_next->isEnabled());
+        w.OnWstecz();
+        QCOMPARE(w.m_aNum, 1);
+    }
+
+    void overdueReportAndPrintout()
+    {
+        TestMessageBoxes boxes;
+        int jan = 0, ewa = 0;
+        Loans(jan, ewa);
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 2;
+        w.OnInitialUpdate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Raport zaległości"));
+        QCOMPARE(w.m_grid->GetRowCount(), 1); // Jan's overdue loan only
+        QVERIFY(w.m_print->isEnabled());
+        w.m_kinds->setCurrentIndex(1);
+        w.OnKindChanged();
+        QCOMPARE(w.m_grid->GetRowCount(), 1);
+        QCOMPARE(w.m_grid->GetCellText(1, 0).trimmed(), QStringLiteral("Kowal Ewa"));
+        // Sorted by "Rodzaj literatury": the printout shows the kind line before the reader line.
+        w.m_kinds->setCurrentIndex(0);
+        w.OnKindChanged();
+        w.m_grid->m_selectedHeader = 7;
+        w.OnHeaderClick(-1);
+        QCOMPARE(w.m_grid->m_orderBy, QStringLiteral("RODZAJ ASC"));
+        w.m_chooseScope = [](QWidget*, int kind, const QString& initial, int& scope, QString& text) {
+            scope = -1;
+            text.clear();
+            return kind == 0 && initial == "Nowak Jan";
+        };
+        w.OnDrukuj();
+        QVERIFY2(lastText.contains("Lista zaległości - uczniowie"), qPrintable(lastText));
+        QVERIFY(lastText.contains("Rodzaj literatury : lektury"));
+        QVERIFY(lastText.contains("3B, Nowak Jan"));
+        QVERIFY(lastText.contains("Nr: 10B"));
+        QVERIFY(lastText.contains("Lalka / Autor"));
+        QVERIFY(!lastText.contains("Potop"));
+        QVERIFY(lastText.contains("Strona"));
+        QVERIFY(lastText.indexOf("Rodzaj literatury") < lastText.indexOf("Nowak Jan"));
+    }
+
+    void loansReportScopes()
+    {
+        TestMessageBoxes boxes;
+        int jan = 0, ewa = 0;
+        Loans(jan, ewa);
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 4;
+        w.OnInitialUpdate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Raport wypożyczeń"));
+        QCOMPARE(w.m_grid->GetRowCount(), 1); // Potop, not yet due
+        // A class.
+        QVERIFY(w.PrintScope(-3, " 3B"));
+        QVERIFY2(lastText.contains("Lista wypożyczeń klasy") && lastText.contains("3B, Nowak Jan"), qPrintable(lastText));
+        QVERIFY(lastText.contains("Potop / Autor"));
+        QVERIFY(!lastText.contains("Lalka"));
+        // A reader whose loans are all overdue: nothing to print.
+        lastText.clear();
+        QVERIFY(!w.PrintScope(ewa, "Kowal Ewa"));
+        QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
+        QVERIFY(lastText.isEmpty());
+        // No reader chosen.
+        boxes.clear();
+        QVERIFY(!w.PrintScope(0, QString()));
+        QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
+    }
+
+    void reservationsPrintout()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        const int b = f.copy(QString("Bardzo długi tytuł ").repeated(8).trimmed(), 11, "A2");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 12.3),"
+                                   " (%1, %3, 1, '2026-12-02', 9)").arg(jan).arg(a).arg(b)));
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 3;
+        w.OnInitialUpdate();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Lista zamówionych pozycji"));
+        QCOMPARE(w.m_books->itemText(0), QStringLiteral("[Wszystkie księgi]"));
+        QCOMPARE(w.m_grid->GetRowCount(), 2);
+        QVERIFY(!w.m_info->isEnabled()); // books, not periodical issues
+        // Without marks the current row alone is printed and no mark is left behind.
+        w.m_grid->SetCurRow(0);
+        w.OnDrukuj();
+        QVERIFY2(lastText.contains("Lista zamówień " + QDate::currentDate().toString("yyyy-MM-dd")), qPrintable(lastText));
+        QVERIFY(lastText.contains("Nazwisko i imię"));
+        QVERIFY(lastText.contains("Lalka"));
+        QVERIFY(lastText.contains("12:30") || lastText.contains("12:3"));
+        QVERIFY(!lastText.contains("Bardzo"));
+        QCOMPARE(w.m_grid->MarkCount(), 0);
+        // Both marked: the long title is cut with the bracketed ellipsis.
+        w.m_grid->MarkAllRows(true);
+        w.OnDrukuj();
+        QVERIFY(lastText.contains("Bardzo"));
+        QVERIFY2(lastText.contains(QString("(") + QChar(0x2026) + ")"), qPrintable(lastText));
+        QCOMPARE(w.m_grid->MarkCount(), 2);
+        // One inventory book chosen.
+        w.m_books->setCurrentIndex(w.m_books->findText("Beletrystyka"));
+        w.OnBookChanged();
+        QCOMPARE(w.m_grid->GetRowCount(), 2);
+    }
+
+    void reservationInfoOnlyForIssues()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int book = f.copy("Lalka", 10, "A1");
+        const int opis = f.db->scalar("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR) VALUES ('Świerszczyk', 'Redakcja') "
+                                      "RETURNING OPIS_ID").toInt();
+        const int issue = f.db->scalar(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, "
+                                               "ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ) VALUES (1, %1, '5', '2026', 2, 0) "
+                                               "RETURNING ZAS_ID").arg(opis)).toInt();
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 8),"
+                                   " (%1, %3, 1, '2026-12-01', 9)").arg(jan).arg(book).arg(issue)));
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 3;
+        w.OnInitialUpdate();
+        QCOMPARE(w.m_grid->GetRowCount(), 2);
+        int shown = 0;
+        CKarWyp::s_showIssue = [&](QWidget*, int copy) { shown = copy; };
+        for (int row = 0; row < 2; ++row) {
+            w.m_grid->SetCurRow(row);
+            const bool isIssue = w.m_grid->GetCellInt(12, row) == 1;
+            QCOMPARE(w.m_info->isEnabled(), isIssue);
+            shown = 0;
+            w.OnInfo();
+            QCOMPARE(shown, isIssue ? issue : 0);
+        }
+        CKarWyp::s_showIssue = nullptr;
+    }
+
+    void readingRoomVisits()
+    {
+        TestMessageBoxes boxes;
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QCOMPARE(ReadingRoomVisits::Store(today, 12), 0);
+        CInpStat dlg;
+        QCOMPARE(dlg.Day(), today);
+        QCOMPARE(dlg.m_count->text(), QStringLiteral("12"));
+        dlg.m_count->setText("15");
+        QVERIFY(dlg.OdwCzytelni());
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uODWCZ WHERE DT_ODW='%1'").arg(today)), 1);
+        QCOMPARE(ReadingRoomVisits::Load(today), 15);
+        // A day without a row empties the edit; a past day can be entered.
+        dlg.m_date->setDate(QDate(2025, 3, 14));
+        QCOMPARE(dlg.Day(), QStringLiteral("2025-03-14"));
+        QVERIFY2(dlg.m_count->text().isEmpty(), qPrintable(dlg.m_count->text()));
+        for (const char* bad : {"2001", "12a", ""}) {
+            dlg.m_count->setText(bad);
+            QVERIFY(!dlg.OdwCzytelni());
+        }
+        dlg.m_count->setText("0");
+        QVERIFY(dlg.OdwCzytelni());
+        QCOMPARE(ReadingRoomVisits::Load("2025-03-14"), 0);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void controllerOpensEachListOnce()
+    {
+        TestMessageBoxes boxes;
+        f.uds->Init();
+        QMdiArea area;
+        area.resize(1000, 700);
+        CUDSWindows& w = f.uds->Windows();
+        w.m_mdiArea = [&area] { return &area; };
+        f.uds->OpenOverdueReport();
+        f.uds->OpenOverdueReport();
+        f.uds->OpenReservationsList();
+        f.uds->OpenLoansReport();
+        f.uds->OpenBookCardsByNumber();
+        f.uds->OpenBookCardsByCatalogue();
+        QCOMPARE(area.subWindowList().size(), 5);
+        auto* overdue = qobject_cast<CLstKsi*>(w.m_overdueReport->widget());
+        QVERIFY(overdue);
+        QCOMPARE(overdue->m_Typ, 2);
+        QCOMPARE(qobject_cast<CLstKsi*>(w.m_reservationsList->widget())->m_Typ, 3);
+        overdue->OnClose();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w.m_overdueReport);
+        w.CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.m_mdiArea = nullptr;
+        QCOMPARE(boxes.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestBooksLists)
+#include "tst_bookslists.moc"

@@ -1,0 +1,314 @@
+// The loan card offscreen: a scripted session at the lending desk (reader found by barcode in the readers
+// list, three copies lent, one returned, the last lending undone, a return date changed), its count line,
+// views and marked returns.
+#include "CircFixture.h"
+#include "circulation/CCzyt.h"
+#include "circulation/CExtendLoanDlg.h"
+#include "circulation/CKarWyp.h"
+#include "circulation/CLoanCardData.h"
+#include "circulation/CLstCzyt.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+class TestLoanCard : public QObject {
+    Q_OBJECT
+    CircFixture f;
+
+    QString Today() const { return QDate::currentDate().toString("yyyy-MM-dd"); }
+    QString InDays(int d) const { return QDate::currentDate().addDays(d).toString("yyyy-MM-dd"); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(f.setUp());
+        f.settings.m_nReturnMode = 0;
+        f.settings.m_bWebOrders = 0;
+        f.settings.m_bSockets = 0;
+        QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + "/Korfin/VEY Lumetra/LOG");
+    }
+    void cleanup()
+    {
+        CLstCzyt::s_runLoanCard = nullptr;
+        g_runExtendLoanDialog = nullptr;
+        f.tearDown();
+    }
+
+    void countLine_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "Brak wypożyczeń";
+        QTest::newRow("1") << 1 << "Wypożyczona 1 pozycja";
+        QTest::newRow("3") << 3 << "Wypożyczone 3 pozycje";
+        QTest::newRow("5") << 5 << "Wypożyczonych 5 pozycji";
+        QTest::newRow("12") << 12 << "Wypożyczonych 12 pozycji";
+        QTest::newRow("21") << 21 << "Wypożyczonych 21 pozycji";
+        QTest::newRow("22") << 22 << "Wypożyczonych 22 pozycje";
+        QTest::newRow("30") << 30 << "Wypożyczonych 30 pozycji";
+        QTest::newRow("31") << 31 << "Wypożyczonych 31 pozycji";
+    }
+    void countLine()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        QCOMPARE(CLoanCardData::CountText(n), text);
+    }
+
+    void scriptedSession()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B", "R001");
+        f.copy("Lalka", 10, "A1");
+        f.copy("Potop", 11, "A2");
+        f.copy("Quo vadis", 12, "A3");
+        f.uds->Init();
+        bool ran = false;
+        CLstCzyt::s_runLoanCard = [&](QWidget* parent, int reader, CUDS* uds, const QString& code) {
+            ran = true;
+            QCOMPARE(reader, jan);
+            CKarWyp card(parent);
+            card.show();
+            card.m_readerId = reader;
+            card.m_uds = uds;
+            card.m_code = code;
+            card.OnInitDialog();
+            QVERIFY(card.windowTitle().startsWith("Nowak Jan [3B]"));
+            QCOMPARE(card.m_views->count(), 2); // web orders off
+            QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
+            QVERIFY(!card.m_term->isEnabled());
+            QVERIFY(!card.m_undo->isEnabled());
+            // An empty code box with no rows does nothing.
+            card.WypozZwrot();
+            QCOMPARE(boxes.count(), 0);
+
+            // Three copies: two barcodes scanned, one inventory number typed, each with Enter.
+            for (const char* code : {"A1", "A2", "12B"}) {
+                card.m_codeBox->setText(code);
+                QTest::keyClick(card.m_codeBox, Qt::Key_Return);
+                QVERIFY2(card.m_codeBox->text().isEmpty(), qPrintable(boxes.texts().join("|")));
+            }
+            QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 3);
+            QCOMPARE(card.m_grid->GetRowCount(), 3);
+            QCOMPARE(card.m_countLine->text(), QStringLiteral("Wypożyczone 3 pozycje"));
+            QVERIFY(card.m_term->isEnabled());
+            QVERIFY(card.m_undo->isEnabled());
+            // The last lent copy is the current row.
+            QCOMPARE(card.m_grid->GetCellText(0, card.m_grid->GetCurRow()).trimmed(), QStringLiteral("12B"));
+
+            // Return one by its barcode: its row is selected and the account asks.
+            boxes.queueAnswer(Vey::IDYES);
+            card.m_codeBox->setText("A2");
+            card.WypozZwrot();
+            QVERIFY(boxes.anyContains("na pewno jest oddawana pozycja"));
+            QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 2);
+            QCOMPARE(card.m_grid->GetRowCount(), 2);
+            QCOMPARE(card.m_countLine->text(), QStringLiteral("Wypożyczone 2 pozycje"));
+
+            // Undo the last lending.
+            boxes.queueAnswer(Vey::IDYES);
+            card.m_undo->click();
+            QVERIFY(!card.m_undo->isEnabled());
+            QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 1);
+            QCOMPARE(f.count("SELECT COUNT(*) FROM uWYPOZ JOIN ZASOB ON ZAS_ID=WOL_ID WHERE ZAS_BARCOD='A1'"), 1);
+            QCOMPARE(card.m_countLine->text(), QStringLiteral("Wypożyczona 1 pozycja"));
+
+            // Change the return date of the current row.
+            const QString newDate = InDays(40);
+            g_runExtendLoanDialog = [&](QDialog& d) {
+                auto& dlg = static_cast<CExtendLoanDlg&>(d);
+                dlg.m_resultDate = newDate;
+                dlg.m_daysAdded = 0;
+                return int(QDialog::Accepted);
+            };
+            card.m_term->click();
+            QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), newDate);
+            QCOMPARE(card.m_grid->GetCellText(4, card.m_grid->GetCurRow()).trimmed(), newDate);
+            // A date before today is refused.
+            g_runExtendLoanDialog = [&](QDialog& d) {
+                static_cast<CExtendLoanDlg&>(d).m_resultDate = InDays(-3);
+                return int(QDialog::Accepted);
+            };
+            card.ChangeReturnDate();
+            QVERIFY(boxes.anyContains("Termin zwrotu nie może być wcześniejszy od aktualnej daty."));
+            QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), newDate);
+
+            // The history view: the lending desk buttons go, the summary line comes.
+            card.SwitchView(1);
+            QVERIFY(card.m_codeBox->isHidden());
+            QVERIFY(card.m_term->isHidden());
+            QVERIFY(!card.m_summary->isHidden());
+            QVERIFY2(card.m_summary->text().startsWith("Wypożyczeń: "), qPrintable(card.m_summary->text()));
+            QVERIFY(card.m_summary->text().endsWith(" / 2"));
+            card.SwitchView(0);
+            QVERIFY(!card.m_codeBox->isHidden());
+        };
+        CLstCzyt list;
+        list.m_barcode->setText("R001");
+        list.OnBarcodeEnter();
+        QVERIFY(ran);
+    }
+
+    void codeOfAnotherReadersCopyStays()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int ewa = f.reader("Kowal", "Ewa", "3B");
+        f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        CCzyt other;
+        QVERIFY(other.Wypoz("A1", ewa));
+        CKarWyp card;
+        card.show();
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.m_codeBox->setText("A1");
+        card.WypozZwrot();
+        QCOMPARE(card.m_codeBox->text(), QStringLiteral("A1"));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(ewa)), 1);
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
+    }
+
+    void markedRowsExtendedAndReturned()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        const int b = f.copy("Potop", 11, "A2");
+        f.uds->Init();
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        QVERIFY(c.Wypoz("A2", jan));
+        // One loan due in 2 days, one in 20.
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(2)).arg(a)));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(20)).arg(b)));
+        QVERIFY(f.db->exec(QString("INSERT INTO uUPOM (CZ_ID, V) VALUES (%1, 1)").arg(jan)));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        // Set up before it is shown (as exec does): showing it reads the rows the grid has room for.
+        card.show();
+        QCOMPARE(card.m_grid->GetRowCount(), 2);
+        card.m_grid->MarkAllRows(true);
+        QCOMPARE(card.m_grid->MarkCount(), 2);
+        // Moving both back by 10 days leaves the earlier one unchanged.
+        g_runExtendLoanDialog = [&](QDialog& d) {
+            auto& dlg = static_cast<CExtendLoanDlg&>(d);
+            dlg.m_resultDate = InDays(30);
+            dlg.m_daysAdded = -10;
+            return int(QDialog::Accepted);
+        };
+        boxes.queueAnswer(Vey::IDYES);
+        card.ChangeReturnDate();
+        QVERIFY2(boxes.anyContains("Do 1 wybranej pozycji Terminu Zwrotu niezmienionoy"), qPrintable(boxes.texts().join("|")));
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(2));
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(b)), InDays(10));
+        QCOMPARE(f.count(QString("SELECT V FROM uUPOM WHERE CZ_ID=%1").arg(jan)), 0);
+        QCOMPARE(card.m_grid->MarkCount(), 0);
+
+        // Both marked and returned without a question per copy.
+        card.m_grid->MarkAllRows(true);
+        boxes.queueAnswer(Vey::IDYES);
+        card.WypozZwrot();
+        QVERIFY(boxes.anyContains("Czy na pewno chcesz zwrócić zaznaczone pozycje ?"));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
+        QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
+        QVERIFY(!card.m_term->isEnabled());
+    }
+
+    // Alternative return mode: the code scanned in the readers list is processed once the card shows; the
+    // photo is not shown at the opening and is gone after the code.
+    void openingCodeInAlternativeMode()
+    {
+        TestMessageBoxes boxes;
+        f.settings.m_nReturnMode = 1;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        QVERIFY(f.db->exec(QString("UPDATE uCZYTL SET FOTO=decode('%1', 'hex') WHERE ID=%2")
+                               .arg(QString::fromLatin1(png.toHex())).arg(jan)));
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.m_code = "10B";
+        card.OnInitDialog();
+        QVERIFY(!card.IsFotoShown());
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 1);
+        boxes.queueAnswer(Vey::IDYES);
+        card.show();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.anyContains("na pewno jest oddawana pozycja"), qPrintable(boxes.texts().join("|")));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
+        QVERIFY(!card.IsFotoShown());
+        QVERIFY(card.m_codeBox->text().isEmpty());
+        // Shown again: the code is not processed a second time.
+        card.hide();
+        card.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void reservedItemsAndPhoto()
+    {
+        TestMessageBoxes boxes;
+        f.settings.m_bWebOrders = 1;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '%3', 12)")
+                               .arg(jan).arg(a).arg(Today())));
+        QImage img(20, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        QVERIFY(f.db->exec(QString("UPDATE uCZYTL SET FOTO=decode('%1', 'hex') WHERE ID=%2")
+                               .arg(QString::fromLatin1(png.toHex())).arg(jan)));
+        CKarWyp card;
+        card.show();
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        QCOMPARE(card.m_views->count(), 4);
+        QVERIFY(card.IsFotoShown());
+        QCOMPARE(card.m_photo->pixmap().size(), QSize(20, 30));
+        // Any key hides the photo for the rest of this opening.
+        QTest::keyClick(card.m_grid, Qt::Key_Down);
+        QVERIFY(!card.IsFotoShown());
+        card.ShowFoto();
+        QVERIFY(!card.IsFotoShown());
+
+        QVERIFY(card.m_lendReserved->isEnabled());
+        card.SwitchView(2);
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+        QCOMPARE(card.m_grid->GetCellText(5, 0).trimmed(), QStringLiteral("Aktualne"));
+        card.SwitchView(0);
+        boxes.queueAnswer(Vey::IDYES);
+        card.m_lendReserved->click();
+        QVERIFY(boxes.anyContains("Czy na pewno chcesz wypożyczyć pozycje: \n\n(10B) ?"));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 1);
+        QCOMPARE(f.count(QString("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(jan)), 2);
+        QVERIFY(!card.m_lendReserved->isEnabled());
+        QVERIFY(card.m_undo->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestLoanCard)
+#include "tst_loancard.moc"
