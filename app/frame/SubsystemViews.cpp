@@ -16,6 +16,7 @@
 #include "MainFrameServices.h"
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
+#include "Z3950Wiring.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
                           setFactory);
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
     InstallCollection(setFactory);
+    InstallZ3950(DOC_Z3950_RESULTS, setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)
