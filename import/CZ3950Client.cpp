@@ -69,8 +69,9 @@ int CZ3950Client::Connect(const QString& host)
     const int error = ReadError();
     m_connected = error == 0;
     if (m_connected) {
+        // Only a character set this client asked for counts (a server may answer with one unasked).
         const char* negotiated = ZOOM_connection_option_get(m_connection, "negotiation-charset");
-        m_utf8Negotiated = negotiated && *negotiated;
+        m_utf8Negotiated = m_server == Patron && negotiated && *negotiated;
     }
     return error;
 }
