@@ -29,6 +29,7 @@ private slots:
     void slowDatabaseTimesOut();
     void refusedConnection();
     void reconnectingIsBounded();
+    void stopEndsReconnecting();
 
 private:
     QTemporaryDir m_dir;
@@ -223,6 +224,41 @@ void TestZ3950Client::reconnectingIsBounded()
     }
     QVERIFY(broken >= 1);
     QCOMPARE(connects, 1 + CZ3950Worker::MaxReconnects);
+}
+
+void TestZ3950Client::stopEndsReconnecting()
+{
+    Z3950TestServer own;
+    QVERIFY(own.Start(QStringLiteral("yaz-ztest"), {QStringLiteral("-T"), QStringLiteral("-l"), m_dir.filePath("ztest3.log")}));
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    worker.timeoutSeconds = 2;
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QSignalSpy status(&worker, &CZ3950Worker::status);
+    const qint64 pid = own.pid();
+    int seen = 0;
+    connect(
+        &worker, &CZ3950Worker::record, this,
+        [&seen, pid](const QString&, int, int) {
+            if (++seen == 20)
+                ::kill(pid_t(pid), SIGKILL);
+        },
+        Qt::DirectConnection);
+    // Stop comes while the link is broken: no reconnect follows.
+    connect(
+        &worker, &CZ3950Worker::status, this,
+        [&worker](const QString& text) {
+            if (text == QStringLiteral("Połączenie zerwane"))
+                worker.Stop();
+        },
+        Qt::DirectConnection);
+    QVERIFY(worker.Start(own.Host("Default"), QStringLiteral("@attr 1=4 300")));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    int connects = 0;
+    for (const QList<QVariant>& s : status)
+        connects += s.at(0).toString().startsWith(QStringLiteral("Łączę..."));
+    QCOMPARE(connects, 1);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("Pobrano: 20 / 300"));
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Client)
