@@ -37,6 +37,7 @@ private slots:
     void stopThenSaveExactlyThose();
     void closingWhileSearching();
     void newSearchAppends();
+    void takeHandsTheSelectedRecord();
 
 private:
     Z3950Search SearchFor(const QString& term) const;
@@ -252,6 +253,31 @@ void TestZ3950Window::newSearchAppends()
     QVERIFY(done.wait(20000));
     QCOMPARE(form.RecordCount(), 5);
     QCOMPARE(form.search().nationalDescription, QStringLiteral("Tytuł = \"3\", Tytuł = \"2\""));
+}
+
+void TestZ3950Window::takeHandsTheSelectedRecord()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    form.ApplySearch(SearchFor(QStringLiteral("2")), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.list()->headerItem()->text(3), QStringLiteral("Rok wyd."));
+    QStringList taken;
+    form.takeIntoEditor = [&taken](const QStringList& lines, int type) {
+        taken = lines;
+        QCOMPARE(type, 11);
+    };
+    QTreeWidgetItem* second = form.list()->topLevelItem(1);
+    form.list()->setCurrentItem(second);
+    QCOMPARE(second->text(1), form.Converter(1).Title());
+    form.OnTake();
+    QCOMPARE(taken, form.Converter(1).RecordLines());
+    QVERIFY(!taken.isEmpty());
+    // The edit gives its no-break spaces back as plain ones.
+    const QString card = form.Converter(1).CardLines().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QCOMPARE(form.preview()->toPlainText(), QString(card).replace(QChar(0xA0), QLatin1Char(' ')));
 }
 
 QTEST_MAIN(TestZ3950Window)
