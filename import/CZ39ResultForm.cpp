@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -121,6 +122,17 @@ void CZ39ResultForm::ApplySearch(const Z3950Search& search, int delayMs)
     m_timer->start(delayMs);
 }
 
+void CZ39ResultForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The results window opens maximised in the main window.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        QTimer::singleShot(0, sub, [sub] { sub->showMaximized(); });
+}
+
 bool CZ39ResultForm::Idle() const
 {
     for (const auto& w : m_workers)
@@ -147,7 +159,14 @@ void CZ39ResultForm::StartWorker(int server)
     auto& worker = m_workers[server];
     if (!worker) {
         worker = std::make_unique<CZ3950Worker>(CZ3950Client::Server(server));
-        connect(worker.get(), &CZ3950Worker::status, this, [this](const QString& text) { m_status->setText(text); });
+        connect(worker.get(), &CZ3950Worker::status, this, [this, server](const QString& text) {
+            // The ORPEG server's progress counts both servers' records and hits.
+            static const QString progress = QStringLiteral("Pobieram znalezione opisy: ");
+            if (server == CZ3950Client::Patron && text.startsWith(progress))
+                m_status->setText(progress + QStringLiteral("%1 / %2").arg(m_fetched[0] + m_fetched[1]).arg(m_hits[0] + m_hits[1]));
+            else
+                m_status->setText(text);
+        });
         connect(worker.get(), &CZ3950Worker::connectionError, this, [](const QString& text) { VeyMessageBox(text); });
         connect(worker.get(), &CZ3950Worker::record, this, [this, server](const QString& text, int fetched, int hits) {
             m_fetched[server] = fetched;

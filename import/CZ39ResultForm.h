@@ -72,6 +72,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void StartWorker(int server);
@@ -90,6 +91,7 @@ private:
     bool m_busy = false;
     bool m_mayClose = true;
     bool m_nationalFetched = false;
+    bool m_shown = false;
     std::unique_ptr<std::thread> m_saveThread;
 
     QTreeWidget* m_list;
