@@ -277,6 +277,9 @@ void CZ39ResultForm::OnSave()
 {
     if (!Idle() || m_saveThread)
         return;
+    // The save thread finds the bank connected: connecting may ask or report, which only this thread does.
+    if (connectBank && !connectBank())
+        return;
     m_busy = true;
     m_mayClose = false;
     for (QPushButton* b : {m_close, m_save, m_take, m_new, m_stop})

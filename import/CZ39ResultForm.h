@@ -37,6 +37,8 @@ public:
     std::function<void(const QStringList& recordLines, int documentType)> takeIntoEditor;
     // The query dialog for "Nowe": true on OK with the new search.
     std::function<bool(QWidget* parent, bool listEmpty, Z3950Search& search)> runQueryDialog;
+    // Connects the description bank on the window's thread before a save (empty: the bank as it is).
+    std::function<bool()> connectBank;
     // Seconds a Z39.50 call waits.
     int timeoutSeconds = 30;
 

@@ -67,6 +67,10 @@ void InstallZ3950(int resultsKind, const std::function<void(int kind, CDocTempla
     setFactory(resultsKind, [](const QString&) -> QWidget* {
         auto* form = new CZ39ResultForm();
         form->takeIntoEditor = TakeIntoEditor;
+        form->connectBank = [] {
+            CVEY2000App* app = CVEY2000App::Instance();
+            return app ? app->ConnectBank() : VeyApp().m_bankConnection.Open();
+        };
         form->runQueryDialog = [](QWidget* parent, bool listEmpty, Z3950Search& search) {
             return RunQueryDialog(parent, true, listEmpty, search);
         };
