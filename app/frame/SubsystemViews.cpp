@@ -17,6 +17,7 @@
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
 #include "RepositoryWiring.h"
+#include "Z3950Wiring.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
                           setFactory);
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
     InstallCollection(setFactory);
+    InstallZ3950(DOC_Z3950_RESULTS, setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -1,0 +1,144 @@
+#include "CZ3950Client.h"
+
+#include "ImportCodePage.h"
+
+#include <yaz/zoom.h>
+
+#include <QList>
+#include <QPair>
+
+CZ3950Client::CZ3950Client(Server server) : m_server(server) {}
+
+CZ3950Client::~CZ3950Client()
+{
+    Close();
+}
+
+QList<QPair<QByteArray, QByteArray>> CZ3950Client::Options(Server server)
+{
+    if (server == Patron)
+        return {{"count", "20"},
+                {"implementationName", "vavuzav"},
+                {"elementSetName", "B"},
+                {"lang", "pl"},
+                {"charset", "ISO-10646"},
+                {"preferredRecordSyntax", "USMARC"}};
+    // YAZ reads the bare name "marc" as the MARC attribute set, not a record syntax: MARC 21 is "USmarc".
+    return {{"count", "20"},
+            {"implementationName", "vavuzav"},
+            {"preferredRecordSyntax", "USmarc"},
+            {"elementSetName", "B"},
+            {"lang", "pl"}};
+}
+
+void CZ3950Client::Close()
+{
+    if (m_resultSet)
+        ZOOM_resultset_destroy(m_resultSet);
+    if (m_connection)
+        ZOOM_connection_destroy(m_connection);
+    if (m_options)
+        ZOOM_options_destroy(m_options);
+    m_resultSet = nullptr;
+    m_connection = nullptr;
+    m_options = nullptr;
+    m_connected = false;
+    m_utf8Negotiated = false;
+}
+
+int CZ3950Client::ReadError()
+{
+    const char* message = nullptr;
+    const char* info = nullptr;
+    m_lastError = m_connection ? ZOOM_connection_error(m_connection, &message, &info) : 0;
+    m_lastMessage = QString::fromUtf8(message ? message : "");
+    if (info && *info)
+        m_lastMessage += QStringLiteral(" (") + QString::fromUtf8(info) + QLatin1Char(')');
+    return m_lastError;
+}
+
+int CZ3950Client::Connect(const QString& host)
+{
+    Close();
+    m_options = ZOOM_options_create();
+    for (const auto& [name, value] : Options(m_server))
+        ZOOM_options_set(m_options, name.constData(), value.constData());
+    ZOOM_options_set(m_options, "timeout", QByteArray::number(timeoutSeconds).constData());
+    m_connection = ZOOM_connection_create(m_options);
+    ZOOM_connection_connect(m_connection, host.toUtf8().constData(), 0);
+    const int error = ReadError();
+    m_connected = error == 0;
+    if (m_connected) {
+        // Only a character set this client asked for counts (a server may answer with one unasked).
+        const char* negotiated = ZOOM_connection_option_get(m_connection, "negotiation-charset");
+        m_utf8Negotiated = m_server == Patron && negotiated && *negotiated;
+    }
+    return error;
+}
+
+int CZ3950Client::Search(const QString& pqf)
+{
+    if (m_resultSet) {
+        ZOOM_resultset_destroy(m_resultSet);
+        m_resultSet = nullptr;
+    }
+    if (!m_connection)
+        return 0;
+    ZOOM_query query = ZOOM_query_create();
+    // A query that does not parse is sent all the same: the server's error leaves 0 hits.
+    ZOOM_query_prefix(query, pqf.toUtf8().constData());
+    m_resultSet = ZOOM_connection_search(m_connection, query);
+    ZOOM_query_destroy(query);
+    if (ReadError() != 0)
+        return 0;
+    return int(ZOOM_resultset_size(m_resultSet));
+}
+
+std::optional<QString> CZ3950Client::Record(int position)
+{
+    if (!m_resultSet)
+        return std::nullopt;
+    ZOOM_record record = ZOOM_resultset_record(m_resultSet, size_t(position));
+    if (!record)
+        return std::nullopt;
+    int length = 0;
+    // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
+    // set sends UTF-8 but leaves leader/09 blank.
+    const char* spec = m_utf8Negotiated ? "render" : "render; charset=marc8,utf-8";
+    const char* text = ZOOM_record_get(record, spec, &length);
+    if (!text)
+        return QString();
+    return DecodeRendered(QByteArray(text, length));
+}
+
+QString CZ3950Client::ErrorText(int code, Server server)
+{
+    QString text;
+    switch (code) {
+    case 10004: text = QStringLiteral("Utracono połączenie"); break;
+    case 10005: text = QStringLiteral("Błąd inicjalizacji"); break;
+    case 10006: text = QStringLiteral("Błąd wewnętrzny"); break;
+    case 10007: text = QStringLiteral("Upłynął czas oczekiwania na połączenie"); break;
+    default: text = QStringLiteral("Błąd komunikacji"); break;
+    }
+    return server == Patron ? QStringLiteral("Patron - ") + text : text;
+}
+
+QString CZ3950Client::DecodeRendered(const QByteArray& utf8)
+{
+    return ImportCodePage::ToCp1250Repertoire(QString::fromUtf8(utf8).normalized(QString::NormalizationForm_C));
+}
+
+QString CZ3950Client::QuotePqf(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}

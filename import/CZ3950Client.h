@@ -1,0 +1,62 @@
+#pragma once
+// One Z39.50 server reached through YAZ's ZOOM client: its own option set (the national library server or
+// the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
+// rendered MARC line text. Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
+// the negotiated UTF-8, normalised to NFC and kept in the program's repertoire. Not thread-safe: one
+// thread uses one client.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+struct ZOOM_options_p;
+struct ZOOM_connection_p;
+struct ZOOM_resultset_p;
+
+class CZ3950Client {
+public:
+    enum Server { NationalLibrary = 0, Patron = 1 };
+
+    explicit CZ3950Client(Server server);
+    ~CZ3950Client();
+    CZ3950Client(const CZ3950Client&) = delete;
+    CZ3950Client& operator=(const CZ3950Client&) = delete;
+
+    // The option values of the server's option set, in the order they are set.
+    static QList<QPair<QByteArray, QByteArray>> Options(Server server);
+    // Connects to "address:port/database"; returns the ZOOM error code (0: connected).
+    int Connect(const QString& host);
+    // Searches; returns the hit count (0 after an error, whose code LastError keeps).
+    int Search(const QString& pqf);
+    // The record at a position from 0 decoded, or nothing when the link is broken.
+    std::optional<QString> Record(int position);
+    // Destroys the result set, the connection and the option set.
+    void Close();
+    bool IsConnected() const { return m_connected; }
+    int LastError() const { return m_lastError; }
+    QString LastMessage() const { return m_lastMessage; }
+
+    // Seconds a ZOOM call waits for the server (also bounds how long Stop may wait).
+    int timeoutSeconds = 30;
+
+    // The status text of a connection error: 10004 to 10007 their own, any other "Błąd komunikacji";
+    // preceded by "Patron - " for the ORPEG server.
+    static QString ErrorText(int code, Server server);
+    // Rendered bytes (UTF-8) as text: NFC, characters outside the program's repertoire as "?".
+    static QString DecodeRendered(const QByteArray& utf8);
+    // The user's text as one quoted PQF term: a double quote and a backslash are escaped.
+    static QString QuotePqf(const QString& text);
+
+private:
+    int ReadError();
+
+    Server m_server;
+    ZOOM_options_p* m_options = nullptr;
+    ZOOM_connection_p* m_connection = nullptr;
+    ZOOM_resultset_p* m_resultSet = nullptr;
+    bool m_connected = false;
+    bool m_utf8Negotiated = false;
+    int m_lastError = 0;
+    QString m_lastMessage;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Saving fetched Z39.50 records into the description bank under a new statement: "Z39.50 - " and the
+// date and time, the source and the query in its comment; every description gets a 001 line of its own
+// with a fresh GUID, then the record lines of its converter, through the import engine.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CSQLConnection;
+class ImportProgress;
+
+class CZ3950Saver {
+public:
+    struct Result {
+        int statementId = 0;
+        QString name;
+        int saved = 0;
+        int total = 0;
+    };
+
+    // Null: the application's bank connection (connected by connectBank when given).
+    CSQLConnection* bankConnection = nullptr;
+    std::function<bool()> connectBank;
+    // Where the engine's messages go (a save on a thread of its own shows them on the window's thread).
+    ImportProgress* messages = nullptr;
+
+    // The statement's comment: the source ("Biblioteka Narodowa" when the national library server
+    // fetched, else "Patron") and the query descriptions, cut to 100 characters.
+    static QString StatementNotes(bool national, const QString& queryDescription);
+    // The line "001  $a" with a new GUID in upper-case hexadecimal.
+    static QString IdentifierLine();
+
+    // records: the record lines of each converter in list order. progress(saved, total) after each.
+    Result Save(const QList<QStringList>& records, bool national, const QString& queryDescription,
+                const std::function<void(int, int)>& progress = {});
+};

@@ -1,0 +1,119 @@
+#include "CZ3950Worker.h"
+
+#include <chrono>
+
+CZ3950Worker::CZ3950Worker(CZ3950Client::Server server, QObject* parent) : QObject(parent), m_server(server) {}
+
+CZ3950Worker::~CZ3950Worker()
+{
+    Stop();
+    Wait();
+}
+
+bool CZ3950Worker::Start(const QString& host, const QString& pqf)
+{
+    if (m_running)
+        return false;
+    Wait();
+    m_stop = false;
+    m_running = true;
+    m_hits = 0;
+    m_fetched = 0;
+    m_thread = std::make_unique<std::thread>([this, host, pqf] { Run(host, pqf); });
+    return true;
+}
+
+void CZ3950Worker::Wait()
+{
+    if (m_thread && m_thread->joinable())
+        m_thread->join();
+    m_thread.reset();
+}
+
+bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const QString& pqf, bool again)
+{
+    if (m_server == CZ3950Client::NationalLibrary)
+        emit status(QStringLiteral("Łączę...   ") + host);
+    client.timeoutSeconds = timeoutSeconds;
+    const int error = client.Connect(host);
+    if (error != 0) {
+        const QString text = CZ3950Client::ErrorText(error, m_server);
+        emit status(text);
+        // A failed reconnect is only shown in the status line: the worker tries again or gives up.
+        if (!again)
+            emit connectionError(text);
+    } else {
+        emit status(QStringLiteral("Połączony"));
+    }
+    if (again && error != 0)
+        return false;
+    // The first search is sent all the same: after a connection error the hits become 0.
+    emit status(QStringLiteral("Szukam..."));
+    const int hits = client.Search(pqf);
+    if (const int searchError = client.LastError(); searchError != 0) {
+        const QString text = CZ3950Client::ErrorText(searchError, m_server);
+        emit status(text);
+        if (again)
+            return false;
+        // Errors of the link itself (a timeout, a lost connection) are shown like those of the connect.
+        if (error == 0 && searchError >= 10000 && searchError < 11000)
+            emit connectionError(text);
+    }
+    m_hits = hits;
+    return error == 0 && client.LastError() == 0;
+}
+
+int CZ3950Worker::FetchLoop(CZ3950Client& client)
+{
+    const int hits = m_hits;
+    emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(m_fetched.load()).arg(hits));
+    for (int position = m_fetched; position < hits; ++position) {
+        const std::optional<QString> text = client.Record(position);
+        if (!text) {
+            emit status(QStringLiteral("Połączenie zerwane"));
+            return 1;
+        }
+        ++m_fetched;
+        emit record(*text, m_fetched, hits);
+        emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(m_fetched.load()).arg(hits));
+        if (m_stop)
+            break;
+    }
+    emit status(QStringLiteral("Pobrano: %1 / %2").arg(m_fetched.load()).arg(hits));
+    return 0;
+}
+
+void CZ3950Worker::Run(QString host, QString pqf)
+{
+    CZ3950Client client(m_server);
+    SearchStep(client, host, pqf, false);
+    bool complete = true;
+    int attempts = 0;
+    for (;;) {
+        const int before = m_fetched;
+        if (FetchLoop(client) == 0)
+            break;
+        if (m_fetched > before)
+            attempts = 0;
+        // The link broke: search again and resume at the next record, a bounded number of times in a
+        // row, and never after Stop.
+        bool again = false;
+        while (!m_stop && attempts < MaxReconnects) {
+            ++attempts;
+            if (SearchStep(client, host, pqf, true)) {
+                again = true;
+                break;
+            }
+            for (int waited = 0; waited < 500 && !m_stop; waited += 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!again) {
+            complete = false;
+            emit status(QStringLiteral("Pobrano: %1 / %2").arg(m_fetched.load()).arg(m_hits.load()));
+            break;
+        }
+    }
+    client.Close();
+    m_running = false;
+    emit finished(complete, m_fetched, m_hits);
+}

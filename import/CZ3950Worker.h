@@ -1,0 +1,59 @@
+#pragma once
+// The search of one Z39.50 server on a thread of its own: connect, search, fetch every record found, and
+// after a broken link reconnect, search again and resume at the next record. Reconnecting is bounded
+// (MaxReconnects attempts in a row that fetch nothing) and Stop ends fetching and reconnecting alike.
+// The worker touches no widget: it reports through its signals, which reach the window's thread queued.
+
+#include "CZ3950Client.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class CZ3950Worker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxReconnects = 3;
+
+    explicit CZ3950Worker(CZ3950Client::Server server, QObject* parent = nullptr);
+    ~CZ3950Worker() override;
+
+    // Starts the thread; false while one still runs.
+    bool Start(const QString& host, const QString& pqf);
+    void Stop() { m_stop = true; }
+    bool StopRequested() const { return m_stop; }
+    bool Running() const { return m_running; }
+    // Waits for the thread to end.
+    void Wait();
+
+    CZ3950Client::Server server() const { return m_server; }
+    int timeoutSeconds = 30;
+    // Counts of the last run (read after finished).
+    int hits() const { return m_hits; }
+    int fetched() const { return m_fetched; }
+
+signals:
+    void status(const QString& text);
+    // A connection error: the text for the status line and the message box.
+    void connectionError(const QString& text);
+    void record(const QString& text, int fetched, int hits);
+    // The run ended: true when every record (or every one before Stop) was fetched.
+    void finished(bool complete, int fetched, int hits);
+
+private:
+    void Run(QString host, QString pqf);
+    // Connects and searches; again: a reconnect after a broken link (false when it failed).
+    bool SearchStep(CZ3950Client& client, const QString& host, const QString& pqf, bool again);
+    // 0: done, 1: the link broke.
+    int FetchLoop(CZ3950Client& client);
+
+    CZ3950Client::Server m_server;
+    std::unique_ptr<std::thread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_hits{0};
+    std::atomic<int> m_fetched{0};
+};

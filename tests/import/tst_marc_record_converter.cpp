@@ -1,0 +1,151 @@
+// The MARC 21 record converter: field list, elements, record lines and the catalogue card of rendered
+// records.
+#include "import/CMarcRecordConverter.h"
+
+#include <QtTest>
+
+class TestMarcRecordConverter : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldListAndRecordLines_data();
+    void fieldListAndRecordLines();
+    void elements();
+    void series();
+    void subjects();
+    void cardHeadingAndWrapping();
+    void cardOfABook();
+};
+
+void TestMarcRecordConverter::fieldListAndRecordLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("title and statement")
+        << QStringLiteral("245 10 $a Pan Tadeusz / $c Adam Mickiewicz.\n")
+        << QStringList{"245  aPan Tadeusz ", "245  cAdam Mickiewicz", "------"}
+        << QStringList{"245  $aPan Tadeusz  $cAdam Mickiewicz"};
+    QTest::newRow("leader and control fields are skipped")
+        << QStringLiteral("01234nam a2200277 i 4500\n001 xyz123\n008 990101s1999\n100 1  $a Kowalski, Jan.\n")
+        << QStringList{"100  aKowalski, Jan.", "------"} << QStringList{"100  $aKowalski, Jan."};
+    QTest::newRow("655 read as 650")
+        << QStringLiteral("655  4 $a Powieść\n") << QStringList{"650  aPowieść", "------"}
+        << QStringList{"650  $aPowieść"};
+    QTest::newRow("last field without a line feed")
+        << QStringLiteral("245 10 $a Żółw\n260    $a Łódź : $b Wyd.")
+        << QStringList{"245  aŻółw", "------", "260  aŁódź ", "260  bWyd"} << QStringList{"245  $aŻółw"};
+    QTest::newRow("bad subfield code drops the field")
+        << QStringLiteral("245 10 $A Title\n500    $a Uwaga.\n") << QStringList{"500  aUwaga", "------"}
+        << QStringList{"500  $aUwaga"};
+    QTest::newRow("doubled dollar") << QStringLiteral("020    $$a 83-01\n") << QStringList{"020  a83-01", "------"}
+                                    << QStringList{"020  $a83-01"};
+    QTest::newRow("no subfields at all") << QStringLiteral("00000nam\n001 abc\n") << QStringList{} << QStringList{};
+    QTest::newRow("carriage returns") << QStringLiteral("245 00 $a Tytuł\r\n")
+                                      << QStringList{"245  aTytuł", "------"} << QStringList{"245  $aTytuł"};
+}
+
+void TestMarcRecordConverter::fieldListAndRecordLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, lines);
+    CMarcRecordConverter c;
+    c.Convert(text);
+    QCOMPARE(c.FieldList(), fields);
+    QCOMPARE(c.RecordLines(), lines);
+}
+
+void TestMarcRecordConverter::elements()
+{
+    CMarcRecordConverter c;
+    c.Convert(QStringLiteral("020    $a 83-04-00001-X\n"
+                             "080    $a 821.162.1\n"
+                             "100 1  $a Sienkiewicz, Henryk $d 1846-1916.\n"
+                             "245 10 $a Quo vadis : $b powieść z czasów Nerona\n"
+                             "250    $a Wyd. 5.\n"
+                             "260    $a Warszawa : $b PIW, $c 1990.\n"
+                             "300    $a 520 s. ; $c 20 cm.\n"
+                             "500    $a Uwaga ogólna.\n"
+                             "700 1  $a Nowak, Anna.\n"
+                             "920    $a 83-04-00001-X\n"
+                             "920    $a 978-83-04-00001-2\n"));
+    QCOMPARE(c.Names(), (QStringList{"Sienkiewicz, Henryk", "Nowak, Anna."}));
+    QCOMPARE(c.Title(), QStringLiteral("Quo vadis "));
+    QCOMPARE(c.otherTitle, QStringLiteral("powieść z czasów Nerona"));
+    // With no 245 $c the last 100 subfield is the statement of responsibility.
+    QCOMPARE(c.responsibility, QStringLiteral("1846-1916."));
+    QCOMPARE(c.Publisher(), QStringLiteral("PIW"));
+    QCOMPARE(c.Year(), QStringLiteral("1990"));
+    QCOMPARE(c.place, QStringLiteral("Warszawa "));
+    QCOMPARE(c.extent, QStringLiteral("520 s. "));
+    QCOMPARE(c.dimensions, QStringLiteral("20 cm"));
+    QCOMPARE(c.edition, QStringLiteral("Wyd. 5"));
+    QCOMPARE(c.ukd, QStringLiteral("821.162.1"));
+    QCOMPARE(c.note, QStringLiteral("Uwaga ogólna"));
+    QCOMPARE(c.isbnText, QStringLiteral("83-04-00001-X. - 978-83-04-00001-2"));
+    // 100 and 700 keep their final full stop in the record lines.
+    QVERIFY(c.RecordLines().contains(QStringLiteral("100  $aSienkiewicz, Henryk $d1846-1916.")));
+    QVERIFY(c.RecordLines().contains(QStringLiteral("700  $aNowak, Anna.")));
+}
+
+void TestMarcRecordConverter::series()
+{
+    CMarcRecordConverter c;
+    c.Convert(QStringLiteral("440  0 $a Seria A ; $v 5\n440  0 $a Seria B\n"));
+    QCOMPARE(c.series, QStringLiteral("(Seria A ; 5)(Seria B)"));
+    c.Convert(QStringLiteral("440  0 $a A $v 5\n440  0 $a B\n440  0 $a C $x 1234-5678\n"));
+    QCOMPARE(c.series, QStringLiteral("((A; 5)(B))(C, 1234-5678)"));
+}
+
+void TestMarcRecordConverter::subjects()
+{
+    CMarcRecordConverter c;
+    c.Convert(QStringLiteral("650  4 $a Historia $x Polska $y 1918-1939\n655  4 $a Powieść.\n"));
+    QCOMPARE(c.Subjects(), (QStringList{"Historia - Polska - 1918-1939", "Powieść"}));
+}
+
+void TestMarcRecordConverter::cardHeadingAndWrapping()
+{
+    CMarcRecordConverter c;
+    const QString longName = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyzabcd Efghijkl"); // 40 characters
+    const QString longWord(60, QLatin1Char('w'));
+    c.Convert(QStringLiteral("100 1  $a ") + longName + QStringLiteral("\n245 10 $a ") + longWord + QLatin1Char('\n'));
+    const QStringList lines = c.GetCardText().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.at(0), longName.left(36) + QStringLiteral(" |"));
+    QCOMPARE(lines.at(1), QString(51, QLatin1Char('-')));
+    QVERIFY(lines.contains(QString(51, QLatin1Char('w'))));
+    for (const QString& line : lines)
+        QVERIFY2(line.size() <= 51, qPrintable(line));
+
+    // A heading's final full stop is dropped on the card only.
+    c.Convert(QStringLiteral("100 1  $a Kowalski, J.\n"));
+    QVERIFY(c.GetCardText().startsWith(QStringLiteral("Kowalski, J") + QString(25, QLatin1Char(' ')) + " |\r\n"));
+    QCOMPARE(c.RecordLines(), QStringList{"100  $aKowalski, J."});
+}
+
+void TestMarcRecordConverter::cardOfABook()
+{
+    CMarcRecordConverter c;
+    c.Convert(QStringLiteral("080    $a 821.162.1\n"
+                             "100 1  $a Żeromski, Stefan.\n"
+                             "245 10 $a Przedwiośnie / $c Stefan Żeromski.\n"
+                             "260    $a Kraków : $b Znak, $c 2001.\n"
+                             "300    $a 300 s.\n"
+                             "650  4 $a Literatura polska\n"
+                             "920    $a 83-7006-123-4\n"));
+    const QString card = c.GetCardText();
+    const QStringList lines = card.split(QStringLiteral("\r\n"));
+    QVERIFY(card.contains(QStringLiteral("Przedwiośnie  / Stefan Żeromski")));
+    QVERIFY(card.contains(QStringLiteral("Kraków  : Znak, 2001")));
+    QVERIFY(card.contains(QStringLiteral(".\u00A0- 300 s")));
+    QVERIFY(card.contains(QStringLiteral("83-7006-123-4")));
+    QVERIFY(card.contains(QStringLiteral("  Literatura polska")));
+    QCOMPARE(lines.at(lines.size() - 2), QString(51 - 9, QLatin1Char(' ')) + QStringLiteral("821.162.1"));
+    // Asking again gives the same card and leaves the record lines alone.
+    const QStringList recordLines = c.RecordLines();
+    QCOMPARE(c.GetCardText(), card);
+    QCOMPARE(c.RecordLines(), recordLines);
+}
+
+QTEST_GUILESS_MAIN(TestMarcRecordConverter)
+#include "tst_marc_record_converter.moc"

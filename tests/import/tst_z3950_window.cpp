@@ -1,0 +1,284 @@
+// The Z39.50 query dialog and results window: the ISBN check and the PQF queries, the servers offered
+// from SERVER, and the results window against yaz-ztest with the description bank of a fresh database:
+// no hits, Stop, closing while a search runs, "Nowe" appending, and "Zapisz" into a new statement.
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
+#include "import/CZ3950SearchDlg.h"
+#include "import/CZ39ResultForm.h"
+#include "import/Z3950Query.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+
+#include "Z3950TestServer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestZ3950Window : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void isbn_data();
+    void isbn();
+    void queries();
+    void offeredServers();
+    void dialogAsksAboutABadIsbn();
+    void noHits();
+    void stopThenSaveExactlyThose();
+    void closingWhileSearching();
+    void newSearchAppends();
+    void takeHandsTheSelectedRecord();
+
+private:
+    Z3950Search SearchFor(const QString& term) const;
+    QString S(const QString& sql) { return m_bank->scalar(sql); }
+
+    std::unique_ptr<TestDb::Fresh> m_main, m_bank;
+    QTemporaryDir m_dir;
+    Z3950TestServer m_server;
+};
+
+void TestZ3950Window::initTestCase()
+{
+    qRegisterMetaType<Z3950Search>();
+    m_main = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+    m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+    QVERIFY(m_main->ok() && m_bank->ok());
+    VeyApp().m_mainConnection.SetDSN(m_main->connectionString());
+    QVERIFY(VeyApp().m_mainConnection.Open());
+    VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
+    QVERIFY(VeyApp().m_bankConnection.Open());
+    if (QStandardPaths::findExecutable(QStringLiteral("yaz-ztest")).isEmpty())
+        QSKIP("yaz-ztest is not installed");
+    QVERIFY(m_server.Start(QStringLiteral("yaz-ztest"), {QStringLiteral("-l"), m_dir.filePath("ztest.log")}));
+}
+
+void TestZ3950Window::cleanupTestCase()
+{
+    VeyApp().m_mainConnection.Close();
+    VeyApp().m_bankConnection.Close();
+}
+
+void TestZ3950Window::isbn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normal");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("formatted");
+    QTest::newRow("hyphens") << "83-01-00000-7" << "8301000007" << true << "8-301-00000-7";
+    QTest::newRow("blanks and stops") << "83 01.00000 7" << "8301000007" << true << "8-301-00000-7";
+    QTest::newRow("check digit 0") << "0-00-000000-0" << "0000000000" << true << "0-000-00000-0";
+    QTest::newRow("check X") << "0-8044-2957-x" << "080442957x" << true << "0-804-42957-x";
+    QTest::newRow("wrong check") << "83-01-00000-1" << "8301000001" << false << "8-301-00000-1";
+    QTest::newRow("eight digits") << "12345678" << "12345678" << false << "";
+    QTest::newRow("13 with remark") << "978-83-01-00000-0 (oprawa)" << "9788301000000" << false << "978-8-301-00000-0";
+    QTest::newRow("13 valid") << "9788301000004 (oprawa)" << "9788301000004" << true << "978-8-301-00000-4";
+}
+
+void TestZ3950Window::isbn()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normal);
+    QFETCH(bool, valid);
+    QFETCH(QString, formatted);
+    QCOMPARE(Z3950Query::NormalizeIsbn(text), normal);
+    QCOMPARE(Z3950Query::IsValidIsbn(text), valid);
+    QCOMPARE(Z3950Query::FormatIsbn(text), formatted);
+}
+
+void TestZ3950Window::queries()
+{
+    Z3950Search s;
+    Z3950Query::Build(Z3950Query::Title, QStringLiteral("Pan \"Tadeusz\""), QStringLiteral("Biblioteka Narodowa"), s);
+    QCOMPARE(s.nationalQuery, QStringLiteral("@attr 1=4 \"Pan \\\"Tadeusz\\\"\""));
+    QCOMPARE(s.nationalDescription, QStringLiteral("Tytuł = \"Pan \"Tadeusz\"\""));
+    QCOMPARE(s.nationalSelected + s.orpegSelected, QStringLiteral("TN"));
+    Z3950Query::Build(Z3950Query::Author, QStringLiteral("Żeromski"), QStringLiteral("ORPEG"), s);
+    QCOMPARE(s.orpegQuery, QStringLiteral("@attr 1=1 \"Żeromski\""));
+    QCOMPARE(s.nationalSelected + s.orpegSelected, QStringLiteral("NT"));
+    Z3950Query::Build(Z3950Query::Isbn, QStringLiteral("83-01-00000-1"), QStringLiteral("x"), s);
+    QCOMPARE(s.nationalQuery, QStringLiteral("@attr 1=7 @or \"8301000001\" @attr 1=7 \"8-301-00000-1\""));
+    QCOMPARE(s.orpegQuery, QStringLiteral("@attr 1=7 \"8301000001\""));
+    QCOMPARE(s.nationalDescription, QStringLiteral("ISBN = \"8301000001\""));
+    QCOMPARE(s.nationalSelected + s.orpegSelected, QStringLiteral("NN"));
+    Z3950Query::Build(Z3950Query::Isbn, QStringLiteral("1234"), QStringLiteral("x"), s);
+    QCOMPARE(s.nationalQuery, QStringLiteral("@attr 1=7 \"1234\""));
+}
+
+void TestZ3950Window::offeredServers()
+{
+    QList<Z3950Query::ServerRow> rows;
+    QVERIFY(Z3950Query::LoadServers(&VeyApp().m_mainConnection, false, rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).name, QStringLiteral("Biblioteka Narodowa"));
+    QCOMPARE(rows.at(0).host, QStringLiteral("eu03.alma.exlibrisgroup.com:1921/48OMNIS_NLOP"));
+    rows.clear();
+    QVERIFY(Z3950Query::LoadServers(&VeyApp().m_mainConnection, true, rows));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).name, QStringLiteral("ORPEG"));
+
+    CZ3950SearchDlg dlg(&VeyApp().m_mainConnection, true);
+    dlg.show();
+    QCOMPARE(dlg.serverCombo()->count(), 2);
+    QCOMPARE(dlg.serverCombo()->currentText(), QStringLiteral("Biblioteka Narodowa"));
+    QCOMPARE(dlg.criterionCombo()->itemText(2), QStringLiteral("Tytuł"));
+    QVERIFY(dlg.removeBox()->isHidden());
+}
+
+void TestZ3950Window::dialogAsksAboutABadIsbn()
+{
+    TestMessageBoxes boxes;
+    CZ3950SearchDlg dlg(&VeyApp().m_mainConnection, false);
+    dlg.fromResults = true;
+    dlg.resultsEmpty = true;
+    dlg.show();
+    QVERIFY(!dlg.removeBox()->isHidden());
+    QVERIFY(!dlg.removeBox()->isEnabled());
+    dlg.textEdit()->setText(QStringLiteral("12345678"));
+    boxes.queueAnswer(Vey::IDNO);
+    QVERIFY(!dlg.BuildQuery());
+    QCOMPARE(boxes.texts(), QStringList{"Błędny numer ISBN, czy mimo to chcesz kontynuować szukanie?"});
+    boxes.queueAnswer(Vey::IDYES);
+    QVERIFY(dlg.BuildQuery());
+    QCOMPARE(dlg.search().nationalQuery, QStringLiteral("@attr 1=7 \"12345678\""));
+    QCOMPARE(dlg.search().nationalSelected, QStringLiteral("T"));
+}
+
+Z3950Search TestZ3950Window::SearchFor(const QString& term) const
+{
+    Z3950Search s;
+    Z3950Query::Build(Z3950Query::Title, term, QStringLiteral("Biblioteka Narodowa"), s);
+    s.nationalQuery = QStringLiteral("@attr 1=4 ") + term; // yaz-ztest: a leading number is the hit count
+    s.nationalHost = m_server.Host(QStringLiteral("Default"));
+    return s;
+}
+
+void TestZ3950Window::noHits()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    form.ApplySearch(SearchFor(QStringLiteral("0")), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.statusLabel()->text(), QStringLiteral("Pobrano: 0 / 0"));
+    QVERIFY(!form.saveButton()->isEnabled());
+    QVERIFY(!form.takeButton()->isEnabled());
+    QVERIFY(form.newButton()->isEnabled());
+    QCOMPARE(boxes.count(), 0);
+}
+
+void TestZ3950Window::stopThenSaveExactlyThose()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    form.ApplySearch(SearchFor(QStringLiteral("400")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(form.RecordCount() >= 2, 20000);
+    QVERIFY(form.stopButton()->isEnabled());
+    form.OnStop();
+    QCOMPARE(form.statusLabel()->text(), QStringLiteral("Zatrzymuję serwis..."));
+    QVERIFY(done.wait(20000));
+    const int count = form.RecordCount();
+    QVERIFY(count >= 2 && count < 400);
+    QCOMPARE(form.list()->topLevelItemCount(), count);
+    QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: %1").arg(count));
+    form.list()->setCurrentItem(form.list()->topLevelItem(0));
+    QVERIFY(form.preview()->toPlainText().contains(QString(51, QLatin1Char('-'))));
+
+    QVERIFY(form.saveButton()->isEnabled());
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    const int statementId = saved.at(0).at(0).toInt();
+    QVERIFY(statementId > 0);
+    QCOMPARE(S(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)).toInt(), count);
+    QCOMPARE(S(QStringLiteral("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = %1").arg(statementId)),
+             QStringLiteral("Źródło: Biblioteka Narodowa; Zapytanie: Tytuł = \"400\""));
+    QVERIFY(S(QStringLiteral("SELECT ZST_NAZWA FROM ZESTAW WHERE ZST_ID = %1").arg(statementId)).startsWith("Z39.50 - "));
+    // Every description has a number of its own (a fresh GUID).
+    QCOMPARE(S("SELECT count(DISTINCT OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER ~ '^[0-9A-F]{8}-[0-9A-F]{4}-'").toInt(), count);
+    QCOMPARE(form.RecordCount(), 0);
+    QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: 0"));
+    QVERIFY(!form.saveButton()->isEnabled());
+    QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: Z39.50 - ")));
+}
+
+void TestZ3950Window::closingWhileSearching()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.timeoutSeconds = 2;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    Z3950Search s = SearchFor(QStringLiteral("10"));
+    s.nationalHost = m_server.Host(QStringLiteral("Slow5"));
+    form.ApplySearch(s, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Idle(), 5000);
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    QVERIFY(boxes.anyContains(QStringLiteral("Najpierw należy zatrzymać wyszukiwanie")));
+    QVERIFY(done.wait(20000));
+    QVERIFY(boxes.anyContains(QStringLiteral("Upłynął czas oczekiwania na połączenie")));
+    QVERIFY(form.close());
+}
+
+void TestZ3950Window::newSearchAppends()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    form.ApplySearch(SearchFor(QStringLiteral("3")), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 3);
+    form.runQueryDialog = [this](QWidget*, bool listEmpty, Z3950Search& next) {
+        [&] { QVERIFY(!listEmpty); }();
+        next = SearchFor(QStringLiteral("2"));
+        next.removePrevious = false;
+        return true;
+    };
+    form.OnNew();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 5);
+    QCOMPARE(form.search().nationalDescription, QStringLiteral("Tytuł = \"3\", Tytuł = \"2\""));
+}
+
+void TestZ3950Window::takeHandsTheSelectedRecord()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    form.ApplySearch(SearchFor(QStringLiteral("2")), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.list()->headerItem()->text(3), QStringLiteral("Rok wyd."));
+    QStringList taken;
+    form.takeIntoEditor = [&taken](const QStringList& lines, int type) {
+        taken = lines;
+        QCOMPARE(type, 11);
+    };
+    QTreeWidgetItem* second = form.list()->topLevelItem(1);
+    form.list()->setCurrentItem(second);
+    QCOMPARE(second->text(1), form.Converter(1).Title());
+    form.OnTake();
+    QCOMPARE(taken, form.Converter(1).RecordLines());
+    QVERIFY(!taken.isEmpty());
+    // The edit gives its no-break spaces back as plain ones.
+    const QString card = form.Converter(1).CardLines().join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QCOMPARE(form.preview()->toPlainText(), QString(card).replace(QChar(0xA0), QLatin1Char(' ')));
+}
+
+QTEST_MAIN(TestZ3950Window)
+#include "tst_z3950_window.moc"
