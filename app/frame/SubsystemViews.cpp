@@ -16,6 +16,7 @@
 #include "MainFrameServices.h"
 #include "StatementWiring.h"
 #include "StatisticsWiring.h"
+#include "StocktakingWiring.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
                           setFactory);
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
     InstallCollection(setFactory);
+    InstallStocktaking(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)
