@@ -264,10 +264,7 @@ void CSkontrumInwForm::MarkFromEdit()
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return;
     Stocktaking::MarkResult result = Stocktaking::MarkResult::Error;
-    if (kind == 1)
-        Stocktaking::MarkByInventoryNumber(c, id, text.toInt(), BookId(), &result);
-    else
-        Stocktaking::MarkByBarcode(c, id, text, BookId(), &result);
+    Stocktaking::MarkByInventoryNumber(c, id, entry.inventoryNumber, entry.bookId, &result);
     if (result == Stocktaking::MarkResult::Closed) {
         // Closed at another workstation meanwhile: the mark is refused.
         VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));

@@ -248,15 +248,23 @@ QString NormalizeCode(const QString& text, const QString& letterMark)
     return code;
 }
 
+// A barcode is looked up through the copies' barcode index first (the entry of a copy whose barcode is
+// unchanged since the start); only a barcode not found that way is searched among all the entries.
 int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
 {
     QList<QStringList> rows;
     BoundStatement st(connection);
-    st.Int(holdingCheckId).Text(text).Int(holdingCheckId).Text(text);
-    if (!st.Run(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = ? "
-                               "AND CAST(inventorynumber AS varchar(12)) = ?) THEN 1 "
+    st.Int(IsDigits(text) ? text.toInt() : -1).Int(holdingCheckId);
+    st.Text(text).Int(holdingCheckId).Text(text);
+    st.Int(holdingCheckId).Text(text);
+    if (!st.Run(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKINVBOOK i JOIN HOLDINGCHECKENTRY e "
+                               "ON e.holdingcheckid = i.holdingcheckid AND e.inventorybookid = i.inventorybookid "
+                               "AND e.inventorynumber = ? WHERE i.holdingcheckid = ?) THEN 1 "
+                               "WHEN EXISTS (SELECT 1 FROM ZASOB z JOIN HOLDINGCHECKENTRY e ON e.inventorybookid = z.ZAS_KSINW_ID "
+                               "AND e.inventorynumber = z.ZAS_NRI WHERE z.ZAS_BARCOD = CAST(? AS citext) AND e.holdingcheckid = ? "
+                               "AND e.barcode = CAST(? AS citext)) THEN 2 "
                                "WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = ? AND barcode <> '' "
-                               "AND barcode = ?) THEN 2 ELSE 0 END"),
+                               "AND barcode = CAST(? AS citext)) THEN 2 ELSE 0 END"),
                 &rows) ||
         rows.isEmpty())
         return -1;
@@ -278,17 +286,40 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
         where = QStringLiteral("inventorynumber = ? AND inventorybookid = ?");
         st.Int(text.toInt()).Int(bookId);
     } else if (mode == 3) {
-        where = QStringLiteral("barcode = ? AND inventorybookid = ?");
+        where = QStringLiteral("barcode = CAST(? AS citext) AND inventorybookid = ?");
         st.Text(text).Int(bookId);
     } else {
-        where = QStringLiteral("barcode = ?");
+        where = QStringLiteral("barcode = CAST(? AS citext)");
         st.Text(text);
     }
+    const QString select = QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber, "
+                                          "inventorybookid FROM SK_LISTA_2 WHERE holdingcheckid = ? AND %1 %2 ORDER BY status LIMIT 1");
     QList<QStringList> rows;
-    if (!st.Run(QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber "
-                               "FROM SK_LISTA_2 WHERE holdingcheckid = ? AND %1 ORDER BY status LIMIT 1")
-                    .arg(where),
-                &rows)) {
+    bool ran = true;
+    if (mode != 2) {
+        // The copies with this barcode through their index, then each one's entry through the entries'
+        // index: no scan of the entries while the barcode is the copy's own.
+        QList<QStringList> copies;
+        BoundStatement lookup(connection);
+        lookup.Text(text);
+        if (mode == 3)
+            lookup.Int(bookId);
+        ran = lookup.Run(QStringLiteral("SELECT ZAS_KSINW_ID, ZAS_NRI FROM ZASOB WHERE ZAS_BARCOD = CAST(? AS citext) %1")
+                             .arg(mode == 3 ? QStringLiteral("AND ZAS_KSINW_ID = ?") : QString()),
+                         &copies);
+        for (const QStringList& copy : copies) {
+            if (!ran || !rows.isEmpty())
+                break;
+            BoundStatement fast(connection);
+            fast.Int(holdingCheckId).Int(copy.value(0).toInt()).Int(copy.value(1).toInt()).Text(text);
+            ran = fast.Run(select.arg(QStringLiteral("inventorybookid = ? AND inventorynumber = ? AND barcode = CAST(? AS citext)"),
+                                      QString()),
+                           &rows);
+        }
+    }
+    if (ran && rows.isEmpty())
+        ran = st.Run(select.arg(where, QString()), &rows);
+    if (!ran) {
         if (ok)
             *ok = false;
         return info;
@@ -299,6 +330,7 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
     info.found = true;
     info.status = r.value(5).toInt();
     info.inventoryNumber = r.value(6).toInt();
+    info.bookId = r.value(7).toInt();
     info.description = QStringLiteral("Nr inwentarzowy: %1\nAutor/hasło: '%2'\nTytuł: '%3'\nOzn. tomu: '%4'\nKod kreskowy: '%5'\n")
                            .arg(r.value(0), r.value(1), r.value(2), r.value(3), r.value(4));
     return info;
@@ -354,9 +386,9 @@ bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString
     st.Int(holdingCheckId).Text(barcode);
     if (bookId >= 1) {
         st.Int(bookId);
-        return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = ? AND e.inventorybookid = ?"), st, result);
+        return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext) AND e.inventorybookid = ?"), st, result);
     }
-    return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = ?"), st, result);
+    return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext)"), st, result);
 }
 
 MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
@@ -394,10 +426,8 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
         break;
     }
     MarkResult result = MarkResult::Error;
-    if (kind == 1)
-        MarkByInventoryNumber(connection, holdingCheckId, text.toInt(), bookId, &result);
-    else
-        MarkByBarcode(connection, holdingCheckId, text, bookId, &result);
+    // The entry looked up is the one marked: by its inventory number in the book.
+    MarkByInventoryNumber(connection, holdingCheckId, info.inventoryNumber, info.bookId, &result);
     // Found by another workstation between the look-up and the marking.
     if (result == MarkResult::NotFound)
         result = MarkResult::AlreadyFound;

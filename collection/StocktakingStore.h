@@ -69,6 +69,7 @@ struct EntryInfo {
     bool found = false;
     int status = 0;
     int inventoryNumber = 0;
+    int bookId = 0;
     QString description; // "Nr inwentarzowy: ...\nAutor/hasło: '...'..."
 };
 // mode 2: inventory number in the book; 3: barcode in the book; 4: barcode in any book. ok false when the
