@@ -1,6 +1,8 @@
 #include "CSkontrumInwForm.h"
 
 #include "CStocktakingFinishDlg.h"
+#include "CStocktakingMarkDlg.h"
+#include "StocktakingState.h"
 #include "StocktakingStore.h"
 
 #include "db/AppContext.h"
@@ -8,6 +10,7 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,6 +51,7 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     m_reportKind->addItems({QStringLiteral("Lista braków"), QStringLiteral("Lista zainwentaryzowanych"),
                             QStringLiteral("Lista niepodlegających")});
     m_markButton = new QPushButton(QStringLiteral("&Usuń"), this);
+    m_runButton = new QPushButton(QStringLiteral("&Inw."), this);
     m_infoButton = new QPushButton(QStringLiteral("I&nfo"), this);
     m_finishButton = new QPushButton(QStringLiteral("Za&kończ"), this);
     m_closeButton = new QPushButton(QStringLiteral("&Zamknij"), this);
@@ -55,6 +59,7 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     top->addWidget(m_book, 1);
     top->addWidget(m_reportKind);
     top->addWidget(m_markButton);
+    top->addWidget(m_runButton);
     top->addWidget(m_infoButton);
     top->addWidget(m_finishButton);
     layout->addLayout(top);
@@ -74,6 +79,7 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     connect(m_book, &QComboBox::activated, this, [this](int i) { SelectBook(i); });
     connect(m_reportKind, &QComboBox::activated, this, [this](int) { SetupList(); });
     connect(m_markButton, &QPushButton::clicked, this, [this] { MarkCurrentRow(); });
+    connect(m_runButton, &QPushButton::clicked, this, [this] { RunMarkDialog(); });
     connect(m_infoButton, &QPushButton::clicked, this, [this] { ShowInfo(); });
     connect(m_finishButton, &QPushButton::clicked, this, [this] { RunClose(); });
     connect(m_closeButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
@@ -201,6 +207,8 @@ void CSkontrumInwForm::Layout()
     const bool rows = m_grid->rowCount() > 0;
     m_code->setVisible(mode == 0);
     m_markButton->setVisible(mode == 0);
+    m_runButton->setVisible(mode == 0);
+    m_runButton->setEnabled(mode == 0 && rows);
     m_finishButton->setVisible(mode == 1);
     m_reportKind->setVisible(mode == 2 && !m_doc->IsLegacy());
     m_code->setEnabled(mode == 0 && rows);
@@ -405,4 +413,26 @@ void CSkontrumInwForm::CloseWindow()
         sub->close();
     else
         close();
+}
+
+void CSkontrumInwForm::RunMarkDialog()
+{
+    if (m_doc->IsLegacy()) {
+        VeyMessageBox(QString::fromUtf8(kLegacyRefusal), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    if (StocktakingState::GetParamInt(*m_doc->Connection()) == 0) {
+        VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
+        SetStocktakingOpen(0);
+        CloseWindow();
+        return;
+    }
+    const QString initial = m_grid->currentRow() >= 0 ? m_grid->item(m_grid->currentRow(), 0)->data(Qt::UserRole).toString() : QString();
+    CStocktakingMarkDlg dlg(this, m_doc.get(), m_doc->IsLegacy(), true, initial, m_book->currentIndex(), m_marks);
+    dlg.m_afterMark = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* form = qobject_cast<CSkontrumInwForm*>(w))
+                form->Refresh();
+    };
+    dlg.exec();
 }

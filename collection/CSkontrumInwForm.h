@@ -32,6 +32,8 @@ public:
     void MarkFromEdit();
     // "&Usuń": marks the current row found.
     void MarkCurrentRow();
+    // "&Inw.": the mark dialog for a run of scans.
+    void RunMarkDialog();
     // "Za&kończ": the finish dialog, then the close.
     void RunClose();
     // Re-reads the list; moves on to the next book, or to the close, when nothing is left.
@@ -45,6 +47,7 @@ public:
     QComboBox* m_reportKind = nullptr;
     QTableWidget* m_grid = nullptr;
     QPushButton* m_markButton = nullptr;
+    QPushButton* m_runButton = nullptr;
     QPushButton* m_infoButton = nullptr;
     QPushButton* m_finishButton = nullptr;
     QPushButton* m_closeButton = nullptr;

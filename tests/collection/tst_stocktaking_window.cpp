@@ -6,6 +6,7 @@
 
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingFinishDlg.h"
+#include "collection/CStocktakingMarkDlg.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "collection/StocktakingStore.h"
 #include "db/SqlStatement.h"
@@ -160,6 +161,53 @@ private slots:
         QCOMPARE(Q("SELECT status || ' ' || endnote FROM HOLDINGCHECK"), QStringLiteral("1 Wszystko 'jest'"));
         QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14"), QStringLiteral("0"));
         QCOMPARE(form.Document().m_nCurGrid, 2);
+    }
+
+    void markDialogRunOfScans()
+    {
+        AddCopies(m_bookB, 4, 4);
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_BARCOD = 'WSP' WHERE ZAS_NRI IN (2, 3); UPDATE ZASOB SET ZAS_BARCOD = 'K4' WHERE ZAS_NRI = 4"));
+        Stocktaking::StartRequest r;
+        r.startDate = "2026-12-01";
+        r.books = {MainBook(), m_bookB};
+        QVERIFY(Stocktaking::Start(Conn(), r).Started());
+        TestMessageBoxes boxes;
+        CSkontrumInwDoc doc(Conn());
+        doc.OnNewDocument();
+        CStocktakingMarkDlg dlg(nullptr, &doc, false, false, QString(), 0, {QString(), QStringLiteral("B")});
+        int refreshed = 0;
+        dlg.m_afterMark = [&] { ++refreshed; };
+        // Without confirmation: no question, marked at once, the field emptied.
+        dlg.m_code->setText("1");
+        dlg.OnMark();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(refreshed, 1);
+        QVERIFY(dlg.m_code->text().isEmpty());
+        // Enter on an empty field does nothing; the same copy twice is reported.
+        dlg.OnMark();
+        QCOMPARE(boxes.count(), 0);
+        dlg.m_code->setText("k1");
+        dlg.OnMark();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Egzemplarz został już zainwentaryzowany.")});
+        // A barcode of another book: missing from the selected one, found in every book with the box set;
+        // shared by two copies, both are marked.
+        boxes.clear();
+        dlg.m_code->setText("k4");
+        dlg.OnMark();
+        QVERIFY(boxes.anyContains(QStringLiteral("nie ma numeru zasobu o kodzie kreskowym K4")));
+        dlg.m_anyBook->setChecked(true);
+        dlg.m_code->setText("k4");
+        dlg.OnMark();
+        dlg.m_code->setText("wsp");
+        dlg.OnMark();
+        QCOMPARE(Q("SELECT string_agg(inventorynumber || ':' || status, ',' ORDER BY inventorynumber) FROM HOLDINGCHECKENTRY"),
+                 QStringLiteral("1:3,2:3,3:3,4:3"));
+        // Closed at another workstation: noticed before the next marking.
+        QVERIFY(m_db->exec("UPDATE HOLDINGCHECK SET status = 1; UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14"));
+        boxes.clear();
+        dlg.m_code->setText("1");
+        dlg.OnMark();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Skontrum zostało zakończone")});
     }
 };
 
