@@ -87,8 +87,11 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
         return;
 
     const int mode = m_doc->m_nCurGrid;
-    if (mode != 2)
-        m_doc->FindActiveStocktaking();
+    // No open stocktaking to mark or close: no window.
+    if (mode != 2 && m_doc->FindActiveStocktaking() <= 0) {
+        m_valid = false;
+        return;
+    }
     if (FillBooks() && mode == 0) {
         // The first book with something left to find.
         int chosen = 0;

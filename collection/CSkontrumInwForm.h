@@ -21,7 +21,9 @@ class QTableWidget;
 class CSkontrumInwForm : public QWidget {
     Q_OBJECT
 public:
-    // documentName: "" a new document (marking), else the mode as text. The caller checks IsValid().
+    // documentName: "" a new document (marking), else the mode as text. The caller checks IsValid(): false
+    // for a mode outside 0..2, for marking or closing while no stocktaking is open, and for reports while
+    // there is no stocktaking.
     explicit CSkontrumInwForm(const QString& documentName, CSQLConnection* connection = nullptr, QWidget* parent = nullptr);
     ~CSkontrumInwForm() override;
 
