@@ -7,7 +7,7 @@
 
 namespace {
 
-// The statement procedures have one source: the schema script of a new database (sql/vey2000.sql,
+// The statement and stocktaking procedures have one source: the schema script of a new database (sql/vey2000.sql,
 // built into the library). A step installs exactly the text a new database gets, as CREATE OR REPLACE.
 QString ScriptFunction(const QString& name)
 {
@@ -28,132 +28,6 @@ QString ScriptFunction(const QString& name)
     return QStringLiteral("CREATE OR REPLACE") + text.mid(int(qstrlen("CREATE")));
 }
 
-// The stocktaking procedures of the old storage in the form this version leaves; the main program
-// replaces vey_skontrum_init, vey_skontrum_end and vey_skontrum_del in later versions.
-const char* const kSkontrumInit = R"SQL(CREATE FUNCTION vey_skontrum_init(data varchar, uwagi varchar, par1 varchar, par2 varchar, OUT res integer)
-LANGUAGE plpgsql
-AS $$
-DECLARE
-    new_id integer;
-    books integer[];
-    ways integer[];
-BEGIN
-    IF EXISTS (SELECT 1 FROM SKONTRUM_INFO WHERE SKI_STATUS > 0) THEN
-        res := 10;
-        RETURN;
-    END IF;
-    BEGIN
-        books := CASE WHEN btrim(COALESCE(par1, '')) = '' THEN '{}' ELSE string_to_array(replace(par1, ' ', ''), ',')::integer[] END;
-        ways := CASE WHEN btrim(COALESCE(par2, '')) = '' THEN '{}' ELSE string_to_array(replace(par2, ' ', ''), ',')::integer[] END;
-        INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_UWAGI_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES (data, uwagi, par1, 2);
-        SELECT max(SKI_ID) INTO new_id FROM SKONTRUM_INFO;
-        UPDATE PARAM SET PAR_INT = new_id, PAR_CHR = 'aktualne skontrum' WHERE PAR_ID = 14;
-        INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB)
-        SELECT new_id, z.ZAS_ID, 0
-          FROM ZASOB z
-          JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID
-         WHERE z.ZKS_UB_ID IS NULL
-           AND NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID)
-           AND (o.OPIS_TYP < 60 OR o.OPIS_TYP > 80)
-           AND (cardinality(books) = 0 OR z.ZAS_KSINW_ID = ANY (books))
-           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways));
-        res := 0;
-    EXCEPTION WHEN OTHERS THEN
-        res := 9;
-    END;
-END
-$$)SQL";
-
-const char* const kSkontrumEnd = R"SQL(CREATE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) RETURNS integer
-LANGUAGE plpgsql
-AS $$
-DECLARE
-    cur integer;
-BEGIN
-    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1;
-    IF cur IS NULL OR cur <= 0 THEN
-        RAISE NOTICE 'Nie ma aktywnego skontrum w bazie';
-        RETURN 1;
-    END IF;
-    BEGIN
-        UPDATE SKONTRUM SET SK_UB = CASE SK_UB WHEN 1 THEN 2 WHEN 0 THEN 1 END WHERE SK_SKI_ID = cur AND SK_UB IN (0, 1);
-        UPDATE SKONTRUM_INFO SET SKI_STATUS = 0, SKI_DATA_STOP = data_stop, SKI_UWAGI_STOP = uwagi_stop WHERE SKI_ID = cur;
-        UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14;
-    EXCEPTION WHEN OTHERS THEN
-        RAISE NOTICE 'blad2';
-        RETURN 1;
-    END;
-    RETURN 0;
-END
-$$)SQL";
-
-const char* const kSkontrumUnend = R"SQL(CREATE FUNCTION vey_skontrum_unend() RETURNS integer
-LANGUAGE plpgsql
-AS $$
-DECLARE
-    last_id integer;
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM SKONTRUM_INFO) THEN
-        RAISE NOTICE 'brak skontrum w bazie';
-        RETURN 2;
-    END IF;
-    IF COALESCE((SELECT max(PAR_INT) FROM PARAM WHERE PAR_ID = 14), 0) > 0 THEN
-        RAISE NOTICE 'w bazie jest już otwarte skontrum';
-        RETURN 3;
-    END IF;
-    BEGIN
-        SELECT max(SKI_ID) INTO last_id FROM SKONTRUM_INFO;
-        UPDATE PARAM SET PAR_INT = last_id WHERE PAR_ID = 14;
-        UPDATE SKONTRUM SET SK_UB = CASE SK_UB WHEN 1 THEN 0 WHEN 2 THEN 1 END WHERE SK_SKI_ID = last_id AND SK_UB IN (1, 2);
-        UPDATE SKONTRUM_INFO SET SKI_UWAGI_STOP = NULL, SKI_DATA_STOP = NULL, SKI_STATUS = 2 WHERE SKI_ID = last_id;
-    EXCEPTION WHEN OTHERS THEN
-        RETURN 1;
-    END;
-    RETURN 0;
-END
-$$)SQL";
-
-const char* const kSkontrumDel = R"SQL(CREATE FUNCTION vey_skontrum_del(typid integer, id integer, zasksinwid integer) RETURNS integer
-LANGUAGE plpgsql
-AS $$
-DECLARE
-    cur integer;
-BEGIN
-    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1;
-    IF cur IS NULL OR cur <= 0 THEN
-        RAISE NOTICE 'W bazie nie ma aktywnego skontrum.';
-        RETURN 2;
-    END IF;
-    IF typid = 1 THEN
-        DELETE FROM SKONTRUM WHERE SK_SKI_ID = cur AND SK_ZAS_ID = vey_skontrum_del.id;
-        IF NOT FOUND THEN
-            RAISE NOTICE 'Nie ma tego zasobu w aktualnym skontrum.';
-            RETURN 1;
-        END IF;
-    ELSIF typid = 2 THEN
-        DELETE FROM SKONTRUM s USING ZASOB z
-         WHERE s.SK_SKI_ID = cur AND s.SK_ZAS_ID = z.ZAS_ID AND z.ZAS_NRI = vey_skontrum_del.id AND z.ZAS_KSINW_ID = zasksinwid;
-        IF NOT FOUND THEN
-            RAISE NOTICE 'W danej księdze inwentarzowej nie ma takiego numeru inwentarzowego.';
-            RETURN 3;
-        END IF;
-    END IF;
-    RETURN 0;
-END
-$$)SQL";
-
-const char* const kSkontrumInwdel = R"SQL(CREATE FUNCTION vey_skontrum_inwdel(zasid integer, skiid integer) RETURNS integer
-LANGUAGE plpgsql
-AS $$
-BEGIN
-    DELETE FROM SKONTRUM WHERE SK_ZAS_ID = zasid AND SK_SKI_ID = skiid;
-    IF NOT FOUND THEN
-        RETURN 1;
-    END IF;
-    RETURN 0;
-END
-$$)SQL";
-
 } // namespace
 
 QStringList CCatalogueModule::ProcedureNames()
@@ -168,18 +42,9 @@ QStringList CCatalogueModule::ProcedureNames()
 
 QString CCatalogueModule::ProcedureSql(const QString& name)
 {
-    if (name.startsWith(QLatin1String("vey_zestawienie_")))
+    if (name.startsWith(QLatin1String("vey_zestawienie_")) || name.startsWith(QLatin1String("vey_skontrum_")) ||
+        name.startsWith(QLatin1String("vey_holdingcheck_")))
         return ScriptFunction(name);
-    if (name == QLatin1String("vey_skontrum_init"))
-        return QString::fromUtf8(kSkontrumInit);
-    if (name == QLatin1String("vey_skontrum_end"))
-        return QString::fromUtf8(kSkontrumEnd);
-    if (name == QLatin1String("vey_skontrum_unend"))
-        return QString::fromUtf8(kSkontrumUnend);
-    if (name == QLatin1String("vey_skontrum_del"))
-        return QString::fromUtf8(kSkontrumDel);
-    if (name == QLatin1String("vey_skontrum_inwdel"))
-        return QString::fromUtf8(kSkontrumInwdel);
     return QString();
 }
 

@@ -1474,6 +1474,344 @@ END
 $$;
 GO
 
+------------------------------------------------------------------------------------------------------------
+-- Stocktaking procedures. A procedure's return status and its OUTPUT parameter are OUT columns ("status"
+-- first, then "res"), so that "SELECT * FROM f(...)" and the driver's call escape read both. The
+-- procedures that start, reopen or delete a stocktaking first lock HOLDINGCHECK against other writers and
+-- only then check that none is open, so two workstations cannot open two at the same moment. A start or a
+-- deletion that fails inside keeps nothing and answers res 9: the callers decide by res.
+------------------------------------------------------------------------------------------------------------
+
+CREATE FUNCTION vey_holdingcheck_init(startdate varchar, startnote varchar, par1 varchar, par2 varchar, par3 integer,
+                                      lastholdingcheck_id integer, lastholdingcheckold_id integer,
+                                      OUT status integer, OUT res integer)
+LANGUAGE plpgsql
+AS $$
+#variable_conflict use_column
+DECLARE
+    new_number integer;
+    new_id integer;
+    books integer[];
+    ways integer[];
+BEGIN
+    status := 0;
+    LOCK TABLE HOLDINGCHECK IN SHARE ROW EXCLUSIVE MODE;
+    IF EXISTS (SELECT 1 FROM SKONTRUM_INFO i WHERE i.SKI_STATUS > 0)
+       OR EXISTS (SELECT 1 FROM HOLDINGCHECK h WHERE h.status = 0) THEN
+        status := 10;
+        res := 10;
+        RETURN;
+    END IF;
+    SELECT COALESCE(max(h.number), 0) + 1 INTO new_number FROM HOLDINGCHECK h;
+    BEGIN
+        -- The id lists: ids separated by commas, blanks allowed, of any length; empty gives none.
+        books := CASE WHEN btrim(COALESCE(par1, '')) = '' THEN '{}'
+                      ELSE string_to_array(replace(par1, ' ', ''), ',')::integer[] END;
+        ways := CASE WHEN btrim(COALESCE(par2, '')) = '' THEN '{}'
+                     ELSE string_to_array(replace(par2, ' ', ''), ',')::integer[] END;
+        INSERT INTO HOLDINGCHECK (number, startdate, startnote, status, lastholdingcheck_id, lastholdingcheckold_id)
+        VALUES (new_number, vey_holdingcheck_init.startdate, vey_holdingcheck_init.startnote, 0,
+                vey_holdingcheck_init.lastholdingcheck_id, vey_holdingcheck_init.lastholdingcheckold_id)
+        RETURNING id INTO new_id;
+        UPDATE PARAM SET PAR_INT = new_id, PAR_CHR = 'aktualne skontrum' WHERE PAR_ID = 14;
+        INSERT INTO HOLDINGCHECKWAYACQ (holdingcheckid, wayacquisitionid)
+        SELECT new_id, s.SPN_ID FROM SPOS_NAB s WHERE cardinality(ways) = 0 OR s.SPN_ID = ANY (ways) ORDER BY s.SPN_ID;
+        IF par3 = 1 THEN
+            INSERT INTO HOLDINGCHECKWAYACQ (holdingcheckid, wayacquisitionid) VALUES (new_id, NULL);
+        END IF;
+        -- An empty book list names no book: the start fails.
+        IF cardinality(books) = 0 THEN
+            RAISE EXCEPTION 'vey_holdingcheck_init: brak ksiąg inwentarzowych';
+        END IF;
+        INSERT INTO HOLDINGCHECKINVBOOK (lastinventorynumber, lastlossnumber, holdingcheckid, inventorybookid)
+        SELECT 0, 0, new_id, k.KSINW_ID FROM KSIEGA_INW k WHERE k.KSINW_ID = ANY (books) ORDER BY k.KSINW_ID;
+        INSERT INTO HOLDINGCHECKENTRY (author, title, titlepartnumber, signature, currency, price, inventorynumber,
+                                       barcode, holdingcheckid, inventorybookid, documenttype, status)
+        SELECT o.OPIS_AUTOR, o.OPIS_TYTUL, z.ZKS_OZN_TOMU, z.ZKS_SYGNAT, CAST(z.ZKS_R_CENY AS varchar(20)), z.ZKS_CENA,
+               z.ZAS_NRI, z.ZAS_BARCOD, new_id, z.ZAS_KSINW_ID, o.OPIS_TYP,
+               CASE WHEN z.ZAS_STATUS = 1 THEN 4 ELSE 1 END
+          FROM ZASOB z
+          JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID
+         WHERE z.ZAS_KSINW_ID IS NOT NULL
+           AND z.ZAS_KSINW_ID = ANY (books)
+           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways))
+         ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI;
+        UPDATE HOLDINGCHECKENTRY e
+           SET status = 5
+         WHERE e.holdingcheckid = new_id
+           AND EXISTS (SELECT 1 FROM ZASOB z JOIN uWYPOZ w ON w.WOL_ID = z.ZAS_ID
+                        WHERE z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber);
+        UPDATE HOLDINGCHECKINVBOOK i
+           SET lastinventorynumber = COALESCE((SELECT max(z.ZAS_NRI) FROM ZASOB z WHERE z.ZAS_KSINW_ID = i.inventorybookid), 0),
+               lastlossnumber = COALESCE((SELECT max(u.UB_NUMER) FROM ZASOB z JOIN UBYTEK u ON u.UB_ID = z.ZKS_UB_ID
+                                           WHERE z.ZAS_KSINW_ID = i.inventorybookid), 0)
+         WHERE i.holdingcheckid = new_id;
+        IF vey_holdingcheck_init.lastholdingcheck_id > 0 THEN
+            UPDATE HOLDINGCHECKENTRY e
+               SET status = 2
+             WHERE e.holdingcheckid = new_id AND e.status = 1
+               AND EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY p
+                            WHERE p.holdingcheckid = vey_holdingcheck_init.lastholdingcheck_id
+                              AND p.inventorybookid = e.inventorybookid AND p.inventorynumber = e.inventorynumber
+                              AND p.status IN (1, 2));
+        END IF;
+        IF vey_holdingcheck_init.lastholdingcheckold_id > 0 THEN
+            UPDATE HOLDINGCHECKENTRY e
+               SET status = 2
+             WHERE e.holdingcheckid = new_id AND e.status = 1
+               AND EXISTS (SELECT 1 FROM SKONTRUM s JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID
+                            WHERE s.SK_SKI_ID = vey_holdingcheck_init.lastholdingcheckold_id AND s.SK_UB IN (1, 2)
+                              AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber);
+        END IF;
+        res := 0;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE NOTICE 'vey_holdingcheck_init: %', SQLERRM;
+        res := 9;
+    END;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_holdingcheck_del(holdingcheck_id integer, OUT status integer, OUT res integer)
+LANGUAGE plpgsql
+AS $$
+#variable_conflict use_column
+BEGIN
+    LOCK TABLE HOLDINGCHECK IN SHARE ROW EXCLUSIVE MODE;
+    IF NOT EXISTS (SELECT 1 FROM HOLDINGCHECK h WHERE h.id = vey_holdingcheck_del.holdingcheck_id) THEN
+        status := 1;
+        res := 1;
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM HOLDINGCHECK h WHERE h.id = vey_holdingcheck_del.holdingcheck_id AND h.status = 0) THEN
+        status := 2;
+        res := 2;
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM HOLDINGCHECK h WHERE h.lastholdingcheck_id = vey_holdingcheck_del.holdingcheck_id) THEN
+        status := 3;
+        res := 3;
+        RETURN;
+    END IF;
+    status := 0;
+    BEGIN
+        DELETE FROM HOLDINGCHECKWAYACQ w WHERE w.holdingcheckid = vey_holdingcheck_del.holdingcheck_id;
+        DELETE FROM HOLDINGCHECKINVBOOK i WHERE i.holdingcheckid = vey_holdingcheck_del.holdingcheck_id;
+        DELETE FROM HOLDINGCHECKENTRY e WHERE e.holdingcheckid = vey_holdingcheck_del.holdingcheck_id;
+        DELETE FROM HOLDINGCHECK h WHERE h.id = vey_holdingcheck_del.holdingcheck_id;
+        res := 0;
+    EXCEPTION WHEN OTHERS THEN
+        res := 9;
+    END;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_holdingcheck_unend() RETURNS integer
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    last_id integer;
+BEGIN
+    LOCK TABLE HOLDINGCHECK IN SHARE ROW EXCLUSIVE MODE;
+    IF NOT EXISTS (SELECT 1 FROM HOLDINGCHECK) THEN
+        RAISE NOTICE 'brak skontrum w bazie';
+        RETURN 2;
+    END IF;
+    IF COALESCE((SELECT max(PAR_INT) FROM PARAM WHERE PAR_ID = 14), 0) > 0 THEN
+        RAISE NOTICE 'w bazie jest już otwarte skontrum';
+        RETURN 3;
+    END IF;
+    BEGIN
+        SELECT max(h.id) INTO last_id FROM HOLDINGCHECK h;
+        UPDATE PARAM SET PAR_INT = last_id WHERE PAR_ID = 14;
+        UPDATE HOLDINGCHECK h SET status = 0 WHERE h.id = last_id;
+    EXCEPTION WHEN OTHERS THEN
+        RETURN 1;
+    END;
+    RETURN 0;
+END
+$$;
+GO
+
+-- Stocktaking procedures of the old storage (SKONTRUM_INFO, SKONTRUM), written by earlier versions.
+
+CREATE FUNCTION vey_skontrum_init(data varchar, uwagi varchar, par1 varchar, par2 varchar, OUT res integer)
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    new_id integer;
+    prev_id integer;
+    books integer[];
+    ways integer[];
+    b integer;
+BEGIN
+    IF EXISTS (SELECT 1 FROM SKONTRUM_INFO WHERE SKI_STATUS > 0) THEN
+        res := 10;
+        RETURN;
+    END IF;
+    BEGIN
+        books := CASE WHEN btrim(COALESCE(par1, '')) = '' THEN '{}'
+                      ELSE string_to_array(replace(par1, ' ', ''), ',')::integer[] END;
+        ways := CASE WHEN btrim(COALESCE(par2, '')) = '' THEN '{}'
+                     ELSE string_to_array(replace(par2, ' ', ''), ',')::integer[] END;
+        INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_UWAGI_START, SKI_KSINW_LISTA, SKI_STATUS)
+        VALUES (data, uwagi, par1, 2);
+        SELECT max(SKI_ID) INTO new_id FROM SKONTRUM_INFO;
+        UPDATE PARAM SET PAR_INT = new_id, PAR_CHR = 'aktualne skontrum' WHERE PAR_ID = 14;
+        INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB)
+        SELECT new_id, z.ZAS_ID, 0
+          FROM ZASOB z
+          JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID
+         WHERE z.ZKS_UB_ID IS NULL
+           AND NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID)
+           AND (o.OPIS_TYP < 60 OR o.OPIS_TYP > 80 OR z.ZCZ_ISROCZNIK = 1)
+           AND (cardinality(books) = 0 OR z.ZAS_KSINW_ID = ANY (books))
+           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways));
+        FOREACH b IN ARRAY books LOOP
+            SELECT max(i.SKI_ID) INTO prev_id
+              FROM SKONTRUM_INFO i
+             WHERE i.SKI_ID <> new_id
+               AND ',' || replace(i.SKI_KSINW_LISTA, ' ', '') || ',' LIKE '%,' || b || ',%';
+            IF prev_id IS NOT NULL THEN
+                UPDATE SKONTRUM s
+                   SET SK_UB = p.SK_UB
+                  FROM SKONTRUM p
+                  JOIN ZASOB z ON z.ZAS_ID = p.SK_ZAS_ID
+                 WHERE p.SK_SKI_ID = prev_id AND p.SK_UB IN (1, 2) AND z.ZAS_KSINW_ID = b
+                   AND s.SK_SKI_ID = new_id AND s.SK_ZAS_ID = p.SK_ZAS_ID;
+            END IF;
+        END LOOP;
+        res := 0;
+    EXCEPTION WHEN OTHERS THEN
+        res := 9;
+    END;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) RETURNS integer
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    cur integer;
+    prev_id integer;
+    lista text;
+    b text;
+BEGIN
+    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1;
+    IF cur IS NULL OR cur <= 0 THEN
+        RAISE NOTICE 'Nie ma aktywnego skontrum w bazie';
+        RETURN 1;
+    END IF;
+    BEGIN
+        SELECT SKI_KSINW_LISTA INTO lista FROM SKONTRUM_INFO WHERE SKI_ID = cur;
+        FOREACH b IN ARRAY string_to_array(replace(COALESCE(lista, ''), ' ', ''), ',') LOOP
+            CONTINUE WHEN b = '';
+            SELECT max(i.SKI_ID) INTO prev_id
+              FROM SKONTRUM_INFO i
+             WHERE i.SKI_ID <> cur
+               AND ',' || replace(i.SKI_KSINW_LISTA, ' ', '') || ',' LIKE '%,' || b || ',%';
+            IF prev_id IS NOT NULL THEN
+                UPDATE SKONTRUM s
+                   SET SK_UB = 2
+                 WHERE s.SK_SKI_ID = cur
+                   AND EXISTS (SELECT 1 FROM SKONTRUM p WHERE p.SK_SKI_ID = prev_id AND p.SK_ZAS_ID = s.SK_ZAS_ID);
+            END IF;
+        END LOOP;
+        UPDATE SKONTRUM SET SK_UB = 2 WHERE SK_SKI_ID = cur AND SK_UB = 1;
+        UPDATE SKONTRUM SET SK_UB = 1 WHERE SK_SKI_ID = cur AND SK_UB = 0;
+        UPDATE SKONTRUM_INFO SET SKI_STATUS = 0, SKI_DATA_STOP = data_stop, SKI_UWAGI_STOP = uwagi_stop WHERE SKI_ID = cur;
+        UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE NOTICE 'blad2';
+        RETURN -1;
+    END;
+    RETURN 0;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_skontrum_del(typid integer, id integer, zasksinwid integer, bc varchar) RETURNS integer
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    cur integer;
+BEGIN
+    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1;
+    IF cur IS NULL OR cur <= 0 THEN
+        RAISE NOTICE 'W bazie nie ma aktywnego skontrum.';
+        RETURN 2;
+    END IF;
+    IF typid = 1 THEN
+        DELETE FROM SKONTRUM WHERE SK_SKI_ID = cur AND SK_ZAS_ID = vey_skontrum_del.id;
+        IF NOT FOUND THEN
+            RAISE NOTICE 'Nie ma tego zasobu w aktualnym skontrum.';
+            RETURN 1;
+        END IF;
+    ELSIF typid = 2 THEN
+        DELETE FROM SKONTRUM s
+         USING ZASOB z
+         WHERE s.SK_SKI_ID = cur AND s.SK_ZAS_ID = z.ZAS_ID
+           AND z.ZAS_NRI = vey_skontrum_del.id AND z.ZAS_KSINW_ID = zasksinwid;
+        IF NOT FOUND THEN
+            RAISE NOTICE 'W danej księdze inwentarzowej nie ma takiego numeru inwentarzowego.';
+            RETURN 3;
+        END IF;
+    ELSIF typid = 3 THEN
+        DELETE FROM SKONTRUM s
+         USING ZASOB z
+         WHERE s.SK_SKI_ID = cur AND s.SK_ZAS_ID = z.ZAS_ID AND z.ZAS_BARCOD = bc;
+        IF NOT FOUND THEN
+            RAISE NOTICE 'W danej księdze inwentarzowej nie ma zasobu powiązanego z tym kodem kreskowym.';
+            RETURN 4;
+        END IF;
+    END IF;
+    RETURN 0;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_skontrum_unend() RETURNS integer
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    last_id integer;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM SKONTRUM_INFO) THEN
+        RAISE NOTICE 'brak skontrum w bazie';
+        RETURN 2;
+    END IF;
+    IF COALESCE((SELECT max(PAR_INT) FROM PARAM WHERE PAR_ID = 14), 0) > 0 THEN
+        RAISE NOTICE 'w bazie jest już otwarte skontrum';
+        RETURN 3;
+    END IF;
+    BEGIN
+        SELECT max(SKI_ID) INTO last_id FROM SKONTRUM_INFO;
+        UPDATE PARAM SET PAR_INT = last_id WHERE PAR_ID = 14;
+        UPDATE SKONTRUM SET SK_UB = CASE SK_UB WHEN 1 THEN 0 WHEN 2 THEN 1 END WHERE SK_SKI_ID = last_id AND SK_UB IN (1, 2);
+        UPDATE SKONTRUM_INFO SET SKI_UWAGI_STOP = NULL, SKI_DATA_STOP = NULL, SKI_STATUS = 2 WHERE SKI_ID = last_id;
+    EXCEPTION WHEN OTHERS THEN
+        RETURN 1;
+    END;
+    RETURN 0;
+END
+$$;
+GO
+
+CREATE FUNCTION vey_skontrum_inwdel(zasid integer, skiid integer) RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    DELETE FROM SKONTRUM WHERE SK_ZAS_ID = zasid AND SK_SKI_ID = skiid;
+    IF NOT FOUND THEN
+        RETURN 1;
+    END IF;
+    RETURN 0;
+END
+$$;
+GO
+
 -- Finish marker: the last object of the script.
 CREATE VIEW znacznik_konca AS SELECT 1 AS liczba;
 GO

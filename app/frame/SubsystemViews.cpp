@@ -18,6 +18,7 @@
 #include "StatisticsWiring.h"
 #include "RepositoryWiring.h"
 #include "Z3950Wiring.h"
+#include "StocktakingWiring.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
     InstallCollection(setFactory);
     InstallZ3950(DOC_Z3950_RESULTS, setFactory);
+    InstallStocktaking(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -1,0 +1,35 @@
+#include "StocktakingWiring.h"
+
+#include "DocTemplateTable.h"
+#include "HelpCommands.h"
+#include "MainFrameServices.h"
+#include "collection/CSkontrumInwForm.h"
+#include "collection/CStocktakingStartDlg.h"
+#include "collection/StocktakingStore.h"
+#include "db/AppContext.h"
+
+#include <QApplication>
+
+void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFactory factory)>& setFactory)
+{
+    setFactory(DOC_STOCKTAKING, [](const QString& documentName) -> QWidget* {
+        auto* form = new CSkontrumInwForm(documentName);
+        if (!form->IsValid()) {
+            delete form;
+            return nullptr;
+        }
+        return form;
+    });
+    CStocktakingStartDlg::StocktakingManualHook() = [] { HelpCommands::OpenStocktakingManual(); };
+    MainFrameServices& services = FrameServices();
+    services.startStocktaking = [] {
+        if (!CStocktakingStartDlg::ConfirmArchive())
+            return false;
+        CStocktakingStartDlg dlg(QApplication::activeWindow());
+        return dlg.exec() == QDialog::Accepted;
+    };
+    services.reopenLastStocktaking = [] {
+        QStringList messages;
+        return Stocktaking::UnendHoldingCheck(&VeyApp().m_mainConnection, &messages);
+    };
+}

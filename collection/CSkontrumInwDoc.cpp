@@ -1,0 +1,99 @@
+#include "CSkontrumInwDoc.h"
+
+#include "StocktakingStore.h"
+
+#include "db/Logger.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+CSkontrumInwDoc::CSkontrumInwDoc(CSQLConnection* connection) : m_connection(connection) {}
+
+void CSkontrumInwDoc::OnNewDocument()
+{
+    m_nCurGrid = 0;
+    m_nHoldingCheckId = 0;
+    m_bLegacy = false;
+}
+
+bool CSkontrumInwDoc::OnOpenDocument(const QString& path)
+{
+    bool ok = false;
+    const int mode = path.trimmed().toInt(&ok);
+    m_nHoldingCheckId = 0;
+    if (!ok || mode < 0 || mode > 2) {
+        VeyMessageBox(QStringLiteral("Niewłaściwa wartość 'm_nCurGrid'"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+    m_nCurGrid = mode;
+    if (mode == 1)
+        FindActiveStocktaking();
+    if (mode == 2) {
+        int last = 0;
+        if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT COALESCE(max(id), 0) FROM HOLDINGCHECK"), last) || last <= 0)
+            return false;
+        SetHoldingCheck(last, false);
+    }
+    return true;
+}
+
+int CSkontrumInwDoc::FindActiveStocktaking()
+{
+    const Stocktaking::Active a = Stocktaking::FindActiveStocktaking(m_connection);
+    m_nHoldingCheckId = a.id;
+    m_bLegacy = a.legacy;
+    return a.id;
+}
+
+int CSkontrumInwDoc::GetHoldingCheckId()
+{
+    if (m_nHoldingCheckId <= 0)
+        FindActiveStocktaking();
+    return m_nHoldingCheckId;
+}
+
+bool CSkontrumInwDoc::IsLegacy()
+{
+    if (m_nHoldingCheckId <= 0)
+        FindActiveStocktaking();
+    return m_bLegacy;
+}
+
+void CSkontrumInwDoc::SetHoldingCheck(int id, bool legacy)
+{
+    m_nHoldingCheckId = id;
+    m_bLegacy = legacy;
+}
+
+bool CSkontrumInwDoc::Close(const QString& endDate, const QString& startNote, const QString& endNote,
+                            const QString& committee, const QString& committeeNotes, const QString& inspectionBasis,
+                            const QString& attachments)
+{
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    if (IsLegacy()) {
+        QStringList messages;
+        const int rc = Stocktaking::CloseLegacy(m_connection, endDate, endNote, &messages);
+        if (rc == 0) {
+            m_nHoldingCheckId = 0;
+            m_nCurGrid = 2;
+            return true;
+        }
+        const QString text = rc == 1 ? QStringLiteral("Nie ma aktywnego skontrum.")
+                                     : QStringLiteral("Błąd zamknięcia skontrum. ") + messages.join(QLatin1Char(' '));
+        log.WriteLine(text);
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+    const int id = GetHoldingCheckId();
+    QString error;
+    if (!Stocktaking::CloseHoldingCheck(
+            m_connection, id,
+            Stocktaking::CloseFields{endDate, startNote, endNote, committee, committeeNotes, inspectionBasis, attachments}, &error)) {
+        const QString text = QStringLiteral("Błąd zamknięcia skontrum o ID=%1 ").arg(id);
+        log.WriteLine(text + error);
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+    m_nHoldingCheckId = 0;
+    m_nCurGrid = 2;
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The stocktaking window. Mode 0 (marking, "Inwentaryzacja"): per inventory book the entries still to be
+// found; an inventory number or barcode typed or scanned into the field marks its copy found. Mode 1
+// (closing, "Skontrum - zakończenie"): the shortages and the close through the finish dialog. Mode 2
+// (reports, "Skontrum - raporty"): the lists of a closed stocktaking by report kind.
+
+#include "CSkontrumInwDoc.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class CSQLConnection;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class CSkontrumInwForm : public QWidget {
+    Q_OBJECT
+public:
+    // documentName: "" a new document (marking), else the mode as text. The caller checks IsValid(): false
+    // for a mode outside 0..2, for marking or closing while no stocktaking is open, and for reports while
+    // there is no stocktaking.
+    explicit CSkontrumInwForm(const QString& documentName, CSQLConnection* connection = nullptr, QWidget* parent = nullptr);
+    ~CSkontrumInwForm() override;
+
+    bool IsValid() const { return m_valid; }
+    CSkontrumInwDoc& Document() { return *m_doc; }
+
+    // Marks the code of the field (Enter in the field).
+    void MarkFromEdit();
+    // "&Usuń": marks the current row found.
+    void MarkCurrentRow();
+    // "&Inw.": the mark dialog for a run of scans.
+    void RunMarkDialog();
+    // "Za&kończ": the finish dialog, then the close.
+    void RunClose();
+    // Re-reads the list; moves on to the next book, or to the close, when nothing is left.
+    void Refresh();
+    // Selects the book of the combo by index and shows its list.
+    void SelectBook(int index);
+    int RowCount() const;
+
+    QLineEdit* m_code = nullptr;
+    QComboBox* m_book = nullptr;
+    QComboBox* m_reportKind = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QPushButton* m_markButton = nullptr;
+    QPushButton* m_runButton = nullptr;
+    QPushButton* m_infoButton = nullptr;
+    QPushButton* m_finishButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+
+private:
+    bool FillBooks();
+    void SetupList();
+    void Layout();
+    void ShowInfo();
+    int BookId() const;
+    QString BookMark() const;
+    void CloseWindow();
+
+    std::unique_ptr<CSkontrumInwDoc> m_doc;
+    QStringList m_marks;
+    bool m_valid = true;
+    bool m_closing = false;
+};

@@ -1,0 +1,151 @@
+#include "CStocktakingMarkDlg.h"
+
+#include "CSkontrumInwDoc.h"
+#include "StocktakingState.h"
+#include "StocktakingStore.h"
+
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CStocktakingMarkDlg::CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* document, bool legacy, bool confirm,
+                                         const QString& initialText, int bookIndex, const QStringList& letterMarks)
+    : QDialog(parent), m_doc(document), m_legacy(legacy), m_marks(letterMarks)
+{
+    setWindowTitle(QStringLiteral("Inwentaryzacja"));
+    auto* layout = new QVBoxLayout(this);
+    auto* bookBox = new QGroupBox(QStringLiteral("Wybór księgi"), this);
+    auto* bf = new QFormLayout(bookBox);
+    m_book = new QComboBox(bookBox);
+    bf->addRow(QStringLiteral("&Księga inwentarzowa:"), m_book);
+    layout->addWidget(bookBox);
+    auto* codeBox = new QGroupBox(QStringLiteral("Wprowadzanie numerów inwentaryzacyjnych"), this);
+    auto* cl = new QVBoxLayout(codeBox);
+    m_code = new QLineEdit(initialText, codeBox);
+    m_confirm = new QCheckBox(QStringLiteral("z &potwierdzeniem"), codeBox);
+    m_anyBook = new QCheckBox(QStringLiteral("ignoruj wybór księgi przy wprowadzaniu kodów kreskowych"), codeBox);
+    m_confirm->setChecked(confirm);
+    cl->addWidget(m_code);
+    cl->addWidget(m_confirm);
+    cl->addWidget(m_anyBook);
+    layout->addWidget(codeBox);
+    auto* buttons = new QHBoxLayout;
+    auto* mark = new QPushButton(QStringLiteral("Z&atwierdź"), this);
+    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
+    buttons->addStretch();
+    buttons->addWidget(mark);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    mark->setAutoDefault(false);
+    close->setAutoDefault(false);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { OnMark(); });
+    connect(mark, &QPushButton::clicked, this, [this] { OnMark(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    const int id = m_doc->GetHoldingCheckId();
+    const QString sql =
+        m_legacy ? QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW WHERE KSINW_ID in(SELECT zasob.zas_ksinw_id FROM skontrum "
+                                  "join zasob on skontrum.sk_zas_id=zasob.zas_id where skontrum.sk_ski_id = %1 group by "
+                                  "zasob.zas_ksinw_id) ORDER BY KSINW_NUM")
+                 : QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW WHERE KSINW_ID in(SELECT distinct inventorybookid "
+                                  "FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1 AND status < 3) ORDER BY KSINW_NUM");
+    QList<QStringList> rows;
+    if (Sql::Rows(m_doc->Connection(), sql.arg(id), rows))
+        for (const QStringList& r : rows)
+            m_book->addItem(r.value(1), r.value(0).toInt());
+    m_book->setCurrentIndex(bookIndex);
+}
+
+void CStocktakingMarkDlg::OnMark()
+{
+    if (m_legacy) {
+        VeyMessageBox(QStringLiteral("Funkcja nie jest obsługiwana dla starego skontrum!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    CSQLConnection* c = m_doc->Connection();
+    CProgramSettings* settings = VeyApp().m_settings;
+    if (StocktakingState::GetParamInt(*c) == 0) {
+        VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
+        if (settings) {
+            settings->m_bStocktakingOpen = 0;
+            const int count = StocktakingState::GetHoldingCheckCount(*c);
+            if (count > 0)
+                settings->m_nStocktakingCount = count;
+        }
+        return;
+    }
+    const QString text = Stocktaking::NormalizeCode(m_code->text(), m_marks.value(m_book->currentIndex()));
+    if (text.isEmpty())
+        return;
+    const int id = m_doc->GetHoldingCheckId();
+    const int bookId = m_book->currentData().toInt();
+    const int kind = Stocktaking::ClassifyCode(c, id, text);
+    if (kind == 0) {
+        VeyMessageBox(QStringLiteral("Nie znaleziono egzemplarza o takim nr inwentarzowym ani kodzie kreskowym."),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    }
+    if (kind < 0) {
+        VeyMessageBox(QStringLiteral("Wystąpił błąd SQL."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    const int mode = kind == 1 ? 2 : (m_anyBook->isChecked() ? 4 : 3);
+    bool ok = true;
+    const Stocktaking::EntryInfo entry = Stocktaking::DescribeEntry(c, id, mode, text, bookId, &ok);
+    if (!ok) {
+        VeyMessageBox(QStringLiteral("Błąd podczas pobierania informacji o egzemplarzu."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    if (!entry.found) {
+        const QString message =
+            mode == 2 ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru inwentarzowego o Nr=%1.")
+            : mode == 3
+                ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru zasobu o kodzie kreskowym %1.")
+                : QStringLiteral("W bieżącym raporcie skontrum, nie ma numeru zasobu o kodzie kreskowym %1.");
+        VeyMessageBox(message.arg(text), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    switch (entry.status) {
+    case Stocktaking::Found:
+        VeyMessageBox(QStringLiteral("Egzemplarz został już zainwentaryzowany."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    case Stocktaking::Withdrawn:
+        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - ubytek."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    case Stocktaking::Loaned:
+        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - wypożyczony."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    default: break;
+    }
+    if (m_confirm->isChecked() &&
+        VeyMessageBox(QStringLiteral("Czy na pewno zainwentaryzować podany egzemplarz?\n\n%1").arg(entry.description),
+                      Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
+        return;
+    Stocktaking::MarkResult result = Stocktaking::MarkResult::Error;
+    if (kind == 1)
+        Stocktaking::MarkByInventoryNumber(c, id, entry.inventoryNumber, bookId, &result);
+    else
+        Stocktaking::MarkByBarcode(c, id, text, m_anyBook->isChecked() ? 0 : bookId, &result);
+    if (result == Stocktaking::MarkResult::Closed) {
+        VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
+        if (settings)
+            settings->m_bStocktakingOpen = 0;
+        return;
+    }
+    if (result != Stocktaking::MarkResult::Marked)
+        VeyMessageBox(QStringLiteral("Błąd inwentaryzacji pozycji"), Vey::MB_OK | Vey::MB_ICONERROR);
+    m_code->clear();
+    m_code->setFocus();
+    if (m_afterMark)
+        m_afterMark();
+}

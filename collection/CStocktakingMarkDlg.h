@@ -1,0 +1,37 @@
+#pragma once
+// "Inwentaryzacja": a run of scans. Each Enter marks one copy found and empties the field for the next;
+// the open-stocktaking mark is read again before each marking, so a stocktaking closed at another
+// workstation is noticed. Barcodes may be looked up in every book of the stocktaking.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class CSkontrumInwDoc;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class CStocktakingMarkDlg : public QDialog {
+    Q_OBJECT
+public:
+    CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* document, bool legacy, bool confirm, const QString& initialText,
+                        int bookIndex, const QStringList& letterMarks);
+
+    // "Z&atwierdź" (also Enter in the field).
+    void OnMark();
+
+    // Run after each marking: the stocktaking windows refresh.
+    std::function<void()> m_afterMark;
+
+    QComboBox* m_book = nullptr;
+    QLineEdit* m_code = nullptr;
+    QCheckBox* m_confirm = nullptr;
+    QCheckBox* m_anyBook = nullptr;
+
+private:
+    CSkontrumInwDoc* m_doc;
+    bool m_legacy;
+    QStringList m_marks;
+};

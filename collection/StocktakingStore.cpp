@@ -1,0 +1,553 @@
+#include "StocktakingStore.h"
+
+#include "catalog/CatalogTransaction.h"
+#include "db/CSQLConnection.h"
+#include "db/Logger.h"
+#include "db/OdbcCalls.h"
+#include "db/SqlStatement.h"
+
+#include <QDate>
+#include <QVariant>
+
+#include <deque>
+#include <string>
+
+namespace Stocktaking {
+
+namespace {
+
+// One statement with bound input parameters (texts as UTF-16, numbers as integers), its rows read as
+// texts (NULL as an empty text) and the number of rows it changed.
+class BoundStatement {
+public:
+    explicit BoundStatement(CSQLConnection* connection) : m_connection(connection) {}
+
+    BoundStatement& Text(const QString& value)
+    {
+        m_params.push_back(Param{true, 0, value.toStdU16String(), 0});
+        return *this;
+    }
+    BoundStatement& Int(int value)
+    {
+        m_params.push_back(Param{false, value, {}, 0});
+        return *this;
+    }
+
+    bool Run(const QString& sql, QList<QStringList>* rows = nullptr)
+    {
+        m_error.clear();
+        m_messages.clear();
+        m_rowCount = 0;
+        if (!m_connection || !m_connection->IsConnected()) {
+            m_error = QStringLiteral("brak połączenia z bazą");
+            return false;
+        }
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        if (!SqlSucceeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection->m_hdbc, &h))) {
+            m_error = QStringLiteral("SQLAllocHandle");
+            return false;
+        }
+        const std::u16string text = sql.toStdU16String();
+        SQLRETURN rc = SQLPrepareW(h, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
+        SQLUSMALLINT n = 1;
+        for (Param& p : m_params) {
+            if (!SqlSucceeded(rc))
+                break;
+            if (p.isText) {
+                p.ind = SQLLEN(p.text.size() * sizeof(char16_t));
+                rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(1, p.text.size()),
+                                      0, const_cast<char16_t*>(p.text.c_str()), p.ind, &p.ind);
+            } else {
+                p.ind = 0;
+                rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &p.number, 0, &p.ind);
+            }
+            ++n;
+        }
+        if (SqlSucceeded(rc))
+            rc = SQLExecute(h);
+        Collect(h, rc);
+        bool ok = SqlSucceeded(rc) || rc == SQL_NO_DATA;
+        if (ok) {
+            SQLLEN count = 0;
+            if (SqlSucceeded(SQLRowCount(h, &count)))
+                m_rowCount = count;
+            SQLSMALLINT cols = 0;
+            if (rows && SqlSucceeded(SQLNumResultCols(h, &cols)) && cols > 0) {
+                for (;;) {
+                    rc = SQLFetch(h);
+                    if (rc == SQL_NO_DATA)
+                        break;
+                    if (!SqlSucceeded(rc)) {
+                        Collect(h, rc);
+                        ok = false;
+                        break;
+                    }
+                    QStringList row;
+                    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+                        char16_t buf[2048];
+                        SQLLEN ind = 0;
+                        const SQLRETURN g = SQLGetData(h, c, SQL_C_WCHAR, buf, sizeof(buf), &ind);
+                        if (!SqlSucceeded(g) || ind == SQL_NULL_DATA)
+                            row << QString();
+                        else
+                            row << QString::fromUtf16(buf, qsizetype(std::min<SQLLEN>(ind, sizeof(buf) - 2) / 2));
+                    }
+                    rows->append(row);
+                }
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        CSQLConnection::ForgetIdentity(m_connection->m_hdbc);
+        if (!ok) {
+            Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+                .WriteLine(QStringLiteral("Skontrum: %1 %2").arg(m_error, sql.simplified().left(200)));
+            if (Odbc::AnyLinkLost(m_diag))
+                m_connection->MarkLinkLost();
+        }
+        return ok;
+    }
+
+    const QString& Error() const { return m_error; }
+    const QStringList& Messages() const { return m_messages; }
+    SQLLEN RowCount() const { return m_rowCount; }
+
+private:
+    struct Param {
+        bool isText;
+        SQLINTEGER number;
+        std::u16string text;
+        SQLLEN ind;
+    };
+
+    void Collect(SQLHSTMT h, SQLRETURN rc)
+    {
+        if (rc != SQL_SUCCESS_WITH_INFO && rc != SQL_ERROR)
+            return;
+        m_diag = Odbc::ReadDiag(SQL_HANDLE_STMT, h);
+        for (const Odbc::DiagRecord& d : m_diag) {
+            m_messages << d.message;
+            if (rc == SQL_ERROR)
+                m_error = m_error.isEmpty() ? d.message : m_error;
+        }
+    }
+
+    CSQLConnection* m_connection;
+    std::deque<Param> m_params; // stable addresses for the bound buffers
+    QString m_error;
+    QStringList m_messages;
+    QList<Odbc::DiagRecord> m_diag;
+    SQLLEN m_rowCount = 0;
+};
+
+void Pass(QStringList* messages, const BoundStatement& st)
+{
+    if (messages)
+        messages->append(st.Messages());
+}
+
+bool IsDigits(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString JoinIds(const QList<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(QStringLiteral(", "));
+}
+
+StartOutcome Start(CSQLConnection* connection, const StartRequest& request, QStringList* messages)
+{
+    StartOutcome out;
+    BoundStatement st(connection);
+    st.Text(request.startDate)
+        .Text(request.note)
+        .Text(JoinIds(request.books))
+        .Text(JoinIds(request.ways))
+        .Int(request.withoutWay ? 1 : 0)
+        .Int(request.lastHoldingCheckId)
+        .Int(request.lastLegacyId);
+    QList<QStringList> rows;
+    const bool ok = st.Run(QStringLiteral("SELECT status, res FROM vey_holdingcheck_init(?, ?, ?, ?, ?, ?, ?)"), &rows);
+    Pass(messages, st);
+    if (!ok || rows.isEmpty()) {
+        if (messages && !st.Error().isEmpty())
+            messages->append(st.Error());
+        return out;
+    }
+    out.status = rows.first().value(0).toInt();
+    out.res = rows.first().value(1).toInt();
+    return out;
+}
+
+int UnendHoldingCheck(CSQLConnection* connection, QStringList* messages)
+{
+    BoundStatement st(connection);
+    QList<QStringList> rows;
+    const bool ok = st.Run(QStringLiteral("SELECT vey_holdingcheck_unend()"), &rows);
+    Pass(messages, st);
+    if (!ok || rows.isEmpty())
+        return -1;
+    return rows.first().value(0).toInt();
+}
+
+int Delete(CSQLConnection* connection, int holdingCheckId, QStringList* messages)
+{
+    BoundStatement st(connection);
+    st.Int(holdingCheckId);
+    QList<QStringList> rows;
+    const bool ok = st.Run(QStringLiteral("SELECT status, res FROM vey_holdingcheck_del(?)"), &rows);
+    Pass(messages, st);
+    if (!ok || rows.isEmpty())
+        return -1;
+    // The result decides: a deletion that failed inside answers status 0 with res 9.
+    return rows.first().value(1).toInt();
+}
+
+Active FindActiveStocktaking(CSQLConnection* connection, bool* ok)
+{
+    Active a;
+    QList<QStringList> rows;
+    const bool read = Sql::Rows(connection,
+                                QStringLiteral("SELECT COALESCE((SELECT max(SKI_ID) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0), -1), "
+                                               "COALESCE((SELECT max(id) FROM HOLDINGCHECK WHERE status = 0), -1)"),
+                                rows);
+    if (ok)
+        *ok = read && !rows.isEmpty();
+    if (!read || rows.isEmpty())
+        return a;
+    const int legacy = rows.first().value(0).toInt();
+    const int current = rows.first().value(1).toInt();
+    if (current > 0) {
+        a.id = current;
+    } else if (legacy > 0) {
+        a.id = legacy;
+        a.legacy = true;
+    }
+    return a;
+}
+
+QString NormalizeCode(const QString& text, const QString& letterMark)
+{
+    QString code = text.trimmed().toUpper();
+    const QString mark = letterMark.trimmed().toUpper();
+    if (!mark.isEmpty() && code.size() > mark.size() && code.endsWith(mark)) {
+        const QString number = code.left(code.size() - mark.size());
+        if (IsDigits(number))
+            return number;
+    }
+    return code;
+}
+
+// A barcode is looked up through the copies' barcode index first (the entry of a copy whose barcode is
+// unchanged since the start); only a barcode not found that way is searched among all the entries.
+int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
+{
+    QList<QStringList> rows;
+    BoundStatement st(connection);
+    st.Int(IsDigits(text) ? text.toInt() : -1).Int(holdingCheckId);
+    st.Text(text).Int(holdingCheckId).Text(text);
+    st.Int(holdingCheckId).Text(text);
+    if (!st.Run(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKINVBOOK i JOIN HOLDINGCHECKENTRY e "
+                               "ON e.holdingcheckid = i.holdingcheckid AND e.inventorybookid = i.inventorybookid "
+                               "AND e.inventorynumber = ? WHERE i.holdingcheckid = ?) THEN 1 "
+                               "WHEN EXISTS (SELECT 1 FROM ZASOB z JOIN HOLDINGCHECKENTRY e ON e.inventorybookid = z.ZAS_KSINW_ID "
+                               "AND e.inventorynumber = z.ZAS_NRI WHERE z.ZAS_BARCOD = CAST(? AS citext) AND e.holdingcheckid = ? "
+                               "AND e.barcode = CAST(? AS citext)) THEN 2 "
+                               "WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = ? AND barcode <> '' "
+                               "AND barcode = CAST(? AS citext)) THEN 2 ELSE 0 END"),
+                &rows) ||
+        rows.isEmpty())
+        return -1;
+    return rows.first().value(0).toInt();
+}
+
+EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode, const QString& text, int bookId,
+                        bool* ok)
+{
+    EntryInfo info;
+    if (ok)
+        *ok = true;
+    BoundStatement st(connection);
+    QString where;
+    st.Int(holdingCheckId);
+    if (mode == 2) {
+        if (!IsDigits(text))
+            return info;
+        where = QStringLiteral("inventorynumber = ? AND inventorybookid = ?");
+        st.Int(text.toInt()).Int(bookId);
+    } else if (mode == 3) {
+        where = QStringLiteral("barcode = CAST(? AS citext) AND inventorybookid = ?");
+        st.Text(text).Int(bookId);
+    } else {
+        where = QStringLiteral("barcode = CAST(? AS citext)");
+        st.Text(text);
+    }
+    const QString select = QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber, "
+                                          "inventorybookid FROM SK_LISTA_2 WHERE holdingcheckid = ? AND %1 %2 ORDER BY status LIMIT 1");
+    QList<QStringList> rows;
+    bool ran = true;
+    if (mode != 2) {
+        // The copies with this barcode through their index, then each one's entry through the entries'
+        // index: no scan of the entries while the barcode is the copy's own.
+        QList<QStringList> copies;
+        BoundStatement lookup(connection);
+        lookup.Text(text);
+        if (mode == 3)
+            lookup.Int(bookId);
+        ran = lookup.Run(QStringLiteral("SELECT ZAS_KSINW_ID, ZAS_NRI FROM ZASOB WHERE ZAS_BARCOD = CAST(? AS citext) %1")
+                             .arg(mode == 3 ? QStringLiteral("AND ZAS_KSINW_ID = ?") : QString()),
+                         &copies);
+        for (const QStringList& copy : copies) {
+            if (!ran || !rows.isEmpty())
+                break;
+            BoundStatement fast(connection);
+            fast.Int(holdingCheckId).Int(copy.value(0).toInt()).Int(copy.value(1).toInt()).Text(text);
+            ran = fast.Run(select.arg(QStringLiteral("inventorybookid = ? AND inventorynumber = ? AND barcode = CAST(? AS citext)"),
+                                      QString()),
+                           &rows);
+        }
+    }
+    if (ran && rows.isEmpty())
+        ran = st.Run(select.arg(where, QString()), &rows);
+    if (!ran) {
+        if (ok)
+            *ok = false;
+        return info;
+    }
+    if (rows.isEmpty())
+        return info;
+    const QStringList& r = rows.first();
+    info.found = true;
+    info.status = r.value(5).toInt();
+    info.inventoryNumber = r.value(6).toInt();
+    info.bookId = r.value(7).toInt();
+    info.description = QStringLiteral("Nr inwentarzowy: %1\nAutor/hasło: '%2'\nTytuł: '%3'\nOzn. tomu: '%4'\nKod kreskowy: '%5'\n")
+                           .arg(r.value(0), r.value(1), r.value(2), r.value(3), r.value(4));
+    return info;
+}
+
+namespace {
+
+// Sets status 3 on the entries still to be found that the condition names, while the stocktaking row is
+// held against a close; tells a stocktaking closed meanwhile apart from nothing to mark.
+bool MarkWhere(CSQLConnection* connection, int holdingCheckId, const QString& condition, BoundStatement& st,
+               MarkResult* result)
+{
+    const bool ran = st.Run(QStringLiteral("WITH open_check AS (SELECT id FROM HOLDINGCHECK WHERE id = ? AND status = 0 FOR SHARE) "
+                                           "UPDATE HOLDINGCHECKENTRY e SET status = 3 FROM open_check "
+                                           "WHERE e.holdingcheckid = open_check.id AND e.status IN (1, 2) AND %1")
+                                .arg(condition));
+    if (!ran) {
+        if (result)
+            *result = MarkResult::Error;
+        return false;
+    }
+    if (st.RowCount() > 0) {
+        if (result)
+            *result = MarkResult::Marked;
+        return true;
+    }
+    int status = -1;
+    bool noRow = false;
+    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(holdingCheckId), status,
+                        &noRow)) {
+        if (result)
+            *result = MarkResult::Error;
+        return false;
+    }
+    if (result)
+        *result = (noRow || status != 0) ? MarkResult::Closed : MarkResult::NotFound;
+    return !(noRow || status != 0);
+}
+
+} // namespace
+
+bool MarkByInventoryNumber(CSQLConnection* connection, int holdingCheckId, int inventoryNumber, int bookId,
+                           MarkResult* result)
+{
+    BoundStatement st(connection);
+    st.Int(holdingCheckId).Int(inventoryNumber).Int(bookId);
+    return MarkWhere(connection, holdingCheckId, QStringLiteral("e.inventorynumber = ? AND e.inventorybookid = ?"), st, result);
+}
+
+bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId, MarkResult* result)
+{
+    BoundStatement st(connection);
+    st.Int(holdingCheckId).Text(barcode);
+    if (bookId >= 1) {
+        st.Int(bookId);
+        return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext) AND e.inventorybookid = ?"), st, result);
+    }
+    return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext)"), st, result);
+}
+
+MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
+                    const QString& letterMark, EntryInfo* entry)
+{
+    int status = -1;
+    bool noRow = false;
+    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(holdingCheckId), status,
+                        &noRow))
+        return MarkResult::Error;
+    if (noRow || status != 0)
+        return MarkResult::Closed;
+    const QString text = NormalizeCode(code, letterMark);
+    const int kind = ClassifyCode(connection, holdingCheckId, text);
+    if (kind < 0)
+        return MarkResult::Error;
+    if (kind == 0)
+        return MarkResult::NotFound;
+    bool ok = true;
+    EntryInfo info = DescribeEntry(connection, holdingCheckId, kind == 1 ? 2 : 3, text, bookId, &ok);
+    if (entry)
+        *entry = info;
+    if (!ok)
+        return MarkResult::Error;
+    if (!info.found)
+        return MarkResult::NotFound;
+    switch (info.status) {
+    case Found:
+        return MarkResult::AlreadyFound;
+    case Withdrawn:
+        return MarkResult::NotSubjectWithdrawn;
+    case Loaned:
+        return MarkResult::NotSubjectLoaned;
+    default:
+        break;
+    }
+    MarkResult result = MarkResult::Error;
+    // The entry looked up is the one marked: by its inventory number in the book.
+    MarkByInventoryNumber(connection, holdingCheckId, info.inventoryNumber, info.bookId, &result);
+    // Found by another workstation between the look-up and the marking.
+    if (result == MarkResult::NotFound)
+        result = MarkResult::AlreadyFound;
+    return result;
+}
+
+int RemainingCount(CSQLConnection* connection, int holdingCheckId, int bookId)
+{
+    int count = 0;
+    QString sql = QStringLiteral("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1 AND status < 3").arg(holdingCheckId);
+    if (bookId >= 1)
+        sql += QStringLiteral(" AND inventorybookid = %1").arg(bookId);
+    if (!Sql::ScalarInt(connection, sql, count))
+        return -1;
+    return count;
+}
+
+void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value)
+{
+    count = 0;
+    value = QStringLiteral("0.00");
+    QString where = QStringLiteral("holdingcheckid = %1").arg(holdingCheckId);
+    if (bookId >= 1)
+        where += QStringLiteral(" AND inventorybookid = %1").arg(bookId);
+    QString status;
+    switch (kind) {
+    case 1: status = QStringLiteral("status < 4"); break;
+    case 2: status = QStringLiteral("status = 3"); break;
+    case 3: status = QStringLiteral("status = 5"); break;
+    case 4: status = QStringLiteral("status IN (1, 2)"); break;
+    case 5: status = QStringLiteral("status = 2"); break;
+    default: return;
+    }
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(CASE currency WHEN '1' THEN price WHEN '0' THEN "
+                                  "CASE WHEN price > 0 AND price < 100 THEN 0.01 ELSE price / 10000 END END), 0), 2) "
+                                  "AS decimal(12,2)) AS varchar(20)) FROM HOLDINGCHECKENTRY WHERE %1 AND %2")
+                       .arg(where, status),
+                   rows) ||
+        rows.isEmpty())
+        return;
+    count = rows.first().value(0).toInt();
+    if (kind >= 4) {
+        value = rows.first().value(1);
+        if (value.startsWith(QLatin1Char('.')))
+            value.prepend(QLatin1Char('0'));
+        if (value.isEmpty())
+            value = QStringLiteral("0.00");
+    }
+}
+
+QString GetBookCaption(CSQLConnection* connection, int bookId)
+{
+    QString caption;
+    if (!Sql::Scalar(connection,
+                     QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(COALESCE(KSINW_WYR_LIT, '')) || ')' FROM KSIEGA_INW "
+                                    "WHERE KSINW_ID = %1")
+                         .arg(bookId),
+                     caption))
+        return QString();
+    return caption;
+}
+
+bool CloseHoldingCheck(CSQLConnection* connection, int holdingCheckId, const CloseFields& f, QString* error)
+{
+    CatalogTransaction tx(connection);
+    if (!tx.Begin()) {
+        if (error)
+            *error = tx.Error();
+        return false;
+    }
+    BoundStatement st(connection);
+    st.Text(f.endDate)
+        .Text(f.startNote)
+        .Text(f.endNote)
+        .Text(f.committee)
+        .Text(f.committeeNotes)
+        .Text(f.inspectionBasis)
+        .Text(f.attachments)
+        .Int(holdingCheckId);
+    bool ok = st.Run(QStringLiteral("UPDATE HOLDINGCHECK SET enddate = ?, startnote = ?, endnote = ?, committee = ?, "
+                                    "committeenotes = ?, inspectionbasis = ?, attachments = ?, status = 1 "
+                                    "WHERE id = ? AND status = 0"));
+    QString why = st.Error();
+    if (ok && st.RowCount() != 1) {
+        ok = false;
+        why = QStringLiteral("skontrum nie jest otwarte");
+    }
+    if (ok) {
+        BoundStatement param(connection);
+        param.Int(holdingCheckId);
+        ok = param.Run(QStringLiteral("UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14 AND PAR_INT = ?"));
+        why = param.Error();
+    }
+    if (ok)
+        ok = tx.Commit();
+    else
+        tx.Rollback();
+    if (!ok && error)
+        *error = why.isEmpty() ? tx.Error() : why;
+    return ok;
+}
+
+int CloseLegacy(CSQLConnection* connection, const QString& endDate, const QString& endNote, QStringList* messages)
+{
+    BoundStatement st(connection);
+    st.Text(endDate).Text(endNote);
+    QList<QStringList> rows;
+    const bool ok = st.Run(QStringLiteral("SELECT vey_skontrum_end(?, ?)"), &rows);
+    Pass(messages, st);
+    if (!ok || rows.isEmpty())
+        return -1;
+    return rows.first().value(0).toInt();
+}
+
+QString MakePrintedOnText()
+{
+    return QStringLiteral("Wydruk wykonano programem VEY Lumetra w dniu ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QLatin1Char('.');
+}
+
+} // namespace Stocktaking

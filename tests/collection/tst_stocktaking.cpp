@@ -1,0 +1,305 @@
+// The stocktaking in the database: start (statuses of the entries, refusals, long scopes, a failed start
+// keeping nothing), marking by inventory number and barcode, reopening, deleting, closing, and two
+// workstations starting at the same moment.
+
+#include "CollectionTestCase.h"
+
+#include "collection/StocktakingStore.h"
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+
+#include <thread>
+
+using namespace Stocktaking;
+
+class TestStocktaking : public CollectionTestCase {
+    Q_OBJECT
+
+    int m_bookA = 0;
+    int m_bookB = 0;
+
+    QString Q(const QString& sql) { return m_db->scalar(sql); }
+    QString Entries(int id)
+    {
+        return Q(QStringLiteral("SELECT string_agg(k.KSINW_WYR_LIT || e.inventorynumber || ':' || e.status, ',' "
+                                "ORDER BY k.KSINW_NUM, e.inventorynumber) FROM HOLDINGCHECKENTRY e "
+                                "JOIN KSIEGA_INW k ON k.KSINW_ID = e.inventorybookid WHERE e.holdingcheckid = %1")
+                     .arg(id));
+    }
+    StartRequest All()
+    {
+        StartRequest r;
+        r.startDate = QStringLiteral("2026-12-01");
+        r.note = QStringLiteral("Początek");
+        r.books = {m_bookA, m_bookB};
+        return r;
+    }
+    int StartAll()
+    {
+        const StartOutcome o = Start(Conn(), All());
+        if (!o.Started())
+            return 0;
+        return Q(QStringLiteral("SELECT max(id) FROM HOLDINGCHECK")).toInt();
+    }
+
+protected:
+    // Book A (main, no letter mark): copies 1..4, 2 on loan, 3 withdrawn. Book B (mark "B"): copies 1, 2,
+    // 7. Barcodes: A1 "1001", A4 "7", B1 "2001", B2 "2002"; B7 has none.
+    void Prepare() override
+    {
+        m_bookA = MainBook();
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Druga')"));
+        m_bookB = Q("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        QVERIFY(m_bookA > 0 && m_bookB > 0);
+        AddCopies(m_bookA, 1, 4, "12.50");
+        AddCopies(m_bookB, 101, 102, "3.00", 0);
+        AddCopies(m_bookB, 107, 107, "150000", 0);
+        QVERIFY(m_db->exec(QStringLiteral(
+            "UPDATE ZASOB SET ZAS_NRI = ZAS_NRI - 100 WHERE ZAS_KSINW_ID = %1;"
+            "UPDATE ZASOB SET ZAS_BARCOD = CASE ZAS_NRI WHEN 1 THEN '1001' WHEN 4 THEN '7' END WHERE ZAS_KSINW_ID = %2;"
+            "UPDATE ZASOB SET ZAS_BARCOD = CASE ZAS_NRI WHEN 1 THEN '2001' WHEN 2 THEN '2002' END WHERE ZAS_KSINW_ID = %1;"
+            "INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (NULL, 5, '2025-01-01');"
+            "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = (SELECT max(UB_ID) FROM UBYTEK) WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = 3;"
+            "INSERT INTO uCZYTL (NAZIM) VALUES ('Nowak Anna');"
+            "INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT (SELECT max(ID) FROM uCZYTL), ZAS_ID, '2026-11-01', "
+            "'2026-11-30' FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = 2")
+                               .arg(m_bookB)
+                               .arg(m_bookA)));
+    }
+
+private slots:
+    void startFreezesTheExpectedList()
+    {
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QCOMPARE(Entries(id), QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        QCOMPARE(Q("SELECT par_int || ' ' || par_chr FROM PARAM WHERE PAR_ID = 14"), QString::number(id) + " aktualne skontrum");
+        QCOMPARE(Q(QString("SELECT number || ' ' || startdate || ' ' || startnote || ' ' || status FROM HOLDINGCHECK WHERE id = %1").arg(id)),
+                 QStringLiteral("1 2026-12-01 Początek 0"));
+        QCOMPARE(Q(QString("SELECT string_agg(lastinventorynumber || '/' || lastlossnumber, ',' ORDER BY inventorybookid) "
+                           "FROM HOLDINGCHECKINVBOOK WHERE holdingcheckid = %1").arg(id)),
+                 m_bookA < m_bookB ? QStringLiteral("4/5,7/0") : QStringLiteral("7/0,4/5"));
+        // Every way of acquisition and the row without one.
+        QCOMPARE(Q(QString("SELECT count(*) || '/' || count(wayacquisitionid) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1").arg(id)),
+                 QStringLiteral("3/2"));
+        // A copy added after the start is not in the list.
+        AddCopies(m_bookA, 5, 5);
+        QCOMPARE(Q(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(id)), QStringLiteral("7"));
+        QCOMPARE(FindActiveStocktaking(Conn()).id, id);
+    }
+
+    void startRefusalsAndFailures()
+    {
+        // Nothing in the book list: the start fails inside, keeps nothing and is not taken for a success.
+        StartRequest none = All();
+        none.books.clear();
+        const StartOutcome failed = Start(Conn(), none);
+        QCOMPARE(failed.res, 9);
+        QVERIFY(!failed.Started());
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("0"));
+        QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14"), QStringLiteral("0"));
+
+        // A scope far longer than a hundred characters: sixty books.
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) SELECT 'X', 'Księga ' || n FROM generate_series(1, 60) n"));
+        StartRequest many = All();
+        QList<int> ids;
+        QVERIFY(Sql::Ints(Conn(), "SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_NUM", ids));
+        many.books = ids;
+        many.ways = {Q("SELECT min(SPN_ID) FROM SPOS_NAB").toInt()};
+        many.withoutWay = false;
+        QVERIFY(JoinIds(ids).size() > 100);
+        const StartOutcome started = Start(Conn(), many);
+        QVERIFY(started.Started());
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECKINVBOOK"), QString::number(ids.size()));
+        // Only copies of the chosen way: none of the fixture's copies has one.
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECKENTRY"), QStringLiteral("0"));
+
+        // One open: a second start is refused and changes nothing.
+        const StartOutcome refused = Start(Conn(), All());
+        QVERIFY(refused.Refused());
+        QCOMPARE(refused.status, 10);
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("1"));
+
+        // An open stocktaking of the old storage refuses as well.
+        QVERIFY(m_db->exec("UPDATE HOLDINGCHECK SET status = 1; UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14;"
+                           "INSERT INTO SKONTRUM_INFO (SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES ('2010-01-01', '1', 2)"));
+        QCOMPARE(Start(Conn(), All()).status, 10);
+        const Active legacy = FindActiveStocktaking(Conn());
+        QVERIFY(legacy.legacy && legacy.id > 0);
+    }
+
+    void markByEachKindOfCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("inBookB");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("entries");
+        const QString start = QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1");
+        QTest::newRow("inventory number") << "1" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
+        QTest::newRow("barcode") << "1001" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
+        QTest::newRow("number with the book's mark") << "7b" << true << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:3";
+        QTest::newRow("mark in front is no suffix") << "B7" << true << int(MarkResult::NotFound) << start;
+        QTest::newRow("mark in the middle") << "1B7" << true << int(MarkResult::NotFound) << start;
+        // "7" is an inventory number of book B and the barcode of A4: the number wins, and A has no 7.
+        QTest::newRow("number of another book") << "7" << false << int(MarkResult::NotFound) << start;
+        QTest::newRow("barcode of another book") << "2001" << false << int(MarkResult::NotFound) << start;
+        QTest::newRow("on loan") << "2" << false << int(MarkResult::NotSubjectLoaned) << start;
+        QTest::newRow("withdrawn") << "3" << false << int(MarkResult::NotSubjectWithdrawn) << start;
+        QTest::newRow("unknown") << "999" << false << int(MarkResult::NotFound) << start;
+    }
+    void markByEachKindOfCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, inBookB);
+        QFETCH(int, result);
+        QFETCH(QString, entries);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        EntryInfo info;
+        QCOMPARE(int(MarkCode(Conn(), id, code, inBookB ? m_bookB : m_bookA, inBookB ? "B" : "", &info)), result);
+        QCOMPARE(Entries(id), entries);
+        if (result == int(MarkResult::Marked))
+            QVERIFY(info.description.startsWith(QStringLiteral("Nr inwentarzowy: ")));
+    }
+
+    void markTwiceAndAfterAClose()
+    {
+        const int id = StartAll();
+        QCOMPARE(MarkCode(Conn(), id, "2002", m_bookB, "B"), MarkResult::Marked);
+        QCOMPARE(MarkCode(Conn(), id, "2B", m_bookB, "B"), MarkResult::AlreadyFound);
+        QVERIFY(MarkByBarcode(Conn(), id, "1001", 0));
+        QCOMPARE(RemainingCount(Conn(), id), 3);
+        QCOMPARE(RemainingCount(Conn(), id, m_bookB), 2);
+
+        // Another workstation closes it: this one's marks are refused and change nothing.
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(CloseHoldingCheck(&other, id, CloseFields{"2026-12-05", "Początek", "", "", "", "", ""}));
+        QCOMPARE(MarkCode(Conn(), id, "4", m_bookA, ""), MarkResult::Closed);
+        MarkResult r = MarkResult::Marked;
+        QVERIFY(!MarkByInventoryNumber(Conn(), id, 1, m_bookB, &r));
+        QCOMPARE(r, MarkResult::Closed);
+        QCOMPARE(RemainingCount(Conn(), id), 3);
+    }
+
+    void closeKeepsTheTextsAndIsOneTransaction()
+    {
+        const int id = StartAll();
+        CloseFields f{"2026-12-09", "Uwagi 'startowe'", "Koniec; DROP TABLE x --", "Anna O'Neil", "Brak", "Zarządzenie", "Załącznik"};
+        QString error;
+        QVERIFY2(CloseHoldingCheck(Conn(), id, f, &error), qPrintable(error));
+        QCOMPARE(Q(QString("SELECT concat_ws('|', enddate, startnote, endnote, committee, committeenotes, inspectionbasis, "
+                           "attachments, status) FROM HOLDINGCHECK WHERE id = %1").arg(id)),
+                 QStringLiteral("2026-12-09|Uwagi 'startowe'|Koniec; DROP TABLE x --|Anna O'Neil|Brak|Zarządzenie|Załącznik|1"));
+        QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14"), QStringLiteral("0"));
+        // Closing changes no entry.
+        QCOMPARE(Entries(id), QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        // Closing again fails and changes nothing.
+        QVERIFY(!CloseHoldingCheck(Conn(), id, CloseFields{"2027-01-01", "", "", "", "", "", ""}));
+        QCOMPARE(Q(QString("SELECT enddate FROM HOLDINGCHECK WHERE id = %1").arg(id)), QStringLiteral("2026-12-09"));
+
+        // A failing second statement takes the first back: PARAM cannot be written.
+        QCOMPARE(UnendHoldingCheck(Conn()), 0);
+        QVERIFY(m_db->exec("CREATE FUNCTION no_param() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'nie'; END $$;"
+                           "CREATE TRIGGER no_param BEFORE UPDATE ON PARAM FOR EACH ROW EXECUTE FUNCTION no_param()"));
+        QVERIFY(!CloseHoldingCheck(Conn(), id, CloseFields{"2027-01-02", "", "", "", "", "", ""}));
+        QCOMPARE(Q(QString("SELECT status || ' ' || enddate FROM HOLDINGCHECK WHERE id = %1").arg(id)), QStringLiteral("0 2026-12-09"));
+    }
+
+    void countsAndValues()
+    {
+        const int id = StartAll();
+        QVERIFY(MarkByInventoryNumber(Conn(), id, 1, m_bookA));
+        int count = -1;
+        QString value;
+        CountEntries(Conn(), id, 0, 1, count, value);
+        QCOMPARE(count, 5);
+        QCOMPARE(value, QStringLiteral("0.00"));
+        CountEntries(Conn(), id, 0, 2, count, value);
+        QCOMPARE(count, 1);
+        CountEntries(Conn(), id, 0, 3, count, value);
+        QCOMPARE(count, 1);
+        // Shortages: A4 12.50, B1 and B2 old currency below 100 (0.01 each), B7 150000 old = 15.00.
+        CountEntries(Conn(), id, 0, 4, count, value);
+        QCOMPARE(count, 4);
+        QCOMPARE(value, QStringLiteral("27.52"));
+        CountEntries(Conn(), id, m_bookB, 5, count, value);
+        QCOMPARE(count, 0);
+        QCOMPARE(value, QStringLiteral("0.00"));
+        QCOMPARE(GetBookCaption(Conn(), m_bookB), QStringLiteral("Druga (B)"));
+    }
+
+    void unendAndDelete()
+    {
+        QCOMPARE(UnendHoldingCheck(Conn()), 2);
+        QCOMPARE(Delete(Conn(), 12345), 1);
+        const int first = StartAll();
+        QCOMPARE(UnendHoldingCheck(Conn()), 3);
+        QCOMPARE(Delete(Conn(), first), 2);
+        QVERIFY(MarkByInventoryNumber(Conn(), first, 4, m_bookA));
+        QVERIFY(CloseHoldingCheck(Conn(), first, CloseFields{"2026-12-02", "", "koniec", "", "", "", ""}));
+
+        // The next one names the first: what was missing then and is still missing is an absolute shortage.
+        StartRequest r = All();
+        r.lastHoldingCheckId = first;
+        QVERIFY(Start(Conn(), r).Started());
+        const int second = Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+        QCOMPARE(Entries(second), QStringLiteral("1:2,2:5,3:4,4:1,B1:2,B2:2,B7:2"));
+        QCOMPARE(Q(QString("SELECT number FROM HOLDINGCHECK WHERE id = %1").arg(second)), QStringLiteral("2"));
+        QVERIFY(CloseHoldingCheck(Conn(), second, CloseFields{"2026-12-03", "", "", "", "", "", ""}));
+        QCOMPARE(Delete(Conn(), first), 3);
+
+        // Reopening takes the highest id, keeps its end fields and its entries.
+        QCOMPARE(UnendHoldingCheck(Conn()), 0);
+        QCOMPARE(Q(QString("SELECT status || ' ' || enddate FROM HOLDINGCHECK WHERE id = %1").arg(second)), QStringLiteral("0 2026-12-03"));
+        QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14"), QString::number(second));
+        QVERIFY(CloseHoldingCheck(Conn(), second, CloseFields{"2026-12-04", "", "", "", "", "", ""}));
+
+        QCOMPARE(Delete(Conn(), second), 0);
+        QCOMPARE(Q(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(second)), QStringLiteral("0"));
+        QCOMPARE(Delete(Conn(), first), 0);
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("0"));
+    }
+
+    // Two workstations start at the same moment: the second waits for the first and is refused.
+    void twoConnectionsStartAtOnce()
+    {
+        CSQLConnection a;
+        CSQLConnection b;
+        a.SetDSN(m_db->connectionString());
+        b.SetDSN(m_db->connectionString());
+        QVERIFY(a.Open() && b.Open());
+        // The first start is done but not yet committed when the second comes.
+        QVERIFY(a.BeginTrans());
+        const StartOutcome first = Start(&a, All());
+        QVERIFY(first.Started());
+        StartOutcome second;
+        std::thread t([&] { second = Start(&b, All()); });
+        QTest::qWait(500);
+        QVERIFY(a.CommitTrans());
+        t.join();
+        QVERIFY(second.Refused());
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("1"));
+
+        // Both at once, many times over: never two open.
+        QVERIFY(CloseHoldingCheck(&a, Q("SELECT max(id) FROM HOLDINGCHECK").toInt(), CloseFields{"2026-12-10", "", "", "", "", "", ""}));
+        for (int round = 0; round < 5; ++round) {
+            StartOutcome x;
+            StartOutcome y;
+            std::thread tx([&] { x = Start(&a, All()); });
+            std::thread ty([&] { y = Start(&b, All()); });
+            tx.join();
+            ty.join();
+            QVERIFY(x.Started() != y.Started());
+            QVERIFY(x.Refused() || y.Refused());
+            QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK WHERE status = 0"), QStringLiteral("1"));
+            const int open = Q("SELECT max(id) FROM HOLDINGCHECK WHERE status = 0").toInt();
+            QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14").toInt(), open);
+            QVERIFY(CloseHoldingCheck(&a, open, CloseFields{"2026-12-11", "", "", "", "", "", ""}));
+        }
+    }
+};
+
+QTEST_MAIN(TestStocktaking)
+#include "tst_stocktaking.moc"
