@@ -36,6 +36,8 @@ public:
     QString m_strResult; // after a range: its first number
 
     int exec() override;
+    // Clears and fills the fields for the settings (what exec does first).
+    void OnInitDialog();
 
     QComboBox* BookCombo() const { return m_book; }
     QLineEdit* NumberEdit() const { return m_number; }
@@ -56,7 +58,6 @@ public:
     bool ValidateBarcode();
 
 private:
-    void OnInitDialog();
     void NumberLeft();
     BookCopyData Fields() const;
 

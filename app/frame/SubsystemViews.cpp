@@ -5,6 +5,7 @@
 #include "CDocTemplate.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
+#include "CopiesWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
@@ -30,6 +31,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
                           setFactory);
     InstallStatementViews(DOC_STATEMENTS, DOC_BANK_STATEMENTS, setFactory);
     InstallCollection(setFactory);
+    InstallCopies(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)
