@@ -144,12 +144,15 @@ void CCopiesSubDlg::OpenGrid(const QString& seek)
         m_grid->SetColumnCount(11, 4);
         m_grid->m_table = QStringLiteral("ZASOB_CZAS");
         m_grid->m_selectList = QStringLiteral("SEARCHCOL, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, ZCZ_ILOSC_RAZEM, ZAS_ID, ZAS_TYP, "
-                                              "ZCZ_SZEREG, SORT, ZAS_TYP, ZKS_UB_ID, ZCZ_ROK");
+                                              "ZCZ_SZEREG, CAST(round(SORT * 1000000000) AS bigint) AS SORT, ZAS_TYP, ZKS_UB_ID, ZCZ_ROK");
         m_grid->SetColumn(0, QStringLiteral("Rok/Nr Zeszytu"), 40, 1, 0, true);
         m_grid->SetColumn(1, QStringLiteral("Zeszyt"), 20, 1, 0, true);
         m_grid->SetColumn(2, QStringLiteral("Rocznik"), 20, 1, 1, true);
         m_grid->SetColumn(3, QStringLiteral("Ilość egz."), 20, 1, 0, true);
-        m_grid->m_orderBy = QStringLiteral("SORT DESC");
+        // Newest issue first: descending by the key SORT.
+        m_grid->m_sortColumn = 7;
+        m_grid->m_ascending = false;
+        m_grid->m_numericSort = true;
         m_grid->SetMarkColumns(4, 0, true);
     } else {
         m_grid->SetColumnCount(9, 5);
@@ -168,13 +171,22 @@ void CCopiesSubDlg::OpenGrid(const QString& seek)
         number.m_icons = {VeyResources::Icon(207), VeyResources::Icon(213)};
         number.m_iconMap = {{0, 0}, {1, 1}};
         m_grid->m_sortColumn = 5;
+        m_grid->m_ascending = true;
         m_grid->m_numericSort = true;
         m_grid->SetMarkColumns(6, 0, true);
     }
     m_grid->SetFilter(QStringLiteral("ZAS_OPIS_ID = %1").arg(m_descriptionId));
     m_grid->Open();
-    if (!seek.isEmpty() && m_grid->GetRowCount() > 0)
-        m_grid->Seek(seek);
+    // The book grid is sorted by the number: it is sought by the digits of the inventory number.
+    QString key = seek;
+    if (!IsPeriodical()) {
+        int digits = 0;
+        while (digits < key.size() && key.at(digits).isDigit())
+            ++digits;
+        key = key.left(digits);
+    }
+    if (!key.isEmpty() && m_grid->GetRowCount() > 0)
+        m_grid->Seek(key);
 }
 
 void CCopiesSubDlg::FillTree()
@@ -477,7 +489,8 @@ void CCopiesSubDlg::OnDelete()
     const QString above = m_grid->GetCellText(0, row > 0 ? row - 1 : 0);
     const QList<int> ids = SelectedIds();
     if (ids.size() == 1) {
-        DeleteOneCopy(ids.first());
+        if (!DeleteOneCopy(ids.first()))
+            return;
     } else {
         // Every copy passes the refusal checks of a single copy before anything is deleted.
         for (int id : ids) {

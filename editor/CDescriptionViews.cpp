@@ -47,15 +47,15 @@ QString Table(int category)
         return QStringLiteral("KSIEGA_INW RIGHT OUTER JOIN ZASOB ON KSINW_ID = ZAS_KSINW_ID") + loans.arg(QStringLiteral("ZASOB"));
     return QStringLiteral(
                "(SELECT z.ZCZ_NUM_ZESZ, z.ZCZ_ROCZNIK, z.ZCZ_ROK, z.ZCZ_ILOSC_RAZEM, z.ZAS_ID, z.ZAS_TYP, z.ZCZ_SZEREG, "
-               "z.ZAS_OPIS_ID, z.ZKS_UB_ID, CAST(z.ZCZ_ROK AS float8) + CAST(z.ZCZ_SZEREG AS float8) / 10000000 AS SORT, "
+               "z.ZAS_OPIS_ID, z.ZKS_UB_ID, CAST(z.ZCZ_ROK AS bigint) * 10000000 + z.ZCZ_SZEREG AS SORT, "
                "COALESCE(CAST(z.ZCZ_ROK AS varchar(10)), '') || CASE WHEN z.ZCZ_ROK IS NULL AND z.ZCZ_SZEREG IS NULL THEN '' "
                "ELSE '/' END || COALESCE(z.ZCZ_NUM_ZESZ, CAST(z.ZCZ_SZEREG AS varchar(10)), '') AS SEARCHCOL, z.ZAS_UWAGI "
                "FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_RCZ_ID IS NULL "
                "UNION ALL SELECT CAST(v.ZAS_NRI AS varchar(10)) || trim(COALESCE(k.KSINW_WYR_LIT, '')), "
                "CASE WHEN COALESCE(v.ZKS_DATA_WPS, '') = '' THEN v.ZKS_OZN_TOMU ELSE left(v.ZKS_DATA_WPS, 4) || ' - ' || "
                "COALESCE(v.ZKS_OZN_TOMU, '') END, NULL, NULL, v.ZAS_ID, v.ZAS_TYP, NULL, v.ZAS_OPIS_ID, v.ZKS_UB_ID, "
-               "CASE WHEN left(COALESCE(v.ZKS_DATA_WPS, ''), 4) ~ '^[0-9]{4}$' THEN CAST(left(v.ZKS_DATA_WPS, 4) AS float8) + "
-               "CAST(v.ZAS_NRI AS float8) / 10000000 ELSE 0 END, CAST(v.ZAS_NRI AS varchar(10)) || "
+               "CASE WHEN left(COALESCE(v.ZKS_DATA_WPS, ''), 4) ~ '^[0-9]{4}$' THEN CAST(left(v.ZKS_DATA_WPS, 4) AS bigint) * "
+               "10000000 + v.ZAS_NRI ELSE 0 END, CAST(v.ZAS_NRI AS varchar(10)) || "
                "trim(COALESCE(k.KSINW_WYR_LIT, '')), v.ZAS_UWAGI FROM ZASOB v LEFT JOIN KSIEGA_INW k ON k.KSINW_ID = "
                "v.ZAS_KSINW_ID WHERE v.ZCZ_ISROCZNIK = 1) A") +
            loans.arg(QStringLiteral("A"));
@@ -239,10 +239,11 @@ void COpisShowZasobForm::OpenList()
         if (m_school)
             cols.append({"Szkoła", 10, 1});
         cols.append({"Data zwr.", 15, 1});
-        m_grid->m_orderBy = QStringLiteral(" SORT ASC ");
+        // Ascending by year and serial number (the key SORT, the last column).
+        m_grid->m_orderBy.clear();
     } else {
         const bool volume = m_category != 6 && m_category != 2;
-        QString select = QStringLiteral("CAST(zas_nri AS varchar(10)) || trim(COALESCE(ksinw_wyr_lit, '')) AS zas_nri_text, ");
+        QString select = QStringLiteral("CAST(zas_nri AS varchar(10)) || trim(ksinw_wyr_lit) AS zas_nri_text, ");
         if (volume)
             select += QStringLiteral("zks_ozn_tomu, ");
         select += QStringLiteral("zks_sygnat, nazim, klasa, ");
@@ -271,10 +272,10 @@ void COpisShowZasobForm::OpenList()
         type.m_iconSourceColumn = 0;
         type.m_icons = {VeyResources::Icon(482), VeyResources::Icon(209)};
         type.m_iconMap = {{0, 0}, {1, 1}};
-    } else {
-        m_grid->m_sortColumn = fetched - 1;
-        m_grid->m_numericSort = true;
     }
+    m_grid->m_sortColumn = fetched - 1;
+    m_grid->m_ascending = true;
+    m_grid->m_numericSort = true;
     m_grid->SetFilter(DescriptionCopies::Filter(m_category, m_descriptionId));
     m_grid->Open();
     WriteCounts();

@@ -226,7 +226,9 @@ private slots:
             d.OnOK();
             return d.result();
         };
+        page.resize(480, 330);
         page.Create();
+        page.show();
         QVERIFY(page.IsPeriodical());
         QCOMPARE(page.Tabs()->count(), 2);
         page.OnAdd();
@@ -245,7 +247,9 @@ private slots:
                                .arg(m_book)));
         CCopiesSubDlg again;
         again.SetOpis(&opis);
+        again.resize(480, 330);
         again.Create();
+        again.show();
         QCOMPARE(again.Grid()->GetRowCount(), 1);
         again.Tabs()->setCurrentIndex(1);
         QCOMPARE(again.VolumeTree()->topLevelItemCount(), 1);
@@ -335,6 +339,7 @@ private slots:
                                .arg(description)
                                .arg(m_book)));
         COpisShowFrame frame(Conn(), description, true);
+        frame.show();
         QCOMPARE(frame.Copies()->Category(), 7);
         CVEYGrid* g = frame.Copies()->Grid();
         QCOMPARE(g->GetRowCount(), 2);
