@@ -2,6 +2,7 @@
 
 #include "CDescriptionEditorDlg.h"
 #include "CPeriodicalCopyDlg.h"
+#include "CPeriodicalInventoryDlg.h"
 #include "CZasobAddKsiegDlg.h"
 #include "CopiesStore.h"
 #include "catalog/Opis.h"
@@ -99,6 +100,7 @@ void CCopiesSubDlg::OnInitDialog()
     connect(Button(BtnEdit), &QPushButton::clicked, this, &CCopiesSubDlg::OnEdit);
     connect(Button(BtnDelete), &QPushButton::clicked, this, &CCopiesSubDlg::OnDelete);
     connect(Button(BtnMove), &QPushButton::clicked, this, &CCopiesSubDlg::OnMove);
+    connect(Button(BtnInventory), &QPushButton::clicked, this, &CCopiesSubDlg::OnInventory);
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("1932"));
@@ -134,6 +136,17 @@ void CCopiesSubDlg::OnInitDialog()
 void CCopiesSubDlg::resizeEvent(QResizeEvent* event)
 {
     COpisSubDlg::resizeEvent(event);
+}
+
+void CCopiesSubDlg::showEvent(QShowEvent* event)
+{
+    COpisSubDlg::showEvent(event);
+    // A grid opened while the page was hidden fetched for no visible rows: open it again once shown.
+    if (!m_shown && m_grid) {
+        m_shown = true;
+        OpenGrid();
+        UpdateButtons();
+    }
 }
 
 void CCopiesSubDlg::OpenGrid(const QString& seek)
@@ -524,6 +537,37 @@ void CCopiesSubDlg::OnDelete()
         m_grid->ClearMarks();
     }
     OpenGrid(above);
+    UpdateButtons();
+}
+
+void CCopiesSubDlg::OnInventory()
+{
+    if (!IsPeriodical() || !m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
+        return;
+    CPeriodicalInventoryDlg dlg(this, Conn());
+    dlg.m_nDescriptionId = m_descriptionId;
+    dlg.m_nBookId = m_rememberedBook;
+    dlg.m_strTitle = m_opis ? m_opis->title : QString();
+    dlg.m_strHeading = Heading();
+    if (m_grid->MarkCount() > 1) {
+        m_grid->BeginMarkIteration();
+        while (m_grid->NextMark())
+            dlg.m_issueIds.append(m_grid->GetCurrentId());
+    } else {
+        dlg.m_issueIds.append(m_grid->GetCellInt(m_idColumn, m_grid->GetCurRow()));
+    }
+    const int row = m_grid->GetCurRow();
+    if (m_runInventoryDialog)
+        m_runInventoryDialog(dlg);
+    else
+        dlg.exec();
+    if (dlg.m_nBookId > 0)
+        m_rememberedBook = dlg.m_nBookId;
+    m_grid->ClearMarks();
+    OpenGrid();
+    if (m_grid->GetRowCount() > 0)
+        m_grid->SetCurRow(qMin(row, m_grid->GetRowCount() - 1));
+    FillTree();
     UpdateButtons();
 }
 

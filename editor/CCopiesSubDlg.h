@@ -41,6 +41,8 @@ public:
     void OnDelete();
     void OnMove();
     void OnTabChange(int tab);
+    // "Inwentaryzuj": binds the marked (or the current) issues into a volume.
+    void OnInventory();
 
     int DescriptionId() const { return m_descriptionId; }
     CVEYGrid* Grid() const { return m_grid; }
@@ -55,11 +57,13 @@ public:
     std::function<int(CZasobAddKsiegDlg&)> m_runCopyDialog;
     std::function<int(class CPeriodicalCopyDlg&)> m_runIssueDialog;
     std::function<int(class CPeriodicalDeleteChoiceDlg&)> m_runDeleteChoice;
+    std::function<int(class CPeriodicalInventoryDlg&)> m_runInventoryDialog;
 
 protected:
     void OnInitDialog() override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OpenGrid(const QString& seek = QString());
@@ -81,4 +85,5 @@ private:
     CZasobAddKsiegDlg* m_copyDlg = nullptr;
     int m_rememberedBook = 0;
     int m_idColumn = 6;
+    bool m_shown = false;
 };

@@ -352,6 +352,17 @@ void COpisShowZasobForm::resizeEvent(QResizeEvent* event)
     WriteCounts();
 }
 
+void COpisShowZasobForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A list opened while the view was hidden fetched for no visible rows: open it again once shown.
+    if (!m_shown && m_copiesMode) {
+        m_shown = true;
+        OpenList();
+        m_cardButton->setEnabled(m_grid->GetRowCount() > 0);
+    }
+}
+
 void COpisShowZasobForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

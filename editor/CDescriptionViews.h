@@ -89,6 +89,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OpenList();
@@ -104,6 +105,7 @@ private:
     QPushButton* m_dataButton = nullptr;
     QStatusBar* m_status = nullptr;
     QString m_statusText;
+    bool m_shown = false;
 };
 
 // The catalogue view: the card above the copies list, with the status line of the counts.

@@ -102,8 +102,11 @@ QString CopiesStore::TruncateBarcode(const QString& code, bool* cut)
     return code.left(MaxBarcode);
 }
 
-bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& message)
+bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& message, Wording wording)
 {
+    const bool rule = wording == Wording::Rule;
+    const QString failed = rule ? QStringLiteral("Błąd CCzyt::FindInwKod!") : QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+    auto cut = [](const QString& text) { return text.size() > 49 ? text.left(47) + QStringLiteral("...") : text; };
     const QString q = Sql::QuoteLiteral(code);
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
@@ -111,21 +114,23 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
                                   "COALESCE(SZK, '') FROM uCZYTL WHERE KOD = %1 ORDER BY V DESC LIMIT 1")
                        .arg(q),
                    rows, &m_error)) {
-        message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+        message = failed;
         return true;
     }
     if (!rows.isEmpty()) {
         const QStringList& r = rows.first();
+        const QString teacher = rule ? QStringLiteral("Jest to kod kreskowy nauczyciela!\nNazwisko,imię: %1")
+                                     : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy nauczyciela:\n"
+                                                      "Nazwisko,imię: %1");
+        const QString reader = rule ? QStringLiteral("Jest już taki kod kreskowy czytelnika!\nNazwisko,imię: %1\nKlasa: %2")
+                                    : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\n"
+                                                     "Nazwisko,imię: %1\nKlasa: %2");
         if (r.value(1).trimmed() == QLatin1String("N"))
-            message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy nauczyciela:\nNazwisko,imię: %1")
-                          .arg(r.value(0));
+            message = teacher.arg(r.value(0));
         else if (r.value(2).trimmed().isEmpty())
-            message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\nNazwisko,imię: %1\nKlasa: %2")
-                          .arg(r.value(0), r.value(1));
+            message = reader.arg(r.value(0), r.value(1));
         else
-            message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\nNazwisko,imię: %1\n"
-                                     "Klasa: %2\nSzkoła : %3")
-                          .arg(r.value(0), r.value(1), r.value(2));
+            message = reader.arg(r.value(0), r.value(1)) + QStringLiteral("\nSzkoła : ") + r.value(2);
         return true;
     }
     rows.clear();
@@ -135,12 +140,14 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
                        .arg(q)
                        .arg(exceptCopy),
                    rows, &m_error)) {
-        message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+        message = failed;
         return true;
     }
     if (!rows.isEmpty()) {
-        message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: %1\nAutor: %2\nTytuł: %3")
-                      .arg(rows.first().value(0), rows.first().value(1), rows.first().value(2));
+        message = (rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: %1\nAutor: %2\nTytuł: %3")
+                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: %1\nAutor: "
+                                         "%2\nTytuł: %3"))
+                      .arg(rows.first().value(0), cut(rows.first().value(1)), cut(rows.first().value(2)));
         return true;
     }
     // A barcode of an issue or any other row outside the inventory books.
@@ -149,7 +156,8 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
                        QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q).arg(exceptCopy),
                        other) &&
         other > 0) {
-        message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: \nAutor: \nTytuł: ");
+        message = rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: \nAutor: \nTytuł: ")
+                       : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: \nAutor: \nTytuł: ");
         return true;
     }
     rows.clear();
@@ -159,12 +167,14 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
                        .arg(q)
                        .arg(exceptCopy),
                    rows, &m_error)) {
-        message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+        message = failed;
         return true;
     }
     if (!rows.isEmpty()) {
-        message = QStringLiteral("Dla podanego kodu kreskowego istnieje taki numer inwentarzowy:\nAutor: %1\nTytuł: %2")
-                      .arg(rows.first().value(0), rows.first().value(1));
+        message = (rule ? QStringLiteral("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!\nAutor: "
+                                         "%1\nTytuł: %2")
+                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki numer inwentarzowy:\nAutor: %1\nTytuł: %2"))
+                      .arg(cut(rows.first().value(0)), cut(rows.first().value(1)));
         return true;
     }
     return false;
@@ -185,7 +195,7 @@ bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString
                 return true;
             }
         }
-        if (IsBarcodeTaken(barcode, -1, message))
+        if (IsBarcodeTaken(barcode, -1, message, Wording::Accession))
             return true;
     }
     for (int n = first; n <= last; ++n) {

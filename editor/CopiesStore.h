@@ -56,7 +56,10 @@ public:
     bool NumbersConflict(int bookId, int first, int last, const QString& barcode, QString& message);
     // Whether the barcode is already a reader's code, another copy's barcode (other than exceptCopy) or
     // the inventory number of a copy in stock: true and the message naming the owner.
-    bool IsBarcodeTaken(const QString& code, int exceptCopy, QString& message);
+    // The messages are those of a barcode set on its own (Rule) or those of the duplicate check of new
+    // inventory numbers (Accession).
+    enum class Wording { Rule, Accession };
+    bool IsBarcodeTaken(const QString& code, int exceptCopy, QString& message, Wording wording = Wording::Rule);
 
     enum class AddResult { Added, BadRange, RangeTooLarge, OutOfRange, Conflict, Clash, Failed };
     // Adds the copies of the number text (one number, or "first-last" unless in periodical-volume mode),

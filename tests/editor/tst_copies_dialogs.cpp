@@ -5,6 +5,8 @@
 #include "EditorTestCase.h"
 
 #include "editor/CCopiesSubDlg.h"
+#include "editor/CCopyBarcodeDlg.h"
+#include "editor/CPeriodicalInventoryDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
 #include "editor/CDescriptionViews.h"
 #include "editor/CPeriodicalCopyDlg.h"
@@ -105,7 +107,7 @@ private slots:
             d.BarcodeEdit()->setText("KOD-13");
             d.OnOK();
             QCOMPARE(boxes.count(), 1);
-            QVERIFY(boxes.texts().first().startsWith("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: 13A"));
+            QVERIFY(boxes.texts().first().startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 13A"));
             QVERIFY(d.BarcodeEdit()->text().isEmpty());
         }
     }
@@ -273,6 +275,88 @@ private slots:
         TestMessageBoxes boxes;
         again.OnDelete();
         QCOMPARE(boxes.texts(), QStringList{"Rocznik posiada zeszyty - nie można usunąć"});
+    }
+
+    void periodicalInventory()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ) VALUES "
+                                   "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');")
+                               .arg(description)));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.Grid()->GetRowCount(), 2);
+        // No volume yet: OK is refused; "Nowy" enters one into the book and selects it; OK binds.
+        page.m_runInventoryDialog = [&](CPeriodicalInventoryDlg& d) {
+            if (!d.OnInitDialog())
+                return 0;
+            TestMessageBoxes boxes;
+            d.OnOK();
+            if (boxes.texts() != QStringList{"Nie wybrano rocznika!"})
+                return 0;
+            d.m_runCopyDialog = [&](CZasobAddKsiegDlg& c) {
+                c.OnInitDialog();
+                c.BookCombo()->setCurrentIndex(c.BookCombo()->findData(m_book));
+                c.NumberEdit()->setText("5-7");
+                c.VolumeEdit()->setText("Rocznik 2024");
+                c.OnOK();
+                return c.result();
+            };
+            d.OnNew();
+            if (d.VolumeCombo()->currentText() != "5A - Rocznik 2024")
+                return 0;
+            d.OnOK();
+            return d.result();
+        };
+        page.OnInventory();
+        QCOMPARE(Count("ZCZ_ISROCZNIK = 1 AND ZAS_NRI = 5"), 1);
+        QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 1);
+        QCOMPARE(page.Grid()->GetRowCount(), 1);
+        QCOMPARE(page.RememberedBook(), m_book);
+        page.Tabs()->setCurrentIndex(1);
+        QCOMPARE(page.VolumeTree()->topLevelItemCount(), 1);
+        QCOMPARE(page.VolumeTree()->topLevelItem(0)->childCount(), 1);
+    }
+
+    void barcodeDialog()
+    {
+        const int description = Book();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) VALUES "
+                                   "(%1, %2, 5, 'K5'), (%1, %2, 6, 'K6')")
+                               .arg(description)
+                               .arg(m_book)));
+        CCopyBarcodeDlg d(nullptr, Conn());
+        d.m_nCopyId = CopyId(6);
+        d.m_strStoredBarcode = "K6";
+        d.OnInitDialog();
+        QCOMPARE(d.CodeEdit()->text(), QString("K6"));
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText("K5");
+            d.OnOK();
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 5A"));
+            QCOMPARE(d.result(), 0);
+        }
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText("5A");
+            d.OnOK();
+            QVERIFY(boxes.texts().first().startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"));
+        }
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText(QString(151, 'x'));
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Kod kreskowy został skrócony do 150 znaków."});
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(Scalar(QString("SELECT length(ZAS_BARCOD) FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(6))), QString("150"));
+        }
     }
 
     void copiesViewCounts()

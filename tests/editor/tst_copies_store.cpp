@@ -171,7 +171,7 @@ private slots:
         QString message;
         QCOMPARE(store.AddCopies(Data(), "8", msg, first), CopiesStore::AddResult::Added);
         QVERIFY(!store.SetBarcode(CopyId(8), "K6", message));
-        QVERIFY(message.startsWith("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: 6A"));
+        QVERIFY(message.startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 6A"));
         QVERIFY(second.BeginTrans());
         QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = 'K9' WHERE ZAS_NRI = 6"), &error));
         auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(CopyId(8), "K9", message); });
@@ -185,7 +185,7 @@ private slots:
         // The reader's code.
         Reader();
         QVERIFY(!store.SetBarcode(CopyId(8), "R1", message));
-        QCOMPARE(message, QString("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\nNazwisko,imię: Nowak Ala\nKlasa: 3a"));
+        QCOMPARE(message, QString("Jest już taki kod kreskowy czytelnika!\nNazwisko,imię: Nowak Ala\nKlasa: 3a"));
         second.Close();
     }
 
