@@ -60,10 +60,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const QStringList missing = r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
                                                       "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
                                                       "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
-                                                      "CAST(to_regclass('opis_z_banku') IS NULL AS integer)"),
+                                                      "CAST(to_regclass('opis_z_banku') IS NULL AS integer), "
+                                                      "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer)"),
                                        &ok)
                                     .value(0);
-    if (!ok || missing.size() != 4)
+    if (!ok || missing.size() != 5)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -72,7 +73,9 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     // The statements: the take-over key table, links that go with their statement, names unique in any
     // letter case (passed over where two statements share a name) and the statement procedures.
     const bool statements = missing[3] == QLatin1String("1");
-    if (!history && !nameKey && !loanGuards && !statements)
+    // One copy per non-empty barcode (passed over while duplicates are still stored).
+    const bool barcodes = missing[4] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards && !statements && !barcodes)
         return 1;
     if (!r.Begin())
         return -1;
@@ -105,6 +108,8 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
             ok = ok && r.Exec(QStringLiteral("CREATE OR REPLACE") +
                               SchemaObjects::Function(QString::fromLatin1(f)).mid(int(qstrlen("CREATE"))));
     }
+    if (ok && barcodes)
+        ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_ZAS_BARCOD_U"))));
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

@@ -442,6 +442,8 @@ CREATE TABLE ZASOB (
 -- All periodical issues share the NULL book; the index keeps their running numbers apart as well.
 CREATE UNIQUE INDEX IX_UNIQUE_ZASOB ON ZASOB (ZAS_KSINW_ID, ZAS_NRI) NULLS NOT DISTINCT;
 CREATE INDEX IX_ZAS_BARCOD ON ZASOB (ZAS_BARCOD);
+-- A barcode names one copy: non-empty barcodes are unique (a numbered copy without one holds '').
+CREATE UNIQUE INDEX IX_ZAS_BARCOD_U ON ZASOB (ZAS_BARCOD) WHERE ZAS_BARCOD IS NOT NULL AND ZAS_BARCOD <> '';
 CREATE INDEX IX_ZAS_OPIS_ID ON ZASOB (ZAS_OPIS_ID);
 CREATE INDEX IX_ZKS_UB_ID ON ZASOB (ZKS_UB_ID);
 GO

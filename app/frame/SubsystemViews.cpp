@@ -5,6 +5,7 @@
 #include "CDocTemplate.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
+#include "CopiesWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
@@ -35,6 +36,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallCollection(setFactory);
     InstallZ3950(DOC_Z3950_RESULTS, setFactory);
     InstallStocktaking(setFactory);
+    InstallCopies(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

@@ -1,0 +1,709 @@
+#include "CopiesStore.h"
+
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int MaxBarcode = 150;
+constexpr int MaxRange = 52;
+
+QString IdList(const QList<int>& ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+
+QString TextOrNull(const QString& text, int limit)
+{
+    const QString cut = text.left(limit);
+    return cut.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(cut);
+}
+
+bool Violates(const QString& error, const char* index)
+{
+    return error.contains(QLatin1String(index), Qt::CaseInsensitive);
+}
+
+// The leading decimal digits of the text as a number; -1 when there are none or too many.
+long long LeadingNumber(const QString& text)
+{
+    QString digits;
+    for (QChar c : text.trimmed()) {
+        if (!c.isDigit())
+            break;
+        digits += c;
+    }
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    return digits.toLongLong();
+}
+
+} // namespace
+
+CopiesStore::CopiesStore(CSQLConnection* connection) : m_connection(connection) {}
+
+int CopiesStore::NextNumber(int bookId)
+{
+    int next = 1;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("SELECT COALESCE(max(ZAS_NRI) + 1, 1) FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(bookId),
+                        next, nullptr, &m_error))
+        return -1;
+    return next;
+}
+
+QString CopiesStore::LetterMark(int bookId)
+{
+    QString mark;
+    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT trim(KSINW_WYR_LIT) FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(bookId),
+                     mark, nullptr, &m_error))
+        return QString();
+    return mark;
+}
+
+bool CopiesStore::StoredPrice(const QString& typed, QString& stored)
+{
+    const QString t = typed.trimmed();
+    if (t.count(QLatin1Char(',')) > 1) {
+        stored = QStringLiteral("0");
+        return false;
+    }
+    QString p = t;
+    p.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (p.isEmpty()) {
+        stored = QStringLiteral("0");
+        return true;
+    }
+    bool ok = false;
+    p.toDouble(&ok);
+    if (!ok) {
+        stored = QStringLiteral("0");
+        return false;
+    }
+    stored = p;
+    return true;
+}
+
+QString CopiesStore::ShownPrice(const QString& stored)
+{
+    QString s = stored;
+    return s.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString CopiesStore::TruncateBarcode(const QString& code, bool* cut)
+{
+    if (cut)
+        *cut = code.size() > MaxBarcode;
+    return code.left(MaxBarcode);
+}
+
+bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& message, Wording wording)
+{
+    const bool rule = wording == Wording::Rule;
+    const QString failed = rule ? QStringLiteral("Błąd CCzyt::FindInwKod!") : QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+    auto cut = [](const QString& text) { return text.size() > 49 ? text.left(47) + QStringLiteral("...") : text; };
+    const QString q = Sql::QuoteLiteral(code);
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT COALESCE(NAZW, '') || ' ' || COALESCE(IMIE, ''), COALESCE(KLASA, ''), "
+                                  "COALESCE(SZK, '') FROM uCZYTL WHERE KOD = %1 ORDER BY V DESC LIMIT 1")
+                       .arg(q),
+                   rows, &m_error)) {
+        message = failed;
+        return true;
+    }
+    if (!rows.isEmpty()) {
+        const QStringList& r = rows.first();
+        const QString teacher = rule ? QStringLiteral("Jest to kod kreskowy nauczyciela!\nNazwisko,imię: %1")
+                                     : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy nauczyciela:\n"
+                                                      "Nazwisko,imię: %1");
+        const QString reader = rule ? QStringLiteral("Jest już taki kod kreskowy czytelnika!\nNazwisko,imię: %1\nKlasa: %2")
+                                    : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\n"
+                                                     "Nazwisko,imię: %1\nKlasa: %2");
+        if (r.value(1).trimmed() == QLatin1String("N"))
+            message = teacher.arg(r.value(0));
+        else if (r.value(2).trimmed().isEmpty())
+            message = reader.arg(r.value(0), r.value(1));
+        else
+            message = reader.arg(r.value(0), r.value(1)) + QStringLiteral("\nSzkoła : ") + r.value(2);
+        return true;
+    }
+    rows.clear();
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), OPIS_AUTOR, OPIS_TYTUL FROM "
+                                  "ZASOB_KSINW WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2 LIMIT 1")
+                       .arg(q)
+                       .arg(exceptCopy),
+                   rows, &m_error)) {
+        message = failed;
+        return true;
+    }
+    if (!rows.isEmpty()) {
+        message = (rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: %1\nAutor: %2\nTytuł: %3")
+                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: %1\nAutor: "
+                                         "%2\nTytuł: %3"))
+                      .arg(rows.first().value(0), cut(rows.first().value(1)), cut(rows.first().value(2)));
+        return true;
+    }
+    // A barcode of an issue or any other row outside the inventory books.
+    int other = 0;
+    if (Sql::ScalarInt(m_connection,
+                       QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q).arg(exceptCopy),
+                       other) &&
+        other > 0) {
+        message = rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: \nAutor: \nTytuł: ")
+                       : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: \nAutor: \nTytuł: ");
+        return true;
+    }
+    rows.clear();
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT OPIS_AUTOR, OPIS_TYTUL FROM ZASOB_KSINW WHERE ZAS_STATUS = 0 AND ZAS_ID <> %2 AND "
+                                  "CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT) = %1 LIMIT 1")
+                       .arg(q)
+                       .arg(exceptCopy),
+                   rows, &m_error)) {
+        message = failed;
+        return true;
+    }
+    if (!rows.isEmpty()) {
+        message = (rule ? QStringLiteral("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!\nAutor: "
+                                         "%1\nTytuł: %2")
+                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki numer inwentarzowy:\nAutor: %1\nTytuł: %2"))
+                      .arg(cut(rows.first().value(0)), cut(rows.first().value(1)));
+        return true;
+    }
+    return false;
+}
+
+bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString& barcodeText, QString& message)
+{
+    const bool single = first == last;
+    const QString mark = LetterMark(bookId);
+    const QString barcode = barcodeText.trimmed();
+    if (!barcode.isEmpty()) {
+        for (int n = first; n <= last; ++n) {
+            const QString candidate = (QString::number(n) + mark).trimmed();
+            if (barcode == candidate) {
+                message = single ? QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym")
+                                 : QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym w podanym "
+                                                  "zakresie:") + candidate;
+                return true;
+            }
+        }
+        if (IsBarcodeTaken(barcode, -1, message, Wording::Accession))
+            return true;
+    }
+    for (int n = first; n <= last; ++n) {
+        const QString candidate = (QString::number(n) + mark).trimmed();
+        const QString q = Sql::QuoteLiteral(candidate);
+        QList<QStringList> rows;
+        if (!Sql::Rows(m_connection,
+                       QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1), "
+                                      "(SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1), "
+                                      "(SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = %3)")
+                           .arg(q)
+                           .arg(bookId)
+                           .arg(n),
+                       rows, &m_error) ||
+            rows.isEmpty()) {
+            message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+            return true;
+        }
+        const QStringList& r = rows.first();
+        if (r.value(0).toInt() > 0) {
+            message = (single ? QStringLiteral("Dla danego numeru inwentarzowego istnieje taki kod kreskowy czytelnika:")
+                              : QStringLiteral("Dla danego numeru inwentarzowego z podanego zakresu istnieje taki kod "
+                                               "kreskowy czytelnika:")) +
+                      candidate;
+            return true;
+        }
+        if (r.value(1).toInt() > 0) {
+            message = (single ? QStringLiteral("Dla danego numeru inwentarzowego istnieje taki kod kreskowy książki:")
+                              : QStringLiteral("Dla danego numeru inwentarzowego z podanego zakresu istnieje taki kod "
+                                               "kreskowy książki:")) +
+                      candidate;
+            return true;
+        }
+        if (r.value(2).toInt() > 0) {
+            message = single ? QStringLiteral("Taki numer inwentarzowy już istnieje")
+                             : QStringLiteral("Numer inwentarzowy w podanym zakresie jest już w bazie:") + candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CopiesStore::AccessionAssignments(const BookCopyData& data, const QString& price) const
+{
+    const QString date = data.entryDate.isValid() ? data.entryDate.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    QStringList set;
+    set << QStringLiteral("ZAS_UWAGI = %1").arg(Sql::QuoteLiteral(data.remarks.trimmed().left(100)))
+        << QStringLiteral("ZKS_SPN_ID = %1").arg(data.acquisitionId > 0 ? QString::number(data.acquisitionId)
+                                                                        : QStringLiteral("NULL"))
+        << QStringLiteral("ZKS_DATA_WPS = %1").arg(date.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(date))
+        << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price))
+        << QStringLiteral("ZKS_R_CENY = %1").arg(PriceCurrency(data.entryDate))
+        << QStringLiteral("ZKS_NR_DOW_WPL = %1").arg(Sql::QuoteLiteral(data.document.trimmed().left(12)))
+        << QStringLiteral("ZKS_SYGNAT = %1").arg(Sql::QuoteLiteral(data.callNumber.trimmed().left(20)))
+        << QStringLiteral("ZKS_OZN_TOMU = %1")
+               .arg(data.volumeEnabled ? Sql::QuoteLiteral(data.volume.trimmed().left(50)) : QStringLiteral("NULL"))
+        << QStringLiteral("ZAS_TYTUL = %1").arg(TextOrNull(data.title, 50))
+        << QStringLiteral("ZAS_AUTOR = %1").arg(TextOrNull(data.author, 50));
+    if (data.periodicalVolume)
+        set << QStringLiteral("ZCZ_ISROCZNIK = 1") << QStringLiteral("ZAS_RCZ_ID = NULL");
+    return set.join(QStringLiteral(", "));
+}
+
+bool CopiesStore::InsertRow(const BookCopyData& data, int number, const QString& barcode, const QString& price,
+                            QString& error)
+{
+    int id = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZAS_STATUS, "
+                                       "ZCZ_ISROCZNIK) VALUES (0, %1, %2, %3, %4, 0, %5) RETURNING ZAS_ID")
+                            .arg(data.descriptionId)
+                            .arg(data.bookId)
+                            .arg(number)
+                            .arg(Sql::QuoteLiteral(barcode))
+                            .arg(data.periodicalVolume ? QStringLiteral("1") : QStringLiteral("NULL")),
+                        id, nullptr, &error))
+        return false;
+    return Sql::Exec(m_connection,
+                     QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(AccessionAssignments(data, price)).arg(id),
+                     &error);
+}
+
+CopiesStore::AddResult CopiesStore::AddCopies(const BookCopyData& data, const QString& numberText, QString& message,
+                                              QString& firstNumber)
+{
+    m_error.clear();
+    const QString text = numberText.trimmed();
+    long long first = 0, last = 0;
+    const bool range = text.contains(QLatin1Char('-')) && !data.periodicalVolume;
+    if (range) {
+        first = LeadingNumber(text.section(QLatin1Char('-'), 0, 0));
+        last = LeadingNumber(text.section(QLatin1Char('-'), 1, 1));
+        if (first < 0 || last < 0 || first > last) {
+            message = QStringLiteral("Podany zakres numerów jest niepoprawny");
+            return AddResult::BadRange;
+        }
+        if (last - first + 1 > MaxRange) {
+            message = QStringLiteral("Przedział numerów jest za duży");
+            return AddResult::RangeTooLarge;
+        }
+    } else {
+        first = last = LeadingNumber(text);
+    }
+    // Every number of a range is held to the limits of a single number.
+    if (first < 1 || last > 999999) {
+        message = QStringLiteral("Numer inwentarzowy spoza zakresu");
+        return AddResult::OutOfRange;
+    }
+    const QString barcode = TruncateBarcode(data.barcode.trimmed());
+    if (NumbersConflict(data.bookId, int(first), int(last), barcode, message))
+        return AddResult::Conflict;
+    QString price;
+    StoredPrice(data.price, price);
+
+    CSQLConnection& conn = *m_connection;
+    if (!conn.BeginTrans()) {
+        message = QStringLiteral("Błąd dodawania egzemplarza");
+        return AddResult::Failed;
+    }
+    for (long long n = first; n <= last; ++n) {
+        // A barcode typed before the number field held a range goes to the first copy only.
+        QString error;
+        if (!InsertRow(data, int(n), n == first ? barcode : QString(), price, error)) {
+            conn.RollbackTrans();
+            m_error = error;
+            if (Violates(error, "ix_unique_zasob"))
+                message = QStringLiteral("Numer inwentarzowy %1%2 został przed chwilą nadany na innym stanowisku.\n"
+                                         "Nie dodano żadnego egzemplarza.")
+                              .arg(n)
+                              .arg(LetterMark(data.bookId));
+            else if (Violates(error, "ix_zas_barcod_u"))
+                message = QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym "
+                                         "stanowisku.\nNie dodano żadnego egzemplarza.")
+                              .arg(barcode);
+            else
+                message = QStringLiteral("Błąd dodawania egzemplarza. Nie dodano żadnego egzemplarza.\n\n") + error;
+            return Violates(error, "ix_unique_zasob") || Violates(error, "ix_zas_barcod_u") ? AddResult::Clash
+                                                                                             : AddResult::Failed;
+        }
+    }
+    if (!conn.CommitTrans()) {
+        conn.RollbackTrans();
+        message = QStringLiteral("Błąd dodawania egzemplarza. Nie dodano żadnego egzemplarza.");
+        return AddResult::Failed;
+    }
+    if (range)
+        firstNumber = QString::number(first);
+    return AddResult::Added;
+}
+
+bool CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT ZAS_OPIS_ID, COALESCE(ZAS_KSINW_ID, 0), ZAS_NRI, COALESCE(ZAS_BARCOD, ''), "
+                                  "COALESCE(ZAS_UWAGI, ''), COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_DATA_WPS, ''), "
+                                  "CAST(COALESCE(ZKS_CENA, 0) AS varchar(20)), COALESCE(ZKS_NR_DOW_WPL, ''), "
+                                  "COALESCE(ZKS_SYGNAT, ''), COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), "
+                                  "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0) FROM ZASOB WHERE ZAS_ID = %1")
+                       .arg(copyId),
+                   rows, &m_error) ||
+        rows.isEmpty())
+        return false;
+    const QStringList& r = rows.first();
+    data.descriptionId = r.value(0).toInt();
+    data.bookId = r.value(1).toInt();
+    number = r.value(2).toInt();
+    data.barcode = r.value(3);
+    data.remarks = r.value(4);
+    data.acquisitionId = r.value(5).toInt();
+    data.entryDate = QDate::fromString(r.value(6).left(10), QStringLiteral("yyyy-MM-dd"));
+    data.price = ShownPrice(r.value(7));
+    data.document = r.value(8);
+    data.callNumber = r.value(9);
+    data.volume = r.value(10);
+    data.title = r.value(11);
+    data.author = r.value(12);
+    data.periodicalVolume = r.value(13).toInt() == 1;
+    return true;
+}
+
+bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice)
+{
+    m_error.clear();
+    QString price;
+    const bool priceOk = StoredPrice(data.price, price);
+    if (badPrice)
+        *badPrice = !priceOk;
+    const QString barcode = TruncateBarcode(data.barcode.trimmed());
+    QString stored;
+    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+                     stored, nullptr, &m_error)) {
+        message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
+        return false;
+    }
+    if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, message))
+        return false;
+    QString error;
+    if (!Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1, %2 WHERE ZAS_ID = %3")
+                       .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price))
+                       .arg(copyId),
+                   &error)) {
+        m_error = error;
+        message = Violates(error, "ix_zas_barcod_u")
+                      ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.")
+                            .arg(barcode)
+                      : QStringLiteral("Błąd aktualizacji danych egzemplarza");
+        return false;
+    }
+    return true;
+}
+
+bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
+{
+    m_error.clear();
+    const QString barcode = TruncateBarcode(code.trimmed());
+    if (!barcode.isEmpty() && IsBarcodeTaken(barcode, copyId, message))
+        return false;
+    QString error;
+    if (!Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1 WHERE ZAS_ID = %2").arg(Sql::QuoteLiteral(barcode)).arg(copyId),
+                   &error)) {
+        m_error = error;
+        message = Violates(error, "ix_zas_barcod_u")
+                      ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.")
+                            .arg(barcode)
+                      : QStringLiteral("Błąd zapisu kodu kreskowego egzemplarza");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The refusal checks of one copy; with lock, the copy's row is locked first (inside a transaction).
+CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& error)
+{
+    using R = CopiesStore::Refusal;
+    QList<QStringList> rows;
+    if (!Sql::Rows(c,
+                   QStringLiteral("SELECT z.ZAS_TYP, z.ZAS_STATUS, CASE WHEN z.ZKS_UB_ID IS NULL THEN 0 ELSE 1 END, "
+                                  "COALESCE(z.ZCZ_ILOSC_WYPOZ, 0), o.OPIS_TYP FROM ZASOB z JOIN OPIS o ON o.OPIS_ID = "
+                                  "z.ZAS_OPIS_ID WHERE z.ZAS_ID = %1%2")
+                       .arg(copyId)
+                       .arg(lock ? QStringLiteral(" FOR UPDATE OF z") : QString()),
+                   rows, &error))
+        return R::Error;
+    if (rows.isEmpty())
+        return R::Missing;
+    const QStringList& r = rows.first();
+    const int type = r.value(0).toInt();
+    const int status = r.value(1).toInt();
+    const bool withdrawal = r.value(2).toInt() != 0;
+    int n = 0;
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uZAM WHERE WOL_ID = %1 AND STATUS = 1").arg(copyId), n,
+                        nullptr, &error))
+        return R::Error;
+    if (n > 0)
+        return R::Reserved;
+    if (type == 1 || status == 1) {
+        if (r.value(3).toInt() != 0)
+            return R::Lent;
+    }
+    n = 0;
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(copyId), n, nullptr, &error))
+        return R::Error;
+    if (n > 0)
+        return R::Lent;
+    if (status == 1 || withdrawal)
+        return R::Withdrawn;
+    if (type != 1 && r.value(4).toInt() / 10 != 7) {
+        n = 0;
+        if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), n, nullptr,
+                            &error))
+            return R::Error;
+        if (n > 0)
+            return R::Stocktaking;
+    }
+    n = 0;
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_RCZ_ID = %1").arg(copyId), n, nullptr, &error))
+        return R::Error;
+    if (n > 0)
+        return R::HasIssues;
+    return R::None;
+}
+
+} // namespace
+
+CopiesStore::Refusal CopiesStore::CanDeleteCopy(int copyId)
+{
+    m_error.clear();
+    return Check(m_connection, copyId, false, m_error);
+}
+
+QString CopiesStore::RefusalMessage(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::Reserved: return QStringLiteral("Egzemplarz jest zamówiony - nie można usunąć");
+    case Refusal::Lent: return QStringLiteral("Egzemplarz jest udostępniony - nie można usunąć");
+    case Refusal::Withdrawn: return QStringLiteral("Egzemplarza będącego ubytkiem nie można skasować.");
+    case Refusal::Stocktaking: return QStringLiteral("Egzemplarza nie można skasować, gdyż jest objęty skontrum.");
+    case Refusal::HasIssues: return QStringLiteral("Rocznik posiada zeszyty - nie można usunąć");
+    case Refusal::Missing: return QStringLiteral("Egzemplarz nie istnieje");
+    case Refusal::Error: return QStringLiteral("Błąd usunięcia egzemplarza!");
+    case Refusal::None: break;
+    }
+    return QString();
+}
+
+bool CopiesStore::HasLoanHistory(int copyId, bool& any)
+{
+    int n = 0;
+    const bool ok = Sql::ScalarInt(m_connection, QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID = %1").arg(copyId),
+                                   n, nullptr, &m_error);
+    any = n > 0;
+    return ok;
+}
+
+CopiesStore::DeleteResult CopiesStore::DeleteCopy(int copyId, bool withHistory, Refusal* refusal)
+{
+    m_error.clear();
+    if (refusal)
+        *refusal = Refusal::None;
+    CSQLConnection& conn = *m_connection;
+    if (!conn.BeginTrans())
+        return DeleteResult::Failed;
+    auto fail = [&](DeleteResult result) {
+        conn.RollbackTrans();
+        return result;
+    };
+    const Refusal r = Check(m_connection, copyId, true, m_error);
+    if (r != Refusal::None) {
+        if (refusal)
+            *refusal = r;
+        return fail(r == Refusal::Error ? DeleteResult::Failed : DeleteResult::Refused);
+    }
+    bool history = false;
+    if (!HasLoanHistory(copyId, history))
+        return fail(DeleteResult::Failed);
+    if (history && !withHistory)
+        return fail(DeleteResult::NeedsHistoryConsent);
+    int deleted = 0;
+    bool noRow = false;
+    if (!Sql::Exec(m_connection, QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), &m_error) ||
+        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM uZAM WHERE WOL_ID = %1").arg(copyId), &m_error) ||
+        !Sql::ScalarInt(m_connection,
+                        QStringLiteral("DELETE FROM ZASOB WHERE ZAS_ID = %1 AND ZKS_UB_ID IS NULL RETURNING ZAS_ID").arg(copyId),
+                        deleted, &noRow, &m_error))
+        return fail(DeleteResult::Failed);
+    if (noRow) {
+        if (refusal)
+            *refusal = Refusal::Withdrawn;
+        return fail(DeleteResult::Refused);
+    }
+    if (!conn.CommitTrans())
+        return fail(DeleteResult::Failed);
+    return DeleteResult::Deleted;
+}
+
+int CopiesStore::AddIssue(int descriptionId, const Issue& issue, QString& message)
+{
+    m_error.clear();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        CSQLConnection& conn = *m_connection;
+        if (!conn.BeginTrans()) {
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return -1;
+        }
+        if (issue.year < 1 || issue.serial < 1 || issue.count < 1) {
+            conn.RollbackTrans();
+            message = QStringLiteral("Liczby w polach: 'Numer zeszytu', 'Rok', 'Liczba egz.' muszą być większe od zera.");
+            return -1;
+        }
+        int same = 0;
+        if (!Sql::ScalarInt(m_connection,
+                            QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_TYP = 1 AND "
+                                           "ZCZ_ROK = %2 AND ZCZ_SZEREG = %3")
+                                .arg(descriptionId)
+                                .arg(issue.year)
+                                .arg(issue.serial),
+                            same, nullptr, &m_error)) {
+            conn.RollbackTrans();
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return -1;
+        }
+        if (same > 0) {
+            conn.RollbackTrans();
+            message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
+            return -1;
+        }
+        int id = -1;
+        QString error;
+        const bool ok = Sql::ScalarInt(
+            m_connection,
+            QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_STATUS, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, "
+                           "ZCZ_ROCZNIK, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ) SELECT 1, %1, COALESCE(max(ZAS_NRI) + 1, 1), 0, "
+                           "%2, %3, %4, %5, %6, %7 FROM ZASOB WHERE ZAS_TYP = 1 RETURNING ZAS_ID")
+                .arg(descriptionId)
+                .arg(issue.year)
+                .arg(issue.serial)
+                .arg(Sql::QuoteLiteral(issue.number.left(50)), Sql::QuoteLiteral(issue.volumeText.left(50)))
+                .arg(issue.count)
+                .arg(issue.lent),
+            id, nullptr, &error);
+        if (ok && conn.CommitTrans())
+            return id;
+        conn.RollbackTrans();
+        m_error = error;
+        if (!Violates(error, "ix_unique_zasob"))
+            break;
+    }
+    message = QStringLiteral("Błąd zapisu zeszytu");
+    return -1;
+}
+
+bool CopiesStore::BindIssues(int volumeId, const QList<int>& issueIds, QString& message)
+{
+    m_error.clear();
+    if (issueIds.isEmpty())
+        return true;
+    CSQLConnection& conn = *m_connection;
+    if (!conn.BeginTrans())
+        return false;
+    QList<int> bound;
+    if (!Sql::Ints(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = %1 WHERE ZAS_ID IN (%2) AND ZAS_TYP = 1 AND ZAS_RCZ_ID IS NULL "
+                                  "AND ZAS_OPIS_ID = (SELECT v.ZAS_OPIS_ID FROM ZASOB v WHERE v.ZAS_ID = %1 AND "
+                                  "v.ZCZ_ISROCZNIK = 1 FOR UPDATE) RETURNING ZAS_ID")
+                       .arg(volumeId)
+                       .arg(IdList(issueIds)),
+                   bound, &m_error) ||
+        bound.size() != issueIds.size()) {
+        conn.RollbackTrans();
+        message = QStringLiteral("Nie można oprawić wybranych zeszytów w rocznik: zeszyty zostały zmienione na innym stanowisku.");
+        return false;
+    }
+    if (!conn.CommitTrans()) {
+        conn.RollbackTrans();
+        return false;
+    }
+    return true;
+}
+
+bool CopiesStore::UnbindIssues(const QList<int>& issueIds)
+{
+    m_error.clear();
+    if (issueIds.isEmpty())
+        return true;
+    return Sql::Exec(m_connection,
+                     QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = NULL WHERE ZAS_TYP = 1 AND ZAS_ID IN (%1)").arg(IdList(issueIds)),
+                     &m_error);
+}
+
+bool CopiesStore::LoadIssue(int issueId, Issue& issue)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT COALESCE(ZCZ_ROK, 0), COALESCE(ZCZ_SZEREG, 0), COALESCE(ZCZ_NUM_ZESZ, ''), "
+                                  "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, 0), COALESCE(ZCZ_ILOSC_WYPOZ, 0) "
+                                  "FROM ZASOB WHERE ZAS_ID = %1")
+                       .arg(issueId),
+                   rows, &m_error) ||
+        rows.isEmpty())
+        return false;
+    const QStringList& r = rows.first();
+    issue.year = r.value(0).toInt();
+    issue.serial = r.value(1).toInt();
+    issue.number = r.value(2);
+    issue.volumeText = r.value(3);
+    issue.count = r.value(4).toInt();
+    issue.lent = r.value(5).toInt();
+    return true;
+}
+
+bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, QString& message)
+{
+    m_error.clear();
+    if (issue.year < 1 || issue.serial < 1 || issue.count < 1) {
+        message = QStringLiteral("Liczby w polach: 'Numer zeszytu', 'Rok', 'Liczba egz.' muszą być większe od zera.");
+        return false;
+    }
+    int same = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
+                                       "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
+                            .arg(issueId)
+                            .arg(issue.year)
+                            .arg(issue.serial),
+                        same, nullptr, &m_error)) {
+        message = QStringLiteral("Błąd zapisu zeszytu");
+        return false;
+    }
+    if (same > 0) {
+        message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
+        return false;
+    }
+    if (!Sql::Exec(m_connection,
+                   QStringLiteral("UPDATE ZASOB SET ZCZ_ROK = %1, ZCZ_SZEREG = %2, ZCZ_NUM_ZESZ = %3, ZCZ_ROCZNIK = %4, "
+                                  "ZCZ_ILOSC_RAZEM = %5 WHERE ZAS_ID = %6 AND ZAS_TYP = 1")
+                       .arg(issue.year)
+                       .arg(issue.serial)
+                       .arg(Sql::QuoteLiteral(issue.number.left(50)), Sql::QuoteLiteral(issue.volumeText.left(50)))
+                       .arg(issue.count)
+                       .arg(issueId),
+                   &m_error)) {
+        message = QStringLiteral("Błąd zapisu zeszytu");
+        return false;
+    }
+    return true;
+}

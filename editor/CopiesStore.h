@@ -1,0 +1,116 @@
+#pragma once
+// The copies of a description in ZASOB: proposing and checking inventory numbers, adding one book copy or
+// a range of them, rewriting a copy's accession data, copy barcodes, deleting copies with their loan
+// history and reservations, and periodical issues with their binding into volumes.
+//
+// Every change that writes more than one row runs in one transaction of its own; the unique indexes
+// (IX_UNIQUE_ZASOB for the inventory number within its book, IX_ZAS_BARCOD_U for non-empty barcodes)
+// decide between two workstations, and their refusal comes back as a message of its own.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class CSQLConnection;
+
+// The accession data of a book copy or periodical volume as the copy dialog gives it.
+struct BookCopyData {
+    int descriptionId = 0;
+    int bookId = 0;
+    QString barcode;
+    QString remarks;
+    int acquisitionId = 0; // SPN_ID, 0 for none
+    QDate entryDate;
+    QString price; // as typed, with a decimal comma
+    QString document;
+    QString callNumber;
+    QString volume;
+    bool volumeEnabled = true;
+    QString title;
+    QString author;
+    bool periodicalVolume = false;
+};
+
+class CopiesStore {
+public:
+    explicit CopiesStore(CSQLConnection* connection);
+
+    // The next inventory number of the book (every row of the book counts), 1 for an empty book, -1 on
+    // a failed query.
+    int NextNumber(int bookId);
+    // The letter mark of the book (trimmed), empty when there is none.
+    QString LetterMark(int bookId);
+
+    // The price as stored ("12,50" -> "12.50", empty -> "0"); false (and "0") for more than one comma.
+    static bool StoredPrice(const QString& typed, QString& stored);
+    // The price shown again with a decimal comma.
+    static QString ShownPrice(const QString& stored);
+    // The currency of a price entered on the day: 1 the new złoty from 1995-01-01, else 0.
+    static int PriceCurrency(const QDate& entryDate) { return entryDate >= QDate(1995, 1, 1) ? 1 : 0; }
+    // The barcode cut to 150 characters; cut tells whether it was longer.
+    static QString TruncateBarcode(const QString& code, bool* cut = nullptr);
+
+    // The duplicate check of new inventory numbers first..last of the book with the letter mark and the
+    // barcode: true and the message when a number or the barcode conflicts with a code in use. Numbers
+    // held by withdrawn copies count as taken.
+    bool NumbersConflict(int bookId, int first, int last, const QString& barcode, QString& message);
+    // Whether the barcode is already a reader's code, another copy's barcode (other than exceptCopy) or
+    // the inventory number of a copy in stock: true and the message naming the owner.
+    // The messages are those of a barcode set on its own (Rule) or those of the duplicate check of new
+    // inventory numbers (Accession).
+    enum class Wording { Rule, Accession };
+    bool IsBarcodeTaken(const QString& code, int exceptCopy, QString& message, Wording wording = Wording::Rule);
+
+    enum class AddResult { Added, BadRange, RangeTooLarge, OutOfRange, Conflict, Clash, Failed };
+    // Adds the copies of the number text (one number, or "first-last" unless in periodical-volume mode),
+    // every number checked and all rows in one transaction: nothing is added unless all are. message is
+    // the text to show for every result but Added; firstNumber the first number added as text.
+    AddResult AddCopies(const BookCopyData& data, const QString& numberText, QString& message, QString& firstNumber);
+    // Rewrites the accession data of a copy (book and number stay). False and the message on a refusal.
+    bool UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice = nullptr);
+    // Loads the accession data of a copy; number is its inventory number.
+    bool LoadCopy(int copyId, BookCopyData& data, int& number);
+    // Sets the barcode of a copy after the checks: false and the message on a conflict or failure.
+    bool SetBarcode(int copyId, const QString& code, QString& message);
+
+    // Deleting copies.
+    enum class Refusal { None, Reserved, Lent, Withdrawn, Stocktaking, HasIssues, Missing, Error };
+    Refusal CanDeleteCopy(int copyId);
+    static QString RefusalMessage(Refusal refusal);
+    bool HasLoanHistory(int copyId, bool& any);
+    enum class DeleteResult { Deleted, Refused, NeedsHistoryConsent, Failed };
+    // Deletes the copy with its reservations (and its loan history when withHistory) in one
+    // transaction, after the refusal checks made again under a lock of the copy's row: refusal tells
+    // which check refused. A copy with history is left alone unless withHistory.
+    DeleteResult DeleteCopy(int copyId, bool withHistory, Refusal* refusal = nullptr);
+
+    // Periodical issues.
+    struct Issue {
+        int year = 0;
+        int serial = 0;
+        QString number;
+        QString volumeText;
+        int count = 1;
+        int lent = 0;
+    };
+    // Adds an issue to the description; its ZAS_ID, or -1 with the message ("Ten numer egzemplarza już istnieje w bazie."
+    // when the year and serial number are in use).
+    int AddIssue(int descriptionId, const Issue& issue, QString& message);
+    bool LoadIssue(int issueId, Issue& issue);
+    // Rewrites an issue's fields (the same checks as adding).
+    bool UpdateIssue(int issueId, const Issue& issue, QString& message);
+    // Binds the issues into the volume (one transaction); false when one is not an unbound issue of the
+    // volume's description.
+    bool BindIssues(int volumeId, const QList<int>& issueIds, QString& message);
+    // Takes the issues out of their volume.
+    bool UnbindIssues(const QList<int>& issueIds);
+
+    const QString& Error() const { return m_error; }
+
+private:
+    bool InsertRow(const BookCopyData& data, int number, const QString& barcode, const QString& price, QString& error);
+    QString AccessionAssignments(const BookCopyData& data, const QString& price) const;
+
+    CSQLConnection* m_connection;
+    QString m_error;
+};

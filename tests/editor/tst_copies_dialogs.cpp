@@ -1,0 +1,440 @@
+// The copy dialogs, the copies page of the description editor and the description view windows on a real
+// main database, offscreen: adding a range and a single copy through the book copy dialog, its refusals,
+// editing a copy, deleting from the page (refused and agreed), the issues of a periodical with the
+// delete choice, and the counts of the copies view.
+#include "EditorTestCase.h"
+
+#include "editor/CCopiesSubDlg.h"
+#include "editor/CCopyBarcodeDlg.h"
+#include "editor/CPeriodicalInventoryDlg.h"
+#include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionViews.h"
+#include "editor/CPeriodicalCopyDlg.h"
+#include "editor/CZasobAddKsiegDlg.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+class TestCopiesDialogs : public EditorTestCase {
+    Q_OBJECT
+private:
+    int m_book = 0;
+    void Prepare() override
+    {
+        m_book = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') RETURNING KSINW_ID").toInt();
+    }
+    int Book() { return StoreLinked(10, Fixture("book.rec")); }
+    int Count(const QString& where) { return Scalar("SELECT count(*) FROM ZASOB WHERE " + where).toInt(); }
+    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(number).arg(m_book)).toInt(); }
+    void Dialog(CZasobAddKsiegDlg& d, int description)
+    {
+        d.m_pConnection = Conn();
+        d.m_nDescriptionId = description;
+        d.m_nBookId = m_book;
+        d.m_bPreselectBook = true;
+        d.m_strTitle = "Pan Tadeusz";
+        d.m_strHeading = "Mickiewicz, Adam";
+        d.OnInitDialog();
+    }
+
+private slots:
+    void bookCopyDialogAdds()
+    {
+        const int description = Book();
+        QVERIFY(description > 0);
+        CZasobAddKsiegDlg d;
+        Dialog(d, description);
+        QCOMPARE(d.BookCombo()->currentData().toInt(), m_book);
+        QCOMPARE(d.NumberEdit()->text(), QString("1"));
+        QCOMPARE(d.findChild<QLabel*>("1331")->text(), QString("Pan Tadeusz / Mickiewicz, Adam"));
+        d.NumberEdit()->setText("10-12");
+        emit d.NumberEdit()->editingFinished();
+        QVERIFY(!d.BarcodeEdit()->isEnabled());
+        d.PriceEdit()->setText("12,50");
+        d.DateEdit()->setDate(QDate(1994, 6, 30));
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.m_strResult, QString("10"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZAS_NRI || ':' || ZKS_CENA || ':' || ZKS_R_CENY, ',' ORDER BY ZAS_NRI) FROM "
+                                "ZASOB WHERE ZAS_OPIS_ID = %1").arg(description)),
+                 QString("10:12.50:0,11:12.50:0,12:12.50:0"));
+
+        // The next opening proposes 13; the refusals keep the dialog open and add nothing.
+        Dialog(d, description);
+        QCOMPARE(d.NumberEdit()->text(), QString("13"));
+        const struct {
+            const char* number;
+            const char* price;
+            const char* message;
+        } refused[] = {{"0", "", "Numer inwentarzowy spoza zakresu"},
+                       {"0-2", "", "Numer inwentarzowy spoza zakresu"},
+                       {"11", "", "Taki numer inwentarzowy już istnieje"},
+                       {"14-13", "", "Podany zakres numerów jest niepoprawny"},
+                       {"20-72", "", "Przedział numerów jest za duży"}};
+        for (const auto& r : refused) {
+            TestMessageBoxes boxes;
+            d.setResult(0);
+            d.NumberEdit()->setText(r.number);
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{QString(r.message)});
+            QCOMPARE(d.result(), 0);
+        }
+        QCOMPARE(Count("TRUE"), 3);
+        // A price with two commas is reported and stored as 0; the copy is added.
+        {
+            TestMessageBoxes boxes;
+            d.NumberEdit()->setText("13");
+            d.PriceEdit()->setText("1,2,3");
+            d.BarcodeEdit()->setText("KOD-13");
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
+            QCOMPARE(Scalar("SELECT ZKS_CENA || '|' || ZAS_BARCOD FROM ZASOB WHERE ZAS_NRI = 13"), QString("0.00|KOD-13"));
+        }
+        // Another copy may not take that barcode.
+        {
+            Dialog(d, description);
+            TestMessageBoxes boxes;
+            d.BarcodeEdit()->setText("KOD-13");
+            d.OnOK();
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 13A"));
+            QVERIFY(d.BarcodeEdit()->text().isEmpty());
+        }
+    }
+
+    void bookCopyDialogEdits()
+    {
+        const int description = Book();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZKS_CENA, ZKS_DATA_WPS) VALUES "
+                                   "(%1, %2, 5, 'K5', 3.5, '2020-01-02')")
+                               .arg(description)
+                               .arg(m_book)));
+        CZasobAddKsiegDlg d;
+        d.m_bAddMode = false;
+        d.m_nCopyId = CopyId(5);
+        Dialog(d, description);
+        QVERIFY(!d.BookCombo()->isEnabled());
+        QVERIFY(d.NumberEdit()->isReadOnly());
+        QCOMPARE(d.NumberEdit()->text(), QString("5"));
+        QCOMPARE(d.PriceEdit()->text(), QString("3,50"));
+        QCOMPARE(d.DateEdit()->date(), QDate(2020, 1, 2));
+        // Its own barcode is not a conflict.
+        d.VolumeEdit()->setText(" t. 2 ");
+        d.TitleEdit()->setText("Własny tytuł");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.m_strVolume, QString("t. 2"));
+        QCOMPARE(Scalar(QString("SELECT OPIS_TYTUL || '|' || ZKS_OZN_TOMU || '|' || ZAS_BARCOD FROM ZASOB_KSINW WHERE ZAS_ID = %1")
+                            .arg(CopyId(5))),
+                 QString("Własny tytuł|t. 2|K5"));
+    }
+
+    void copiesPageAddsAndDeletes()
+    {
+        const int description = Book();
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        int runs = 0;
+        page.m_runCopyDialog = [&](CZasobAddKsiegDlg& d) {
+            ++runs;
+            d.OnInitDialog();
+            if (d.m_bAddMode) {
+                if (runs == 1)
+                    d.BookCombo()->setCurrentIndex(d.BookCombo()->findData(m_book));
+                d.NumberEdit()->setText(runs == 1 ? "1-3" : "4");
+            }
+            d.OnOK();
+            return d.result();
+        };
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.DescriptionId(), description);
+        QVERIFY(!page.Button(1520)->isEnabled());
+        page.OnAdd();
+        QCOMPARE(page.Grid()->GetRowCount(), 3);
+        QCOMPARE(page.RememberedBook(), m_book);
+        // The second add proposes the book of the first.
+        page.OnAdd();
+        QCOMPARE(page.Grid()->GetRowCount(), 4);
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(m_book)), QString("4"));
+        QVERIFY(page.Button(1520)->isEnabled());
+
+        // A lent copy is refused; nothing changes.
+        const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE) VALUES ('Nowak', 'Ala') RETURNING ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-01-01');"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %3, '2023-01-01');")
+                               .arg(reader)
+                               .arg(CopyId(1))
+                               .arg(CopyId(2))));
+        page.Grid()->SetCurRow(0);
+        {
+            TestMessageBoxes boxes;
+            page.OnDelete();
+            QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest udostępniony - nie można usunąć"});
+            QCOMPARE(Count("TRUE"), 4);
+        }
+        // A copy with loan history: the history question answered No leaves it.
+        page.Grid()->SetCurRow(1);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDNO);
+            page.OnDelete();
+            QCOMPARE(boxes.count(), 2);
+            QCOMPARE(Count("TRUE"), 4);
+            QCOMPARE(Scalar("SELECT count(*) FROM uSTWYP"), QString("1"));
+        }
+        // Yes to both: the copy goes with its history.
+        page.Grid()->SetCurRow(1);
+        {
+            TestMessageBoxes boxes;
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDYES);
+            page.OnDelete();
+            QCOMPARE(Count("TRUE"), 3);
+            QCOMPARE(Scalar("SELECT count(*) FROM uSTWYP"), QString("0"));
+            QCOMPARE(page.Grid()->GetRowCount(), 3);
+        }
+    }
+
+    void periodicalPage()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(description > 0);
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        int issue = 0;
+        page.m_runIssueDialog = [&](CPeriodicalCopyDlg& d) {
+            d.OnInitDialog();
+            d.IssueEdit()->setText(QString("%1/24").arg(++issue));
+            d.IssueLeft();
+            d.OnOK();
+            return d.result();
+        };
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QVERIFY(page.IsPeriodical());
+        QCOMPARE(page.Tabs()->count(), 2);
+        page.OnAdd();
+        page.OnAdd();
+        page.OnAdd();
+        QCOMPARE(page.Grid()->GetRowCount(), 3);
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZCZ_ROK || '/' || ZCZ_SZEREG || '/' || ZCZ_ROCZNIK, ',' ORDER BY ZCZ_SZEREG) "
+                                "FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(description)),
+                 QString("2024/1/24,2024/2/24,2024/3/24"));
+        // A volume binding two of them, shown in the tree.
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZKS_OZN_TOMU) VALUES "
+                                   "(%1, %2, 7, 1, 'R 2024');"
+                                   "UPDATE ZASOB SET ZAS_RCZ_ID = (SELECT ZAS_ID FROM ZASOB WHERE ZCZ_ISROCZNIK = 1) WHERE ZAS_TYP = 1 "
+                                   "AND ZCZ_SZEREG IN (1, 2);")
+                               .arg(description)
+                               .arg(m_book)));
+        CCopiesSubDlg again;
+        again.SetOpis(&opis);
+        again.resize(480, 330);
+        again.Create();
+        again.show();
+        QCOMPARE(again.Grid()->GetRowCount(), 1);
+        again.Tabs()->setCurrentIndex(1);
+        QCOMPARE(again.VolumeTree()->topLevelItemCount(), 1);
+        QTreeWidgetItem* volume = again.VolumeTree()->topLevelItem(0);
+        QCOMPARE(volume->text(0), QString("7A - R 2024"));
+        QCOMPARE(volume->childCount(), 2);
+        // Taking one issue out of the volume: it returns to the issue grid.
+        again.VolumeTree()->setCurrentItem(volume->child(0));
+        again.m_runDeleteChoice = [](CPeriodicalDeleteChoiceDlg& d) {
+            d.OnlyFromVolume()->setChecked(true);
+            d.m_nChoice = 0;
+            return int(QDialog::Accepted);
+        };
+        again.OnDelete();
+        QCOMPARE(volume->childCount(), 1);
+        QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 1);
+        QCOMPARE(again.Grid()->GetRowCount(), 2);
+        // The volume with an issue is not deleted.
+        again.VolumeTree()->clearSelection();
+        again.VolumeTree()->setCurrentItem(volume);
+        TestMessageBoxes boxes;
+        again.OnDelete();
+        QCOMPARE(boxes.texts(), QStringList{"Rocznik posiada zeszyty - nie można usunąć"});
+    }
+
+    void periodicalInventory()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ) VALUES "
+                                   "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');")
+                               .arg(description)));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.Grid()->GetRowCount(), 2);
+        // No volume yet: OK is refused; "Nowy" enters one into the book and selects it; OK binds.
+        page.m_runInventoryDialog = [&](CPeriodicalInventoryDlg& d) {
+            if (!d.OnInitDialog())
+                return 0;
+            TestMessageBoxes boxes;
+            d.OnOK();
+            if (boxes.texts() != QStringList{"Nie wybrano rocznika!"})
+                return 0;
+            d.m_runCopyDialog = [&](CZasobAddKsiegDlg& c) {
+                c.OnInitDialog();
+                c.BookCombo()->setCurrentIndex(c.BookCombo()->findData(m_book));
+                c.NumberEdit()->setText("5-7");
+                c.VolumeEdit()->setText("Rocznik 2024");
+                c.OnOK();
+                return c.result();
+            };
+            d.OnNew();
+            if (d.VolumeCombo()->currentText() != "5A - Rocznik 2024")
+                return 0;
+            d.OnOK();
+            return d.result();
+        };
+        page.OnInventory();
+        QCOMPARE(Count("ZCZ_ISROCZNIK = 1 AND ZAS_NRI = 5"), 1);
+        QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 1);
+        QCOMPARE(page.Grid()->GetRowCount(), 1);
+        QCOMPARE(page.RememberedBook(), m_book);
+        page.Tabs()->setCurrentIndex(1);
+        QCOMPARE(page.VolumeTree()->topLevelItemCount(), 1);
+        QCOMPARE(page.VolumeTree()->topLevelItem(0)->childCount(), 1);
+    }
+
+    void barcodeDialog()
+    {
+        const int description = Book();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) VALUES "
+                                   "(%1, %2, 5, 'K5'), (%1, %2, 6, 'K6')")
+                               .arg(description)
+                               .arg(m_book)));
+        CCopyBarcodeDlg d(nullptr, Conn());
+        d.m_nCopyId = CopyId(6);
+        d.m_strStoredBarcode = "K6";
+        d.OnInitDialog();
+        QCOMPARE(d.CodeEdit()->text(), QString("K6"));
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText("K5");
+            d.OnOK();
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 5A"));
+            QCOMPARE(d.result(), 0);
+        }
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText("5A");
+            d.OnOK();
+            QVERIFY(boxes.texts().first().startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"));
+        }
+        {
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText(QString(151, 'x'));
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Kod kreskowy został skrócony do 150 znaków."});
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(Scalar(QString("SELECT length(ZAS_BARCOD) FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(6))), QString("150"));
+        }
+    }
+
+    void copiesViewCounts()
+    {
+        const int description = Book();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI) VALUES (%1, %2, 1), (%1, %2, 2), (%1, %2, 3);"
+                                   "INSERT INTO UBYTEK (UB_NUMER) VALUES (1);"
+                                   "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = (SELECT max(UB_ID) FROM UBYTEK) WHERE ZAS_NRI = 3;")
+                               .arg(description)
+                               .arg(m_book)));
+        {
+            COpisShowFrame frame(Conn(), description, true);
+            frame.show();
+            QVERIFY(frame.Card()->CardText()->toPlainText().contains("Pan Tadeusz"));
+            QCOMPARE(frame.Copies()->Grid()->GetRowCount(), 2);
+            QCOMPARE(frame.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, wszystkie dostępne"));
+            QVERIFY(!frame.Card()->AddButton()->isEnabled());
+            QVERIFY(!frame.Card()->RemoveButton()->isEnabled());
+        }
+        const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ala', 'Nowak Ala') RETURNING ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2024-01-01', '2024-02-01');"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2023-01-01');")
+                               .arg(reader)
+                               .arg(CopyId(1))));
+        COpisShowFrame frame(Conn(), description, true);
+        frame.show();
+        QCOMPARE(frame.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, dostępnych : 1."));
+        // The loan history of the copy on loan, and back.
+        COpisShowZasobForm* copies = frame.Copies();
+        CVEYGrid* g = copies->Grid();
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            if (g->GetCellText(0, r) == "1A")
+                g->SetCurRow(r);
+        copies->OnCard();
+        QVERIFY(!copies->InCopiesMode());
+        QCOMPARE(copies->CardButton()->text(), QString("Z&asób"));
+        QCOMPARE(g->GetRowCount(), 1);
+        QCOMPARE(g->GetCellText(0, 0), QString("Nowak Ala"));
+        copies->Back();
+        QVERIFY(copies->InCopiesMode());
+        QCOMPARE(g->GetRowCount(), 2);
+
+        // No copies: "Liczba egzemplarzy : 0" and no "K&arta".
+        const int empty = Book();
+        COpisShowFrame none(Conn(), empty, true);
+        QCOMPARE(none.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 0"));
+        QVERIFY(!none.Copies()->CardButton()->isEnabled());
+        // The card-only and bank views.
+        QWidget* cardOnly = MakeDescriptionView(1, QString::number(description), Conn(), Conn());
+        QVERIFY(cardOnly && !cardOnly->findChild<COpisShowZasobForm*>());
+        delete cardOnly;
+        QCOMPARE(DescriptionCopies::CountText(3, 1), QString("Liczba egzemplarzy : 3, dostępnych : 1."));
+    }
+
+    void periodicalViewListsVolumesNotBoundIssues()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZKS_OZN_TOMU, ZKS_DATA_WPS) "
+                                   "VALUES (%1, %2, 7, 1, 'R', '2024-05-01');"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ) VALUES "
+                                   "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');"
+                                   "UPDATE ZASOB SET ZAS_RCZ_ID = (SELECT ZAS_ID FROM ZASOB WHERE ZCZ_ISROCZNIK = 1) WHERE ZAS_TYP = 1 "
+                                   "AND ZCZ_SZEREG = 1;")
+                               .arg(description)
+                               .arg(m_book)));
+        COpisShowFrame frame(Conn(), description, true);
+        frame.show();
+        QCOMPARE(frame.Copies()->Category(), 7);
+        CVEYGrid* g = frame.Copies()->Grid();
+        QCOMPARE(g->GetRowCount(), 2);
+        QStringList numbers;
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            numbers << g->GetCellText(1, r);
+        numbers.sort();
+        QCOMPARE(numbers, QStringList({"2024/2", "7A"}));
+        QCOMPARE(frame.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, wszystkie dostępne"));
+    }
+};
+
+QTEST_MAIN(TestCopiesDialogs)
+#include "tst_copies_dialogs.moc"

@@ -1,0 +1,304 @@
+// The copies of a description on a real main database: next numbers, ranges added in one transaction,
+// number and barcode clashes with a second workstation, prices and currencies, deleting copies under the
+// refusal checks in one transaction, and periodical issues bound into volumes.
+#include "editor/CopiesStore.h"
+#include "db/SqlStatement.h"
+#include "tests/support/TestDb.h"
+
+#include <QtTest>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+class TestCopiesStore : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestDb::Fresh> m_db;
+    int m_book = 0;
+    int m_opis = 0;
+
+    CSQLConnection* Conn() { return &m_db->connection(); }
+    QString Scalar(const QString& sql) { return m_db->scalar(sql); }
+    int Count(const QString& where) { return Scalar("SELECT count(*) FROM ZASOB WHERE " + where).toInt(); }
+    BookCopyData Data()
+    {
+        BookCopyData d;
+        d.descriptionId = m_opis;
+        d.bookId = m_book;
+        d.entryDate = QDate(2024, 3, 5);
+        d.price = "12,50";
+        d.callNumber = "821.1";
+        return d;
+    }
+    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(number).arg(m_book)).toInt(); }
+    int Reader() { return Scalar("INSERT INTO uCZYTL (NAZW, IMIE, KLASA, KOD) VALUES ('Nowak', 'Ala', '3a', 'R1') RETURNING ID").toInt(); }
+    // Everything a delete may touch, as one text.
+    QString Snapshot()
+    {
+        return Scalar("SELECT (SELECT count(*) FROM ZASOB) || '/' || (SELECT count(*) FROM uWYPOZ) || '/' || "
+                      "(SELECT count(*) FROM uZAM) || '/' || (SELECT count(*) FROM uSTWYP) || '/' || "
+                      "(SELECT count(*) FROM SKONTRUM)");
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        QVERIFY(m_db->ok());
+        m_book = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') RETURNING KSINW_ID").toInt();
+        QVERIFY(m_book > 0);
+        m_opis = Scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES (10, 'Lalka', 'Prus') RETURNING OPIS_ID").toInt();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void nextNumberAndPrices()
+    {
+        CopiesStore store(Conn());
+        QCOMPARE(store.NextNumber(m_book), 1);
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "41", msg, first), CopiesStore::AddResult::Added);
+        QCOMPARE(store.AddCopies(Data(), "7", msg, first), CopiesStore::AddResult::Added);
+        QVERIFY(m_db->exec("INSERT INTO UBYTEK (UB_NUMER) VALUES (1); UPDATE ZASOB SET ZAS_STATUS = 1, "
+                           "ZKS_UB_ID = (SELECT max(UB_ID) FROM UBYTEK) WHERE ZAS_NRI = 7"));
+        QCOMPARE(store.NextNumber(m_book), 42);
+        QCOMPARE(Scalar("SELECT ZKS_CENA || '|' || ZKS_R_CENY || '|' || ZKS_DATA_WPS FROM ZASOB WHERE ZAS_NRI = 41"),
+                 QString("12.50|1|2024-03-05"));
+        // A number held by a withdrawn copy is refused before the insert.
+        QCOMPARE(store.AddCopies(Data(), "7", msg, first), CopiesStore::AddResult::Conflict);
+        QCOMPARE(msg, QString("Taki numer inwentarzowy już istnieje"));
+
+        const struct {
+            const char* typed;
+            bool ok;
+            const char* stored;
+        } prices[] = {{"12,50", true, "12.50"}, {"", true, "0"}, {"1,2,3", false, "0"}, {"7", true, "7"}};
+        for (const auto& p : prices) {
+            QString stored;
+            QCOMPARE(CopiesStore::StoredPrice(p.typed, stored), p.ok);
+            QCOMPARE(stored, QString(p.stored));
+        }
+        QCOMPARE(CopiesStore::PriceCurrency(QDate(1994, 12, 31)), 0);
+        QCOMPARE(CopiesStore::PriceCurrency(QDate(1995, 1, 1)), 1);
+        bool cut = false;
+        QCOMPARE(CopiesStore::TruncateBarcode(QString(151, 'x'), &cut).size(), 150);
+        QVERIFY(cut);
+    }
+
+    void rangeOfCopies()
+    {
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "10-12", msg, first), CopiesStore::AddResult::Added);
+        QCOMPARE(first, QString("10"));
+        QCOMPARE(Count("ZAS_OPIS_ID = " + QString::number(m_opis)), 3);
+        QCOMPARE(Scalar("SELECT count(DISTINCT ZKS_CENA || ZKS_SYGNAT || ZKS_DATA_WPS) FROM ZASOB"), QString("1"));
+        QCOMPARE(Scalar("SELECT string_agg(ZAS_BARCOD, ',' ORDER BY ZAS_NRI) FROM ZASOB"), QString(",,"));
+
+        const struct {
+            const char* text;
+            CopiesStore::AddResult result;
+            const char* message;
+        } refused[] = {
+            {"20-72", CopiesStore::AddResult::RangeTooLarge, "Przedział numerów jest za duży"},
+            {"12-10", CopiesStore::AddResult::BadRange, "Podany zakres numerów jest niepoprawny"},
+            {"0", CopiesStore::AddResult::OutOfRange, "Numer inwentarzowy spoza zakresu"},
+            {"1000000", CopiesStore::AddResult::OutOfRange, "Numer inwentarzowy spoza zakresu"},
+            // Every number of a range is held to the limits, 0 included.
+            {"0-2", CopiesStore::AddResult::OutOfRange, "Numer inwentarzowy spoza zakresu"},
+            {"8-11", CopiesStore::AddResult::Conflict, "Numer inwentarzowy w podanym zakresie jest już w bazie:10A"},
+        };
+        const int before = Count("TRUE");
+        for (const auto& r : refused) {
+            QCOMPARE(store.AddCopies(Data(), r.text, msg, first), r.result);
+            QCOMPARE(msg, QString(r.message));
+        }
+        QCOMPARE(Count("TRUE"), before);
+        QCOMPARE(store.AddCopies(Data(), "20-71", msg, first), CopiesStore::AddResult::Added);
+        QCOMPARE(Count("ZAS_NRI BETWEEN 20 AND 71"), 52);
+        QCOMPARE(store.AddCopies(Data(), "999999", msg, first), CopiesStore::AddResult::Added);
+
+        // A barcode equal to a number of the range.
+        BookCopyData d = Data();
+        d.barcode = "101A";
+        QCOMPARE(store.AddCopies(d, "100-102", msg, first), CopiesStore::AddResult::Conflict);
+        QCOMPARE(msg, QString("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym w podanym zakresie:101A"));
+        // A barcode typed before the range goes to its first copy only.
+        d.barcode = "B-100";
+        QCOMPARE(store.AddCopies(d, "100-102", msg, first), CopiesStore::AddResult::Added);
+        QCOMPARE(Scalar("SELECT string_agg(ZAS_BARCOD, ',' ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_NRI >= 100 AND ZAS_NRI < 200"),
+                 QString("B-100,,"));
+    }
+
+    // A range whose insert is refused half-way leaves nothing behind.
+    void refusedInsertTakesBackTheRange()
+    {
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse_12() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN IF NEW.ZAS_NRI = 12 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_12();"));
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "10-14", msg, first), CopiesStore::AddResult::Failed);
+        QVERIFY(msg.startsWith("Błąd dodawania egzemplarza"));
+        QCOMPARE(Count("TRUE"), 0);
+    }
+
+    // Another workstation takes a number (or a barcode) between the check and the insert.
+    void clashWithSecondWorkstation()
+    {
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        QVERIFY(second.BeginTrans());
+        QString error;
+        QVERIFY(Sql::Exec(&second,
+                          QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) VALUES (%1, %2, 6, 'K6')")
+                              .arg(m_opis)
+                              .arg(m_book),
+                          &error));
+        CopiesStore store(Conn());
+        QString msg, first;
+        auto adding = std::async(std::launch::async, [&] { return store.AddCopies(Data(), "5-7", msg, first); });
+        QVERIFY(adding.wait_for(std::chrono::milliseconds(700)) == std::future_status::timeout);
+        QVERIFY(second.CommitTrans());
+        QCOMPARE(adding.get(), CopiesStore::AddResult::Clash);
+        QCOMPARE(msg, QString("Numer inwentarzowy 6A został przed chwilą nadany na innym stanowisku.\n"
+                              "Nie dodano żadnego egzemplarza."));
+        QCOMPARE(Count("TRUE"), 1);
+
+        // The barcode of a copy: the check sees it when committed, the unique index when not yet.
+        QString message;
+        QCOMPARE(store.AddCopies(Data(), "8", msg, first), CopiesStore::AddResult::Added);
+        QVERIFY(!store.SetBarcode(CopyId(8), "K6", message));
+        QVERIFY(message.startsWith("Ten kod kreskowy jest przypisany do książki\nNr inw.: 6A"));
+        QVERIFY(second.BeginTrans());
+        QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = 'K9' WHERE ZAS_NRI = 6"), &error));
+        auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(CopyId(8), "K9", message); });
+        QVERIFY(setting.wait_for(std::chrono::milliseconds(700)) == std::future_status::timeout);
+        QVERIFY(second.CommitTrans());
+        QVERIFY(!setting.get());
+        QCOMPARE(message, QString("Kod kreskowy K9 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku."));
+        // Empty barcodes are many.
+        QVERIFY(store.SetBarcode(CopyId(8), "", message));
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_BARCOD = '' WHERE ZAS_NRI = 6"));
+        // The reader's code.
+        Reader();
+        QVERIFY(!store.SetBarcode(CopyId(8), "R1", message));
+        QCOMPARE(message, QString("Jest już taki kod kreskowy czytelnika!\nNazwisko,imię: Nowak Ala\nKlasa: 3a"));
+        second.Close();
+    }
+
+    void deletingCopies()
+    {
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "1-6", msg, first), CopiesStore::AddResult::Added);
+        const int reader = Reader();
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-01-01');"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2023-01-01');"
+                                   "INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %3, 1);"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %3, '2023-01-01');"
+                                   "INSERT INTO UBYTEK (UB_NUMER) VALUES (1);"
+                                   "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = (SELECT max(UB_ID) FROM UBYTEK) WHERE ZAS_ID = %4;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %4, '2023-01-01');"
+                                   "INSERT INTO SKONTRUM_INFO DEFAULT VALUES;"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) VALUES ((SELECT max(SKI_ID) FROM SKONTRUM_INFO), %5);"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %6, '2023-01-01');"
+                                   "INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %6, 2);")
+                               .arg(reader)
+                               .arg(CopyId(1))
+                               .arg(CopyId(2))
+                               .arg(CopyId(3))
+                               .arg(CopyId(4))
+                               .arg(CopyId(5))));
+        const QString before = Snapshot();
+        const struct {
+            int number;
+            CopiesStore::Refusal refusal;
+            const char* message;
+        } refused[] = {
+            {1, CopiesStore::Refusal::Lent, "Egzemplarz jest udostępniony - nie można usunąć"},
+            {2, CopiesStore::Refusal::Reserved, "Egzemplarz jest zamówiony - nie można usunąć"},
+            {3, CopiesStore::Refusal::Withdrawn, "Egzemplarza będącego ubytkiem nie można skasować."},
+            {4, CopiesStore::Refusal::Stocktaking, "Egzemplarza nie można skasować, gdyż jest objęty skontrum."},
+        };
+        for (const auto& r : refused) {
+            QCOMPARE(store.CanDeleteCopy(CopyId(r.number)), r.refusal);
+            QCOMPARE(CopiesStore::RefusalMessage(r.refusal), QString(r.message));
+            // Agreeing to lose the history does not get past the checks.
+            CopiesStore::Refusal why = CopiesStore::Refusal::None;
+            QCOMPARE(store.DeleteCopy(CopyId(r.number), true, &why), CopiesStore::DeleteResult::Refused);
+            QCOMPARE(why, r.refusal);
+        }
+        QCOMPARE(Snapshot(), before);
+        // The history question answered No: nothing changes.
+        QCOMPARE(store.CanDeleteCopy(CopyId(5)), CopiesStore::Refusal::None);
+        QCOMPARE(store.DeleteCopy(CopyId(5), false), CopiesStore::DeleteResult::NeedsHistoryConsent);
+        QCOMPARE(Snapshot(), before);
+        // Yes: the copy goes with its history and its fulfilled reservation.
+        QCOMPARE(store.DeleteCopy(CopyId(5), true), CopiesStore::DeleteResult::Deleted);
+        QCOMPARE(Count(QString("ZAS_NRI = 5")), 0);
+        QCOMPARE(Scalar("SELECT count(*) FROM uZAM WHERE STATUS = 2"), QString("0"));
+        QCOMPARE(store.DeleteCopy(CopyId(6), false), CopiesStore::DeleteResult::Deleted);
+
+        // A delete that the database refuses half-way keeps the history.
+        QVERIFY(m_db->exec(QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2023-01-01');"
+                                   "CREATE FUNCTION refuse_del() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
+                                   "CREATE TRIGGER refuse BEFORE DELETE ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_del();")
+                               .arg(reader)
+                               .arg(CopyId(4))));
+        QVERIFY(m_db->exec("DELETE FROM SKONTRUM"));
+        const QString kept = Snapshot();
+        QCOMPARE(store.DeleteCopy(CopyId(4), true), CopiesStore::DeleteResult::Failed);
+        QCOMPARE(Snapshot(), kept);
+    }
+
+    void issuesBoundIntoVolume()
+    {
+        const int periodical =
+            Scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL) VALUES (70, 'Świerszczyk') RETURNING OPIS_ID").toInt();
+        CopiesStore store(Conn());
+        QString msg;
+        QList<int> issues;
+        for (int serial = 1; serial <= 3; ++serial) {
+            CopiesStore::Issue issue;
+            issue.year = 2024;
+            issue.serial = serial;
+            issue.number = QString::number(serial);
+            issues << store.AddIssue(periodical, issue, msg);
+            QVERIFY2(issues.last() > 0, qPrintable(msg));
+        }
+        CopiesStore::Issue again;
+        again.year = 2024;
+        again.serial = 2;
+        QCOMPARE(store.AddIssue(periodical, again, msg), -1);
+        QCOMPARE(msg, QString("Ten numer egzemplarza już istnieje w bazie."));
+        QCOMPARE(Scalar("SELECT string_agg(ZAS_NRI::text, ',' ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_TYP = 1"), QString("1,2,3"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("3"));
+
+        BookCopyData volume = Data();
+        volume.descriptionId = periodical;
+        volume.periodicalVolume = true;
+        volume.volume = "2024";
+        QString first;
+        QCOMPARE(store.AddCopies(volume, "5-7", msg, first), CopiesStore::AddResult::Added);
+        const int volumeId = CopyId(5);
+        QCOMPARE(Count("ZCZ_ISROCZNIK = 1"), 1);
+        QVERIFY(store.BindIssues(volumeId, {issues[0], issues[1]}, msg));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("1"));
+        QCOMPARE(Count(QString("ZAS_RCZ_ID = %1").arg(volumeId)), 2);
+        // An issue already bound is not bound again: nothing changes.
+        QVERIFY(!store.BindIssues(volumeId, {issues[1], issues[2]}, msg));
+        QCOMPARE(Count(QString("ZAS_RCZ_ID = %1").arg(volumeId)), 2);
+        // A volume with issues is not deleted.
+        QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Refused);
+        QVERIFY(store.UnbindIssues({issues[0], issues[1]}));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("3"));
+        QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Deleted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopiesStore)
+#include "tst_copies_store.moc"
