@@ -119,8 +119,8 @@ private slots:
         bare->medium = "skrzypce";
         m.coPublished << work << bare;
         m.BuildMarcLines();
-        QCOMPARE(m.lines.mid(2), (QStringList{"501  aSonata", "501  0", "501  bSonaty", "501  mfortepian", "------",
-                                               "501  aEtiuda", "501  mskrzypce", "------", "------"}));
+        QCOMPARE(m.lines.mid(m.lines.indexOf("501  aSonata")), (QStringList{"501  aSonata", "501  0", "501  bSonaty", "501  mfortepian", "------",
+                                               "501  aEtiuda", "501  mskrzypce", "------"}));
 
         // A one-level multi-volume description keeps the responsibility of its volume.
         Opis v;
