@@ -1,4 +1,5 @@
 #include "DictionaryGrid.h"
+#include "ui/CommandButton.h"
 
 #include "CDictionaryEntryDlg.h"
 #include "ui/CVEYGrid.h"
@@ -14,11 +15,7 @@ namespace DictionaryGrid {
 
 QPushButton* Button(QWidget* parent, const QString& text, int id)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
+    return MakeCommandButton(parent, text, id);
 }
 
 CVEYGrid* CreateGrid(QWidget* parent, CSQLConnection* connection, QObject* keyFilter)

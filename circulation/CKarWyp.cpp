@@ -1,4 +1,6 @@
 #include "CKarWyp.h"
+#include "ui/CommandButton.h"
+#include "CopyTypeIcons.h"
 
 #include "CExtendLoanDlg.h"
 #include "CPeriodicalLoanDlg.h"
@@ -22,25 +24,11 @@
 std::function<void(QWidget*, int)> CKarWyp::s_showIssue;
 
 namespace {
-// The grid holds rows (its count, or the rows of its block when the count is unknown).
-bool HasRows(const CVEYGrid* g)
-{
-    return g->IsOpen() && (g->m_totalRows > 0 || g->GetRowCount() > 0);
-}
 
 // The private message that processes the opening code once the card is shown.
 const QEvent::Type kOpeningCode = QEvent::Type(QEvent::User + 0x081A);
 
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
 
-const int kTypeIcons[] = {212, 211, 210, 206, 214, 220, 209, 460, 482};
 } // namespace
 
 CKarWyp::CKarWyp(QWidget* parent)
@@ -54,13 +42,13 @@ CKarWyp::CKarWyp(QWidget* parent)
     m_views = new CVEYComboBox(this);
     m_views->setObjectName(QStringLiteral("1143"));
     m_views->resize(160, 23);
-    m_ok = Button(this, QStringLiteral("Wyp./Zwr."), 1);
-    m_close = Button(this, QStringLiteral("&Zamknij"), 2);
-    m_term = Button(this, QStringLiteral("&Termin"), 1067);
-    m_lendIssues = Button(this, QStringLiteral("Wyp. &cz."), 1413);
-    m_lendReserved = Button(this, QStringLiteral("Wyp. Zam."), 1808);
-    m_undo = Button(this, QStringLiteral("Usuń wyp."), 1809);
-    m_info = Button(this, QStringLiteral("I&nfo"), 1810);
+    m_ok = MakeCommandButton(this, QStringLiteral("Wyp./Zwr."), 1);
+    m_close = MakeCommandButton(this, QStringLiteral("&Zamknij"), 2);
+    m_term = MakeCommandButton(this, QStringLiteral("&Termin"), 1067);
+    m_lendIssues = MakeCommandButton(this, QStringLiteral("Wyp. &cz."), 1413);
+    m_lendReserved = MakeCommandButton(this, QStringLiteral("Wyp. Zam."), 1808);
+    m_undo = MakeCommandButton(this, QStringLiteral("Usuń wyp."), 1809);
+    m_info = MakeCommandButton(this, QStringLiteral("I&nfo"), 1810);
     m_info->hide();
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("1746"));
@@ -239,14 +227,7 @@ void CKarWyp::SetUpGrid(int view)
     number.m_iconColumn = true;
     number.m_iconWithText = true;
     number.m_iconSourceColumn = v.typeColumn;
-    number.m_icons.clear();
-    number.m_iconMap.clear();
-    int i = 0;
-    for (int icon : kTypeIcons) {
-        number.m_icons.append(VeyResources::Icon(icon));
-        number.m_iconMap.insert(i, i);
-        ++i;
-    }
+    SetCopyTypeIcons(number);
     if (v.marks) {
         m_grid->SetMarkColumns(v.copyColumn, 0, true);
         m_grid->m_marking = true;
@@ -313,7 +294,7 @@ void CKarWyp::Reopen()
 
 void CKarWyp::UpdateTerm()
 {
-    m_term->setEnabled(HasRows(m_grid));
+    m_term->setEnabled(GridHasRows(m_grid));
 }
 
 void CKarWyp::UpdateReserved(bool keepVisible)
@@ -328,7 +309,7 @@ void CKarWyp::UpdateReserved(bool keepVisible)
 void CKarWyp::UpdateInfo()
 {
     const LoanCardView v = CLoanCardData::View(m_view, m_readerId);
-    const bool issue = HasRows(m_grid) && m_grid->GetCellInt(v.zasTypColumn, m_grid->GetCurRow()) == 1;
+    const bool issue = GridHasRows(m_grid) && m_grid->GetCellInt(v.zasTypColumn, m_grid->GetCurRow()) == 1;
     m_info->setEnabled(issue);
 }
 
@@ -340,7 +321,7 @@ void CKarWyp::WriteCountLine()
 void CKarWyp::SelectRowByNumber(const QString& numberIn)
 {
     const QString number = numberIn.trimmed();
-    if (number.isEmpty() || !HasRows(m_grid))
+    if (number.isEmpty() || !GridHasRows(m_grid))
         return;
     m_grid->OnKeyDown(Qt::Key_Home, Qt::NoModifier);
     QString lastText;
@@ -372,7 +353,7 @@ void CKarWyp::WypozZwrot()
 {
     const QString text = m_codeBox->text();
     if (!text.isEmpty()) {
-        if (HasRows(m_grid)) {
+        if (GridHasRows(m_grid)) {
             const int kind = m_czyt.FindInwKod(text.trimmed(), false);
             SelectRowByNumber(m_data->FindLoanNumber(text, kind));
         }
@@ -389,7 +370,7 @@ void CKarWyp::WypozZwrot()
         }
         if (AlternativeReturnMode())
             HideFoto();
-    } else if (HasRows(m_grid)) {
+    } else if (GridHasRows(m_grid)) {
         if (m_grid->MarkCount() > 0) {
             if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz zwrócić zaznaczone pozycje ?"),
                               Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
@@ -432,7 +413,7 @@ void CKarWyp::WypozZwrot()
 
 void CKarWyp::ChangeReturnDate()
 {
-    if (m_view != 0 || !HasRows(m_grid))
+    if (m_view != 0 || !GridHasRows(m_grid))
         return;
     const int row = m_grid->GetCurRow();
     const QString current = m_grid->GetCellText(4, row).trimmed();
@@ -537,7 +518,7 @@ void CKarWyp::Undo()
 
 void CKarWyp::ShowInfo()
 {
-    if (!HasRows(m_grid))
+    if (!GridHasRows(m_grid))
         return;
     const LoanCardView v = CLoanCardData::View(m_view, m_readerId);
     const int row = m_grid->GetCurRow();

@@ -1,4 +1,5 @@
 #include "CLstCzyt.h"
+#include "ui/CommandButton.h"
 
 #include "CCzyt.h"
 #include "CReaderDlg.h"
@@ -25,14 +26,6 @@
 std::function<void(QWidget*, int, CUDS*, const QString&)> CLstCzyt::s_runLoanCard;
 
 namespace {
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
 
 bool IsDigitKey(const QKeyEvent* e)
 {
@@ -108,11 +101,11 @@ CLstCzyt::CLstCzyt(QWidget* parent)
     m_byClass = new QCheckBox(QStringLiteral("K&L"), this);
     m_byClass->setObjectName(QStringLiteral("1066"));
     m_byClass->resize(50, 23);
-    m_card = Button(this, QStringLiteral("&Karta"), 1042);
-    m_data = Button(this, QStringLiteral("&Dane"), 1036);
-    m_new = Button(this, QStringLiteral("&Nowy"), 1033);
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1039);
-    m_print = Button(this, QStringLiteral("D&rukuj"), 1159);
+    m_card = MakeCommandButton(this, QStringLiteral("&Karta"), 1042);
+    m_data = MakeCommandButton(this, QStringLiteral("&Dane"), 1036);
+    m_new = MakeCommandButton(this, QStringLiteral("&Nowy"), 1033);
+    m_close = MakeCommandButton(this, QStringLiteral("&Zamknij"), 1039);
+    m_print = MakeCommandButton(this, QStringLiteral("D&rukuj"), 1159);
     m_grid = new CVEYGrid(this, QRect(8, 8, 600, 300), true);
     m_grid->SetConnection(&VeyApp().m_mainConnection);
     m_readerDlg = new CReaderDlg(this);

@@ -1,4 +1,6 @@
 #include "CLstKsi.h"
+#include "ui/CommandButton.h"
+#include "CopyTypeIcons.h"
 
 #include "CKarWyp.h"
 #include "CLoanCardData.h"
@@ -19,22 +21,6 @@
 #include <QPushButton>
 
 namespace {
-// The grid holds rows (its count, or the rows of its block when the count is unknown).
-bool HasRows(const CVEYGrid* g)
-{
-    return g->IsOpen() && (g->m_totalRows > 0 || g->GetRowCount() > 0);
-}
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    b->resize(75, 23);
-    return b;
-}
-
-const int kTypeIcons[] = {212, 211, 210, 206, 214, 220, 209, 460, 482};
 
 void Columns(BooksListSetup& s, std::initializer_list<std::tuple<const char*, int, int>> cols)
 {
@@ -255,11 +241,11 @@ CLstKsi::CLstKsi(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("CLstKsi"));
-    m_close = Button(this, QStringLiteral("&Zamknij"), 1076);
-    m_next = Button(this, QStringLiteral("&Dalej"), 1078);
-    m_back = Button(this, QStringLiteral("&Wstecz"), 1081);
-    m_print = Button(this, QStringLiteral("D&rukuj"), 1156);
-    m_info = Button(this, QStringLiteral("I&nfo"), 1157);
+    m_close = MakeCommandButton(this, QStringLiteral("&Zamknij"), 1076);
+    m_next = MakeCommandButton(this, QStringLiteral("&Dalej"), 1078);
+    m_back = MakeCommandButton(this, QStringLiteral("&Wstecz"), 1081);
+    m_print = MakeCommandButton(this, QStringLiteral("D&rukuj"), 1156);
+    m_info = MakeCommandButton(this, QStringLiteral("I&nfo"), 1157);
     m_info->hide();
     m_books = new CVEYComboBox(this);
     m_books->setObjectName(QStringLiteral("1135"));
@@ -284,7 +270,7 @@ CLstKsi::CLstKsi(QWidget* parent)
     });
     connect(m_grid, &CVEYGrid::SelChange, this, [this](int row, CVEYGrid*) {
         if (m_aNum == 11)
-            m_info->setEnabled(HasRows(m_grid) && m_grid->GetCellInt(12, row) == 1);
+            m_info->setEnabled(GridHasRows(m_grid) && m_grid->GetCellInt(12, row) == 1);
     });
     connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int previous, CVEYGrid*) { OnHeaderClick(previous); });
     m_grid->installEventFilter(this);
@@ -374,16 +360,16 @@ void CLstKsi::OnInitialUpdate()
         sub->setWindowTitle(title);
     m_grid->Open();
     UpdatePrint();
-    m_next->setEnabled(m_next->isEnabled() && HasRows(m_grid));
+    m_next->setEnabled(m_next->isEnabled() && GridHasRows(m_grid));
     if (m_aNum == 11)
-        m_info->setEnabled(HasRows(m_grid) && m_grid->GetCellInt(12, m_grid->GetCurRow()) == 1);
+        m_info->setEnabled(GridHasRows(m_grid) && m_grid->GetCellInt(12, m_grid->GetCurRow()) == 1);
     Layout();
 }
 
 void CLstKsi::UpdatePrint()
 {
     // A PDF file counts as a printer: printing is possible whenever there is something to print.
-    m_print->setEnabled(HasRows(m_grid));
+    m_print->setEnabled(GridHasRows(m_grid));
 }
 
 void CLstKsi::InitGrid(int aNum)
@@ -452,14 +438,7 @@ void CLstKsi::InitGrid(int aNum)
         number.m_iconColumn = true;
         number.m_iconWithText = true;
         number.m_iconSourceColumn = s.typeIconSource;
-        number.m_icons.clear();
-        number.m_iconMap.clear();
-        int i = 0;
-        for (int icon : kTypeIcons) {
-            number.m_icons.append(VeyResources::Icon(icon));
-            number.m_iconMap.insert(i, i);
-            ++i;
-        }
+        SetCopyTypeIcons(number);
     }
     if (aNum == 11) {
         m_books->show();
@@ -484,7 +463,7 @@ void CLstKsi::OnDalej()
         VeyMessageBox(QStringLiteral("Error m_Typ"));
         return;
     }
-    if (!HasRows(m_grid))
+    if (!GridHasRows(m_grid))
         return;
     const int row = m_grid->GetCurRow();
     if (m_aNum == 8) {
@@ -520,7 +499,7 @@ void CLstKsi::OnDalej()
     }
     if (!m_grid->IsOpen())
         m_grid->Open();
-    if (!HasRows(m_grid))
+    if (!GridHasRows(m_grid))
         m_next->setEnabled(false);
 }
 
@@ -553,7 +532,7 @@ void CLstKsi::OnWstecz()
     if (!m_grid->IsOpen())
         m_grid->Open();
     m_grid->EnableSearchBox(m_grid->m_sortColumn >= 0);
-    if (!HasRows(m_grid))
+    if (!GridHasRows(m_grid))
         m_next->setEnabled(false);
     setWindowTitle(m_captions.takeLast());
 }
@@ -604,7 +583,7 @@ void CLstKsi::OnHeaderClick(int previousColumn)
 
 void CLstKsi::OnInfo()
 {
-    if (m_aNum != 11 || !HasRows(m_grid))
+    if (m_aNum != 11 || !GridHasRows(m_grid))
         return;
     const int row = m_grid->GetCurRow();
     if (m_grid->GetCellInt(12, row) != 1)

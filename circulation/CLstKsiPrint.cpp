@@ -1,6 +1,7 @@
 // The printouts of the books and loans lists: the overdue and loans lists of a scope (one reader, a class,
 // all pupils, all teachers) and the reservations list, laid out on the controller's printer.
 #include "CLstKsi.h"
+#include "ui/CommandButton.h"
 
 #include "CReaderReportScopeDlg.h"
 #include "CReaderReports.h"
@@ -21,11 +22,6 @@
 using namespace VeyDT;
 
 namespace {
-// The grid holds rows (its count, or the rows of its block when the count is unknown).
-bool HasRows(const CVEYGrid* g)
-{
-    return g->IsOpen() && (g->m_totalRows > 0 || g->GetRowCount() > 0);
-}
 
 constexpr int kSingle = DT_SINGLELINE | DT_VCENTER;
 const QString kArial = QStringLiteral("Arial");
@@ -60,7 +56,7 @@ QString TrimRight(QString s)
 void CLstKsi::OnDrukuj()
 {
     if (m_aNum == 11) {
-        if (m_grid->MarkCount() > 0 || HasRows(m_grid))
+        if (m_grid->MarkCount() > 0 || GridHasRows(m_grid))
             PrintReservations();
         else
             VeyMessageBox(QStringLiteral("Wybierz pozycje do wydruku."));
@@ -70,7 +66,7 @@ void CLstKsi::OnDrukuj()
         return;
     const int kind = m_kinds->currentIndex() == 1 ? 1 : 0;
     QString initial;
-    if (HasRows(m_grid))
+    if (GridHasRows(m_grid))
         initial = m_grid->GetCellText(GroupOfSchools() ? 2 : 1, m_grid->GetCurRow()).trimmed();
     int scope = 0;
     QString text;
@@ -199,7 +195,7 @@ bool CLstKsi::PrintReservations()
     if (ReaderReports::s_pageSetup && !ReaderReports::s_pageSetup(p, this))
         return false;
     bool markedHere = false;
-    if (m_grid->MarkCount() == 0 && HasRows(m_grid)) {
+    if (m_grid->MarkCount() == 0 && GridHasRows(m_grid)) {
         m_grid->MarkRow(m_grid->GetCurRow(), true, false);
         markedHere = true;
     }

@@ -24,7 +24,7 @@ std::function<void(QWidget*, int, int)>& AccessionsEditDescription()
 }
 
 CAkcesjaForm::CAkcesjaForm(QWidget* parent, CSQLConnection* connection)
-    : QWidget(parent)
+    : CCollectionForm(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
     setObjectName(QStringLiteral("343"));
@@ -171,14 +171,6 @@ void CAkcesjaForm::OnDoubleClick()
         EditDescription();
 }
 
-void CAkcesjaForm::CloseWindow()
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        QTimer::singleShot(0, frame, &QWidget::close);
-    else
-        QTimer::singleShot(0, this, &QWidget::close);
-}
-
 bool CAkcesjaForm::HandleKey(int key)
 {
     switch (key) {
@@ -199,40 +191,9 @@ bool CAkcesjaForm::HandleKey(int key)
     }
 }
 
-void CAkcesjaForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(event->key()))
-        QWidget::keyPressEvent(event);
-}
-
-bool CAkcesjaForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void CAkcesjaForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int y = h - 8 - 23;
-    int x = w - 8;
-    for (int id : {BtnClose, BtnDelete, BtnEdit, BtnAdd}) {
-        QPushButton* b = Button(id);
-        x -= b->width();
-        b->move(x, y);
-        x -= 8;
-    }
+    const int y = LayOutGrid(m_grid, {Button(BtnClose), Button(BtnDelete), Button(BtnEdit), Button(BtnAdd)}, 23);
     Button(BtnBack)->move(8, y);
-    CVEYGridSearchEdit* box = m_grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(20, h - 40 - 23 - (box ? boxH + 8 : 0));
-    m_grid->setGeometry(8, 8, w - 24, gridH);
-    if (box)
-        box->setGeometry(8, 8 + gridH + 8, w - 24, boxH);
 }

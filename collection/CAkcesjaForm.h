@@ -3,6 +3,7 @@
 // descriptions, which open in the description editor (reached through AccessionsHooks()). The holdings
 // below a description are not handled here: "Dodaj", "Edytuj" and "Usuń" stay hidden.
 
+#include "CCollectionForm.h"
 #include <QWidget>
 #include <functional>
 
@@ -13,7 +14,7 @@ class QPushButton;
 // The description editor over a description for modification.
 std::function<void(QWidget* parent, int descriptionId, int documentType)>& AccessionsEditDescription();
 
-class CAkcesjaForm : public QWidget {
+class CAkcesjaForm : public CCollectionForm {
     Q_OBJECT
 public:
     explicit CAkcesjaForm(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
@@ -33,13 +34,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool HandleKey(int key);
+    bool HandleKey(int key) override;
     void OnDoubleClick();
-    void CloseWindow();
 
     CSQLConnection* m_connection;
     CVEYGrid* m_grid;

@@ -49,7 +49,7 @@ CopiesWindowHooks& CopiesHooks()
 }
 
 CKsinwForm::CKsinwForm(QWidget* parent, CSQLConnection* connection)
-    : QWidget(parent)
+    : CCollectionForm(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
     , m_printer(std::make_unique<CVEYPrinter>())
 {
@@ -465,18 +465,7 @@ bool CKsinwForm::HasPrintout() const
 
 void CKsinwForm::PrintPrepared()
 {
-    if (m_printer->PrintDoc())
-        m_printer->Reset();
-    else
-        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
-}
-
-void CKsinwForm::CloseWindow()
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        QTimer::singleShot(0, frame, &QWidget::close);
-    else
-        QTimer::singleShot(0, this, &QWidget::close);
+    PrintLaidOut(*m_printer);
 }
 
 bool CKsinwForm::HandleKey(int key)
@@ -491,42 +480,11 @@ bool CKsinwForm::HandleKey(int key)
     }
 }
 
-void CKsinwForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(event->key()))
-        QWidget::keyPressEvent(event);
-}
-
-bool CKsinwForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void CKsinwForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int bh = 23;
-    const int y = h - 8 - bh;
-    int x = w - 8;
-    for (int id : {BtnClose, BtnModify, BtnModifyDescription, BtnDelete, BtnWithdraw, BtnPrint}) {
-        QPushButton* b = Button(id);
-        x -= b->width();
-        b->move(x, y);
-        x -= 8;
-    }
+    const int y = LayOutGrid(m_grid, {Button(BtnClose), Button(BtnModify), Button(BtnModifyDescription), Button(BtnDelete),
+                                      Button(BtnWithdraw), Button(BtnPrint)}, 23);
     m_books->move(8, y);
     m_ways->move(8 + m_books->width() + 8, y);
-    CVEYGridSearchEdit* box = m_grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(20, h - 40 - bh - (box ? boxH + 8 : 0));
-    m_grid->setGeometry(8, 8, w - 24, gridH);
-    if (box)
-        box->setGeometry(8, 8 + gridH + 8, w - 24, boxH);
 }

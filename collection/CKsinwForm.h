@@ -4,6 +4,7 @@
 // printed inventory book. The copy dialog, the description editor and the withdraw dialog belong to
 // other parts of the program and are reached through CopiesWindowHooks().
 
+#include "CCollectionForm.h"
 #include "InventoryBookPrintout.h"
 
 #include <QList>
@@ -43,7 +44,7 @@ struct CopiesWindowHooks {
 };
 CopiesWindowHooks& CopiesHooks();
 
-class CKsinwForm : public QWidget {
+class CKsinwForm : public CCollectionForm {
     Q_OBJECT
 public:
     explicit CKsinwForm(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
@@ -74,8 +75,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitialUpdate();
@@ -84,8 +83,7 @@ private:
     void OnSelChange();
     void OnHeaderClick();
     void KeepPlace(int row, const QString& sortValue);
-    void CloseWindow();
-    bool HandleKey(int key);
+    bool HandleKey(int key) override;
 
     CSQLConnection* m_connection;
     CVEYGrid* m_grid;

@@ -27,7 +27,7 @@ enum Col { ColNumber = 0, ColInventory = 1, ColPrice = 6, ColNri = 7, ColCopyId 
 } // namespace
 
 CUbytkiForm::CUbytkiForm(QWidget* parent, CSQLConnection* connection)
-    : QWidget(parent)
+    : CCollectionForm(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
     , m_printer(std::make_unique<CVEYPrinter>())
 {
@@ -282,18 +282,7 @@ bool CUbytkiForm::HasPrintout() const
 
 void CUbytkiForm::PrintPrepared()
 {
-    if (m_printer->PrintDoc())
-        m_printer->Reset();
-    else
-        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
-}
-
-void CUbytkiForm::CloseWindow()
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        QTimer::singleShot(0, frame, &QWidget::close);
-    else
-        QTimer::singleShot(0, this, &QWidget::close);
+    PrintLaidOut(*m_printer);
 }
 
 bool CUbytkiForm::HandleKey(int key)
@@ -308,40 +297,9 @@ bool CUbytkiForm::HandleKey(int key)
     }
 }
 
-void CUbytkiForm::keyPressEvent(QKeyEvent* event)
-{
-    if (!HandleKey(event->key()))
-        QWidget::keyPressEvent(event);
-}
-
-bool CUbytkiForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void CUbytkiForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    int w = width(), h = height();
-    if (w < 100)
-        w = 200;
-    if (h < 100)
-        h = 100;
-    const int y = h - 8 - 23;
-    int x = w - 8;
-    for (int id : {BtnClose, BtnModify, BtnMoveBack, BtnPrint}) {
-        QPushButton* b = Button(id);
-        x -= b->width();
-        b->move(x, y);
-        x -= 8;
-    }
+    const int y = LayOutGrid(m_grid, {Button(BtnClose), Button(BtnModify), Button(BtnMoveBack), Button(BtnPrint)}, m_books->height());
     m_books->move(8, y);
-    CVEYGridSearchEdit* box = m_grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(20, h - 40 - m_books->height() - (box ? boxH + 8 : 0));
-    m_grid->setGeometry(8, 8, w - 24, gridH);
-    if (box)
-        box->setGeometry(8, 8 + gridH + 8, w - 24, boxH);
 }

@@ -3,6 +3,7 @@
 // withdrawn copies, moving the book's last withdrawal back into the collection, and the printed register
 // or committee protocol.
 
+#include "CCollectionForm.h"
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -15,7 +16,7 @@ class CVEYPrinter;
 class QPushButton;
 struct WithdrawalsPrintOptions;
 
-class CUbytkiForm : public QWidget {
+class CUbytkiForm : public CCollectionForm {
     Q_OBJECT
 public:
     explicit CUbytkiForm(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
@@ -45,14 +46,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitialUpdate();
     void UpdateMoveBack();
-    bool HandleKey(int key);
-    void CloseWindow();
+    bool HandleKey(int key) override;
 
     CSQLConnection* m_connection;
     CVEYGrid* m_grid;

@@ -166,7 +166,9 @@ private slots:
     void markDialogRunOfScans()
     {
         AddCopies(m_bookB, 4, 4);
-        QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_BARCOD = 'WSP' WHERE ZAS_NRI IN (2, 3); UPDATE ZASOB SET ZAS_BARCOD = 'K4' WHERE ZAS_NRI = 4"));
+        // Two copies sharing a barcode: an older database that kept its duplicates has no unique index on them.
+        QVERIFY(m_db->exec("DROP INDEX IF EXISTS IX_ZAS_BARCOD_U;"
+                           "UPDATE ZASOB SET ZAS_BARCOD = 'WSP' WHERE ZAS_NRI IN (2, 3); UPDATE ZASOB SET ZAS_BARCOD = 'K4' WHERE ZAS_NRI = 4"));
         Stocktaking::StartRequest r;
         r.startDate = "2026-12-01";
         r.books = {MainBook(), m_bookB};

@@ -1,0 +1,63 @@
+#include "CCollectionForm.h"
+
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+int CCollectionForm::LayOutGrid(CVEYGrid* grid, const QList<QPushButton*>& rightToLeft, int bottomHeight)
+{
+    int w = width(), h = height();
+    if (w < 100)
+        w = 200;
+    if (h < 100)
+        h = 100;
+    const int y = h - 8 - 23;
+    int x = w - 8;
+    for (QPushButton* b : rightToLeft) {
+        x -= b->width();
+        b->move(x, y);
+        x -= 8;
+    }
+    CVEYGridSearchEdit* box = grid->SearchBox();
+    const int boxH = box ? box->height() : 0;
+    const int gridH = qMax(20, h - 40 - bottomHeight - (box ? boxH + 8 : 0));
+    grid->setGeometry(8, 8, w - 24, gridH);
+    if (box)
+        box->setGeometry(8, 8 + gridH + 8, w - 24, boxH);
+    return y;
+}
+
+void CCollectionForm::CloseWindow()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        QTimer::singleShot(0, frame, &QWidget::close);
+    else
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void CCollectionForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+bool CCollectionForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCollectionForm::PrintLaidOut(CVEYPrinter& printer)
+{
+    if (printer.PrintDoc())
+        printer.Reset();
+    else
+        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
+}

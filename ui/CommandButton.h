@@ -1,0 +1,13 @@
+#pragma once
+// Small pieces the windows over a grid build their controls with.
+
+class CVEYGrid;
+class QPushButton;
+class QString;
+class QWidget;
+
+// A command button of a window: the text, the command id as its object name, 75 x 23, never default.
+QPushButton* MakeCommandButton(QWidget* parent, const QString& text, int id);
+
+// The grid holds rows (its count, or the rows of its block when the count is unknown).
+bool GridHasRows(const CVEYGrid* grid);
