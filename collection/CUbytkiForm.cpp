@@ -123,15 +123,15 @@ void CUbytkiForm::Load(int sortColumn)
                                           "ZKS_CENA_CHAR");
     m_grid->SetFilter(QStringLiteral("KSINW_ID = %1 AND ZKS_UB_ID IS NOT NULL").arg(book));
     m_grid->m_orderBy.clear();
-    struct Spec {
+    struct ColumnDef {
         const char* title;
         int width;
         int alignment;
     };
-    static const Spec specs[7] = {{"Nr ubytku", 11, 2}, {"Nr inw.", 10, 2}, {"Autor (hasło główne)", 30, 0}, {"Tytuł", 35, 0},
+    static const ColumnDef columns[7] = {{"Nr ubytku", 11, 2}, {"Nr inw.", 10, 2}, {"Autor (hasło główne)", 30, 0}, {"Tytuł", 35, 0},
                                   {"Rodz. ubytku", 15, 0}, {"Data ubyt.", 10, 0}, {"Cena", 10, 2}};
     for (int i = 0; i < 7; ++i)
-        m_grid->SetColumn(i, QString::fromUtf8(specs[i].title), specs[i].width, 1, specs[i].alignment, true);
+        m_grid->SetColumn(i, QString::fromUtf8(columns[i].title), columns[i].width, 1, columns[i].alignment, true);
     m_grid->SetMarkColumns(ColCopyId, ColWithdrawalId, true);
     m_grid->m_horzScrolling = true;
     m_sortColumn = sortColumn;

@@ -104,8 +104,8 @@ std::optional<QString> CZ3950Client::Record(int position)
     int length = 0;
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank.
-    const char* spec = m_utf8Negotiated ? "render" : "render; charset=marc8,utf-8";
-    const char* text = ZOOM_record_get(record, spec, &length);
+    const char* form = m_utf8Negotiated ? "render" : "render; charset=marc8,utf-8";
+    const char* text = ZOOM_record_get(record, form, &length);
     if (!text)
         return QString();
     return DecodeRendered(QByteArray(text, length));
