@@ -57,14 +57,6 @@ CAkcesjaForm::~CAkcesjaForm()
         m_grid->Close(true);
 }
 
-QPushButton* CAkcesjaForm::Button(int id) const
-{
-    for (QPushButton* b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
 void CAkcesjaForm::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {

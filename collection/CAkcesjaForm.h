@@ -21,7 +21,6 @@ public:
     ~CAkcesjaForm() override;
 
     CVEYGrid* Grid() const { return m_grid; }
-    QPushButton* Button(int id) const;
     int Level() const { return m_level; }
     int TitleId() const { return m_titleId; }
 
@@ -41,7 +40,6 @@ private:
 
     CSQLConnection* m_connection;
     CVEYGrid* m_grid;
-    QList<QPushButton*> m_buttons;
     int m_level = 0;
     int m_titleId = 0;
     bool m_savedView = false;

@@ -10,6 +10,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+QPushButton* CCollectionForm::Button(int id) const
+{
+    for (QPushButton* b : m_buttons)
+        if (b->objectName() == QString::number(id))
+            return b;
+    return nullptr;
+}
+
 int CCollectionForm::LayOutGrid(CVEYGrid* grid, const QList<QPushButton*>& rightToLeft, int bottomHeight)
 {
     int w = width(), h = height();

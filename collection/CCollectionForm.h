@@ -15,6 +15,9 @@ class CCollectionForm : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The command button with that id (its object name); null when the window has none.
+    QPushButton* Button(int id) const;
+
 protected:
     // Places the grid and its search box over the window, the buttons (right to left) at the bottom right
     // of a bottom row bottomHeight high; returns the top of that row.
@@ -26,4 +29,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Prints the printout laid out in the printer and empties it; a failure is reported.
     static void PrintLaidOut(CVEYPrinter& printer);
+
+    QList<QPushButton*> m_buttons;
 };

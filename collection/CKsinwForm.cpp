@@ -108,14 +108,6 @@ CKsinwForm::~CKsinwForm()
         m_grid->Close(true);
 }
 
-QPushButton* CKsinwForm::Button(int id) const
-{
-    for (QPushButton* b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
 void CKsinwForm::showEvent(QShowEvent* event)
 {
     if (!m_initialised)

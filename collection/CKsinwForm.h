@@ -55,7 +55,6 @@ public:
     CVEYGrid* Grid() const { return m_grid; }
     CVEYComboBox* BookCombo() const { return m_books; }
     CVEYComboBox* WayCombo() const { return m_ways; }
-    QPushButton* Button(int id) const;
     CVEYPrinter& Printer() { return *m_printer; }
 
     // The commands of the buttons.
@@ -89,7 +88,6 @@ private:
     CVEYGrid* m_grid;
     CVEYComboBox* m_books;
     CVEYComboBox* m_ways;
-    QList<QPushButton*> m_buttons;
     std::unique_ptr<CVEYPrinter> m_printer;
     int m_sortColumn = InventoryCopiesSortNumber;
     bool m_ascending = true;

@@ -75,14 +75,6 @@ CUbytkiForm::~CUbytkiForm()
         m_grid->Close(true);
 }
 
-QPushButton* CUbytkiForm::Button(int id) const
-{
-    for (QPushButton* b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
 void CUbytkiForm::showEvent(QShowEvent* event)
 {
     if (!m_initialised)

@@ -26,7 +26,6 @@ public:
 
     CVEYGrid* Grid() const { return m_grid; }
     CVEYComboBox* BookCombo() const { return m_books; }
-    QPushButton* Button(int id) const;
     CVEYPrinter& Printer() { return *m_printer; }
     int LastNumber() const { return m_lastNumber; }
 
@@ -55,7 +54,6 @@ private:
     CSQLConnection* m_connection;
     CVEYGrid* m_grid;
     CVEYComboBox* m_books;
-    QList<QPushButton*> m_buttons;
     std::unique_ptr<CVEYPrinter> m_printer;
     int m_sortColumn = 0;
     bool m_ascending = true;
