@@ -99,12 +99,7 @@ void CBackupIntroPage::OnPageShown()
 
 bool CBackupIntroPage::CanCancel()
 {
-    if (VeyMessageBox(QStringLiteral("Czy jesteś pewien, że chcesz zakończyć?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
-        return false;
-    CleanTempFiles();
-    if (m_log)
-        m_log->WriteLine(QStringLiteral("Działanie kreatora składowania bazy danych zostało przerwane!"));
-    return true;
+    return ConfirmQuit(QStringLiteral("Działanie kreatora składowania bazy danych zostało przerwane!"));
 }
 
 // ---- 438 ----

@@ -82,12 +82,7 @@ void CRestoreIntroPage::OnPageShown() { SetButtons(m_owner, false, true, true, f
 
 bool CRestoreIntroPage::CanCancel()
 {
-    if (VeyMessageBox(QStringLiteral("Czy jesteś pewien, że chcesz zakończyć?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
-        return false;
-    CleanTempFiles();
-    if (m_log)
-        m_log->WriteLine(QStringLiteral("Działanie kreatora odtwarzania bazy danych zostało przerwane."));
-    return true;
+    return ConfirmQuit(QStringLiteral("Działanie kreatora odtwarzania bazy danych zostało przerwane."));
 }
 
 // ---- 434 ----

@@ -75,6 +75,16 @@ QLabel* CWizardPage::AddTitle(const QString& text)
     return m_title;
 }
 
+bool CWizardPage::ConfirmQuit(const QString& logLine)
+{
+    if (VeyMessageBox(QStringLiteral("Czy jesteś pewien, że chcesz zakończyć?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
+        return false;
+    CleanTempFiles();
+    if (m_log)
+        m_log->WriteLine(logLine);
+    return true;
+}
+
 bool CWizardPage::CleanTempFiles()
 {
     CArchiveDatabase run(m_params);

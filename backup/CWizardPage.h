@@ -47,6 +47,9 @@ public:
 
     // ---- Helpers of the pages ----
     bool CleanTempFiles();
+    // Asks "Czy jesteś pewien, że chcesz zakończyć?"; on yes cleans the temporary files, logs the line and
+    // says the wizard may end.
+    bool ConfirmQuit(const QString& logLine);
     static int DeleteFiles(const QString& folder, const QString& pattern);
     // Folder pickers: the chosen folder with a trailing "/", empty when cancelled. The volume folder
     // picker accepts only folders that hold volume files of this application.
