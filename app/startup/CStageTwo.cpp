@@ -5,6 +5,7 @@
 #include "app/notices/CSurveyInvitation.h"
 #include "app/admin/CDatabaseRebuildDlg.h"
 #include "app/frame/CMainFrame.h"
+#include "circulation/CUDS.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
@@ -101,8 +102,11 @@ bool CStageTwo::InitInstance()
 
 int CStageTwo::ExitInstance()
 {
-    // 1. the templates, with any window still open
+    // 1. the templates, with any window still open, and the lending desk with its lists: their
+    //    grids hold statements of the connections closed next
     m_templates.clear();
+    if (m_frame)
+        m_frame->SetCirculation(nullptr);
 
     // 2. the connections
     VeyApp().m_mainConnection.Close();
