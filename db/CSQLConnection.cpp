@@ -12,6 +12,7 @@ namespace {
 struct OpenConnections {
     QMutex mutex;
     QHash<SQLHDBC, CSQLConnection*> byHandle;
+    quint64 lastSerial = 0;
 };
 
 OpenConnections& Registry()
@@ -47,7 +48,16 @@ void CSQLConnection::Remember()
 {
     OpenConnections& r = Registry();
     QMutexLocker lock(&r.mutex);
+    m_openSerial = ++r.lastSerial;
     r.byHandle.insert(m_hdbc, this);
+}
+
+bool CSQLConnection::IsOpen(SQLHDBC hdbc, quint64 openSerial)
+{
+    OpenConnections& r = Registry();
+    QMutexLocker lock(&r.mutex);
+    const CSQLConnection* c = r.byHandle.value(hdbc);
+    return c && c->m_openSerial == openSerial;
 }
 
 void CSQLConnection::Forget()

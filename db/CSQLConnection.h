@@ -49,6 +49,11 @@ public:
     // The same for the open connection that owns a connection handle (statements run on the bare handle).
     static void ForgetIdentity(SQLHDBC hdbc);
 
+    // Each open of a connection gets its own number. A statement remembers the number of the open it was
+    // made on: once that open is closed, the driver manager has freed the statement along with it.
+    quint64 m_openSerial = 0;
+    static bool IsOpen(SQLHDBC hdbc, quint64 openSerial);
+
 private:
     bool EndTrans(SQLUSMALLINT type);
     bool ApplySessionSettings();

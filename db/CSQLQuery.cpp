@@ -41,7 +41,9 @@ bool CSQLQuery::Close()
 {
     FreeSlots();
     if (m_hstmt) {
-        m_lastRc = Odbc::FreeStmt(m_hstmt, SQL_DROP);
+        // A statement whose connection has been closed went with it: freeing it again would touch freed memory.
+        if (CSQLConnection::IsOpen(m_hdbc, m_openSerial))
+            m_lastRc = Odbc::FreeStmt(m_hstmt, SQL_DROP);
         m_hstmt = SQL_NULL_HSTMT;
     }
     m_rowsFetched = 0;
@@ -64,6 +66,7 @@ bool CSQLQuery::Open()
         m_pConnection->Open();
     m_henv = m_pConnection->m_henv;
     m_hdbc = m_pConnection->m_hdbc;
+    m_openSerial = m_pConnection->m_openSerial;
     m_errorText.clear();
     m_errorState.clear();
 

@@ -87,6 +87,7 @@ private:
     SQLHSTMT m_hstmt = SQL_NULL_HSTMT;
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
     SQLHENV m_henv = SQL_NULL_HENV;
+    quint64 m_openSerial = 0; // the connection's open the statement belongs to
     int m_lastRc = 0;
     int m_open = 0;
     int m_rowsetSize = 1;

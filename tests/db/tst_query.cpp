@@ -1,3 +1,4 @@
+#include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
 #include "tests/support/TestDb.h"
 
@@ -28,6 +29,40 @@ private slots:
         QVERIFY(m_db->exec("CREATE TABLE n (id int, v text); INSERT INTO n SELECT g, 'row ' || g FROM generate_series(1, 25) g"));
     }
     void cleanupTestCase() { m_db.reset(); }
+
+    // A window's statement may outlive the connection it was made on (the program closing): closing it
+    // afterwards, or after the connection was opened again, must not touch the freed handle.
+    void statementOutlivingItsConnection()
+    {
+        CSQLConnection conn;
+        conn.m_dsn = m_db->connectionString();
+        QVERIFY(conn.Open());
+        auto q = std::make_unique<CSQLQuery>();
+        q->SetConnection(&conn);
+        q->SetSQL("SELECT id FROM n ORDER BY id");
+        QVERIFY(q->Open());
+        QVERIFY(q->MoveFirst());
+        auto other = std::make_unique<CSQLQuery>();
+        other->SetConnection(&conn);
+        other->SetSQL("SELECT v FROM n");
+        QVERIFY(other->Open());
+
+        QVERIFY(conn.Close());
+        q.reset();
+        QVERIFY(conn.Open());
+        QVERIFY(other->Close());
+        other.reset();
+
+        // The reopened connection still works and frees its own statements.
+        CSQLQuery again;
+        again.SetConnection(&conn);
+        again.SetSQL("SELECT count(*) FROM n");
+        QVERIFY(again.Open());
+        QVERIFY(again.MoveFirst());
+        QCOMPARE(again.GetString(0), QStringLiteral("25"));
+        QVERIFY(again.Close());
+        QVERIFY(conn.Close());
+    }
 
     void blocksInEveryDirection()
     {
