@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 int CBankDeleteDlg::ProgressEventType()
@@ -168,18 +169,18 @@ void CBankDeleteDlg::OnDelete()
 
 bool CBankDeleteDlg::AskAbort()
 {
-    // On the worker thread: the question is shown by the window's thread while the worker waits.
+    // The question is shown by the window's thread; a worker thread waits for the answer.
+    const auto ask = [this] {
+        const bool yes =
+            VeyMessageBox(QStringLiteral("Czy przerwać usuwanie opisów?       "), Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+        if (yes)
+            m_cancel->setEnabled(false);
+        return yes;
+    };
+    if (QThread::currentThread() == thread())
+        return ask();
     bool stop = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const bool yes = VeyMessageBox(QStringLiteral("Czy przerwać usuwanie opisów?       "), Vey::MB_YESNO | Vey::MB_ICONQUESTION) ==
-                             Vey::IDYES;
-            if (yes)
-                m_cancel->setEnabled(false);
-            return yes;
-        },
-        Qt::BlockingQueuedConnection, &stop);
+    QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection, &stop);
     return stop;
 }
 

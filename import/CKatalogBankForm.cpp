@@ -553,6 +553,16 @@ void CKatalogBankForm::OnClose()
         close();
 }
 
+bool CKatalogBankForm::event(QEvent* event)
+{
+    // Another window may have chosen a statement meanwhile.
+    if (event->type() == QEvent::WindowActivate) {
+        UpdateTitle();
+        UpdateStatementButtons();
+    }
+    return QWidget::event(event);
+}
+
 bool CKatalogBankForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {

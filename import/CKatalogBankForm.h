@@ -71,6 +71,7 @@ public:
     void OnRefreshBankCatalogue(int statementId);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -170,6 +170,39 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Brak opisów w zestawieniu.")});
     }
 
+    // "&Przerwij" while the worker runs: it asks before its next description; Yes keeps the statement
+    // with what is left, and a second run finishes it.
+    void dialogAborted()
+    {
+        QVERIFY(m_bank->exec("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS "
+                             "$$BEGIN PERFORM pg_sleep(0.3); RETURN OLD; END$$;"
+                             "CREATE TRIGGER slow BEFORE DELETE ON OPIS FOR EACH ROW EXECUTE FUNCTION slow();"));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CBankDeleteDlg dlg(nullptr, Bank());
+        dlg.List()->setCurrentRow(1);
+        dlg.CheckButton()->click();
+        dlg.DeleteButton()->click();
+        QCOMPARE(dlg.CancelButton()->text(), QStringLiteral("&Przerwij"));
+        dlg.CancelButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsRunning() && dlg.CancelButton()->text() == QStringLiteral("&Zamknij"), 20000);
+        QCOMPARE(boxes.texts().value(0), QStringLiteral("Czy przerwać usuwanie opisów?       "));
+        const int done = dlg.Worker().Done();
+        QVERIFY(done < 3);
+        QCOMPARE(dlg.Worker().CountDescriptions(m_a), 3 - done);
+        QCOMPARE(S(QStringLiteral("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(m_a)), QStringLiteral("1"));
+        QCOMPARE(dlg.List()->count(), 2);
+
+        QVERIFY(m_bank->exec("DROP TRIGGER slow ON OPIS"));
+        dlg.List()->setCurrentRow(1);
+        dlg.CheckButton()->click();
+        QCOMPARE(dlg.CountText(), QString::number(3 - done));
+        dlg.DeleteButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsRunning() && dlg.CancelButton()->text() == QStringLiteral("&Zamknij"), 20000);
+        QCOMPARE(boxes.count(), 1);
+        CheckDeleted();
+    }
+
     void noStatements()
     {
         QVERIFY(m_bank->exec("DELETE FROM ZESTAW WHERE ZST_WWW = 0"));
