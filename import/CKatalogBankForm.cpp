@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -137,8 +138,13 @@ void CKatalogBankForm::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The switches show the document kinds' icons; the names are their tips.
+    QList<QIcon> icons;
+    LoadListIcons(icons, false);
     for (const TypeButton& t : kTypeButtons) {
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(t.text));
+        QAction* a = m_toolBar->addAction(icons.value(t.majorType - 1), QString::fromUtf8(t.text));
+        a->setToolTip(QString::fromUtf8(t.text));
         a->setCheckable(true);
         a->setChecked(true);
         const int major = t.majorType;
@@ -146,11 +152,15 @@ void CKatalogBankForm::BuildToolBar()
         m_typeActions << a;
     }
     m_toolBar->addSeparator();
-    m_back = m_toolBar->addAction(QStringLiteral("Powrót do katalogu"));
+    m_back = m_toolBar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Powrót do katalogu"));
     connect(m_back, &QAction::triggered, this, &CKatalogBankForm::GoBack);
     m_back->setEnabled(false);
     // The references button has no use in this window.
     m_references = m_toolBar->addAction(QStringLiteral("Odsyłacz&e"));
+    if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(m_references))) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(80);
+    }
     m_references->setEnabled(m_doc.ReferencesEnabled());
     connect(m_toolBar, &QToolBar::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -212,7 +222,15 @@ void CKatalogBankForm::resizeEvent(QResizeEvent* event)
     m_toolBar->setGeometry(0, 0, width(), barHeight);
     const int top = barHeight + gap;
     const int buttonsTop = height() - gap - bh;
-    m_grid->MoveWindow(gap, top, qMax(100, width() - 2 * gap), qMax(40, buttonsTop - gap - top));
+    // The grid, and its search box under it, fill the space above the buttons.
+    CVEYGridSearchEdit* box = m_grid->SearchBox();
+    const bool boxShown = box && box->isVisibleTo(this);
+    const int boxH = boxShown ? box->height() : 0;
+    const int gridW = qMax(100, width() - 2 * gap);
+    const int gridH = qMax(40, buttonsTop - gap - top - (boxShown ? boxH + gap : 0));
+    m_grid->setGeometry(gap, top, gridW, gridH);
+    if (boxShown)
+        box->setGeometry(gap, top + gridH + gap, gridW, boxH);
     int right = width() - gap;
     for (QPushButton* b : m_buttons) {
         if (b->isHidden())

@@ -176,6 +176,9 @@ private slots:
         form.OnEnter();
         QCOMPARE(Column(g, 2), QStringList{"Kolędy"});
         QCOMPARE(boxes.count(), 0);
+        const QString shot = QDir::current().filePath("tst_bank_catalogue-descriptions.png");
+        QVERIFY(form.grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
     }
 
     void statementButtons()
