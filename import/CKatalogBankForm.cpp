@@ -15,6 +15,7 @@
 #include "ui/ListIcons.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -65,6 +66,8 @@ CKatalogBankForm::CKatalogBankForm(const QString& documentName, QWidget* parent,
     for (int i = 0; i < kIndexCount; ++i)
         m_combo->addItem(QString::fromUtf8(Index(i)->comboText));
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The drop-down list is as wide as its longest text.
+    m_combo->view()->setMinimumWidth(m_combo->view()->sizeHintForColumn(0) + 24);
 
     const auto button = [this](const QString& text, auto slot) {
         auto* b = new QPushButton(text, this);
