@@ -28,4 +28,7 @@ Q_SIGNALS:
     void refreshCatalogue(int statementId, int opisId);
     void refreshSearchResults(int statementId, int opisId);
     void refreshDescriptionCard(int statementId, int opisId);
+    // The bank catalogue, picking, asks the open description list to make a new catalogue description
+    // from a bank description (its OPIS_ID and OPIS_TYP).
+    void createFromBank(int bankOpisId, int opisTyp);
 };
