@@ -66,6 +66,7 @@ private slots:
         m_server.Put(QStringLiteral("opisy/ciok0001.txt"), m_small);
         m_server.Put(QStringLiteral("opisy/ciok0002.txt"), m_large);
         m_server.Put(QStringLiteral("hos/hos050623.txt"), m_dictionary);
+        m_server.Put(QStringLiteral("opisy/ciok0000.txt"), QByteArray());
         QVERIFY2(m_server.Start(), "vsftpd did not start");
     }
 
@@ -77,7 +78,8 @@ private slots:
         QMap<QString, qint64> files;
         for (const FtpEntry& e : listing.descriptions)
             files.insert(e.name, e.size);
-        QCOMPARE(files.size(), 2);
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(files.value(QStringLiteral("ciok0000.txt"), -1), qint64(0));
         QCOMPARE(files.value(QStringLiteral("ciok0001.txt")), qint64(m_small.size()));
         QCOMPARE(files.value(QStringLiteral("ciok0002.txt")), qint64(m_large.size()));
         QCOMPARE(listing.dictionaryName, QStringLiteral("hos050623.txt"));
@@ -179,6 +181,37 @@ private slots:
         QVERIFY(again.pendingFile.isEmpty());
         QVERIFY(ImportPending().descriptionsFile.isEmpty());
         QCOMPARE(QFileInfo(path).lastModified(), before);
+    }
+
+    // An empty file on the server arrives as an empty local file and is complete; no time left is shown.
+    void emptyRemoteFile()
+    {
+        QTemporaryDir local;
+        CFtpDownloader d;
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0000.txt"));
+        job.listedSize = 0;
+        d.Download(job);
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(s.statusCode, int(CFtpDownloader::Complete));
+        QVERIFY(s.timeLeft.isEmpty());
+        QCOMPARE(s.received, QStringLiteral("0"));
+        const QFileInfo file(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0000.txt")));
+        QVERIFY(file.isFile());
+        QCOMPARE(file.size(), qint64(0));
+    }
+
+    void dictionaryDownload()
+    {
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("hos050623.txt"), 1);
+        job.listedSize = m_dictionary.size();
+        d.Download(job);
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Complete));
+        QCOMPARE(ImportPending().dictionaryFile, local.filePath(QStringLiteral("hos050623.txt")));
+        QVERIFY(ImportPending().descriptionsFile.isEmpty());
+        QVERIFY(ReadAll(ImportPending().dictionaryFile) == m_dictionary);
     }
 
     void dictionaryAlreadyHereIsOfferedAtOnce()

@@ -132,6 +132,35 @@ private slots:
         QCOMPARE(ImportPending().descriptionsFile, local.filePath(QStringLiteral("ciok0002.txt")));
     }
 
+    // The dictionary: downloaded and offered; fetched again it is already here, and declining the offer
+    // drops the pending file.
+    void dictionaryDownloadIsOffered()
+    {
+        QTemporaryDir local;
+        for (int round = 0; round < 2; ++round) {
+            TestMessageBoxes boxes;
+            CInternetImportDlg dlg(nullptr, &m_bank->connection(), local.path(), Settings());
+            dlg.chooseMode = [] { return 1; };
+            QVERIFY(dlg.Open());
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.Status()->text(), QStringLiteral("Lista plików załadowana."), 10000);
+            dlg.OnKind(1);
+            QCOMPARE(dlg.NewDictionaryMark()->isHidden(), round == 1);
+            boxes.queueAnswer(round == 0 ? Vey::IDYES : Vey::IDNO);
+            dlg.OkButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(boxes.count() == 1, 10000);
+            if (round == 0) {
+                QCOMPARE(boxes.texts().first(), QStringLiteral("Czy chcesz zaimportować pobrany słownik?       "));
+                QVERIFY(dlg.ImportChosen());
+                QCOMPARE(ImportPending().dictionaryFile, local.filePath(QStringLiteral("hos050623.txt")));
+            } else {
+                QCOMPARE(boxes.texts().first(), QStringLiteral("Ta wersja słownika znajduje się już na dysku lokalnym.\r\n"
+                                                               "Czy chcesz zaimportować słownik?"));
+                QVERIFY(!dlg.ImportChosen());
+                QVERIFY(ImportPending().dictionaryFile.isEmpty());
+            }
+        }
+    }
+
     void failedListingLeavesTheServerListOff()
     {
         QTemporaryDir local;
