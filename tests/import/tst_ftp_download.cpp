@@ -70,9 +70,19 @@ private slots:
         QVERIFY2(m_server.Start(), "vsftpd did not start");
     }
 
+    // Both connection modes of the question dialog: passive and active.
+    void listing_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("passive") << true;
+        QTest::newRow("active") << false;
+    }
     void listing()
     {
-        const FtpImport::Listing listing = FtpImport::ListServer(Account());
+        QFETCH(bool, passive);
+        FtpAccount account = Account();
+        account.passive = passive;
+        const FtpImport::Listing listing = FtpImport::ListServer(account);
         QVERIFY2(!listing.failed, qPrintable(listing.errors.join(QLatin1Char('\n'))));
         QVERIFY(listing.errors.isEmpty());
         QMap<QString, qint64> files;
