@@ -41,7 +41,7 @@ struct Listing {
 };
 // Lists both folders; folder problems and internet errors end up in errors.
 Listing ListServer(const FtpAccount& account);
-// The issue date of a dictionary file: "20" + characters 4 to 9 of the name with "-" after the second and
+// The publication date of a dictionary file: "20" + characters 4 to 9 of the name with "-" after the second and
 // fourth of them.
 QString DictionaryDate(const QString& name);
 // The internet error with its hint for the librarian.
