@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -106,13 +107,16 @@ CBibExportDlg::CBibExportDlg(QWidget* parent) : QDialog(parent)
     m_export.askYesNo = [this](const QString& text) {
         if (m_closing)
             return true;
-        bool yes = false;
-        OnGuiThread([&] { yes = VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
+        bool yes = true;
+        OnGuiThread([&] { yes = m_closing || VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
         return yes;
     };
     m_export.message = [this](const QString& text) {
         if (!m_closing)
-            OnGuiThread([&] { VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONEXCLAMATION); });
+            OnGuiThread([&] {
+                if (!m_closing)
+                    VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
+            });
     };
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CBibExportDlg::Refresh);
@@ -128,7 +132,9 @@ CBibExportDlg::~CBibExportDlg()
 {
     m_closing = true;
     m_export.RequestCancel();
-    m_export.Wait();
+    // A question the worker has just sent is answered by the events processed here.
+    while (!m_export.Wait(20))
+        QCoreApplication::processEvents();
 }
 
 void CBibExportDlg::FillStatements()

@@ -9,6 +9,7 @@
 #include "db/VeyMessageBox.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -133,14 +134,23 @@ CInternetImportDlg::CInternetImportDlg(QWidget* parent, CSQLConnection* bank, co
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
 
+    // The worker's questions and messages are shown on the window's thread; once the window is closing
+    // they are answered Yes and dropped.
     m_downloader.askYesNo = [this](const QString& text) {
         bool yes = true;
-        QMetaObject::invokeMethod(this, [&] { yes = AskYesNo(text); }, Qt::BlockingQueuedConnection);
+        if (!m_closing)
+            QMetaObject::invokeMethod(
+                this, [&] { yes = m_closing || AskYesNo(text); }, Qt::BlockingQueuedConnection);
         return yes;
     };
     m_downloader.message = [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [&] { VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR); },
-                                  Qt::BlockingQueuedConnection);
+        if (!m_closing)
+            QMetaObject::invokeMethod(
+                this, [&] {
+                    if (!m_closing)
+                        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+                },
+                Qt::BlockingQueuedConnection);
     };
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &CInternetImportDlg::OnTimer);
@@ -150,10 +160,11 @@ CInternetImportDlg::~CInternetImportDlg()
 {
     // The workers end on their own (their transfers have time limits); the window waits for them, so
     // they never outlive what they report into. Their questions are answered while it waits.
-    m_downloader.askYesNo = [](const QString&) { return true; };
-    m_downloader.message = [](const QString&) {};
+    m_closing = true;
     m_downloader.RequestAbort();
-    m_downloader.Wait();
+    // A question the worker has just sent is answered by the events processed here.
+    while (!m_downloader.Wait(20))
+        QCoreApplication::processEvents();
     if (m_listing.joinable())
         m_listing.join();
 }

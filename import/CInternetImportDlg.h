@@ -86,6 +86,7 @@ private:
     int m_sourceKind = 0;
     bool m_importChosen = false;
     bool m_wasDownloading = false;
+    std::atomic<bool> m_closing{false};
 
     // The listing worker's result, handed over under the lock.
     std::thread m_listing;

@@ -54,6 +54,7 @@ private slots:
         m_server.Put(QStringLiteral("opisy/ciok0002.txt"), "second file\r\n");
         m_server.Put(QStringLiteral("opisy/ciok0003.txt"), "third file, longer\r\n");
         m_server.Put(QStringLiteral("hos/hos050623.txt"), "dictionary\r\n");
+        m_server.Put(QStringLiteral("opisy/ciok0009.txt"), QByteArray(8 * 1024 * 1024, 'x'));
         QVERIFY2(m_server.Start(), "vsftpd did not start");
         m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
         QVERIFY(m_bank->ok());
@@ -89,13 +90,13 @@ private slots:
         QCOMPARE(Items(dlg.LocalList()), QStringList{"ciok0002.txt"});
         QTRY_COMPARE_WITH_TIMEOUT(dlg.Status()->text(), QStringLiteral("Lista plików załadowana."), 10000);
         // ciok0001 is imported (name and size in FTP_LIST), ciok0002 is here: only the new file is shown.
-        QCOMPARE(Items(dlg.ServerList()), QStringList{"ciok0003.txt"});
+        QCOMPARE(Items(dlg.ServerList()), QStringList({"ciok0003.txt", "ciok0009.txt"}));
         QCOMPARE(dlg.SizeLabel()->text(), QStringLiteral("Rozmiar pliku: 20 bajtów"));
         QVERIFY(dlg.HideImported()->isEnabled() && dlg.HideDownloaded()->isEnabled());
         dlg.HideImported()->click();
-        QCOMPARE(Items(dlg.ServerList()), QStringList({"ciok0001.txt", "ciok0003.txt"}));
+        QCOMPARE(Items(dlg.ServerList()), QStringList({"ciok0001.txt", "ciok0003.txt", "ciok0009.txt"}));
         dlg.HideDownloaded()->click();
-        QCOMPARE(Items(dlg.ServerList()), QStringList({"ciok0001.txt", "ciok0002.txt", "ciok0003.txt"}));
+        QCOMPARE(Items(dlg.ServerList()), QStringList({"ciok0001.txt", "ciok0002.txt", "ciok0003.txt", "ciok0009.txt"}));
         dlg.HideImported()->click();
         dlg.HideDownloaded()->click();
         QCOMPARE(dlg.DictionaryDate()->text(), QString());
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(dlg.Status()->text(), QStringLiteral("Pobieranie zakończone."));
         QVERIFY(!dlg.ImportChosen());
         QCOMPARE(ImportPending().descriptionsFile, local.filePath(QStringLiteral("ciok0003.txt")));
-        QVERIFY(Items(dlg.ServerList()).isEmpty());
+        QCOMPARE(Items(dlg.ServerList()), QStringList{"ciok0009.txt"});
         QCOMPARE(Items(dlg.LocalList()), QStringList({"ciok0002.txt", "ciok0003.txt"}));
         QCOMPARE(dlg.CancelButton()->text(), QStringLiteral("&Zamknij"));
 
@@ -159,6 +160,26 @@ private slots:
                 QVERIFY(ImportPending().dictionaryFile.isEmpty());
             }
         }
+    }
+
+    // Cancel while downloading only asks the worker; closing the window then ends the worker, answers
+    // its question itself and leaves no partial file.
+    void closingWhileDownloading()
+    {
+        QTemporaryDir local;
+        TestMessageBoxes boxes;
+        {
+            CInternetImportDlg dlg(nullptr, &m_bank->connection(), local.path(), Settings());
+            dlg.chooseMode = [] { return 1; };
+            QVERIFY(dlg.Open());
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.Status()->text(), QStringLiteral("Lista plików załadowana."), 10000);
+            dlg.ServerList()->setCurrentIndex(dlg.ServerList()->findText(QStringLiteral("ciok0009.txt")));
+            dlg.OkButton()->click();
+            QVERIFY(dlg.Downloader().Running());
+            dlg.reject();
+        }
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!QFile::exists(local.filePath(QStringLiteral("ciok0009.txt"))));
     }
 
     void failedListingLeavesTheServerListOff()
