@@ -92,6 +92,7 @@ void CMainFrame::OnCommand(int command)
     case CMD_RESTORE: OnRestoreDatabase(); break;
     case CMD_IMPORT: Call(s.importDescriptions); break;
     case CMD_IMPORT_ISO2709: OnImportIso2709(); break;
+    case CMD_IMPORT_INTERNET: Call(s.importFromInternet); break;
     case CMD_IMPORT_READERS: Call(s.importReaders); break;
     case CMD_BANK_CATALOGUE:
     case CMD_POPUP_BANK_CATALOGUE:

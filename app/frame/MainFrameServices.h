@@ -50,6 +50,7 @@ struct MainFrameServices {
     // ---- import and export ----
     std::function<void()> importDescriptions;
     std::function<void()> exportDescriptions;
+    std::function<void()> importFromInternet;
     std::function<void()> deleteBankDescriptions;
     std::function<void()> takeOverBankCards;
     // The Z39.50 search dialog for a new description: true on OK with its title and its search (which

@@ -9,6 +9,7 @@
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
+#include "BibExportFtpWiring.h"
 #include "circulation/CUDS.h"
 #include "app/startup/CVEY2000App.h"
 #include "DocTemplateTable.h"
@@ -74,5 +75,6 @@ void InstallSubsystemServices(CMainFrame& frame)
     host.chooseQuickArchiveFolder = ChooseQuickArchiveFolder;
     InstallEditorServices();
     InstallImportServices();
+    InstallBibExportFtpServices();
     InstallRepositoryServices(frame);
 }

@@ -1,0 +1,590 @@
+#include "BibExport.h"
+
+#include "ImportCodePage.h"
+
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kWait = QStringLiteral("Proszę czekać...");
+
+struct Subfield {
+    QChar code;
+    QString value;
+};
+
+// The subfields of a line "TTTII$a... $b...": marks are "$" at the start and "$" after blanks.
+QList<Subfield> Subfields(const QString& line)
+{
+    QList<Subfield> out;
+    const QString body = line.mid(5);
+    static const QRegularExpression mark(QStringLiteral("(?:^| +)\\$"));
+    QList<qsizetype> starts, ends;
+    auto it = mark.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        starts << m.capturedEnd();
+        ends << m.capturedStart();
+    }
+    for (int i = 0; i < starts.size(); ++i) {
+        const qsizetype begin = starts[i];
+        const qsizetype end = i + 1 < starts.size() ? ends[i + 1] : body.size();
+        if (begin >= body.size())
+            continue;
+        out.append({body.at(begin), body.mid(begin + 1, end - begin - 1)});
+    }
+    return out;
+}
+
+void TrimRight(QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    text.truncate(n);
+}
+
+// The value of the first subfield with the code ("" when none).
+QString Value(const QList<Subfield>& subs, QChar code)
+{
+    for (const Subfield& s : subs)
+        if (s.code == code)
+            return s.value;
+    return QString();
+}
+
+// "24510aTitle\rcResp" as "24510$aTitle $cResp".
+QString MarkSubfields(const QString& field)
+{
+    if (field.size() < 5)
+        return field;
+    QString line = field.left(5) + QLatin1Char('$') + field.mid(5);
+    line.replace(QLatin1Char('\r'), QStringLiteral(" $"));
+    return line;
+}
+
+} // namespace
+
+CBibExport::CBibExport() = default;
+
+CBibExport::~CBibExport()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString CBibExport::Label() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_label;
+}
+
+QString CBibExport::Count() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+}
+
+void CBibExport::SetLabel(const QString& label, const QString& count)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_label = label;
+    m_count = count;
+}
+
+void CBibExport::Ask(const QString& text, bool& yes)
+{
+    yes = askYesNo ? askYesNo(text) : VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+}
+
+void CBibExport::Tell(const QString& text)
+{
+    if (message)
+        message(text);
+    else
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
+}
+
+bool CBibExport::Start(const QString& path, int kind, const QString& selection)
+{
+    if (m_running.load())
+        return false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = true;
+    m_cancelRequest = false;
+    m_thread = std::thread([this, path, kind, selection] { Run(path, kind, selection); });
+    return true;
+}
+
+bool CBibExport::Wait(int milliseconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_running.load()) {
+        if (milliseconds >= 0 && waited.elapsed() > milliseconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
+}
+
+bool CBibExport::Run(const QString& path, int kind, const QString& selection)
+{
+    m_running = true;
+    m_written = 0;
+    m_barPos = 0;
+    bool done = false;
+    switch (kind) {
+    case Headings: done = ExportHeadings(path); break;
+    case DescriptionsByKind:
+    case DescriptionsOfStatement: done = ExportDescriptions(path, kind, selection); break;
+    default: Tell(QStringLiteral("Błąd identyfikacji rodzaju eksportu")); break;
+    }
+    if (finished)
+        finished();
+    m_running = false;
+    return done;
+}
+
+bool CBibExport::CancelRequested()
+{
+    if (!m_cancelRequest.exchange(false))
+        return false;
+    bool yes = false;
+    Ask(QStringLiteral("Czy przerwać eksport?       "), yes);
+    return yes;
+}
+
+QString CBibExport::ProgramVersionText(int version)
+{
+    QString text = QString::number(version);
+    if (text.size() > 2)
+        text.insert(text.size() - 2, QLatin1Char('.'));
+    return text + QStringLiteral(".8");
+}
+
+QString CBibExport::FirstLine(const QString& key) const
+{
+    return QStringLiteral("001  $avvey") + installationId + QLatin1Char('-') + key;
+}
+
+QString CBibExport::LastLine() const
+{
+    return QStringLiteral("997  $a") + ProgramVersionText(programVersion) + QStringLiteral(" $b") + databaseVersionText;
+}
+
+QString CBibExport::KindFlags(const bool kinds[7])
+{
+    QString flags = QStringLiteral("1000000000");
+    static const int positions[7] = {7, 6, 5, 4, 3, 2, 8};
+    for (int i = 0; i < 7; ++i)
+        if (kinds[i])
+            flags[positions[i]] = QLatin1Char('1');
+    return flags;
+}
+
+QString CBibExport::DescriptionQuery(int kind, const QString& selection, bool count)
+{
+    const QString what = count ? QStringLiteral("count(*)") : QStringLiteral("O.OPIS_ID, O.OPIS_TYP, O.OPIS_DANE");
+    QString sql = QStringLiteral("SELECT %1 FROM OPIS O").arg(what);
+    if (kind == DescriptionsOfStatement) {
+        sql += QStringLiteral(" JOIN WYST_ZST W ON W.WST_OPIS_ID = O.OPIS_ID JOIN ZESTAW Z ON Z.ZST_ID = W.WST_ZST_ID"
+                              " WHERE Z.ZST_NAZWA = %1 AND O.OPIS_TYP < 70")
+                   .arg(Sql::QuoteLiteral(selection));
+    } else {
+        // Positions 8, 7 ... 2 of the flags: cartographic, books, sound, film, electronic, music, card file.
+        static const int positions[7] = {8, 7, 6, 5, 4, 3, 2};
+        static const char* const majors[7] = {"8", "1", "2", "3", "4", "5", "6"};
+        QStringList conditions;
+        for (int i = 0; i < 7; ++i)
+            if (selection.size() > positions[i] && selection.at(positions[i]) == QLatin1Char('1'))
+                conditions << QStringLiteral("(CAST(O.OPIS_TYP AS text) LIKE '%1%')").arg(QLatin1String(majors[i]));
+        if (!conditions.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
+    }
+    if (!count)
+        sql += QStringLiteral(" ORDER BY O.OPIS_ID");
+    return sql;
+}
+
+bool CBibExport::WriteRecord(QFile& file, const QString& record)
+{
+    const QByteArray bytes = ImportCodePage::EncodeCp1250(kCrLf + record);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        Tell(QStringLiteral("Eksport danych został przerwany!\nNie można zapisać danych do pliku.\n"
+                            "Sprawdź, czy jest wolne miejsce na dysku."));
+        return false;
+    }
+    ++m_written;
+    return true;
+}
+
+QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStringList& references) const
+{
+    QStringList refLines;
+    for (const QString& r : references) {
+        QString text = r;
+        text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
+        refLines << QStringLiteral("450  $a") + text;
+    }
+    QString out;
+    bool refsWritten = false;
+    for (const QString& field : data.split(kCrLf)) {
+        if (field.size() < 3)
+            continue;
+        const QString tag = field.left(3);
+        if (tag == QLatin1String("450"))
+            continue;
+        if (tag == QLatin1String("550") && !refsWritten) {
+            for (const QString& l : refLines)
+                out += l + kCrLf;
+            refsWritten = true;
+        }
+        out += (tag == QLatin1String("001") ? FirstLine(QString::number(id)) : MarkSubfields(field)) + kCrLf;
+    }
+    if (!refsWritten)
+        for (const QString& l : refLines)
+            out += l + kCrLf;
+    return out + LastLine() + kCrLf;
+}
+
+// DODAT and TEKST of a row of HASLA_OS, SERIA or SLOWA_KL; a null string for a key of 0 or no row.
+QString CBibExport::Lookup(const QString& table, const QString& key) const
+{
+    const int id = key.trimmed().toInt();
+    if (id == 0)
+        return QString();
+    QString sql;
+    if (table == QLatin1String("HASLA_OS"))
+        sql = QStringLiteral("SELECT HOS_DODAT || HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1");
+    else if (table == QLatin1String("SERIA"))
+        sql = QStringLiteral("SELECT SER_DODAT || SER_TEKST FROM SERIA WHERE SER_ID = %1");
+    else
+        sql = QStringLiteral("SELECT SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1");
+    QString text;
+    bool noRow = false;
+    if (!Sql::Scalar(connection, sql.arg(id), text, &noRow) || noRow)
+        return QString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString CBibExport::Regroup245(const QString& line)
+{
+    const QList<Subfield> subs = Subfields(line);
+    QString out = line.left(5);
+    bool first = true;
+    auto add = [&](QChar code, const QString& value) {
+        out += (first ? QStringLiteral("$") : QStringLiteral("$")) + code + value + QLatin1Char(' ');
+        first = false;
+    };
+    for (const char code : {'a', 'h', 'b', 'n', 'p', 'c'}) {
+        QStringList values;
+        for (const Subfield& s : subs)
+            if (s.code == QLatin1Char(code))
+                values << s.value.trimmed();
+        if (values.isEmpty())
+            continue;
+        if (code == 'n' || code == 'p')
+            add(QLatin1Char(code), values.join(QStringLiteral(". ")));
+        else
+            for (const QString& v : values)
+                add(QLatin1Char(code), v);
+    }
+    for (const Subfield& s : subs)
+        if (!QStringLiteral("ahbnpc").contains(s.code))
+            add(s.code, s.value);
+    return out;
+}
+
+QString CBibExport::Punctuate(const QString& line)
+{
+    const QString tag = line.left(3);
+    static const QStringList fullStopOnly = {QStringLiteral("250"), QStringLiteral("500"), QStringLiteral("520"),
+                                             QStringLiteral("830")};
+    if (fullStopOnly.contains(tag))
+        return line + QLatin1Char('.');
+    const bool t245 = tag == QLatin1String("245"), t260 = tag == QLatin1String("260"), t300 = tag == QLatin1String("300"),
+               t240 = tag == QLatin1String("240"), t501 = tag == QLatin1String("501");
+    if (!t245 && !t260 && !t300 && !t240 && !t501)
+        return line;
+
+    QString out = line.left(5);
+    bool open = false, first = true, xAfterOpen = false;
+    for (const Subfield& s : Subfields(line)) {
+        if (out.size() > 5)
+            TrimRight(out);
+        const char c = s.code.toLatin1();
+        QString mark;
+        bool listed = true;
+        auto parenthesised = [&](bool semicolonWhenOpen) {
+            if (!open) {
+                open = true;
+                return QStringLiteral(" ($");
+            }
+            return semicolonWhenOpen ? QStringLiteral(" ; $") : QStringLiteral("$");
+        };
+        if (first) {
+            mark = QStringLiteral("$");
+        } else if (t245) {
+            switch (c) {
+            case 'a': mark = QStringLiteral("$"); break;
+            case 'b': mark = QStringLiteral(" : $"); break;
+            case 'c': mark = QStringLiteral(" / $"); break;
+            case 'n': mark = QStringLiteral(". $"); break;
+            case 'p': mark = QStringLiteral(", $"); break;
+            default: listed = false;
+            }
+        } else if (t260) {
+            switch (c) {
+            case 'a': mark = QStringLiteral("$"); break;
+            case 'b': mark = QStringLiteral(" : $"); break;
+            case 'c': mark = QStringLiteral(", $"); break;
+            default: listed = false;
+            }
+        } else if (t300) {
+            switch (c) {
+            case 'a': mark = QStringLiteral("$"); break;
+            case 'b': mark = QStringLiteral(" : $"); break;
+            case 'c': mark = QStringLiteral(" ; $"); break;
+            case 'e': mark = QStringLiteral(" + $"); break;
+            default: listed = false;
+            }
+        } else {
+            switch (c) {
+            case 'a': mark = QStringLiteral("$"); break;
+            case 'b':
+                if (t501)
+                    mark = QStringLiteral(". $");
+                else
+                    listed = false;
+                break;
+            case 'c':
+                if (t501)
+                    mark = QStringLiteral(" / $");
+                else
+                    listed = false;
+                break;
+            case 'f':
+            case 'l':
+            case 'o':
+            case 's': mark = parenthesised(true); break;
+            case 'k': mark = parenthesised(false); break;
+            case 'm':
+            case 'n':
+            case 'p':
+            case 'r': mark = QStringLiteral(". $"); break;
+            case 'x':
+                if (t501) {
+                    mark = open ? QStringLiteral(") $") : QStringLiteral(" $");
+                    if (open)
+                        xAfterOpen = true;
+                    open = false;
+                } else {
+                    listed = false;
+                }
+                break;
+            default: listed = false;
+            }
+        }
+        out += listed ? mark + s.code + s.value : s.code + s.value;
+        first = false;
+    }
+    Q_UNUSED(xAfterOpen);
+    if (t245) {
+        TrimRight(out);
+        out += QLatin1Char('.');
+    } else if (t240) {
+        if (open)
+            out += QLatin1Char(')');
+    } else if (t501) {
+        if (open)
+            out += QLatin1Char(')');
+        out += QLatin1Char('.');
+    } else {
+        out += QLatin1Char('.');
+    }
+    return out;
+}
+
+QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data) const
+{
+    QStringList lines;
+    bool has900 = false;
+    int insertAt = -1;
+    for (QString field : data.split(kCrLf)) {
+        field.remove(QLatin1Char('*'));
+        if (field.size() < 3)
+            continue;
+        const QString tag = field.left(3);
+        if (tag == QLatin1String("900"))
+            has900 = true;
+        if (insertAt < 0 && tag.toInt() >= 901)
+            insertAt = int(lines.size());
+        QString line = MarkSubfields(field);
+        if (tag == QLatin1String("001")) {
+            line = FirstLine(QStringLiteral("%1").arg(id, 7, 10, QLatin1Char('0')));
+        } else if (tag == QLatin1String("100") || tag == QLatin1String("700")) {
+            const QString text = Lookup(QStringLiteral("HASLA_OS"), Value(Subfields(line), QLatin1Char('a')));
+            if (text.isNull())
+                continue;
+            line = tag + QStringLiteral("  $a") + text;
+        } else if (tag == QLatin1String("245")) {
+            const bool multiPartLevel = (type < 60 || type > 80) && type % 10 == 1;
+            if (multiPartLevel && (line.contains(QStringLiteral(" $n")) || line.contains(QStringLiteral(" $p"))))
+                line = Regroup245(line);
+        } else if (tag == QLatin1String("501")) {
+            QString rebuilt = line.left(5);
+            bool first = true;
+            for (const Subfield& s : Subfields(line)) {
+                rebuilt += first ? QStringLiteral("$") : QStringLiteral(" $");
+                rebuilt += s.code;
+                rebuilt += s.code == QLatin1Char('x') ? Lookup(QStringLiteral("HASLA_OS"), s.value) : s.value;
+                first = false;
+            }
+            line = rebuilt;
+        } else if (tag == QLatin1String("440")) {
+            const qsizetype a = line.indexOf(QStringLiteral("$a"));
+            const qsizetype x = line.indexOf(QStringLiteral(" $x"));
+            if (a >= 0 && x > a)
+                line = QStringLiteral("440  $a") + Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)) + line.mid(x);
+        } else if (tag == QLatin1String("650")) {
+            QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
+            if (text.isNull())
+                continue;
+            text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
+            line = QStringLiteral("650  $a") + text;
+        }
+        lines << line;
+    }
+    if (!has900) {
+        const QString line = QStringLiteral("900  $c1") + QString::number(type);
+        if (insertAt >= 0)
+            lines.insert(insertAt, line);
+        else
+            lines << line;
+    }
+    QString out;
+    for (const QString& l : std::as_const(lines))
+        out += (l.startsWith(QLatin1String("900  $c1")) ? l : Punctuate(l)) + kCrLf;
+    return out + LastLine() + kCrLf;
+}
+
+bool CBibExport::ExportHeadings(const QString& path)
+{
+    SetLabel(kWait, QString());
+    int rows = 0;
+    QFile file(path);
+    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SLOWA_KL"), rows) || rows == 0 ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Tell(QStringLiteral("Słownik haseł przedmiotowych jest pusty!"));
+        return false;
+    }
+    m_barMax = rows;
+    m_barPos = 0;
+    SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QStringLiteral("0"));
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DANE FROM SLOWA_KL ORDER BY SKL_ID"), 50))
+        return false;
+    int row = 0;
+    bool cancelled = false, failed = false;
+    while (!cancelled && !failed && q.FetchNextBlock() > 0) {
+        for (int r = 0; r < q.GetRowsInBlock(); ++r) {
+            if (CancelRequested()) {
+                cancelled = true;
+                break;
+            }
+            if (++row % 10 == 0) {
+                m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
+                SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QString::number(m_written.load()));
+            }
+            const int id = q.GetInt(0, r);
+            if (id != q.GetInt(1, r))
+                continue;
+            QList<QStringList> refs;
+            QStringList references;
+            if (Sql::Rows(connection,
+                          QStringLiteral("SELECT SKL_DODAT, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1 "
+                                         "ORDER BY SKL_ID")
+                              .arg(id),
+                          refs))
+                for (const QStringList& ref : std::as_const(refs)) {
+                    const QString text = ref.value(0) + ref.value(1);
+                    if (!text.isEmpty())
+                        references << text;
+                }
+            if (!WriteRecord(file, BuildHeadingRecord(id, q.GetString(2, r), references))) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    q.Close();
+    file.close();
+    if (cancelled)
+        SetLabel(kWait, QString::number(m_written.load()));
+    else if (!failed)
+        m_barPos = m_barMax.load();
+    if (!cancelled)
+        SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QString::number(m_written.load()));
+    return !cancelled && !failed;
+}
+
+bool CBibExport::ExportDescriptions(const QString& path, int kind, const QString& selection)
+{
+    SetLabel(kWait, QString());
+    int rows = 0;
+    QFile file(path);
+    if (!Sql::ScalarInt(connection, DescriptionQuery(kind, selection, true), rows) || rows == 0 ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Tell(kind == DescriptionsByKind ? QStringLiteral("Brak danych do eksportu!")
+                                        : QStringLiteral("Wybrane zestawienie jest puste!"));
+        return false;
+    }
+    m_barMax = rows;
+    m_barPos = 0;
+    const QString label = QStringLiteral("Ilość wyeksportowanych opisów:");
+    SetLabel(label, QStringLiteral("0"));
+    CSQLQuery q;
+    q.SetConnection(connection);
+    if (!q.Execute(DescriptionQuery(kind, selection, false), 50))
+        return false;
+    int row = 0;
+    bool cancelled = false, failed = false;
+    while (!cancelled && !failed && q.FetchNextBlock() > 0) {
+        for (int r = 0; r < q.GetRowsInBlock(); ++r) {
+            if (CancelRequested()) {
+                cancelled = true;
+                break;
+            }
+            if (++row % 10 == 0) {
+                m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
+                SetLabel(label, QString::number(m_written.load()));
+            }
+            if (!WriteRecord(file, BuildDescriptionRecord(q.GetInt(0, r), q.GetInt(1, r), q.GetString(2, r)))) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    q.Close();
+    file.close();
+    if (cancelled)
+        SetLabel(kWait, QString::number(m_written.load()));
+    else {
+        if (!failed)
+            m_barPos = m_barMax.load();
+        SetLabel(label, QString::number(m_written.load()));
+    }
+    return !cancelled && !failed;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The export of bibliographic data: the subject-heading dictionary or catalogue descriptions of the main
+// database written into one text file of MARC-like records, in the line layout the MARC text import reads
+// ("245 0$aTitle : $bsubtitle"), in code page 1250. Each record is CR LF followed by its lines, each
+// ended by CR LF; the 001 line names the installation and the record's key, the 997 line the program and
+// database versions. Descriptions get their headings, series and subject headings written out as texts
+// and ISBD punctuation.
+//
+// CBibExport runs on a worker thread of its dialog; its progress is kept in members the dialog's timer
+// reads. Its questions and messages go through callbacks the dialog routes to its own thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CSQLConnection;
+class QFile;
+
+class CBibExport {
+public:
+    enum Kind { Headings = 0, DescriptionsByKind = 1, DescriptionsOfStatement = 2 };
+
+    CBibExport();
+    ~CBibExport();
+    CBibExport(const CBibExport&) = delete;
+    CBibExport& operator=(const CBibExport&) = delete;
+
+    // ---- set by the caller before Start ----
+    CSQLConnection* connection = nullptr; // the main connection
+    QString installationId;               // the text after "vvey" in the 001 line
+    QString databaseVersionText = QStringLiteral("0.0");
+    int programVersion = 1600;
+
+    // Stores the choice and begins the worker; false while an export runs.
+    bool Start(const QString& path, int kind, const QString& selection);
+    // The worker's body, on the calling thread; true when the export ran to its end.
+    bool Run(const QString& path, int kind, const QString& selection);
+    bool Wait(int milliseconds = -1);
+    bool Running() const { return m_running.load(); }
+
+    // ---- progress, read by the dialog's timer ----
+    void RequestCancel() { m_cancelRequest = true; }
+    QString Label() const;
+    QString Count() const;
+    int BarMax() const { return m_barMax.load(); }
+    int BarPos() const { return m_barPos.load(); }
+    int Written() const { return m_written.load(); }
+
+    // Questions (Yes/No) and messages of the worker; without them questions get Yes and messages go to
+    // the message-box seam.
+    std::function<bool(const QString&)> askYesNo;
+    std::function<void(const QString&)> message;
+    // Called on the worker thread when the export has ended.
+    std::function<void()> finished;
+
+    // ---- the record texts (public for their tests) ----
+    // "16.00.8" for 1600.
+    static QString ProgramVersionText(int version);
+    QString FirstLine(const QString& key) const;
+    QString LastLine() const;
+    // The flag text of kind 1 from the seven document-kind choices, in the order "książki", "dok.
+    // dźwiękowe", "dok. filmowe", "dok. elektroniczne", "druki muzyczne", "kartoteka", "dok. kartograficzny".
+    static QString KindFlags(const bool kinds[7]);
+    // The SELECT of the descriptions of kind 1 or 2 (the statement name quoted); count gives count(*).
+    static QString DescriptionQuery(int kind, const QString& selection, bool count);
+    // A heading's record text with its references written as 450 lines.
+    QString BuildHeadingRecord(int id, const QString& data, const QStringList& references) const;
+    // A description's record text; the headings, series and subject headings are read on the connection.
+    QString BuildDescriptionRecord(int id, int type, const QString& data) const;
+    // ISBD punctuation of one line "TTTII$a...".
+    static QString Punctuate(const QString& line);
+    // The 245 line with its subfields in the order a, h, b, n, p, c.
+    static QString Regroup245(const QString& line);
+
+private:
+    bool ExportHeadings(const QString& path);
+    bool ExportDescriptions(const QString& path, int kind, const QString& selection);
+    bool WriteRecord(QFile& file, const QString& record);
+    bool CancelRequested();
+    void SetLabel(const QString& label, const QString& count);
+    void Ask(const QString& text, bool& yes);
+    void Tell(const QString& text);
+    QString Lookup(const QString& table, const QString& key) const;
+
+    mutable std::mutex m_lock;
+    QString m_label;
+    QString m_count;
+    std::atomic<int> m_barMax{1};
+    std::atomic<int> m_barPos{0};
+    std::atomic<int> m_written{0};
+    std::atomic<bool> m_cancelRequest{false};
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+};

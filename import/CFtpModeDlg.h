@@ -1,0 +1,21 @@
+#pragma once
+// "Połączenie FTP": asks whether to connect to the descriptions server and in which mode. The result is
+// the connection mode of the run: 0 do not connect, 1 passive, 2 active.
+
+#include <QDialog>
+
+class QCheckBox;
+
+class CFtpModeDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFtpModeDlg(QWidget* parent = nullptr);
+    int Mode() const { return m_mode; }
+    QCheckBox* PassiveBox() const { return m_passive; }
+    void OnYes();
+    void OnNo();
+
+private:
+    QCheckBox* m_passive = nullptr;
+    int m_mode = 2;
+};

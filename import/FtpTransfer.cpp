@@ -1,0 +1,167 @@
+#include "FtpTransfer.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t Discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+struct ListState {
+    QList<FtpEntry>* out = nullptr;
+};
+
+long ChunkBegin(const void* info, void* user, int)
+{
+    const auto* file = static_cast<const curl_fileinfo*>(info);
+    auto* state = static_cast<ListState*>(user);
+    if (file && file->filetype == CURLFILETYPE_FILE && file->filename) {
+        FtpEntry entry;
+        entry.name = QString::fromUtf8(file->filename);
+        entry.size = (file->flags & CURLFINFOFLAG_KNOWN_SIZE) ? qint64(file->size) : 0;
+        state->out->append(entry);
+    }
+    return CURL_CHUNK_BGN_FUNC_SKIP;
+}
+
+struct DownloadState {
+    const std::function<bool(const char*, size_t)>* onBlock = nullptr;
+    bool stopped = false;
+};
+
+size_t WriteBlock(char* data, size_t size, size_t count, void* user)
+{
+    auto* state = static_cast<DownloadState*>(user);
+    const size_t n = size * count;
+    if (n == 0)
+        return 0;
+    if (!(*state->onBlock)(data, n)) {
+        state->stopped = true;
+        return 0; // ends the transfer with CURLE_WRITE_ERROR
+    }
+    return n;
+}
+
+} // namespace
+
+QString FtpTransfer::Url(const QString& folder, const QString& name) const
+{
+    QString url = QStringLiteral("ftp://") + m_account.server.trimmed() + QLatin1Char('/');
+    if (!folder.isEmpty())
+        url += QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QLatin1Char('/');
+    // A name is one path segment: "/" and the like cannot lead elsewhere on the server.
+    if (name == QLatin1String("*"))
+        url += name;
+    else
+        url += QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return url;
+}
+
+void* FtpTransfer::Open(const QString& url)
+{
+    GlobalInit();
+    m_error.clear();
+    m_stopped = false;
+    m_errorBuffer[0] = 0;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        m_error = QStringLiteral("libcurl: curl_easy_init");
+        return nullptr;
+    }
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_account.timeoutSeconds));
+    // A transfer that stalls for the time limit ends as a failed read.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_account.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // image type
+    if (!m_account.user.isEmpty()) {
+        const QByteArray user = m_account.user.toUtf8();
+        const QByteArray password = m_account.password.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!m_account.passive)
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    return curl;
+}
+
+bool FtpTransfer::Finish(void* handle, int code)
+{
+    CURL* curl = static_cast<CURL*>(handle);
+    m_code = code;
+    if (code != CURLE_OK) {
+        m_error = QString::fromUtf8(m_errorBuffer).trimmed();
+        if (m_error.isEmpty())
+            m_error = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+        long response = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+        if (response > 0)
+            m_error += QStringLiteral(" (%1)").arg(response);
+    }
+    curl_easy_cleanup(curl);
+    return code == CURLE_OK;
+}
+
+bool FtpTransfer::List(const QString& folder, QList<FtpEntry>& out, bool* folderMissing)
+{
+    if (folderMissing)
+        *folderMissing = false;
+    CURL* curl = static_cast<CURL*>(Open(Url(folder, QStringLiteral("*"))));
+    if (!curl)
+        return false;
+    ListState state{&out};
+    curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, ChunkBegin);
+    curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, &state);
+    CURLcode rc = curl_easy_perform(curl);
+    // An empty folder matches nothing: that is an empty listing, not a failure.
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
+        rc = CURLE_OK;
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && folderMissing)
+        *folderMissing = true;
+    return Finish(curl, rc);
+}
+
+qint64 FtpTransfer::RemoteSize(const QString& folder, const QString& name)
+{
+    CURL* curl = static_cast<CURL*>(Open(Url(folder, name)));
+    if (!curl)
+        return -1;
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_off_t size = -1;
+    if (rc == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    return Finish(curl, rc) ? qint64(size) : -1;
+}
+
+bool FtpTransfer::Download(const QString& folder, const QString& name,
+                           const std::function<bool(const char*, size_t)>& onBlock)
+{
+    CURL* curl = static_cast<CURL*>(Open(Url(folder, name)));
+    if (!curl)
+        return false;
+    DownloadState state{&onBlock};
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBlock);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    const CURLcode rc = curl_easy_perform(curl);
+    m_stopped = state.stopped;
+    return Finish(curl, rc) && !state.stopped;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The FTP side of the import from the descriptions server, through libcurl: the listing of one remote
+// folder (names and sizes, parsed by libcurl's own listing parser), the size of one remote file and the
+// download of one file in blocks. Nothing here touches a window; the caller gets the blocks through a
+// callback and decides what to do with them.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct FtpAccount {
+    QString server;          // host name or address, optionally ":port" (21 when none)
+    QString user;            // empty: anonymous
+    QString password;        // in clear only in memory, for the run
+    bool passive = true;     // FtpConnectionMode 1 passive, 2 active
+    int timeoutSeconds = 30; // connection and stalled-transfer limit
+};
+
+struct FtpEntry {
+    QString name;
+    qint64 size = 0;
+};
+
+class FtpTransfer {
+public:
+    explicit FtpTransfer(const FtpAccount& account) : m_account(account) {}
+
+    // The plain files of a remote folder ("" the account's start folder), in listing order. False on a
+    // failure; folderMissing tells that the folder itself could not be entered.
+    bool List(const QString& folder, QList<FtpEntry>& out, bool* folderMissing = nullptr);
+
+    // The size of a remote file; -1 when it cannot be read.
+    qint64 RemoteSize(const QString& folder, const QString& name);
+
+    // Downloads a file; each received block goes to onBlock, which returns false to stop the transfer.
+    // Returns true when the server sent the whole file and no callback stopped it.
+    bool Download(const QString& folder, const QString& name, const std::function<bool(const char*, size_t)>& onBlock);
+
+    // The last failure as a text for the librarian (libcurl's own text and the server's answer);
+    // it never holds the password.
+    const QString& LastError() const { return m_error; }
+    bool StoppedByCaller() const { return m_stopped; }
+    // libcurl's code of the last failure (0 after a success).
+    int LastCode() const { return m_code; }
+
+private:
+    QString Url(const QString& folder, const QString& name) const;
+    void* Open(const QString& url);
+    bool Finish(void* handle, int code);
+
+    FtpAccount m_account;
+    QString m_error;
+    bool m_stopped = false;
+    int m_code = 0;
+    char m_errorBuffer[256] = {};
+};

@@ -1,0 +1,91 @@
+#pragma once
+// A vsftpd on 127.0.0.1 for the tests of the import from the descriptions server: anonymous, read-only,
+// serving a folder of the test with "opisy" and "hos" below it. Started on a free port, stopped with the
+// object.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+class FtpTestServer {
+public:
+    FtpTestServer()
+    {
+        m_dir.setAutoRemove(true);
+        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ReadOther | QFile::ExeOther |
+                                                QFile::ReadGroup | QFile::ExeGroup);
+        QDir(m_dir.path()).mkpath(QStringLiteral("root/opisy"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("root/hos"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("empty"));
+    }
+    ~FtpTestServer() { Stop(); }
+
+    QString Root() const { return m_dir.filePath(QStringLiteral("root")); }
+    void Put(const QString& relative, const QByteArray& data) const
+    {
+        QFile f(QDir(Root()).filePath(relative));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(data);
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    bool Start()
+    {
+        m_port = FreePort();
+        const int pasv = FreePort();
+        QFile conf(m_dir.filePath(QStringLiteral("vsftpd.conf")));
+        if (!conf.open(QIODevice::WriteOnly))
+            return false;
+        conf.write(QStringLiteral("listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+                                  "anonymous_enable=YES\nno_anon_password=YES\nanon_root=%2\nlocal_enable=NO\n"
+                                  "write_enable=NO\npasv_address=127.0.0.1\npasv_min_port=%3\npasv_max_port=%3\n"
+                                  "secure_chroot_dir=%4\nseccomp_sandbox=NO\n")
+                       .arg(m_port)
+                       .arg(Root())
+                       .arg(pasv)
+                       .arg(m_dir.filePath(QStringLiteral("empty")))
+                       .toUtf8());
+        conf.close();
+        m_process.start(QStringLiteral("vsftpd"), {conf.fileName()});
+        if (!m_process.waitForStarted(3000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            QTcpSocket s;
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
+            if (s.waitForConnected(200))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                return false;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(2000)) {
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+        }
+    }
+
+private:
+    static int FreePort()
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vey-ftp-XXXXXX")};
+    QProcess m_process;
+    int m_port = 0;
+};

@@ -1,0 +1,200 @@
+// The export of bibliographic data from a real main database: the descriptions of chosen document kinds
+// and the subject-heading dictionary compared byte for byte with small fixtures (code page 1250, CR LF),
+// the descriptions of a statement without periodicals, an empty selection, the cancel question and a
+// full disk.
+
+#include "db/AppContext.h"
+#include "import/BibExport.h"
+#include "tests/support/TestDb.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Data(const QStringList& fields)
+{
+    QString out;
+    for (const QString& f : fields)
+        out += f + QStringLiteral("\r\n");
+    return out;
+}
+
+} // namespace
+
+class TestBibExport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb::Fresh> m_db;
+
+    void Setup(CBibExport& e)
+    {
+        e.connection = &m_db->connection();
+        e.installationId = QStringLiteral("TEST");
+        e.databaseVersionText = QStringLiteral("2.27");
+        e.programVersion = 1600;
+    }
+    bool Insert(int id, int type, const QString& data)
+    {
+        return m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_DANE) VALUES (%1, %2, '%3')")
+                              .arg(id)
+                              .arg(type)
+                              .arg(QString(data).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
+        QVERIFY(m_db->ok());
+        QVERIFY(m_db->exec(QStringLiteral("DELETE FROM WYST_ZST; DELETE FROM OPIS; DELETE FROM SLOWA_KL; DELETE FROM HASLA_OS; "
+                                          "DELETE FROM SERIA")));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO HASLA_OS (HOS_ID, HOS_DODAT, HOS_TEKST) VALUES (7, '', 'Kowalski, Jan')")));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO SERIA (SER_ID, SER_DODAT, SER_TEKST) VALUES (3, '', 'Proza polska')")));
+        const QString heading1 = Data({"001  avey2000", "150  aPowieść polska\rx20 w.", "450  aStare odesłanie",
+                                       "550  aLiteratura polska"});
+        const QString heading4 = Data({"001  avey2000", "150  aPoezja"});
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_DANE) VALUES "
+                                          "(1, 1, '', 'Powieść polska - 20 w.', '%1'), (2, 1, '', 'Powieść - Polska', NULL), "
+                                          "(3, 1, '', 'Proza polska', NULL), (4, 4, '', 'Poezja', '%2'), "
+                                          "(5, 4, '', 'Wiersze', NULL)")
+                               .arg(heading1, heading4)));
+        QVERIFY(Insert(1, 11,
+                       Data({"001  avey2000", "1001 a7", "24510a*Żółta łódź\rcJan Kowalski\rnCz. 1\rpPoczątek",
+                             "260  aKraków\rbZnak\rc1999", "300  a120 s.\rc24 cm", "440  a3\rx1234-5678", "650  a1",
+                             "700  a0", "920  aabc"})));
+        QVERIFY(Insert(2, 21, Data({"001  avey2000", "24500aNagranie"})));
+        QVERIFY(Insert(3, 12,
+                       Data({"001  avey2000", "24500aŚlady\rbopowiadania", "500  aUwaga", "501  aRazem z\rx7",
+                             "900  c112"})));
+        QVERIFY(Insert(4, 71, Data({"001  avey2000", "24500aCzasopismo"})));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (1, 'Lektury O''Briena'), (2, 'Pusty'); "
+                                          "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (1, 1), (1, 2), (1, 4)")));
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void booksByteForByte()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eksport.txt"));
+        CBibExport e;
+        Setup(e);
+        const bool kinds[7] = {true, false, false, false, false, false, false};
+        QCOMPARE(CBibExport::KindFlags(kinds), QStringLiteral("1000000100"));
+        QVERIFY(e.Start(path, CBibExport::DescriptionsByKind, CBibExport::KindFlags(kinds)));
+        QVERIFY(e.Wait(20000));
+        QCOMPARE(e.Written(), 2);
+        QCOMPARE(e.BarPos(), e.BarMax());
+        QCOMPARE(e.Label(), QStringLiteral("Ilość wyeksportowanych opisów:"));
+        const QByteArray expected = ReadAll(QFINDTESTDATA("data/bib_export_books.txt"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ReadAll(path), expected);
+    }
+
+    void headingsByteForByte()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hasla.txt"));
+        CBibExport e;
+        Setup(e);
+        QVERIFY(e.Run(path, CBibExport::Headings, QString()));
+        QCOMPARE(e.Written(), 2);
+        QCOMPARE(ReadAll(path), ReadAll(QFINDTESTDATA("data/bib_export_headings.txt")));
+    }
+
+    void statementLeavesOutPeriodicals()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zestaw.txt"));
+        CBibExport e;
+        Setup(e);
+        QVERIFY(e.Run(path, CBibExport::DescriptionsOfStatement, QStringLiteral("Lektury O'Briena")));
+        QCOMPARE(e.Written(), 2);
+        const QByteArray text = ReadAll(path);
+        QVERIFY(text.contains("001  $avveyTEST-0000001\r\n"));
+        QVERIFY(text.contains("001  $avveyTEST-0000002\r\n24500$aNagranie.\r\n900  $c121\r\n"));
+        QVERIFY(!text.contains("0000004"));
+    }
+
+    void emptySelections_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no cartographic documents") << 1 << "1000000010" << "Brak danych do eksportu!";
+        QTest::newRow("empty statement") << 2 << "Pusty" << "Wybrane zestawienie jest puste!";
+        QTest::newRow("unknown kind") << 5 << "" << "Błąd identyfikacji rodzaju eksportu";
+    }
+    void emptySelections()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, selection);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        QVERIFY(!e.Run(path, kind, selection));
+        QCOMPARE(told, QStringList{text});
+        QCOMPARE(ReadAll(path), QByteArray());
+    }
+
+    void cancelAsksAndKeepsWhatWasWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList asked;
+        e.askYesNo = [&](const QString& t) {
+            asked << t;
+            return true;
+        };
+        e.RequestCancel();
+        QVERIFY(!e.Run(path, CBibExport::DescriptionsByKind, QStringLiteral("1000000000")));
+        QCOMPARE(asked, QStringList{QStringLiteral("Czy przerwać eksport?       ")});
+        QCOMPARE(e.Written(), 0);
+        QCOMPARE(e.Label(), QStringLiteral("Proszę czekać..."));
+    }
+
+    void fullDiskStopsTheExport()
+    {
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        QVERIFY(!e.Run(QStringLiteral("/dev/full"), CBibExport::DescriptionsByKind, QStringLiteral("1000000000")));
+        QCOMPARE(e.Written(), 0);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().startsWith(QStringLiteral("Eksport danych został przerwany!")));
+    }
+
+    void punctuation_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("punctuated");
+        QTest::newRow("240") << "240  $aMsza $lłac. $kfragm. $nnr 2" << "240  $aMsza ($lłac.$kfragm.. $nnr 2)";
+        QTest::newRow("501 x closes") << "501  $aRazem z $llat. $xKowalski" << "501  $aRazem z ($llat.) $xKowalski.";
+        QTest::newRow("501 open at end") << "501  $aRazem z $llat." << "501  $aRazem z ($llat.).";
+        QTest::newRow("300 e") << "300  $a12 s. $bil. $e1 mapa" << "300  $a12 s. : $bil. + $e1 mapa.";
+        QTest::newRow("245 unlisted") << "245  $aTytuł $hdźwięk" << "245  $aTytułhdźwięk.";
+        QTest::newRow("830") << "830  $aSeria" << "830  $aSeria.";
+        QTest::newRow("020") << "020  $a83-1" << "020  $a83-1";
+    }
+    void punctuation()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, punctuated);
+        QCOMPARE(CBibExport::Punctuate(line), punctuated);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBibExport)
+#include "tst_bib_export.moc"

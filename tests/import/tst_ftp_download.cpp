@@ -1,0 +1,373 @@
+// The import from the descriptions server against a real vsftpd on 127.0.0.1: the listing of both
+// folders, the bookkeeping of imported (FTP_LIST in a real bank) and downloaded files, a complete
+// download, the skip of a file already here, an abort, a file whose size differs from the listing,
+// a failed local write, a local file that cannot be made and a server that does not answer.
+
+#include "db/AppContext.h"
+#include "db/SqlStatement.h"
+#include "import/CFtpDownloader.h"
+#include "import/FtpImportLists.h"
+#include "import/ImportPending.h"
+#include "tests/import/FtpTestServer.h"
+#include "tests/support/TestDb.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+QByteArray Bytes(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(gen.bounded(256));
+    return data;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestFtpDownload : public QObject {
+    Q_OBJECT
+
+    FtpTestServer m_server;
+    QByteArray m_small = QByteArrayLiteral("ciok small\r\n");
+    QByteArray m_large = Bytes(3 * 1024 * 1024, 7);
+    QByteArray m_dictionary = QByteArrayLiteral("dictionary\r\n");
+
+    FtpAccount Account() const
+    {
+        FtpAccount a;
+        a.server = m_server.Address();
+        a.user = QStringLiteral("anonymous");
+        a.timeoutSeconds = 5;
+        return a;
+    }
+    CFtpDownloader::Job Job(const QString& folder, const QString& name, int kind = 0) const
+    {
+        CFtpDownloader::Job job;
+        job.kind = kind;
+        job.account = Account();
+        job.remoteFolder = kind == 0 ? FtpImport::kDescriptionsFolder : FtpImport::kDictionaryFolder;
+        job.remoteName = name;
+        job.localFolder = folder;
+        return job;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server.Put(QStringLiteral("opisy/ciok0001.txt"), m_small);
+        m_server.Put(QStringLiteral("opisy/ciok0002.txt"), m_large);
+        m_server.Put(QStringLiteral("hos/hos050623.txt"), m_dictionary);
+        m_server.Put(QStringLiteral("opisy/ciok0000.txt"), QByteArray());
+        QVERIFY2(m_server.Start(), "vsftpd did not start");
+    }
+
+    // Both connection modes of the question dialog: passive and active.
+    void listing_data()
+    {
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("passive") << true;
+        QTest::newRow("active") << false;
+    }
+    void listing()
+    {
+        QFETCH(bool, passive);
+        FtpAccount account = Account();
+        account.passive = passive;
+        const FtpImport::Listing listing = FtpImport::ListServer(account);
+        QVERIFY2(!listing.failed, qPrintable(listing.errors.join(QLatin1Char('\n'))));
+        QVERIFY(listing.errors.isEmpty());
+        QMap<QString, qint64> files;
+        for (const FtpEntry& e : listing.descriptions)
+            files.insert(e.name, e.size);
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(files.value(QStringLiteral("ciok0000.txt"), -1), qint64(0));
+        QCOMPARE(files.value(QStringLiteral("ciok0001.txt")), qint64(m_small.size()));
+        QCOMPARE(files.value(QStringLiteral("ciok0002.txt")), qint64(m_large.size()));
+        QCOMPARE(listing.dictionaryName, QStringLiteral("hos050623.txt"));
+        QCOMPARE(listing.dictionarySize, qint64(m_dictionary.size()));
+        QCOMPARE(listing.dictionaryDate, QStringLiteral("2005-06-23"));
+    }
+
+    void listingOfAServerThatDoesNotAnswer()
+    {
+        FtpAccount a = Account();
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        a.server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        const FtpImport::Listing listing = FtpImport::ListServer(a);
+        QVERIFY(listing.failed);
+        QCOMPARE(listing.errors.size(), 1);
+        QVERIFY(listing.descriptions.isEmpty());
+    }
+
+    // A file counts as imported by its exact name and size; one counts as downloaded when the local file
+    // has the server's size.
+    void bookkeeping()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(QStringLiteral("INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES "
+                                         "(%1, 'ciok0001.txt', '2026-12-01', 0), (4, 'ciok0002.txt', '2026-12-01', 0)")
+                              .arg(m_small.size())));
+        QTemporaryDir local;
+        QFile f(local.filePath(QStringLiteral("ciok0001.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_small);
+        f.close();
+        QFile other(local.filePath(QStringLiteral("ciok0002.txt")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("short");
+        other.close();
+        QFile unrelated(local.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        const QList<FtpEntry> server = {{QStringLiteral("ciok0001.txt"), m_small.size()},
+                                        {QStringLiteral("ciok0002.txt"), m_large.size()},
+                                        {QStringLiteral("ciok0003.txt"), 10}};
+        FtpImport::Lists lists(&bank.connection(), local.path());
+        const QList<FtpEntry> notImported = lists.NotImported(server);
+        const QList<FtpEntry> notDownloaded = lists.NotDownloaded(server);
+        const QList<FtpEntry> fresh = FtpImport::Lists::New(notImported, notDownloaded);
+        auto names = [](const QList<FtpEntry>& l) {
+            QStringList n;
+            for (const FtpEntry& e : l)
+                n << e.name;
+            return n;
+        };
+        // ciok0002 is in FTP_LIST with another size: a new version, not imported.
+        QCOMPARE(names(notImported), QStringList({"ciok0002.txt", "ciok0003.txt"}));
+        QCOMPARE(names(notDownloaded), QStringList({"ciok0002.txt", "ciok0003.txt"}));
+        QCOMPARE(names(fresh), QStringList({"ciok0002.txt", "ciok0003.txt"}));
+        QCOMPARE(names(FtpImport::ShownServerList(false, false, server, notImported, notDownloaded, fresh)).size(), 3);
+        QCOMPARE(names(lists.LocalFiles()), QStringList({"ciok0001.txt", "ciok0002.txt"}));
+        QVERIFY(lists.WasImported(QStringLiteral("ciok0001.txt"), -1));
+        QVERIFY(!lists.WasImported(QStringLiteral("ciok0002.txt"), -1));
+        QVERIFY(lists.WasImported(QStringLiteral("ciok0002.txt"), 4));
+        QVERIFY(!lists.DictionaryIsNew(QStringLiteral("ciok0001.txt"), m_small.size()));
+        QVERIFY(lists.DictionaryIsNew(QStringLiteral("hos050623.txt"), 12));
+    }
+
+    void completeDownload()
+    {
+        QTemporaryDir local;
+        const QString folder = local.filePath(QStringLiteral("FTP"));
+        ImportPending() = {};
+        CFtpDownloader d;
+        CFtpDownloader::Job job = Job(folder, QStringLiteral("ciok0002.txt"));
+        job.listedSize = m_large.size();
+        QVERIFY(d.Start(job));
+        QVERIFY(d.Wait(30000));
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(s.statusCode, int(CFtpDownloader::Complete));
+        QCOMPARE(s.status, QStringLiteral("Pobieranie zakończone."));
+        QCOMPARE(s.received, CFtpDownloader::Grouped(m_large.size()));
+        QCOMPARE(s.barPos, s.barMax);
+        QCOMPARE(s.barMax, int(qint64(m_large.size()) * 10 / 1024));
+        QVERIFY(!s.downloading);
+        const QString path = CFtpDownloader::LocalPath(folder, QStringLiteral("ciok0002.txt"));
+        QCOMPARE(s.pendingFile, path);
+        QCOMPARE(ImportPending().descriptionsFile, path);
+        QVERIFY(ReadAll(path) == m_large);
+
+        // Fetched again: the file is here with the server's size, nothing is transferred and no import is offered.
+        ImportPending() = {};
+        const QDateTime before = QFileInfo(path).lastModified();
+        QTest::qWait(20);
+        d.Download(job);
+        const CFtpDownloader::State again = d.Snapshot();
+        QCOMPARE(again.statusCode, int(CFtpDownloader::Ended));
+        QCOMPARE(again.status, QStringLiteral("Plik już jest na dysku lokalnym."));
+        QVERIFY(again.pendingFile.isEmpty());
+        QVERIFY(ImportPending().descriptionsFile.isEmpty());
+        QCOMPARE(QFileInfo(path).lastModified(), before);
+    }
+
+    // An empty file on the server arrives as an empty local file and is complete; no time left is shown.
+    void emptyRemoteFile()
+    {
+        QTemporaryDir local;
+        CFtpDownloader d;
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0000.txt"));
+        job.listedSize = 0;
+        d.Download(job);
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(s.statusCode, int(CFtpDownloader::Complete));
+        QVERIFY(s.timeLeft.isEmpty());
+        QCOMPARE(s.received, QStringLiteral("0"));
+        const QFileInfo file(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0000.txt")));
+        QVERIFY(file.isFile());
+        QCOMPARE(file.size(), qint64(0));
+    }
+
+    void dictionaryDownload()
+    {
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("hos050623.txt"), 1);
+        job.listedSize = m_dictionary.size();
+        d.Download(job);
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Complete));
+        QCOMPARE(ImportPending().dictionaryFile, local.filePath(QStringLiteral("hos050623.txt")));
+        QVERIFY(ImportPending().descriptionsFile.isEmpty());
+        QVERIFY(ReadAll(ImportPending().dictionaryFile) == m_dictionary);
+    }
+
+    void dictionaryAlreadyHereIsOfferedAtOnce()
+    {
+        QTemporaryDir local;
+        QFile f(local.filePath(QStringLiteral("hos050623.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_dictionary);
+        f.close();
+        ImportPending() = {};
+        CFtpDownloader d;
+        d.Download(Job(local.path(), QStringLiteral("hos050623.txt"), 1));
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::DictionaryLocal));
+        QCOMPARE(ImportPending().dictionaryFile, f.fileName());
+    }
+
+    void localFileOfAnotherSizeIsOverwritten()
+    {
+        QTemporaryDir local;
+        QFile f(local.filePath(QStringLiteral("ciok0001.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older and longer version of the file");
+        f.close();
+        CFtpDownloader d;
+        d.Download(Job(local.path(), QStringLiteral("ciok0001.txt")));
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Complete));
+        QVERIFY(ReadAll(f.fileName()) == m_small);
+    }
+
+    // Cancel while downloading: the worker asks; No goes on, Yes removes the partial file.
+    void abort_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void abort()
+    {
+        QFETCH(bool, yes);
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        QStringList asked;
+        d.askYesNo = [&](const QString& text) {
+            asked << text;
+            return yes;
+        };
+        d.RequestAbort();
+        d.Download(Job(local.path(), QStringLiteral("ciok0002.txt")));
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(asked, QStringList{QStringLiteral("Czy przerwać pobieranie pliku?       ")});
+        const QString path = CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0002.txt"));
+        if (yes) {
+            QCOMPARE(s.statusCode, int(CFtpDownloader::Ended));
+            QCOMPARE(s.status, QStringLiteral("Pobieranie przerwane."));
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(ImportPending().descriptionsFile.isEmpty());
+        } else {
+            QCOMPARE(s.statusCode, int(CFtpDownloader::Complete));
+            QVERIFY(ReadAll(path) == m_large);
+        }
+    }
+
+    // The server's file changed after the listing: what arrived is not the listed file and is not offered.
+    void sizeDiffersFromTheListing()
+    {
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        QStringList told;
+        d.message = [&](const QString& text) { told << text; };
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0001.txt"));
+        job.listedSize = m_small.size() + 100;
+        d.Download(job);
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(s.statusCode, int(CFtpDownloader::Ended));
+        QVERIFY(s.pendingFile.isEmpty());
+        QVERIFY(ImportPending().descriptionsFile.isEmpty());
+        QVERIFY(!QFile::exists(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0001.txt"))));
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().contains(QStringLiteral("inny rozmiar")));
+    }
+
+    // A full disk: the download stops at once and leaves no partial file behind.
+    void localWriteFailureAborts()
+    {
+        QTemporaryDir local;
+        const QString path = CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0002.txt"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        ImportPending() = {};
+        CFtpDownloader d;
+        QStringList told;
+        d.message = [&](const QString& text) { told << text; };
+        d.Download(Job(local.path(), QStringLiteral("ciok0002.txt")));
+        const CFtpDownloader::State s = d.Snapshot();
+        QCOMPARE(told, QStringList{QStringLiteral("Błąd przy zapisywaniu pobieranego pliku.")});
+        QCOMPARE(s.statusCode, int(CFtpDownloader::Ended));
+        QCOMPARE(s.status, QStringLiteral("Pobieranie przerwane."));
+        QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+        QVERIFY(ImportPending().descriptionsFile.isEmpty());
+    }
+
+    void localFileCannotBeCreated()
+    {
+        QTemporaryDir local;
+        QVERIFY(QDir(local.path()).mkdir(QStringLiteral("ciok0001.txt")));
+        CFtpDownloader d;
+        QStringList told;
+        d.message = [&](const QString& text) { told << text; };
+        d.Download(Job(local.path(), QStringLiteral("ciok0001.txt")));
+        QCOMPARE(told, QStringList{QStringLiteral("Błąd: m_LocalFile.Open")});
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::FileNotCreated));
+        QCOMPARE(d.Snapshot().status, QStringLiteral("Nie można utworzyć pliku."));
+    }
+
+    void missingRemoteFileIsAConnectionFailure()
+    {
+        QTemporaryDir local;
+        CFtpDownloader d;
+        QStringList told;
+        d.message = [&](const QString& text) { told << text; };
+        d.Download(Job(local.path(), QStringLiteral("ciok9999.txt")));
+        QCOMPARE(told, QStringList{QStringLiteral("Nie można ustanowić połączenia z serwerem.")});
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Ended));
+        QVERIFY(QDir(local.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("grouped");
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("1000") << qint64(1000) << "1 000";
+        QTest::newRow("1000000") << qint64(1000000) << "1 000 000";
+        QTest::newRow("0") << qint64(0) << "0";
+    }
+    void texts()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, grouped);
+        QCOMPARE(CFtpDownloader::Grouped(value), grouped);
+        QCOMPARE(CFtpDownloader::Clock(65), QStringLiteral("00:01:05"));
+        QCOMPARE(CFtpDownloader::Clock(123 * 3600), QStringLiteral("123:00:00"));
+        QCOMPARE(FtpImport::SizeText(1234), QStringLiteral("Rozmiar pliku: 1 234 bajtów"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpDownload)
+#include "tst_ftp_download.moc"
