@@ -5,6 +5,7 @@
 #include "CDocTemplate.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
+#include "CollectionReportsWiring.h"
 #include "CopiesWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
@@ -73,4 +74,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     InstallEditorServices();
     InstallImportServices();
     InstallRepositoryServices(frame);
+    InstallCollectionReports(frame);
 }
