@@ -126,9 +126,9 @@ void CollectionValueReport::LoadRetrospective()
     m_retro.present = true;
     QString filter = QStringLiteral(" WHERE (KSINW_SUM_RU = 1)");
     if (!m_range.booksCondition.isEmpty()) {
-        QString books = m_range.booksCondition;
-        books.replace(QStringLiteral("ZAS_KSINW_ID"), QStringLiteral("KSINW_ID"));
-        filter += QStringLiteral(" AND (") + books + QLatin1Char(')');
+        QString chosen = m_range.booksCondition;
+        chosen.replace(QStringLiteral("ZAS_KSINW_ID"), QStringLiteral("KSINW_ID"));
+        filter += QStringLiteral(" AND (") + chosen + QLatin1Char(')');
     }
     m_retro.count = Value(QStringLiteral("SELECT SUM(KSINW_OST_UB) FROM KSIEGA_INW ") + filter);
     if (m_retro.count.isEmpty() || m_retro.count == QLatin1String("0"))
