@@ -5,6 +5,7 @@
 #include "CDocTemplate.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
+#include "CollectionReportsWiring.h"
 #include "CopiesWiring.h"
 #include "CMainFrame.h"
 #include "app/settings/CParamHost.h"
@@ -77,4 +78,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     InstallImportServices();
     InstallBibExportFtpServices();
     InstallRepositoryServices(frame);
+    InstallCollectionReports(frame);
 }

@@ -1,0 +1,163 @@
+#include "CCollectionStructureDlg.h"
+
+#include "CPieChartWnd.h"
+
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Convert.h"
+#include "ui/CVEYListCtrl.h"
+#include "ui/CVEYPrinter.h"
+#include "ui/CVEYTabCtrl.h"
+#include "ui/PrintDrawText.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace VeyDT;
+
+CCollectionStructureDlg::CCollectionStructureDlg(QWidget* parent, CSQLConnection* connection)
+    : QDialog(parent)
+    , m_connection(connection ? connection : &VeyApp().m_mainConnection)
+    , m_printer(std::make_unique<CVEYPrinter>())
+{
+    setObjectName(QStringLiteral("229"));
+    setWindowTitle(QStringLiteral("Struktura zbiorów"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Struktura wg. Parametrów"), this));
+    m_params = new CVEYListCtrl(this);
+    m_params->setObjectName(QStringLiteral("1303"));
+    m_params->setEnabled(false);
+    m_params->verticalHeader()->hide();
+    m_params->setMinimumSize(600, 100);
+    m_params->setMaximumHeight(110);
+    layout->addWidget(m_params);
+    m_tabs = new CVEYTabCtrl(this);
+    m_tabs->setObjectName(QStringLiteral("1383"));
+    m_tabs->setMinimumSize(600, 300);
+    m_kinds = new CVEYListCtrl;
+    m_kinds->setObjectName(QStringLiteral("1384"));
+    m_kinds->verticalHeader()->hide();
+    m_chart = new CPieChartWnd;
+    m_tabs->AddPage(QStringLiteral("Lista"), 0, m_kinds);
+    m_tabs->AddPage(QStringLiteral("Wykres"), 1, m_chart);
+    layout->addWidget(m_tabs, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_print = new QPushButton(QStringLiteral("&Drukuj"), this);
+    m_print->setObjectName(QStringLiteral("1593"));
+    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
+    close->setObjectName(QStringLiteral("1"));
+    close->setDefault(true);
+    buttons->addWidget(m_print);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(m_print, &QPushButton::clicked, this, &CCollectionStructureDlg::OnPrint);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+CCollectionStructureDlg::~CCollectionStructureDlg() = default;
+
+void CCollectionStructureDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_initialised)
+        OnInitDialog();
+}
+
+void CCollectionStructureDlg::OnInitDialog()
+{
+    m_initialised = true;
+    const QStringList titles{QStringLiteral("Parametr"), QStringLiteral("Wartość"), QStringLiteral("Parametr"),
+                             QStringLiteral("Wartość")};
+    const int widths[] = {80, 210, 80, 210};
+    for (int c = 0; c < titles.size(); ++c)
+        m_params->InsertColumn(c, titles[c], Qt::AlignLeft, widths[c]);
+    const QList<QStringList> params{
+        {QStringLiteral("Zakres nr. inw"), QStringLiteral("- ") + m_range.numbersText, QStringLiteral("Sposoby nab"),
+         QStringLiteral("- ") + m_range.waysText},
+        {QStringLiteral("Księgi inw"), QStringLiteral("- ") + m_range.booksText, QStringLiteral("Ubytki"),
+         QStringLiteral("- ") + m_range.includeWithdrawnText},
+        {QStringLiteral("Zakres dat"), QStringLiteral("- ") + m_range.datesText, QString(), QString()}};
+    for (const QStringList& p : params) {
+        const int row = m_params->InsertItem(m_params->GetItemCount(), p[0]);
+        for (int c = 1; c < p.size(); ++c)
+            m_params->SetItemText(row, c, p[c]);
+    }
+    if (CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+    m_registration.Register(m_printer.get());
+    m_tabs->SelectPage(0);
+    m_report = std::make_unique<CollectionStructureReport>(m_connection, m_range);
+    FillKinds();
+    FillCounts();
+    m_print->setEnabled(m_printer->IsPrinterSelected());
+}
+
+void CCollectionStructureDlg::FillKinds()
+{
+    m_report->FillKinds();
+}
+
+void CCollectionStructureDlg::FillCounts()
+{
+    m_report->FillCounts();
+    m_report->m_kinds.FillList(m_kinds);
+    FillChart();
+}
+
+void CCollectionStructureDlg::FillChart()
+{
+    QStringList labels;
+    QList<int> values;
+    const CollectionReportTable& t = m_report->m_kinds;
+    for (int r = 0; r + 1 < t.rows.size(); ++r) {
+        labels << t.Cell(r, 0);
+        values << StrToInt(t.Cell(r, 1));
+    }
+    m_chart->SetData(QStringLiteral("Struktura zbiorów"), labels, values);
+}
+
+void CCollectionStructureDlg::OnPrint()
+{
+    if (!m_printer->PageSetup(false, false, this))
+        return;
+    PreparePrintout();
+    m_printer->PrintPreview(this);
+}
+
+void CCollectionStructureDlg::PreparePrintout()
+{
+    CVEYPrinter& p = *m_printer;
+    p.Reset();
+    p.m_Title = QStringLiteral("Struktura zbiorów");
+    p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
+    p.AddFont(10, 700, false, false, false, QStringLiteral("Arial"));
+    p.AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
+    p.AddFont(12, 700, false, true, false, QStringLiteral("Arial"));
+    p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
+    const int line = DT_VCENTER | DT_SINGLELINE;
+    const QList<QPair<QString, QString>> block{{QStringLiteral("Zakres nr. inw"), m_range.numbersText},
+                                               {QStringLiteral("Księgi inw"), m_range.booksText},
+                                               {QStringLiteral("Zakres dat"), m_range.datesText},
+                                               {QStringLiteral("Sposoby nab"), m_range.waysText},
+                                               {QStringLiteral("Uwzględniono ubytki"), m_range.includeWithdrawnText}};
+    const int ys[] = {100, 145, 195, 240, 285};
+    for (int i = 0; i < block.size(); ++i) {
+        p.AddTextAt(10, ys[i], 1000, 40, block[i].first, 4, line)->SetBorders(0);
+        p.AddTextAt(350, ys[i], 1000, 40, QStringLiteral("- ") + block[i].second, 4, line)->SetBorders(0);
+    }
+    const int grey = p.AddBrush(QBrush(QColor(192, 192, 192)));
+    p.NewLine(280);
+    p.AddListCtrl(m_kinds, 80, 0, 1, grey);
+    p.m_bHeader = true;
+    p.m_bHeaderFirstPage = true;
+    p.m_Header.m_Text = p.m_Title;
+    p.m_Header.m_Font = 2;
+    p.m_Header.m_Format = DT_CENTER | line;
+    p.m_Header.m_Height = 80;
+    p.m_bFooter = false;
+    p.m_PageNumberMode = 0;
+}

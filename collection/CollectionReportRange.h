@@ -1,0 +1,105 @@
+#pragma once
+// The part of the collection that the collection value and collection structure reports cover: for each
+// dimension of the choice (inventory numbers, inventory books, dates, ways of acquisition or kinds of
+// withdrawal) a text for the screen and the printout and an SQL condition that the report adds to its
+// own statements.
+//
+// Every condition is built here, from the choices of the range dialog, and nowhere else. A non-empty
+// condition is a complete parenthesised expression over bare column names of ZASOB (and of UBYTEK in
+// withdrawals mode); it holds only ids, the leading decimal digits of typed bounds and dates written by
+// the program as year-month-day literals. No other typed text reaches it.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct CollectionReportRange {
+    QString numbersText;
+    QString booksText;
+    QString datesText;
+    QString waysText; // ways of acquisition, or in withdrawals mode kinds of withdrawal
+
+    QString datesCondition;   // ZKS_DATA_WPS, in withdrawals mode UB_DATA
+    QString waysCondition;    // ZKS_SPN_ID, in withdrawals mode UB_RUB_ID
+    QString numbersCondition; // ZAS_NRI, in withdrawals mode UB_NUMER
+    QString booksCondition;   // ZAS_KSINW_ID
+
+    int withdrawalsMode = 0;
+    int includeWithdrawn = 1;
+    QString includeWithdrawnText = QStringLiteral("Tak");
+
+    // The non-empty conditions of the list joined with " AND " ("" when all are empty).
+    static QString Join(const QStringList& conditions);
+};
+
+// One row of a check-box list of the range dialog: the id and text of a book, a way of acquisition or a
+// kind of withdrawal, and whether it is ticked.
+struct CollectionRangeItem {
+    int id = 0;
+    QString text;
+    bool checked = false;
+};
+
+// What the range dialog's controls hold.
+struct CollectionRangeChoice {
+    bool withdrawalsMode = false;
+
+    // "Przedział" (true) or "Cała księga"; the bound edits' texts as shown.
+    bool numberRange = false;
+    QString lowerText = QStringLiteral("początku");
+    QString upperText = QStringLiteral("końca");
+
+    // "Wybrane" (true) or "Wszystkie"; the books in list order.
+    bool booksOneByOne = false;
+    QList<CollectionRangeItem> books;
+
+    // "Przedział czasowy" (true) or "Bez wyróżnienia"; "Od:" ticked; the two pickers; today's date.
+    bool dateRange = false;
+    bool useStartDate = false;
+    QDate startDate;
+    QDate endDate;
+    QDate today = QDate::currentDate();
+
+    // "Wybrane" (true) or "Wszystkie"; the ways of acquisition (the no-way item first) or the kinds.
+    bool waysOneByOne = false;
+    QList<CollectionRangeItem> ways;
+
+    // "Uwzględniaj ubytki" (structure report).
+    bool includeWithdrawn = true;
+};
+
+class CollectionRangeBuilder {
+public:
+    // The fixed first item of the ways list: copies without a way of acquisition.
+    static QString NoWayItemText();
+    static QString LowerPlaceholder();
+    static QString UpperPlaceholder();
+
+    // The condition fragments.
+    static QString BooksCondition(const CollectionRangeChoice& c);
+    static QString NumbersCondition(const CollectionRangeChoice& c);
+    static QString WithdrawalNumbersCondition(const CollectionRangeChoice& c);
+    static QString DatesCondition(const CollectionRangeChoice& c);
+    static QString WaysCondition(const CollectionRangeChoice& c);
+    static QString KindsCondition(const CollectionRangeChoice& c);
+
+    // The description texts.
+    static QString NumbersText(const CollectionRangeChoice& c);
+    static QString DatesText(const CollectionRangeChoice& c);
+    static QString BooksText(const CollectionRangeChoice& c);
+    static QString WaysText(const CollectionRangeChoice& c);
+
+    // Whether a list chosen one by one has nothing ticked (the dialog refuses that).
+    static bool NoBookChecked(const CollectionRangeChoice& c);
+    static bool NoWayChecked(const CollectionRangeChoice& c);
+
+    // The whole range: texts and the conditions of the mode (withdrawal numbers and kinds in withdrawals
+    // mode).
+    static CollectionReportRange Build(const CollectionRangeChoice& c);
+
+private:
+    static QString BoundDigits(const QString& text, const QString& placeholder);
+    static QString RangeOf(const QString& column, const QString& lower, const QString& upper);
+    static QString IdList(const QString& column, const QList<CollectionRangeItem>& items, bool skipNoWay);
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The figures of the collection value report: how many book copies a range of the collection holds and
+// what they are worth, split by the period of entry (before 1995 with prices in old złoty, from 1995 on
+// with prices in new złoty) and by stock or withdrawal, with the retrospective withdrawals of the
+// inventory books; and a table by way of acquisition. In withdrawals mode the same for the withdrawn
+// copies alone, with a table by kind of withdrawal.
+//
+// Old-currency amounts are converted (PriceStep) only in the totals, each sum as a whole. A value the
+// database gives as NULL shows "brak"; a statement that fails leaves its cell empty and counts as 0.
+
+#include "CollectionReportRange.h"
+#include "CollectionReportTable.h"
+
+class CSQLConnection;
+
+class CollectionValueReport {
+public:
+    // The four groups of book copies of the period rows.
+    enum Group { OldInStock, OldWithdrawn, NewInStock, NewWithdrawn };
+
+    CollectionValueReport(CSQLConnection* connection, const CollectionReportRange& range);
+
+    // The range's filter: its non-empty conditions in the order dates, numbers, books, ways (kinds),
+    // parenthesised, restricted to withdrawn copies in withdrawals mode.
+    QString RangeFilter() const;
+    static QString GroupTail(Group group);
+    // head + filter + " AND " (when the filter is not empty) + tail.
+    QString Statement(const QString& head, const QString& tail) const;
+
+    // Fills the three tables as the mode asks.
+    void Compute();
+    void FillCounts();
+    void FillValues();
+    void FillByWayOfAcquisition();
+    void FillWithdrawnCounts();
+    void FillWithdrawnValues();
+    void FillByWithdrawalKind();
+
+    const CollectionReportRange& Range() const { return m_range; }
+    bool WithdrawalsMode() const { return m_range.withdrawalsMode != 0; }
+
+    CollectionReportTable m_copies; // "Ilość"
+    CollectionReportTable m_values; // "Wartość"
+    CollectionReportTable m_byWay;  // "Wpływy" or "Rodzaje"
+
+    static QString Missing() { return QStringLiteral("brak"); }
+    // The sum of counts as "%d" ("brak" counts as 0); "brak" when every part is "brak".
+    static QString SumCounts(const QStringList& parts);
+    // FormatMoney of the amounts, the first `oldParts` of them converted from old złoty as sums; "brak"
+    // when every part is "brak".
+    static QString SumAmounts(const QStringList& oldParts, const QStringList& newParts);
+    // "%3.1f" with a decimal comma of part * 100 / whole, "---" when the whole is 0.
+    static QString Percent(double part, double whole);
+
+private:
+    struct Retrospective {
+        bool present = false;
+        QString count;
+        QString value;
+    };
+    // The first value of a statement as text: "" when it failed, "brak" for NULL, a decimal comma.
+    QString Value(const QString& sql) const;
+    void LoadRetrospective();
+    void LoadGroups(const QString& countHead, const QString& sumHead, bool withdrawnOnly);
+    void FillGroupedTable(bool kinds);
+
+    CSQLConnection* m_connection;
+    CollectionReportRange m_range;
+    Retrospective m_retro;
+    bool m_retroLoaded = false;
+    QString m_counts[4];
+    QString m_sums[4];
+    bool m_groupsLoaded = false;
+};

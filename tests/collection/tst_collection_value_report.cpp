@@ -1,0 +1,243 @@
+// The collection value report on a fixture with known sums: copies and values by period and currency
+// with the retrospective withdrawals, the table by way of acquisition and by kind of withdrawal, the
+// ranges, and the printout read back from PDF.
+#include "CollectionTestCase.h"
+
+#include "collection/CCollectionValueDlg.h"
+#include "collection/CollectionReportHooks.h"
+#include "collection/CollectionValueReport.h"
+#include "ui/CVEYListCtrl.h"
+
+#include <QPushButton>
+
+class TestCollectionValueReport : public CollectionTestCase {
+    Q_OBJECT
+private:
+    int m_zakup = 0, m_dar = 0, m_lost = 0, m_worn = 0;
+
+    // One book copy of the main book with its own description.
+    void Copy(int number, const QString& entered, const QString& price, int currency, const QString& way,
+              const QString& withdrawal = "NULL")
+    {
+        QVERIFY(m_db->exec(QString("WITH o AS (INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL) VALUES (10, 'Tytuł %1') RETURNING OPIS_ID) "
+                                   "INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, ZKS_DATA_WPS, "
+                                   "ZKS_SPN_ID, ZKS_UB_ID, ZAS_STATUS) SELECT OPIS_ID, %2, %1, %3, %4, '%5', %6, %7, %8 FROM o")
+                               .arg(number)
+                               .arg(MainBook())
+                               .arg(price)
+                               .arg(currency)
+                               .arg(entered, way, withdrawal)
+                               .arg(withdrawal == "NULL" ? 0 : 1)));
+    }
+    QString Withdrawal(int number, int kind, const QString& date)
+    {
+        return m_db->scalar(QString("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '%3') RETURNING UB_ID")
+                                .arg(kind)
+                                .arg(number)
+                                .arg(date));
+    }
+
+    void Prepare() override
+    {
+        m_zakup = m_db->scalar("SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Zakup'").toInt();
+        m_dar = m_db->scalar("SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar'").toInt();
+        m_lost = m_db->scalar("SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST = 'Zagubienie'").toInt();
+        m_worn = m_db->scalar("SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST = 'Zaczytanie'").toInt();
+        const QString zakup = QString::number(m_zakup), dar = QString::number(m_dar);
+        // Before 1995 in old złoty: two in stock (1 234 000 together), one withdrawn (50) without a way.
+        Copy(1, "1990-05-01", "500000", 0, zakup);
+        Copy(2, "1990-05-01", "734000", 0, zakup);
+        Copy(3, "1993-02-02", "50", 0, "NULL", Withdrawal(1, m_worn, "2000-01-10"));
+        // From 1995 in new złoty: three in stock (35,75), one withdrawn (12,00), one without a price.
+        Copy(4, "2001-03-03", "10.00", 1, zakup);
+        Copy(5, "2001-03-03", "20.50", 1, dar);
+        Copy(6, "2001-03-03", "5.25", 1, dar);
+        Copy(7, "2010-01-01", "12.00", 1, dar, Withdrawal(2, m_lost, "2011-05-05"));
+        Copy(8, "2012-01-01", "NULL", 1, "NULL");
+        // Entered in 1996 with an old-currency price: in no period row, but in the table by way.
+        Copy(9, "1996-06-06", "200000", 0, zakup);
+        // A periodical volume is not a book copy.
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, ZKS_DATA_WPS) "
+                                   "SELECT 1, min(OPIS_ID), %1, 100, 99, 1, '2005-01-01' FROM OPIS")
+                               .arg(MainBook())));
+        // Retrospective withdrawals of the main book: 4 copies worth 10,00.
+        QVERIFY(m_db->exec("UPDATE KSIEGA_INW SET KSINW_SUM_RU = 1, KSINW_OST_UB = 4, KSINW_WRT_UB = 10.00"));
+    }
+
+    static QStringList Row(const CollectionReportTable& t, int row)
+    {
+        QStringList cells = t.rows.value(row);
+        for (QString& c : cells)
+            c = c.trimmed();
+        return cells;
+    }
+
+private slots:
+    void amounts_data()
+    {
+        QTest::addColumn<QStringList>("oldParts");
+        QTest::addColumn<QStringList>("newParts");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("old 50") << QStringList{"50,00"} << QStringList{} << "0,01";
+        QTest::newRow("old 1 234 000") << QStringList{"1234000,00"} << QStringList{} << "123,40";
+        QTest::newRow("old exactly 100") << QStringList{"100,00"} << QStringList{} << "0,01";
+        QTest::newRow("old and new") << QStringList{"1234000,00"} << QStringList{"35,75"} << "159,15";
+        QTest::newRow("all missing") << QStringList{"brak"} << QStringList{"brak"} << "brak";
+        QTest::newRow("missing counts 0") << QStringList{"brak"} << QStringList{"5,00"} << "5,00";
+        QTest::newRow("failed cell counts 0") << QStringList{""} << QStringList{"brak"} << "0,00";
+    }
+    void amounts()
+    {
+        QFETCH(QStringList, oldParts);
+        QFETCH(QStringList, newParts);
+        QTEST(CollectionValueReport::SumAmounts(oldParts, newParts).trimmed(), "total");
+    }
+
+    void collectionWhole()
+    {
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        QVERIFY(r.RangeFilter().isEmpty());
+        r.Compute();
+        QCOMPARE(r.m_copies.rows.size(), 4);
+        QCOMPARE(Row(r.m_copies, 0), (QStringList{"Ubytki retrospektywne", "--", "4", "4"}));
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "2", "1", "3"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "3", "1", "4"}));
+        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "5", "6", "11"}));
+
+        QCOMPARE(Row(r.m_values, 0), (QStringList{"Ubytki retrospektywne", "--", "10,00", "10,00"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1234000,00", "50,00", "1234050,00"}));
+        QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "35,75", "12,00", "47,75"}));
+        QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "159,15", "22,01", "181,16"}));
+
+        QCOMPARE(r.m_byWay.columns.first().title, QString("Wpływy"));
+        QCOMPARE(r.m_byWay.rows.size(), 4);
+        QCOMPARE(Row(r.m_byWay, 0), (QStringList{"\"bez sposobu\"", "2", "22,2", "0,01", "0,0"}));
+        QCOMPARE(Row(r.m_byWay, 1), (QStringList{"Zakup", "4", "44,4", "153,40", "80,2"}));
+        QCOMPARE(Row(r.m_byWay, 2), (QStringList{"Dar", "3", "33,3", "37,75", "19,7"}));
+        QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "9", "100", "191,16", "100"}));
+    }
+
+    void collectionRanges()
+    {
+        // Ways 2 and 5 only: no row for copies without a way; rows from SPOS_NAB filtered by the ids.
+        CollectionReportRange ways;
+        ways.waysCondition = QString("(ZKS_SPN_ID = %1 OR ZKS_SPN_ID = 5)").arg(m_dar);
+        CollectionValueReport byWays(Conn(), ways);
+        byWays.Compute();
+        QCOMPARE(byWays.m_byWay.rows.size(), 2);
+        QCOMPARE(Row(byWays.m_byWay, 0), (QStringList{"Dar", "3", "100,0", "37,75", "100,0"}));
+        QCOMPARE(Row(byWays.m_copies, 2), (QStringList{"Od  1.01.1995", "2", "1", "3"}));
+
+        // A book outside the chosen books has the retrospective row "brak"; an empty range gives 0 and
+        // "brak", every way with 0 and "---".
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Druga')"));
+        const int second = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        CollectionReportRange empty;
+        empty.booksCondition = QString("(ZAS_KSINW_ID = %1)").arg(second);
+        CollectionValueReport none(Conn(), empty);
+        QCOMPARE(none.RangeFilter(), QString("((ZAS_KSINW_ID = %1))").arg(second));
+        none.Compute();
+        QCOMPARE(Row(none.m_copies, 0), (QStringList{"Ubytki retrospektywne", "--", "brak", "brak"}));
+        QCOMPARE(Row(none.m_copies, 1), (QStringList{"Do 31.12.1994", "0", "0", "0"}));
+        QCOMPARE(Row(none.m_copies, 3), (QStringList{"Razem", "0", "0", "0"}));
+        QCOMPARE(Row(none.m_values, 1), (QStringList{"Do 31.12.1994", "brak", "brak", "brak"}));
+        QCOMPARE(Row(none.m_values, 3), (QStringList{"Razem (nowe zł)", "brak", "brak", "brak"}));
+        QCOMPARE(Row(none.m_byWay, 1), (QStringList{"Zakup", "0", "---", "0,00", "---"}));
+        QCOMPARE(Row(none.m_byWay, 3), (QStringList{"RAZEM", "0", "---", "0,00", "---"}));
+
+        // Entry dates before 1995 only.
+        CollectionReportRange early;
+        early.datesCondition = "(ZKS_DATA_WPS <= '1994-12-31')";
+        CollectionValueReport old(Conn(), early);
+        old.Compute();
+        QCOMPARE(Row(old.m_values, 3), (QStringList{"Razem (nowe zł)", "123,40", "10,01", "133,41"}));
+    }
+
+    void withdrawalsMode()
+    {
+        CollectionReportRange range;
+        range.withdrawalsMode = 1;
+        CollectionValueReport r(Conn(), range);
+        QCOMPARE(r.RangeFilter(), QString(" (ZKS_UB_ID IS NOT NULL) "));
+        QVERIFY(r.Statement("SELECT 1 FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE ", "X")
+                    .endsWith(" (ZKS_UB_ID IS NOT NULL)  AND X"));
+        r.Compute();
+        QCOMPARE(Row(r.m_copies, 0), (QStringList{"Ubytki retrospektywne", "4"}));
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "1"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "1"}));
+        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "6"}));
+        QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "22,01"}));
+        QCOMPARE(r.m_values.rows[3][1], QString("22,01")); // trimmed in this mode
+        QCOMPARE(r.m_byWay.columns.first().title, QString("Rodzaje"));
+        QCOMPARE(r.m_byWay.rows.size(), 4);
+        QCOMPARE(Row(r.m_byWay, 0), (QStringList{"Zagubienie", "1", "50,0", "12,00", "99,9"}));
+        QCOMPARE(Row(r.m_byWay, 1), (QStringList{"Zaczytanie", "1", "50,0", "0,01", "0,1"}));
+        QCOMPARE(Row(r.m_byWay, 2), (QStringList{"Przekazanie", "0", "0,0", "0,00", "0,0"}));
+        QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "2", "100", "12,01", "100"}));
+
+        // Withdrawal dates and kinds.
+        CollectionReportRange lost;
+        lost.withdrawalsMode = 1;
+        lost.datesCondition = "(UB_DATA >= '2011-01-01')";
+        lost.waysCondition = QString("(UB_rub_id = %1)").arg(m_lost);
+        CollectionValueReport l(Conn(), lost);
+        QCOMPARE(l.RangeFilter(), QString("((UB_DATA >= '2011-01-01') AND (UB_rub_id = %1) AND ZKS_UB_ID IS NOT NULL)").arg(m_lost));
+        l.Compute();
+        QCOMPARE(Row(l.m_copies, 1), (QStringList{"Do 31.12.1994", "0"}));
+        QCOMPARE(Row(l.m_values, 2), (QStringList{"Od  1.01.1995", "12,00"}));
+        QCOMPARE(l.m_byWay.rows.size(), 2);
+        QCOMPARE(Row(l.m_byWay, 0), (QStringList{"Zagubienie", "1", "100,0", "12,00", "100,0"}));
+    }
+
+    void dialogAndPrintout()
+    {
+        CVEYPrinter* registered = nullptr;
+        int registrations = 0;
+        CollectionReportPrinterHook() = [&](CVEYPrinter* p) {
+            registered = p;
+            ++registrations;
+        };
+        {
+            CCollectionValueDlg dlg(nullptr, Conn());
+            dlg.m_range.numbersText = "cała księga";
+            dlg.m_range.booksText = "wszystkie księgi";
+            dlg.m_range.datesText = "cały przedział";
+            dlg.m_range.waysText = "wszystkie sposoby";
+            dlg.resize(700, 600);
+            dlg.show();
+            QCOMPARE(registered, dlg.Printer());
+            QCOMPARE(dlg.CopiesList()->GetItemCount(), 4);
+            QCOMPARE(dlg.ValuesList()->GetItemText(3, 3).trimmed(), QString("181,16"));
+            QCOMPARE(dlg.WaysList()->GetItemText(3, 0), QString("RAZEM"));
+            QCOMPARE(dlg.WaysList()->horizontalHeaderItem(4)->text(), QString("Procent"));
+            QVERIFY(dlg.PrintButton()->isEnabled());
+            dlg.PreparePrintout();
+            const QString pdf = PrintToPdf(*dlg.Printer(), "value.pdf");
+            QVERIFY(!pdf.isEmpty());
+            const QString text = PdfText(pdf);
+            for (const char* part : {"Wartość księgozbioru", "Zakres nr. inw", "- cała księga", "Sposoby nab.", "- wszystkie sposoby",
+                                     "Ilość", "Wpływy", "Ubytki retrospektywne", "Razem (nowe zł)", "159,15", "22,01", "181,16",
+                                     "1234050,00", "Zakup", "153,40", "191,16"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+            QVERIFY(text.contains("Wydruk wykonano programem VeyLumetra w dniu " + QDate::currentDate().toString("yyyy-MM-dd")));
+            QVERIFY(!text.contains(QString::fromUtf8("księgozbioru - ubytki")));
+        }
+        QCOMPARE(registered, nullptr);
+        QCOMPARE(registrations, 2);
+
+        CCollectionValueDlg withdrawn(nullptr, Conn());
+        withdrawn.m_range.withdrawalsMode = 1;
+        withdrawn.m_range.waysText = "wszystkie rodzaje";
+        withdrawn.resize(700, 600);
+        withdrawn.show();
+        QCOMPARE(withdrawn.CopiesList()->columnCount(), 2);
+        withdrawn.PreparePrintout();
+        const QString text = PdfText(PrintToPdf(*withdrawn.Printer(), "withdrawn.pdf"));
+        for (const char* part : {"Wartość księgozbioru - ubytki", "Rodzaje", "Zagubienie", "12,01", "22,01"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        CollectionReportPrinterHook() = nullptr;
+    }
+};
+
+QTEST_MAIN(TestCollectionValueReport)
+#include "tst_collection_value_report.moc"
