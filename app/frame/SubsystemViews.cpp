@@ -7,6 +7,7 @@
 #include "CollectionWiring.h"
 #include "CopiesWiring.h"
 #include "CMainFrame.h"
+#include "CatalogueWorkWiring.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
 #include "circulation/CUDS.h"
@@ -37,6 +38,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallZ3950(DOC_Z3950_RESULTS, setFactory);
     InstallStocktaking(setFactory);
     InstallCopies(setFactory);
+    InstallCatalogueWork(DOC_DESCRIPTION_LISTS, DOC_FREE_SEARCH, DOC_BARCODE_LABELS, setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)
