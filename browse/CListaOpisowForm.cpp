@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +29,13 @@ using namespace DescriptionListQueries;
 namespace {
 
 const char* const kTitle = "Opisy bibliograficzne";
+
+// The description list windows open at the moment.
+QList<QPointer<CListaOpisowForm>>& OpenLists()
+{
+    static QList<QPointer<CListaOpisowForm>> lists;
+    return lists;
+}
 
 struct KindButton {
     int majorType;
@@ -101,10 +109,13 @@ CListaOpisowForm::CListaOpisowForm(QWidget* parent, CSQLConnection* connection)
     m_grid->m_headerClick = true;
     connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int, CVEYGrid*) { HeaderClick(); });
     resize(640, 440);
+    OpenLists().append(this);
 }
 
 CListaOpisowForm::~CListaOpisowForm()
 {
+    OpenLists().removeAll(this);
+    OpenLists().removeAll(nullptr);
     if (m_grid && m_grid->IsOpen())
         m_grid->Close(true);
 }
@@ -450,6 +461,16 @@ void CListaOpisowForm::OnCreateFromBank(int bankOpisId, int typeCode)
 {
     if (CatalogueWork().createFromBank)
         CatalogueWork().createFromBank(this, typeCode, bankOpisId);
+}
+
+bool CListaOpisowForm::CreateFromBankInOpenList(int bankOpisId, int typeCode)
+{
+    for (const QPointer<CListaOpisowForm>& form : OpenLists())
+        if (form) {
+            form->OnCreateFromBank(bankOpisId, typeCode);
+            return true;
+        }
+    return false;
 }
 
 void CListaOpisowForm::OnUpdate(int hint)

@@ -70,6 +70,8 @@ public:
     void OnImport();
     // A bank description becomes a new description of the catalogue (the bank catalogue asks for it).
     void OnCreateFromBank(int bankOpisId, int typeCode);
+    // The bank catalogue's request to the open description list window: false when none is open.
+    static bool CreateFromBankInOpenList(int bankOpisId, int typeCode);
     // The update of the views (hint 1 rebuilds the current level first).
     void OnUpdate(int hint);
     void SetKindWord(int word);

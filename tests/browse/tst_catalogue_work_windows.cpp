@@ -215,6 +215,17 @@ private slots:
         boxes.clear();
         form.Button(1415)->click();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Błędny sposób tworzenia")});
+
+        // The bank catalogue's request reaches the open window, which runs the editor over the bank record.
+        QList<int> fromBank;
+        CatalogueWork().createFromBank = [&](QWidget*, int type, int bankId) { fromBank << type << bankId; };
+        QVERIFY(CListaOpisowForm::CreateFromBankInOpenList(44, 12));
+        QCOMPARE(fromBank, (QList<int>{12, 44}));
+    }
+
+    void createFromBankWithoutList()
+    {
+        QVERIFY(!CListaOpisowForm::CreateFromBankInOpenList(44, 12));
     }
 
     void freeSearchWindow()
