@@ -1,7 +1,8 @@
 // Free-text search over a catalogue of 200,000 generated descriptions with their author, title and
 // series index rows: a search of one term and of three terms as the search window runs it (the result
 // table made and filled, then the first screen of the results read through the grid's query), beside the
-// bare selection the window sends, read whole, in the same run. Median of five runs each.
+// bare selection the window sends, read whole, in the same run; "table" is the making and filling of the
+// result table alone. Median of five runs each.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "browse/FreeTextSearch.h"
 #include "db/AppContext.h"
@@ -84,16 +85,16 @@ int main(int argc, char** argv)
     cases[0].name = "one term (author Nazwisko123)";
     cases[0].doc.terms[0] = QStringLiteral("Nazwisko123");
     cases[0].doc.indexes[0] = 1;
-    cases[1].name = "three terms (author Nazwisko1*, title Tytuł 1, and not series Seria 5)";
+    cases[1].name = "three terms (author Nazwisko1*, title Tytuł 4, and not series Seria 5)";
     cases[1].doc.terms[0] = QStringLiteral("Nazwisko1*");
     cases[1].doc.indexes[0] = 1;
-    cases[1].doc.terms[1] = QStringLiteral("Tytuł 1");
+    cases[1].doc.terms[1] = QStringLiteral("Tytuł 4");
     cases[1].doc.indexes[1] = 2;
     cases[1].doc.terms[2] = QStringLiteral("Seria 5");
     cases[1].doc.indexes[2] = 3;
     cases[1].doc.operators[1] = CSzukSwobDoc::AndNot;
 
-    std::printf("%-72s %10s %12s %12s %7s\n", "search", "found", "window ms", "bare ms", "ratio");
+    std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
     FreeTextResults results(&c);
     for (const Case& k : cases) {
         const QString select = FreeTextSearch::BuildSelect(k.doc);
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
             grid.Close(true);
             return true;
         });
+        const double tableOnly = Median([&] { return results.Run(select); });
         int bareFound = 0;
         const double bare = Median([&] {
             QList<int> ids;
@@ -121,7 +123,8 @@ int main(int argc, char** argv)
             bareFound = int(ids.size());
             return true;
         });
-        std::printf("%-72s %10d %12.1f %12.1f %7.2f\n", k.name, bareFound, window, bare, bare > 0 ? window / bare : 0.0);
+        std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare,
+                    bare > 0 ? window / bare : 0.0);
         if (found != bareFound && found > 0)
             std::printf("  (grid count %d)\n", found);
     }
