@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
@@ -280,6 +282,27 @@ private slots:
         form->OnEscape();
         QCOMPARE(seenTerm, QStringLiteral("Kow*ski"));
         QTRY_VERIFY(alive.isNull());
+        QVERIFY(!FreeTextResults(Main()).Exists());
+    }
+
+    // Closing the window by its close box drops the results as "&Zamknij" does.
+    void freeSearchCloseBox()
+    {
+        QMdiArea area;
+        auto* form = new CSzukSwobForm(nullptr, Main());
+        form->m_runDialog = [](CFreeTextSearchDlg& dlg) {
+            dlg.TermEdit(0)->setText(QStringLiteral("Prus"));
+            dlg.OnSearch();
+            return dlg.result();
+        };
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        sub->show();
+        QTRY_COMPARE(form->Level(), 1);
+        QCOMPARE(form->Grid()->GetRowCount(), 1);
+        QVERIFY(FreeTextResults(Main()).Exists());
+        sub->close();
         QVERIFY(!FreeTextResults(Main()).Exists());
     }
 

@@ -209,6 +209,20 @@ private slots:
         second.Close();
     }
 
+    // Results left by a workstation that ends (or breaks off) go with its session.
+    void resultsGoWithTheSession()
+    {
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        FreeTextResults results(&second);
+        QVERIFY(results.Run(BuildSelect(Doc("Prus", 1))));
+        const QString temporary = QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'opis_temp' AND relpersistence = 't'");
+        QCOMPARE(m_db->scalar(temporary), QStringLiteral("1"));
+        QVERIFY(second.Close());
+        QTRY_COMPARE(m_db->scalar(temporary), QStringLiteral("0"));
+    }
+
     // "Add all" of the results goes through the statement procedures, which read the session's results.
     void statementProceduresReadTheSessionsResults()
     {
