@@ -238,6 +238,7 @@ void CListaOpisowForm::SetUpHeadingGrid()
         m_grid->SetColumn(0, q.columnTitle, 100, 1);
         // Before the text, the mark of a heading with see-also references.
         CVEYGridColumn& c = m_grid->m_columns[0];
+        c.m_iconColumn = true;
         c.m_iconWithText = true;
         c.m_iconSourceColumn = 4;
         c.m_icons = {VeyResources::Icon(207), VeyResources::Icon(208)};

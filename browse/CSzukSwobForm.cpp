@@ -74,8 +74,10 @@ CSzukSwobForm::CSzukSwobForm(QWidget* parent, CSQLConnection* connection)
         m_grid->Open();
         UpdateStatementButtons();
     });
-    connect(&StatementRefresh::Instance(), &StatementRefresh::refreshSearchResults, this,
-            [this](int, int) { UpdateStatementButtons(); });
+    connect(&StatementRefresh::Instance(), &StatementRefresh::refreshSearchResults, this, [this](int, int) {
+        UpdateStatementButtons();
+        UpdateCaption();
+    });
     resize(900, 500);
 }
 
@@ -156,10 +158,17 @@ void CSzukSwobForm::ShowResults()
     m_grid->Open();
     Layout();
     UpdateStatementButtons();
+    UpdateCaption();
+    m_grid->setFocus();
+}
+
+void CSzukSwobForm::UpdateCaption()
+{
+    if (m_doc.level != 1)
+        return;
     setWindowTitle(LibraryStatement().MakeCaption(QStringLiteral("Wyszukiwanie swobodne")));
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->setWindowTitle(windowTitle());
-    m_grid->setFocus();
 }
 
 int CSzukSwobForm::CurrentOpisId() const

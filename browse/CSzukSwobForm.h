@@ -58,6 +58,8 @@ protected:
 private:
     int CurrentOpisId() const;
     void Broadcast(int statementId, int opisId);
+    // "Wyszukiwanie swobodne" with the selected statement's name while the results are shown.
+    void UpdateCaption();
     void CloseWindow();
     void Layout();
 

@@ -268,6 +268,7 @@ private slots:
         QVERIFY(form->AddAllButton()->isEnabled());
         form->OnAddDescription();
         QVERIFY(form->RemoveButton()->isEnabled());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Wyszukiwanie swobodne - wybrane zestawienie [Lektury]"));
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         form->OnAddAll();
