@@ -8,6 +8,7 @@
 #include "CollectionReportsWiring.h"
 #include "CopiesWiring.h"
 #include "CMainFrame.h"
+#include "CatalogueWorkWiring.h"
 #include "app/settings/CParamHost.h"
 #include "backup/CQuickArchiveFilesDlg.h"
 #include "BibExportFtpWiring.h"
@@ -41,6 +42,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallStocktaking(setFactory);
     InstallCopies(setFactory);
     InstallBankWindows(DOC_BANK_CATALOGUE, DOC_BANK_STATEMENTS, setFactory);
+    InstallCatalogueWork(DOC_DESCRIPTION_LISTS, DOC_FREE_SEARCH, DOC_BARCODE_LABELS, setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

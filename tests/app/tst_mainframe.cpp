@@ -449,6 +449,29 @@ private slots:
         finish();
     }
 
+    // The description lists (32788), the free-text search (32820) and the copy barcodes (32818) open their
+    // windows; the barcodes window opens once and titles the main window "Kody kreskowe".
+    void catalogueWorkWindows()
+    {
+        CMainFrame* frame = start(Run{});
+        QVERIFY(frame);
+        for (DocKind k : {DOC_DESCRIPTION_LISTS, DOC_FREE_SEARCH, DOC_BARCODE_LABELS})
+            QVERIFY2(stage()->Template(k)->CanOpen(), qPrintable(stage()->Template(k)->ViewClass()));
+        QVERIFY(bool(FrameServices().openBarcodeLabels));
+        QStringList opened;
+        auto factory = [&](const QString& d) { return StandInView(d, &opened); };
+        for (DocKind k : {DOC_DESCRIPTION_LISTS, DOC_FREE_SEARCH, DOC_BARCODE_LABELS})
+            stage()->Template(k)->SetFactory(factory);
+        QMdiArea* mdi = frame->MdiArea();
+        frame->OnCommand(32818);
+        frame->OnCommand(32818);
+        QCOMPARE(stage()->Template(DOC_BARCODE_LABELS)->OpenDocuments().size(), 1);
+        frame->OnCommand(32788);
+        frame->OnCommand(32820);
+        QCOMPARE(mdi->subWindowList().size(), 3);
+        finish();
+    }
+
     // Opening windows of daily work: open or activate, open once, the copies' move, the withdrawals.
     void openingWindows()
     {
@@ -456,7 +479,7 @@ private slots:
         QVERIFY(frame);
         QMdiArea* mdi = frame->MdiArea();
         // Kinds without a window do nothing visible.
-        for (int c : {32772, 32820, 32788, 32877, 32873})
+        for (int c : {32772, 32877, 32873})
             frame->OnCommand(c);
         QCOMPARE(mdi->subWindowList().size(), 0);
         QCOMPARE(frame->windowTitle(), frame->BaseTitle());

@@ -1,0 +1,133 @@
+// Free-text search over a catalogue of 200,000 generated descriptions with their author, title and
+// series index rows: a search of one term and of three terms as the search window runs it (the result
+// table made and filled, then the first screen of the results read through the grid's query), beside the
+// bare selection the window sends, read whole, in the same run; "table" is the making and filling of the
+// result table alone. Median of five runs each.
+// Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "browse/FreeTextSearch.h"
+#include "db/AppContext.h"
+#include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
+#include "tests/support/TestDb.h"
+#include "ui/CVEYGridQuery.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kDescriptions = 200000;
+constexpr int kRuns = 5;
+
+double Median(const std::function<bool()>& step)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!step())
+            return -1;
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
+        return Vey::IDOK;
+    });
+    TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_freesearch"));
+    if (!db.ok()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+    CSQLConnection& c = db.connection();
+    QElapsedTimer t;
+    t.start();
+    // Four descriptions per author, 200 per series; every tenth is a sound recording.
+    const bool filled = db.exec(QStringLiteral(
+        "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_RWYD, OPIS_DANE) "
+        "SELECT n, CASE WHEN n % 10 = 0 THEN 21 ELSE 11 END, 'Tytuł ' || n || ' opowieść', 'Nazwisko' || (n / 4) || ', Jan', "
+        "(1950 + n % 70)::text, '245  aTytuł ' || n || ' opowieść\r\n520  aOpis numer ' || n || '\r\n' "
+        "FROM generate_series(1, %1) n;"
+        "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+        "SELECT a, a, 'T', 'Nazwisko' || a || ', Jan', '100000001' FROM generate_series(0, %1 / 4) a;"
+        "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) SELECT n / 4, n, n / 4 FROM generate_series(1, %1) n;"
+        "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST, KTYT_TYP_DOK) "
+        "SELECT n, 'Tytuł ' || n || ' opowieść', '100000001' FROM generate_series(1, %1) n;"
+        "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) SELECT n, n FROM generate_series(1, %1) n;"
+        "INSERT INTO SERIA (SER_ID, SER_TEKST, SER_TYP_DOK) SELECT s, 'Seria ' || s, '100000001' FROM generate_series(0, %1 / 200) s;"
+        "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) SELECT n / 200, n FROM generate_series(1, %1) n;"
+        "ANALYZE").arg(kDescriptions));
+    if (!filled) {
+        std::fprintf(stderr, "fixture failed\n");
+        return 1;
+    }
+    std::printf("fixture: %d descriptions with author, title and series index rows, %.1f s\n", kDescriptions,
+                t.elapsed() / 1000.0);
+
+    struct Case {
+        const char* name;
+        CSzukSwobDoc doc;
+    };
+    std::vector<Case> cases(2);
+    cases[0].name = "one term (author Nazwisko123)";
+    cases[0].doc.terms[0] = QStringLiteral("Nazwisko123");
+    cases[0].doc.indexes[0] = 1;
+    cases[1].name = "three terms (author Nazwisko1*, title Tytuł 4, and not series Seria 5)";
+    cases[1].doc.terms[0] = QStringLiteral("Nazwisko1*");
+    cases[1].doc.indexes[0] = 1;
+    cases[1].doc.terms[1] = QStringLiteral("Tytuł 4");
+    cases[1].doc.indexes[1] = 2;
+    cases[1].doc.terms[2] = QStringLiteral("Seria 5");
+    cases[1].doc.indexes[2] = 3;
+    cases[1].doc.operators[1] = CSzukSwobDoc::AndNot;
+
+    std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
+    FreeTextResults results(&c);
+    for (const Case& k : cases) {
+        const QString select = FreeTextSearch::BuildSelect(k.doc);
+        int found = 0;
+        const double window = Median([&] {
+            if (!results.Run(select))
+                return false;
+            CVEYGridQuery grid;
+            grid.SetConnection(&c);
+            grid.m_table = FreeTextResults::QualifiedName() + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+            grid.m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
+            grid.m_sortColumn = 1;
+            grid.SetVisibleRowCount(30);
+            if (!grid.Open())
+                return false;
+            found = grid.m_totalRows;
+            grid.Close(true);
+            return true;
+        });
+        const double tableOnly = Median([&] { return results.Run(select); });
+        int bareFound = 0;
+        const double bare = Median([&] {
+            QList<int> ids;
+            if (!Sql::Ints(&c, select, ids))
+                return false;
+            bareFound = int(ids.size());
+            return true;
+        });
+        std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare,
+                    bare > 0 ? window / bare : 0.0);
+        if (found != bareFound && found > 0)
+            std::printf("  (grid count %d)\n", found);
+    }
+    (void)results.Drop();
+    return 0;
+}

@@ -1,0 +1,371 @@
+#include "CSzukSwobForm.h"
+
+#include "CFreeTextSearchDlg.h"
+#include "CSelectedStatement.h"
+#include "CatalogueWorkServices.h"
+#include "StatementDialogs.h"
+#include "StatementHolders.h"
+#include "StatementRefresh.h"
+
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/VeyMessageBox.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridColumn.h"
+#include "ui/ListIcons.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+constexpr int kTypeColumn = 0;
+constexpr int kIdColumn = 7;
+} // namespace
+
+CSzukSwobForm::CSzukSwobForm(QWidget* parent, CSQLConnection* connection)
+    : QWidget(parent)
+    , m_connection(connection ? connection : &VeyApp().m_mainConnection)
+    , m_results(m_connection)
+{
+    setWindowTitle(QStringLiteral("Wyszukiwanie swobodne"));
+    // A client area of at least 610 by 200 pixels.
+    setMinimumSize(610, 200);
+    m_grid = new CVEYGrid(this, QRect(8, 8, 580, 150), true);
+    m_grid->SetConnection(m_connection);
+    m_grid->installEventFilter(this);
+    const auto button = [this](const QString& text, void (CSzukSwobForm::*slot)()) {
+        auto* b = new QPushButton(text, this);
+        connect(b, &QPushButton::clicked, this, slot);
+        b->hide();
+        return b;
+    };
+    m_add = button(QStringLiteral("&Dodaj opis"), &CSzukSwobForm::OnAddDescription);
+    m_remove = button(QStringLiteral("&Usuń opis"), &CSzukSwobForm::OnRemoveDescription);
+    m_addAll = button(QStringLiteral("D&odaj wszystkie"), &CSzukSwobForm::OnAddAll);
+    m_choose = button(QStringLiteral("&Wybierz zest."), &CSzukSwobForm::OnChooseStatement);
+    m_close = button(QStringLiteral("&Zamknij"), &CSzukSwobForm::OnClose);
+
+    connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OnEnter(); });
+    connect(m_grid, &CVEYGrid::SelChange, this, [this](int, CVEYGrid*) {
+        if (m_doc.level == 1)
+            UpdateStatementButtons();
+    });
+    m_grid->m_headerClick = true;
+    connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int, CVEYGrid*) {
+        if (m_grid->m_selectedHeader < 0 || !m_grid->IsOpen())
+            return;
+        m_grid->m_sortColumn = m_grid->m_selectedHeader == 0 ? 2 : m_grid->m_selectedHeader;
+        m_grid->m_ascending = true;
+        m_grid->Close(false);
+        m_grid->SetSearchText(QString());
+        m_grid->Open();
+        UpdateStatementButtons();
+    });
+    connect(m_grid, &CVEYGrid::HeaderDblClk, this, [this](int, CVEYGrid*) {
+        if (!m_grid->IsOpen())
+            return;
+        m_grid->m_ascending = !m_grid->m_ascending;
+        m_grid->Close(false);
+        m_grid->SetSearchText(QString());
+        m_grid->Open();
+        UpdateStatementButtons();
+    });
+    connect(&StatementRefresh::Instance(), &StatementRefresh::refreshSearchResults, this, [this](int, int) {
+        UpdateStatementButtons();
+        UpdateCaption();
+    });
+    resize(900, 500);
+}
+
+CSzukSwobForm::~CSzukSwobForm()
+{
+    if (m_grid && m_grid->IsOpen())
+        m_grid->Close(true);
+    if (!m_resultTable.isEmpty())
+        (void)m_results.Drop();
+}
+
+void CSzukSwobForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    if (CProgramSettings* s = VeyApp().m_settings)
+        s->SetDlgFont(this);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
+        const QSize area = sub->mdiArea()->viewport()->size();
+        sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
+        sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
+    }
+    if (m_doc.level > 0)
+        --m_doc.level;
+    // The conditions are asked once the window stands.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_closing)
+            RunConditionsDialog();
+    });
+}
+
+bool CSzukSwobForm::RunConditionsDialog()
+{
+    Layout();
+    CFreeTextSearchDlg dlg(m_doc, m_results, this);
+    const int result = m_runDialog ? m_runDialog(dlg) : dlg.exec();
+    if (result != QDialog::Accepted) {
+        OnClose();
+        return false;
+    }
+    ++m_doc.level;
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    m_resultTable = FreeTextResults::TableName();
+    ShowResults();
+    return true;
+}
+
+void CSzukSwobForm::ShowResults()
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    m_grid->SetColumnCount(8, 7);
+    m_grid->m_table = FreeTextResults::QualifiedName()
+                      + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+    m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
+    m_grid->m_filter.clear();
+    m_grid->m_orderBy.clear();
+    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
+    CVEYGridColumn& type = m_grid->m_columns[0];
+    type.m_iconColumn = true;
+    type.m_iconSourceColumn = 8;
+    LoadListIcons(type.m_icons, false);
+    type.m_iconMap.clear();
+    for (int v = 0; v < 8; ++v)
+        type.m_iconMap.insert(v, v);
+    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
+    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
+    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
+    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1);
+    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1);
+    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
+    m_grid->m_sortColumn = 1;
+    m_grid->m_ascending = true;
+    m_grid->SetSearchText(QString());
+    m_grid->Open();
+    Layout();
+    UpdateStatementButtons();
+    UpdateCaption();
+    m_grid->setFocus();
+}
+
+void CSzukSwobForm::UpdateCaption()
+{
+    if (m_doc.level != 1)
+        return;
+    setWindowTitle(LibraryStatement().MakeCaption(QStringLiteral("Wyszukiwanie swobodne")));
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
+}
+
+int CSzukSwobForm::CurrentOpisId() const
+{
+    if (m_doc.level != 1 || !m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
+        return -1;
+    return m_grid->GetCellInt(kIdColumn, m_grid->GetCurRow());
+}
+
+void CSzukSwobForm::OnEnter()
+{
+    if (m_doc.level == 0) {
+        // The results of the existing table.
+        if (m_resultTable.isEmpty())
+            return;
+        ++m_doc.level;
+        ShowResults();
+        return;
+    }
+    const int opisId = CurrentOpisId();
+    if (opisId <= 0)
+        return;
+    if (StatementRefresh::Instance().openDescription)
+        StatementRefresh::Instance().openDescription(opisId, m_grid->GetCellInt(kTypeColumn, m_grid->GetCurRow()));
+}
+
+void CSzukSwobForm::OnEscape()
+{
+    if (m_doc.level <= 0) {
+        OnClose();
+        return;
+    }
+    // The conditions again, pre-filled with the previous ones.
+    m_doc.level = 0;
+    Layout();
+    RunConditionsDialog();
+}
+
+void CSzukSwobForm::UpdateStatementButtons()
+{
+    CSelectedStatement& holder = LibraryStatement();
+    const bool results = m_doc.level == 1 && m_grid->IsOpen();
+    const int opisId = CurrentOpisId();
+    if (!results || holder.GetSelectedId() <= 0) {
+        m_add->setEnabled(false);
+        m_remove->setEnabled(false);
+        m_addAll->setEnabled(false);
+        return;
+    }
+    const int contains = opisId > 0 ? holder.ContainsDescription(opisId) : 0;
+    m_remove->setEnabled(opisId > 0 && contains != 0);
+    m_add->setEnabled(opisId > 0 && contains == 0);
+    m_addAll->setEnabled(holder.CountNotIn(m_resultTable, m_countCondition, -1) > 0);
+}
+
+void CSzukSwobForm::Broadcast(int statementId, int opisId)
+{
+    StatementRefresh& r = StatementRefresh::Instance();
+    emit r.refreshStatements(statementId, opisId);
+    emit r.refreshDescriptionCard(statementId, opisId);
+    emit r.refreshSearchResults(statementId, opisId);
+    emit r.refreshCatalogue(statementId, opisId);
+}
+
+void CSzukSwobForm::OnAddDescription()
+{
+    const int opisId = CurrentOpisId();
+    if (opisId <= 0)
+        return;
+    CSelectedStatement& holder = LibraryStatement();
+    if (holder.GetRecordId() < 1) {
+        CStatementChoiceDlg choice(this);
+        if (choice.DoModal() != QDialog::Accepted)
+            return;
+        if (choice.m_choice == 1) {
+            CStatementEditDlg edit(this);
+            if (edit.Run() != QDialog::Accepted)
+                return;
+        } else {
+            OnChooseStatement();
+            return;
+        }
+    }
+    if (holder.ContainsDescription(opisId) == 0)
+        holder.AddDescription(opisId);
+    Broadcast(holder.GetRecordId(), opisId);
+}
+
+void CSzukSwobForm::OnRemoveDescription()
+{
+    const int opisId = CurrentOpisId();
+    if (opisId <= 0)
+        return;
+    CSelectedStatement& holder = LibraryStatement();
+    holder.RemoveDescription(opisId);
+    Broadcast(holder.GetRecordId(), opisId);
+}
+
+void CSzukSwobForm::OnAddAll()
+{
+    CSelectedStatement& holder = LibraryStatement();
+    if (holder.GetSelectedId() <= 0 || m_resultTable.isEmpty())
+        return;
+    const int count = holder.CountNotIn(m_resultTable, m_countCondition, -1);
+    if (count <= 0)
+        return;
+    const QString question = QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego zestawienia?")
+                                 .arg(count)
+                                 .arg(holder.GetSelectedName());
+    if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
+        return;
+    const int rc = holder.AddAll(m_resultTable, m_countCondition, -1, nullptr);
+    if (rc == 0 || rc == 1)
+        VeyMessageBox(QStringLiteral("Opisy zostały dodane do zestawienia."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    Broadcast(holder.GetSelectedId(), 0);
+}
+
+void CSzukSwobForm::OnChooseStatement()
+{
+    if (CatalogueWork().openStatementsWindow) {
+        CatalogueWork().openStatementsWindow();
+        return;
+    }
+    CStatementListDlg dlg(this, &LibraryStatement());
+    if (dlg.exec() == QDialog::Accepted)
+        Broadcast(LibraryStatement().GetSelectedId(), 0);
+}
+
+void CSzukSwobForm::OnClose()
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    if (!m_resultTable.isEmpty()) {
+        (void)m_results.Drop();
+        m_resultTable.clear();
+    }
+    CloseWindow();
+}
+
+void CSzukSwobForm::CloseWindow()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        QTimer::singleShot(0, sub, &QWidget::close);
+    else
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void CSzukSwobForm::closeEvent(QCloseEvent* event)
+{
+    // The close box drops the result table as "&Zamknij" does.
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    if (!m_resultTable.isEmpty()) {
+        (void)m_results.Drop();
+        m_resultTable.clear();
+    }
+    m_closing = true;
+    QWidget::closeEvent(event);
+}
+
+bool CSzukSwobForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnEnter();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            OnEscape();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CSzukSwobForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void CSzukSwobForm::Layout()
+{
+    const bool results = m_doc.level == 1;
+    QPushButton* row[] = {m_close, m_remove, m_add, m_addAll, m_choose};
+    const int margin = 8, bh = 26;
+    int x = width() - margin;
+    for (QPushButton* b : row) {
+        b->setVisible(results);
+        const int bw = qMax(90, b->sizeHint().width());
+        x -= bw;
+        b->setGeometry(x, height() - margin - bh, bw, bh);
+        x -= margin;
+    }
+    m_grid->MoveWindow(margin, margin, qMax(100, width() - 2 * margin), qMax(60, height() - 3 * margin - bh));
+}

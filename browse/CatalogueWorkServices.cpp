@@ -1,0 +1,7 @@
+#include "CatalogueWorkServices.h"
+
+CatalogueWorkServices& CatalogueWork()
+{
+    static CatalogueWorkServices services;
+    return services;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Free-text search ("Wyszukiwanie swobodne"): up to three terms, each searched in one index (authors,
+// titles, series, subject headings, classification numbers) or in the whole record text, joined by
+// "I", "Lub" or "I nie", restricted to one major document type and a range of publication years.
+//
+// The conditions live in CSzukSwobDoc; BuildSelect turns them into one selection of description ids
+// that runs entirely in the database. The ids land in the session's own temporary table (FreeTextResults),
+// so two workstations searching at the same moment never see or drop each other's results.
+
+#include <QString>
+
+class CSQLConnection;
+
+// The conditions of one search and the window's level (0 while the conditions are asked, 1 while the
+// results are shown).
+class CSzukSwobDoc {
+public:
+    enum Operator { And = 0, Or = 1, AndNot = 2 };
+
+    int level = 0;
+    QString terms[3];
+    int operators[2] = {And, And};
+    int indexes[3] = {1, 2, 0};
+    int docType = 0; // major type searched, 0 = all
+    QString yearFrom;
+    QString yearTo;
+};
+
+namespace FreeTextSearch {
+
+// The index items of the dialog's lists, in their order, and the view each searches.
+constexpr int kIndexCount = 6;
+QString IndexText(int item);
+// "o_c" (whole record), "o_a", "o_t", "o_s", "o_p", "o_u"; an item outside the list is "o_a".
+QString IndexView(int item);
+
+// The document-type list: item 0 "*Wszystkie" and the major types 1, 2, 3, 4, 5, 8, 6, 7 in this order.
+constexpr int kTypeCount = 9;
+QString TypeText(int item);
+int MajorTypeOfItem(int item);
+int ItemOfMajorType(int majorType);
+
+// " and", " or" or " and not" (anything else reads " and").
+QString OperatorWord(int op);
+
+// The term as a LIKE body: apostrophes doubled, the term's own "%", "_" and backslash escaped, then "*"
+// as any run of characters and "?" as exactly one character.
+QString LikeBody(const QString& term);
+// The operator followed by the EXISTS condition of the term in the view; empty when the term is empty
+// or the view is not one of the six.
+QString BuildTermClause(const QString& op, const QString& term, const QString& view);
+// The selection of the matching description ids.
+QString BuildSelect(const CSzukSwobDoc& doc);
+
+} // namespace FreeTextSearch
+
+// The result table of the searches of one connection: a temporary table of the session named
+// "opis_temp". Inside the session the name stands for this table (temporary tables come first in the
+// name lookup), so the statement procedures that take their rows from "opis_temp" read the results of
+// this search and nobody else's; the table disappears with the session.
+class FreeTextResults {
+public:
+    // The name the grid and the statement procedures use.
+    static QString TableName();
+    // The name that can only mean the session's temporary table.
+    static QString QualifiedName();
+
+    explicit FreeTextResults(CSQLConnection* connection = nullptr) : m_connection(connection) {}
+    void SetConnection(CSQLConnection* connection) { m_connection = connection; }
+
+    // Drops the previous results, creates the table and fills it with the selection. False, with the
+    // server's text in error, when any step failed: nothing is left behind then.
+    bool Run(const QString& select, QString* error = nullptr);
+    // Drops the results (when there are any).
+    bool Drop();
+    // True while this connection has a result table.
+    bool Exists() const;
+    // The number of descriptions found; -1 when it cannot be read.
+    int Count() const;
+
+private:
+    CSQLConnection* m_connection;
+};

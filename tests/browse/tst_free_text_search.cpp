@@ -1,0 +1,261 @@
+// Free-text search: the selection built from the conditions (as text), the search run over a small
+// catalogue, two connections searching at the same moment, the statement procedures reading a session's
+// own results, and a failing search reported as a failure.
+#include "BrowseTestCase.h"
+#include "FreeSearchFixture.h"
+
+#include "browse/CSelectedStatement.h"
+#include "browse/FreeTextSearch.h"
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <thread>
+
+using namespace FreeTextSearch;
+
+Q_DECLARE_METATYPE(CSzukSwobDoc)
+
+namespace {
+
+CSzukSwobDoc Doc(const QString& t1, int i1, const QString& t2 = QString(), int i2 = 2, const QString& t3 = QString(),
+                 int i3 = 0, int op1 = 0, int op2 = 0, int type = 0, const QString& from = QString(),
+                 const QString& to = QString())
+{
+    CSzukSwobDoc d;
+    d.terms[0] = t1;
+    d.terms[1] = t2;
+    d.terms[2] = t3;
+    d.indexes[0] = i1;
+    d.indexes[1] = i2;
+    d.indexes[2] = i3;
+    d.operators[0] = op1;
+    d.operators[1] = op2;
+    d.docType = type;
+    d.yearFrom = from;
+    d.yearTo = to;
+    return d;
+}
+
+QSet<int> Found(CSQLConnection* c)
+{
+    QList<int> ids;
+    if (!Sql::Ints(c, QStringLiteral("SELECT opis_id FROM pg_temp.opis_temp"), ids))
+        return {-1};
+    return QSet<int>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+class TestFreeTextSearch : public BrowseTestCase {
+    Q_OBJECT
+
+    bool NeedsBank() const override { return false; }
+    void Prepare() override { QVERIFY(FreeSearchFixture::Load(*m_db)); }
+
+private slots:
+    void termClause_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("clause");
+        QTest::newRow("author with star") << " and" << "Kow*ski" << "o_a"
+            << " and exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Kow%ski%')";
+        QTest::newRow("question mark, or") << " or" << "Kowal?ki" << "o_t"
+            << " or exists (select a.id from o_t a,o_tr b where b.id2=o.id and b.id=a.id and a.txt like 'Kowal_ki%')";
+        QTest::newRow("own wildcards and apostrophe") << " and not" << "50%_O'B\\" << "o_s"
+            << " and not exists (select a.id from o_s a,o_sr b where b.id2=o.id and b.id=a.id and a.txt like '50\\%\\_O''B\\\\%')";
+        QTest::newRow("whole record") << " and" << "prawda" << "o_c"
+            << " and exists (select a.opis_id from opis a where a.opis_id=o.id and a.opis_dane like '%prawda%')";
+        QTest::newRow("empty term") << " and" << "" << "o_a" << "";
+        QTest::newRow("view of four characters") << " and" << "x" << "o_ab" << "";
+        QTest::newRow("unknown view") << " and" << "x" << "o_x" << "";
+    }
+    void termClause()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, term);
+        QFETCH(QString, view);
+        QFETCH(QString, clause);
+        QCOMPARE(BuildTermClause(op, term, view), clause);
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<CSzukSwobDoc>("doc");
+        QTest::addColumn<QString>("select");
+        QTest::newRow("nothing") << Doc("", 1, "", 2) << "select ID from o_opis o where (o.typ >0)";
+        QTest::newRow("type and years with an apostrophe")
+            << Doc("", 1, "", 2, "", 0, 0, 0, 8, "19'90", "2000")
+            << "select ID from o_opis o where (o.typ::text like '8_') and rok>='19''90' and rok<='2000'";
+        QTest::newRow("empty first term moves the others up")
+            << Doc("", 1, "Lalka", 2, "Prus", 1, 0, 1)
+            << "select ID from o_opis o where (o.typ >0"
+               " and exists (select a.id from o_t a,o_tr b where b.id2=o.id and b.id=a.id and a.txt like 'Lalka%')"
+               " or exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Prus%'))";
+        QTest::newRow("index outside the list reads authors")
+            << Doc("Prus", 17)
+            << "select ID from o_opis o where (o.typ >0"
+               " and exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Prus%'))";
+    }
+    void selection()
+    {
+        QFETCH(CSzukSwobDoc, doc);
+        QFETCH(QString, select);
+        QCOMPARE(BuildSelect(doc), select);
+    }
+
+    void typeItems()
+    {
+        QCOMPARE(MajorTypeOfItem(6), 8);
+        QCOMPARE(MajorTypeOfItem(7), 6);
+        QCOMPARE(MajorTypeOfItem(8), 7);
+        for (int item = 0; item < kTypeCount; ++item)
+            QCOMPARE(ItemOfMajorType(MajorTypeOfItem(item)), item);
+        QCOMPARE(TypeText(6), QStringLiteral("Dokument kartograficzny"));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<CSzukSwobDoc>("doc");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("all") << Doc("", 1, "", 2) << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("all books") << Doc("", 1, "", 2, "", 0, 0, 0, 1) << QList<int>{1, 2, 4, 6};
+        QTest::newRow("years") << Doc("", 1, "", 2, "", 0, 0, 0, 0, "1890", "2001") << QList<int>{2, 3, 6};
+        QTest::newRow("Kow*ski") << Doc("Kow*ski", 1) << QList<int>{4, 5};
+        QTest::newRow("Kowal?ki") << Doc("Kowal?ki", 1) << QList<int>{4};
+        QTest::newRow("percent matches itself") << Doc("100%", 1) << QList<int>{5};
+        QTest::newRow("underscore matches itself") << Doc("10_0", 1) << QList<int>{};
+        QTest::newRow("apostrophe") << Doc("O'Brien", 1) << QList<int>{6};
+        QTest::newRow("heading group") << Doc("Mickiewicz, A.", 1) << QList<int>{1};
+        QTest::newRow("title prefix, case ignored") << Doc("ko", 2) << QList<int>{3, 4, 5};
+        QTest::newRow("title prefix of books") << Doc("Ko", 2, "", 2, "", 0, 0, 0, 1) << QList<int>{4};
+        QTest::newRow("second term alone with its index") << Doc("", 1, "Lalka", 2) << QList<int>{2};
+        QTest::newRow("series") << Doc("biblioteka", 3) << QList<int>{1, 2};
+        QTest::newRow("rejected subject form") << Doc("Poemat", 4) << QList<int>{1};
+        QTest::newRow("classification") << Doc("821", 5) << QList<int>{1, 2};
+        QTest::newRow("whole record anywhere") << Doc("prawda", 0) << QList<int>{1};
+        QTest::newRow("whole record, own wildcards") << Doc("50%_r", 0) << QList<int>{5};
+        QTest::newRow("or: type binds to the first term") << Doc("Lalka", 2, "Anonim", 1, "", 0, 1, 0, 1) << QList<int>{2, 3};
+        QTest::newRow("and not") << Doc("Biblioteka", 3, "Prus", 1, "", 0, 2) << QList<int>{1};
+        QTest::newRow("three terms") << Doc("Biblioteka", 3, "821", 5, "Lalka", 2) << QList<int>{2};
+    }
+    void search()
+    {
+        QFETCH(CSzukSwobDoc, doc);
+        QFETCH(QList<int>, ids);
+        FreeTextResults results(Main());
+        QString error;
+        QVERIFY2(results.Run(BuildSelect(doc), &error), qPrintable(error));
+        QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
+        QCOMPARE(results.Count(), int(ids.size()));
+    }
+
+    // A second search replaces the first one's table; Drop removes it and leaves the database's own
+    // work table of the same name alone.
+    void replaceAndDrop()
+    {
+        QVERIFY(m_db->exec("INSERT INTO OPIS_TEMP (OPIS_ID) VALUES (77)"));
+        FreeTextResults results(Main());
+        QVERIFY(!results.Exists());
+        QVERIFY(results.Drop());
+        QVERIFY(results.Run(BuildSelect(Doc("Prus", 1))));
+        QVERIFY(results.Run(BuildSelect(Doc("Kow*", 1))));
+        QCOMPARE(Found(Main()), (QSet<int>{4, 5}));
+        QVERIFY(results.Exists());
+        QVERIFY(results.Drop());
+        QVERIFY(!results.Exists());
+        QVERIFY(results.Drop());
+        QCOMPARE(m_db->scalar("SELECT string_agg(opis_id::text, ',') FROM public.opis_temp"), QStringLiteral("77"));
+    }
+
+    // Two workstations search at the same moment, again and again: each sees only its own results, and
+    // one dropping its results leaves the other's in place.
+    void twoConnectionsAtOnce()
+    {
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        const QString selectA = BuildSelect(Doc("Kow*ski", 1));
+        const QString selectB = BuildSelect(Doc("", 1, "", 2, "", 0, 0, 0, 1));
+        std::atomic<int> failures{0};
+        for (int round = 0; round < 15; ++round) {
+            std::thread a([&] {
+                FreeTextResults r(Main());
+                if (!r.Run(selectA) || Found(Main()) != QSet<int>{4, 5})
+                    ++failures;
+            });
+            std::thread b([&] {
+                FreeTextResults r(&second);
+                if (!r.Run(selectB) || Found(&second) != QSet<int>{1, 2, 4, 6})
+                    ++failures;
+            });
+            a.join();
+            b.join();
+        }
+        QCOMPARE(failures.load(), 0);
+        FreeTextResults a(Main()), b(&second);
+        QVERIFY(a.Drop());
+        QVERIFY(!a.Exists());
+        QVERIFY(b.Exists());
+        QCOMPARE(Found(&second), (QSet<int>{1, 2, 4, 6}));
+        // Nothing of either search is visible as a table of the database.
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'opis\\_temp\\_%' OR "
+                              "(tablename = 'opis_temp' AND schemaname NOT LIKE 'pg\\_temp%' AND schemaname <> 'public')"),
+                 QStringLiteral("0"));
+        second.Close();
+    }
+
+    // Results left by a workstation that ends (or breaks off) go with its session.
+    void resultsGoWithTheSession()
+    {
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        FreeTextResults results(&second);
+        QVERIFY(results.Run(BuildSelect(Doc("Prus", 1))));
+        const QString temporary = QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'opis_temp' AND relpersistence = 't'");
+        QCOMPARE(m_db->scalar(temporary), QStringLiteral("1"));
+        QVERIFY(second.Close());
+        QTRY_COMPARE(m_db->scalar(temporary), QStringLiteral("0"));
+    }
+
+    // "Add all" of the results goes through the statement procedures, which read the session's results.
+    void statementProceduresReadTheSessionsResults()
+    {
+        QVERIFY(m_db->exec("INSERT INTO OPIS_TEMP (OPIS_ID) VALUES (3)"));
+        const int zst = m_db->scalar("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Wyniki') RETURNING ZST_ID").toInt();
+        CSelectedStatement holder;
+        holder.SetConnection(Main());
+        holder.SetSelected(zst, QStringLiteral("Wyniki"));
+        FreeTextResults results(Main());
+        QVERIFY(results.Run(BuildSelect(Doc("Kow*ski", 1))));
+        QCOMPARE(holder.CountNotIn(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1), 2);
+        QStringList messages;
+        QCOMPARE(holder.AddAll(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1, &messages), 0);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT string_agg(wst_opis_id::text, ',' ORDER BY wst_opis_id) FROM wyst_zst "
+                                             "WHERE wst_zst_id = %1").arg(zst)),
+                 QStringLiteral("4,5"));
+        QCOMPARE(holder.CountNotIn(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1), 0);
+    }
+
+    // A search that cannot run is a failure with the server's text, never an empty result.
+    void failureIsReported()
+    {
+        QVERIFY(m_db->exec("DROP VIEW o_ar"));
+        FreeTextResults results(Main());
+        QString error;
+        QVERIFY(!results.Run(BuildSelect(Doc("Prus", 1)), &error));
+        QVERIFY2(error.contains(QStringLiteral("o_ar")), qPrintable(error));
+        QVERIFY(!results.Exists());
+        // The other indexes still work.
+        QVERIFY(results.Run(BuildSelect(Doc("Lalka", 2))));
+        QCOMPARE(Found(Main()), QSet<int>{2});
+    }
+};
+
+QTEST_MAIN(TestFreeTextSearch)
+#include "tst_free_text_search.moc"
