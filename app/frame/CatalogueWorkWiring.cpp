@@ -122,4 +122,12 @@ void InstallCatalogueWork(int descriptionListsKind, int freeSearchKind, int barc
         if (CVEY2000App* app = CVEY2000App::Instance())
             app->m_descriptionOpener.Open(opisId, opisTyp, 0);
     };
+
+    // A description picked in the bank catalogue opened for a new description goes to the open list.
+    static bool bankRequestsConnected = false;
+    if (!bankRequestsConnected) {
+        bankRequestsConnected = true;
+        QObject::connect(&StatementRefresh::Instance(), &StatementRefresh::createFromBank,
+                         [](int bankOpisId, int opisTyp) { CListaOpisowForm::CreateFromBankInOpenList(bankOpisId, opisTyp); });
+    }
 }
