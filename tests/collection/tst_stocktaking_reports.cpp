@@ -549,6 +549,26 @@ private slots:
         QVERIFY(!open.m_delete->isEnabled());
     }
 
+    void reportListReportsADeletionThatFailedInside()
+    {
+        // The deletion fails on the entries: the procedure rolls back and answers status 0 with res 9.
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+                           "CREATE TRIGGER refuse_entry_delete BEFORE DELETE ON HOLDINGCHECKENTRY "
+                           "FOR EACH ROW EXECUTE FUNCTION refuse_delete()"));
+        TestMessageBoxes boxes;
+        CStocktakingReportListDlg dlg(nullptr, Conn());
+        dlg.show();
+        QVERIFY(dlg.m_delete->isEnabled());
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnDelete();
+        QVERIFY(!boxes.anyContains(QStringLiteral("Skontrum zostało usunięte.")));
+        QVERIFY(boxes.anyContains(QStringLiteral("Nie udało się usunąć skontrum.")));
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QString("1"));
+        QCOMPARE(Q(QString("SELECT count(*) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1").arg(m_id)).toInt() > 0, true);
+        QCOMPARE(dlg.m_grid->GetRowCount(), 1);
+    }
+
     void reportListOldStorageAndEmpty()
     {
         QVERIFY(m_db->exec("DELETE FROM HOLDINGCHECKENTRY; DELETE FROM HOLDINGCHECKINVBOOK; DELETE FROM HOLDINGCHECKWAYACQ; "
