@@ -13,7 +13,9 @@
 #include "collection/StocktakingStore.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYPrintPrev.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLocale>
 #include <QPushButton>
@@ -470,6 +472,38 @@ private slots:
         QCOMPARE(previewed, 2);
         QCOMPARE(printer.m_Header.m_Text, QStringLiteral("Protokół z kontroli księgozbioru (inwentaryzacji)"));
         QVERIFY(!PrintReport(printer, Conn(), m_id, 7, nullptr));
+        ReportHooks() = Hooks();
+    }
+
+    void previewPrintsToPdf()
+    {
+        Hooks& h = ReportHooks();
+        h.options = [](StocktakingPrintOptions&, bool, QWidget*) { return true; };
+        h.pageSetup = [](CVEYPrinter&, QWidget*) { return true; };
+        QWidget owner;
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        QVERIFY(PrintReport(printer, Conn(), m_id, ReportProtocol, &owner));
+        QPointer<CVEYPrintPrev> preview = printer.GetPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("VEY Lumetra - Raport ze skontrum - VEY Lumetra"));
+        QTRY_COMPARE(preview->GetPageCount(), 1);
+        // Printing from the preview: the protocol on paper (a PDF file here).
+        const QString pdf = m_home.filePath("z-podgladu.pdf");
+        CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        QAction* print = nullptr;
+        for (QAction* a : preview->findChildren<QAction*>())
+            if (a->text() == "&Drukuj...")
+                print = a;
+        QVERIFY(print);
+        print->trigger();
+        QTRY_VERIFY(!preview);
+        CVEYPrinter::SetPrintDialogHook(nullptr);
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("Protokół z kontroli księgozbioru (skontrum)")));
         ReportHooks() = Hooks();
     }
 
