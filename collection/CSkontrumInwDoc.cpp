@@ -1,5 +1,6 @@
 #include "CSkontrumInwDoc.h"
 
+#include "CStocktakingReportListDlg.h"
 #include "StocktakingStore.h"
 
 #include "db/Logger.h"
@@ -28,10 +29,12 @@ bool CSkontrumInwDoc::OnOpenDocument(const QString& path)
     if (mode == 1)
         FindActiveStocktaking();
     if (mode == 2) {
-        int last = 0;
-        if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT COALESCE(max(id), 0) FROM HOLDINGCHECK"), last) || last <= 0)
+        // The reports: the stocktaking chosen in the report list; Cancel opens no window.
+        int id = 0;
+        bool legacy = false;
+        if (!CStocktakingReportListDlg::Choose(nullptr, id, legacy) || id <= 0)
             return false;
-        SetHoldingCheck(last, false);
+        SetHoldingCheck(id, legacy);
     }
     return true;
 }

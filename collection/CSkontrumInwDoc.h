@@ -12,8 +12,8 @@ public:
 
     // A new document: marking mode, the open stocktaking.
     void OnNewDocument();
-    // "0", "1" or "2": the mode. Mode 1 finds the open stocktaking; mode 2 shows the last one (highest id)
-    // unless SetHoldingCheck names another. False for a mode outside 0..2 (after the error box).
+    // "0", "1" or "2": the mode. Mode 1 finds the open stocktaking; mode 2 shows the stocktaking chosen in
+    // the report list (false when it is cancelled). False for a mode outside 0..2 (after the error box).
     bool OnOpenDocument(const QString& path);
 
     int FindActiveStocktaking();

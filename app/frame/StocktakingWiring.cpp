@@ -5,7 +5,9 @@
 #include "MainFrameServices.h"
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingStartDlg.h"
+#include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
+#include "app/startup/CVEY2000App.h"
 #include "db/AppContext.h"
 
 #include <QApplication>
@@ -27,6 +29,14 @@ void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFac
             return false;
         CStocktakingStartDlg dlg(QApplication::activeWindow());
         return dlg.exec() == QDialog::Accepted;
+    };
+    // The stocktaking lists show the status window while they are laid out.
+    StocktakingReport::ReportHooks().status = [](const QString& text, bool show) {
+        if (CVEY2000App* app = CVEY2000App::Instance()) {
+            if (show)
+                app->SetStatus(text);
+            app->ShowStatus(show);
+        }
     };
     services.reopenLastStocktaking = [] {
         QStringList messages;

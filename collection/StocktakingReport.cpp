@@ -1,0 +1,239 @@
+#include "StocktakingReport.h"
+
+#include "CStocktakingPrintOptionsDlg.h"
+
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QWidget>
+
+#include <QLocale>
+#include <QPageLayout>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace StocktakingReport {
+
+int StatusSums::Count() const
+{
+    int n = 0;
+    for (int s = 1; s <= 5; ++s)
+        n += count[s];
+    return n;
+}
+
+QString Word(bool inwentaryzacja)
+{
+    return inwentaryzacja ? QStringLiteral("inwentaryzacji") : QStringLiteral("skontrum");
+}
+
+QString Participle(bool inwentaryzacja)
+{
+    return inwentaryzacja ? QStringLiteral("przeprowadzonej") : QStringLiteral("przeprowadzonego");
+}
+
+QString ListTitle(int kind, bool inwentaryzacja)
+{
+    switch (kind) {
+    case ReportShortages: return QStringLiteral("Lista braków");
+    case ReportInventoried: return QStringLiteral("Lista pozycji zainwentaryzowanych");
+    case ReportNotSubject:
+        return inwentaryzacja ? QStringLiteral("Lista pozycji niepodlegających inwentaryzacji")
+                              : QStringLiteral("Lista pozycji niepodlegających skontrum");
+    case ReportInventoryList: return QStringLiteral("Spis inwentarzowy");
+    default: return QString();
+    }
+}
+
+QString ListLetter(int kind)
+{
+    switch (kind) {
+    case ReportShortages: return QStringLiteral("B");
+    case ReportInventoried: return QStringLiteral("Z");
+    case ReportNotSubject: return QStringLiteral("N");
+    default: return QString();
+    }
+}
+
+QString StatusMark(int status)
+{
+    switch (status) {
+    case 2: return QStringLiteral("!");
+    case 3: return QStringLiteral("v");
+    case 4: return QStringLiteral("U");
+    case 5: return QStringLiteral("W");
+    default: return QStringLiteral("?");
+    }
+}
+
+int CountedStatus(int status)
+{
+    return status >= 1 && status <= 4 ? status : 5;
+}
+
+QString TitleCell(const QString& title)
+{
+    if (title.size() == 50)
+        return title + QStringLiteral("(\u2026)");
+    return title;
+}
+
+QString PriceText(const QString& stored)
+{
+    QString text = stored.trimmed();
+    const QString point = QLocale().decimalPoint();
+    if (point == QLatin1String(","))
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    else if (point == QLatin1String("."))
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+QString PrintedPrice(const QString& text)
+{
+    return text.size() > 9 ? text.left(text.size() - 3) : text;
+}
+
+int WrappedLines(int height, int lineHeight)
+{
+    if (lineHeight <= 0)
+        return 1;
+    return int(std::floor(double(height) / lineHeight + 0.5));
+}
+
+double Total(double pln, double plz)
+{
+    return pln + (plz > 0 ? PriceStep(plz) : 0.0);
+}
+
+QString WithoutEmptyMark(const QString& name)
+{
+    QString text = name;
+    text.remove(QStringLiteral("()"));
+    return text.trimmed();
+}
+
+QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* order)
+{
+    QList<QStringList> rows;
+    if (order)
+        order->clear();
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW "
+                                  "WHERE KSINW_ID IN (SELECT inventorybookid FROM HOLDINGCHECKINVBOOK WHERE holdingcheckid = %1) "
+                                  "ORDER BY KSINW_NUM, KSINW_ID")
+                       .arg(holdingCheckId),
+                   rows))
+        return QString();
+    QStringList names;
+    for (const QStringList& r : rows) {
+        names << WithoutEmptyMark(r.value(1));
+        if (order)
+            order->append(r.value(0).toInt());
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString WaysText(CSQLConnection* connection, int holdingCheckId)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT SPN_TEKST FROM SPOS_NAB WHERE SPN_ID IN (SELECT wayacquisitionid FROM HOLDINGCHECKWAYACQ "
+                                  "WHERE holdingcheckid = %1) ORDER BY SPN_NUM, SPN_ID")
+                       .arg(holdingCheckId),
+                   rows))
+        return QString();
+    int all = -1;
+    if (Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all) && all == rows.size())
+        return QStringLiteral("wszystkie sposoby");
+    QStringList names;
+    for (const QStringList& r : rows)
+        names << r.value(0);
+    return names.join(QStringLiteral(", "));
+}
+
+// ---- printing ----------------------------------------------------------------------------------------
+
+Hooks& ReportHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The options dialog and the page set-up: false when the user cancelled either.
+bool AskOptionsAndPage(CVEYPrinter& printer, StocktakingPrintOptions& options, bool protocolMode, QWidget* parent)
+{
+    Hooks& hooks = ReportHooks();
+    options = StocktakingPrintOptions();
+    if (hooks.options) {
+        if (!hooks.options(options, protocolMode, parent))
+            return false;
+    } else if (!CStocktakingPrintOptionsDlg::Ask(options, protocolMode, parent)) {
+        return false;
+    }
+    printer.m_Margins = CVEYPrintRect(150, 100, 100, 100);
+    if (hooks.pageSetup)
+        return hooks.pageSetup(printer, parent);
+    CVEYPrinter::ApplicationPrinter().setPageOrientation(QPageLayout::Portrait);
+    return printer.PageSetup(false, false, parent);
+}
+
+void ShowPreview(CVEYPrinter& printer, QWidget* parent)
+{
+    Hooks& hooks = ReportHooks();
+    if (hooks.preview)
+        hooks.preview(printer, parent);
+    else
+        printer.PrintPreview(parent);
+}
+
+void Status(const QString& text, bool show)
+{
+    if (ReportHooks().status)
+        ReportHooks().status(text, show);
+}
+
+} // namespace
+
+bool PrintReport(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId, int kind, QWidget* parent)
+{
+    if (kind == ReportProtocol)
+        return PrintProtocol(printer, connection, holdingCheckId, parent);
+    if (ListTitle(kind, false).isEmpty())
+        return false;
+    StocktakingPrintOptions options;
+    if (!AskOptionsAndPage(printer, options, false, parent))
+        return false;
+    const QString text = QStringLiteral("Generowanie raportu...");
+    Status(text, true);
+    BuildList(printer, connection, holdingCheckId, kind, options);
+    Status(text, false);
+    ShowPreview(printer, parent);
+    return true;
+}
+
+bool PrintProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId, QWidget* parent)
+{
+    StocktakingPrintOptions options;
+    if (!AskOptionsAndPage(printer, options, true, parent))
+        return false;
+    BuildProtocol(printer, connection, holdingCheckId, options);
+    ShowPreview(printer, parent);
+    return true;
+}
+
+bool PrintLegacyReport(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId, QWidget* parent)
+{
+    StocktakingPrintOptions options;
+    if (!AskOptionsAndPage(printer, options, false, parent))
+        return false;
+    BuildLegacy(printer, connection, skontrumId, bookId, options);
+    ShowPreview(printer, parent);
+    return true;
+}
+
+} // namespace StocktakingReport

@@ -1,0 +1,97 @@
+#include "StocktakingReportLayout.h"
+
+#include "StocktakingStore.h"
+
+#include "ui/CVEYPrinter.h"
+
+#include <QWidget>
+
+#include <QColor>
+
+namespace {
+
+struct Style {
+    int points;
+    int weight;
+    bool italic;
+    const char* face;
+};
+
+// In the order of StocktakingReportLayout::Font. "Verdena" is passed as written: the system puts its
+// default face in its place.
+const Style kStyles[StocktakingReportLayout::FontCount] = {
+    {6, 400, false, "Courier New"}, {10, 700, false, "Courier New"}, {12, 400, false, "Courier New"},
+    {9, 400, false, "Verdena"},     {9, 700, false, "Verdena"},      {9, 700, true, "Verdena"},
+    {10, 400, false, "Verdena"},    {10, 700, false, "Verdena"},     {11, 400, false, "Verdena"},
+    {11, 700, false, "Verdena"},    {12, 400, false, "Verdena"},     {12, 700, false, "Verdena"},
+};
+
+} // namespace
+
+StocktakingReportLayout::StocktakingReportLayout(CVEYPrinter& printer) : m_printer(printer) {}
+
+void StocktakingReportLayout::Begin(const QString& title)
+{
+    m_printer.Reset();
+    // Every cell gets its borders explicitly.
+    m_printer.SetDefaultBorders(0);
+    m_printer.m_Title = title;
+    for (int i = 0; i < FontCount; ++i)
+        m_fonts[i] = m_printer.AddFont(kStyles[i].points, kStyles[i].weight, kStyles[i].italic, false, false,
+                                       QString::fromLatin1(kStyles[i].face));
+    m_greyA = m_printer.AddBrush(QColor(224, 224, 224));
+    m_greyB = m_printer.AddBrush(QColor(238, 238, 238));
+}
+
+void StocktakingReportLayout::PageHeader(const QString& text, int font, int format, int height)
+{
+    m_printer.m_bHeader = true;
+    m_printer.m_bHeaderFirstPage = true;
+    m_printer.m_Header.m_Text = text;
+    m_printer.m_Header.m_Font = m_fonts[font];
+    m_printer.m_Header.m_Format = format;
+    m_printer.m_Header.m_Height = height;
+    m_printer.m_Header.m_Borders = Bottom;
+}
+
+void StocktakingReportLayout::PageFooter()
+{
+    m_printer.m_bFooter = true;
+    m_printer.m_Footer.m_Text = Stocktaking::MakePrintedOnText();
+    m_printer.m_Footer.m_Font = m_fonts[Courier6];
+    m_printer.m_Footer.m_Format = LeftWrappedBottom;
+    m_printer.m_Footer.m_Height = 65;
+    m_printer.m_Footer.m_Borders = None;
+    m_printer.m_PageLabel = QStringLiteral("Strona");
+    m_printer.m_PageNumberMode = 8;
+    m_printer.m_bPageNumberFirstPage = true;
+}
+
+int StocktakingReportLayout::PrintableWidth() const
+{
+    const int width = m_printer.GetPrintRect().Width();
+    return width > 0 ? width : 1850; // A4 portrait less the report margins when no printer is known
+}
+
+int StocktakingReportLayout::Need(const QString& text, int font, int format, int width) const
+{
+    CVEYPrintRect rect(0, 0, width > 0 ? width : PrintableWidth(), 10);
+    return m_printer.CalcTextRect(rect, text, m_fonts[font], format).Height();
+}
+
+void StocktakingReportLayout::Cell(const QString& text, int percent, int height, int font, int format, int borders,
+                                   int shade)
+{
+    if (CVEYPrintItem* item = m_printer.AddText(text, -percent, height, CVEYPrintItem::Flow, m_fonts[font], format, shade))
+        item->SetBorders(borders);
+}
+
+void StocktakingReportLayout::LineEnd()
+{
+    m_printer.NewLine();
+}
+
+void StocktakingReportLayout::Down(int tenths)
+{
+    m_printer.NewLine(tenths);
+}

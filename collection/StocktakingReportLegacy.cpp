@@ -1,0 +1,210 @@
+// The report of an old-storage stocktaking: the copies not found (the rows left in SKONTRUM), of one
+// inventory book or of all, each a relative or an absolute shortage, with a summary of counts and values.
+
+#include "StocktakingReport.h"
+#include "StocktakingReportLayout.h"
+
+#include "db/Convert.h"
+#include "db/SqlStatement.h"
+#include "ui/CVEYPrinter.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace StocktakingReport {
+
+namespace {
+
+using L = StocktakingReportLayout;
+
+// The copy's kind of price read as a whole number: 0 (also a missing value) is the old currency.
+const char* const kOldPrice = "CASE WHEN COALESCE(zks_r_ceny, 0) = 0 THEN 1 ELSE 0 END";
+
+QString Fixed(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+} // namespace
+
+bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId,
+                 const StocktakingPrintOptions& options, LegacyResult* result)
+{
+    L lay(printer);
+    lay.Begin(QStringLiteral("Raport ze skontrum - VEY Lumetra"));
+    LegacyResult r;
+
+    QString startDate, stopDate, startNote, stopNote;
+    QList<QStringList> rows;
+    if (Sql::Rows(connection,
+                  QStringLiteral("SELECT ski_data_start, ski_data_stop, ski_ksinw_lista, ski_uwagi_start, ski_uwagi_stop "
+                                 "FROM skontrum_info WHERE ski_id = %1")
+                      .arg(skontrumId),
+                  rows) &&
+        !rows.isEmpty()) {
+        startDate = rows.first().value(0);
+        stopDate = rows.first().value(1);
+        startNote = rows.first().value(3);
+        stopNote = rows.first().value(4);
+    }
+    QString bookName;
+    if (bookId >= 1 &&
+        !Sql::Scalar(connection,
+                     QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW WHERE KSINW_ID = %1")
+                         .arg(bookId),
+                     bookName))
+        bookName.clear();
+
+    const QString header = QStringLiteral("Raport ze skontrum rozpoczętego dnia %1 %2")
+                               .arg(startDate, stopDate.isEmpty() ? QStringLiteral("(skontrum otwarte).")
+                                                                  : QStringLiteral(" i zakończonego dnia %1. ").arg(stopDate));
+    lay.PageHeader(header, L::Courier10Bold, L::LeftWrappedTop, lay.Need(header, L::Courier10Bold, L::LeftWrappedTop) + 10);
+    lay.PageFooter();
+
+    const QString line1 = QStringLiteral("Księga inwentarzowa zawarta w raporcie: %1").arg(bookName);
+    const int line1Height = lay.Need(line1, L::Verdena12, L::LeftWrappedTop);
+    lay.Cell(line1, 100, line1Height + 50, L::Verdena12, L::LeftOneLineWrap, L::None);
+    lay.LineEnd();
+    if (options.notes && !startNote.isEmpty()) {
+        lay.Down(50);
+        lay.Cell(QStringLiteral("Uwagi przed rozpoczęciem skontrum"), 101, line1Height, L::Verdena9Bold, L::LeftOneLineWrap, L::Boxed,
+                 lay.GreyA());
+        lay.LineEnd();
+        lay.Cell(startNote, 101, lay.Need(startNote, L::Verdena9, L::LeftWrappedTop, 1750) + 20, L::Verdena9, L::LeftWrappedTop);
+        lay.LineEnd();
+        lay.Down(50);
+    }
+
+    static const int widths[6] = {7, 10, 28, 41, 10, 5};
+    const int headerHeight =
+        2 * lay.Need(QStringLiteral("LpNr inw.Hasło - TwórcaTytułCena / wartość"), L::Verdena9Bold, L::ProbeCentredWrapped) + 10;
+    const int numbersHeight = lay.Need(QStringLiteral("12345"), L::Verdena9Bold, L::CentredOneLine) + 5;
+    const QString titles[6] = {QStringLiteral("Lp"),    QStringLiteral("Nr inw."),        QStringLiteral("Hasło - Twórca"),
+                               QStringLiteral("Tytuł"), QStringLiteral("Cena / wartość"), QStringLiteral("Wal.")};
+    for (int c = 0; c < 6; ++c)
+        lay.Cell(titles[c], widths[c], headerHeight, L::Verdena9Bold, c == 4 ? L::CentredWrapped : L::CentredOneLine, L::Boxed,
+                 lay.GreyA());
+    lay.LineEnd();
+    for (int c = 0; c < 6; ++c)
+        lay.Cell(QString::number(c + 1), widths[c], numbersHeight, L::Verdena9Bold, c == 4 ? L::CentredWrapped : L::CentredOneLine,
+                 L::Boxed, lay.GreyB());
+    lay.LineEnd();
+    int lastRowHeight = numbersHeight;
+
+    const QString scope = QStringLiteral("FROM skontrum JOIN zasob ON sk_zas_id = zas_id JOIN opis ON zas_opis_id = opis_id "
+                                         "JOIN ksiega_inw ON zas_ksinw_id = ksinw_id AND skontrum.sk_ski_id = %1 %2")
+                              .arg(skontrumId)
+                              .arg(bookId >= 1 ? QStringLiteral("AND zasob.zas_ksinw_id = %1").arg(bookId) : QString());
+    // The counts and sums as the server adds them up: by kind of shortage and currency.
+    rows.clear();
+    if (Sql::Rows(connection,
+                  QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0) %2 "
+                                 "GROUP BY 1, 2")
+                      .arg(QString::fromLatin1(kOldPrice), scope),
+                  rows)) {
+        for (const QStringList& g : rows) {
+            const bool relative = g.value(0).toInt() == 1;
+            const bool old = g.value(1).toInt() == 1;
+            const double sum = StrToFloat(g.value(3));
+            (relative ? r.relative : r.absolute) += g.value(2).toInt();
+            if (relative)
+                (old ? r.relativePlz : r.relativePln) += sum;
+            else
+                (old ? r.absolutePlz : r.absolutePln) += sum;
+        }
+    }
+
+    rows.clear();
+    const bool entriesRead =
+        Sql::Rows(connection,
+                  QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, %1, sk_ub %2 ORDER BY zas_nri ASC, "
+                                 "ksinw_num, sk_id")
+                      .arg(QString::fromLatin1(kOldPrice), scope),
+                  rows);
+    if (!entriesRead)
+        rows.clear();
+    const int lineHeight = lay.Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), L::Verdena9, L::LeftWrappedTop);
+    const int oneLine = lineHeight + 18;
+    auto measure = [&](const QString& text, int width, bool& wrapped) {
+        const int need = lay.Need(text, L::Verdena9, L::LeftWrappedTop, width);
+        wrapped = need > oneLine;
+        return wrapped ? WrappedLines(need, lineHeight) * lineHeight + 18 : oneLine;
+    };
+    int n = 0;
+    for (const QStringList& e : rows) {
+        const bool relative = e.value(6).toInt() == 1;
+        const bool old = e.value(5).toInt() == 1;
+        const QString title = TitleCell(e.value(3));
+        bool authorWrapped = false, titleWrapped = false;
+        const int height = std::max(measure(e.value(2), 500, authorWrapped), measure(title, 730, titleWrapped));
+        const int numberFont = relative ? L::Verdena9 : L::Verdena9BoldItalic;
+        const int priceFont = !relative ? L::Verdena9BoldItalic : old ? L::Verdena9 : L::Verdena9Bold;
+        lay.Cell(QStringLiteral("%1.").arg(++n), widths[0], height, L::Verdena9, L::RightOneLine);
+        lay.Cell(e.value(0) + e.value(1).trimmed(), widths[1], height, numberFont, L::RightOneLine);
+        lay.Cell(e.value(2), widths[2], height, L::Verdena9, authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
+        lay.Cell(title, widths[3], height, L::Verdena9, titleWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
+        lay.Cell(PrintedPrice(PriceText(e.value(4))), widths[4], height, priceFont, L::RightOneLine);
+        lay.Cell(old ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[5], height, L::Verdena9, L::CentredOneLine);
+        lay.LineEnd();
+        lastRowHeight = height;
+    }
+    r.rowsListed = n;
+    if (n == 0) {
+        for (int c = 0; c < 6; ++c)
+            lay.Cell(QString(), widths[c], 60, L::Courier12, L::LeftOneLine);
+        lay.LineEnd();
+        lastRowHeight = 60;
+    }
+
+    if (options.notes && !stopNote.isEmpty()) {
+        lay.Down(50);
+        lay.Cell(QStringLiteral("Uwagi po zakończeniu skontrum"), 101, lastRowHeight, L::Verdena9Bold, L::LeftOneLineWrap, L::Boxed,
+                 lay.GreyA());
+        lay.LineEnd();
+        lay.Cell(stopNote, 101, lay.Need(stopNote, L::Verdena9, L::LeftWrappedTop, 1750) + 20, L::Verdena9, L::LeftWrappedTop);
+        lay.LineEnd();
+        lay.Down(50);
+    }
+
+    if (options.summary) {
+        if (n == 0) {
+            lay.Down(160);
+            const QString text =
+                QStringLiteral("Wszystkie pozycje z księgi %1 zostały zainwentaryzowane. Nie stwierdzono braków.").arg(bookName);
+            lay.Cell(text, 100, lay.Need(text, L::Courier12, L::LeftWrappedCentred, 500), L::Courier12, L::LeftWrappedCentred,
+                     L::None);
+            lay.LineEnd();
+        } else {
+            lay.Down(50);
+            lay.Cell(QStringLiteral("Podsumowanie"), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
+            lay.Cell(QStringLiteral("Liczba"), 9, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
+            lay.Cell(QStringLiteral("Wartość w PLN"), 18, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
+            lay.Cell(QStringLiteral("Wartość w PLZ"), 20, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
+            lay.Cell(QStringLiteral("Razem wartość w PLN"), 28, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
+            lay.LineEnd();
+            const struct {
+                const char* label;
+                int count;
+                double pln, plz;
+                bool razem;
+            } lines[] = {{"Braki względne", r.relative, r.relativePln, r.relativePlz, false},
+                         {"Braki bezwzględne", r.absolute, r.absolutePln, r.absolutePlz, false},
+                         {"Razem", r.relative + r.absolute, r.relativePln + r.absolutePln, r.relativePlz + r.absolutePlz, true}};
+            for (const auto& line : lines) {
+                const int font = line.razem ? L::Verdena10Bold : L::Verdena10;
+                lay.Cell(QString::fromUtf8(line.label), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
+                lay.Cell(QString::number(line.count), 9, 60, font, L::CentredOneLine);
+                lay.Cell(Fixed(line.pln), 18, 60, font, L::RightOneLine);
+                lay.Cell(Fixed(line.plz), 20, 60, font, L::RightOneLine);
+                lay.Cell(Fixed(Total(line.pln, line.plz)), 28, 60, font, L::RightOneLine);
+                lay.LineEnd();
+            }
+        }
+    }
+    if (result)
+        *result = r;
+    return true;
+}
+
+} // namespace StocktakingReport
