@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
+#include "CardPrintWiring.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
 #include "CopiesWiring.h"
@@ -73,4 +74,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     InstallEditorServices();
     InstallImportServices();
     InstallRepositoryServices(frame);
+    InstallCardPrinting();
 }
