@@ -183,7 +183,9 @@ CCardPrintDlg::CCardPrintDlg(QWidget* parent)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-    resize(640, 460);
+    m_inventoryGroup->setMinimumWidth(QFontMetrics(m_inventoryGroup->font())
+                                          .horizontalAdvance(QStringLiteral("Drukuj sygnatury i numery inwentarzowe")) + 80);
+    resize(780, 460);
 
     if (VeyApp().m_settings)
         VeyApp().m_settings->SetDlgFont(this);
