@@ -303,7 +303,12 @@ void CRepositoryReaderDlg::OnUpdateLibrary()
     }
     m_changed = true;
     UpdateSchoolNames();
-    // Then the library's reader takes the saved data through his link, as a synchronisation would.
+    // Then the library's reader takes the saved data through his link, as a synchronisation would; a
+    // reader no longer assigned to this institution is no longer the library's reader.
+    if (!m_reader.IsAssignedTo(m_school)) {
+        accept();
+        return;
+    }
     CRepositorySync sync(m_repo, m_main, m_school, QString());
     if (!sync.PullReader(m_libraryId, m_reader.GetId()) || !sync.m_errors.isEmpty())
         VeyMessageBox(sync.m_errors.isEmpty() ? QStringLiteral("Nie zaktualizowano czytelnika w bibliotece.")

@@ -11,6 +11,7 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -213,6 +214,23 @@ private slots:
         QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || COALESCE(DATAAM, '-') FROM uCzytl WHERE ID = %1").arg(libId)),
                  QStringLiteral("1a-"));
         QCOMPARE(schools, QStringList{"SP"});
+    }
+
+    // Taken off this institution on the same save: the repository reader is saved without the link and
+    // the library's reader is left alone.
+    void updateOfAReaderTakenOffThisInstitution()
+    {
+        TestMessageBoxes boxes;
+        auto d = dialog(repoId);
+        d->m_klasa->setText("6a");
+        d->m_assigned->setChecked(false);
+        boxes.queueAnswer(Vey::IDYES);
+        d->OnUpdateLibrary();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA FROM uCzytl WHERE ID = %1").arg(repoId)), QStringLiteral("6a"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uSzkCzytl"), QStringLiteral("0"));
+        QCOMPARE(lib->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1").arg(libId)), QStringLiteral("5a"));
     }
 
     void updateAnsweredNoOrUnchanged()
