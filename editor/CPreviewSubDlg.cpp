@@ -64,5 +64,5 @@ void CPreviewSubDlg::RefreshFields()
 void CPreviewSubDlg::OnPrint()
 {
     if (PrintCards() && m_opis)
-        PrintCards()(nullptr, m_opis);
+        PrintCards()(window(), m_opis);
 }

@@ -142,6 +142,18 @@ int CRepositoryReader::LoadLocalReader(const QString& key, bool byCode)
     return 1;
 }
 
+int CRepositoryReader::LocalIdAt(int institution)
+{
+    if (m_loaded.ID == 0 || institution <= 0)
+        return 0;
+    int id = 0;
+    if (!Sql::ScalarInt(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
+                                    .arg(institution).arg(m_loaded.ID),
+                        id))
+        return 0;
+    return qMax(0, id);
+}
+
 QString CRepositoryReader::GetHaslo() const
 {
     if (m_loaded.HASLO.size() == 32 && !m_loaded.HASLO.startsWith(QStringLiteral("vey")))

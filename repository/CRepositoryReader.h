@@ -46,6 +46,9 @@ public:
     int UpdateRepositoryRow();
     int GetStatus() const { return m_status; }
 
+    // The id of the loaded reader in the library database of the institution, as his link there names
+    // it (uSzkCzytl.ID_CZ_LOKAL); 0 when he has no link there or the library has not taken him in.
+    int LocalIdAt(int institution);
     bool IsAssignedTo(int institution) const { return m_loaded.institutions.contains(institution); }
     void SetAssignment(int institution, bool remove);
 

@@ -1,5 +1,8 @@
 #include "CRepositoryReaderDlg.h"
 
+#include "CArrears.h"
+#include "CArrearsEditDlg.h"
+#include "CRepositorySync.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -12,13 +15,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 CRepositoryReaderDlg::CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repository, CSQLConnection* main, int school)
-    : QDialog(parent), m_repo(repository), m_reader(repository, main, school), m_school(school)
+    : QDialog(parent), m_repo(repository), m_main(main), m_reader(repository, main, school), m_school(school)
 {
     m_today = [] { return DateFromToday(0); };
     m_tabs = new QTabWidget(this);
@@ -65,10 +69,23 @@ CRepositoryReaderDlg::CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repo
 
     auto* arrears = new QWidget;
     auto* al = new QVBoxLayout(arrears);
-    m_arrears = new QListWidget(arrears);
+    m_arrears = new QTreeWidget(arrears);
+    m_arrears->setRootIsDecorated(false);
+    m_arrears->setColumnCount(2);
+    m_arrears->setHeaderLabels({QStringLiteral("Szkoła"), QStringLiteral("Ilość")});
+    m_arrears->header()->setStretchLastSection(false);
+    m_arrears->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_arrears->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_newArrears = new QPushButton(QStringLiteral("&Nowy"), arrears);
+    m_editArrears = new QPushButton(QStringLiteral("&Edytuj"), arrears);
     m_deleteArrears = new QPushButton(QStringLiteral("&Usuń"), arrears);
+    auto* arrearsButtons = new QHBoxLayout;
+    arrearsButtons->addStretch();
+    arrearsButtons->addWidget(m_newArrears);
+    arrearsButtons->addWidget(m_editArrears);
+    arrearsButtons->addWidget(m_deleteArrears);
     al->addWidget(m_arrears);
-    al->addWidget(m_deleteArrears, 0, Qt::AlignRight);
+    al->addLayout(arrearsButtons);
     m_tabs->addTab(arrears, QStringLiteral("Zaległości"));
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -87,9 +104,12 @@ CRepositoryReaderDlg::CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repo
     connect(m_ok, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnOK);
     connect(m_cancel, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnCancel);
     connect(m_teacher, &QCheckBox::clicked, this, &CRepositoryReaderDlg::OnTeacherClicked);
+    connect(m_update, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnUpdateLibrary);
+    connect(m_newArrears, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnNewArrears);
+    connect(m_editArrears, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnEditArrears);
+    connect(m_arrears, &QTreeWidget::itemDoubleClicked, this, &CRepositoryReaderDlg::OnEditArrears);
     connect(m_deleteArrears, &QPushButton::clicked, this, &CRepositoryReaderDlg::OnDeleteArrears);
-    // Updating the library's reader from here is not offered: the library's data travel by synchronisation.
-    m_update->setVisible(false);
+    m_exec = [](QDialog& d) { return d.exec(); };
 }
 
 int CRepositoryReaderDlg::exec()
@@ -128,6 +148,10 @@ void CRepositoryReaderDlg::InitDialog()
     m_klasaLabel->setVisible(!m_teacher->isChecked());
     m_assigned->setEnabled(true);
     m_assigned->setChecked(loaded && m_reader.IsAssignedTo(m_school));
+    // The library's own reader is the one his link to this institution names.
+    m_libraryId = loaded ? m_reader.LocalIdAt(m_school) : 0;
+    m_update->setEnabled(loaded);
+    m_newArrears->setEnabled(loaded);
     m_pesel->setText(m_reader.GetPesel());
     FillArrears();
     (loaded ? static_cast<QWidget*>(m_ok) : static_cast<QWidget*>(m_nazw))->setFocus();
@@ -224,26 +248,72 @@ void CRepositoryReaderDlg::OnOK()
                       QStringLiteral("Dane zostały zmodyfikowane.")) == Vey::IDNO)
         return;
     if (!m_reader.Save()) {
-        switch (m_reader.GetStatus()) {
-        case CRepositoryReader::SamePerson: SelectData(m_nazw); break;
-        case CRepositoryReader::CodeTaken: SelectData(m_kod); break;
-        case CRepositoryReader::PeselTaken: SelectData(m_pesel); break;
-        default: VeyMessageBox(QStringLiteral("ERR_UNKNOWN")); break;
-        }
+        FocusBySaveStatus();
         return;
     }
-    if (m_schools) {
-        const QString szk = m_reader.Loaded().SZK;
-        bool found = false;
-        for (QString& s : *m_schools)
-            if (s.compare(szk, Qt::CaseInsensitive) == 0) {
-                s = szk;
-                found = true;
-                break;
-            }
-        if (!found)
-            m_schools->append(szk);
+    UpdateSchoolNames();
+    accept();
+}
+
+void CRepositoryReaderDlg::FocusBySaveStatus()
+{
+    switch (m_reader.GetStatus()) {
+    case CRepositoryReader::SamePerson: SelectData(m_nazw); break;
+    case CRepositoryReader::CodeTaken: SelectData(m_kod); break;
+    case CRepositoryReader::PeselTaken: SelectData(m_pesel); break;
+    default: VeyMessageBox(QStringLiteral("ERR_UNKNOWN")); break;
     }
+}
+
+void CRepositoryReaderDlg::UpdateSchoolNames()
+{
+    if (!m_schools)
+        return;
+    const QString szk = m_reader.Loaded().SZK;
+    for (QString& s : *m_schools)
+        if (s.compare(szk, Qt::CaseInsensitive) == 0) {
+            s = szk;
+            return;
+        }
+    m_schools->append(szk);
+}
+
+void CRepositoryReaderDlg::OnUpdateLibrary()
+{
+    const CRepositoryReaderRecord& r = m_reader.Loaded();
+    const QString text = r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(", ") + r.KLASA + QLatin1Char(' ') + r.SZK;
+    if (m_libraryId == 0 || !m_reader.LoadLocalReaderById(m_libraryId)) {
+        VeyMessageBox(text + QStringLiteral("\r\nnie występuje na liście czytelników"));
+        return;
+    }
+    if (VeyMessageBox(QStringLiteral("Czy chcesz aktualizować dane: \r\n") + text + QLatin1Char('?'), Vey::MB_YESNO,
+                      QStringLiteral("Aktualizacja danych")) != Vey::IDYES)
+        return;
+    m_ok->setFocus();
+    if (!Validate())
+        return;
+    CollectFields();
+    if (!m_reader.HasChanges())
+        return;
+    // The repository row is written by the save, after its checks of the same person, the code and the
+    // PESEL, so that a refused save leaves the row as it was.
+    if (!m_reader.Save()) {
+        FocusBySaveStatus();
+        return;
+    }
+    m_changed = true;
+    UpdateSchoolNames();
+    // Then the library's reader takes the saved data through his link, as a synchronisation would; a
+    // reader no longer assigned to this institution is no longer the library's reader.
+    if (!m_reader.IsAssignedTo(m_school)) {
+        accept();
+        return;
+    }
+    CRepositorySync sync(m_repo, m_main, m_school, QString());
+    if (!sync.PullReader(m_libraryId, m_reader.GetId()) || !sync.m_errors.isEmpty())
+        VeyMessageBox(sync.m_errors.isEmpty() ? QStringLiteral("Nie zaktualizowano czytelnika w bibliotece.")
+                                              : sync.m_errors.join(QLatin1Char('\n')),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
     accept();
 }
 
@@ -261,25 +331,50 @@ void CRepositoryReaderDlg::OnCancel()
 void CRepositoryReaderDlg::FillArrears()
 {
     m_arrears->clear();
-    QList<QStringList> rows;
-    if (m_reader.GetId() == 0 ||
-        !Sql::Rows(m_repo, QStringLiteral("SELECT z.ID_ZAL, s.nazwa, z.ILOSC FROM uZaleglosci z JOIN uSzkola s ON z.IDSZKOL = "
-                                          "s.id WHERE z.ID_CZ = %1 ORDER BY z.ID_ZAL").arg(m_reader.GetId()),
-                   rows))
+    QList<ArrearsRow> rows;
+    if (m_reader.GetId() == 0 || !CArrears(m_repo).List(m_reader.GetId(), rows))
         return;
-    for (const QStringList& r : rows) {
-        auto* item = new QListWidgetItem(r[1] + QStringLiteral("\t") + r[2], m_arrears);
-        item->setData(Qt::UserRole, r[0].toInt());
+    for (const ArrearsRow& r : std::as_const(rows)) {
+        auto* item = new QTreeWidgetItem(m_arrears, {r.schoolName, QString::number(r.count)});
+        item->setData(0, Qt::UserRole, r.id);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
+}
+
+int CRepositoryReaderDlg::SelectedArrears()
+{
+    const QList<QTreeWidgetItem*> selected = m_arrears->selectedItems();
+    if (selected.isEmpty()) {
+        VeyMessageBox(QStringLiteral("Nie wybrano zaległości"));
+        return 0;
+    }
+    return selected.first()->data(0, Qt::UserRole).toInt();
+}
+
+void CRepositoryReaderDlg::OnNewArrears()
+{
+    if (m_reader.GetId() == 0)
+        return;
+    CArrearsEditDlg dlg(this, m_repo, m_reader.GetId());
+    if (m_exec(dlg) == QDialog::Accepted)
+        FillArrears();
+}
+
+void CRepositoryReaderDlg::OnEditArrears()
+{
+    const int id = SelectedArrears();
+    if (id <= 0)
+        return;
+    CArrearsEditDlg dlg(this, m_repo, m_reader.GetId(), id);
+    if (m_exec(dlg) == QDialog::Accepted)
+        FillArrears();
 }
 
 void CRepositoryReaderDlg::OnDeleteArrears()
 {
-    QListWidgetItem* item = m_arrears->currentItem();
-    if (!item || !item->isSelected()) {
-        VeyMessageBox(QStringLiteral("Nie wybrano zaległości"));
+    const int id = SelectedArrears();
+    if (id <= 0)
         return;
-    }
-    (void)Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE ID_ZAL = %1").arg(item->data(Qt::UserRole).toInt()));
+    (void)CArrears(m_repo).Delete(id);
     FillArrears();
 }

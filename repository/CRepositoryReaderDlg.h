@@ -13,7 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QTabWidget;
 
@@ -22,8 +22,10 @@ class CRepositoryReaderDlg : public QDialog {
 public:
     CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repository, CSQLConnection* main, int school);
 
-    // Set by the opener before each run: the repository reader (0 for a new one) and the library reader.
+    // Set by the opener before each run: the repository reader (0 for a new one).
     int m_repositoryId = 0;
+    // The same reader in this library's database, found through his link to this institution when he is
+    // loaded (0: none); "&Aktualizuj" works on it.
     int m_libraryId = 0;
     // After OK: whether the reader was changed.
     bool m_changed = false;
@@ -31,6 +33,8 @@ public:
     int m_userId = 0;
     QStringList* m_schools = nullptr;
     std::function<QString()> m_today;
+    // Runs a modal dialog of the form (the arrears form; tests replace it).
+    std::function<int(QDialog&)> m_exec;
 
     void SetSchool(int school) { m_school = school; m_reader.SetSchool(school); }
     int exec() override;
@@ -44,7 +48,10 @@ public:
     void OnOK();
     void OnCancel();
     void OnTeacherClicked(bool checked);
+    void OnUpdateLibrary();
     void FillArrears();
+    void OnNewArrears();
+    void OnEditArrears();
     void OnDeleteArrears();
 
     CVEYEdit *m_nazw = nullptr, *m_imie = nullptr, *m_klasa = nullptr, *m_pesel = nullptr, *m_adres = nullptr,
@@ -53,16 +60,24 @@ public:
     QCheckBox *m_teacher = nullptr, *m_assigned = nullptr;
     QLabel* m_klasaLabel = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QListWidget* m_arrears = nullptr;
-    QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_update = nullptr, *m_deleteArrears = nullptr;
+    QTreeWidget* m_arrears = nullptr;   // 1946: "Szkoła", "Ilość"; the row's ID_ZAL as item data
+    QPushButton *m_ok = nullptr, *m_cancel = nullptr, *m_update = nullptr;
+    QPushButton *m_newArrears = nullptr, *m_editArrears = nullptr, *m_deleteArrears = nullptr; // 1947, 1948, 1949
 
 protected:
     void reject() override { OnCancel(); }
 
 private:
     void SelectData(QWidget* focus);
+    // Moves the focus by the reader's save status after a refused save.
+    void FocusBySaveStatus();
+    // The school names of the lending desk take the saved reader's school.
+    void UpdateSchoolNames();
+    // The selected arrears row (0: none, after "Nie wybrano zaległości").
+    int SelectedArrears();
 
     CSQLConnection* m_repo;
+    CSQLConnection* m_main;
     CRepositoryReader m_reader;
     int m_school;
 };

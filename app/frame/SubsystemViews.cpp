@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "authority/AuthorityWindows.h"
 #include "CDocTemplate.h"
+#include "CardPrintWiring.h"
 #include "CirculationWiring.h"
 #include "CollectionWiring.h"
 #include "CollectionReportsWiring.h"
@@ -81,4 +82,5 @@ void InstallSubsystemServices(CMainFrame& frame)
     InstallBibExportFtpServices();
     InstallRepositoryServices(frame);
     InstallCollectionReports(frame);
+    InstallCardPrinting();
 }

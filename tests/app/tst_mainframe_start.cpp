@@ -11,6 +11,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "db/VeySecret.h"
+#include "editor/CPreviewSubDlg.h"
 
 #include <QMdiArea>
 #include <QSettings>
@@ -89,6 +90,8 @@ private slots:
         frame->UpdateCommandStates();
         QVERIFY(frame->Action(32810)->isEnabled());
         QCOMPARE(boxes.count(), 0);
+        // The description editor's card page prints through the card-print dialog.
+        QVERIFY(bool(CPreviewSubDlg::PrintCards()));
 
         QTest::qWait(50);
         const QString shot = QDir::current().filePath("tst_app_mainframe_start-main-window.png");

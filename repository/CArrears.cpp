@@ -1,0 +1,81 @@
+#include "CArrears.h"
+
+#include "db/SqlStatement.h"
+
+bool CArrears::List(int readerId, QList<ArrearsRow>& rows)
+{
+    rows.clear();
+    QList<QStringList> r;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT z.ID_ZAL, z.ID_CZ, z.IDSZKOL, z.ILOSC, COALESCE(s.nazwa, '') FROM uZaleglosci z "
+                                          "JOIN uSzkola s ON z.IDSZKOL = s.id WHERE z.ID_CZ = %1 ORDER BY z.ID_ZAL")
+                               .arg(readerId),
+                   r))
+        return false;
+    for (const QStringList& c : r)
+        rows.append({c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt(), c[4]});
+    return true;
+}
+
+bool CArrears::Load(int id, ArrearsRow& row)
+{
+    QList<QStringList> r;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT z.ID_ZAL, z.ID_CZ, z.IDSZKOL, z.ILOSC, COALESCE(s.nazwa, '') FROM uZaleglosci z "
+                                          "LEFT JOIN uSzkola s ON z.IDSZKOL = s.id WHERE z.ID_ZAL = %1").arg(id),
+                   r) ||
+        r.isEmpty())
+        return false;
+    const QStringList& c = r.first();
+    row = {c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt(), c[4]};
+    return true;
+}
+
+bool CArrears::Save(ArrearsRow& row)
+{
+    if (row.id == 0) {
+        int id = 0;
+        if (!Sql::ScalarInt(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, %3) RETURNING ID_ZAL")
+                                        .arg(row.readerId).arg(row.schoolId).arg(row.count),
+                            id) ||
+            id <= 0)
+            return false;
+        row.id = id;
+        return true;
+    }
+    int n = 0;
+    return Sql::ScalarInt(m_repo, QStringLiteral("WITH u AS (UPDATE uZaleglosci SET ID_CZ = %1, IDSZKOL = %2, ILOSC = %3 WHERE "
+                                                 "ID_ZAL = %4 RETURNING 1) SELECT count(*) FROM u")
+                                      .arg(row.readerId).arg(row.schoolId).arg(row.count).arg(row.id),
+                          n) &&
+           n == 1;
+}
+
+bool CArrears::Delete(int id)
+{
+    return Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE ID_ZAL = %1").arg(id));
+}
+
+bool CArrears::Schools(QList<QPair<int, QString>>& schools)
+{
+    schools.clear();
+    QList<QStringList> r;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT id, nazwa FROM uSzkola ORDER BY nazwa"), r))
+        return false;
+    for (const QStringList& c : r)
+        schools.append({c[0].toInt(), c[1]});
+    return true;
+}
+
+int CArrears::FindSchool(const QList<QPair<int, QString>>& schools, const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const auto& s : schools)
+        if (s.second.compare(t, Qt::CaseInsensitive) == 0)
+            return s.first;
+    bool number = false;
+    const int id = t.toInt(&number);
+    if (number)
+        for (const auto& s : schools)
+            if (s.first == id)
+                return id;
+    return 0;
+}
