@@ -6,9 +6,12 @@
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "collection/StocktakingStore.h"
+#include "app/startup/CVEY2000App.h"
 #include "db/AppContext.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFactory factory)>& setFactory)
 {
@@ -27,6 +30,26 @@ void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFac
             return false;
         CStocktakingStartDlg dlg(QApplication::activeWindow());
         return dlg.exec() == QDialog::Accepted;
+    };
+    StocktakingWindowServices().openDescription = [](int descriptionId, int type) {
+        if (CVEY2000App* app = CVEY2000App::Instance())
+            app->m_descriptionOpener.Open(descriptionId, type, 0);
+    };
+    // The Print command prints the report laid out in the active stocktaking window.
+    services.printDocument = [previous = services.printDocument] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            for (QMdiArea* area : window->findChildren<QMdiArea*>()) {
+                if (QMdiSubWindow* sub = area->activeSubWindow()) {
+                    auto* form = qobject_cast<CSkontrumInwForm*>(sub->widget());
+                    if (form) {
+                        form->Document().Print();
+                        return;
+                    }
+                }
+            }
+        }
+        if (previous)
+            previous();
     };
     services.reopenLastStocktaking = [] {
         QStringList messages;
