@@ -1,9 +1,17 @@
 // The editor's hooks in the shell: the new-description command runs the document-type choice and the
-// editor, and the description opener picks its view and path.
+// editor, the description opener picks its view and path, and the copy windows reach the copy edit
+// dialog, the loan card the issue dialog and the bank statements the description text dialog.
 
+#include "app/frame/CopiesWiring.h"
 #include "app/frame/EditorWiring.h"
 #include "app/frame/MainFrameServices.h"
+#include "browse/StatementRefresh.h"
+#include "circulation/CKarWyp.h"
+#include "collection/CKsinwForm.h"
+#include "editor/CCopyDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionTextDlg.h"
+#include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CDescriptionOpener.h"
 #include "editor/CDocTypeChoiceDlg.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -83,6 +91,44 @@ private slots:
         QCOMPARE(int(opener.LastView()), view);
         opener.Init();
         QCOMPARE(opener.LastView(), CDescriptionOpener::NoView);
+    }
+
+    void copyWindowsUseTheCopyEditDialog()
+    {
+        TestMessageBoxes boxes;
+        InstallCopies([](int, CDocTemplate::ViewFactory) {});
+        const CopiesWindowHooks& hooks = CopiesHooks();
+        QVERIFY(hooks.editCopies);
+        QVERIFY(hooks.editWithdrawnCopies);
+        QStringList seen;
+        auto answer = [&seen] {
+            auto* dlg = qobject_cast<CCopyDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            seen << dlg->windowTitle() + (dlg->IsMulti() ? "|multi" : "|one");
+            dlg->reject();
+        };
+        QTimer::singleShot(0, answer);
+        QVERIFY(!hooks.editCopies(nullptr, -1, {4, 5}, false));
+        QTimer::singleShot(0, answer);
+        QVERIFY(!hooks.editWithdrawnCopies(nullptr, -1, {4, 5}, {"7", "8"}));
+        QCOMPARE(seen, (QStringList{"Egzemplarze|multi", "Egzemplarze - ubytki|multi"}));
+
+        // The loan card's issue information and the bank statement's quick look.
+        QVERIFY(CKarWyp::s_showIssue);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CPeriodicalCopyDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg && dlg->m_bReadOnly);
+            dlg->reject();
+        });
+        CKarWyp::s_showIssue(nullptr, 3);
+        QVERIFY(StatementRefresh::Instance().showBankDescription);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CDescriptionTextDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg && dlg->m_bViewOnly);
+            dlg->reject();
+        });
+        StatementRefresh::Instance().showBankDescription(9, nullptr);
+        CKarWyp::s_showIssue = nullptr;
     }
 };
 
