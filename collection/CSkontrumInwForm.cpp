@@ -80,6 +80,9 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     m_grid = new CVEYGrid(m_gridHost, QRect(0, 0, 420, 300), true);
     m_grid->SetConnection(m_doc->Connection());
     m_grid->installEventFilter(this);
+    if (m_grid->SearchBox())
+        m_grid->SearchBox()->installEventFilter(this);
+    m_code->installEventFilter(this);
     layout->addWidget(m_gridHost, 1);
     layout->addWidget(m_closeButton, 0, Qt::AlignRight);
 
@@ -143,6 +146,21 @@ bool CSkontrumInwForm::eventFilter(QObject* watched, QEvent* event)
         m_grid->setGeometry(0, 0, m_gridHost->width(), gridH);
         if (box)
             box->setGeometry(0, gridH + 8, m_gridHost->width(), boxH);
+    }
+    // Escape empties the search box or the code field that holds text, else closes the window.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (watched == m_code || (m_grid->SearchBox() && watched == m_grid->SearchBox()))) {
+        if (watched == m_code && !m_code->text().isEmpty()) {
+            m_code->clear();
+        } else if (watched != m_code && !m_grid->SearchBox()->text().isEmpty()) {
+            if (m_grid->IsOpen()) {
+                m_grid->Close(false);
+                m_grid->Open();
+            }
+        } else {
+            CloseWindow();
+        }
+        return true;
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -98,7 +98,15 @@ private slots:
         QCOMPARE(Q(QString("SELECT status FROM HOLDINGCHECKENTRY WHERE inventorynumber = 2")), QString("3"));
         QCOMPARE(grid->GetCurRow(), 1);
         QCOMPARE(grid->GetCellInt(CSkontrumInwForm::ColInventoryNumber, 1), 3);
-        QVERIFY(!form.m_printButton->isVisible() || form.m_printButton->isHidden());
+        QVERIFY(form.m_printButton->isHidden());
+        // Escape empties the code field first, then closes the window.
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.m_code->setText("12");
+        QTest::keyClick(form.m_code, Qt::Key_Escape);
+        QVERIFY(form.m_code->text().isEmpty());
+        QVERIFY(form.isVisible());
+        QTest::keyClick(form.m_code, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
     }
 
     void reportsModeListsByKindAndPrints()
