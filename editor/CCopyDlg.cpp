@@ -210,6 +210,7 @@ int CCopyDlg::exec()
 
 void CCopyDlg::OnInitDialog()
 {
+    setResult(0);
     m_bWithdrawn = false;
     m_withdrawalId = 0;
     m_bNoWay = false;

@@ -157,6 +157,18 @@ private slots:
             QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
         }
         QCOMPARE(Column("ZKS_CENA", copy), QString("0.00"));
+
+        // A refused update is reported and keeps the dialog open; the withdrawal entry is not half written.
+        FailWrites("ZASOB");
+        Single(d, copy);
+        d.CallNumberEdit()->setText("821 Z");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Błąd aktualizacji danych egzemplarza"});
+        }
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 N"));
     }
 
     void withdrawnCopyKeepsItsDataOutsideTheWithdrawalsMode()
