@@ -144,8 +144,8 @@ void InstallCopies(const std::function<void(int kind, CDocTemplate::ViewFactory 
     static QMetaObject::Connection cardRefresh;
     if (!cardRefresh)
         cardRefresh = QObject::connect(&StatementRefresh::Instance(), &StatementRefresh::refreshDescriptionCard, [](int, int) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                for (COpisShowKartaForm* card : w->findChildren<COpisShowKartaForm*>())
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* card = qobject_cast<COpisShowKartaForm*>(w))
                     card->SetStatementButtons();
         });
     views.caption = [](const QString& base) {

@@ -5,7 +5,11 @@
 #include "app/frame/CopiesWiring.h"
 #include "app/frame/EditorWiring.h"
 #include "app/frame/MainFrameServices.h"
+#include "app/startup/CVEY2000App.h"
+#include "db/AppContext.h"
+#include "browse/StatementDialogs.h"
 #include "browse/StatementRefresh.h"
+#include "editor/CDescriptionViews.h"
 #include "circulation/CKarWyp.h"
 #include "collection/CKsinwForm.h"
 #include "editor/CCopyDlg.h"
@@ -18,6 +22,8 @@
 #include "ui/CVEYComboBox.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -129,6 +135,55 @@ private slots:
         });
         StatementRefresh::Instance().showBankDescription(9, nullptr);
         CKarWyp::s_showIssue = nullptr;
+    }
+
+    void addingToAStatementWithoutOneAsksForIt()
+    {
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        InstallCopies([](int, CDocTemplate::ViewFactory) {});
+        QVERIFY(DescriptionViewServices().add);
+        QCOMPARE(app.m_selectedStatement.GetRecordId(), 0);
+        // No statement record: the choice comes first; cancelling it, or the new statement's dialog, adds nothing.
+        int choices = 0;
+        QTimer::singleShot(0, [&choices] {
+            auto* dlg = qobject_cast<CStatementChoiceDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            ++choices;
+            dlg->reject();
+        });
+        QVERIFY(!DescriptionViewServices().add(nullptr, 5));
+        bool editShown = false;
+        QTimer::singleShot(0, [&choices, &editShown] {
+            auto* dlg = qobject_cast<CStatementChoiceDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            ++choices;
+            dlg->CreateButton()->setChecked(true);
+            dlg->CreateButton()->click();
+            QTimer::singleShot(0, [&editShown] {
+                auto* edit = qobject_cast<CStatementEditDlg*>(QApplication::activeModalWidget());
+                editShown = edit != nullptr;
+                if (edit)
+                    edit->reject();
+            });
+            dlg->accept();
+        });
+        QVERIFY(!DescriptionViewServices().add(nullptr, 5));
+        QCOMPARE(choices, 2);
+        QVERIFY(editShown);
+        // A notice that a statement changed elsewhere reaches the card views.
+        int asked = 0;
+        DescriptionViewServices().contains = [&asked](int) {
+            ++asked;
+            return 0;
+        };
+        COpisShowKartaForm card(nullptr, &VeyApp().m_mainConnection, 0);
+        card.show();
+        asked = 0;
+        emit StatementRefresh::Instance().refreshDescriptionCard(1, 5);
+        QCOMPARE(asked, 1);
+        QVERIFY(card.AddButton()->isEnabled());
+        FrameServices() = MainFrameServices();
     }
 };
 
