@@ -6,8 +6,6 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
-#include <QDate>
-
 StocktakingWindowHooks& StocktakingWindowServices()
 {
     static StocktakingWindowHooks hooks;
@@ -38,8 +36,7 @@ bool CSkontrumInwDoc::Print()
 
 QString CSkontrumInwDoc::MakePrintedOnText()
 {
-    return QStringLiteral("Wydruk wykonano programem VEY Lumetra w dniu ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(".");
+    return Stocktaking::MakePrintedOnText();
 }
 
 void CSkontrumInwDoc::OnNewDocument()
