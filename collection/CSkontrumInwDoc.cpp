@@ -1,13 +1,50 @@
 #include "CSkontrumInwDoc.h"
 
 #include "CStocktakingReportListDlg.h"
+#include "StocktakingReport.h"
 #include "StocktakingStore.h"
 
 #include "db/Logger.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+StocktakingWindowHooks& StocktakingWindowServices()
+{
+    static StocktakingWindowHooks hooks = [] {
+        StocktakingWindowHooks h;
+        h.report = StocktakingReport::PrintReport;
+        h.legacyReport = StocktakingReport::PrintLegacyReport;
+        return h;
+    }();
+    return hooks;
+}
+
 CSkontrumInwDoc::CSkontrumInwDoc(CSQLConnection* connection) : m_connection(connection) {}
+
+bool CSkontrumInwDoc::PrintReport(int holdingCheckId, int kind, QWidget* parent)
+{
+    const StocktakingWindowHooks& hooks = StocktakingWindowServices();
+    return hooks.report && hooks.report(m_printer, m_connection, holdingCheckId, kind, parent);
+}
+
+bool CSkontrumInwDoc::PrintLegacyReport(int skontrumId, int bookId, QWidget* parent)
+{
+    const StocktakingWindowHooks& hooks = StocktakingWindowServices();
+    return hooks.legacyReport && hooks.legacyReport(m_printer, m_connection, skontrumId, bookId, parent);
+}
+
+bool CSkontrumInwDoc::Print()
+{
+    if (m_printer.PrintDoc())
+        return true;
+    VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
+    return false;
+}
+
+QString CSkontrumInwDoc::MakePrintedOnText()
+{
+    return Stocktaking::MakePrintedOnText();
+}
 
 void CSkontrumInwDoc::OnNewDocument()
 {

@@ -4,20 +4,28 @@
 #include "CStocktakingMarkDlg.h"
 #include "StocktakingState.h"
 #include "StocktakingStore.h"
+#include "CHoldingCheckInfoDlg.h"
+#include "CStocktakingInfoDlg.h"
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridColumn.h"
+#include "ui/CVEYGridSearchEdit.h"
+#include "ui/ListIcons.h"
+#include "ui/VeyResources.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,11 +57,13 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     m_book = new QComboBox(this);
     m_reportKind = new QComboBox(this);
     m_reportKind->addItems({QStringLiteral("Lista braków"), QStringLiteral("Lista zainwentaryzowanych"),
-                            QStringLiteral("Lista niepodlegających")});
+                            QStringLiteral("Lista niepodlegających"), QStringLiteral("Protokół skontrum"),
+                            QStringLiteral("Spis inwentarzowy")});
     m_markButton = new QPushButton(QStringLiteral("&Usuń"), this);
     m_runButton = new QPushButton(QStringLiteral("&Inw."), this);
     m_infoButton = new QPushButton(QStringLiteral("I&nfo"), this);
     m_finishButton = new QPushButton(QStringLiteral("Za&kończ"), this);
+    m_printButton = new QPushButton(QStringLiteral("&Wydruk"), this);
     m_closeButton = new QPushButton(QStringLiteral("&Zamknij"), this);
     top->addWidget(m_code, 1);
     top->addWidget(m_book, 1);
@@ -62,17 +72,18 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     top->addWidget(m_runButton);
     top->addWidget(m_infoButton);
     top->addWidget(m_finishButton);
+    top->addWidget(m_printButton);
     layout->addLayout(top);
-    m_grid = new QTableWidget(this);
-    m_grid->setColumnCount(6);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Nr inw."), QStringLiteral("Kod kreskowy"), QStringLiteral("Sygnatura"),
-                                       QStringLiteral("Autor - Hasło"), QStringLiteral("Tytuł"), QStringLiteral("Ozn. tomu")});
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->hide();
-    layout->addWidget(m_grid, 1);
+    // The list with its search box below it, laid out inside a host of its own.
+    m_gridHost = new QWidget(this);
+    m_gridHost->installEventFilter(this);
+    m_grid = new CVEYGrid(m_gridHost, QRect(0, 0, 420, 300), true);
+    m_grid->SetConnection(m_doc->Connection());
+    m_grid->installEventFilter(this);
+    if (m_grid->SearchBox())
+        m_grid->SearchBox()->installEventFilter(this);
+    m_code->installEventFilter(this);
+    layout->addWidget(m_gridHost, 1);
     layout->addWidget(m_closeButton, 0, Qt::AlignRight);
 
     connect(m_code, &QLineEdit::returnPressed, this, [this] { MarkFromEdit(); });
@@ -82,6 +93,13 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     connect(m_runButton, &QPushButton::clicked, this, [this] { RunMarkDialog(); });
     connect(m_infoButton, &QPushButton::clicked, this, [this] { ShowInfo(); });
     connect(m_finishButton, &QPushButton::clicked, this, [this] { RunClose(); });
+    connect(m_printButton, &QPushButton::clicked, this, [this] { PrintReport(); });
+    connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OpenDescription(); });
+    connect(m_grid, &CVEYGrid::SelChange, this, [this](int, CVEYGrid*) {
+        if (m_doc->m_nCurGrid == 0)
+            Layout();
+    });
+    connect(m_grid, &CVEYGrid::HeaderClick, this, [this](int, CVEYGrid*) { SortBy(m_grid->m_selectedHeader); });
     connect(m_closeButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
     if (!m_valid)
         return;
@@ -113,13 +131,70 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     }
 }
 
-CSkontrumInwForm::~CSkontrumInwForm() = default;
+CSkontrumInwForm::~CSkontrumInwForm()
+{
+    if (m_grid && m_grid->IsOpen())
+        m_grid->Close(true);
+}
+
+bool CSkontrumInwForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_gridHost && event->type() == QEvent::Resize) {
+        CVEYGridSearchEdit* box = m_grid->SearchBox();
+        const int boxH = box ? box->height() : 0;
+        const int gridH = qMax(20, m_gridHost->height() - (box ? boxH + 8 : 0));
+        m_grid->setGeometry(0, 0, m_gridHost->width(), gridH);
+        if (box)
+            box->setGeometry(0, gridH + 8, m_gridHost->width(), boxH);
+    }
+    // Escape empties the search box or the code field that holds text, else closes the window.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (watched == m_code || (m_grid->SearchBox() && watched == m_grid->SearchBox()))) {
+        if (watched == m_code && !m_code->text().isEmpty()) {
+            m_code->clear();
+        } else if (watched != m_code && !m_grid->SearchBox()->text().isEmpty()) {
+            if (m_grid->IsOpen()) {
+                m_grid->Close(false);
+                m_grid->Open();
+            }
+        } else {
+            CloseWindow();
+        }
+        return true;
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenDescription();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            if (m_doc->m_nCurGrid == 0)
+                MarkCurrentRow();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            CloseWindow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 int CSkontrumInwForm::BookId() const { return m_book->currentIndex() >= 0 ? m_book->currentData().toInt() : 0; }
 
 QString CSkontrumInwForm::BookMark() const { return m_marks.value(m_book->currentIndex()); }
 
-int CSkontrumInwForm::RowCount() const { return m_grid->rowCount(); }
+int CSkontrumInwForm::RowCount() const
+{
+    // The grid fetches only the rows it shows: the list's size comes from the database.
+    if (!m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
+        return 0;
+    int count = 0;
+    if (!Sql::ScalarInt(m_doc->Connection(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_grid->m_table, m_listFilter), count))
+        return m_grid->GetRowCount();
+    return count;
+}
 
 bool CSkontrumInwForm::FillBooks()
 {
@@ -163,60 +238,166 @@ void CSkontrumInwForm::SelectBook(int index)
 
 void CSkontrumInwForm::SetupList()
 {
-    m_grid->setRowCount(0);
     const int mode = m_doc->m_nCurGrid;
     static const char* const titles[] = {"Inwentaryzacja", "Skontrum - zakończenie", "Skontrum - raporty"};
     setWindowTitle(QString::fromUtf8(titles[qBound(0, mode, 2)]));
-    const int id = m_doc->GetHoldingCheckId();
-    QList<QStringList> rows;
-    if (id > 0 && m_book->currentIndex() >= 0) {
-        QString sql;
-        if (m_doc->IsLegacy()) {
-            sql = QStringLiteral("SELECT zas_nri_lit, '', zks_sygnat, opis_autor, opis_tytul, '', zas_nri FROM sk_lista "
-                                 "WHERE sk_ski_id = %1 AND zas_ksinw_id = %2 ORDER BY zas_nri")
-                      .arg(id)
-                      .arg(BookId());
-        } else {
-            QString status = QStringLiteral("status < 3");
-            if (mode == 2 && m_reportKind->currentIndex() == 1)
-                status = QStringLiteral("status = 3");
-            else if (mode == 2 && m_reportKind->currentIndex() == 2)
-                status = QStringLiteral("status in (5, 4)");
-            sql = QStringLiteral("SELECT zas_nri_lit, barcode, signature, author, title, titlepartnumber, inventorynumber "
-                                 "FROM SK_LISTA_2 WHERE holdingcheckid = %1 AND inventorybookid = %2 AND %3 ORDER BY inventorynumber")
-                      .arg(id)
-                      .arg(BookId())
-                      .arg(status);
-        }
-        (void)Sql::Rows(m_doc->Connection(), sql, rows);
-    }
-    m_grid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < 6; ++c) {
-            auto* item = new QTableWidgetItem(rows[r].value(c));
-            if (c == 0)
-                item->setData(Qt::UserRole, rows[r].value(6).toInt());
-            m_grid->setItem(r, c, item);
-        }
-    }
-    if (!rows.isEmpty())
-        m_grid->selectRow(0);
+    m_sortColumn = -1;
+    OpenList();
     Layout();
+    if (mode == 0 && !m_doc->IsLegacy() && m_book->count() > 0 && RowCount() == 0)
+        VeyMessageBox(QStringLiteral("Zinwentaryzowano już wszystkie pozycje z tej księgi."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+}
+
+void CSkontrumInwForm::OpenList(const QString& seek, int row)
+{
+    if (m_grid->IsOpen())
+        m_grid->Close(true);
+    const int id = m_doc->GetHoldingCheckId();
+    if (id <= 0 || m_book->currentIndex() < 0)
+        return;
+    const int mode = m_doc->m_nCurGrid;
+    const bool legacy = m_doc->IsLegacy();
+    m_grid->m_orderBy.clear();
+    int numberColumn = 0;
+    if (legacy) {
+        m_grid->SetColumnCount(10, 5);
+        m_grid->m_table = QStringLiteral("sk_lista");
+        m_grid->m_selectList = QStringLiteral("typ2, zas_nri_lit, zks_sygnat, opis_autor, opis_tytul, zas_nri, opis_id, sk_zas_id, "
+                                              "sk_id, sk_ub");
+        m_listFilter = QStringLiteral(" sk_ski_id = %1 and  zas_ksinw_id = %2 ").arg(id).arg(BookId());
+        m_grid->SetFilter(m_listFilter);
+        const struct {
+            const char* title;
+            int width;
+        } columns[] = {{"Typ", 5}, {"Nr inw.", 10}, {"Sygnatura", 15}, {"Autor - Hasło", 25}, {"Tytuł - ozn. tomu", 55}};
+        for (int i = 0; i < 5; ++i)
+            m_grid->SetColumn(i, QString::fromUtf8(columns[i].title), columns[i].width, 1, i == 0 ? 1 : 0, true);
+        CVEYGridColumn& number = m_grid->m_columns[ColNri];
+        number.m_iconColumn = true;
+        number.m_iconWithText = true;
+        number.m_iconSourceColumn = OldColStatus;
+        number.m_icons = {VeyResources::Icon(207), VeyResources::Icon(300), VeyResources::Icon(301)};
+        number.m_iconMap = {{0, 0}, {1, 1}, {2, 2}};
+        numberColumn = OldColNri;
+        m_grid->SetMarkColumns(7, 0, true);
+    } else {
+        m_grid->SetColumnCount(13, 7);
+        m_grid->m_table = QStringLiteral("SK_LISTA_2");
+        m_grid->m_selectList = QStringLiteral("typ2, zas_nri_lit, barcode, signature, author, title, titlepartnumber, price, currency, "
+                                              "inventorynumber, inventorybookid, holdingcheckid, status");
+        QString status;
+        if (mode != 2 || m_reportKind->currentIndex() == 0)
+            status = QStringLiteral(" and (status<%1) ").arg(3);
+        else if (m_reportKind->currentIndex() == 1)
+            status = QStringLiteral(" and (status=%1) ").arg(3);
+        else if (m_reportKind->currentIndex() == 2)
+            status = QStringLiteral(" and (status in (%1, %2) ) ").arg(5).arg(4);
+        m_listFilter = QStringLiteral(" (holdingcheckid = %1) and (%2) %3 ")
+                           .arg(id)
+                           .arg(QStringLiteral(" inventorybookid = %1 ").arg(BookId()), status);
+        m_grid->SetFilter(m_listFilter);
+        const struct {
+            const char* title;
+            int width;
+        } columns[] = {{"Typ", 5},           {"Nr inw.", 8}, {"Kod kreskowy", 12}, {"Sygnatura", 12},
+                       {"Autor - Hasło", 20}, {"Tytuł", 40}, {"Ozn. tomu", 6}};
+        for (int i = 0; i < 7; ++i)
+            m_grid->SetColumn(i, QString::fromUtf8(columns[i].title), columns[i].width, 1, i == 0 ? 1 : 0, true);
+        CVEYGridColumn& number = m_grid->m_columns[ColNri];
+        number.m_iconColumn = true;
+        number.m_iconWithText = true;
+        number.m_iconSourceColumn = ColStatus;
+        number.m_icons.clear();
+        number.m_iconMap.clear();
+        int i = 0;
+        for (int icon : {207, 300, 301, 510, 512, 513}) {
+            number.m_icons.append(VeyResources::Icon(icon));
+            number.m_iconMap.insert(i, i);
+            ++i;
+        }
+        numberColumn = ColInventoryNumber;
+    }
+    CVEYGridColumn& type = m_grid->m_columns[ColType];
+    type.m_iconColumn = true;
+    type.m_iconSourceColumn = 0;
+    LoadListIcons(type.m_icons, true);
+    type.m_iconMap.clear();
+    for (int k = 0; k < type.m_icons.size(); ++k)
+        type.m_iconMap.insert(k, k);
+    // The order: by the number unless a header chose another column; "Nr inw." sorts by the number.
+    const bool byNumber = m_sortColumn < 0 || m_sortColumn == ColNri;
+    m_grid->m_sortColumn = byNumber ? numberColumn : m_sortColumn;
+    m_grid->m_numericSort = byNumber;
+    m_grid->m_ascending = true;
+    m_grid->Open();
+    if (!seek.isEmpty() && m_grid->GetRowCount() >= m_grid->GetVisibleRowCount())
+        m_grid->Seek(seek);
+    if (row >= 0 && m_grid->GetRowCount() > 0)
+        m_grid->SetCurRow(qMin(row, m_grid->LastRow()));
+}
+
+void CSkontrumInwForm::SortBy(int column)
+{
+    if (!m_grid->IsOpen() || column < 0 || column == ColType)
+        return;
+    m_sortColumn = column;
+    OpenList();
+    Layout();
+}
+
+int CSkontrumInwForm::CurrentNumber() const
+{
+    if (!m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
+        return 0;
+    return m_grid->GetCellInt(m_doc->IsLegacy() ? int(OldColNri) : int(ColInventoryNumber), m_grid->GetCurRow());
+}
+
+void CSkontrumInwForm::OpenDescription()
+{
+    if (!m_grid->IsOpen() || m_grid->GetRowCount() <= 0)
+        return;
+    const int row = m_grid->GetCurRow();
+    const int type = (m_grid->GetCellInt(ColType, row) + 1) * 10;
+    int descriptionId = 0;
+    if (m_doc->IsLegacy()) {
+        descriptionId = m_grid->GetCellInt(OldColDescriptionId, row);
+    } else if (!Sql::ScalarInt(m_doc->Connection(),
+                               QStringLiteral("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_KSINW_ID=%1 AND ZAS_NRI=%2")
+                                   .arg(m_grid->GetCellInt(ColBookId, row))
+                                   .arg(m_grid->GetCellInt(ColInventoryNumber, row)),
+                               descriptionId) ||
+               descriptionId <= 0) {
+        VeyMessageBox(QStringLiteral("Brak opis w bazie."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    if (StocktakingWindowServices().openDescription)
+        StocktakingWindowServices().openDescription(descriptionId, type);
+}
+
+void CSkontrumInwForm::PrintReport()
+{
+    const int id = m_doc->GetHoldingCheckId();
+    if (m_doc->IsLegacy())
+        m_doc->PrintLegacyReport(id, BookId(), this);
+    else
+        m_doc->PrintReport(id, qMax(0, m_reportKind->currentIndex()), this);
 }
 
 void CSkontrumInwForm::Layout()
 {
     const int mode = m_doc->m_nCurGrid;
-    const bool rows = m_grid->rowCount() > 0;
+    const bool rows = RowCount() > 0;
     m_code->setVisible(mode == 0);
     m_markButton->setVisible(mode == 0);
     m_runButton->setVisible(mode == 0);
     m_runButton->setEnabled(mode == 0 && rows);
     m_finishButton->setVisible(mode == 1);
     m_reportKind->setVisible(mode == 2 && !m_doc->IsLegacy());
+    m_printButton->setVisible(mode == 1 || mode == 2);
+    m_printButton->setEnabled(mode == 2 || rows);
     m_code->setEnabled(mode == 0 && rows);
     m_markButton->setEnabled(mode == 0 && rows);
-    m_infoButton->setEnabled(rows || mode == 2);
+    m_infoButton->setEnabled(rows);
     m_book->setEnabled(m_book->count() > 0);
 }
 
@@ -292,13 +473,13 @@ void CSkontrumInwForm::MarkFromEdit()
 
 void CSkontrumInwForm::MarkCurrentRow()
 {
-    if (m_doc->m_nCurGrid != 0 || m_grid->currentRow() < 0)
+    if (m_doc->m_nCurGrid != 0 || RowCount() <= 0)
         return;
     if (m_doc->IsLegacy()) {
         VeyMessageBox(QString::fromUtf8(kLegacyRefusal), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    const int number = m_grid->item(m_grid->currentRow(), 0)->data(Qt::UserRole).toInt();
+    const int number = CurrentNumber();
     bool ok = true;
     const Stocktaking::EntryInfo entry =
         Stocktaking::DescribeEntry(m_doc->Connection(), m_doc->GetHoldingCheckId(), 2, QString::number(number), BookId(), &ok);
@@ -321,21 +502,17 @@ void CSkontrumInwForm::MarkCurrentRow()
 void CSkontrumInwForm::Refresh()
 {
     const int mode = m_doc->m_nCurGrid;
-    const int row = m_grid->currentRow();
-    SetupList();
+    const bool open = m_grid->IsOpen() && m_grid->GetRowCount() > 0;
+    const int row = open ? m_grid->GetCurRow() : 0;
+    const QString key = open ? m_grid->KeyOfRow(row) : QString();
+    OpenList(key, row);
+    Layout();
     if (mode == 1) {
         RunClose();
         return;
     }
-    if (mode == 2) {
-        if (m_grid->rowCount() > 0)
-            m_grid->selectRow(qMin(row, m_grid->rowCount() - 1));
+    if (mode == 2 || RowCount() > 0)
         return;
-    }
-    if (m_grid->rowCount() > 0) {
-        m_grid->selectRow(qMax(0, qMin(row, m_grid->rowCount() - 1)));
-        return;
-    }
     // The book is done: the next one, or the close when nothing is left anywhere.
     FillBooks();
     if (Stocktaking::RemainingCount(m_doc->Connection(), m_doc->GetHoldingCheckId()) == 0) {
@@ -392,22 +569,14 @@ void CSkontrumInwForm::ShowInfo()
 {
     const int id = m_doc->GetHoldingCheckId();
     if (m_doc->IsLegacy()) {
-        VeyMessageBox(QString::fromUtf8(kLegacyRefusal), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        CStocktakingInfoDlg dlg(this, m_doc->Connection());
+        dlg.SetSkontrumId(id);
+        dlg.exec();
         return;
     }
-    QStringList lines;
-    const struct {
-        int kind;
-        const char* label;
-    } kinds[] = {{1, "Podlegające skontrum"}, {2, "Zainwentaryzowane"}, {3, "Wypożyczone"}, {4, "Braki"}, {5, "Braki bezwzględne"}};
-    for (const auto& k : kinds) {
-        int count = 0;
-        QString value;
-        Stocktaking::CountEntries(m_doc->Connection(), id, 0, k.kind, count, value);
-        lines << (k.kind >= 4 ? QStringLiteral("%1: %2 (wartość %3)").arg(QString::fromUtf8(k.label)).arg(count).arg(value)
-                              : QStringLiteral("%1: %2").arg(QString::fromUtf8(k.label)).arg(count));
-    }
-    VeyMessageBox(lines.join(QLatin1Char('\n')), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    CHoldingCheckInfoDlg dlg(this, m_doc->Connection());
+    dlg.SetHoldingCheckId(id);
+    dlg.exec();
 }
 
 void CSkontrumInwForm::CloseWindow()
@@ -430,7 +599,7 @@ void CSkontrumInwForm::RunMarkDialog()
         CloseWindow();
         return;
     }
-    const QString initial = m_grid->currentRow() >= 0 ? m_grid->item(m_grid->currentRow(), 0)->data(Qt::UserRole).toString() : QString();
+    const QString initial = RowCount() > 0 ? QString::number(CurrentNumber()) : QString();
     CStocktakingMarkDlg dlg(this, m_doc.get(), m_doc->IsLegacy(), true, initial, m_book->currentIndex(), m_marks);
     dlg.m_afterMark = [] {
         for (QWidget* w : QApplication::allWidgets())

@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class CVEYGrid;
 
 class CSkontrumInwForm : public QWidget {
     Q_OBJECT
@@ -43,11 +43,26 @@ public:
     // Selects the book of the combo by index and shows its list.
     void SelectBook(int index);
     int RowCount() const;
+    // The inventory number of the current row (0 with no rows).
+    int CurrentNumber() const;
 
     QLineEdit* m_code = nullptr;
     QComboBox* m_book = nullptr;
     QComboBox* m_reportKind = nullptr;
-    QTableWidget* m_grid = nullptr;
+    CVEYGrid* m_grid = nullptr;
+    QPushButton* m_printButton = nullptr;
+
+    // Columns of the list of the current storage (SK_LISTA_2) and of the old one (sk_lista).
+    enum { ColType = 0, ColNri = 1, ColInventoryNumber = 9, ColBookId = 10, ColStatus = 12 };
+    enum { OldColNri = 5, OldColDescriptionId = 6, OldColStatus = 9 };
+    // "I&nfo": the information dialog of the stocktaking shown.
+    void ShowInfo();
+    // "&Wydruk": the report of the chosen kind (old storage: its report for the selected book).
+    void PrintReport();
+    // Opens the description of the current row (double-click, Enter).
+    void OpenDescription();
+    // A click on a column header: ascending by that column ("Nr inw." by the number).
+    void SortBy(int column);
     QPushButton* m_markButton = nullptr;
     QPushButton* m_runButton = nullptr;
     QPushButton* m_infoButton = nullptr;
@@ -58,7 +73,8 @@ private:
     bool FillBooks();
     void SetupList();
     void Layout();
-    void ShowInfo();
+    void OpenList(const QString& seek = QString(), int row = -1);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     int BookId() const;
     QString BookMark() const;
     void CloseWindow();
@@ -67,4 +83,7 @@ private:
     QStringList m_marks;
     bool m_valid = true;
     bool m_closing = false;
+    QWidget* m_gridHost = nullptr;
+    int m_sortColumn = -1;
+    QString m_listFilter;
 };

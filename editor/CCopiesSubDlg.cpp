@@ -7,6 +7,7 @@
 #include "CopiesStore.h"
 #include "catalog/Opis.h"
 #include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYGrid.h"
@@ -48,7 +49,22 @@ std::function<void()>& CopiesMoveRequest()
 
 CCopiesSubDlg::CCopiesSubDlg(QWidget* parent) : COpisSubDlg(CDescriptionEditorDlg::TPL_COPIES, parent) {}
 
-CCopiesSubDlg::~CCopiesSubDlg() = default;
+CCopiesSubDlg::~CCopiesSubDlg()
+{
+    // The widths of the book grid's columns, as the user left them, for the next time.
+    if (!m_grid || IsPeriodical() || m_grid->GetColumnCount() < 5)
+        return;
+    CProgramSettings* settings = VeyApp().m_settings;
+    if (!settings)
+        return;
+    for (int i = 0; i < 5; ++i) {
+        const int width = qBound(1, m_grid->m_columns[i].GetWidth(true), 255);
+        if (width != settings->m_copiesGridWidths[i]) {
+            settings->m_copiesGridWidths[i] = static_cast<unsigned char>(width);
+            VeyApp().WriteProfileInt(QStringLiteral("GridZosobEgz"), QString::number(i), width);
+        }
+    }
+}
 
 QWidget* CCopiesSubDlg::FocusWidget() const
 {
@@ -172,7 +188,10 @@ void CCopiesSubDlg::OpenGrid(const QString& seek)
         m_grid->m_table = QStringLiteral("ZASOB_KSINW");
         m_grid->m_selectList = QStringLiteral("CAST(ZAS_NRI AS VARCHAR(10)) || trim(KSINW_WYR_LIT), ZKS_OZN_TOMU, ZKS_DATA_WPS, "
                                               "ZKS_SYGNAT, ZAS_BARCOD, ZAS_NRI, ZAS_ID, ZAS_TYP, ZAS_STATUS");
-        const int widths[5] = {20, 25, 25, 25, 30};
+        int widths[5] = {20, 25, 25, 25, 30};
+        if (const CProgramSettings* settings = VeyApp().m_settings)
+            for (int i = 0; i < 5; ++i)
+                widths[i] = settings->m_copiesGridWidths[i] > 0 ? settings->m_copiesGridWidths[i] : widths[i];
         const char* titles[5] = {"Nr inw.", "Tom", "Data wpisu", "Sygnatura", "Kod kreskowy"};
         const int align[5] = {2, 0, 1, 0, 2};
         for (int i = 0; i < 5; ++i)

@@ -3,13 +3,20 @@
 #include "CMainFrame.h"
 #include "DocTemplateTable.h"
 #include "app/startup/CVEY2000App.h"
+#include "browse/CSelectedStatement.h"
+#include "browse/StatementDialogs.h"
+#include "browse/StatementRefresh.h"
+#include "circulation/CKarWyp.h"
 #include "circulation/CReaderDlg.h"
 #include "db/AppContext.h"
 #include "collection/CAkcesjaForm.h"
 #include "collection/CKsinwForm.h"
 #include "editor/CCopiesSubDlg.h"
+#include "editor/CCopyDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionTextDlg.h"
 #include "editor/CDescriptionViews.h"
+#include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CZasobAddKsiegDlg.h"
 
 #include <QApplication>
@@ -28,16 +35,59 @@ void EditDescription(QWidget* parent, int descriptionId, int type)
     dlg.EditExisting(type, descriptionId, 0);
 }
 
-// The accession data of one copy (a book copy or, with annualVolume, a periodical volume).
-bool EditOneCopy(QWidget* parent, int copyId, bool annualVolume)
+// The copy edit dialog: one copy (copyId) or the shared values of several (copyId -1 and ids); in the
+// withdrawals mode with the withdrawal entries too.
+bool EditCopies(QWidget* parent, int copyId, const QList<int>& ids, bool annualVolume, bool withdrawals,
+                const QStringList& withdrawalIds)
 {
-    CZasobAddKsiegDlg dlg(parent ? parent : MainWindow());
-    dlg.m_bAddMode = false;
-    dlg.m_nCopyId = copyId;
-    dlg.m_bVolumeEnabled = true;
+    CCopyDlg dlg(parent ? parent : MainWindow(), &VeyApp().m_mainConnection);
+    dlg.m_nCopyId = copyId > 0 ? copyId : -1;
+    for (int id : ids)
+        dlg.m_copyIds << QString::number(id);
+    dlg.m_withdrawalIds = withdrawalIds;
+    dlg.m_bWithdrawalsMode = withdrawals;
     dlg.m_bPeriodicalVolume = annualVolume;
-    dlg.m_pConnection = &VeyApp().m_mainConnection;
     return dlg.exec() == QDialog::Accepted;
+}
+
+// The notices that a description went into or out of the selected statement: the statement windows, the
+// catalogue windows and the card views refresh.
+void BroadcastStatementChange(int statementId, int descriptionId)
+{
+    StatementRefresh& refresh = StatementRefresh::Instance();
+    emit refresh.refreshStatements(statementId, descriptionId);
+    emit refresh.refreshCatalogue(statementId, descriptionId);
+    emit refresh.refreshDescriptionCard(statementId, descriptionId);
+}
+
+// "&Dodaj opis" of a card view. With no statement record yet the choice comes first: a new statement
+// (then the description goes in) or the statements window (nothing is added).
+bool AddToStatement(QWidget* parent, int descriptionId)
+{
+    CVEY2000App* app = CVEY2000App::Instance();
+    if (!app)
+        return false;
+    CSelectedStatement& holder = app->m_selectedStatement;
+    if (holder.GetRecordId() <= 0) {
+        CStatementChoiceDlg choice(parent);
+        if (choice.exec() != QDialog::Accepted)
+            return false;
+        if (choice.m_choice != 1) {
+            if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
+                frame->OnCommand(CMD_STATEMENTS);
+            return false;
+        }
+        CStatementEditDlg create(parent);
+        create.m_target = 0;
+        if (create.Run() != QDialog::Accepted)
+            return false;
+    }
+    if (holder.GetSelectedId() <= 0)
+        return false;
+    if (holder.ContainsDescription(descriptionId) == 0 && holder.AddDescription(descriptionId) != 0)
+        return false;
+    BroadcastStatementChange(holder.GetSelectedId(), descriptionId);
+    return true;
 }
 
 } // namespace
@@ -54,20 +104,17 @@ void InstallCopies(const std::function<void(int kind, CDocTemplate::ViewFactory 
     hooks.editDescription = EditDescription;
     AccessionsEditDescription() = EditDescription;
     hooks.editCopies = [](QWidget* parent, int copyId, const QList<int>& ids, bool annualVolume) {
-        if (copyId > 0)
-            return EditOneCopy(parent, copyId, annualVolume);
-        bool any = false;
-        for (int id : ids)
-            any = EditOneCopy(parent, id, annualVolume) || any;
-        return any;
+        return EditCopies(parent, copyId, ids, annualVolume, false, {});
     };
-    hooks.editWithdrawnCopies = [](QWidget* parent, int copyId, const QList<int>& ids, const QStringList&) {
-        if (copyId > 0)
-            return EditOneCopy(parent, copyId, false);
-        bool any = false;
-        for (int id : ids)
-            any = EditOneCopy(parent, id, false) || any;
-        return any;
+    hooks.editWithdrawnCopies = [](QWidget* parent, int copyId, const QList<int>& ids, const QStringList& withdrawalIds) {
+        return EditCopies(parent, copyId, ids, false, true, withdrawalIds);
+    };
+    // The loan card's "I&nfo" on a periodical issue: the issue dialog, read-only.
+    CKarWyp::s_showIssue = [](QWidget* parent, int copyId) {
+        CPeriodicalCopyDlg dlg(parent, &VeyApp().m_mainConnection);
+        dlg.m_nCopyId = copyId;
+        dlg.m_bReadOnly = true;
+        dlg.exec();
     };
 
     DescriptionViewHooks& views = DescriptionViewServices();
@@ -78,15 +125,29 @@ void InstallCopies(const std::function<void(int kind, CDocTemplate::ViewFactory 
         const int r = app->m_selectedStatement.ContainsDescription(descriptionId);
         return r == -1 ? 1 : (r == 0 ? 0 : -1);
     };
-    views.add = [](QWidget*, int descriptionId) {
-        CVEY2000App* app = CVEY2000App::Instance();
-        return app && app->m_selectedStatement.GetSelectedId() > 0 &&
-               app->m_selectedStatement.AddDescription(descriptionId) == 0;
-    };
+    views.add = AddToStatement;
     views.remove = [](int descriptionId) {
         CVEY2000App* app = CVEY2000App::Instance();
-        return app && app->m_selectedStatement.RemoveDescription(descriptionId) >= 0;
+        if (!app || app->m_selectedStatement.RemoveDescription(descriptionId) < 0)
+            return false;
+        BroadcastStatementChange(app->m_selectedStatement.GetSelectedId(), descriptionId);
+        return true;
     };
+    // A statement changed elsewhere: every card view sets its statement buttons again.
+    // A bank description's card for a plain look (Enter in the bank statement's contents).
+    StatementRefresh::Instance().showBankDescription = [](int opisId, QWidget* parent) {
+        CDescriptionTextDlg dlg(parent, &VeyApp().m_mainConnection, &VeyApp().m_bankConnection);
+        dlg.m_nOpisId = opisId;
+        dlg.m_bViewOnly = true;
+        dlg.exec();
+    };
+    static QMetaObject::Connection cardRefresh;
+    if (!cardRefresh)
+        cardRefresh = QObject::connect(&StatementRefresh::Instance(), &StatementRefresh::refreshDescriptionCard, [](int, int) {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* card = qobject_cast<COpisShowKartaForm*>(w))
+                    card->SetStatementButtons();
+        });
     views.caption = [](const QString& base) {
         CVEY2000App* app = CVEY2000App::Instance();
         return app ? app->m_selectedStatement.MakeCaption(base) : base;

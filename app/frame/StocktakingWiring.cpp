@@ -11,6 +11,8 @@
 #include "db/AppContext.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFactory factory)>& setFactory)
 {
@@ -37,6 +39,26 @@ void InstallStocktaking(const std::function<void(int kind, CDocTemplate::ViewFac
                 app->SetStatus(text);
             app->ShowStatus(show);
         }
+    };
+    StocktakingWindowServices().openDescription = [](int descriptionId, int type) {
+        if (CVEY2000App* app = CVEY2000App::Instance())
+            app->m_descriptionOpener.Open(descriptionId, type, 0);
+    };
+    // The Print command prints the report laid out in the active stocktaking window.
+    services.printDocument = [previous = services.printDocument] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            for (QMdiArea* area : window->findChildren<QMdiArea*>()) {
+                if (QMdiSubWindow* sub = area->activeSubWindow()) {
+                    auto* form = qobject_cast<CSkontrumInwForm*>(sub->widget());
+                    if (form) {
+                        form->Document().Print();
+                        return;
+                    }
+                }
+            }
+        }
+        if (previous)
+            previous();
     };
     services.reopenLastStocktaking = [] {
         QStringList messages;

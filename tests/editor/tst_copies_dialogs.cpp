@@ -8,11 +8,13 @@
 #include "editor/CCopyBarcodeDlg.h"
 #include "editor/CPeriodicalInventoryDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionTextDlg.h"
 #include "editor/CDescriptionViews.h"
 #include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CZasobAddKsiegDlg.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridColumn.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -139,6 +141,51 @@ private slots:
         QCOMPARE(Scalar(QString("SELECT OPIS_TYTUL || '|' || ZKS_OZN_TOMU || '|' || ZAS_BARCOD FROM ZASOB_KSINW WHERE ZAS_ID = %1")
                             .arg(CopyId(5))),
                  QString("Własny tytuł|t. 2|K5"));
+    }
+
+    void copiesGridWidthsAreRemembered()
+    {
+        const int description = Book();
+        QTemporaryDir config;
+        VeyApp().SetProfilePath(config.filePath("VEYLumetra.ini"));
+        const unsigned char before[5] = {20, 25, 25, 25, 30};
+        std::copy(before, before + 5, m_settings.m_copiesGridWidths);
+        m_settings.m_copiesGridWidths[1] = 40;
+        {
+            Opis opis;
+            QVERIFY(opis.Load(description, Conn(), 0));
+            CCopiesSubDlg page;
+            page.SetOpis(&opis);
+            page.resize(480, 330);
+            page.Create();
+            QCOMPARE(page.Grid()->m_columns[1].GetWidth(true), 40);
+            page.Grid()->m_columns[3].SetWidth(12, 1);
+        }
+        QCOMPARE(int(m_settings.m_copiesGridWidths[3]), 12);
+        QCOMPARE(VeyApp().GetProfileInt("GridZosobEgz", "3", 0), 12);
+        QCOMPARE(VeyApp().GetProfileInt("GridZosobEgz", "1", 0), 0); // unchanged: not written
+        VeyApp().SetProfilePath(QString());
+    }
+
+    void bankDescriptionTextForAQuickLook()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const int bankId = bank.scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (10, 'x', '001  avey2000\r\n"
+                                       "245  aKamienie na szaniec\rcAleksander Kamiński\r\n') RETURNING OPIS_ID")
+                               .toInt();
+        QVERIFY(bankId > 0);
+        CDescriptionTextDlg dlg(nullptr, Conn(), &bank.connection());
+        dlg.m_nOpisId = bankId;
+        dlg.OnInitDialog();
+        QVERIFY(dlg.CardText()->toPlainText().contains("Kamienie na szaniec"));
+        QVERIFY(dlg.TakeButton()->isVisibleTo(&dlg));
+        QCOMPARE(dlg.CancelButton()->text(), QString("&Anuluj"));
+        dlg.m_bViewOnly = true;
+        dlg.OnInitDialog();
+        QVERIFY(!dlg.TakeButton()->isVisibleTo(&dlg));
+        QVERIFY(!dlg.TakeButton()->isEnabled());
+        QCOMPARE(dlg.CancelButton()->text(), QString("Zamknij"));
     }
 
     void copiesPageAddsAndDeletes()

@@ -1,15 +1,29 @@
 // The editor's hooks in the shell: the new-description command runs the document-type choice and the
-// editor, and the description opener picks its view and path.
+// editor, the description opener picks its view and path, and the copy windows reach the copy edit
+// dialog, the loan card the issue dialog and the bank statements the description text dialog.
 
+#include "app/frame/CopiesWiring.h"
 #include "app/frame/EditorWiring.h"
 #include "app/frame/MainFrameServices.h"
+#include "app/startup/CVEY2000App.h"
+#include "db/AppContext.h"
+#include "browse/StatementDialogs.h"
+#include "browse/StatementRefresh.h"
+#include "editor/CDescriptionViews.h"
+#include "circulation/CKarWyp.h"
+#include "collection/CKsinwForm.h"
+#include "editor/CCopyDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
+#include "editor/CDescriptionTextDlg.h"
+#include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CDescriptionOpener.h"
 #include "editor/CDocTypeChoiceDlg.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,6 +97,93 @@ private slots:
         QCOMPARE(int(opener.LastView()), view);
         opener.Init();
         QCOMPARE(opener.LastView(), CDescriptionOpener::NoView);
+    }
+
+    void copyWindowsUseTheCopyEditDialog()
+    {
+        TestMessageBoxes boxes;
+        InstallCopies([](int, CDocTemplate::ViewFactory) {});
+        const CopiesWindowHooks& hooks = CopiesHooks();
+        QVERIFY(hooks.editCopies);
+        QVERIFY(hooks.editWithdrawnCopies);
+        QStringList seen;
+        auto answer = [&seen] {
+            auto* dlg = qobject_cast<CCopyDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            seen << dlg->windowTitle() + (dlg->IsMulti() ? "|multi" : "|one");
+            dlg->reject();
+        };
+        QTimer::singleShot(0, answer);
+        QVERIFY(!hooks.editCopies(nullptr, -1, {4, 5}, false));
+        QTimer::singleShot(0, answer);
+        QVERIFY(!hooks.editWithdrawnCopies(nullptr, -1, {4, 5}, {"7", "8"}));
+        QCOMPARE(seen, (QStringList{"Egzemplarze|multi", "Egzemplarze - ubytki|multi"}));
+
+        // The loan card's issue information and the bank statement's quick look.
+        QVERIFY(CKarWyp::s_showIssue);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CPeriodicalCopyDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg && dlg->m_bReadOnly);
+            dlg->reject();
+        });
+        CKarWyp::s_showIssue(nullptr, 3);
+        QVERIFY(StatementRefresh::Instance().showBankDescription);
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CDescriptionTextDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg && dlg->m_bViewOnly);
+            dlg->reject();
+        });
+        StatementRefresh::Instance().showBankDescription(9, nullptr);
+        CKarWyp::s_showIssue = nullptr;
+    }
+
+    void addingToAStatementWithoutOneAsksForIt()
+    {
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        InstallCopies([](int, CDocTemplate::ViewFactory) {});
+        QVERIFY(DescriptionViewServices().add);
+        QCOMPARE(app.m_selectedStatement.GetRecordId(), 0);
+        // No statement record: the choice comes first; cancelling it, or the new statement's dialog, adds nothing.
+        int choices = 0;
+        QTimer::singleShot(0, [&choices] {
+            auto* dlg = qobject_cast<CStatementChoiceDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            ++choices;
+            dlg->reject();
+        });
+        QVERIFY(!DescriptionViewServices().add(nullptr, 5));
+        bool editShown = false;
+        QTimer::singleShot(0, [&choices, &editShown] {
+            auto* dlg = qobject_cast<CStatementChoiceDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            ++choices;
+            dlg->CreateButton()->setChecked(true);
+            dlg->CreateButton()->click();
+            QTimer::singleShot(0, [&editShown] {
+                auto* edit = qobject_cast<CStatementEditDlg*>(QApplication::activeModalWidget());
+                editShown = edit != nullptr;
+                if (edit)
+                    edit->reject();
+            });
+            dlg->accept();
+        });
+        QVERIFY(!DescriptionViewServices().add(nullptr, 5));
+        QCOMPARE(choices, 2);
+        QVERIFY(editShown);
+        // A notice that a statement changed elsewhere reaches the card views.
+        int asked = 0;
+        DescriptionViewServices().contains = [&asked](int) {
+            ++asked;
+            return 0;
+        };
+        COpisShowKartaForm card(nullptr, &VeyApp().m_mainConnection, 0);
+        card.show();
+        asked = 0;
+        emit StatementRefresh::Instance().refreshDescriptionCard(1, 5);
+        QCOMPARE(asked, 1);
+        QVERIFY(card.AddButton()->isEnabled());
+        FrameServices() = MainFrameServices();
     }
 };
 

@@ -1,0 +1,309 @@
+// The copy edit dialog of the inventory-book and withdrawals windows on a real main database, offscreen:
+// one copy (fields, barcode check, loan history and card tab, a withdrawn copy), several copies (only the
+// shared values open and written), the withdrawals mode with the withdrawal entries, and refusals.
+#include "EditorTestCase.h"
+
+#include "editor/CCopyDlg.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYGrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTextEdit>
+
+class TestCopyEditDialog : public EditorTestCase {
+    Q_OBJECT
+private:
+    int m_book = 0;
+    int m_description = 0;
+    int m_wayA = 0, m_wayB = 0, m_kindA = 0, m_kindB = 0;
+    void Prepare() override
+    {
+        m_book = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') RETURNING KSINW_ID").toInt();
+        m_wayA = Scalar("INSERT INTO SPOS_NAB (SPN_NUM, SPN_TEKST) VALUES (91, 'Zakup próbny') RETURNING SPN_ID").toInt();
+        m_wayB = Scalar("INSERT INTO SPOS_NAB (SPN_NUM, SPN_TEKST) VALUES (92, 'Dar próbny') RETURNING SPN_ID").toInt();
+        m_kindA = Scalar("INSERT INTO RODZ_UB (RUB_NUM, RUB_TEKST) VALUES (91, 'Ubytek próbny A') RETURNING RUB_ID").toInt();
+        m_kindB = Scalar("INSERT INTO RODZ_UB (RUB_NUM, RUB_TEKST) VALUES (92, 'Ubytek próbny B') RETURNING RUB_ID").toInt();
+        m_description = StoreLinked(10, Fixture("book.rec"));
+    }
+    // A copy of the description; its ZAS_ID.
+    int Copy(int number, const QString& callNumber, const QString& remarks, int way, const QString& price = "10.00",
+             const QString& barcode = QString())
+    {
+        return Scalar(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZAS_UWAGI, ZKS_SPN_ID, ZKS_DATA_WPS, "
+                              "ZKS_CENA, ZKS_R_CENY, ZKS_SYGNAT) VALUES (%1, %2, %3, %4, '%5', %6, '2020-03-04', %7, 1, '%8') "
+                              "RETURNING ZAS_ID")
+                          .arg(m_description)
+                          .arg(m_book)
+                          .arg(number)
+                          .arg(barcode.isEmpty() ? QString("NULL") : "'" + barcode + "'")
+                          .arg(remarks)
+                          .arg(way > 0 ? QString::number(way) : QString("NULL"))
+                          .arg(price)
+                          .arg(callNumber))
+            .toInt();
+    }
+    // Withdraws the copy with an entry of the kind and date; the entry's UB_ID.
+    int Withdraw(int copy, int kind, const QString& date, int number)
+    {
+        const int ub = Scalar(QString("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '%3') RETURNING UB_ID")
+                                  .arg(kind)
+                                  .arg(number)
+                                  .arg(date))
+                           .toInt();
+        m_db->exec(QString("UPDATE ZASOB SET ZKS_UB_ID = %1, ZAS_STATUS = 1 WHERE ZAS_ID = %2").arg(ub).arg(copy));
+        return ub;
+    }
+    QString Column(const QString& column, int copy)
+    {
+        return Scalar(QString("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM ZASOB WHERE ZAS_ID = %2").arg(column).arg(copy));
+    }
+    void Single(CCopyDlg& d, int copy, bool withdrawals = false)
+    {
+        d.resize(760, 640);
+        d.show();
+        d.m_nCopyId = copy;
+        d.m_bWithdrawalsMode = withdrawals;
+        d.OnInitDialog();
+    }
+    void Multi(CCopyDlg& d, const QList<int>& copies, bool withdrawals = false, const QList<int>& ubs = {})
+    {
+        d.resize(760, 640);
+        d.show();
+        d.m_nCopyId = -1;
+        for (int c : copies)
+            d.m_copyIds << QString::number(c);
+        for (int u : ubs)
+            d.m_withdrawalIds << QString::number(u);
+        d.m_bWithdrawalsMode = withdrawals;
+        d.OnInitDialog();
+    }
+
+private slots:
+    void oneCopyIsEditedWithItsHistoryAndCard()
+    {
+        const int copy = Copy(5, "821 M", "stara", m_wayA, "12.50", "K5");
+        Copy(6, "821 M", "", m_wayA, "12.50", "K6");
+        const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, KLASA) VALUES ('Nowak', 'Anna', '3a') RETURNING ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2021-01-02', '2021-01-20')")
+                               .arg(reader)
+                               .arg(copy)));
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy);
+        QCOMPARE(d.NumberEdit()->text(), QString("5"));
+        QCOMPARE(d.PriceEdit()->text(), QString("12,50"));
+        QCOMPARE(d.WayCombo()->currentData().toInt(), m_wayA);
+        QCOMPARE(d.DateEdit()->date(), QDate(2020, 3, 4));
+        QVERIFY(d.DescriptionLabel()->text().contains(" / "));
+        QVERIFY(!d.KindCombo()->isEnabled());
+        QCOMPARE(d.windowTitle(), QString("Egzemplarz"));
+        // The loan history and its reader.
+        QCOMPARE(d.Grid()->GetRowCount(), 1);
+        QCOMPARE(d.Grid()->GetCellText(0, 0), QString("Nowak Anna"));
+        QVERIFY(d.ReaderButton()->isEnabled());
+        int shownReader = 0;
+        d.m_showReader = [&](QWidget*, int id) { shownReader = id; };
+        d.OnReader();
+        QCOMPARE(shownReader, reader);
+        // The card tab shows the description's card; the slider sets its font.
+        QCOMPARE(d.Tabs()->count(), 2);
+        QCOMPARE(d.Tabs()->tabText(1), QString("Karta"));
+        QVERIFY(!d.CardText()->toPlainText().isEmpty());
+        d.Tabs()->setCurrentIndex(1);
+        QVERIFY(d.CardText()->isVisibleTo(&d));
+        QVERIFY(!d.PriceEdit()->isVisibleTo(&d));
+        d.FontSlider()->setValue(20);
+        QCOMPARE(d.CardText()->font().pixelSize(), 20);
+        d.Tabs()->setCurrentIndex(0);
+
+        // A barcode of another copy is refused and nothing is saved; the dialog stays open.
+        d.CallNumberEdit()->setText("821 N");
+        d.BarcodeEdit()->setText("K6");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Ten kod kreskowy jest przypisany do książki"));
+        }
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 M"));
+        // A free barcode, the other fields and the currency of the date are written.
+        d.BarcodeEdit()->setText("K5-NOWY");
+        d.PriceEdit()->setText("3,5");
+        d.DateEdit()->setDate(QDate(1994, 5, 6));
+        d.WayCombo()->setCurrentIndex(d.WayCombo()->findData(m_wayB));
+        d.TitleEdit()->setText("Tom własny");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.count(), 0);
+        }
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar(QString("SELECT ZKS_SYGNAT || '|' || ZAS_BARCOD || '|' || ZKS_CENA || '|' || ZKS_R_CENY || '|' || ZKS_SPN_ID || "
+                                "'|' || ZKS_DATA_WPS || '|' || ZAS_TYTUL || '|' || COALESCE(ZAS_AUTOR, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
+                            .arg(copy)),
+                 QString("821 N|K5-NOWY|3.50|0|%1|1994-05-06|Tom własny|<null>").arg(m_wayB));
+        // Two commas in the price: reported, stored as 0.
+        Single(d, copy);
+        d.PriceEdit()->setText("1,2,3");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
+        }
+        QCOMPARE(Column("ZKS_CENA", copy), QString("0.00"));
+
+        // A refused update is reported and keeps the dialog open; the withdrawal entry is not half written.
+        FailWrites("ZASOB");
+        Single(d, copy);
+        d.CallNumberEdit()->setText("821 Z");
+        {
+            TestMessageBoxes boxes;
+            d.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Błąd aktualizacji danych egzemplarza"});
+        }
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 N"));
+    }
+
+    void withdrawnCopyKeepsItsDataOutsideTheWithdrawalsMode()
+    {
+        const int copy = Copy(7, "821 M", "uwaga", m_wayA);
+        const int ub = Withdraw(copy, m_kindA, "2022-02-02", 4);
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy);
+        QVERIFY(d.IsWithdrawn());
+        QCOMPARE(d.Tabs()->count(), 1);
+        QVERIFY(d.CallNumberEdit()->isReadOnly());
+        QVERIFY(!d.DateEdit()->isEnabled());
+        QVERIFY(!d.KindCombo()->isEnabled());
+        QVERIFY(!d.TitleEdit()->isReadOnly());
+        QCOMPARE(d.WithdrawalNumberEdit()->text(), QString("4"));
+        d.CallNumberEdit()->setText("ZMIANA");
+        d.AuthorEdit()->setText("Autor egz.");
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_SYGNAT", copy), QString("821 M"));
+        QCOMPARE(Column("ZAS_AUTOR", copy), QString("Autor egz."));
+
+        // From the withdrawals window every field and the withdrawal entry are edited.
+        CCopyDlg w(nullptr, Conn());
+        Single(w, copy, true);
+        QVERIFY(!w.CallNumberEdit()->isReadOnly());
+        QVERIFY(w.KindCombo()->isEnabled());
+        w.CallNumberEdit()->setText("ZMIANA");
+        w.KindCombo()->setCurrentIndex(w.KindCombo()->findData(m_kindB));
+        w.WithdrawalDateEdit()->setDate(QDate(2023, 1, 1));
+        w.WithdrawalNumberEdit()->setText("9");
+        w.OnOK();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_SYGNAT", copy), QString("ZMIANA"));
+        QCOMPARE(Scalar(QString("SELECT UB_RUB_ID || '|' || UB_DATA || '|' || UB_NUMER FROM UBYTEK WHERE UB_ID = %1").arg(ub)),
+                 QString("%1|2023-01-01|9").arg(m_kindB));
+    }
+
+    void severalCopiesChangeOnlySharedValues()
+    {
+        const int a = Copy(1, "821 M", "pierwsza", m_wayA);
+        const int b = Copy(2, "821 M", "druga", m_wayB);
+        const int c = Copy(3, "821 M", "trzecia", m_wayA);
+        CCopyDlg d(nullptr, Conn());
+        Multi(d, {a, b, c});
+        QCOMPARE(d.windowTitle(), QString("Egzemplarze"));
+        QCOMPARE(d.Tabs()->count(), 1);
+        QCOMPARE(d.Tabs()->tabText(0), QString("Egzemplarze"));
+        QCOMPARE(d.Grid()->GetRowCount(), 3);
+        QCOMPARE(d.CallNumberEdit()->text(), QString("821 M"));
+        QVERIFY(!d.CallNumberEdit()->isReadOnly());
+        QVERIFY(d.RemarksEdit()->text().isEmpty());
+        QVERIFY(d.RemarksEdit()->isReadOnly());
+        QVERIFY(!d.WayCombo()->isEnabled());
+        QVERIFY(d.BarcodeEdit()->isReadOnly());
+        QVERIFY(!d.ReaderButton()->isEnabled());
+        QCOMPARE(d.PriceEdit()->text(), QString("10,00"));
+        d.CallNumberEdit()->setText("821 X");
+        d.PriceEdit()->clear();
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || ZKS_CENA || ':' || ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' "
+                                "ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
+                            .arg(a)
+                            .arg(b)
+                            .arg(c)),
+                 QString("821 X:0.00:pierwsza:%1,821 X:0.00:druga:%2,821 X:0.00:trzecia:%1").arg(m_wayA).arg(m_wayB));
+
+        // A withdrawn copy among them locks most fields (after the box); a refused update keeps the dialog open.
+        Withdraw(c, m_kindA, "2022-01-01", 1);
+        CCopyDlg locked(nullptr, Conn());
+        {
+            TestMessageBoxes boxes;
+            Multi(locked, {a, b, c});
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Wśród zaznaczonych egzemplarzy jest przynajmniej jeden ubytek!"));
+        }
+        QVERIFY(locked.CallNumberEdit()->isReadOnly());
+        QVERIFY(locked.PriceEdit()->isReadOnly());
+        QVERIFY(!locked.DateEdit()->isEnabled());
+        QVERIFY(!locked.TitleEdit()->isReadOnly());
+        FailWrites("ZASOB");
+        {
+            TestMessageBoxes boxes;
+            locked.TitleEdit()->setText("Nowy");
+            locked.OnOK();
+            QCOMPARE(boxes.texts(), QStringList{"Błąd seryjnej zmiany wartości egzemplarzy"});
+        }
+        QCOMPARE(locked.result(), 0);
+    }
+
+    void withdrawalsModeEditsTheEntries()
+    {
+        const int a = Copy(1, "821 M", "", m_wayA);
+        const int b = Copy(2, "821 M", "", m_wayA);
+        const int ua = Withdraw(a, m_kindA, "2022-01-01", 1);
+        const int ub = Withdraw(b, m_kindA, "2022-06-30", 2);
+        CCopyDlg d(nullptr, Conn());
+        {
+            TestMessageBoxes boxes;
+            Multi(d, {a, b}, true, {ua, ub});
+            QCOMPARE(boxes.count(), 0);
+        }
+        QCOMPARE(d.windowTitle(), QString("Egzemplarze - ubytki"));
+        QVERIFY(d.KindCombo()->isEnabled());
+        QVERIFY(!d.WithdrawalDateEdit()->isEnabled());
+        QVERIFY(!d.CallNumberEdit()->isReadOnly());
+        d.KindCombo()->setCurrentIndex(d.KindCombo()->findData(m_kindB));
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar(QString("SELECT string_agg(UB_RUB_ID || ':' || UB_DATA, ',' ORDER BY UB_ID) FROM UBYTEK WHERE UB_ID IN (%1, %2)")
+                            .arg(ua)
+                            .arg(ub)),
+                 QString("%1:2022-01-01,%1:2022-06-30").arg(m_kindB));
+    }
+
+    void sharedAssignmentsFollowTheOpenFields()
+    {
+        CopyEditValues v;
+        v.entryDate = "1994-12-31";
+        v.price = "2,5";
+        v.callNumber = "O'Brien";
+        CopyEditSet::OpenFields none;
+        none.date = none.price = none.way = none.document = none.callNumber = none.volume = none.remarks = none.title =
+            none.author = false;
+        QVERIFY(CopyEditSet::SharedAssignments(v, none).isEmpty());
+        CopyEditSet::OpenFields some = none;
+        some.date = some.price = some.callNumber = true;
+        QCOMPARE(CopyEditSet::SharedAssignments(v, some),
+                 (QStringList{"ZKS_DATA_WPS = '1994-12-31'", "ZKS_CENA = '2.5'", "ZKS_R_CENY = 0", "ZKS_SYGNAT = 'O''Brien'"}));
+        // No open field: nothing is written and the run succeeds.
+        CopyEditSet set(Conn());
+        QVERIFY(set.SaveShared({1, 2}, v, none));
+    }
+};
+
+QTEST_MAIN(TestCopyEditDialog)
+#include "tst_copy_edit_dialog.moc"
