@@ -11,9 +11,9 @@
 class CSQLConnection;
 
 
-// What the stocktaking window reaches in other parts of the program, installed by the shell: the reports
-// that lay out their pages into the document's printer (true when laid out and handed on) and the
-// read-only view of a description.
+// What the stocktaking window reaches elsewhere: the reports that lay out their pages into the
+// document's printer (true when laid out and handed on; the printed reports unless replaced), and the
+// read-only view of a description, installed by the shell.
 struct StocktakingWindowHooks {
     std::function<bool(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId, int kind, QWidget* parent)> report;
     std::function<bool(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId, QWidget* parent)>
