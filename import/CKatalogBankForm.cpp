@@ -1,6 +1,5 @@
 #include "CKatalogBankForm.h"
 
-#include "BankDescriptionDlg.h"
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/StatementHolders.h"
@@ -9,6 +8,7 @@
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
+#include "editor/CDescriptionTextDlg.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
 #include "ui/CVEYGridSearchEdit.h"
@@ -482,7 +482,9 @@ void CKatalogBankForm::OnShowDescription()
     if (hooks.showDescription) {
         taken = hooks.showDescription(opisId, picking, this);
     } else {
-        BankDescriptionDlg dlg(opisId, picking, m_bank, this);
+        CDescriptionTextDlg dlg(this, nullptr, m_bank);
+        dlg.m_nOpisId = opisId;
+        dlg.m_bViewOnly = !picking;
         taken = dlg.exec() == QDialog::Accepted;
     }
     if (!picking || !taken)

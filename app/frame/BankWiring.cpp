@@ -8,7 +8,6 @@
 #include "browse/StatementRefresh.h"
 #include "db/AppContext.h"
 #include "db/VeyMessageBox.h"
-#include "import/BankDescriptionDlg.h"
 #include "import/CBankDeleteDlg.h"
 #include "import/CCardTakeoverDlg.h"
 #include "import/CKatalogBankForm.h"
@@ -71,11 +70,4 @@ void InstallBankWindows(int bankCatalogueKind, int bankStatementsKind,
 
     StatementRefresh& refresh = StatementRefresh::Instance();
     refresh.takeOverStatementCards = [](int statementId, QWidget* parent) { RunCardTakeover(0, statementId, parent); };
-    // The bank statements window shows a bank description with the bank's description dialog unless a
-    // richer one is installed.
-    if (!refresh.showBankDescription)
-        refresh.showBankDescription = [](int opisId, QWidget* parent) {
-            BankDescriptionDlg dlg(opisId, false, &VeyApp().m_bankConnection, parent);
-            dlg.exec();
-        };
 }

@@ -6,7 +6,7 @@
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/StatementRefresh.h"
-#include "import/BankDescriptionDlg.h"
+#include "editor/CDescriptionTextDlg.h"
 #include "import/CKatalogBankDoc.h"
 #include "import/CKatalogBankForm.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -252,11 +252,16 @@ private slots:
 
     void descriptionDialog()
     {
-        BankDescriptionDlg look(m_tadeusz, false, Bank());
-        QVERIFY(look.CardText().contains(QStringLiteral("Pan Tadeusz")));
+        CDescriptionTextDlg look(nullptr, nullptr, Bank());
+        look.m_nOpisId = m_tadeusz;
+        look.m_bViewOnly = true;
+        look.OnInitDialog();
+        QVERIFY(look.CardText()->toPlainText().contains(QStringLiteral("Pan Tadeusz")));
         QVERIFY(look.TakeButton()->isHidden());
-        QCOMPARE(look.CloseButton()->text(), QStringLiteral("Zamknij"));
-        BankDescriptionDlg pick(m_tadeusz, true, Bank());
+        QCOMPARE(look.CancelButton()->text(), QStringLiteral("Zamknij"));
+        CDescriptionTextDlg pick(nullptr, nullptr, Bank());
+        pick.m_nOpisId = m_tadeusz;
+        pick.OnInitDialog();
         QVERIFY(!pick.TakeButton()->isHidden());
         QCOMPARE(pick.TakeButton()->text(), QStringLiteral("&Pobierz"));
     }
