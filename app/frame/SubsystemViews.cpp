@@ -20,6 +20,7 @@
 #include "RepositoryWiring.h"
 #include "Z3950Wiring.h"
 #include "StocktakingWiring.h"
+#include "CatalogueWiring.h"
 
 #include <QApplication>
 
@@ -37,6 +38,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallZ3950(DOC_Z3950_RESULTS, setFactory);
     InstallStocktaking(setFactory);
     InstallCopies(setFactory);
+    InstallCatalogue(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)
