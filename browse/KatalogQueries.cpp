@@ -1,7 +1,5 @@
 #include "KatalogQueries.h"
 
-#include "StatementSource.h"
-
 #include <QStringList>
 
 namespace KatalogIndex {
@@ -122,7 +120,15 @@ QString BuildHeadingFilter(int word, int index)
 
 QString BuildTypeCondition(int word)
 {
-    return StatementSource::TypeCondition(word);
+    // The leading digit is the sentinel, not a kind.
+    const QString digits = Digits(word);
+    QStringList terms;
+    for (int p = 1; p <= 8; ++p)
+        if (digits.at(p) == QLatin1Char('1'))
+            terms << QStringLiteral("OPIS_TYP::text LIKE '%1_'").arg(9 - p);
+    if (terms.isEmpty())
+        return QString();
+    return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 HeadingLevel Headings(int index)
