@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     Line("title-prefix search", Median(winSeek), Median(bSeek));
 
     // Entering the current title: the description level of one heading.
-    std::vector<double> winEnter, bEnter;
+    std::vector<double> winEnter, bEnter, bEnterCount;
     const DescriptionLevel d = Descriptions(1);
     for (int i = 0; i < reps; ++i) {
         form.IndexBox()->setCurrentIndex(1);
@@ -174,8 +174,12 @@ int main(int argc, char** argv)
                  .arg(rows),
              rows);
         bEnter.push_back(Ms(t));
+        t.restart();
+        Bare(c, QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)").arg(d.view, DescriptionCondition(1, key, kAllKinds)), 1);
+        bEnterCount.push_back(Ms(t));
     }
-    Line("enter a title (description level)", Median(winEnter), Median(bEnter));
+    Line("enter a title (bare block)", Median(winEnter), Median(bEnter));
+    Line("enter a title (bare count + block)", Median(winEnter), Median(bEnter) + Median(bEnterCount));
     std::printf("\nfree-text search: not measured here (the search window is not part of this build)\n");
     return 0;
 }

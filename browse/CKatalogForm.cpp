@@ -439,6 +439,7 @@ void CKatalogForm::UpdateLevelControls()
     }
     m_modify->setVisible(statements);
     m_back->setEnabled(m_level > 0);
+    UpdateSeeAlso();
     DoLayout();
 }
 

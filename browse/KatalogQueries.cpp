@@ -25,16 +25,16 @@ struct IndexRow {
 
 const IndexRow kIndexes[kIndexCount] = {
     {"Katalog alfabetyczny", "HASLA_OS", "HOS_DODAT || HOS_TEKST, HOS_NUM_GR, HOS_TEKST, HOS_ID", "Hasła formalne", 3,
-     "HOS_TYP_DOK LIKE ", " ) AND HOS_KATAL = 'T'", "HOS_KATAL = 'T' AND HOS_TYP_DOK LIKE '10000000'", "K_HASLA",
+     "HOS_TYP_DOK::text LIKE ", " ) AND HOS_KATAL = 'T'", "HOS_KATAL = 'T' AND HOS_TYP_DOK::text LIKE '10000000'", "K_HASLA",
      "WST_HOS_NUM_GR", "WYST_HOS", "WST_HOS_ID", "HOS", 3},
-    {"Katalog tytułowy", "KAT_TYTUL", "KTYT_DODAT || KTYT_TEKST, KTYT_ID, KTYT_TEKST", "Tytuły", 3, "KTYT_TYP_DOK LIKE ",
-     " )", "KTYT_TYP_DOK LIKE '10000000'", "K_TYTUL", "WST_KTYT_ID", "WYST_TYT", "WST_KTYT_ID", "KTYT", 1},
-    {"Katalog serii", "SERIA", "SER_DODAT || SER_TEKST, SER_ID, SER_TEKST", "Serie wydawnicze", 3, "SER_TYP_DOK LIKE ", " )",
-     "SER_TYP_DOK LIKE '10000000'", "K_SERIA", "WST_SER_ID", "WYST_SER", "WST_SER_ID", "SER", 1},
-    {"Katalog UKD", "KAT_UKD", "KUKD_DODAT || KUKD_TEKST, KUKD_ID, KUKD_TEKST", "UKD", 3, "KUKD_TYP_DOK LIKE ", " )",
-     "KUKD_TYP_DOK LIKE '10000000'", "K_UKD", "WST_KUKD_ID", "WYST_UKD", "WST_KUKD_ID", "KUKD", 1},
+    {"Katalog tytułowy", "KAT_TYTUL", "KTYT_DODAT || KTYT_TEKST, KTYT_ID, KTYT_TEKST", "Tytuły", 3, "KTYT_TYP_DOK::text LIKE ",
+     " )", "KTYT_TYP_DOK::text LIKE '10000000'", "K_TYTUL", "WST_KTYT_ID", "WYST_TYT", "WST_KTYT_ID", "KTYT", 1},
+    {"Katalog serii", "SERIA", "SER_DODAT || SER_TEKST, SER_ID, SER_TEKST", "Serie wydawnicze", 3, "SER_TYP_DOK::text LIKE ", " )",
+     "SER_TYP_DOK::text LIKE '10000000'", "K_SERIA", "WST_SER_ID", "WYST_SER", "WST_SER_ID", "SER", 1},
+    {"Katalog UKD", "KAT_UKD", "KUKD_DODAT || KUKD_TEKST, KUKD_ID, KUKD_TEKST", "UKD", 3, "KUKD_TYP_DOK::text LIKE ", " )",
+     "KUKD_TYP_DOK::text LIKE '10000000'", "K_UKD", "WST_KUKD_ID", "WYST_UKD", "WST_KUKD_ID", "KUKD", 1},
     {"Katalog przedmiotowy", "SLOWA_KL", "SKL_DODAT || SKL_TEKST, SKL_WLASC, SKL_TEKST, SKL_DANE, SKL_ODSYLACZ, SKL_ID",
-     "Hasła przedmiotowe", 5, "SKL_TYP_DOK LIKE ", " ) AND SKL_KATAL = 'T'", "SKL_KATAL = 'T' AND SKL_TYP_DOK LIKE '10000000'",
+     "Hasła przedmiotowe", 5, "SKL_TYP_DOK::text LIKE ", " ) AND SKL_KATAL = 'T'", "SKL_KATAL = 'T' AND SKL_TYP_DOK::text LIKE '10000000'",
      "K_SLOWA", "WST_SKL_ID", "WYST_SKL", "WST_SKL_ID", "SKL", 5},
 };
 

@@ -30,7 +30,8 @@ int InvertKinds(int word);
 // "'1________'" with character p set to 1.
 QString BuildKindPattern(int p);
 // The heading-level condition for the word on an index; a condition no row meets when no kind is shown;
-// "" for an index outside 0 to 4.
+// "" for an index outside 0 to 4. The flags hold digits only, so they are compared as plain text: the
+// case-blind comparison of the dictionary columns would cost many times more on a large index.
 QString BuildHeadingFilter(int word, int index);
 // " AND (OPIS_TYP::text LIKE 'd_' OR ...)" for the shown kinds; "" when none is shown.
 QString BuildTypeCondition(int word);

@@ -33,20 +33,20 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("condition");
         QTest::newRow("books and sound, titles")
-            << 100000011 << 1 << "( KTYT_TYP_DOK LIKE '1______1_' OR KTYT_TYP_DOK LIKE '1_______1' )";
+            << 100000011 << 1 << "( KTYT_TYP_DOK::text LIKE '1______1_' OR KTYT_TYP_DOK::text LIKE '1_______1' )";
         QTest::newRow("all kinds, formal headings")
             << kAllKinds << 0
-            << "( HOS_TYP_DOK LIKE '11_______' OR HOS_TYP_DOK LIKE '1_1______' OR HOS_TYP_DOK LIKE '1__1_____' OR "
-               "HOS_TYP_DOK LIKE '1___1____' OR HOS_TYP_DOK LIKE '1____1___' OR HOS_TYP_DOK LIKE '1_____1__' OR "
-               "HOS_TYP_DOK LIKE '1______1_' OR HOS_TYP_DOK LIKE '1_______1' ) AND HOS_KATAL = 'T'";
-        QTest::newRow("periodicals, series") << 101000000 << 2 << "( SER_TYP_DOK LIKE '1_1______' )";
-        QTest::newRow("films, UKD") << 100000100 << 3 << "( KUKD_TYP_DOK LIKE '1_____1__' )";
-        QTest::newRow("books, subjects") << 100000001 << 4 << "( SKL_TYP_DOK LIKE '1_______1' ) AND SKL_KATAL = 'T'";
-        QTest::newRow("none, formal headings") << kNoKinds << 0 << "HOS_KATAL = 'T' AND HOS_TYP_DOK LIKE '10000000'";
-        QTest::newRow("none, titles") << kNoKinds << 1 << "KTYT_TYP_DOK LIKE '10000000'";
-        QTest::newRow("none, series") << kNoKinds << 2 << "SER_TYP_DOK LIKE '10000000'";
-        QTest::newRow("none, UKD") << kNoKinds << 3 << "KUKD_TYP_DOK LIKE '10000000'";
-        QTest::newRow("none, subjects") << kNoKinds << 4 << "SKL_KATAL = 'T' AND SKL_TYP_DOK LIKE '10000000'";
+            << "( HOS_TYP_DOK::text LIKE '11_______' OR HOS_TYP_DOK::text LIKE '1_1______' OR HOS_TYP_DOK::text LIKE '1__1_____' OR "
+               "HOS_TYP_DOK::text LIKE '1___1____' OR HOS_TYP_DOK::text LIKE '1____1___' OR HOS_TYP_DOK::text LIKE '1_____1__' OR "
+               "HOS_TYP_DOK::text LIKE '1______1_' OR HOS_TYP_DOK::text LIKE '1_______1' ) AND HOS_KATAL = 'T'";
+        QTest::newRow("periodicals, series") << 101000000 << 2 << "( SER_TYP_DOK::text LIKE '1_1______' )";
+        QTest::newRow("films, UKD") << 100000100 << 3 << "( KUKD_TYP_DOK::text LIKE '1_____1__' )";
+        QTest::newRow("books, subjects") << 100000001 << 4 << "( SKL_TYP_DOK::text LIKE '1_______1' ) AND SKL_KATAL = 'T'";
+        QTest::newRow("none, formal headings") << kNoKinds << 0 << "HOS_KATAL = 'T' AND HOS_TYP_DOK::text LIKE '10000000'";
+        QTest::newRow("none, titles") << kNoKinds << 1 << "KTYT_TYP_DOK::text LIKE '10000000'";
+        QTest::newRow("none, series") << kNoKinds << 2 << "SER_TYP_DOK::text LIKE '10000000'";
+        QTest::newRow("none, UKD") << kNoKinds << 3 << "KUKD_TYP_DOK::text LIKE '10000000'";
+        QTest::newRow("none, subjects") << kNoKinds << 4 << "SKL_KATAL = 'T' AND SKL_TYP_DOK::text LIKE '10000000'";
         QTest::newRow("unknown index") << kAllKinds << 5 << "";
         QTest::newRow("negative index") << kAllKinds << -1 << "";
     }

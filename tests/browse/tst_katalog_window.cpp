@@ -9,13 +9,16 @@
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "authority/CSeeAlsoDlg.h"
 #include "ui/CVEYGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 class TestKatalogWindow : public BrowseTestCase {
     Q_OBJECT
@@ -44,7 +47,7 @@ class TestKatalogWindow : public BrowseTestCase {
             "(12, 12, 'N', 'Ukryty, Autor', '100000001');"
             "INSERT INTO WYST_HOS VALUES (10, 1, 10), (10, 2, 10);"
             "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_DANE) VALUES "
-            "(20, 20, 'T', 'Powieść polska', '100000001', 1, '550  aPowieść historyczna\r\n'), "
+            "(20, 20, 'T', 'Powieść polska', '100000001', 1, '001  avey2000\r\n150  aPowieść polska\r\n550  aRomans polski\r\n550  aŻaden taki\r\n'), "
             "(21, 21, 'T', 'Kolędy polskie', '100000010', 0, NULL), (22, 20, 'T', 'Romans polski', '100000001', 0, NULL);"
             "INSERT INTO WYST_SKL VALUES (20, 1), (20, 2), (21, 4)"));
     }
@@ -170,6 +173,43 @@ private slots:
         form->ReturnToHeadings();
         form->IndexBox()->setCurrentIndex(2);
         QVERIFY(!form->SeeAlsoAction()->isVisible());
+    }
+
+    // The see-also dialog's choice is sought in the subject list; a reference without a heading of its
+    // own is reported and the list goes back to the heading it came from.
+    void seeAlsoReferences_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("existing heading") << 0 << "Romans polski" << 0;
+        QTest::newRow("missing heading") << 1 << "Powieść polska" << 1;
+    }
+    void seeAlsoReferences()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, current);
+        QFETCH(int, boxes);
+        auto form = Open();
+        CVEYGrid* g = form->Grid();
+        form->IndexBox()->setCurrentIndex(4);
+        QVERIFY(GoTo(g, 0, "Powieść polska"));
+        TestMessageBoxes shown;
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered, choice] {
+            auto* dlg = qobject_cast<CSeeAlsoDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            for (int i = 0; i < dlg->m_list->count(); ++i)
+                offered << dlg->m_list->item(i)->text();
+            dlg->m_list->setCurrentRow(choice);
+            dlg->accept();
+        });
+        form->SeeAlsoButton()->click();
+        QCOMPARE(offered, (QStringList{"Romans polski", "Żaden taki"}));
+        QCOMPARE(g->GetCellText(0, g->GetCurRow()), current);
+        QCOMPARE(shown.count(), boxes);
+        if (boxes)
+            QCOMPARE(shown.texts().first(), QStringLiteral("Nie ma takiego hasła w bazie!"));
     }
 
     void headerClickSortsAndYearSearchIsDigits()
