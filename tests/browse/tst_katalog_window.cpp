@@ -8,6 +8,8 @@
 #include "browse/KatalogHooks.h"
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
+#include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "authority/CSeeAlsoDlg.h"
 #include "ui/CVEYGrid.h"
@@ -276,6 +278,35 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(id)), "0");
     }
 
+    // "Modyf. Opis": the editor runs on the description's stored type; the list is read again and keeps
+    // its row.
+    void modifyDescription()
+    {
+        int editedId = 0, editedType = 0;
+        KatalogHooks().editDescription = [this, &editedId, &editedType](QWidget*, int opisId, int opisTyp) {
+            editedId = opisId;
+            editedType = opisTyp;
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE OPIS SET OPIS_TYTUL = 'Faraon (nowe wyd.)' WHERE OPIS_ID = %1").arg(opisId)));
+        };
+        auto form = Open();
+        CVEYGrid* g = form->Grid();
+        QVERIFY(GoTo(g, 0, "Prus, Bolesław"));
+        form->EnterHeading();
+        QVERIFY(!form->Button("Modyf. Opis")->isHidden());
+        QVERIFY(m_db->exec("UPDATE OPIS SET OPIS_TYP = 12 WHERE OPIS_ID = 2"));
+        QVERIFY(GoTo(g, 2, "Faraon"));
+        form->OnModifyDescription();
+        QCOMPARE(editedId, 2);
+        QCOMPARE(editedType, 12);
+        QCOMPARE(g->GetCellText(2, g->GetCurRow()), QStringLiteral("Faraon (nowe wyd.)"));
+
+        // Esc at the heading level closes the window.
+        Key(*form, Qt::Key_Escape);
+        QCOMPARE(form->Level(), 0);
+        Key(*form, Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
     void copyCountsOfAHeading()
     {
         KatalogCountRequest seen;
@@ -290,6 +321,29 @@ private slots:
         QCOMPARE(seen.headingText, QStringLiteral("Głowacki, Aleksander"));
         QCOMPARE(seen.filterWord, QStringLiteral("111111111"));
         QCOMPARE(seen.scope, 0);
+    }
+
+    // The cataloguing options: moving to another document type opens the moving catalogue on every kind
+    // but periodicals and card-file descriptions; modifying from the catalogue enables "Modyf. Opis".
+    void cataloguingOptions()
+    {
+        CProgramSettings settings;
+        settings.m_nCatalogOption[CProgramSettings::CAT_MOVE_TO_OTHER_TYPE] = 1;
+        settings.m_nCatalogOption[CProgramSettings::CAT_MODIFY_DESCRIPTIONS] = 1;
+        VeyApp().m_settings = &settings;
+        KatalogMoveList pending{1, 11, {"101"}};
+        KatalogHooks().pendingMove = [&pending] { return pending; };
+        auto moving = Open("1");
+        QCOMPARE(moving->GetDocTypeFilter(), 110011111);
+        for (int command : {CKatalogForm::CMD_BOOKS, CKatalogForm::CMD_SOUND, CKatalogForm::CMD_FILMS,
+                            CKatalogForm::CMD_ELECTRONIC, CKatalogForm::CMD_MUSIC})
+            QVERIFY(moving->Action(command)->isEnabled());
+        for (int command : {CKatalogForm::CMD_PERIODICALS, CKatalogForm::CMD_CARDS, CKatalogForm::CMD_CARTOGRAPHIC})
+            QVERIFY(!moving->Action(command)->isEnabled());
+        auto normal = Open();
+        QCOMPARE(normal->GetDocTypeFilter(), 111111111);
+        QVERIFY(normal->Button("Modyf. Opis")->isEnabled());
+        VeyApp().m_settings = nullptr;
     }
 
     void copyMovingMode()
