@@ -323,7 +323,8 @@ void CKatalogForm::ShowHeadings()
     c.m_iconWithText = m_index == 4;
     if (m_index == 4) {
         // Group icon 207 for a heading without see-also references, 208 for one with them.
-        c.m_icons << VeyResources::Icon(207) << VeyResources::Icon(208);
+        static const QList<QIcon> groupIcons{VeyResources::Icon(207), VeyResources::Icon(208)};
+        c.m_icons = groupIcons;
         c.m_iconMap.insert(0, 0);
         c.m_iconMap.insert(1, 1);
         c.m_iconSourceColumn = kHeadingSeeAlso;
@@ -374,7 +375,13 @@ void CKatalogForm::ShowDescriptions()
     type.m_iconWithText = false;
     type.m_iconSourceColumn = kDescIcon;
     type.m_iconPlacement = 1;
-    LoadListIcons(type.m_icons, false);
+    // The kinds' icons are read once for the run.
+    static const QList<QIcon> kindIcons = [] {
+        QList<QIcon> icons;
+        LoadListIcons(icons, false);
+        return icons;
+    }();
+    type.m_icons = kindIcons;
     type.m_iconMap.clear();
     for (int v = 0; v < 8; ++v)
         type.m_iconMap.insert(v, v);
