@@ -25,6 +25,7 @@
 #include "Z3950Wiring.h"
 #include "StocktakingWiring.h"
 #include "BankWiring.h"
+#include "CatalogueWiring.h"
 
 #include <QApplication>
 
@@ -44,6 +45,7 @@ void InstallSubsystemViews(std::vector<std::unique_ptr<CDocTemplate>>& templates
     InstallCopies(setFactory);
     InstallBankWindows(DOC_BANK_CATALOGUE, DOC_BANK_STATEMENTS, setFactory);
     InstallCatalogueWork(DOC_DESCRIPTION_LISTS, DOC_FREE_SEARCH, DOC_BARCODE_LABELS, setFactory);
+    InstallCatalogue(setFactory);
 }
 
 void InstallSubsystemServices(CMainFrame& frame)

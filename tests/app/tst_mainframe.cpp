@@ -479,7 +479,7 @@ private slots:
         QVERIFY(frame);
         QMdiArea* mdi = frame->MdiArea();
         // Kinds without a window do nothing visible.
-        for (int c : {32772, 32877, 32873})
+        for (int c : {32877, 32873})
             frame->OnCommand(c);
         QCOMPARE(mdi->subWindowList().size(), 0);
         QCOMPARE(frame->windowTitle(), frame->BaseTitle());

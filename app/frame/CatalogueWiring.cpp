@@ -1,0 +1,55 @@
+#include "CatalogueWiring.h"
+
+#include "CMainFrame.h"
+#include "DocTemplateTable.h"
+#include "MainCommandMap.h"
+#include "app/startup/CVEY2000App.h"
+#include "browse/CKatalogForm.h"
+#include "browse/KatalogHooks.h"
+#include "browse/StatementRefresh.h"
+#include "editor/CCopiesSubDlg.h"
+#include "editor/CDescriptionEditorDlg.h"
+
+namespace {
+
+QWidget* MainWindow()
+{
+    const CVEY2000App* app = CVEY2000App::Instance();
+    return app ? app->m_mainWindow : nullptr;
+}
+
+void OpenDescription(int opisId, int opisTyp)
+{
+    if (CVEY2000App* app = CVEY2000App::Instance())
+        app->m_descriptionOpener.Open(opisId, opisTyp, 0);
+}
+
+} // namespace
+
+void InstallCatalogue(const std::function<void(int kind, CDocTemplate::ViewFactory factory)>& setFactory)
+{
+    KatalogServices& hooks = KatalogHooks();
+    hooks.pendingMove = [] {
+        const PendingCopiesMove& pending = CopiesToMove();
+        KatalogMoveList list;
+        list.sourceId = pending.sourceId;
+        list.sourceType = pending.sourceType;
+        list.copyIds = pending.copyIds;
+        return list;
+    };
+    hooks.clearPendingMove = [] { CopiesToMove() = PendingCopiesMove(); };
+    hooks.editDescription = [](QWidget* parent, int opisId, int opisTyp) {
+        CDescriptionEditorDlg dlg(parent ? parent : MainWindow());
+        dlg.EditExisting(opisTyp, opisId, 0);
+    };
+    hooks.openDescription = OpenDescription;
+    hooks.openStatements = [] {
+        if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
+            frame->OnCommand(CMD_STATEMENTS);
+    };
+    // The statements window opens descriptions the same way.
+    if (!StatementRefresh::Instance().openDescription)
+        StatementRefresh::Instance().openDescription = OpenDescription;
+
+    setFactory(DOC_CATALOGUE, [](const QString& documentName) -> QWidget* { return new CKatalogForm(documentName); });
+}

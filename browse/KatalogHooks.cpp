@@ -1,0 +1,7 @@
+#include "KatalogHooks.h"
+
+KatalogServices& KatalogHooks()
+{
+    static KatalogServices services;
+    return services;
+}
