@@ -6,7 +6,7 @@
 #include "app/startup/CVEY2000App.h"
 #include "browse/CKatalogForm.h"
 #include "browse/KatalogHooks.h"
-#include "browse/StatementRefresh.h"
+#include "collection/CollectionReportsEntry.h"
 #include "editor/CCopiesSubDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
 
@@ -47,9 +47,10 @@ void InstallCatalogue(const std::function<void(int kind, CDocTemplate::ViewFacto
         if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
             frame->OnCommand(CMD_STATEMENTS);
     };
-    // The statements window opens descriptions the same way.
-    if (!StatementRefresh::Instance().openDescription)
-        StatementRefresh::Instance().openDescription = OpenDescription;
+    hooks.runCopyCount = [](QWidget* parent, const KatalogCountRequest& r) {
+        RunHeadingCopyCount(parent ? parent : MainWindow(), r.headingId, r.table, r.keyColumn, r.prefix, r.headingText,
+                            r.filterWord);
+    };
 
     setFactory(DOC_CATALOGUE, [](const QString& documentName) -> QWidget* { return new CKatalogForm(documentName); });
 }
