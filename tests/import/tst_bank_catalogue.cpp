@@ -7,6 +7,7 @@
 #include "browse/CSelectedBankStatement.h"
 #include "browse/StatementRefresh.h"
 #include "editor/CDescriptionTextDlg.h"
+#include <QTextEdit>
 #include "import/CKatalogBankDoc.h"
 #include "import/CKatalogBankForm.h"
 #include "tests/support/TestMessageBoxes.h"
