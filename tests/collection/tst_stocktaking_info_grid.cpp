@@ -8,6 +8,7 @@
 #include "collection/CHoldingCheckInfoDlg.h"
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingInfoDlg.h"
+#include "collection/CStocktakingReportListDlg.h"
 #include "collection/StocktakingStore.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
@@ -117,7 +118,14 @@ private slots:
         QVERIFY(m_db->exec("UPDATE HOLDINGCHECKENTRY SET status = 4 WHERE inventorynumber = 3"));
         QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), id, Stocktaking::CloseFields{"2026-12-05", "", "Koniec", "", "", "", ""}));
         TestMessageBoxes boxes;
+        // The reports open on the stocktaking chosen in the report list.
+        CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
+            chosen = id;
+            legacy = false;
+            return true;
+        };
         CSkontrumInwForm form("2", Conn());
+        CStocktakingReportListDlg::TestHook() = nullptr;
         QVERIFY(form.IsValid());
         form.resize(900, 600);
         form.show();
