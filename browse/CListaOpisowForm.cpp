@@ -1,7 +1,7 @@
 #include "CListaOpisowForm.h"
 
 #include "CatalogueWorkServices.h"
-#include "DescriptionListQueries.h"
+#include "KatalogQueries.h"
 #include "StatementWindowLogic.h"
 
 #include "catalog/Opis.h"
@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-using namespace DescriptionListQueries;
+using namespace KatalogIndex;
 
 namespace {
 
@@ -226,8 +226,9 @@ void CListaOpisowForm::ShowLevelControls()
 
 void CListaOpisowForm::SetUpHeadingGrid()
 {
-    HeadingQuery q;
-    if (!Heading(m_formIndex, q)) {
+    // The heading lists of the catalogue window, without the id column its copy counts read.
+    const HeadingLevel q = Headings(m_formIndex, false);
+    if (q.table.isEmpty()) {
         VeyMessageBox(QStringLiteral("Niewłaściwy katalog"));
         return;
     }
@@ -235,7 +236,7 @@ void CListaOpisowForm::SetUpHeadingGrid()
         m_grid->Close(true);
     if (m_formIndex == 4) {
         m_grid->SetColumnCount(5, 1);
-        m_grid->SetColumn(0, q.columnTitle, 100, 1);
+        m_grid->SetColumn(0, q.title, 100, 1);
         // Before the text, the mark of a heading with see-also references.
         CVEYGridColumn& c = m_grid->m_columns[0];
         c.m_iconColumn = true;
@@ -245,7 +246,7 @@ void CListaOpisowForm::SetUpHeadingGrid()
         c.m_iconMap = {{0, 0}, {1, 1}};
     } else {
         m_grid->SetColumnCount(3, 1);
-        m_grid->SetColumn(0, q.columnTitle, 100, 1);
+        m_grid->SetColumn(0, q.title, 100, 1);
     }
     m_grid->m_table = q.table;
     m_grid->m_selectList = q.selectList;
@@ -305,7 +306,7 @@ void CListaOpisowForm::BuildDescriptionLevel()
     m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
     CVEYGridColumn& type = m_grid->m_columns[0];
     type.m_iconColumn = true;
-    type.m_iconSourceColumn = 9;
+    type.m_iconSourceColumn = kDescIcon;
     LoadListIcons(type.m_icons, false);
     type.m_iconMap.clear();
     for (int v = 0; v < 8; ++v)
@@ -316,11 +317,12 @@ void CListaOpisowForm::BuildDescriptionLevel()
     m_grid->SetColumn(4, QStringLiteral("M. wyd."), 10, 1);
     m_grid->SetColumn(5, QStringLiteral("Wydawca"), 16, 1);
     m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
-    m_grid->m_table = DescriptionView(m_formIndex);
-    m_grid->m_selectList = DescriptionSelectList(m_formIndex);
+    const DescriptionLevel d = Descriptions(m_formIndex);
+    m_grid->m_table = d.view;
+    m_grid->m_selectList = d.selectList;
     m_grid->m_filter = DescriptionCondition(m_formIndex, m_doc.headingKey, m_formWord);
     m_grid->m_orderBy.clear();
-    m_grid->m_sortColumn = DescriptionSortColumn(m_formIndex);
+    m_grid->m_sortColumn = d.sortColumn;
     m_grid->m_ascending = true;
     m_grid->m_numericSort = false;
     m_grid->SetSearchText(QString());
