@@ -1,6 +1,8 @@
 #include "CListaOpisowForm.h"
 
 #include "CatalogueWorkServices.h"
+#include "DescriptionColumns.h"
+#include "GridKeys.h"
 #include "KatalogQueries.h"
 #include "StatementWindowLogic.h"
 
@@ -12,11 +14,9 @@
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
-#include "ui/ListIcons.h"
 #include "ui/VeyResources.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -303,20 +303,7 @@ void CListaOpisowForm::BuildDescriptionLevel()
     if (m_grid->IsOpen())
         m_grid->Close(true);
     m_grid->SetColumnCount(11, 7);
-    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
-    CVEYGridColumn& type = m_grid->m_columns[0];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = kDescIcon;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 23, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 6, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 10, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 16, 1);
-    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
+    SetDescriptionColumns(*m_grid, {kDescIcon, 0, {23, 30, 6, 10, 16, 10}});
     const DescriptionLevel d = Descriptions(m_formIndex);
     m_grid->m_table = d.view;
     m_grid->m_selectList = d.selectList;
@@ -525,17 +512,8 @@ void CListaOpisowForm::CloseWindow()
 
 bool CListaOpisowForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            OnEscape();
-            return true;
-        }
-    }
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, [this] { OnEscape(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,8 +2,11 @@
 
 
 #include "browse/CSelectedBankStatement.h"
+#include "browse/DescriptionColumns.h"
+#include "browse/GridKeys.h"
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
+#include "browse/WindowPlacement.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -17,8 +20,7 @@
 #include <QAction>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMdiArea>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -205,12 +207,7 @@ void CKatalogBankForm::showEvent(QShowEvent* event)
         m_initialised = true;
         if (CProgramSettings* s = VeyApp().m_settings)
             s->SetDlgFont(this);
-        // 15/16 of the main window's work area in width and 9/10 in height, centred.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            const QSize area = sub->mdiArea()->viewport()->size();
-            sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
-            sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-        }
+        FitToWorkArea(this);
         m_grid->setFocus();
     }
     QWidget::showEvent(event);
@@ -301,20 +298,13 @@ void CKatalogBankForm::ShowDescriptions()
     m_grid->m_selectList = q.selectList;
     m_grid->m_filter = q.filter;
     m_grid->m_orderBy.clear();
-    m_grid->SetColumn(kTypeColumn, QStringLiteral("Typ"), 5, 1, 0, false);
-    CVEYGridColumn& type = m_grid->m_columns[kTypeColumn];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = kIconColumn;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1, 1);
-    m_grid->SetColumn(kYearColumn, QStringLiteral("Data wyd."), 10, 1, 1);
+    DescriptionColumns columns;
+    columns.iconSource = kIconColumn;
+    SetDescriptionColumns(*m_grid, columns);
+    // No sorting by the type; place, publisher and year centred.
+    m_grid->m_columns[kTypeColumn].m_headerClick = false;
+    for (int c : {4, 5, int(kYearColumn)})
+        m_grid->m_columns[c].m_alignment = 1;
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
@@ -588,19 +578,13 @@ bool CKatalogBankForm::event(QEvent* event)
 
 bool CKatalogBankForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            if (m_doc.GetLevel() == 1)
-                GoBack();
-            else
-                OnClose();
-            return true;
-        }
-    }
+    const auto escape = [this] {
+        if (m_doc.GetLevel() == 1)
+            GoBack();
+        else
+            OnClose();
+    };
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, escape))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
