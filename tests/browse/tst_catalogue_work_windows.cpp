@@ -31,29 +31,6 @@
 
 using namespace KatalogIndex;
 
-namespace {
-
-bool GoTo(CVEYGrid* g, int column, const QString& text)
-{
-    for (int r = 0; r < g->GetRowCount(); ++r)
-        if (g->GetCellText(column, r) == text) {
-            g->SetCurRow(r);
-            emit g->SelChange(r, g);
-            return true;
-        }
-    return false;
-}
-
-QStringList Column(CVEYGrid* g, int column)
-{
-    QStringList out;
-    for (int r = 0; r < g->GetRowCount(); ++r)
-        out << g->GetCellText(column, r);
-    return out;
-}
-
-} // namespace
-
 class TestCatalogueWorkWindows : public BrowseTestCase {
     Q_OBJECT
 
