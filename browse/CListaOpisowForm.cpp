@@ -37,14 +37,6 @@ QList<QPointer<CListaOpisowForm>>& OpenLists()
     return lists;
 }
 
-struct KindButton {
-    int majorType;
-    const char* text;
-};
-const KindButton kKindButtons[] = {{1, "Książki"},         {2, "Dokumenty dźwiękowe"},   {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},      {8, "Dokumenty kartograficzne"}};
-
 } // namespace
 
 // ---- CListaOpisowDoc ----
@@ -124,11 +116,10 @@ void CListaOpisowForm::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (const KindButton& k : kKindButtons) {
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(k.text));
+    for (int major = 1; major <= 8; ++major) {
+        QAction* a = m_toolBar->addAction(KindName(major));
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = k.majorType;
         connect(a, &QAction::toggled, this,
                 [this, major](bool on) { SetKindWord(StatementWindow::SetTypeDigit(m_doc.GetFilterWord(), major, on)); });
         m_kindActions << a;

@@ -4,6 +4,7 @@
 #include "CardTakeover.h"
 #include "DescriptionColumns.h"
 #include "GridKeys.h"
+#include "KatalogQueries.h"
 #include "StatementDialogs.h"
 #include "StatementHolders.h"
 #include "StatementPrint.h"
@@ -27,18 +28,6 @@
 #include <QToolBar>
 
 using namespace StatementWindow;
-
-namespace {
-
-struct TypeButton {
-    int majorType;
-    const char* text;
-};
-const TypeButton kTypeButtons[] = {{1, "Książki"},         {2, "Dokumenty dźwiękowe"}, {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},      {8, "Dokumenty kartograficzne"}};
-
-} // namespace
 
 CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection) : CZestawienieForm(parent, connection, false) {}
 
@@ -127,11 +116,10 @@ void CZestawienieForm::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (const TypeButton& t : kTypeButtons) {
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(t.text));
+    for (int major = 1; major <= 8; ++major) {
+        QAction* a = m_toolBar->addAction(KatalogIndex::KindName(major));
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = t.majorType;
         connect(a, &QAction::toggled, this, [this, major](bool on) { SetDocTypeWord(SetTypeDigit(m_docTypeWord, major, on)); });
         m_typeActions << a;
     }

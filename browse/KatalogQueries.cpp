@@ -58,6 +58,13 @@ QString IndexName(int index)
     return r ? QString::fromUtf8(r->name) : QString();
 }
 
+QString KindName(int majorType)
+{
+    static const char* const kNames[8] = {"Książki",        "Dokumenty dźwiękowe", "Dokumenty filmowe", "Dokumenty elektroniczne",
+                                          "Druki muzyczne", "Kartoteka",           "Czasopisma",        "Dokumenty kartograficzne"};
+    return majorType >= 1 && majorType <= 8 ? QString::fromUtf8(kNames[majorType - 1]) : QString();
+}
+
 int PowerOfTen(int n)
 {
     int v = 1;

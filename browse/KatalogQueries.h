@@ -18,6 +18,10 @@ constexpr int kIndexCount = 5;
 // The combo box texts of indexes 0 to 4 ("" outside).
 QString IndexName(int index);
 
+// The name of major type 1 to 8 on the windows' kind switches ("Książki" .. "Dokumenty kartograficzne");
+// "" outside.
+QString KindName(int majorType);
+
 // 10 to the n-th power; 1 for n of 0 or less.
 int PowerOfTen(int n);
 // The word with the digit of major type (1..8) set or cleared.

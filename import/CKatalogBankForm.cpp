@@ -4,6 +4,7 @@
 #include "browse/CSelectedBankStatement.h"
 #include "browse/DescriptionColumns.h"
 #include "browse/GridKeys.h"
+#include "browse/KatalogQueries.h"
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
 #include "browse/WindowPlacement.h"
@@ -37,15 +38,6 @@ KatalogBankHooks& BankCatalogueHooks()
 }
 
 namespace {
-
-struct TypeButton {
-    int majorType;
-    const char* text;
-};
-// In the toolbar's order.
-const TypeButton kTypeButtons[] = {{1, "Książki"},        {2, "Dokumenty dźwiękowe"},     {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},     {8, "Dokumenty kartograficzne"}};
 
 const QString kTitle = QStringLiteral("Katalog banku opisów");
 
@@ -147,12 +139,12 @@ void CKatalogBankForm::BuildToolBar()
     // The switches show the document kinds' icons; the names are their tips.
     QList<QIcon> icons;
     LoadListIcons(icons, false);
-    for (const TypeButton& t : kTypeButtons) {
-        QAction* a = m_toolBar->addAction(icons.value(t.majorType - 1), QString::fromUtf8(t.text));
-        a->setToolTip(QString::fromUtf8(t.text));
+    for (int major = 1; major <= 8; ++major) {
+        const QString name = KatalogIndex::KindName(major);
+        QAction* a = m_toolBar->addAction(icons.value(major - 1), name);
+        a->setToolTip(name);
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = t.majorType;
         connect(a, &QAction::toggled, this, [this, major](bool on) { m_doc.SetFilter(SetType(m_doc.GetFilter(), major, on)); });
         m_typeActions << a;
     }
@@ -186,10 +178,7 @@ QPushButton* CKatalogBankForm::Button(const QString& text) const
 
 QAction* CKatalogBankForm::TypeAction(int majorType) const
 {
-    for (int k = 0; k < 8; ++k)
-        if (kTypeButtons[k].majorType == majorType)
-            return m_typeActions.value(k);
-    return nullptr;
+    return majorType >= 1 && majorType <= 8 ? m_typeActions.value(majorType - 1) : nullptr;
 }
 
 void CKatalogBankForm::SyncTypeButtons()
@@ -197,7 +186,7 @@ void CKatalogBankForm::SyncTypeButtons()
     for (int k = 0; k < 8; ++k) {
         QAction* a = m_typeActions[k];
         const QSignalBlocker block(a);
-        a->setChecked(TypeShown(m_doc.GetFilter(), kTypeButtons[k].majorType));
+        a->setChecked(TypeShown(m_doc.GetFilter(), k + 1));
     }
 }
 

@@ -140,6 +140,7 @@ private slots:
         form.OnEnter();
         QCOMPARE(form.windowTitle(), QStringLiteral("Opisy bibliograficzne - Katalog serii - <Biblioteka Narodowa>"));
         QCOMPARE(g->GetRowCount(), 2);
+        QCOMPARE(form.KindAction(1)->text(), QStringLiteral("Książki"));
         form.KindAction(1)->setChecked(false);
         QCOMPARE(form.Document().GetFilterWord(), 111111110);
         QCOMPARE(g->GetRowCount(), 0);

@@ -135,6 +135,7 @@ private slots:
         QVERIFY(!form.Button("&Wybierz")->isEnabled());
         QVERIFY(form.Button("Eksport")->isVisible());
         // A released type button filters at once; all released: nothing.
+        QCOMPARE(form.TypeAction(2)->text(), QStringLiteral("Dokumenty dźwiękowe"));
         form.TypeAction(2)->setChecked(false);
         QCOMPARE(g->GetRowCount(), 2);
         // Sorted by the year of publication, the search box takes digits only; by another column, any text.

@@ -118,6 +118,7 @@ private slots:
         QVERIFY(!form.ReferencesAction()->isEnabled());
 
         // Sound recordings hidden: the heading used only by one leaves.
+        QCOMPARE(form.TypeAction(2)->toolTip(), QStringLiteral("Dokumenty dźwiękowe"));
         form.TypeAction(2)->trigger();
         QCOMPARE(form.Doc().GetFilter(), 111111101);
         QCOMPARE(Column(g, 2), (QStringList{"Lalka", "Pan Tadeusz"}));
