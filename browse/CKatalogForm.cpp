@@ -1,11 +1,14 @@
 #include "CKatalogForm.h"
 
 #include "CSelectedStatement.h"
+#include "DescriptionColumns.h"
+#include "GridKeys.h"
 #include "KatalogCopyMove.h"
 #include "KatalogHooks.h"
 #include "StatementDialogs.h"
 #include "StatementHolders.h"
 #include "StatementRefresh.h"
+#include "WindowPlacement.h"
 
 #include "authority/CSeeAlsoDlg.h"
 #include "db/AppContext.h"
@@ -16,13 +19,10 @@
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
 #include "ui/CVEYGridSearchEdit.h"
-#include "ui/ListIcons.h"
 #include "ui/VeyResources.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -261,11 +261,7 @@ void CKatalogForm::showEvent(QShowEvent* event)
 {
     if (!m_sized) {
         m_sized = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            const QSize area = sub->mdiArea()->viewport()->size();
-            sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
-            sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-        }
+        FitToWorkArea(this);
     }
     QWidget::showEvent(event);
     if (!m_initialised)
@@ -369,28 +365,10 @@ void CKatalogForm::ShowDescriptions()
     if (m_grid->IsOpen())
         m_grid->Close(true);
     m_grid->SetColumnCount(11, 7);
-    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
-    CVEYGridColumn& type = m_grid->m_columns[0];
-    type.m_iconColumn = true;
-    type.m_iconWithText = false;
-    type.m_iconSourceColumn = kDescIcon;
-    type.m_iconPlacement = 1;
-    // The kinds' icons are read once for the run.
-    static const QList<QIcon> kindIcons = [] {
-        QList<QIcon> icons;
-        LoadListIcons(icons, false);
-        return icons;
-    }();
-    type.m_icons = kindIcons;
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1);
-    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
+    DescriptionColumns columns;
+    columns.iconSource = kDescIcon;
+    SetDescriptionColumns(*m_grid, columns);
+    m_grid->m_columns[0].m_iconPlacement = 1;
     m_grid->m_table = m_view;
     m_grid->m_selectList = m_descSelect;
     m_grid->m_filter = m_descCondition;
@@ -529,20 +507,14 @@ void CKatalogForm::DoLayout()
 
 bool CKatalogForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            if (m_level > 0)
-                ReturnToHeadings();
-            else
-                CloseWindow();
-            return true;
-        }
-    }
+    const auto escape = [this] {
+        if (m_level > 0)
+            ReturnToHeadings();
+        else
+            CloseWindow();
+    };
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, escape))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

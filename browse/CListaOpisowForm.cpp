@@ -1,7 +1,9 @@
 #include "CListaOpisowForm.h"
 
 #include "CatalogueWorkServices.h"
-#include "DescriptionListQueries.h"
+#include "DescriptionColumns.h"
+#include "GridKeys.h"
+#include "KatalogQueries.h"
 #include "StatementWindowLogic.h"
 
 #include "catalog/Opis.h"
@@ -12,11 +14,9 @@
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
-#include "ui/ListIcons.h"
 #include "ui/VeyResources.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-using namespace DescriptionListQueries;
+using namespace KatalogIndex;
 
 namespace {
 
@@ -36,14 +36,6 @@ QList<QPointer<CListaOpisowForm>>& OpenLists()
     static QList<QPointer<CListaOpisowForm>> lists;
     return lists;
 }
-
-struct KindButton {
-    int majorType;
-    const char* text;
-};
-const KindButton kKindButtons[] = {{1, "Książki"},         {2, "Dokumenty dźwiękowe"},   {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},      {8, "Dokumenty kartograficzne"}};
 
 } // namespace
 
@@ -124,11 +116,10 @@ void CListaOpisowForm::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (const KindButton& k : kKindButtons) {
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(k.text));
+    for (int major = 1; major <= 8; ++major) {
+        QAction* a = m_toolBar->addAction(KindName(major));
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = k.majorType;
         connect(a, &QAction::toggled, this,
                 [this, major](bool on) { SetKindWord(StatementWindow::SetTypeDigit(m_doc.GetFilterWord(), major, on)); });
         m_kindActions << a;
@@ -226,8 +217,9 @@ void CListaOpisowForm::ShowLevelControls()
 
 void CListaOpisowForm::SetUpHeadingGrid()
 {
-    HeadingQuery q;
-    if (!Heading(m_formIndex, q)) {
+    // The heading lists of the catalogue window, without the id column its copy counts read.
+    const HeadingLevel q = Headings(m_formIndex, false);
+    if (q.table.isEmpty()) {
         VeyMessageBox(QStringLiteral("Niewłaściwy katalog"));
         return;
     }
@@ -235,7 +227,7 @@ void CListaOpisowForm::SetUpHeadingGrid()
         m_grid->Close(true);
     if (m_formIndex == 4) {
         m_grid->SetColumnCount(5, 1);
-        m_grid->SetColumn(0, q.columnTitle, 100, 1);
+        m_grid->SetColumn(0, q.title, 100, 1);
         // Before the text, the mark of a heading with see-also references.
         CVEYGridColumn& c = m_grid->m_columns[0];
         c.m_iconColumn = true;
@@ -245,7 +237,7 @@ void CListaOpisowForm::SetUpHeadingGrid()
         c.m_iconMap = {{0, 0}, {1, 1}};
     } else {
         m_grid->SetColumnCount(3, 1);
-        m_grid->SetColumn(0, q.columnTitle, 100, 1);
+        m_grid->SetColumn(0, q.title, 100, 1);
     }
     m_grid->m_table = q.table;
     m_grid->m_selectList = q.selectList;
@@ -302,25 +294,13 @@ void CListaOpisowForm::BuildDescriptionLevel()
     if (m_grid->IsOpen())
         m_grid->Close(true);
     m_grid->SetColumnCount(11, 7);
-    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
-    CVEYGridColumn& type = m_grid->m_columns[0];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = 9;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 23, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 6, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 10, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 16, 1);
-    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
-    m_grid->m_table = DescriptionView(m_formIndex);
-    m_grid->m_selectList = DescriptionSelectList(m_formIndex);
+    SetDescriptionColumns(*m_grid, {kDescIcon, 0, {23, 30, 6, 10, 16, 10}});
+    const DescriptionLevel d = Descriptions(m_formIndex);
+    m_grid->m_table = d.view;
+    m_grid->m_selectList = d.selectList;
     m_grid->m_filter = DescriptionCondition(m_formIndex, m_doc.headingKey, m_formWord);
     m_grid->m_orderBy.clear();
-    m_grid->m_sortColumn = DescriptionSortColumn(m_formIndex);
+    m_grid->m_sortColumn = d.sortColumn;
     m_grid->m_ascending = true;
     m_grid->m_numericSort = false;
     m_grid->SetSearchText(QString());
@@ -523,17 +503,8 @@ void CListaOpisowForm::CloseWindow()
 
 bool CListaOpisowForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            OnEscape();
-            return true;
-        }
-    }
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, [this] { OnEscape(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

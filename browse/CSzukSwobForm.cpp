@@ -3,20 +3,19 @@
 #include "CFreeTextSearchDlg.h"
 #include "CSelectedStatement.h"
 #include "CatalogueWorkServices.h"
+#include "DescriptionColumns.h"
+#include "GridKeys.h"
 #include "StatementDialogs.h"
 #include "StatementHolders.h"
 #include "StatementRefresh.h"
+#include "WindowPlacement.h"
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridColumn.h"
-#include "ui/ListIcons.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -97,11 +96,7 @@ void CSzukSwobForm::showEvent(QShowEvent* event)
     m_initialised = true;
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-        const QSize area = sub->mdiArea()->viewport()->size();
-        sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
-        sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-    }
+    FitToWorkArea(this);
     if (m_doc.level > 0)
         --m_doc.level;
     // The conditions are asked once the window stands.
@@ -138,20 +133,9 @@ void CSzukSwobForm::ShowResults()
     m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
     m_grid->m_filter.clear();
     m_grid->m_orderBy.clear();
-    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
-    CVEYGridColumn& type = m_grid->m_columns[0];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = 8;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1);
-    m_grid->SetColumn(6, QStringLiteral("Data wyd."), 10, 1);
+    DescriptionColumns columns;
+    columns.iconSource = 8;
+    SetDescriptionColumns(*m_grid, columns);
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
@@ -334,17 +318,8 @@ void CSzukSwobForm::closeEvent(QCloseEvent* event)
 
 bool CSzukSwobForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            OnEscape();
-            return true;
-        }
-    }
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, [this] { OnEscape(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,11 +2,15 @@
 
 #include "CSelectedBankStatement.h"
 #include "CardTakeover.h"
+#include "DescriptionColumns.h"
+#include "GridKeys.h"
+#include "KatalogQueries.h"
 #include "StatementDialogs.h"
 #include "StatementHolders.h"
 #include "StatementPrint.h"
 #include "StatementRefresh.h"
 #include "StatementWindowLogic.h"
+#include "WindowPlacement.h"
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
@@ -14,32 +18,16 @@
 #include "db/VeyMessageBox.h"
 #include "ui/COfficeExportDlg.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridColumn.h"
 #include "ui/CVEYGridSearchEdit.h"
-#include "ui/ListIcons.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QAction>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 
 using namespace StatementWindow;
-
-namespace {
-
-struct TypeButton {
-    int majorType;
-    const char* text;
-};
-const TypeButton kTypeButtons[] = {{1, "Książki"},         {2, "Dokumenty dźwiękowe"}, {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},      {8, "Dokumenty kartograficzne"}};
-
-} // namespace
 
 CZestawienieForm::CZestawienieForm(QWidget* parent, CSQLConnection* connection) : CZestawienieForm(parent, connection, false) {}
 
@@ -128,11 +116,10 @@ void CZestawienieForm::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (const TypeButton& t : kTypeButtons) {
-        QAction* a = m_toolBar->addAction(QString::fromUtf8(t.text));
+    for (int major = 1; major <= 8; ++major) {
+        QAction* a = m_toolBar->addAction(KatalogIndex::KindName(major));
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = t.majorType;
         connect(a, &QAction::toggled, this, [this, major](bool on) { SetDocTypeWord(SetTypeDigit(m_docTypeWord, major, on)); });
         m_typeActions << a;
     }
@@ -194,12 +181,7 @@ void CZestawienieForm::showEvent(QShowEvent* event)
         m_initialised = true;
         if (CProgramSettings* s = VeyApp().m_settings)
             s->SetDlgFont(this);
-        // The window takes 15/16 of the main window's work area in width and 9/10 in height, centred.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            const QSize area = sub->mdiArea()->viewport()->size();
-            sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
-            sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-        }
+        FitToWorkArea(this);
         ShowList();
     }
     QWidget::showEvent(event);
@@ -267,21 +249,11 @@ void CZestawienieForm::ShowContents()
     m_grid->m_selectList = q.selectList;
     m_grid->m_filter = q.filter;
     m_grid->m_orderBy.clear();
-    m_grid->SetColumn(0, QStringLiteral("Typ"), 5, 1);
     // The type as the icon of its document kind, from the column "(opis_typ / 10)+1".
-    CVEYGridColumn& type = m_grid->m_columns[0];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = m_bank ? 8 : 9;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 2; v <= 10; ++v)
-        type.m_iconMap.insert(v, v - 2);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1);
-    m_grid->SetColumn(kYearColumn, QStringLiteral("Data wyd."), 10, 1);
+    DescriptionColumns columns;
+    columns.iconSource = m_bank ? 8 : 9;
+    columns.firstKind = 2;
+    SetDescriptionColumns(*m_grid, columns);
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->Open();
@@ -379,20 +351,14 @@ void CZestawienieForm::UpdateButtons()
 
 bool CZestawienieForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            if (m_level > 0)
-                BackToList();
-            else
-                m_close->click();
-            return true;
-        }
-    }
+    const auto escape = [this] {
+        if (m_level > 0)
+            BackToList();
+        else
+            m_close->click();
+    };
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, escape))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@ struct IndexRow {
     const char* name;
     const char* table;
     const char* selectList;
+    const char* idColumn; // the heading's own id, appended for the catalogue window's copy counts
     const char* title;
     int columns;
     const char* flagPrefix;
@@ -24,16 +25,16 @@ struct IndexRow {
 };
 
 const IndexRow kIndexes[kIndexCount] = {
-    {"Katalog alfabetyczny", "HASLA_OS", "HOS_DODAT || HOS_TEKST, HOS_NUM_GR, HOS_TEKST, HOS_ID", "Hasła formalne", 3,
+    {"Katalog alfabetyczny", "HASLA_OS", "HOS_DODAT || HOS_TEKST, HOS_NUM_GR, HOS_TEKST", "HOS_ID", "Hasła formalne", 3,
      "HOS_TYP_DOK::text LIKE ", " ) AND HOS_KATAL = 'T'", "HOS_KATAL = 'T' AND HOS_TYP_DOK::text LIKE '10000000'", "K_HASLA",
      "WST_HOS_NUM_GR", "WYST_HOS", "WST_HOS_ID", "HOS", 3},
-    {"Katalog tytułowy", "KAT_TYTUL", "KTYT_DODAT || KTYT_TEKST, KTYT_ID, KTYT_TEKST", "Tytuły", 3, "KTYT_TYP_DOK::text LIKE ",
+    {"Katalog tytułowy", "KAT_TYTUL", "KTYT_DODAT || KTYT_TEKST, KTYT_ID, KTYT_TEKST", nullptr, "Tytuły", 3, "KTYT_TYP_DOK::text LIKE ",
      " )", "KTYT_TYP_DOK::text LIKE '10000000'", "K_TYTUL", "WST_KTYT_ID", "WYST_TYT", "WST_KTYT_ID", "KTYT", 1},
-    {"Katalog serii", "SERIA", "SER_DODAT || SER_TEKST, SER_ID, SER_TEKST", "Serie wydawnicze", 3, "SER_TYP_DOK::text LIKE ", " )",
+    {"Katalog serii", "SERIA", "SER_DODAT || SER_TEKST, SER_ID, SER_TEKST", nullptr, "Serie wydawnicze", 3, "SER_TYP_DOK::text LIKE ", " )",
      "SER_TYP_DOK::text LIKE '10000000'", "K_SERIA", "WST_SER_ID", "WYST_SER", "WST_SER_ID", "SER", 1},
-    {"Katalog UKD", "KAT_UKD", "KUKD_DODAT || KUKD_TEKST, KUKD_ID, KUKD_TEKST", "UKD", 3, "KUKD_TYP_DOK::text LIKE ", " )",
+    {"Katalog UKD", "KAT_UKD", "KUKD_DODAT || KUKD_TEKST, KUKD_ID, KUKD_TEKST", nullptr, "UKD", 3, "KUKD_TYP_DOK::text LIKE ", " )",
      "KUKD_TYP_DOK::text LIKE '10000000'", "K_UKD", "WST_KUKD_ID", "WYST_UKD", "WST_KUKD_ID", "KUKD", 1},
-    {"Katalog przedmiotowy", "SLOWA_KL", "SKL_DODAT || SKL_TEKST, SKL_WLASC, SKL_TEKST, SKL_DANE, SKL_ODSYLACZ, SKL_ID",
+    {"Katalog przedmiotowy", "SLOWA_KL", "SKL_DODAT || SKL_TEKST, SKL_WLASC, SKL_TEKST, SKL_DANE, SKL_ODSYLACZ", "SKL_ID",
      "Hasła przedmiotowe", 5, "SKL_TYP_DOK::text LIKE ", " ) AND SKL_KATAL = 'T'", "SKL_KATAL = 'T' AND SKL_TYP_DOK::text LIKE '10000000'",
      "K_SLOWA", "WST_SKL_ID", "WYST_SKL", "WST_SKL_ID", "SKL", 5},
 };
@@ -55,6 +56,13 @@ QString IndexName(int index)
 {
     const IndexRow* r = Row(index);
     return r ? QString::fromUtf8(r->name) : QString();
+}
+
+QString KindName(int majorType)
+{
+    static const char* const kNames[8] = {"Książki",        "Dokumenty dźwiękowe", "Dokumenty filmowe", "Dokumenty elektroniczne",
+                                          "Druki muzyczne", "Kartoteka",           "Czasopisma",        "Dokumenty kartograficzne"};
+    return majorType >= 1 && majorType <= 8 ? QString::fromUtf8(kNames[majorType - 1]) : QString();
 }
 
 int PowerOfTen(int n)
@@ -131,12 +139,15 @@ QString BuildTypeCondition(int word)
     return QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-HeadingLevel Headings(int index)
+HeadingLevel Headings(int index, bool withIdColumn)
 {
     const IndexRow* r = Row(index);
     if (!r)
         return {};
-    return {QString::fromLatin1(r->table), QString::fromLatin1(r->selectList), QString::fromUtf8(r->title), r->columns};
+    QString selectList = QString::fromLatin1(r->selectList);
+    if (withIdColumn && r->idColumn)
+        selectList += QStringLiteral(", ") + QString::fromLatin1(r->idColumn);
+    return {QString::fromLatin1(r->table), selectList, QString::fromUtf8(r->title), r->columns};
 }
 
 DescriptionLevel Descriptions(int index)

@@ -1,7 +1,7 @@
 #pragma once
-// The catalogue's five indexes and the SQL the catalogue window builds over them: the document-kind
-// filter word, the heading-level and description-level grid queries, and the conditions the word
-// gives. Plain functions: no database is touched here.
+// The catalogue's five indexes and the SQL the catalogue window and the description list window build
+// over them: the document-kind filter word, the heading-level and description-level grid queries, and
+// the conditions the word gives. Plain functions: no database is touched here.
 //
 // Filter word: nine decimal digits, the leading one always 1; the digit of value 10^(k-1) is 1 when
 // documents of major type k (1 book .. 8 cartographic document) are shown. Read as text, character p
@@ -17,6 +17,10 @@ constexpr int kIndexCount = 5;
 
 // The combo box texts of indexes 0 to 4 ("" outside).
 QString IndexName(int index);
+
+// The name of major type 1 to 8 on the windows' kind switches ("Książki" .. "Dokumenty kartograficzne");
+// "" outside.
+QString KindName(int majorType);
 
 // 10 to the n-th power; 1 for n of 0 or less.
 int PowerOfTen(int n);
@@ -42,8 +46,10 @@ struct HeadingLevel {
     QString title;
     int columnCount = 0; // column records of the level
 };
-// The heading level of an index (empty table for an index outside 0 to 4).
-HeadingLevel Headings(int index);
+// The heading level of an index (empty table for an index outside 0 to 4). The select lists of the
+// formal and subject headings end with the heading's own id column (HOS_ID, SKL_ID), which the catalogue
+// window's copy counts read; withIdColumn false leaves it out (the description list window).
+HeadingLevel Headings(int index, bool withIdColumn = true);
 
 struct DescriptionLevel {
     QString view;

@@ -1,5 +1,6 @@
 #include "StatementWindowLogic.h"
 
+#include "KatalogQueries.h"
 #include "StatementSource.h"
 
 namespace StatementWindow {
@@ -23,25 +24,12 @@ GridQuery ContentsQuery(int statementId, int docTypeWord, bool bank)
 
 int SetTypeDigit(int word, int majorType, bool on)
 {
-    if (majorType < 1 || majorType > 8)
-        return word;
-    int power = 1;
-    for (int i = 1; i < majorType; ++i)
-        power *= 10;
-    const bool shown = (word / power) % 10 == 1;
-    if (on && !shown)
-        word += power;
-    else if (!on && shown)
-        word -= power;
-    return word;
+    return KatalogIndex::SetKind(word, majorType, on);
 }
 
 bool TypeShown(int word, int majorType)
 {
-    int power = 1;
-    for (int i = 1; i < majorType; ++i)
-        power *= 10;
-    return (word / power) % 10 == 1;
+    return KatalogIndex::KindShown(word, majorType);
 }
 
 QString DescriptionEnding(int count)

@@ -25,7 +25,8 @@ GridQuery ContentsQuery(int statementId, int docTypeWord, bool bank);
 constexpr int kContentsTypeColumn = 0;
 constexpr int kContentsIdColumn = 7;
 
-// The word with the digit of the major type (1..8) set or cleared; the leading digit stays 1.
+// The word with the digit of the major type (1..8) set or cleared; the leading digit stays 1. The word
+// is the catalogue's document-kind filter word (KatalogIndex).
 int SetTypeDigit(int word, int majorType, bool on);
 bool TypeShown(int word, int majorType);
 

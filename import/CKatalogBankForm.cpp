@@ -2,8 +2,12 @@
 
 
 #include "browse/CSelectedBankStatement.h"
+#include "browse/DescriptionColumns.h"
+#include "browse/GridKeys.h"
+#include "browse/KatalogQueries.h"
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
+#include "browse/WindowPlacement.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -17,8 +21,7 @@
 #include <QAction>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMdiArea>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -35,15 +38,6 @@ KatalogBankHooks& BankCatalogueHooks()
 }
 
 namespace {
-
-struct TypeButton {
-    int majorType;
-    const char* text;
-};
-// In the toolbar's order.
-const TypeButton kTypeButtons[] = {{1, "Książki"},        {2, "Dokumenty dźwiękowe"},     {3, "Dokumenty filmowe"},
-                                   {4, "Dokumenty elektroniczne"}, {5, "Druki muzyczne"}, {6, "Kartoteka"},
-                                   {7, "Czasopisma"},     {8, "Dokumenty kartograficzne"}};
 
 const QString kTitle = QStringLiteral("Katalog banku opisów");
 
@@ -145,12 +139,12 @@ void CKatalogBankForm::BuildToolBar()
     // The switches show the document kinds' icons; the names are their tips.
     QList<QIcon> icons;
     LoadListIcons(icons, false);
-    for (const TypeButton& t : kTypeButtons) {
-        QAction* a = m_toolBar->addAction(icons.value(t.majorType - 1), QString::fromUtf8(t.text));
-        a->setToolTip(QString::fromUtf8(t.text));
+    for (int major = 1; major <= 8; ++major) {
+        const QString name = KatalogIndex::KindName(major);
+        QAction* a = m_toolBar->addAction(icons.value(major - 1), name);
+        a->setToolTip(name);
         a->setCheckable(true);
         a->setChecked(true);
-        const int major = t.majorType;
         connect(a, &QAction::toggled, this, [this, major](bool on) { m_doc.SetFilter(SetType(m_doc.GetFilter(), major, on)); });
         m_typeActions << a;
     }
@@ -184,10 +178,7 @@ QPushButton* CKatalogBankForm::Button(const QString& text) const
 
 QAction* CKatalogBankForm::TypeAction(int majorType) const
 {
-    for (int k = 0; k < 8; ++k)
-        if (kTypeButtons[k].majorType == majorType)
-            return m_typeActions.value(k);
-    return nullptr;
+    return majorType >= 1 && majorType <= 8 ? m_typeActions.value(majorType - 1) : nullptr;
 }
 
 void CKatalogBankForm::SyncTypeButtons()
@@ -195,7 +186,7 @@ void CKatalogBankForm::SyncTypeButtons()
     for (int k = 0; k < 8; ++k) {
         QAction* a = m_typeActions[k];
         const QSignalBlocker block(a);
-        a->setChecked(TypeShown(m_doc.GetFilter(), kTypeButtons[k].majorType));
+        a->setChecked(TypeShown(m_doc.GetFilter(), k + 1));
     }
 }
 
@@ -205,12 +196,7 @@ void CKatalogBankForm::showEvent(QShowEvent* event)
         m_initialised = true;
         if (CProgramSettings* s = VeyApp().m_settings)
             s->SetDlgFont(this);
-        // 15/16 of the main window's work area in width and 9/10 in height, centred.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            const QSize area = sub->mdiArea()->viewport()->size();
-            sub->resize(area.width() * 15 / 16, area.height() * 9 / 10);
-            sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
-        }
+        FitToWorkArea(this);
         m_grid->setFocus();
     }
     QWidget::showEvent(event);
@@ -301,20 +287,13 @@ void CKatalogBankForm::ShowDescriptions()
     m_grid->m_selectList = q.selectList;
     m_grid->m_filter = q.filter;
     m_grid->m_orderBy.clear();
-    m_grid->SetColumn(kTypeColumn, QStringLiteral("Typ"), 5, 1, 0, false);
-    CVEYGridColumn& type = m_grid->m_columns[kTypeColumn];
-    type.m_iconColumn = true;
-    type.m_iconSourceColumn = kIconColumn;
-    LoadListIcons(type.m_icons, false);
-    type.m_iconMap.clear();
-    for (int v = 0; v < 8; ++v)
-        type.m_iconMap.insert(v, v);
-    m_grid->SetColumn(1, QStringLiteral("Hasło"), 20, 1);
-    m_grid->SetColumn(2, QStringLiteral("Tytuł"), 30, 1);
-    m_grid->SetColumn(3, QStringLiteral("Ozn. tomu"), 10, 1);
-    m_grid->SetColumn(4, QStringLiteral("M. wyd."), 12, 1, 1);
-    m_grid->SetColumn(5, QStringLiteral("Wydawca"), 14, 1, 1);
-    m_grid->SetColumn(kYearColumn, QStringLiteral("Data wyd."), 10, 1, 1);
+    DescriptionColumns columns;
+    columns.iconSource = kIconColumn;
+    SetDescriptionColumns(*m_grid, columns);
+    // No sorting by the type; place, publisher and year centred.
+    m_grid->m_columns[kTypeColumn].m_headerClick = false;
+    for (int c : {4, 5, int(kYearColumn)})
+        m_grid->m_columns[c].m_alignment = 1;
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
@@ -588,19 +567,13 @@ bool CKatalogBankForm::event(QEvent* event)
 
 bool CKatalogBankForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            if (m_doc.GetLevel() == 1)
-                GoBack();
-            else
-                OnClose();
-            return true;
-        }
-    }
+    const auto escape = [this] {
+        if (m_doc.GetLevel() == 1)
+            GoBack();
+        else
+            OnClose();
+    };
+    if (HandleGridEnterEscape(m_grid, watched, event, [this] { OnEnter(); }, escape))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The frame the statement tests share: a temporary home for the application's files, and fresh copies
-// of the main database and the description bank for every test function.
+// of the main database and the description bank for every test function, and reading the windows' grids.
 
 #include "tests/support/TestDb.h"
+#include "ui/CVEYGrid.h"
 
 #include <QDir>
 #include <QObject>
@@ -23,6 +24,26 @@ protected:
     {
         QFile f(m_home.path() + QStringLiteral("/Korfin/VEY Lumetra/LOG/vey.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The texts of a grid column, top to bottom.
+    static QStringList Column(CVEYGrid* g, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            texts << g->GetCellText(column, r);
+        return texts;
+    }
+    // Selects the first row whose column holds the text, as a click would; false when none does.
+    static bool GoTo(CVEYGrid* g, int column, const QString& text)
+    {
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            if (g->GetCellText(column, r) == text) {
+                g->SetCurRow(r);
+                emit g->SelChange(r, g);
+                return true;
+            }
+        return false;
     }
 
     virtual void Prepare() {}

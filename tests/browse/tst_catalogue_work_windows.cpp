@@ -13,7 +13,7 @@
 #include "browse/CSelectedStatement.h"
 #include "browse/CSzukSwobForm.h"
 #include "browse/CatalogueWorkServices.h"
-#include "browse/DescriptionListQueries.h"
+#include "browse/KatalogQueries.h"
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
 #include "browse/StatementWindowLogic.h"
@@ -29,30 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-using namespace DescriptionListQueries;
-
-namespace {
-
-bool GoTo(CVEYGrid* g, int column, const QString& text)
-{
-    for (int r = 0; r < g->GetRowCount(); ++r)
-        if (g->GetCellText(column, r) == text) {
-            g->SetCurRow(r);
-            emit g->SelChange(r, g);
-            return true;
-        }
-    return false;
-}
-
-QStringList Column(CVEYGrid* g, int column)
-{
-    QStringList out;
-    for (int r = 0; r < g->GetRowCount(); ++r)
-        out << g->GetCellText(column, r);
-    return out;
-}
-
-} // namespace
+using namespace KatalogIndex;
 
 class TestCatalogueWorkWindows : public BrowseTestCase {
     Q_OBJECT
@@ -73,29 +50,50 @@ class TestCatalogueWorkWindows : public BrowseTestCase {
     }
 
 private slots:
+    // The description list window builds its heading lists with the catalogue's index rules, without
+    // the id column of the formal and subject headings.
     void headingFilter_data()
     {
         QTest::addColumn<int>("word");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("select");
         QTest::newRow("all kinds, formal headings")
             << 111111111 << 0
-            << "( HOS_TYP_DOK LIKE '11_______' OR HOS_TYP_DOK LIKE '1_1______' OR HOS_TYP_DOK LIKE '1__1_____' OR "
-               "HOS_TYP_DOK LIKE '1___1____' OR HOS_TYP_DOK LIKE '1____1___' OR HOS_TYP_DOK LIKE '1_____1__' OR "
-               "HOS_TYP_DOK LIKE '1______1_' OR HOS_TYP_DOK LIKE '1_______1' ) AND HOS_KATAL = 'T'";
+            << "( HOS_TYP_DOK::text LIKE '11_______' OR HOS_TYP_DOK::text LIKE '1_1______' OR HOS_TYP_DOK::text LIKE "
+               "'1__1_____' OR HOS_TYP_DOK::text LIKE '1___1____' OR HOS_TYP_DOK::text LIKE '1____1___' OR "
+               "HOS_TYP_DOK::text LIKE '1_____1__' OR HOS_TYP_DOK::text LIKE '1______1_' OR HOS_TYP_DOK::text LIKE "
+               "'1_______1' ) AND HOS_KATAL = 'T'"
+            << "HOS_DODAT || HOS_TEKST, HOS_NUM_GR, HOS_TEKST";
         QTest::newRow("books and sound, titles")
-            << 100000011 << 1 << "( KTYT_TYP_DOK LIKE '1______1_' OR KTYT_TYP_DOK LIKE '1_______1' )";
-        QTest::newRow("none, series") << 100000000 << 2 << "SER_TYP_DOK LIKE '10000000'";
-        QTest::newRow("none, subjects") << 100000000 << 4 << "SKL_KATAL = 'T' AND SKL_TYP_DOK LIKE '10000000'";
-        QTest::newRow("cards, classification") << 100100000 << 3 << "( KUKD_TYP_DOK LIKE '1__1_____' )";
-        QTest::newRow("index outside") << 111111111 << 5 << "";
+            << 100000011 << 1 << "( KTYT_TYP_DOK::text LIKE '1______1_' OR KTYT_TYP_DOK::text LIKE '1_______1' )"
+            << "KTYT_DODAT || KTYT_TEKST, KTYT_ID, KTYT_TEKST";
+        QTest::newRow("none, series") << 100000000 << 2 << "SER_TYP_DOK::text LIKE '10000000'"
+                                      << "SER_DODAT || SER_TEKST, SER_ID, SER_TEKST";
+        QTest::newRow("none, subjects") << 100000000 << 4 << "SKL_KATAL = 'T' AND SKL_TYP_DOK::text LIKE '10000000'"
+                                        << "SKL_DODAT || SKL_TEKST, SKL_WLASC, SKL_TEKST, SKL_DANE, SKL_ODSYLACZ";
+        QTest::newRow("cards, classification") << 100100000 << 3 << "( KUKD_TYP_DOK::text LIKE '1__1_____' )"
+                                               << "KUKD_DODAT || KUKD_TEKST, KUKD_ID, KUKD_TEKST";
+        QTest::newRow("index outside") << 111111111 << 5 << "" << "";
     }
     void headingFilter()
     {
         QFETCH(int, word);
         QFETCH(int, index);
         QFETCH(QString, filter);
+        QFETCH(QString, select);
         QCOMPARE(BuildHeadingFilter(word, index), filter);
+        QCOMPARE(Headings(index, false).selectList, select);
+        if (index >= kIndexCount)
+            return;
+        CListaOpisowForm form(nullptr, Main());
+        form.show();
+        form.Document().SetIndex(index);
+        form.SetKindWord(word);
+        QCOMPARE(form.Level(), 0);
+        QCOMPARE(form.Grid()->m_filter, filter);
+        QCOMPARE(form.Grid()->m_selectList, select);
+        QVERIFY(form.Grid()->IsOpen());
     }
 
     void descriptionConditions()
@@ -103,11 +101,11 @@ private slots:
         QCOMPARE(BuildKindPattern(8), QStringLiteral("'1_______1'"));
         QCOMPARE(BuildKindPattern(1), QStringLiteral("'11_______'"));
         QCOMPARE(DescriptionCondition(0, 17, 101000001),
-                 QStringLiteral("(WST_HOS_NUM_GR = 17) AND (CAST(OPIS_TYP AS text) LIKE '7_' OR CAST(OPIS_TYP AS text) LIKE '1_')"));
-        QCOMPARE(BuildTypeCondition(100100000), QStringLiteral(" AND (CAST(OPIS_TYP AS text) LIKE '6_')"));
+                 QStringLiteral("(WST_HOS_NUM_GR = 17) AND (OPIS_TYP::text LIKE '7_' OR OPIS_TYP::text LIKE '1_')"));
+        QCOMPARE(BuildTypeCondition(100100000), QStringLiteral(" AND (OPIS_TYP::text LIKE '6_')"));
         QCOMPARE(BuildTypeCondition(100000000), QString());
         QCOMPARE(DescriptionCondition(4, 401, 100000000), QStringLiteral("(WST_SKL_ID = 401)"));
-        QVERIFY(DescriptionSelectList(2).endsWith(QStringLiteral("(opis_typ / 10)-1, WST_SER_ID")));
+        QVERIFY(Descriptions(2).selectList.endsWith(QStringLiteral("(opis_typ / 10)-1, WST_SER_ID")));
     }
 
     void descriptionListLevels()
@@ -142,6 +140,7 @@ private slots:
         form.OnEnter();
         QCOMPARE(form.windowTitle(), QStringLiteral("Opisy bibliograficzne - Katalog serii - <Biblioteka Narodowa>"));
         QCOMPARE(g->GetRowCount(), 2);
+        QCOMPARE(form.KindAction(1)->text(), QStringLiteral("Książki"));
         form.KindAction(1)->setChecked(false);
         QCOMPARE(form.Document().GetFilterWord(), 111111110);
         QCOMPARE(g->GetRowCount(), 0);

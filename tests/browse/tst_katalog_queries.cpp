@@ -174,6 +174,10 @@ private slots:
         QVERIFY(KindShown(100100000, 6));
         QVERIFY(!KindShown(100100000, 7));
         QCOMPARE(IndexName(4), QStringLiteral("Katalog przedmiotowy"));
+        QCOMPARE(KindName(1), QStringLiteral("Książki"));
+        QCOMPARE(KindName(6), QStringLiteral("Kartoteka"));
+        QCOMPARE(KindName(8), QStringLiteral("Dokumenty kartograficzne"));
+        QVERIFY(KindName(0).isEmpty() && KindName(9).isEmpty());
     }
 };
 

@@ -54,25 +54,6 @@ class TestKatalogWindow : public BrowseTestCase {
             "INSERT INTO WYST_SKL VALUES (20, 1), (20, 2), (21, 4)"));
     }
 
-    static QStringList Column(CVEYGrid* g, int column)
-    {
-        QStringList texts;
-        for (int r = 0; r < g->GetRowCount(); ++r)
-            texts << g->GetCellText(column, r);
-        return texts;
-    }
-
-    static bool GoTo(CVEYGrid* g, int column, const QString& text)
-    {
-        for (int r = 0; r < g->GetRowCount(); ++r)
-            if (g->GetCellText(column, r) == text) {
-                g->SetCurRow(r);
-                emit g->SelChange(r, g);
-                return true;
-            }
-        return false;
-    }
-
     static void Key(CKatalogForm& form, int key)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -64,18 +64,12 @@ class TestStatementWindows : public BrowseTestCase {
         PrintTest::UsePdfPrinter();
     }
 
-    // Moves the grid to the row whose first visible column holds the text.
+    // Moves the grid to the row whose column holds the text, seeking it first in the sort column.
     static bool GoTo(CVEYGrid* g, int column, const QString& text)
     {
         if (column == g->m_sortColumn)
             g->Seek(text);
-        for (int r = 0; r < g->GetRowCount(); ++r)
-            if (g->GetCellText(column, r) == text) {
-                g->SetCurRow(r);
-                emit g->SelChange(r, g);
-                return true;
-            }
-        return false;
+        return BrowseTestCase::GoTo(g, column, text);
     }
 
     // Where the words stand in the text with any spacing between them; -1 when they do not.
@@ -141,6 +135,7 @@ private slots:
         QVERIFY(!form.Button("&Wybierz")->isEnabled());
         QVERIFY(form.Button("Eksport")->isVisible());
         // A released type button filters at once; all released: nothing.
+        QCOMPARE(form.TypeAction(2)->text(), QStringLiteral("Dokumenty dźwiękowe"));
         form.TypeAction(2)->setChecked(false);
         QCOMPARE(g->GetRowCount(), 2);
         // Sorted by the year of publication, the search box takes digits only; by another column, any text.

@@ -49,24 +49,6 @@ class TestBankCatalogue : public BrowseTestCase {
                                  .arg(t1).arg(t2).arg(t3).arg(m_tadeusz).arg(m_koledy).arg(m_lalka).arg(h1)));
     }
 
-    static QStringList Column(CVEYGrid* g, int column)
-    {
-        QStringList out;
-        for (int r = 0; r < g->GetRowCount(); ++r)
-            out << g->GetCellText(column, r);
-        return out;
-    }
-    static bool GoTo(CVEYGrid* g, int column, const QString& text)
-    {
-        for (int r = 0; r < g->GetRowCount(); ++r)
-            if (g->GetCellText(column, r) == text) {
-                g->SetCurRow(r);
-                emit g->SelChange(r, g);
-                return true;
-            }
-        return false;
-    }
-
 private slots:
     void queries_data()
     {
@@ -136,6 +118,7 @@ private slots:
         QVERIFY(!form.ReferencesAction()->isEnabled());
 
         // Sound recordings hidden: the heading used only by one leaves.
+        QCOMPARE(form.TypeAction(2)->toolTip(), QStringLiteral("Dokumenty dźwiękowe"));
         form.TypeAction(2)->trigger();
         QCOMPARE(form.Doc().GetFilter(), 111111101);
         QCOMPARE(Column(g, 2), (QStringList{"Lalka", "Pan Tadeusz"}));
