@@ -8,6 +8,7 @@
 #include "collection/CHoldingCheckInfoDlg.h"
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingInfoDlg.h"
+#include "collection/CStocktakingReportListDlg.h"
 #include "collection/StocktakingStore.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
@@ -116,6 +117,12 @@ private slots:
         QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 1, MainBook()));
         QVERIFY(m_db->exec("UPDATE HOLDINGCHECKENTRY SET status = 4 WHERE inventorynumber = 3"));
         QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), id, Stocktaking::CloseFields{"2026-12-05", "", "Koniec", "", "", "", ""}));
+        // The report list answers with this stocktaking.
+        CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
+            chosen = id;
+            legacy = false;
+            return true;
+        };
         TestMessageBoxes boxes;
         CSkontrumInwForm form("2", Conn());
         QVERIFY(form.IsValid());
@@ -172,6 +179,7 @@ private slots:
         QVERIFY(printed.contains("Spis inwentarzowy"));
         QVERIFY(printed.contains("Wydruk wykonano programem VEY Lumetra w dniu"));
         QVERIFY(CSkontrumInwDoc::MakePrintedOnText().startsWith("Wydruk wykonano programem VEY Lumetra w dniu "));
+        CStocktakingReportListDlg::TestHook() = nullptr;
     }
 
     void informationDialogCountsAndValuesPerBook()
