@@ -21,12 +21,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -50,8 +51,7 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     else
         m_valid = m_doc->OnOpenDocument(documentName);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
+    setMinimumSize(600, 200);
     m_code = new QLineEdit(this);
     m_code->setPlaceholderText(QStringLiteral("Nr inwentarzowy lub kod kreskowy"));
     m_book = new QComboBox(this);
@@ -65,26 +65,13 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
     m_finishButton = new QPushButton(QStringLiteral("Za&kończ"), this);
     m_printButton = new QPushButton(QStringLiteral("&Wydruk"), this);
     m_closeButton = new QPushButton(QStringLiteral("&Zamknij"), this);
-    top->addWidget(m_code, 1);
-    top->addWidget(m_book, 1);
-    top->addWidget(m_reportKind);
-    top->addWidget(m_markButton);
-    top->addWidget(m_runButton);
-    top->addWidget(m_infoButton);
-    top->addWidget(m_finishButton);
-    top->addWidget(m_printButton);
-    layout->addLayout(top);
-    // The list with its search box below it, laid out inside a host of its own.
-    m_gridHost = new QWidget(this);
-    m_gridHost->installEventFilter(this);
-    m_grid = new CVEYGrid(m_gridHost, QRect(0, 0, 420, 300), true);
+    // The list with its search box; the form places both (PlaceControls).
+    m_grid = new CVEYGrid(this, QRect(10, 10, 420, 300), true);
     m_grid->SetConnection(m_doc->Connection());
     m_grid->installEventFilter(this);
     if (m_grid->SearchBox())
         m_grid->SearchBox()->installEventFilter(this);
     m_code->installEventFilter(this);
-    layout->addWidget(m_gridHost, 1);
-    layout->addWidget(m_closeButton, 0, Qt::AlignRight);
 
     connect(m_code, &QLineEdit::returnPressed, this, [this] { MarkFromEdit(); });
     connect(m_book, &QComboBox::activated, this, [this](int i) { SelectBook(i); });
@@ -110,25 +97,79 @@ CSkontrumInwForm::CSkontrumInwForm(const QString& documentName, CSQLConnection* 
         m_valid = false;
         return;
     }
-    if (FillBooks() && mode == 0) {
-        // The first book with something left to find.
-        int chosen = 0;
-        for (int i = 0; i < m_book->count(); ++i) {
-            if (Stocktaking::RemainingCount(m_doc->Connection(), m_doc->GetHoldingCheckId(), m_book->itemData(i).toInt()) > 0) {
-                chosen = i;
-                break;
+    if (mode == 0) {
+        // Filling the books runs the close when nothing of the whole stocktaking is left to find.
+        FillBooks(true);
+        if (m_doc->m_nCurGrid == 0) {
+            if (m_book->count() > 0) {
+                m_book->setCurrentIndex(qMax(0, FirstOpenBook()));
+                m_doc->m_strBook = m_book->currentText();
+                m_code->setEnabled(true);
+            } else {
+                m_book->setEnabled(false);
+                m_code->setEnabled(false);
+                VeyMessageBox(QStringLiteral("Wszystkie pozycje objęte skontrum zostały zainwentaryzowane."),
+                              Vey::MB_OK | Vey::MB_ICONINFORMATION);
+                m_doc->m_nCurGrid = 1;
             }
         }
-        m_book->setCurrentIndex(chosen);
+    } else {
+        FillBooks();
+        if (m_book->count() > 0) {
+            m_book->setCurrentIndex(0);
+            m_doc->m_strBook = m_book->currentText();
+        }
     }
-    if (m_book->count() > 0)
-        m_doc->m_strBook = m_book->currentText();
+    m_reportKind->setCurrentIndex(0);
     SetupList();
-    if (mode == 0 && m_book->count() == 0 && m_doc->GetHoldingCheckId() > 0) {
-        VeyMessageBox(QStringLiteral("Wszystkie pozycje objęte skontrum zostały zainwentaryzowane."));
-        m_doc->m_nCurGrid = 1;
-        SetupList();
+}
+
+void CSkontrumInwForm::showEvent(QShowEvent* event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        if (CProgramSettings* s = VeyApp().m_settings)
+            s->SetDlgFont(this);
+        // The frame takes 15/16 of the main window's work area in width and 9/10 in height, centred.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            if (QMdiArea* area = sub->mdiArea()) {
+                const QSize client = area->viewport() ? area->viewport()->size() : area->size();
+                const int w = client.width() * 15 / 16, h = client.height() * 9 / 10;
+                sub->resize(w, h);
+                sub->move(qMax(0, (client.width() - sub->width()) / 2), qMax(0, (client.height() - sub->height()) / 2));
+            }
+            // Activating the window enables its buttons.
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                    OnActivateView();
+            });
+        }
     }
+    QWidget::showEvent(event);
+}
+
+void CSkontrumInwForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        OnActivateView();
+    QWidget::changeEvent(event);
+}
+
+void CSkontrumInwForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceControls();
+}
+
+void CSkontrumInwForm::OnActivateView() { EnableButtons(); }
+
+int CSkontrumInwForm::FirstOpenBook() const
+{
+    for (int i = 0; i < m_book->count(); ++i) {
+        if (Stocktaking::RemainingCount(m_doc->Connection(), m_doc->GetHoldingCheckId(), m_book->itemData(i).toInt()) > 0)
+            return i;
+    }
+    return m_book->count() > 0 ? 0 : -1;
 }
 
 CSkontrumInwForm::~CSkontrumInwForm()
@@ -139,14 +180,6 @@ CSkontrumInwForm::~CSkontrumInwForm()
 
 bool CSkontrumInwForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_gridHost && event->type() == QEvent::Resize) {
-        CVEYGridSearchEdit* box = m_grid->SearchBox();
-        const int boxH = box ? box->height() : 0;
-        const int gridH = qMax(20, m_gridHost->height() - (box ? boxH + 8 : 0));
-        m_grid->setGeometry(0, 0, m_gridHost->width(), gridH);
-        if (box)
-            box->setGeometry(0, gridH + 8, m_gridHost->width(), boxH);
-    }
     // Escape empties the search box or the code field that holds text, else closes the window.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         (watched == m_code || (m_grid->SearchBox() && watched == m_grid->SearchBox()))) {
@@ -196,20 +229,44 @@ int CSkontrumInwForm::RowCount() const
     return count;
 }
 
-bool CSkontrumInwForm::FillBooks()
+bool CSkontrumInwForm::FillBooks(bool closeWhenDone)
 {
     m_book->clear();
     m_marks.clear();
     const int id = m_doc->GetHoldingCheckId();
+    const int mode = m_doc->m_nCurGrid;
+    CSQLConnection* c = m_doc->Connection();
     QString sql;
-    if (m_doc->IsLegacy()) {
+    if (m_doc->IsLegacy() && mode == 0) {
         sql = QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID in (SELECT zasob.zas_ksinw_id "
                              "FROM skontrum join zasob on skontrum.sk_zas_id=zasob.zas_id AND skontrum.sk_ski_id = %1 "
                              "group by zasob.zas_ksinw_id) ORDER BY KSINW_NUM")
                   .arg(id);
-    } else if (m_doc->m_nCurGrid == 0) {
+    } else if (m_doc->IsLegacy()) {
+        // The books named in the stocktaking's record (every book without one); only numbers reach the query.
+        QList<QStringList> info;
+        if (!Sql::Rows(c, QStringLiteral("select ski_ksinw_lista from skontrum_info where ski_id = %1 ").arg(id), info)) {
+            VeyMessageBox(QStringLiteral("Błąd podczas odczytu zakresu ksiąg inw. w skontrum!"), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
+        }
+        if (info.isEmpty()) {
+            sql = QStringLiteral("SELECT ksinw_id, ksinw_nazwa, KSINW_WYR_LIT FROM ksiega_inw ORDER BY ksinw_num");
+        } else {
+            QStringList ids;
+            for (const QString& part : info.first().value(0).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int book = part.trimmed().toInt(&ok);
+                if (ok)
+                    ids << QString::number(book);
+            }
+            if (ids.isEmpty())
+                ids << QStringLiteral("NULL");
+            sql = QStringLiteral("SELECT ksinw_id, ksinw_nazwa, KSINW_WYR_LIT FROM ksiega_inw WHERE ksinw_id in (%1) ORDER BY ksinw_num")
+                      .arg(ids.join(QLatin1Char(',')));
+        }
+    } else if (mode == 0) {
         sql = QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID in (SELECT distinct "
-                             "inventorybookid FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1 AND status < 3) ORDER BY KSINW_NUM")
+                             "inventorybookid FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1) ORDER BY KSINW_NUM")
                   .arg(id);
     } else {
         sql = QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID in (SELECT inventorybookid "
@@ -217,13 +274,19 @@ bool CSkontrumInwForm::FillBooks()
                   .arg(id);
     }
     QList<QStringList> rows;
-    if (!Sql::Rows(m_doc->Connection(), sql, rows)) {
+    if (!Sql::Rows(c, sql, rows)) {
         VeyMessageBox(QStringLiteral("Błąd podczas odczytu zakresu ksiąg inw. w skontrum!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     }
     for (const QStringList& r : rows) {
         m_book->addItem(r.value(1), r.value(0).toInt());
         m_marks << r.value(2);
+    }
+    // Marking with nothing left to find anywhere in the stocktaking: on to the close.
+    if (closeWhenDone && mode == 0 && !m_doc->IsLegacy() && Stocktaking::RemainingCount(c, id) == 0) {
+        VeyMessageBox(QStringLiteral("Wszystkie egzemplarze objęte skontrum zostały zinwentaryzowane!"),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        RunClose();
     }
     return true;
 }
@@ -386,17 +449,66 @@ void CSkontrumInwForm::PrintReport()
 void CSkontrumInwForm::Layout()
 {
     const int mode = m_doc->m_nCurGrid;
-    const bool rows = RowCount() > 0;
+    const bool legacy = m_doc->IsLegacy();
     m_code->setVisible(mode == 0);
     m_markButton->setVisible(mode == 0);
     m_runButton->setVisible(mode == 0);
-    m_runButton->setEnabled(mode == 0 && rows);
     m_finishButton->setVisible(mode == 1);
-    m_reportKind->setVisible(mode == 2 && !m_doc->IsLegacy());
+    m_reportKind->setVisible((mode == 1 || mode == 2) && !legacy);
     m_printButton->setVisible(mode == 1 || mode == 2);
-    m_printButton->setEnabled(mode == 2 || rows);
+    m_book->setVisible(true);
+    m_infoButton->setVisible(true);
+    m_closeButton->setVisible(true);
+    PlaceControls();
+    EnableButtons();
+}
+
+void CSkontrumInwForm::PlaceControls()
+{
+    const int margin = 8;
+    int rowH = m_closeButton->sizeHint().height();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_code, m_book, m_reportKind})
+        rowH = qMax(rowH, w->sizeHint().height());
+    // "&Zamknij" in the bottom-right corner; the edit, the combos and the buttons in one row beside it.
+    const int rowY = height() - margin - rowH;
+    const int closeW = qMax(80, m_closeButton->sizeHint().width());
+    m_closeButton->setGeometry(width() - margin - closeW, rowY, closeW, rowH);
+    int x = margin;
+    const struct {
+        QWidget* widget;
+        int width;
+    } row[] = {{m_code, 150},
+               {m_book, 190},
+               {m_reportKind, 180},
+               {m_markButton, 0},
+               {m_runButton, 0},
+               {m_infoButton, 0},
+               {m_finishButton, 0},
+               {m_printButton, 0}};
+    for (const auto& item : row) {
+        if (item.widget->isHidden())
+            continue;
+        const int w = item.width > 0 ? item.width : qMax(70, item.widget->sizeHint().width());
+        item.widget->setGeometry(x, rowY, w, rowH);
+        x += w + 6;
+    }
+    // The list from the top-left corner, 24 pixels narrower than the form, its search box under it.
+    CVEYGridSearchEdit* box = m_grid->SearchBox();
+    const int boxH = box ? box->height() : 0;
+    const int gridH = qMax(40, rowY - margin - (box ? boxH + margin : 0) - margin);
+    m_grid->setGeometry(margin, margin, qMax(40, width() - 24), gridH);
+    if (box)
+        box->setGeometry(margin, margin + gridH + margin, qMax(40, width() - 24), boxH);
+}
+
+void CSkontrumInwForm::EnableButtons()
+{
+    const int mode = m_doc->m_nCurGrid;
+    const bool rows = RowCount() > 0;
     m_code->setEnabled(mode == 0 && rows);
     m_markButton->setEnabled(mode == 0 && rows);
+    m_runButton->setEnabled(mode == 0 && rows);
+    m_printButton->setEnabled(mode == 2 || (mode == 1 && rows));
     m_infoButton->setEnabled(rows);
     m_book->setEnabled(m_book->count() > 0);
 }
@@ -513,17 +625,11 @@ void CSkontrumInwForm::Refresh()
     }
     if (mode == 2 || RowCount() > 0)
         return;
-    // The book is done: the next one, or the close when nothing is left anywhere.
-    FillBooks();
-    if (Stocktaking::RemainingCount(m_doc->Connection(), m_doc->GetHoldingCheckId()) == 0) {
-        VeyMessageBox(QStringLiteral("Wszystkie egzemplarze objęte skontrum zostały zinwentaryzowane!"),
-                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        RunClose();
+    // The book is done: the next one with something left to find, or the close when nothing is left anywhere.
+    FillBooks(true);
+    if (m_doc->m_nCurGrid != 0 || m_book->count() == 0)
         return;
-    }
-    if (m_book->count() == 0)
-        return;
-    SelectBook(0);
+    SelectBook(qMax(0, FirstOpenBook()));
 }
 
 void CSkontrumInwForm::RunClose()
@@ -537,7 +643,7 @@ void CSkontrumInwForm::RunClose()
     if (dlg.exec() != QDialog::Accepted) {
         m_doc->m_nCurGrid = 0;
         m_closing = false;
-        FillBooks();
+        FillBooks(false);
         if (m_book->count() > 0)
             SelectBook(0);
         else

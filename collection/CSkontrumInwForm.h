@@ -69,10 +69,24 @@ public:
     QPushButton* m_finishButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 
-private:
-    bool FillBooks();
-    void SetupList();
+    // The window was activated: its buttons are enabled for the list shown.
+    void OnActivateView();
+    // Shows the controls of the mode, places them and enables the buttons.
     void Layout();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Fills the book combo for the mode; with closeWhenDone, marking with nothing left to find runs the close.
+    bool FillBooks(bool closeWhenDone = false);
+    // The first book of the combo with entries still to find (the first book when none has; -1 when empty).
+    int FirstOpenBook() const;
+    void SetupList();
+    void PlaceControls();
+    void EnableButtons();
     void OpenList(const QString& seek = QString(), int row = -1);
     bool eventFilter(QObject* watched, QEvent* event) override;
     int BookId() const;
@@ -83,7 +97,7 @@ private:
     QStringList m_marks;
     bool m_valid = true;
     bool m_closing = false;
-    QWidget* m_gridHost = nullptr;
+    bool m_shown = false;
     int m_sortColumn = -1;
     QString m_listFilter;
 };

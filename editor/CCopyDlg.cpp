@@ -11,8 +11,10 @@
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYGrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,6 +196,23 @@ CCopyDlg::CCopyDlg(QWidget* parent, CSQLConnection* connection)
         if (COpisSubDlg::PickFromDictionary(this, DICT_CALL_NUMBERS, text))
             m_callNumber->setText(text.left(20));
     });
+    // The withdrawal date's calendar: when it closes, the focus passes through the grid back to the picker.
+    if (QCalendarWidget* calendar = m_withdrawalDate->calendarWidget()) {
+        m_withdrawalCalendar = calendar->window();
+        if (m_withdrawalCalendar && m_withdrawalCalendar != this)
+            m_withdrawalCalendar->installEventFilter(this);
+        else
+            m_withdrawalCalendar = nullptr;
+    }
+}
+
+bool CCopyDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_withdrawalCalendar && watched == m_withdrawalCalendar && event->type() == QEvent::Hide && isVisible()) {
+        m_grid->setFocus(Qt::OtherFocusReason);
+        m_withdrawalDate->setFocus(Qt::OtherFocusReason);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 CCopyDlg::~CCopyDlg()

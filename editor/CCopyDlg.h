@@ -72,6 +72,9 @@ public:
     // The reader dialog ("&Dane"); the shell's reader dialog when unset.
     std::function<void(QWidget* parent, int readerId)> m_showReader;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void InitPola();
     void InitPolaMulti();
@@ -107,6 +110,7 @@ private:
     QLineEdit* m_withdrawalNumber = nullptr; // 1238
     QComboBox* m_kind = nullptr;        // 1246
     QDateEdit* m_withdrawalDate = nullptr; // 1850
+    QWidget* m_withdrawalCalendar = nullptr; // the picker's calendar window
     QList<QLabel*> m_withdrawalLabels;
     QWidget* m_fields = nullptr;        // every control of tab 0 but the grid
     QPushButton* m_reader = nullptr;    // 1734

@@ -117,6 +117,12 @@ private slots:
         QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 1, MainBook()));
         QVERIFY(m_db->exec("UPDATE HOLDINGCHECKENTRY SET status = 4 WHERE inventorynumber = 3"));
         QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), id, Stocktaking::CloseFields{"2026-12-05", "", "Koniec", "", "", "", ""}));
+        // The report list answers with this stocktaking.
+        CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
+            chosen = id;
+            legacy = false;
+            return true;
+        };
         TestMessageBoxes boxes;
         // The reports open on the stocktaking chosen in the report list.
         CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
@@ -180,6 +186,7 @@ private slots:
         QVERIFY(printed.contains("Spis inwentarzowy"));
         QVERIFY(printed.contains("Wydruk wykonano programem VEY Lumetra w dniu"));
         QVERIFY(CSkontrumInwDoc::MakePrintedOnText().startsWith("Wydruk wykonano programem VEY Lumetra w dniu "));
+        CStocktakingReportListDlg::TestHook() = nullptr;
     }
 
     void informationDialogCountsAndValuesPerBook()

@@ -1,15 +1,18 @@
 // The stocktaking start dialog and window: the scope the dialog proposes and passes, a note stored as
 // typed, a failed start not reported as a start, marking from the window's field, and the last mark
-// leading to the finish dialog and the close.
+// leading to the finish dialog and the close; the window's opening (size, first book with copies to find,
+// everything found), its layout and its buttons by mode and on activation.
 
 #include "CollectionTestCase.h"
 
 #include "collection/CSkontrumInwForm.h"
 #include "collection/CStocktakingFinishDlg.h"
 #include "collection/CStocktakingMarkDlg.h"
+#include "collection/CStocktakingReportListDlg.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "collection/StocktakingStore.h"
 #include "db/SqlStatement.h"
+#include "ui/CVEYGrid.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QCheckBox>
@@ -17,7 +20,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -38,7 +44,180 @@ protected:
         QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_BARCOD = 'K' || ZAS_NRI"));
     }
 
+    int StartBoth()
+    {
+        Stocktaking::StartRequest r;
+        r.startDate = "2026-12-01";
+        r.books = {MainBook(), m_bookB};
+        if (!Stocktaking::Start(Conn(), r).Started())
+            return 0;
+        return Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+    }
+    // The finish dialog that opens next is accepted or cancelled.
+    static void AnswerFinish(bool accept)
+    {
+        QTimer::singleShot(200, [accept] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* finish = qobject_cast<CStocktakingFinishDlg*>(w))
+                    accept ? finish->accept() : finish->reject();
+        });
+    }
+    static QStringList Names(CSkontrumInwForm& form, bool enabled)
+    {
+        const QList<QPair<QString, QWidget*>> controls = {
+            {"edit", form.m_code},           {"book", form.m_book},           {"kind", form.m_reportKind},
+            {"usun", form.m_markButton},     {"inw", form.m_runButton},       {"info", form.m_infoButton},
+            {"zakoncz", form.m_finishButton}, {"wydruk", form.m_printButton}, {"zamknij", form.m_closeButton}};
+        QStringList names;
+        for (const auto& [name, w] : controls)
+            if (w->isVisibleTo(&form) && (!enabled || w->isEnabled()))
+                names << name;
+        return names;
+    }
+
 private slots:
+    void buttonsFollowTheMode_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("found");   // copies marked found before the window opens (numbers 1..found)
+        QTest::addColumn<bool>("closed"); // the stocktaking closed before the window opens
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList marking{"edit", "book", "usun", "inw", "info", "zamknij"};
+        const QStringList closing{"book", "kind", "info", "zakoncz", "wydruk", "zamknij"};
+        const QStringList reports{"book", "kind", "info", "wydruk", "zamknij"};
+        QTest::newRow("marking") << "" << 0 << false << "Inwentaryzacja" << marking << marking;
+        QTest::newRow("closing") << "1" << 0 << false << "Skontrum - zakończenie" << closing << closing;
+        QTest::newRow("closing, nothing missing in the book")
+            << "1" << 2 << false << "Skontrum - zakończenie" << closing << QStringList{"book", "kind", "zakoncz", "zamknij"};
+        QTest::newRow("reports") << "2" << 0 << true << "Skontrum - raporty" << reports << reports;
+        QTest::newRow("reports, no shortages in the book")
+            << "2" << 2 << true << "Skontrum - raporty" << reports << QStringList{"book", "kind", "wydruk", "zamknij"};
+    }
+
+    void buttonsFollowTheMode()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, found);
+        QFETCH(bool, closed);
+        QFETCH(QString, title);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, enabled);
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        for (int n = 1; n <= found; ++n)
+            QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, n, MainBook()));
+        if (closed)
+            QVERIFY(Stocktaking::CloseHoldingCheck(Conn(), id, Stocktaking::CloseFields{"2026-12-05", "", "", "", "", "", ""}));
+        // The report list answers with this stocktaking.
+        CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
+            chosen = id;
+            legacy = false;
+            return true;
+        };
+        TestMessageBoxes boxes;
+        CSkontrumInwForm form(document, Conn());
+        QVERIFY(form.IsValid());
+        form.resize(900, 500);
+        form.show();
+        QCOMPARE(form.windowTitle(), title);
+        QCOMPARE(form.m_book->currentText(), form.m_book->itemText(0));
+        QCOMPARE(Names(form, false), shown);
+        QCOMPARE(Names(form, true), enabled);
+        CStocktakingReportListDlg::TestHook() = nullptr;
+    }
+
+    void windowFillsTheWorkAreaAndKeepsItsLayout()
+    {
+        QVERIFY(StartBoth() > 0);
+        TestMessageBoxes boxes;
+        QMdiArea area;
+        area.resize(1024, 700);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto* form = new CSkontrumInwForm(QString(), Conn());
+        QVERIFY(form->IsValid());
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        sub->show();
+        const QSize client = area.viewport()->size();
+        QTRY_COMPARE(sub->size(), QSize(client.width() * 15 / 16, client.height() * 9 / 10));
+        QCOMPARE(sub->pos(), QPoint((client.width() - sub->width()) / 2, (client.height() - sub->height()) / 2));
+        QVERIFY(form->minimumWidth() >= 600 && form->minimumHeight() >= 200);
+        // Whatever the size: "&Zamknij" 8 pixels from the bottom-right corner, the list from (8, 8) and
+        // 24 pixels narrower than the form.
+        for (const QSize size : {sub->size(), QSize(700, 320), QSize(980, 610)}) {
+            sub->resize(size);
+            const QRect close = form->m_closeButton->geometry();
+            QCOMPARE(close.x() + close.width(), form->width() - 8);
+            QCOMPARE(close.y() + close.height(), form->height() - 8);
+            QCOMPARE(form->m_grid->geometry().topLeft(), QPoint(8, 8));
+            QCOMPARE(form->m_grid->width(), form->width() - 24);
+            QVERIFY(form->m_grid->geometry().bottom() < close.top());
+        }
+        // Activating the window enables its buttons again.
+        auto* other = area.addSubWindow(new QWidget);
+        other->show();
+        area.setActiveSubWindow(other);
+        form->m_markButton->setEnabled(false);
+        form->m_infoButton->setEnabled(false);
+        area.setActiveSubWindow(sub);
+        QTRY_VERIFY(form->m_markButton->isEnabled());
+        QVERIFY(form->m_infoButton->isEnabled());
+        QVERIFY(form->m_runButton->isEnabled());
+    }
+
+    void openingChoosesTheFirstBookWithCopiesToFind()
+    {
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 1, MainBook()));
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 2, MainBook()));
+        TestMessageBoxes boxes;
+        CSkontrumInwForm form(QString(), Conn());
+        QVERIFY(form.IsValid());
+        // Both books stay in the list; the done one is passed over.
+        QCOMPARE(form.m_book->count(), 2);
+        QCOMPARE(form.m_book->currentText(), QStringLiteral("Druga"));
+        QCOMPARE(form.Document().m_strBook, QStringLiteral("Druga"));
+        QCOMPARE(form.RowCount(), 1);
+        QVERIFY(form.m_code->isEnabled());
+        QCOMPARE(boxes.count(), 0);
+        // Choosing the done book shows that it is done.
+        form.SelectBook(0);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Zinwentaryzowano już wszystkie pozycje z tej księgi.")});
+        QVERIFY(!form.m_markButton->isEnabled());
+        QVERIFY(!form.m_code->isEnabled());
+    }
+
+    void openingWithEverythingFoundOffersTheClose()
+    {
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        for (int n : {1, 2})
+            QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, n, MainBook()));
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 3, m_bookB));
+        {
+            // Cancelled: the window stays in marking, the stocktaking open.
+            TestMessageBoxes boxes;
+            AnswerFinish(false);
+            CSkontrumInwForm form(QString(), Conn());
+            QVERIFY(form.IsValid());
+            QVERIFY(boxes.anyContains(QStringLiteral("Wszystkie egzemplarze objęte skontrum zostały zinwentaryzowane!")));
+            QCOMPARE(form.Document().m_nCurGrid, 0);
+            QCOMPARE(form.windowTitle(), QStringLiteral("Inwentaryzacja"));
+            QCOMPARE(Q("SELECT status FROM HOLDINGCHECK"), QStringLiteral("0"));
+        }
+        // Accepted: closed, and the window shows the reports.
+        TestMessageBoxes boxes;
+        AnswerFinish(true);
+        CSkontrumInwForm form(QString(), Conn());
+        QVERIFY(boxes.anyContains(QStringLiteral("Skontrum zostało zakończone - raport ze skontrum jest gotowy.")));
+        QCOMPARE(form.Document().m_nCurGrid, 2);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Skontrum - raporty"));
+        QCOMPARE(Q("SELECT status FROM HOLDINGCHECK"), QStringLiteral("1"));
+    }
+
     void startDialogPassesTheScopeAndTheNoteAsTyped()
     {
         TestMessageBoxes boxes;

@@ -7,6 +7,7 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -283,6 +284,38 @@ private slots:
                             .arg(ua)
                             .arg(ub)),
                  QString("%1:2022-01-01,%1:2022-06-30").arg(m_kindB));
+    }
+
+    void closingTheWithdrawalCalendarGivesThePickerTheFocus()
+    {
+        const int copy = Copy(7, "821 M", "", m_wayA);
+        Withdraw(copy, m_kindA, "2022-03-01", 7);
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy, true);
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QDateEdit* picker = d.WithdrawalDateEdit();
+        QVERIFY(picker->isEnabled());
+        // The focus starts elsewhere; the grid is passed on the way back to the picker.
+        d.RemarksEdit()->setFocus();
+        QTRY_VERIFY(d.RemarksEdit()->hasFocus());
+        struct FocusSpy : QObject {
+            int gridFocus = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::FocusIn)
+                    ++gridFocus;
+                return false;
+            }
+        } spy;
+        d.Grid()->installEventFilter(&spy);
+        QWidget* calendar = picker->calendarWidget()->window();
+        calendar->show();
+        calendar->hide();
+        QTRY_VERIFY(picker->hasFocus());
+        QVERIFY(!d.RemarksEdit()->hasFocus());
+        QCOMPARE(spy.gridFocus, 1);
+        d.Grid()->removeEventFilter(&spy);
     }
 
     void sharedAssignmentsFollowTheOpenFields()
