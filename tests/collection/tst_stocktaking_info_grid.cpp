@@ -124,14 +124,7 @@ private slots:
             return true;
         };
         TestMessageBoxes boxes;
-        // The reports open on the stocktaking chosen in the report list.
-        CStocktakingReportListDlg::TestHook() = [id](int& chosen, bool& legacy) {
-            chosen = id;
-            legacy = false;
-            return true;
-        };
         CSkontrumInwForm form("2", Conn());
-        CStocktakingReportListDlg::TestHook() = nullptr;
         QVERIFY(form.IsValid());
         form.resize(900, 600);
         form.show();
