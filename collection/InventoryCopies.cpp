@@ -1,19 +1,8 @@
 #include "InventoryCopies.h"
 
+#include "authority/AuthoritySql.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
-
-namespace {
-
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
-}
-
-} // namespace
 
 InventoryCopies::InventoryCopies(CSQLConnection* connection) : m_connection(connection) {}
 
@@ -83,8 +72,8 @@ bool InventoryCopies::AnyTwoLevel(const QList<int>& copyIds, bool& any)
         return true;
     int n = 0;
     const bool ok = Count(QStringLiteral("SELECT count(*) FROM ZASOB z JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID "
-                                         "WHERE z.ZAS_ID IN (%1) AND o.OPIS_TYP = 12")
-                              .arg(IdList(copyIds)),
+                                         "WHERE z.ZAS_ID IN %1 AND o.OPIS_TYP = 12")
+                              .arg(AuthoritySql::IdList(copyIds)),
                           n);
     any = n > 0;
     return ok;
@@ -135,8 +124,8 @@ bool InventoryCopies::CopiesToWithdraw(const QList<int>& marked, QList<int>& toW
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT z.ZAS_ID, (SELECT count(*) FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID) FROM ZASOB z "
-                                  "WHERE z.ZAS_ID IN (%1) AND z.ZAS_STATUS = 0 ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI")
-                       .arg(IdList(marked)),
+                                  "WHERE z.ZAS_ID IN %1 AND z.ZAS_STATUS = 0 ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI")
+                       .arg(AuthoritySql::IdList(marked)),
                    rows, &m_error))
         return false;
     for (const QStringList& r : rows) {

@@ -2,6 +2,7 @@
 
 #include "CZasobAddKsiegDlg.h"
 #include "CopiesStore.h"
+#include "authority/AuthoritySql.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -12,16 +13,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
-}
-} // namespace
 
 CPeriodicalInventoryDlg::CPeriodicalInventoryDlg(QWidget* parent, CSQLConnection* connection)
     : QDialog(parent), m_pConnection(connection)
@@ -65,7 +56,7 @@ bool CPeriodicalInventoryDlg::OnInitDialog()
     QList<QStringList> rows;
     if (!m_issueIds.isEmpty())
         (void)Sql::Rows(m_pConnection,
-                        QStringLiteral("SELECT SEARCHCOL FROM zasob_czas WHERE ZAS_ID IN (%1) ORDER BY SORT").arg(IdList(m_issueIds)),
+                        QStringLiteral("SELECT SEARCHCOL FROM zasob_czas WHERE ZAS_ID IN %1 ORDER BY SORT").arg(AuthoritySql::IdList(m_issueIds)),
                         rows);
     for (const QStringList& r : rows) {
         auto* item = new QTreeWidgetItem(m_list, {r.value(0)});

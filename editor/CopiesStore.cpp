@@ -1,5 +1,6 @@
 #include "CopiesStore.h"
 
+#include "authority/AuthoritySql.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 
@@ -9,20 +10,6 @@ namespace {
 
 constexpr int MaxBarcode = 150;
 constexpr int MaxRange = 52;
-
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
-}
-
-QString TextOrNull(const QString& text, int limit)
-{
-    const QString cut = text.left(limit);
-    return cut.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(cut);
-}
 
 bool Violates(const QString& error, const char* index)
 {
@@ -87,6 +74,12 @@ bool CopiesStore::StoredPrice(const QString& typed, QString& stored)
     }
     stored = p;
     return true;
+}
+
+QString CopiesStore::TextOrNull(const QString& text, int limit)
+{
+    const QString cut = text.left(limit);
+    return cut.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(cut);
 }
 
 QString CopiesStore::ShownPrice(const QString& stored)
@@ -622,11 +615,11 @@ bool CopiesStore::BindIssues(int volumeId, const QList<int>& issueIds, QString& 
         return false;
     QList<int> bound;
     if (!Sql::Ints(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = %1 WHERE ZAS_ID IN (%2) AND ZAS_TYP = 1 AND ZAS_RCZ_ID IS NULL "
+                   QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = %1 WHERE ZAS_ID IN %2 AND ZAS_TYP = 1 AND ZAS_RCZ_ID IS NULL "
                                   "AND ZAS_OPIS_ID = (SELECT v.ZAS_OPIS_ID FROM ZASOB v WHERE v.ZAS_ID = %1 AND "
                                   "v.ZCZ_ISROCZNIK = 1 FOR UPDATE) RETURNING ZAS_ID")
                        .arg(volumeId)
-                       .arg(IdList(issueIds)),
+                       .arg(AuthoritySql::IdList(issueIds)),
                    bound, &m_error) ||
         bound.size() != issueIds.size()) {
         conn.RollbackTrans();
@@ -646,7 +639,7 @@ bool CopiesStore::UnbindIssues(const QList<int>& issueIds)
     if (issueIds.isEmpty())
         return true;
     return Sql::Exec(m_connection,
-                     QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = NULL WHERE ZAS_TYP = 1 AND ZAS_ID IN (%1)").arg(IdList(issueIds)),
+                     QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = NULL WHERE ZAS_TYP = 1 AND ZAS_ID IN %1").arg(AuthoritySql::IdList(issueIds)),
                      &m_error);
 }
 

@@ -47,6 +47,8 @@ public:
     static QString ShownPrice(const QString& stored);
     // The currency of a price entered on the day: 1 the new złoty from 1995-01-01, else 0.
     static int PriceCurrency(const QDate& entryDate) { return entryDate >= QDate(1995, 1, 1) ? 1 : 0; }
+    // The text cut to limit characters as an SQL literal, NULL when nothing is left.
+    static QString TextOrNull(const QString& text, int limit);
     // The barcode cut to 150 characters; cut tells whether it was longer.
     static QString TruncateBarcode(const QString& code, bool* cut = nullptr);
 

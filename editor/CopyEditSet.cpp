@@ -1,26 +1,13 @@
 #include "CopyEditSet.h"
 
 #include "CopiesStore.h"
+#include "authority/AuthoritySql.h"
 #include "catalog/CatalogTransaction.h"
 #include "db/SqlStatement.h"
 
 #include <QDate>
 
 namespace {
-
-QString IdList(const QList<int>& ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return parts.join(QLatin1Char(','));
-}
-
-QString TextOrNull(const QString& text, int limit)
-{
-    const QString cut = text.left(limit);
-    return cut.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(cut);
-}
 
 QString DateOrNull(const QString& date)
 {
@@ -115,8 +102,8 @@ bool CopyEditSet::LoadShared(const QList<int>& copyIds, bool withdrawalsMode, Sh
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT %1 FROM ZASOB LEFT OUTER JOIN UBYTEK ON ZASOB.ZKS_UB_ID = UBYTEK.UB_ID "
-                                  "WHERE ZAS_ID IN (%2) ORDER BY ZAS_ID")
-                       .arg(QString::fromLatin1(kCopyColumns), IdList(copyIds)),
+                                  "WHERE ZAS_ID IN %2 ORDER BY ZAS_ID")
+                       .arg(QString::fromLatin1(kCopyColumns), AuthoritySql::IdList(copyIds)),
                    rows, &m_error))
         return false;
     shared.rows = int(rows.size());
@@ -172,8 +159,8 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
             << QStringLiteral("ZKS_SYGNAT = %1").arg(Sql::QuoteLiteral(v.callNumber.left(20)))
             << QStringLiteral("ZKS_OZN_TOMU = %1").arg(Sql::QuoteLiteral(v.volume.left(50)));
     }
-    set << QStringLiteral("ZAS_TYTUL = %1").arg(TextOrNull(v.title, 50))
-        << QStringLiteral("ZAS_AUTOR = %1").arg(TextOrNull(v.author, 50));
+    set << QStringLiteral("ZAS_TYTUL = %1").arg(CopiesStore::TextOrNull(v.title, 50))
+        << QStringLiteral("ZAS_AUTOR = %1").arg(CopiesStore::TextOrNull(v.author, 50));
     const QString barcode = CopiesStore::TruncateBarcode(v.barcode);
     if (editable && barcode != storedBarcode) {
         CopiesStore store(m_connection);
@@ -244,9 +231,9 @@ QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFi
     if (open.remarks)
         set << QStringLiteral("ZAS_UWAGI = %1").arg(Sql::QuoteLiteral(v.remarks.left(100)));
     if (open.title)
-        set << QStringLiteral("ZAS_TYTUL = %1").arg(TextOrNull(v.title, 50));
+        set << QStringLiteral("ZAS_TYTUL = %1").arg(CopiesStore::TextOrNull(v.title, 50));
     if (open.author)
-        set << QStringLiteral("ZAS_AUTOR = %1").arg(TextOrNull(v.author, 50));
+        set << QStringLiteral("ZAS_AUTOR = %1").arg(CopiesStore::TextOrNull(v.author, 50));
     return set;
 }
 
@@ -257,7 +244,7 @@ bool CopyEditSet::SaveShared(const QList<int>& copyIds, const CopyEditValues& va
     if (set.isEmpty() || copyIds.isEmpty())
         return true;
     return Sql::Exec(m_connection,
-                     QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID IN (%2)").arg(set.join(QStringLiteral(", ")), IdList(copyIds)),
+                     QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID IN %2").arg(set.join(QStringLiteral(", ")), AuthoritySql::IdList(copyIds)),
                      &m_error);
 }
 
@@ -273,6 +260,6 @@ bool CopyEditSet::SaveSharedWithdrawals(const QList<int>& withdrawalIds, const C
     if (set.isEmpty() || withdrawalIds.isEmpty())
         return true;
     return Sql::Exec(m_connection,
-                     QStringLiteral("UPDATE UBYTEK SET %1 WHERE UB_ID IN (%2)").arg(set.join(QStringLiteral(", ")), IdList(withdrawalIds)),
+                     QStringLiteral("UPDATE UBYTEK SET %1 WHERE UB_ID IN %2").arg(set.join(QStringLiteral(", ")), AuthoritySql::IdList(withdrawalIds)),
                      &m_error);
 }

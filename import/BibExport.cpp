@@ -1,12 +1,12 @@
 #include "BibExport.h"
 
 #include "ImportCodePage.h"
+#include "WorkerThread.h"
 
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -126,16 +126,7 @@ bool CBibExport::Start(const QString& path, int kind, const QString& selection)
 
 bool CBibExport::Wait(int milliseconds)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (m_running.load()) {
-        if (milliseconds >= 0 && waited.elapsed() > milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_thread.joinable())
-        m_thread.join();
-    return true;
+    return WaitForWorker(m_running, m_thread, milliseconds);
 }
 
 bool CBibExport::Run(const QString& path, int kind, const QString& selection)
@@ -479,85 +470,23 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
     return out + LastLine() + kCrLf;
 }
 
-bool CBibExport::ExportHeadings(const QString& path)
+bool CBibExport::ExportRecords(const QString& path, const QString& countSql, const QString& emptyText,
+                               const QString& label, const QString& sql,
+                               const std::function<QString(const CSQLQuery&, int)>& record)
 {
     SetLabel(kWait, QString());
     int rows = 0;
     QFile file(path);
-    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SLOWA_KL"), rows) || rows == 0 ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Tell(QStringLiteral("Słownik haseł przedmiotowych jest pusty!"));
+    if (!Sql::ScalarInt(connection, countSql, rows) || rows == 0 || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Tell(emptyText);
         return false;
     }
     m_barMax = rows;
     m_barPos = 0;
-    SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QStringLiteral("0"));
-    CSQLQuery q;
-    q.SetConnection(connection);
-    if (!q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DANE FROM SLOWA_KL ORDER BY SKL_ID"), 50))
-        return false;
-    int row = 0;
-    bool cancelled = false, failed = false;
-    while (!cancelled && !failed && q.FetchNextBlock() > 0) {
-        for (int r = 0; r < q.GetRowsInBlock(); ++r) {
-            if (CancelRequested()) {
-                cancelled = true;
-                break;
-            }
-            if (++row % 10 == 0) {
-                m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
-                SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QString::number(m_written.load()));
-            }
-            const int id = q.GetInt(0, r);
-            if (id != q.GetInt(1, r))
-                continue;
-            QList<QStringList> refs;
-            QStringList references;
-            if (Sql::Rows(connection,
-                          QStringLiteral("SELECT SKL_DODAT, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1 "
-                                         "ORDER BY SKL_ID")
-                              .arg(id),
-                          refs))
-                for (const QStringList& ref : std::as_const(refs)) {
-                    const QString text = ref.value(0) + ref.value(1);
-                    if (!text.isEmpty())
-                        references << text;
-                }
-            if (!WriteRecord(file, BuildHeadingRecord(id, q.GetString(2, r), references))) {
-                failed = true;
-                break;
-            }
-        }
-    }
-    q.Close();
-    file.close();
-    if (cancelled)
-        SetLabel(kWait, QString::number(m_written.load()));
-    else if (!failed)
-        m_barPos = m_barMax.load();
-    if (!cancelled)
-        SetLabel(QStringLiteral("Ilość wyeksportowanych haseł:"), QString::number(m_written.load()));
-    return !cancelled && !failed;
-}
-
-bool CBibExport::ExportDescriptions(const QString& path, int kind, const QString& selection)
-{
-    SetLabel(kWait, QString());
-    int rows = 0;
-    QFile file(path);
-    if (!Sql::ScalarInt(connection, DescriptionQuery(kind, selection, true), rows) || rows == 0 ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Tell(kind == DescriptionsByKind ? QStringLiteral("Brak danych do eksportu!")
-                                        : QStringLiteral("Wybrane zestawienie jest puste!"));
-        return false;
-    }
-    m_barMax = rows;
-    m_barPos = 0;
-    const QString label = QStringLiteral("Ilość wyeksportowanych opisów:");
     SetLabel(label, QStringLiteral("0"));
     CSQLQuery q;
     q.SetConnection(connection);
-    if (!q.Execute(DescriptionQuery(kind, selection, false), 50))
+    if (!q.Execute(sql, 50))
         return false;
     int row = 0;
     bool cancelled = false, failed = false;
@@ -571,7 +500,10 @@ bool CBibExport::ExportDescriptions(const QString& path, int kind, const QString
                 m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
                 SetLabel(label, QString::number(m_written.load()));
             }
-            if (!WriteRecord(file, BuildDescriptionRecord(q.GetInt(0, r), q.GetInt(1, r), q.GetString(2, r)))) {
+            const QString text = record(q, r);
+            if (text.isNull())
+                continue;
+            if (!WriteRecord(file, text)) {
                 failed = true;
                 break;
             }
@@ -587,4 +519,42 @@ bool CBibExport::ExportDescriptions(const QString& path, int kind, const QString
         SetLabel(label, QString::number(m_written.load()));
     }
     return !cancelled && !failed;
+}
+
+bool CBibExport::ExportHeadings(const QString& path)
+{
+    // Only a heading's own row (SKL_WLASC = SKL_ID) makes a record; its references become 450 lines.
+    return ExportRecords(
+        path, QStringLiteral("SELECT count(*) FROM SLOWA_KL"), QStringLiteral("Słownik haseł przedmiotowych jest pusty!"),
+        QStringLiteral("Ilość wyeksportowanych haseł:"),
+        QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DANE FROM SLOWA_KL ORDER BY SKL_ID"),
+        [this](const CSQLQuery& q, int r) {
+            const int id = q.GetInt(0, r);
+            if (id != q.GetInt(1, r))
+                return QString();
+            QList<QStringList> refs;
+            QStringList references;
+            if (Sql::Rows(connection,
+                          QStringLiteral("SELECT SKL_DODAT, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1 "
+                                         "ORDER BY SKL_ID")
+                              .arg(id),
+                          refs))
+                for (const QStringList& ref : std::as_const(refs)) {
+                    const QString text = ref.value(0) + ref.value(1);
+                    if (!text.isEmpty())
+                        references << text;
+                }
+            return BuildHeadingRecord(id, q.GetString(2, r), references);
+        });
+}
+
+bool CBibExport::ExportDescriptions(const QString& path, int kind, const QString& selection)
+{
+    return ExportRecords(path, DescriptionQuery(kind, selection, true),
+                         kind == DescriptionsByKind ? QStringLiteral("Brak danych do eksportu!")
+                                                    : QStringLiteral("Wybrane zestawienie jest puste!"),
+                         QStringLiteral("Ilość wyeksportowanych opisów:"), DescriptionQuery(kind, selection, false),
+                         [this](const CSQLQuery& q, int r) {
+                             return BuildDescriptionRecord(q.GetInt(0, r), q.GetInt(1, r), q.GetString(2, r));
+                         });
 }

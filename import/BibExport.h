@@ -18,6 +18,7 @@
 #include <thread>
 
 class CSQLConnection;
+class CSQLQuery;
 class QFile;
 
 class CBibExport {
@@ -77,6 +78,10 @@ public:
     static QString Regroup245(const QString& line);
 
 private:
+    // Writes the record text of every row of sql (counted by countSql) into the file, with the progress
+    // under label and the cancel question between rows; a null record text leaves the row out.
+    bool ExportRecords(const QString& path, const QString& countSql, const QString& emptyText, const QString& label,
+                       const QString& sql, const std::function<QString(const CSQLQuery&, int)>& record);
     bool ExportHeadings(const QString& path);
     bool ExportDescriptions(const QString& path, int kind, const QString& selection);
     bool WriteRecord(QFile& file, const QString& record);

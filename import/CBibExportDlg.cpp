@@ -1,5 +1,7 @@
 #include "CBibExportDlg.h"
 
+#include "WorkerThread.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -19,17 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QVBoxLayout>
-
-template <typename F>
-void CBibExportDlg::OnGuiThread(F f)
-{
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
-}
 
 CBibExportDlg::CBibExportDlg(QWidget* parent) : QDialog(parent)
 {
@@ -108,12 +100,12 @@ CBibExportDlg::CBibExportDlg(QWidget* parent) : QDialog(parent)
         if (m_closing)
             return true;
         bool yes = true;
-        OnGuiThread([&] { yes = m_closing || VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
+        RunOnThreadOf(this, [&] { yes = m_closing || VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
         return yes;
     };
     m_export.message = [this](const QString& text) {
         if (!m_closing)
-            OnGuiThread([&] {
+            RunOnThreadOf(this, [&] {
                 if (!m_closing)
                     VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONEXCLAMATION);
             });

@@ -60,7 +60,6 @@ public slots:
 
 private:
     void FillStatements();
-    template <typename F> void OnGuiThread(F f);
 
     CBibExport m_export;
     QTimer m_timer;

@@ -1,6 +1,7 @@
 #include "CFtpDownloader.h"
 
 #include "ImportPending.h"
+#include "WorkerThread.h"
 
 #include "db/VeyMessageBox.h"
 
@@ -87,16 +88,7 @@ void CFtpDownloader::Reset()
 
 bool CFtpDownloader::Wait(int milliseconds)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (m_running.load()) {
-        if (milliseconds >= 0 && waited.elapsed() > milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_thread.joinable())
-        m_thread.join();
-    return true;
+    return WaitForWorker(m_running, m_thread, milliseconds);
 }
 
 QString CFtpDownloader::LocalPath(const QString& folder, const QString& name)

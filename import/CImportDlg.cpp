@@ -2,6 +2,7 @@
 
 #include "CImportFormatDlg.h"
 #include "ImportPending.h"
+#include "WorkerThread.h"
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,21 +33,12 @@ ImportPendingFiles& ImportPending()
     return files;
 }
 
-template <typename F>
-void CImportDlg::DialogProgress::OnGuiThread(F f)
-{
-    if (QThread::currentThread() == m_dialog->thread())
-        f();
-    else
-        QMetaObject::invokeMethod(m_dialog, f, Qt::BlockingQueuedConnection);
-}
-
 bool CImportDlg::DialogProgress::AskYesNo(const QString& text)
 {
     if (closing)
         return true;
     bool yes = false;
-    OnGuiThread([&] { yes = VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
+    RunOnThreadOf(m_dialog, [&] { yes = VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES; });
     return yes;
 }
 
@@ -55,7 +46,7 @@ void CImportDlg::DialogProgress::Message(const QString& text, unsigned icon)
 {
     if (closing)
         return;
-    OnGuiThread([&] { VeyMessageBox(text, Vey::MB_OK | icon); });
+    RunOnThreadOf(m_dialog, [&] { VeyMessageBox(text, Vey::MB_OK | icon); });
 }
 
 int CImportDlg::DialogProgress::AskFormat()
@@ -63,7 +54,7 @@ int CImportDlg::DialogProgress::AskFormat()
     if (closing)
         return -1;
     int choice = -1;
-    OnGuiThread([&] {
+    RunOnThreadOf(m_dialog, [&] {
         if (m_dialog->answerFormat) {
             choice = m_dialog->answerFormat();
             return;

@@ -77,8 +77,6 @@ private:
         std::atomic<bool> closing{false};
 
     private:
-        template <typename F>
-        void OnGuiThread(F f);
         CImportDlg* m_dialog;
     };
 

@@ -2,6 +2,7 @@
 
 #include "CMainFrame.h"
 #include "DocTemplateTable.h"
+#include "EditorWiring.h"
 #include "MainFrameServices.h"
 
 #include "app/startup/CStageTwo.h"
@@ -14,7 +15,6 @@
 #include "browse/StatementRefresh.h"
 #include "editor/CCopyBarcodeDlg.h"
 #include "editor/CDescriptionEditorDlg.h"
-#include "editor/CDocTypeChoiceDlg.h"
 
 #include <QMdiSubWindow>
 
@@ -42,15 +42,7 @@ void InstallCatalogueWork(int descriptionListsKind, int freeSearchKind, int barc
     setFactory(barcodesKind, [](const QString&) -> QWidget* { return new CKodyForm(); });
 
     CatalogueWorkServices& s = CatalogueWork();
-    s.chooseDocumentType = [](QWidget* parent, int& way, int& majorType, int& variant) {
-        CDocTypeChoiceDlg dlg(parent);
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        way = dlg.m_nWay;
-        majorType = dlg.m_nMajor;
-        variant = dlg.m_nLevel;
-        return true;
-    };
+    s.chooseDocumentType = ChooseDocumentType;
     s.createNew = [](QWidget* parent, int majorType, int variant) {
         CDescriptionEditorDlg dlg(parent);
         dlg.CreateNew(majorType, variant);

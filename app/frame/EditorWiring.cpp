@@ -16,18 +16,23 @@ QWidget* MainWindow()
 }
 } // namespace
 
+bool ChooseDocumentType(QWidget* parent, int& way, int& majorType, int& variant)
+{
+    CDocTypeChoiceDlg dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    way = dlg.m_nWay;
+    majorType = dlg.m_nMajor;
+    variant = dlg.m_nLevel;
+    return true;
+}
+
 void InstallEditorServices()
 {
     RegisterCataloguePages();
     MainFrameServices& s = FrameServices();
     s.chooseDocumentType = [](int& way, int& majorType, int& variant) {
-        CDocTypeChoiceDlg dlg(MainWindow());
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        way = dlg.m_nWay;
-        majorType = dlg.m_nMajor;
-        variant = dlg.m_nLevel;
-        return true;
+        return ChooseDocumentType(MainWindow(), way, majorType, variant);
     };
     s.createNewDescription = [](int majorType, int variant) {
         CDescriptionEditorDlg dlg(MainWindow());

@@ -4,17 +4,14 @@
 #include "db/AppContext.h"
 #include "db/PasswordDigest.h"
 #include "repository/CRepositoryReader.h"
-#include "tests/support/TestDb.h"
+#include "tests/repository/RepositoryTestCase.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
 #include <memory>
 
-class TestRepositoryReader : public QObject {
+class TestRepositoryReader : public RepositoryTestCase {
     Q_OBJECT
-    std::unique_ptr<TestDb::Fresh> repo, lib;
-    int school = 0;
-    QTemporaryDir home;
 
     std::unique_ptr<CRepositoryReader> record()
     {
@@ -31,24 +28,10 @@ class TestRepositoryReader : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
-        QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
-        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
-        lib = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(repo->ok() && lib->ok());
-    }
     void init()
     {
-        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        QVERIFY(EmptyRepository("2026-12-01"));
         QVERIFY(lib->exec("TRUNCATE uWYPOZ, uCZYTL RESTART IDENTITY CASCADE"));
-        school = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('SP 1', '2026-12-01') RETURNING id").toInt();
-    }
-    void cleanupTestCase()
-    {
-        repo.reset();
-        lib.reset();
     }
 
     void savesNewReaderWithItsLink()

@@ -7,7 +7,7 @@
 #include "repository/CArrears.h"
 #include "repository/CArrearsEditDlg.h"
 #include "repository/CRepositoryReaderDlg.h"
-#include "tests/support/TestDb.h"
+#include "tests/repository/RepositoryTestCase.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
@@ -19,12 +19,10 @@
 #include <functional>
 #include <memory>
 
-class TestReaderDialog : public QObject {
+class TestReaderDialog : public RepositoryTestCase {
     Q_OBJECT
-    std::unique_ptr<TestDb::Fresh> repo, lib;
-    int school = 0, other = 0;
+    int other = 0;
     int repoId = 0, libId = 0;
-    QTemporaryDir home;
 
     std::unique_ptr<CRepositoryReaderDlg> dialog(int id)
     {
@@ -59,19 +57,10 @@ class TestReaderDialog : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
-        QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
-        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
-        lib = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(repo->ok() && lib->ok());
-    }
     void init()
     {
-        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        QVERIFY(EmptyRepository("2026-01-01"));
         QVERIFY(lib->exec("DELETE FROM uCZYTL"));
-        school = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('SP 1', '2026-01-01') RETURNING id").toInt();
         other = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('Gimnazjum nr 2 w Lesie', '2026-01-01') RETURNING id").toInt();
         repoId = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, ADRES, HASLO, V, DATAAM) VALUES ('Lis', 'Ola', "
                               "'Lis Ola', '5a', 'SP', 'Leśna 2', 'veyabcdefg', 1, '2026-01-01') RETURNING ID").toInt();
@@ -81,11 +70,6 @@ private slots:
         QVERIFY(repoId > 0 && libId > 0);
         QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3)")
                                .arg(school).arg(repoId).arg(libId)));
-    }
-    void cleanupTestCase()
-    {
-        repo.reset();
-        lib.reset();
     }
 
     void arrearsAddedEditedDeleted()

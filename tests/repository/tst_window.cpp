@@ -4,7 +4,7 @@
 #include "db/Convert.h"
 #include "repository/CLstRep.h"
 #include "repository/CRepositoryReaderDlg.h"
-#include "tests/support/TestDb.h"
+#include "tests/repository/RepositoryTestCase.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
@@ -20,12 +20,9 @@ const QString kRegistration = QStringLiteral("Nie wprowadzono nazwy Placówki!\n
                                              "programu\nw zakładce Organizacja roku szkolnego");
 }
 
-class TestWindow : public QObject {
+class TestWindow : public RepositoryTestCase {
     Q_OBJECT
-    std::unique_ptr<TestDb::Fresh> repo, lib;
     CSQLConnection repoConn;
-    int school = 0;
-    QTemporaryDir home;
 
     std::unique_ptr<CLstRep> window(int schoolId)
     {
@@ -42,26 +39,10 @@ class TestWindow : public QObject {
     QString datam() { return repo->scalar(QStringLiteral("SELECT DATAM FROM uSzkola WHERE id = %1").arg(school)); }
 
 private slots:
-    void initTestCase()
-    {
-        VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
-        QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
-        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
-        lib = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
-        QVERIFY(repo->ok() && lib->ok());
-    }
-    void init()
-    {
-        repoConn.Close();
-        QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
-        school = repo->scalar("INSERT INTO uSzkola (nazwa, DATAM) VALUES ('SP 1', '2026-01-01') RETURNING id").toInt();
-    }
-    void cleanupTestCase()
-    {
-        repoConn.Close();
-        repo.reset();
-        lib.reset();
-    }
+    void init() { QVERIFY(EmptyRepository("2026-01-01")); }
+    // The window's own repository connection is closed before the next test and before the repository
+    // database goes away.
+    void cleanup() { repoConn.Close(); }
 
     void listsReadersAndCreatesOne()
     {
