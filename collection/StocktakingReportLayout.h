@@ -62,6 +62,16 @@ public:
     // A fixed line end: down by that many tenths of a millimetre.
     void Down(int tenths);
 
+    // A titled note after a gap of 5 mm: the title in a shaded box of that height, then the note wrapped
+    // below it.
+    void Note(const QString& title, const QString& note, int titleHeight, int titleFont, int noteFont);
+    // The closing line of a report that lists nothing: every entry of the books was found.
+    void AllInventoried(const QString& books);
+    // After a gap of 5 mm, the head row of the summary table: "Podsumowanie", "Liczba" and the values.
+    void SummaryHead();
+    // A row of the summary table: the shaded label, the count, the two sums and their total in PLN.
+    void SummaryRow(const QString& label, int count, double pln, double plz, int valuesFont, int totalFont);
+
     int GreyA() const { return m_greyA; }
     int GreyB() const { return m_greyB; }
     CVEYPrinter& Printer() { return m_printer; }
