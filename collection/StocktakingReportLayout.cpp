@@ -135,3 +135,18 @@ void StocktakingReportLayout::SummaryRow(const QString& label, int count, double
     Cell(fixed(StocktakingReport::Total(pln, plz)), 28, 60, totalFont, RightOneLine);
     LineEnd();
 }
+
+int StocktakingReportLayout::EntryOneLine() const
+{
+    if (m_entryLine == 0)
+        m_entryLine = Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), Verdena9, LeftWrappedTop);
+    return m_entryLine + 18;
+}
+
+int StocktakingReportLayout::EntryHeight(const QString& text, int width, bool& wrapped) const
+{
+    const int oneLine = EntryOneLine();
+    const int need = Need(text, Verdena9, LeftWrappedTop, width);
+    wrapped = need > oneLine;
+    return wrapped ? StocktakingReport::WrappedLines(need, m_entryLine) * m_entryLine + 18 : oneLine;
+}

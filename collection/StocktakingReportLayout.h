@@ -55,6 +55,11 @@ public:
     // The height the text needs in the font and format, in a box of that width (0: the printable width).
     int Need(const QString& text, int font, int format, int width = 0) const;
 
+    // The rows of the entry tables (text in Verdena 9): the height of a row of one line, and the height of
+    // a row holding the text in a box of that width (whole lines when it wraps; wrapped says whether it does).
+    int EntryOneLine() const;
+    int EntryHeight(const QString& text, int width, bool& wrapped) const;
+
     // A flowing cell; width in per cent; shade 0 none, else GreyA() or GreyB().
     void Cell(const QString& text, int percent, int height, int font, int format, int borders = Boxed, int shade = 0);
     // A plain line end (down by the tallest cell of the row).
@@ -81,4 +86,5 @@ private:
     int m_fonts[FontCount] = {};
     int m_greyA = 0;
     int m_greyB = 0;
+    mutable int m_entryLine = 0;
 };

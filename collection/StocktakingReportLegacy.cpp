@@ -114,20 +114,13 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
                   rows);
     if (!entriesRead)
         rows.clear();
-    const int lineHeight = lay.Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), L::Verdena9, L::LeftWrappedTop);
-    const int oneLine = lineHeight + 18;
-    auto measure = [&](const QString& text, int width, bool& wrapped) {
-        const int need = lay.Need(text, L::Verdena9, L::LeftWrappedTop, width);
-        wrapped = need > oneLine;
-        return wrapped ? WrappedLines(need, lineHeight) * lineHeight + 18 : oneLine;
-    };
     int n = 0;
     for (const QStringList& e : rows) {
         const bool relative = e.value(6).toInt() == 1;
         const bool old = e.value(5).toInt() == 1;
         const QString title = TitleCell(e.value(3));
         bool authorWrapped = false, titleWrapped = false;
-        const int height = std::max(measure(e.value(2), 500, authorWrapped), measure(title, 730, titleWrapped));
+        const int height = std::max(lay.EntryHeight(e.value(2), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
         const int numberFont = relative ? L::Verdena9 : L::Verdena9BoldItalic;
         const int priceFont = !relative ? L::Verdena9BoldItalic : old ? L::Verdena9 : L::Verdena9Bold;
         lay.Cell(QStringLiteral("%1.").arg(++n), widths[0], height, L::Verdena9, L::RightOneLine);

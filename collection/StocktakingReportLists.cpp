@@ -200,14 +200,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     const QString probe = QStringLiteral("LpNr inw.Hasło - TwórcaTytułCena / wartość");
     const int headerHeight = 2 * lay.Need(probe, L::Verdena9Bold, L::ProbeCentredWrapped) + 10;
     const int numbersHeight = lay.Need(QStringLiteral("12345"), L::Verdena9Bold, L::CentredOneLine) + 5;
-    const int lineHeight = lay.Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), L::Verdena9, L::LeftWrappedTop);
-    const int oneLine = lineHeight + 18;
-    // Height of a text in a box of that width, whether it wraps.
-    auto measure = [&](const QString& text, int width, bool& wrapped) {
-        const int need = lay.Need(text, L::Verdena9, L::LeftWrappedTop, width);
-        wrapped = need > oneLine;
-        return wrapped ? WrappedLines(need, lineHeight) * lineHeight + 18 : oneLine;
-    };
+    const int oneLine = lay.EntryOneLine();
     const QList<SummaryLine> lines = SummaryLines(kind);
     int lastRowHeight = 0;
 
@@ -249,7 +242,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
         for (const QStringList& e : rows) {
             const QString title = TitleCell(e.value(5));
             bool authorWrapped = false, titleWrapped = false;
-            const int height = std::max(measure(e.value(4), 500, authorWrapped), measure(title, 730, titleWrapped));
+            const int height = std::max(lay.EntryHeight(e.value(4), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
             const int byAuthor = authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine;
             const int byTitle = titleWrapped ? L::LeftWrappedCentred : L::LeftOneLine;
             const int status = e.value(2).toInt();
