@@ -1,5 +1,7 @@
 #include "CCollectionStructureDlg.h"
 
+#include "CollectionReportDialogs.h"
+
 #include "CPieChartWnd.h"
 
 #include "db/AppContext.h"
@@ -44,18 +46,8 @@ CCollectionStructureDlg::CCollectionStructureDlg(QWidget* parent, CSQLConnection
     m_tabs->AddPage(QStringLiteral("Lista"), 0, m_kinds);
     m_tabs->AddPage(QStringLiteral("Wykres"), 1, m_chart);
     layout->addWidget(m_tabs, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_print = new QPushButton(QStringLiteral("&Drukuj"), this);
-    m_print->setObjectName(QStringLiteral("1593"));
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
-    close->setObjectName(QStringLiteral("1"));
-    close->setDefault(true);
-    buttons->addWidget(m_print);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    m_print = AddReportButtons(this, layout, QStringLiteral("1593"));
     connect(m_print, &QPushButton::clicked, this, &CCollectionStructureDlg::OnPrint);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 CCollectionStructureDlg::~CCollectionStructureDlg() = default;
@@ -131,33 +123,16 @@ void CCollectionStructureDlg::OnPrint()
 void CCollectionStructureDlg::PreparePrintout()
 {
     CVEYPrinter& p = *m_printer;
-    p.Reset();
-    p.m_Title = QStringLiteral("Struktura zbiorów");
+    BeginReportPrintout(p, QStringLiteral("Struktura zbiorów"));
     p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(10, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, true, false, QStringLiteral("Arial"));
-    p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
-    const int line = DT_VCENTER | DT_SINGLELINE;
-    const QList<QPair<QString, QString>> block{{QStringLiteral("Zakres nr. inw"), m_range.numbersText},
-                                               {QStringLiteral("Księgi inw"), m_range.booksText},
-                                               {QStringLiteral("Zakres dat"), m_range.datesText},
-                                               {QStringLiteral("Sposoby nab"), m_range.waysText},
-                                               {QStringLiteral("Uwzględniono ubytki"), m_range.includeWithdrawnText}};
-    const int ys[] = {100, 145, 195, 240, 285};
-    for (int i = 0; i < block.size(); ++i) {
-        p.AddTextAt(10, ys[i], 1000, 40, block[i].first, 4, line)->SetBorders(0);
-        p.AddTextAt(350, ys[i], 1000, 40, QStringLiteral("- ") + block[i].second, 4, line)->SetBorders(0);
-    }
+    AddReportRangeBlock(p, {{QStringLiteral("Zakres nr. inw"), m_range.numbersText},
+                            {QStringLiteral("Księgi inw"), m_range.booksText},
+                            {QStringLiteral("Zakres dat"), m_range.datesText},
+                            {QStringLiteral("Sposoby nab"), m_range.waysText},
+                            {QStringLiteral("Uwzględniono ubytki"), m_range.includeWithdrawnText}});
     const int grey = p.AddBrush(QBrush(QColor(192, 192, 192)));
     p.NewLine(280);
     p.AddListCtrl(m_kinds, 80, 0, 1, grey);
-    p.m_bHeader = true;
-    p.m_bHeaderFirstPage = true;
-    p.m_Header.m_Text = p.m_Title;
-    p.m_Header.m_Font = 2;
-    p.m_Header.m_Format = DT_CENTER | line;
-    p.m_Header.m_Height = 80;
+    SetReportPageHeader(p, p.m_Title);
     p.m_bFooter = false;
-    p.m_PageNumberMode = 0;
 }

@@ -1,5 +1,7 @@
 #include "CCollectionValueDlg.h"
 
+#include "CollectionReportDialogs.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
@@ -34,18 +36,8 @@ CCollectionValueDlg::CCollectionValueDlg(QWidget* parent, CSQLConnection* connec
     m_copies = makeList("1368", 130);
     m_values = makeList("1366", 130);
     m_ways = makeList("1266", 170);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_print = new QPushButton(QStringLiteral("&Drukuj"), this);
-    m_print->setObjectName(QStringLiteral("1591"));
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
-    close->setObjectName(QStringLiteral("1"));
-    close->setDefault(true);
-    buttons->addWidget(m_print);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    m_print = AddReportButtons(this, layout, QStringLiteral("1591"));
     connect(m_print, &QPushButton::clicked, this, &CCollectionValueDlg::OnPrint);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 CCollectionValueDlg::~CCollectionValueDlg() = default;
@@ -64,16 +56,16 @@ void CCollectionValueDlg::OnInitDialog()
         s->SetDlgFont(this);
     m_registration.Register(m_printer.get());
     m_report = std::make_unique<CollectionValueReport>(m_connection, m_range);
-    if (m_range.withdrawalsMode) {
-        FillWithdrawnCounts();
-        FillWithdrawnValues();
-        FillByWithdrawalKind();
-    } else {
-        FillCounts();
-        FillValues();
-        FillByWayOfAcquisition();
-    }
+    m_report->Compute();
+    ShowTables();
     m_print->setEnabled(m_printer->IsPrinterSelected());
+}
+
+void CCollectionValueDlg::ShowTables()
+{
+    m_report->m_copies.FillList(m_copies);
+    m_report->m_values.FillList(m_values);
+    m_report->m_byWay.FillList(m_ways);
 }
 
 void CCollectionValueDlg::FillCounts()
@@ -123,25 +115,14 @@ void CCollectionValueDlg::OnPrint()
 void CCollectionValueDlg::PreparePrintout()
 {
     CVEYPrinter& p = *m_printer;
-    p.Reset();
-    p.m_Title = QStringLiteral("Wartość księgozbioru");
-    p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(10, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, true, false, QStringLiteral("Arial"));
+    BeginReportPrintout(p, QStringLiteral("Wartość księgozbioru"));
     p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
     p.AddFont(6, 400, false, false, false, QStringLiteral("Courier New"));
 
-    const int line = DT_VCENTER | DT_SINGLELINE;
-    const QList<QPair<QString, QString>> block{{QStringLiteral("Zakres nr. inw"), m_range.numbersText},
-                                               {QStringLiteral("Księgi inw"), m_range.booksText},
-                                               {QStringLiteral("Zakres dat"), m_range.datesText},
-                                               {QStringLiteral("Sposoby nab."), m_range.waysText}};
-    const int ys[] = {100, 145, 195, 240};
-    for (int i = 0; i < block.size(); ++i) {
-        p.AddTextAt(10, ys[i], 1000, 40, block[i].first, 4, line)->SetBorders(0);
-        p.AddTextAt(350, ys[i], 1000, 40, QStringLiteral("- ") + block[i].second, 4, line)->SetBorders(0);
-    }
+    AddReportRangeBlock(p, {{QStringLiteral("Zakres nr. inw"), m_range.numbersText},
+                            {QStringLiteral("Księgi inw"), m_range.booksText},
+                            {QStringLiteral("Zakres dat"), m_range.datesText},
+                            {QStringLiteral("Sposoby nab."), m_range.waysText}});
     const int grey = p.AddBrush(QBrush(QColor(192, 192, 192)));
     p.NewLine(200);
 
@@ -150,24 +131,18 @@ void CCollectionValueDlg::PreparePrintout()
         {QStringLiteral("Wartość"), m_values},
         {m_range.withdrawalsMode ? QStringLiteral("Rodzaje") : QStringLiteral("Wpływy"), m_ways}};
     for (const auto& [title, list] : lists) {
-        if (CVEYPrintItem* item = p.AddText(title, -100, 140, CVEYPrintItem::Flow, 2, DT_CENTER | line))
+        if (CVEYPrintItem* item = p.AddText(title, -100, 140, CVEYPrintItem::Flow, 2, DT_CENTER | DT_VCENTER | DT_SINGLELINE))
             item->SetBorders(0);
         p.NewLine(-1);
         p.AddListCtrl(list, 80, 0, 1, grey);
         p.NewLine(-1);
     }
 
-    p.m_bHeader = true;
-    p.m_bHeaderFirstPage = true;
-    p.m_Header.m_Text = m_range.withdrawalsMode ? p.m_Title + QStringLiteral(" - ubytki") : p.m_Title;
-    p.m_Header.m_Font = 2;
-    p.m_Header.m_Format = DT_CENTER | line;
-    p.m_Header.m_Height = 80;
+    SetReportPageHeader(p, m_range.withdrawalsMode ? p.m_Title + QStringLiteral(" - ubytki") : p.m_Title);
     p.m_bFooter = true;
     p.m_Footer.m_Text = QStringLiteral("Wydruk wykonano programem VeyLumetra w dniu ") + DateFromToday(0);
     p.m_Footer.m_Font = 5;
     p.m_Footer.m_Format = DT_BOTTOM | DT_WORDBREAK;
     p.m_Footer.m_Height = 60;
     p.m_Footer.m_Borders = 0;
-    p.m_PageNumberMode = 0;
 }

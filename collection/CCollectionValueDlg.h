@@ -49,6 +49,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // The report's three tables into the three lists.
+    void ShowTables();
 
     CSQLConnection* m_connection;
     std::unique_ptr<CollectionValueReport> m_report;

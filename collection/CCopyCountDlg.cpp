@@ -1,5 +1,7 @@
 #include "CCopyCountDlg.h"
 
+#include "CollectionReportDialogs.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "ui/CVEYListCtrl.h"
@@ -29,18 +31,8 @@ CCopyCountDlg::CCopyCountDlg(QWidget* parent, CSQLConnection* connection)
     m_list->verticalHeader()->hide();
     m_list->setMinimumSize(480, 240);
     layout->addWidget(m_list);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_print = new QPushButton(QStringLiteral("&Drukuj"), this);
-    m_print->setObjectName(QStringLiteral("1592"));
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
-    close->setObjectName(QStringLiteral("1"));
-    close->setDefault(true);
-    buttons->addWidget(m_print);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    m_print = AddReportButtons(this, layout, QStringLiteral("1592"));
     connect(m_print, &QPushButton::clicked, this, &CCopyCountDlg::OnPrint);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 CCopyCountDlg::~CCopyCountDlg() = default;
@@ -120,21 +112,10 @@ void CCopyCountDlg::OnPrint()
 void CCopyCountDlg::PreparePrintout()
 {
     CVEYPrinter& p = *m_printer;
-    p.Reset();
-    p.m_Title = QStringLiteral("Liczba egzemplarzy");
-    p.AddFont(10, 400, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(10, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
-    p.AddFont(12, 700, false, true, false, QStringLiteral("Arial"));
+    BeginReportPrintout(p, QStringLiteral("Liczba egzemplarzy"));
     const int grey = p.AddBrush(QBrush(QColor(192, 192, 192)));
     p.NewLine(20);
     p.AddListCtrl(m_list, 80, 0, 1, grey);
-    p.m_bHeader = true;
-    p.m_bHeaderFirstPage = true;
-    p.m_Header.m_Text = p.m_Title;
-    p.m_Header.m_Font = 2;
-    p.m_Header.m_Format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    p.m_Header.m_Height = 80;
+    SetReportPageHeader(p, p.m_Title);
     p.m_bFooter = false;
-    p.m_PageNumberMode = 0;
 }

@@ -1,5 +1,7 @@
 #include "CHoldingCheckInfoDlg.h"
 
+#include "StocktakingInfoFrame.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
@@ -53,65 +55,57 @@ double SumOf(CSQLConnection* connection, const QString& sql)
 CHoldingCheckInfoDlg::CHoldingCheckInfoDlg(QWidget* parent, CSQLConnection* connection)
     : QDialog(parent), m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    setWindowTitle(QStringLiteral("Informacje"));
-    auto* group = new QGroupBox(QStringLiteral("Informacje o skontrum"));
-    auto* grid = new QGridLayout(group);
-    m_startDate = new QLineEdit;
-    m_startDate->setObjectName(QStringLiteral("1549"));
-    m_startDate->setReadOnly(true);
-    m_endDate = new QLineEdit;
-    m_endDate->setObjectName(QStringLiteral("1551"));
-    m_endDate->setReadOnly(true);
-    m_startNotes = new QTextEdit;
-    m_startNotes->setObjectName(QStringLiteral("1548"));
-    m_startNotes->setReadOnly(true);
-    m_endNotes = new QTextEdit;
-    m_endNotes->setObjectName(QStringLiteral("1550"));
-    m_endNotes->setReadOnly(true);
-    for (QTextEdit* e : {m_startNotes, m_endNotes}) {
-        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        e->setMaximumHeight(70);
-    }
-    m_previous = new QLabel;
-    m_previous->setObjectName(QStringLiteral("1968"));
-    m_previous->setWordWrap(true);
-    m_ways = new QLabel;
-    m_ways->setObjectName(QStringLiteral("1967"));
-    m_ways->setWordWrap(true);
-    m_books = new QTreeWidget;
-    m_books->setObjectName(QStringLiteral("1303"));
-    m_books->setRootIsDecorated(false);
-    m_books->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_books->setSortingEnabled(false);
-    m_books->setColumnCount(5);
-    m_books->setHeaderLabels({QStringLiteral("Księga inwentarzowa"), QStringLiteral("Liczba egz."), QStringLiteral("Wartość PLN"),
-                              QStringLiteral("Wartość PLZ"), QStringLiteral("Razem w PLN")});
-    m_books->header()->setSectionsClickable(false);
+    BuildStocktakingInfoFrame(
+        this,
+        [this](QGridLayout* grid) {
+            m_startDate = new QLineEdit;
+            m_startDate->setObjectName(QStringLiteral("1549"));
+            m_startDate->setReadOnly(true);
+            m_endDate = new QLineEdit;
+            m_endDate->setObjectName(QStringLiteral("1551"));
+            m_endDate->setReadOnly(true);
+            m_startNotes = new QTextEdit;
+            m_startNotes->setObjectName(QStringLiteral("1548"));
+            m_startNotes->setReadOnly(true);
+            m_endNotes = new QTextEdit;
+            m_endNotes->setObjectName(QStringLiteral("1550"));
+            m_endNotes->setReadOnly(true);
+            for (QTextEdit* e : {m_startNotes, m_endNotes}) {
+                e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                e->setMaximumHeight(70);
+            }
+            m_previous = new QLabel;
+            m_previous->setObjectName(QStringLiteral("1968"));
+            m_previous->setWordWrap(true);
+            m_ways = new QLabel;
+            m_ways->setObjectName(QStringLiteral("1967"));
+            m_ways->setWordWrap(true);
+            m_books = new QTreeWidget;
+            m_books->setObjectName(QStringLiteral("1303"));
+            m_books->setRootIsDecorated(false);
+            m_books->setSelectionMode(QAbstractItemView::SingleSelection);
+            m_books->setSortingEnabled(false);
+            m_books->setColumnCount(5);
+            m_books->setHeaderLabels({QStringLiteral("Księga inwentarzowa"), QStringLiteral("Liczba egz."), QStringLiteral("Wartość PLN"),
+                                      QStringLiteral("Wartość PLZ"), QStringLiteral("Razem w PLN")});
+            m_books->header()->setSectionsClickable(false);
 
-    grid->addWidget(new QLabel(QStringLiteral("Data rozpoczęcia:")), 0, 0);
-    grid->addWidget(m_startDate, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("zakończenia: ")), 0, 2);
-    grid->addWidget(m_endDate, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Uwagi początkowe:")), 1, 0);
-    grid->addWidget(m_startNotes, 1, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Uwagi końcowe:")), 2, 0);
-    grid->addWidget(m_endNotes, 2, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Poprzednie skontrum:")), 3, 0);
-    grid->addWidget(m_previous, 3, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Sposoby nabycia:")), 4, 0);
-    grid->addWidget(m_ways, 4, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Lista ksiąg inwentarzowych")), 5, 0, 1, 4);
-    grid->addWidget(m_books, 6, 0, 1, 4);
-
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group, 1);
-    layout->addLayout(buttons);
-    resize(820, 600);
+            grid->addWidget(new QLabel(QStringLiteral("Data rozpoczęcia:")), 0, 0);
+            grid->addWidget(m_startDate, 0, 1);
+            grid->addWidget(new QLabel(QStringLiteral("zakończenia: ")), 0, 2);
+            grid->addWidget(m_endDate, 0, 3);
+            grid->addWidget(new QLabel(QStringLiteral("Uwagi początkowe:")), 1, 0);
+            grid->addWidget(m_startNotes, 1, 1, 1, 3);
+            grid->addWidget(new QLabel(QStringLiteral("Uwagi końcowe:")), 2, 0);
+            grid->addWidget(m_endNotes, 2, 1, 1, 3);
+            grid->addWidget(new QLabel(QStringLiteral("Poprzednie skontrum:")), 3, 0);
+            grid->addWidget(m_previous, 3, 1, 1, 3);
+            grid->addWidget(new QLabel(QStringLiteral("Sposoby nabycia:")), 4, 0);
+            grid->addWidget(m_ways, 4, 1, 1, 3);
+            grid->addWidget(new QLabel(QStringLiteral("Lista ksiąg inwentarzowych")), 5, 0, 1, 4);
+            grid->addWidget(m_books, 6, 0, 1, 4);
+        },
+        820, 600);
 }
 
 int CHoldingCheckInfoDlg::SetHoldingCheckId(int id)
@@ -262,10 +256,6 @@ void CHoldingCheckInfoDlg::FillInfo()
             AddRow(KindLabel(kind), GetBookTotals(book, kind));
     }
     // 7. No book in the scope.
-    if (rows.isEmpty()) {
-        auto* item = new QTreeWidgetItem(m_books);
-        item->setText(0, QStringLiteral("brak pozycji"));
-        item->setText(1, QStringLiteral("0"));
-        VeyMessageBox(QStringLiteral("Wszystkie pozycje objęte skontrum zostały zinwentaryzowane."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-    }
+    if (rows.isEmpty())
+        ShowNoBooksRow(m_books, QStringLiteral("Wszystkie pozycje objęte skontrum zostały zinwentaryzowane."));
 }

@@ -1,5 +1,7 @@
 #include "CStocktakingInfoDlg.h"
 
+#include "StocktakingInfoFrame.h"
+
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -18,35 +20,28 @@
 CStocktakingInfoDlg::CStocktakingInfoDlg(QWidget* parent, CSQLConnection* connection)
     : QDialog(parent), m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
-    setWindowTitle(QStringLiteral("Informacje"));
-    auto* group = new QGroupBox(QStringLiteral("Informacje o skontrum"));
-    auto* grid = new QGridLayout(group);
-    m_startDate = new QLineEdit;
-    m_startDate->setObjectName(QStringLiteral("1549"));
-    m_startDate->setReadOnly(true);
-    m_notes = new QLineEdit;
-    m_notes->setObjectName(QStringLiteral("1548"));
-    m_notes->setReadOnly(true);
-    m_books = new QTreeWidget;
-    m_books->setObjectName(QStringLiteral("1303"));
-    m_books->setRootIsDecorated(false);
-    m_books->setColumnCount(2);
-    m_books->setHeaderLabels({QStringLiteral("Księga inwentarzowa"), QStringLiteral("Liczba egzemplarzy")});
-    grid->addWidget(new QLabel(QStringLiteral("Data rozpoczęcia:")), 0, 0);
-    grid->addWidget(m_startDate, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Uwagi:")), 1, 0);
-    grid->addWidget(m_notes, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Lista ksiąg inwentarzowych")), 2, 0, 1, 2);
-    grid->addWidget(m_books, 3, 0, 1, 2);
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group, 1);
-    layout->addLayout(buttons);
-    resize(520, 400);
+    BuildStocktakingInfoFrame(
+        this,
+        [this](QGridLayout* grid) {
+            m_startDate = new QLineEdit;
+            m_startDate->setObjectName(QStringLiteral("1549"));
+            m_startDate->setReadOnly(true);
+            m_notes = new QLineEdit;
+            m_notes->setObjectName(QStringLiteral("1548"));
+            m_notes->setReadOnly(true);
+            m_books = new QTreeWidget;
+            m_books->setObjectName(QStringLiteral("1303"));
+            m_books->setRootIsDecorated(false);
+            m_books->setColumnCount(2);
+            m_books->setHeaderLabels({QStringLiteral("Księga inwentarzowa"), QStringLiteral("Liczba egzemplarzy")});
+            grid->addWidget(new QLabel(QStringLiteral("Data rozpoczęcia:")), 0, 0);
+            grid->addWidget(m_startDate, 0, 1);
+            grid->addWidget(new QLabel(QStringLiteral("Uwagi:")), 1, 0);
+            grid->addWidget(m_notes, 1, 1);
+            grid->addWidget(new QLabel(QStringLiteral("Lista ksiąg inwentarzowych")), 2, 0, 1, 2);
+            grid->addWidget(m_books, 3, 0, 1, 2);
+        },
+        520, 400);
 }
 
 int CStocktakingInfoDlg::exec()
@@ -104,10 +99,6 @@ void CStocktakingInfoDlg::OnInitDialog()
         item->setText(0, r.value(0));
         item->setText(1, r.value(1));
     }
-    if (rows.isEmpty()) {
-        auto* item = new QTreeWidgetItem(m_books);
-        item->setText(0, QStringLiteral("brak pozycji"));
-        item->setText(1, QStringLiteral("0"));
-        VeyMessageBox(QStringLiteral("Wszystkie pozycje objęte skontrum zostały zainwentaryzowane."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-    }
+    if (rows.isEmpty())
+        ShowNoBooksRow(m_books, QStringLiteral("Wszystkie pozycje objęte skontrum zostały zainwentaryzowane."));
 }

@@ -3,6 +3,15 @@
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 
+namespace {
+
+QString Parenthesised(const QString& terms)
+{
+    return terms.isEmpty() ? QString() : QLatin1Char('(') + terms + QLatin1Char(')');
+}
+
+} // namespace
+
 QString CollectionReportRange::Join(const QStringList& conditions)
 {
     QStringList parts;
@@ -63,24 +72,24 @@ QString CollectionRangeBuilder::BooksCondition(const CollectionRangeChoice& c)
 {
     if (!c.booksOneByOne)
         return QString();
-    const QString terms = IdList(QStringLiteral("ZAS_KSINW_ID"), c.books, false);
-    return terms.isEmpty() ? QString() : QLatin1Char('(') + terms + QLatin1Char(')');
+    return Parenthesised(IdList(QStringLiteral("ZAS_KSINW_ID"), c.books, false));
+}
+
+QString CollectionRangeBuilder::NumberRangeOf(const QString& column, const CollectionRangeChoice& c)
+{
+    if (!c.numberRange)
+        return QString();
+    return RangeOf(column, BoundDigits(c.lowerText, LowerPlaceholder()), BoundDigits(c.upperText, UpperPlaceholder()));
 }
 
 QString CollectionRangeBuilder::NumbersCondition(const CollectionRangeChoice& c)
 {
-    if (!c.numberRange)
-        return QString();
-    return RangeOf(QStringLiteral("ZAS_NRI"), BoundDigits(c.lowerText, LowerPlaceholder()),
-                   BoundDigits(c.upperText, UpperPlaceholder()));
+    return NumberRangeOf(QStringLiteral("ZAS_NRI"), c);
 }
 
 QString CollectionRangeBuilder::WithdrawalNumbersCondition(const CollectionRangeChoice& c)
 {
-    if (!c.numberRange)
-        return QString();
-    return RangeOf(QStringLiteral("UB_NUMER"), BoundDigits(c.lowerText, LowerPlaceholder()),
-                   BoundDigits(c.upperText, UpperPlaceholder()));
+    return NumberRangeOf(QStringLiteral("UB_NUMER"), c);
 }
 
 QString CollectionRangeBuilder::DatesCondition(const CollectionRangeChoice& c)
@@ -107,15 +116,14 @@ QString CollectionRangeBuilder::WaysCondition(const CollectionRangeChoice& c)
         noWay = noWay || (item.checked && item.text == NoWayItemText());
     if (noWay)
         terms += terms.isEmpty() ? QStringLiteral("ZKS_SPN_ID IS NULL") : QStringLiteral(" OR ZKS_SPN_ID IS NULL");
-    return terms.isEmpty() ? QString() : QLatin1Char('(') + terms + QLatin1Char(')');
+    return Parenthesised(terms);
 }
 
 QString CollectionRangeBuilder::KindsCondition(const CollectionRangeChoice& c)
 {
     if (!c.waysOneByOne)
         return QString();
-    const QString terms = IdList(QStringLiteral("UB_rub_id"), c.ways, false);
-    return terms.isEmpty() ? QString() : QLatin1Char('(') + terms + QLatin1Char(')');
+    return Parenthesised(IdList(QStringLiteral("UB_rub_id"), c.ways, false));
 }
 
 QString CollectionRangeBuilder::NumbersText(const CollectionRangeChoice& c)

@@ -101,5 +101,7 @@ public:
 private:
     static QString BoundDigits(const QString& text, const QString& placeholder);
     static QString RangeOf(const QString& column, const QString& lower, const QString& upper);
+    // The chosen range of inventory numbers on that column; "" when the whole book is chosen.
+    static QString NumberRangeOf(const QString& column, const CollectionRangeChoice& c);
     static QString IdList(const QString& column, const QList<CollectionRangeItem>& items, bool skipNoWay);
 };

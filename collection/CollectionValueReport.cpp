@@ -17,6 +17,15 @@ struct Grouped {
     double sum = 0;
 };
 
+// The columns of the copies and values tables outside withdrawals mode.
+QList<CollectionReportTable::Column> StockColumns(const QString& title)
+{
+    return {{title, Qt::AlignLeft, 0.30},
+            {QStringLiteral("Księgozbiór"), Qt::AlignRight, 0.23},
+            {QStringLiteral("Ubytki"), Qt::AlignRight, 0.23},
+            {QStringLiteral("RAZEM"), Qt::AlignRight, 0.24}};
+}
+
 } // namespace
 
 CollectionValueReport::CollectionValueReport(CSQLConnection* connection, const CollectionReportRange& range)
@@ -151,6 +160,17 @@ void CollectionValueReport::LoadGroups(const QString& countHead, const QString& 
     }
 }
 
+void CollectionValueReport::LoadFigures(bool withdrawnOnly)
+{
+    LoadRetrospective();
+    if (withdrawnOnly)
+        LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
+                   QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "), true);
+    else
+        LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
+                   false);
+}
+
 void CollectionValueReport::Compute()
 {
     if (WithdrawalsMode()) {
@@ -166,14 +186,9 @@ void CollectionValueReport::Compute()
 
 void CollectionValueReport::FillCounts()
 {
-    LoadRetrospective();
-    LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
-               false);
+    LoadFigures(false);
     m_copies = CollectionReportTable();
-    m_copies.columns = {{QStringLiteral("Ilość"), Qt::AlignLeft, 0.30},
-                        {QStringLiteral("Księgozbiór"), Qt::AlignRight, 0.23},
-                        {QStringLiteral("Ubytki"), Qt::AlignRight, 0.23},
-                        {QStringLiteral("RAZEM"), Qt::AlignRight, 0.24}};
+    m_copies.columns = StockColumns(QStringLiteral("Ilość"));
     QStringList withdrawn{m_counts[OldWithdrawn], m_counts[NewWithdrawn]};
     if (m_retro.present) {
         m_copies.AddRow({kRetroRow, QStringLiteral("--"), m_retro.count, m_retro.count});
@@ -189,14 +204,9 @@ void CollectionValueReport::FillCounts()
 
 void CollectionValueReport::FillValues()
 {
-    LoadRetrospective();
-    LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
-               false);
+    LoadFigures(false);
     m_values = CollectionReportTable();
-    m_values.columns = {{QStringLiteral("Wartość"), Qt::AlignLeft, 0.30},
-                        {QStringLiteral("Księgozbiór"), Qt::AlignRight, 0.23},
-                        {QStringLiteral("Ubytki"), Qt::AlignRight, 0.23},
-                        {QStringLiteral("RAZEM"), Qt::AlignRight, 0.24}};
+    m_values.columns = StockColumns(QStringLiteral("Wartość"));
     QStringList withdrawnNew{m_sums[NewWithdrawn]};
     if (m_retro.present) {
         m_values.AddRow({kRetroRow, QStringLiteral("--"), m_retro.value, m_retro.value});
@@ -212,9 +222,7 @@ void CollectionValueReport::FillValues()
 
 void CollectionValueReport::FillWithdrawnCounts()
 {
-    LoadRetrospective();
-    LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
-               QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "), true);
+    LoadFigures(true);
     m_copies = CollectionReportTable();
     m_copies.columns = {{QStringLiteral("Ilość"), Qt::AlignLeft, 0.30}, {QStringLiteral("Ubytki"), Qt::AlignLeft, 0.70}};
     QStringList parts{m_counts[OldWithdrawn], m_counts[NewWithdrawn]};
@@ -229,9 +237,7 @@ void CollectionValueReport::FillWithdrawnCounts()
 
 void CollectionValueReport::FillWithdrawnValues()
 {
-    LoadRetrospective();
-    LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
-               QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "), true);
+    LoadFigures(true);
     m_values = CollectionReportTable();
     m_values.columns = {{QStringLiteral("Wartość"), Qt::AlignLeft, 0.30}, {QStringLiteral("Ubytki"), Qt::AlignLeft, 0.70}};
     QStringList newParts{m_sums[NewWithdrawn]};

@@ -62,6 +62,8 @@ private:
     QString Value(const QString& sql) const;
     void LoadRetrospective();
     void LoadGroups(const QString& countHead, const QString& sumHead, bool withdrawnOnly);
+    // The retrospective figures and the groups' counts and sums, of the withdrawn copies only or of all.
+    void LoadFigures(bool withdrawnOnly);
     void FillGroupedTable(bool kinds);
 
     CSQLConnection* m_connection;

@@ -1,5 +1,6 @@
 #include "StocktakingReportLayout.h"
 
+#include "StocktakingReport.h"
 #include "StocktakingStore.h"
 
 #include "ui/CVEYPrinter.h"
@@ -94,4 +95,58 @@ void StocktakingReportLayout::LineEnd()
 void StocktakingReportLayout::Down(int tenths)
 {
     m_printer.NewLine(tenths);
+}
+
+void StocktakingReportLayout::Note(const QString& title, const QString& note, int titleHeight, int titleFont, int noteFont)
+{
+    Down(50);
+    Cell(title, 101, titleHeight, titleFont, LeftOneLineWrap, Boxed, m_greyA);
+    LineEnd();
+    Cell(note, 101, Need(note, noteFont, LeftWrappedTop, 1750) + 20, noteFont, LeftWrappedTop);
+    LineEnd();
+}
+
+void StocktakingReportLayout::AllInventoried(const QString& books)
+{
+    Down(160);
+    const QString text = QStringLiteral("Wszystkie pozycje z księgi %1 zostały zainwentaryzowane. Nie stwierdzono braków.").arg(books);
+    Cell(text, 100, Need(text, Courier12, LeftWrappedCentred, 500), Courier12, LeftWrappedCentred, None);
+    LineEnd();
+}
+
+void StocktakingReportLayout::SummaryHead()
+{
+    Down(50);
+    Cell(QStringLiteral("Podsumowanie"), 26, 60, Verdena10Bold, LeftOneLine, Boxed, m_greyA);
+    Cell(QStringLiteral("Liczba"), 9, 60, Verdena10Bold, CentredOneLine, Boxed, m_greyA);
+    Cell(QStringLiteral("Wartość w PLN"), 18, 60, Verdena10Bold, CentredOneLine, Boxed, m_greyA);
+    Cell(QStringLiteral("Wartość w PLZ"), 20, 60, Verdena10Bold, CentredOneLine, Boxed, m_greyA);
+    Cell(QStringLiteral("Razem wartość w PLN"), 28, 60, Verdena10Bold, CentredOneLine, Boxed, m_greyA);
+    LineEnd();
+}
+
+void StocktakingReportLayout::SummaryRow(const QString& label, int count, double pln, double plz, int valuesFont, int totalFont)
+{
+    const auto fixed = [](double value) { return QString::asprintf("%.2f", value); };
+    Cell(label, 26, 60, Verdena10Bold, LeftOneLine, Boxed, m_greyA);
+    Cell(QString::number(count), 9, 60, valuesFont, CentredOneLine);
+    Cell(fixed(pln), 18, 60, valuesFont, RightOneLine);
+    Cell(fixed(plz), 20, 60, valuesFont, RightOneLine);
+    Cell(fixed(StocktakingReport::Total(pln, plz)), 28, 60, totalFont, RightOneLine);
+    LineEnd();
+}
+
+int StocktakingReportLayout::EntryOneLine() const
+{
+    if (m_entryLine == 0)
+        m_entryLine = Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), Verdena9, LeftWrappedTop);
+    return m_entryLine + 18;
+}
+
+int StocktakingReportLayout::EntryHeight(const QString& text, int width, bool& wrapped) const
+{
+    const int oneLine = EntryOneLine();
+    const int need = Need(text, Verdena9, LeftWrappedTop, width);
+    wrapped = need > oneLine;
+    return wrapped ? StocktakingReport::WrappedLines(need, m_entryLine) * m_entryLine + 18 : oneLine;
 }

@@ -55,12 +55,27 @@ public:
     // The height the text needs in the font and format, in a box of that width (0: the printable width).
     int Need(const QString& text, int font, int format, int width = 0) const;
 
+    // The rows of the entry tables (text in Verdena 9): the height of a row of one line, and the height of
+    // a row holding the text in a box of that width (whole lines when it wraps; wrapped says whether it does).
+    int EntryOneLine() const;
+    int EntryHeight(const QString& text, int width, bool& wrapped) const;
+
     // A flowing cell; width in per cent; shade 0 none, else GreyA() or GreyB().
     void Cell(const QString& text, int percent, int height, int font, int format, int borders = Boxed, int shade = 0);
     // A plain line end (down by the tallest cell of the row).
     void LineEnd();
     // A fixed line end: down by that many tenths of a millimetre.
     void Down(int tenths);
+
+    // A titled note after a gap of 5 mm: the title in a shaded box of that height, then the note wrapped
+    // below it.
+    void Note(const QString& title, const QString& note, int titleHeight, int titleFont, int noteFont);
+    // The closing line of a report that lists nothing: every entry of the books was found.
+    void AllInventoried(const QString& books);
+    // After a gap of 5 mm, the head row of the summary table: "Podsumowanie", "Liczba" and the values.
+    void SummaryHead();
+    // A row of the summary table: the shaded label, the count, the two sums and their total in PLN.
+    void SummaryRow(const QString& label, int count, double pln, double plz, int valuesFont, int totalFont);
 
     int GreyA() const { return m_greyA; }
     int GreyB() const { return m_greyB; }
@@ -71,4 +86,5 @@ private:
     int m_fonts[FontCount] = {};
     int m_greyA = 0;
     int m_greyB = 0;
+    mutable int m_entryLine = 0;
 };

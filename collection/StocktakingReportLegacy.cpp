@@ -21,11 +21,6 @@ using L = StocktakingReportLayout;
 // The copy's kind of price read as a whole number: 0 (also a missing value) is the old currency.
 const char* const kOldPrice = "CASE WHEN COALESCE(zks_r_ceny, 0) = 0 THEN 1 ELSE 0 END";
 
-QString Fixed(double value)
-{
-    return QString::asprintf("%.2f", value);
-}
-
 } // namespace
 
 bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId,
@@ -67,12 +62,7 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     lay.Cell(line1, 100, line1Height + 50, L::Verdena12, L::LeftOneLineWrap, L::None);
     lay.LineEnd();
     if (options.notes && !startNote.isEmpty()) {
-        lay.Down(50);
-        lay.Cell(QStringLiteral("Uwagi przed rozpoczęciem skontrum"), 101, line1Height, L::Verdena9Bold, L::LeftOneLineWrap, L::Boxed,
-                 lay.GreyA());
-        lay.LineEnd();
-        lay.Cell(startNote, 101, lay.Need(startNote, L::Verdena9, L::LeftWrappedTop, 1750) + 20, L::Verdena9, L::LeftWrappedTop);
-        lay.LineEnd();
+        lay.Note(QStringLiteral("Uwagi przed rozpoczęciem skontrum"), startNote, line1Height, L::Verdena9Bold, L::Verdena9);
         lay.Down(50);
     }
 
@@ -124,20 +114,13 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
                   rows);
     if (!entriesRead)
         rows.clear();
-    const int lineHeight = lay.Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), L::Verdena9, L::LeftWrappedTop);
-    const int oneLine = lineHeight + 18;
-    auto measure = [&](const QString& text, int width, bool& wrapped) {
-        const int need = lay.Need(text, L::Verdena9, L::LeftWrappedTop, width);
-        wrapped = need > oneLine;
-        return wrapped ? WrappedLines(need, lineHeight) * lineHeight + 18 : oneLine;
-    };
     int n = 0;
     for (const QStringList& e : rows) {
         const bool relative = e.value(6).toInt() == 1;
         const bool old = e.value(5).toInt() == 1;
         const QString title = TitleCell(e.value(3));
         bool authorWrapped = false, titleWrapped = false;
-        const int height = std::max(measure(e.value(2), 500, authorWrapped), measure(title, 730, titleWrapped));
+        const int height = std::max(lay.EntryHeight(e.value(2), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
         const int numberFont = relative ? L::Verdena9 : L::Verdena9BoldItalic;
         const int priceFont = !relative ? L::Verdena9BoldItalic : old ? L::Verdena9 : L::Verdena9Bold;
         lay.Cell(QStringLiteral("%1.").arg(++n), widths[0], height, L::Verdena9, L::RightOneLine);
@@ -158,31 +141,15 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     }
 
     if (options.notes && !stopNote.isEmpty()) {
-        lay.Down(50);
-        lay.Cell(QStringLiteral("Uwagi po zakończeniu skontrum"), 101, lastRowHeight, L::Verdena9Bold, L::LeftOneLineWrap, L::Boxed,
-                 lay.GreyA());
-        lay.LineEnd();
-        lay.Cell(stopNote, 101, lay.Need(stopNote, L::Verdena9, L::LeftWrappedTop, 1750) + 20, L::Verdena9, L::LeftWrappedTop);
-        lay.LineEnd();
+        lay.Note(QStringLiteral("Uwagi po zakończeniu skontrum"), stopNote, lastRowHeight, L::Verdena9Bold, L::Verdena9);
         lay.Down(50);
     }
 
     if (options.summary) {
         if (n == 0) {
-            lay.Down(160);
-            const QString text =
-                QStringLiteral("Wszystkie pozycje z księgi %1 zostały zainwentaryzowane. Nie stwierdzono braków.").arg(bookName);
-            lay.Cell(text, 100, lay.Need(text, L::Courier12, L::LeftWrappedCentred, 500), L::Courier12, L::LeftWrappedCentred,
-                     L::None);
-            lay.LineEnd();
+            lay.AllInventoried(bookName);
         } else {
-            lay.Down(50);
-            lay.Cell(QStringLiteral("Podsumowanie"), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Liczba"), 9, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Wartość w PLN"), 18, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Wartość w PLZ"), 20, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Razem wartość w PLN"), 28, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.LineEnd();
+            lay.SummaryHead();
             const struct {
                 const char* label;
                 int count;
@@ -193,12 +160,7 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
                          {"Razem", r.relative + r.absolute, r.relativePln + r.absolutePln, r.relativePlz + r.absolutePlz, true}};
             for (const auto& line : lines) {
                 const int font = line.razem ? L::Verdena10Bold : L::Verdena10;
-                lay.Cell(QString::fromUtf8(line.label), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
-                lay.Cell(QString::number(line.count), 9, 60, font, L::CentredOneLine);
-                lay.Cell(Fixed(line.pln), 18, 60, font, L::RightOneLine);
-                lay.Cell(Fixed(line.plz), 20, 60, font, L::RightOneLine);
-                lay.Cell(Fixed(Total(line.pln, line.plz)), 28, 60, font, L::RightOneLine);
-                lay.LineEnd();
+                lay.SummaryRow(QString::fromUtf8(line.label), line.count, line.pln, line.plz, font, font);
             }
         }
     }

@@ -172,14 +172,8 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
         lay.Cell(legend.at(i), 101, line3Height, L::Verdena10, L::LeftOneLineWrap, L::None);
         lay.Down(i + 1 < legend.size() ? 50 : 100);
     }
-    if (options.notes && !startNote.isEmpty()) {
-        lay.Down(50);
-        lay.Cell(QStringLiteral("Uwagi przed rozpoczęciem ") + Word(word), 101, line3Height, L::Verdena10Bold, L::LeftOneLineWrap,
-                 L::Boxed, lay.GreyA());
-        lay.LineEnd();
-        lay.Cell(startNote, 101, lay.Need(startNote, L::Verdena10, L::LeftWrappedTop, 1750) + 20, L::Verdena10, L::LeftWrappedTop);
-        lay.LineEnd();
-    }
+    if (options.notes && !startNote.isEmpty())
+        lay.Note(QStringLiteral("Uwagi przed rozpoczęciem ") + Word(word), startNote, line3Height, L::Verdena10Bold, L::Verdena10);
     lay.PageHeader(ListTitle(kind, word), L::Verdena11Bold, L::HeaderCentred, 80);
     lay.PageFooter();
 
@@ -206,14 +200,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     const QString probe = QStringLiteral("LpNr inw.Hasło - TwórcaTytułCena / wartość");
     const int headerHeight = 2 * lay.Need(probe, L::Verdena9Bold, L::ProbeCentredWrapped) + 10;
     const int numbersHeight = lay.Need(QStringLiteral("12345"), L::Verdena9Bold, L::CentredOneLine) + 5;
-    const int lineHeight = lay.Need(QStringLiteral("ABCDWLKJjpqygŃŚŻŹ"), L::Verdena9, L::LeftWrappedTop);
-    const int oneLine = lineHeight + 18;
-    // Height of a text in a box of that width, whether it wraps.
-    auto measure = [&](const QString& text, int width, bool& wrapped) {
-        const int need = lay.Need(text, L::Verdena9, L::LeftWrappedTop, width);
-        wrapped = need > oneLine;
-        return wrapped ? WrappedLines(need, lineHeight) * lineHeight + 18 : oneLine;
-    };
+    const int oneLine = lay.EntryOneLine();
     const QList<SummaryLine> lines = SummaryLines(kind);
     int lastRowHeight = 0;
 
@@ -255,7 +242,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
         for (const QStringList& e : rows) {
             const QString title = TitleCell(e.value(5));
             bool authorWrapped = false, titleWrapped = false;
-            const int height = std::max(measure(e.value(4), 500, authorWrapped), measure(title, 730, titleWrapped));
+            const int height = std::max(lay.EntryHeight(e.value(4), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
             const int byAuthor = authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine;
             const int byTitle = titleWrapped ? L::LeftWrappedCentred : L::LeftOneLine;
             const int status = e.value(2).toInt();
@@ -304,42 +291,22 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     }
 
     if (options.notes && !endNote.isEmpty()) {
-        lay.Down(50);
-        lay.Cell(QStringLiteral("Uwagi po zakończeniu ") + Word(word), 101, lastRowHeight, L::Verdena9Bold, L::LeftOneLineWrap,
-                 L::Boxed, lay.GreyA());
-        lay.LineEnd();
-        lay.Cell(endNote, 101, lay.Need(endNote, L::Verdena9, L::LeftWrappedTop, 1750) + 20, L::Verdena9, L::LeftWrappedTop);
-        lay.LineEnd();
+        lay.Note(QStringLiteral("Uwagi po zakończeniu ") + Word(word), endNote, lastRowHeight, L::Verdena9Bold, L::Verdena9);
         lay.Down(50);
     }
 
     if (options.summary) {
         if (!r.anyListed) {
-            lay.Down(160);
-            const QString text =
-                QStringLiteral("Wszystkie pozycje z księgi %1 zostały zainwentaryzowane. Nie stwierdzono braków.").arg(books);
-            lay.Cell(text, 100, lay.Need(text, L::Courier12, L::LeftWrappedCentred, 500), L::Courier12, L::LeftWrappedCentred,
-                     L::None);
-            lay.LineEnd();
+            lay.AllInventoried(books);
         } else {
-            lay.Down(50);
-            lay.Cell(QStringLiteral("Podsumowanie"), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Liczba"), 9, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Wartość w PLN"), 18, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Wartość w PLZ"), 20, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.Cell(QStringLiteral("Razem wartość w PLN"), 28, 60, L::Verdena10Bold, L::CentredOneLine, L::Boxed, lay.GreyA());
-            lay.LineEnd();
+            lay.SummaryHead();
             for (const SummaryLine& line : lines) {
                 if (line.gapBefore)
                     lay.Down(20);
                 const LineValues v = Add(r.report, line.statuses);
                 const int values = line.razem ? L::Verdena10Bold : L::Verdena10;
-                lay.Cell(QString::fromUtf8(line.label), 26, 60, L::Verdena10Bold, L::LeftOneLine, L::Boxed, lay.GreyA());
-                lay.Cell(QString::number(v.count), 9, 60, values, L::CentredOneLine);
-                lay.Cell(Fixed(v.pln), 18, 60, values, L::RightOneLine);
-                lay.Cell(Fixed(v.plz), 20, 60, values, L::RightOneLine);
-                lay.Cell(Fixed(Total(v.pln, v.plz)), 28, 60, line.boldTotal ? L::Verdena10Bold : L::Verdena10, L::RightOneLine);
-                lay.LineEnd();
+                lay.SummaryRow(QString::fromUtf8(line.label), v.count, v.pln, v.plz, values,
+                               line.boldTotal ? L::Verdena10Bold : L::Verdena10);
             }
         }
     }

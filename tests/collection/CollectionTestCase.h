@@ -3,6 +3,7 @@
 // printer as a PDF file, a fresh copy of the main database for every test function, and a fixture of
 // descriptions and copies.
 
+#include "collection/CollectionReportRange.h"
 #include "db/AppContext.h"
 #include "tests/support/TestDb.h"
 #include "ui/CVEYPrinter.h"
@@ -26,6 +27,15 @@ protected:
     int MainBook() { return m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Główna'").toInt(); }
 
     virtual void Prepare() {}
+
+    // The texts of the whole range, as the range dialog describes it, for the report dialogs' parameters.
+    static void SetWholeRangeTexts(CollectionReportRange& range)
+    {
+        range.numbersText = "cała księga";
+        range.booksText = "wszystkie księgi";
+        range.datesText = "cały przedział";
+        range.waysText = "wszystkie sposoby";
+    }
 
     // One description and copies of the book numbered first..last with the price (currency 1 new złoty).
     void AddCopies(int book, int first, int last, const QString& price = "1.00", int currency = 1)

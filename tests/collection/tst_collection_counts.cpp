@@ -251,10 +251,7 @@ private slots:
     {
         CollectionReportPrinterHook() = nullptr;
         CCollectionStructureDlg dlg(nullptr, Conn());
-        dlg.m_range.numbersText = "cała księga";
-        dlg.m_range.booksText = "wszystkie księgi";
-        dlg.m_range.datesText = "cały przedział";
-        dlg.m_range.waysText = "wszystkie sposoby";
+        SetWholeRangeTexts(dlg.m_range);
         dlg.resize(700, 600);
         dlg.show();
         QVERIFY(!dlg.ParamsList()->isEnabled());

@@ -199,10 +199,7 @@ private slots:
         };
         {
             CCollectionValueDlg dlg(nullptr, Conn());
-            dlg.m_range.numbersText = "cała księga";
-            dlg.m_range.booksText = "wszystkie księgi";
-            dlg.m_range.datesText = "cały przedział";
-            dlg.m_range.waysText = "wszystkie sposoby";
+            SetWholeRangeTexts(dlg.m_range);
             dlg.resize(700, 600);
             dlg.show();
             QCOMPARE(registered, dlg.Printer());
