@@ -24,10 +24,10 @@
 namespace {
 
 // "id:text:checked" items separated by "|".
-QList<CollectionRangeItem> Items(const QString& spec)
+QList<CollectionRangeItem> Items(const QString& listed)
 {
     QList<CollectionRangeItem> items;
-    for (const QString& part : spec.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    for (const QString& part : listed.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char(':'));
         items.append({f.value(0).toInt(), f.value(1), f.value(2) == QLatin1String("1")});
     }
