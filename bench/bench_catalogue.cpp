@@ -180,6 +180,6 @@ int main(int argc, char** argv)
     }
     Line("enter a title (bare block)", Median(winEnter), Median(bEnter));
     Line("enter a title (bare count + block)", Median(winEnter), Median(bEnter) + Median(bEnterCount));
-    std::printf("\nfree-text search: not measured here (the search window is not in this build)\n");
+    std::printf("\nfree-text search: see bench_freesearch\n");
     return 0;
 }
