@@ -31,6 +31,10 @@ private slots:
             QString error;
             QVERIFY2(m_db->exec(sql, &error), qPrintable(error));
         }
+        // The start of databases older than yearly volumes is the script's own, less that one term.
+        const QString older = SchemaObjects::SkontrumInitWithoutYearlyVolumes();
+        QVERIFY(older.contains(QStringLiteral("(o.OPIS_TYP < 60 OR o.OPIS_TYP > 80)")));
+        QVERIFY(!older.contains(QStringLiteral("ZCZ_ISROCZNIK")));
         // Two books' worth of copies: 1 and 2 in the main book, 2 on loan; 3 withdrawn.
         Exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES (1, 11, 'Lalka', 'Prus')"));
         Exec(QStringLiteral("INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (1, 1, 7, '2020-01-01')"));
