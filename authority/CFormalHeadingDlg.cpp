@@ -69,6 +69,7 @@ void CFormalHeadingDlg::OnInitDialog()
     }
     setWindowTitle(QStringLiteral("Modyfikacja hasła"));
     m_ok->setText(QStringLiteral("Modyfikuj"));
+    m_list->SetOwnGroup(m_nGroupId);
     QList<QPair<int, QString>> rows;
     if (!AuthoritySql::IntTexts(m_connection,
                                 QStringLiteral("SELECT HOS_ID, COALESCE(HOS_KATAL, 'F') || COALESCE(HOS_TYP_DOK, '100000000') || '|' || "

@@ -234,6 +234,18 @@ void CHeadingsForm::DeleteFormal(int groupId, int headingId)
     m_grid->setFocus();
 }
 
+QString CHeadingsForm::SubjectDeleteQuestion(int id, int preferredId) const
+{
+    if (id != preferredId)
+        return QStringLiteral("Czy na pewno usunąć hasło?");
+    QList<int> rejected;
+    AuthoritySql::Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC LIMIT 1").arg(id),
+                       rejected);
+    return rejected.isEmpty() ? QStringLiteral("Czy usunąć to hasło?")
+                              : QStringLiteral("To hasło jest formą podstawową i posiada jeszcze formy\n odrzucone, które "
+                                               "zostaną również usunięte. Czy kontynuować?");
+}
+
 void CHeadingsForm::DeleteSubject(int id, const QString& shown, int row)
 {
     HeadingGroups g(m_connection);
@@ -267,12 +279,7 @@ void CHeadingsForm::OnDelete()
             VeyMessageBox(QStringLiteral("Hasła nie można usunąć gdyż zostało użyte w opisie."), Vey::MB_ICONERROR);
             return;
         }
-        AuthoritySql::Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC LIMIT 1").arg(id),
-                           ids);
-        const QString question = ids.isEmpty() ? QStringLiteral("Czy usunąć to hasło?")
-                                               : QStringLiteral("To hasło jest formą podstawową i posiada jeszcze formy\n odrzucone, które "
-                                                                "zostaną również usunięte. Czy kontynuować?");
-        if (VeyMessageBox(question, Vey::MB_ICONQUESTION | Vey::MB_YESNO) != Vey::IDYES)
+        if (VeyMessageBox(SubjectDeleteQuestion(id, owner), Vey::MB_ICONQUESTION | Vey::MB_YESNO) != Vey::IDYES)
             return;
     } else {
         QList<QPair<int, QString>> rows;
@@ -326,7 +333,7 @@ void CHeadingsForm::OnReplace()
             AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(hid), stillUsed);
             if (!stillUsed.isEmpty())
                 VeyMessageBox(QStringLiteral("Hasła nie można usunąć gdyż jest użyte w opisie"), Vey::MB_ICONERROR);
-            else if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć hasło?"), Vey::MB_ICONQUESTION | Vey::MB_YESNO) == Vey::IDYES)
+            else if (VeyMessageBox(SubjectDeleteQuestion(hid, m_grid->GetCellInt(5, r)), Vey::MB_ICONQUESTION | Vey::MB_YESNO) == Vey::IDYES)
                 DeleteSubject(hid, m_grid->GetCellText(0, r), r);
             m_grid->setFocus();
         }

@@ -54,6 +54,9 @@ private:
     void Seek(const QString& text);
     void DeleteFormal(int groupId, int headingId);
     void DeleteSubject(int id, const QString& shown, int row);
+    // The question before a subject heading is deleted: a rejected form, a preferred form alone, or a
+    // preferred form with rejected forms.
+    QString SubjectDeleteQuestion(int id, int preferredId) const;
     void UpdateSeeAlso();
 
     bool m_formal;

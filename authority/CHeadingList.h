@@ -24,6 +24,8 @@ public:
     void OnEditKillFocus(const QString& text);
     // Appends without checks (the owner's loaded headings).
     void AppendLoaded(const QString& text, int id);
+    // The group being modified: its own basic form cannot be taken over.
+    void SetOwnGroup(int groupId) { m_rules.SetOwnGroup(groupId); }
 
     bool IsTakenOver(int id) const { return m_rules.IsTakenOver(id); }
     bool HasCatalogued() const { return m_rules.HasCatalogued(); }

@@ -221,6 +221,9 @@ HeadingGroups::NewOutcome HeadingGroups::SaveNewFormal(const QString& basicForm,
             return NewOutcome::AskJoin;
         }
         group = found.first().first;
+        // The group's own basic form cannot join it as another form.
+        if (list.IsTakenOver(group))
+            return refuse(HeadingListRules::Message(HeadingListRules::Refusal::SameGroup));
     } else {
         QList<int> ids;
         if (!AuthoritySql::Ints(m_connection,
@@ -276,6 +279,9 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
     const QString basic = basicForm.trimmed();
     if (basic.isEmpty())
         return Fail(QStringLiteral("Forma podstawowa hasła nie może być pusta"), Vey::MB_ICONINFORMATION);
+    // The group's own basic form cannot join it as another form.
+    if (list.IsTakenOver(groupId))
+        return Fail(HeadingListRules::Message(HeadingListRules::Refusal::SameGroup), Vey::MB_ICONINFORMATION);
     CatalogTransaction tx(m_connection);
     if (!Begin(tx))
         return false;

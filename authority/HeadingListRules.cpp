@@ -64,6 +64,8 @@ HeadingListRules::Refusal HeadingListRules::AddPicked(const QString& text)
 
 HeadingListRules::Refusal HeadingListRules::TakeOver(const QString& text, int id, const QString& typeFlags, bool catalogued)
 {
+    if (m_ownGroup > 0 && id == m_ownGroup)
+        return Refusal::SameGroup;
     for (const Item& i : m_items)
         if (i.text == text)
             return Refusal::Duplicate;

@@ -36,8 +36,11 @@ public:
     // group; else appended with 0.
     Refusal AddPicked(const QString& text);
     // A heading taken over (its id, nine type flags, catalogue use): refused when an item equals it
-    // exactly; else appended with its id and recorded in the taken-over list.
+    // exactly or when it is the basic form of the list's own group; else appended with its id and
+    // recorded in the taken-over list.
     Refusal TakeOver(const QString& text, int id, const QString& typeFlags, bool catalogued);
+    // The group whose other forms the list holds (HOS_NUM_GR); 0 for a new heading.
+    void SetOwnGroup(int groupId) { m_ownGroup = groupId; }
     // Whether the item at index may be edited (none selected: -1).
     Refusal CanModify(int index) const;
     // Sets the item's text unless an item (the edited one included) already equals it exactly.
@@ -67,4 +70,5 @@ private:
     CSQLConnection* m_connection;
     QList<Item> m_items;
     QStringList m_takenOver;
+    int m_ownGroup = 0;
 };

@@ -53,6 +53,32 @@ void Remove(QStringList& fields, const QString& tag, const QString& value)
             fields.removeAt(k);
 }
 
+// The personal names of the works published together with the description (501 x) holding from get
+// to; a work that already names to loses the subfield instead.
+void MoveCoPublished(QStringList& fields, const QString& from, const QString& to)
+{
+    const QLatin1Char cr('\r');
+    const QLatin1Char name('x');
+    for (QString& f : fields) {
+        if (!f.startsWith(QLatin1String("501")) || f.size() < 6)
+            continue;
+        const bool ended = f.endsWith(QLatin1String("\r\n"));
+        // Each subfield as its code and value; the first one follows the tag and indicators.
+        QStringList subfields = (ended ? f.chopped(2) : f).mid(5).split(cr);
+        const QString has = QString(name) + to;
+        const QString old = QString(name) + from;
+        if (!subfields.contains(old))
+            continue;
+        if (subfields.contains(has))
+            subfields.removeAll(old);
+        else
+            for (QString& v : subfields)
+                if (v == old)
+                    v = has;
+        f = f.left(5) + subfields.join(cr) + (ended ? QStringLiteral("\r\n") : QString());
+    }
+}
+
 } // namespace
 
 HeadingReplacement::HeadingReplacement(CSQLConnection* connection)
@@ -114,6 +140,7 @@ QString HeadingReplacement::RewritePersonal(const QString& text, int oldId, int 
         Remove(fields, added, o);
     if (Holds(fields, main, n) && Holds(fields, added, n))
         Remove(fields, added, n);
+    MoveCoPublished(fields, o, n);
     if (mainChanged)
         *mainChanged = changed > 0;
     return fields.join(QString());

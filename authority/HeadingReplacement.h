@@ -2,9 +2,9 @@
 // Replacing one heading by another in every description: a personal-name heading of HASLA_OS or a
 // subject heading of SLOWA_KL. The occurrence links move (a description that already has the new
 // heading keeps one link), the usage marks and catalogue flags of both headings follow, and the
-// heading references of the record texts (100, 700 or 650) and the author text of a main entry are
-// rewritten, all in one transaction: a failure anywhere leaves everything as it was. The headings are
-// found by their ids. No window is touched; a failure's message and icon are handed back.
+// heading references of the record texts (100, 700, the names of the co-published works in 501, or
+// 650) and the author text of a main entry are rewritten, all in one transaction: a failure anywhere
+// leaves everything as it was. The headings are found by their ids. No window is touched; a failure's message and icon are handed back.
 
 #include <QString>
 

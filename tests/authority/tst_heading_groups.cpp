@@ -280,6 +280,25 @@ private slots:
         QCOMPARE(Everything(), before);
     }
 
+    void ownBasicFormIsNotTakenOver()
+    {
+        // The dialog of group 9 does not take its own basic form over.
+        HeadingListRules own(Conn());
+        own.SetOwnGroup(9);
+        QCOMPARE(own.TakeOver("Zieliński, Piotr", 9, "100000001", true), Refusal::SameGroup);
+        QVERIFY(own.Items().isEmpty());
+        // Saving a list that holds it anyway, as a modified group or as a new heading joining the group.
+        HeadingListRules list(Conn());
+        QCOMPARE(list.TakeOver("Zieliński, Piotr", 9, "100000001", true), Refusal::None);
+        const QString before = Everything();
+        HeadingGroups g(Conn());
+        QVERIFY(!g.SaveModifiedFormal(9, "Zieliński, Piotr", "Zieliński, Piotr", {}, list, "100000001", true));
+        QCOMPARE(g.Message(), QString("Hasło z tej grupy jest już na liście"));
+        QCOMPARE(g.SaveNewFormal("Zieliński, Piotr", list, true), HeadingGroups::NewOutcome::Refused);
+        QCOMPARE(g.Message(), QString("Hasło z tej grupy jest już na liście"));
+        QCOMPARE(Everything(), before);
+    }
+
     // --- subject headings ---
     void newSubject()
     {

@@ -3,7 +3,9 @@
 // without the rights leaves everything as it was.
 
 #include "db/AppContext.h"
+#include "authority/HeadingGroups.h"
 #include "authority/HeadingReplacement.h"
+#include "catalog/CCoPublishedItem.h"
 #include "catalog/Opis.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "AuthorityTestCase.h"
@@ -94,6 +96,10 @@ private slots:
             << Rec({"100  a5", "700  a12"}) << Rec({"100  a5"}) << false;
         QTest::newRow("only whole values count")
             << Rec({"100  a123", "700  a1", "500  a12"}) << Rec({"100  a123", "700  a1", "500  a12"}) << false;
+        QTest::newRow("names of a co-published work move")
+            << Rec({"100  a1", "501  aDodatek\rx12\rx123"}) << Rec({"100  a1", "501  aDodatek\rx5\rx123"}) << false;
+        QTest::newRow("a work that names the new heading drops the old name")
+            << Rec({"501  x5\rx12\raDodatek"}) << Rec({"501  x5\raDodatek"}) << false;
         QTest::newRow("last field without its line end")
             << QString("100  a1\r\n700  a12") << QString("100  a1\r\n700  a5") << false;
     }
@@ -202,6 +208,50 @@ private slots:
             QCOMPARE(Author(id), QString("Nowy, Adam"));
             // The description saves again as it stands.
             QVERIFY(back.Save());
+        }
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void coPublishedNamesFollow_data()
+    {
+        QTest::addColumn<bool>("deleteOld");
+        QTest::newRow("old heading kept") << false;
+        QTest::newRow("old heading deleted") << true;
+    }
+    void coPublishedNamesFollow()
+    {
+        // A work published with the description names a person; the person's heading is replaced (and
+        // deleted, as the heading window does when asked), then the description is loaded and saved.
+        QFETCH(bool, deleteOld);
+        QVERIFY(m_db->exec("SELECT setval(pg_get_serial_sequence('hasla_os', 'hos_id'), 500);"
+                           "SELECT setval(pg_get_serial_sequence('opis', 'opis_id'), 500);"));
+        TestMessageBoxes boxes;
+        Opis a;
+        a.SetNewType(1, 0, Conn());
+        a.title = "Zbiór";
+        a.authors << "Sto";
+        auto* work = new CCoPublishedItem;
+        work->title = "Dodatek";
+        work->headings << "Kowal, Ewa";
+        a.coPublished.append(work);
+        QVERIFY(a.Save());
+        const int oldId = m_db->scalar("SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Kowal, Ewa'").toInt();
+        QVERIFY(oldId > 500);
+        HeadingReplacement r(Conn());
+        QVERIFY2(r.Replace(true, oldId, 1), qPrintable(r.Message() + " " + r.LastError()));
+        if (deleteOld) {
+            HeadingGroups g(Conn());
+            QVERIFY2(g.DeleteFormalGroup(oldId, oldId), qPrintable(g.Message() + g.LastError()));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            Opis back;
+            QVERIFY(back.Load(a.GetId(), Conn()));
+            QCOMPARE(back.coPublished.size(), 1);
+            QCOMPARE(back.coPublished.first()->headings, QStringList{"Jedynka"});
+            QVERIFY(back.Save());
+            QCOMPARE(m_db->scalar(QString("SELECT string_agg(WST_HOS_ID::text, ' ' ORDER BY WST_HOS_ID) FROM WYST_HOS "
+                                          "WHERE WST_OPIS_ID = %1").arg(a.GetId())),
+                     QString("1 123"));
         }
         QCOMPARE(boxes.count(), 0);
     }

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 class TestHeadingWindows : public AuthorityTestCase {
@@ -127,6 +128,28 @@ private slots:
         form.OnDelete();
         QCOMPARE(boxes.texts().last(), QString("To jest forma odrzucona hasła 'Koty'.\n\rCzy ją usunąć?"));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM SLOWA_KL WHERE SKL_ID = 22"), QString("0"));
+    }
+
+    void subjectDeletedAfterReplace()
+    {
+        // "Usuń stare hasło" on a preferred form with a rejected form: the question names the rejected forms.
+        g_bDeleteOldHeading = true;
+        SetHeadingUserRights(false, false);
+        TestMessageBoxes boxes;
+        CHaslaPrzedForm form(nullptr, Conn());
+        form.show();
+        QVERIFY(Find(form.m_grid, 1, 20));
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = qobject_cast<CHeadingReplaceDlg*>(QApplication::activeModalWidget())) {
+                dlg->ChooseNew("Psy", 21);
+                dlg->accept();
+            }
+        });
+        boxes.queueAnswer(Vey::IDYES);
+        form.OnReplace();
+        QCOMPARE(boxes.texts(), QStringList{"To hasło jest formą podstawową i posiada jeszcze formy\n odrzucone, które zostaną również "
+                                            "usunięte. Czy kontynuować?"});
+        QCOMPARE(m_db->scalar("SELECT string_agg(SKL_ID::text, ' ' ORDER BY SKL_ID) FROM SLOWA_KL"), QString("21"));
     }
 
     void replaceDialog()
