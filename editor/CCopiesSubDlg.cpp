@@ -118,10 +118,9 @@ void CCopiesSubDlg::OnInitDialog()
     connect(Button(BtnMove), &QPushButton::clicked, this, &CCopiesSubDlg::OnMove);
     connect(Button(BtnInventory), &QPushButton::clicked, this, &CCopiesSubDlg::OnInventory);
 
-    m_tree = new QTreeWidget(this);
+    m_tree = new CVEYCheckTree(this);
     m_tree->setObjectName(QStringLiteral("1932"));
     m_tree->setHeaderHidden(true);
-    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setGeometry(10, 40, 460, 240);
     m_tree->hide();
     m_tabs = new QTabBar(this);
@@ -455,63 +454,119 @@ bool CCopiesSubDlg::DeleteOneCopy(int copyId)
     return false;
 }
 
-void CCopiesSubDlg::OnDelete()
+bool CCopiesSubDlg::DeleteSeveralCopies(const QList<int>& ids, const QString& question, bool askFirst, QList<int>* deleted)
 {
     CopiesStore store(Conn());
-    if (IsPeriodical() && m_tabs->currentIndex() == 1) {
-        QList<QTreeWidgetItem*> picked = m_tree->selectedItems();
-        if (picked.isEmpty() && m_tree->currentItem())
-            picked.append(m_tree->currentItem());
-        if (picked.isEmpty())
-            return;
-        if (picked.first()->parent()) {
-            QTreeWidgetItem* volume = picked.first()->parent();
-            QList<int> ids;
-            for (QTreeWidgetItem* i : picked)
-                if (i->parent() == volume)
-                    ids.append(i->data(0, Qt::UserRole).toInt());
-            const int volumeId = volume->data(0, Qt::UserRole).toInt();
-            int lent = 0, reserved = 0, status = 0;
-            CSQLConnection* c = Conn();
-            (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volumeId), lent);
-            (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uZAM WHERE WOL_ID = %1").arg(volumeId), reserved);
-            (void)Sql::ScalarInt(c, QStringLiteral("SELECT ZAS_STATUS FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId), status);
-            if (lent > 0 || reserved > 0 || status >= 1) {
-                VeyMessageBox(lent > 0       ? QStringLiteral("Nie można usuwać egzemplarzy wypożyczonego rocznika!")
-                              : reserved > 0 ? QStringLiteral("Nie można usuwać egzemplarzy zamówionego rocznika!")
-                                             : QStringLiteral("Nie można usuwać egzemplarzy zubytkowanego rocznika!"),
-                              Vey::MB_OK | Vey::MB_ICONINFORMATION);
-                return;
-            }
-            CPeriodicalDeleteChoiceDlg choice(this);
-            const int answer = m_runDeleteChoice ? m_runDeleteChoice(choice) : choice.exec();
-            if (answer != QDialog::Accepted)
-                return;
-            if (choice.m_nChoice == 0) {
-                if (store.UnbindIssues(ids))
-                    qDeleteAll(picked);
-                OpenGrid();
-            } else {
-                for (QTreeWidgetItem* i : picked) {
-                    const int id = i->data(0, Qt::UserRole).toInt();
-                    if (DeleteOneCopy(id))
-                        delete i;
-                }
-            }
-            volume->setIcon(0, VeyResources::Icon(volume->childCount() > 0 ? VolumeWithIssues : VolumeEmpty));
-        } else {
-            if (picked.size() > 1) {
-                VeyMessageBox(QStringLiteral("Jednocześnie można usunąć tylko jeden rocznik czasopisma!"), Vey::MB_OK | Vey::MB_ICONERROR);
-                return;
-            }
-            QTreeWidgetItem* volume = picked.first();
-            if (volume->childCount() > 0) {
-                VeyMessageBox(QStringLiteral("Rocznik posiada zeszyty - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONERROR);
-                return;
-            }
-            if (DeleteOneCopy(volume->data(0, Qt::UserRole).toInt()))
-                delete volume;
+    auto ask = [&question] {
+        return VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+    };
+    if (askFirst && !ask())
+        return false;
+    // Every copy passes the refusal checks of a single copy before anything is deleted.
+    for (int id : ids) {
+        const CopiesStore::Refusal refusal = store.CanDeleteCopy(id);
+        if (refusal == CopiesStore::Refusal::Lent) {
+            VeyMessageBox(QStringLiteral("Jeden z egzemplarzy jest udostępniony - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
         }
+        if (refusal != CopiesStore::Refusal::None) {
+            VeyMessageBox(CopiesStore::RefusalMessage(refusal), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
+        }
+    }
+    if (!askFirst && !ask())
+        return false;
+    for (int id : ids) {
+        bool history = false;
+        store.HasLoanHistory(id, history);
+        if (history && VeyMessageBox(QStringLiteral("Po usunięciu tego egzemplarza - jego statystyka wypożyczeń zostanie "
+                                                    "usunięta! \nCzy kontynuować usunięcie?"),
+                                     Vey::MB_YESNO | Vey::MB_ICONWARNING) != Vey::IDYES)
+            continue;
+        CopiesStore::Refusal late = CopiesStore::Refusal::None;
+        const CopiesStore::DeleteResult r = store.DeleteCopy(id, history, &late);
+        if (r == CopiesStore::DeleteResult::Deleted && deleted)
+            deleted->append(id);
+        else if (r == CopiesStore::DeleteResult::Refused)
+            VeyMessageBox(CopiesStore::RefusalMessage(late), Vey::MB_OK | Vey::MB_ICONERROR);
+        else if (r == CopiesStore::DeleteResult::Failed)
+            VeyMessageBox(QStringLiteral("Błąd usunięcia egzemplarza!\n\n") + store.Error(), Vey::MB_OK | Vey::MB_ICONERROR);
+    }
+    return true;
+}
+
+void CCopiesSubDlg::DeleteFromTree()
+{
+    // The picked items, else the caret item; the picks are held to the parent of the first one.
+    QList<QTreeWidgetItem*> picked = m_tree->m_selection;
+    if (picked.isEmpty() && m_tree->currentItem())
+        picked.append(m_tree->currentItem());
+    if (picked.isEmpty())
+        return;
+    QTreeWidgetItem* const parent = picked.first()->parent();
+    picked.removeIf([parent](QTreeWidgetItem* i) { return i->parent() != parent; });
+    QList<int> ids;
+    for (QTreeWidgetItem* i : std::as_const(picked))
+        ids.append(i->data(0, Qt::UserRole).toInt());
+    // Items whose rows are gone or unbound leave the tree; an emptied volume changes its image.
+    auto drop = [&](const QList<int>& gone) {
+        for (QTreeWidgetItem* i : std::as_const(picked))
+            if (gone.contains(i->data(0, Qt::UserRole).toInt()))
+                delete i;
+    };
+
+    if (!parent) {
+        if (picked.size() > 1) {
+            VeyMessageBox(QStringLiteral("Jednocześnie można usunąć tylko jeden rocznik czasopisma!"), Vey::MB_OK | Vey::MB_ICONERROR);
+            return;
+        }
+        QTreeWidgetItem* volume = picked.first();
+        if (volume->childCount() > 0) {
+            VeyMessageBox(QStringLiteral("Rocznik posiada zeszyty - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONERROR);
+            return;
+        }
+        if (DeleteOneCopy(ids.first()))
+            delete volume;
+        return;
+    }
+
+    const QString volumeId = parent->data(0, Qt::UserRole).toString();
+    int lent = 0, reserved = 0, status = 0;
+    CSQLConnection* c = Conn();
+    (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volumeId), lent);
+    (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uZAM WHERE WOL_ID = %1").arg(volumeId), reserved);
+    (void)Sql::ScalarInt(c, QStringLiteral("SELECT ZAS_STATUS FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId), status);
+    if (lent > 0 || reserved > 0 || status >= 1) {
+        VeyMessageBox(lent > 0       ? QStringLiteral("Nie można usuwać egzemplarzy wypożyczonego rocznika!")
+                      : reserved > 0 ? QStringLiteral("Nie można usuwać egzemplarzy zamówionego rocznika!")
+                                     : QStringLiteral("Nie można usuwać egzemplarzy zubytkowanego rocznika!"),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return;
+    }
+    CPeriodicalDeleteChoiceDlg choice(this);
+    const int answer = m_runDeleteChoice ? m_runDeleteChoice(choice) : choice.exec();
+    if (answer != QDialog::Accepted)
+        return;
+    if (choice.m_nChoice == 0) {
+        CopiesStore store(c);
+        if (store.UnbindIssues(ids))
+            drop(ids);
+        OpenGrid();
+    } else {
+        QList<int> deleted;
+        DeleteSeveralCopies(ids,
+                            ids.size() > 1 ? QStringLiteral("Czy na pewno usunąć wybrane egzemplarze ?")
+                                           : QStringLiteral("Czy na pewno usunąć wybrany egzemplarz ?"),
+                            true, &deleted);
+        drop(deleted);
+    }
+    parent->setIcon(0, VeyResources::Icon(parent->childCount() > 0 ? VolumeWithIssues : VolumeEmpty));
+}
+
+void CCopiesSubDlg::OnDelete()
+{
+    if (IsPeriodical() && m_tabs->currentIndex() == 1) {
+        DeleteFromTree();
         UpdateButtons();
         return;
     }
@@ -524,35 +579,8 @@ void CCopiesSubDlg::OnDelete()
         if (!DeleteOneCopy(ids.first()))
             return;
     } else {
-        // Every copy passes the refusal checks of a single copy before anything is deleted.
-        for (int id : ids) {
-            const CopiesStore::Refusal refusal = store.CanDeleteCopy(id);
-            if (refusal == CopiesStore::Refusal::Lent) {
-                VeyMessageBox(QStringLiteral("Jeden z egzemplarzy jest udostępniony - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONERROR);
-                return;
-            }
-            if (refusal != CopiesStore::Refusal::None) {
-                VeyMessageBox(CopiesStore::RefusalMessage(refusal), Vey::MB_OK | Vey::MB_ICONERROR);
-                return;
-            }
-        }
-        if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć wybrane egzemplarze ?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) !=
-            Vey::IDYES)
+        if (!DeleteSeveralCopies(ids, QStringLiteral("Czy na pewno usunąć wybrane egzemplarze ?"), false))
             return;
-        for (int id : ids) {
-            bool history = false;
-            store.HasLoanHistory(id, history);
-            if (history && VeyMessageBox(QStringLiteral("Po usunięciu tego egzemplarza - jego statystyka wypożyczeń zostanie "
-                                                        "usunięta! \nCzy kontynuować usunięcie?"),
-                                         Vey::MB_YESNO | Vey::MB_ICONWARNING) != Vey::IDYES)
-                continue;
-            CopiesStore::Refusal late = CopiesStore::Refusal::None;
-            const CopiesStore::DeleteResult r = store.DeleteCopy(id, history, &late);
-            if (r == CopiesStore::DeleteResult::Refused)
-                VeyMessageBox(CopiesStore::RefusalMessage(late), Vey::MB_OK | Vey::MB_ICONERROR);
-            else if (r == CopiesStore::DeleteResult::Failed)
-                VeyMessageBox(QStringLiteral("Błąd usunięcia egzemplarza!\n\n") + store.Error(), Vey::MB_OK | Vey::MB_ICONERROR);
-        }
         m_grid->ClearMarks();
     }
     OpenGrid(above);

@@ -5,6 +5,7 @@
 // volumes with their bound issues ("Roczniki").
 
 #include "COpisSubDlg.h"
+#include "ui/CVEYCheckTree.h"
 
 #include <QStringList>
 #include <functional>
@@ -75,11 +76,17 @@ private:
     QList<int> SelectedIds() const;
     // The single road of one copy: false when refused or declined.
     bool DeleteOneCopy(int copyId);
+    // The road of several copies (or of one issue of a volume): none is deleted when one is refused; the
+    // question comes before the checks when askFirst, else after them. *deleted gets the copies deleted;
+    // false when refused or declined.
+    bool DeleteSeveralCopies(const QList<int>& ids, const QString& question, bool askFirst, QList<int>* deleted = nullptr);
+    // "&Usuń" in the tab "Roczniki".
+    void DeleteFromTree();
 
     int m_descriptionId = -1;
     int m_type = 0;
     CVEYGrid* m_grid = nullptr;
-    QTreeWidget* m_tree = nullptr;
+    CVEYCheckTree* m_tree = nullptr;
     QTabBar* m_tabs = nullptr;
     QList<QPushButton*> m_buttons;
     CZasobAddKsiegDlg* m_copyDlg = nullptr;

@@ -71,7 +71,8 @@ QString Filter(int category, int descriptionId)
 bool Counts(CSQLConnection* connection, int category, int descriptionId, int& total, int& available)
 {
     total = available = -1;
-    const QString base = QStringLiteral("SELECT COUNT(*) FROM ") + Table(category) + QStringLiteral(" WHERE ") +
+    // A copy or issue lent to several readers stands in the list once per loan, and counts once.
+    const QString base = QStringLiteral("SELECT COUNT(DISTINCT ZAS_ID) FROM ") + Table(category) + QStringLiteral(" WHERE ") +
                          Filter(category, descriptionId);
     return Sql::ScalarInt(connection, base, total) &&
            Sql::ScalarInt(connection, base + QStringLiteral(" and zas_id not in (select wol_id from uWypoz) "), available);

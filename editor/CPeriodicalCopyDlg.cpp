@@ -96,13 +96,14 @@ void CPeriodicalCopyDlg::OnInitDialog()
         m_count->setText(QStringLiteral("1"));
     } else {
         CopiesStore store(m_pConnection);
-        CopiesStore::Issue issue;
-        if (store.LoadIssue(m_nCopyId, issue)) {
-            m_issue->setText(issue.number);
-            m_serial->setText(issue.serial > 0 ? QString::number(issue.serial) : QString());
-            m_volume->setText(issue.volumeText);
-            m_year->setText(issue.year > 0 ? QString::number(issue.year) : QString());
-            m_count->setText(QString::number(issue.count));
+        m_loaded = CopiesStore::Issue();
+        if (store.LoadIssue(m_nCopyId, m_loaded)) {
+            auto number = [](int n) { return n < 0 ? QString() : QString::number(n); };
+            m_issue->setText(m_loaded.number);
+            m_serial->setText(number(m_loaded.serial));
+            m_volume->setText(m_loaded.volumeText);
+            m_year->setText(number(m_loaded.year));
+            m_count->setText(number(m_loaded.count));
         }
     }
     m_cancel->setVisible(!m_bReadOnly);
@@ -144,16 +145,21 @@ void CPeriodicalCopyDlg::OnOK()
         accept();
         return;
     }
+    // An empty number field is no number (-1).
+    auto number = [](const QLineEdit* e) {
+        const QString t = e->text().trimmed();
+        return t.isEmpty() ? -1 : t.toInt();
+    };
     CopiesStore::Issue issue;
     issue.number = m_issue->text().trimmed();
-    issue.serial = m_serial->text().toInt();
+    issue.serial = number(m_serial);
     issue.volumeText = m_volume->text().trimmed();
-    issue.year = m_year->text().toInt();
-    issue.count = m_count->text().toInt();
+    issue.year = number(m_year);
+    issue.count = number(m_count);
     CopiesStore store(m_pConnection);
     QString message;
     const bool ok = m_nCopyId <= 0 ? store.AddIssue(m_nDescriptionId, issue, message) > 0
-                                   : store.UpdateIssue(m_nCopyId, issue, message);
+                                   : store.UpdateIssue(m_nCopyId, issue, m_loaded, message);
     if (!ok) {
         VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
         return;

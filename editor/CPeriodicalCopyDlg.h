@@ -2,6 +2,8 @@
 // "Egzemplarz czasopisma": adds an issue of a periodical, edits it, or shows it read-only; and "Usuń",
 // the choice between taking picked issues out of their volume and deleting them for good.
 
+#include "CopiesStore.h"
+
 #include <QDialog>
 
 class CSQLConnection;
@@ -45,6 +47,7 @@ private:
     QLineEdit* m_count = nullptr;  // 1232
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    CopiesStore::Issue m_loaded; // the issue as read in edit mode
     bool m_fillIssue = false;
     bool m_fillVolume = false;
 };

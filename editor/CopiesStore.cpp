@@ -647,8 +647,8 @@ bool CopiesStore::LoadIssue(int issueId, Issue& issue)
 {
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
-                   QStringLiteral("SELECT COALESCE(ZCZ_ROK, 0), COALESCE(ZCZ_SZEREG, 0), COALESCE(ZCZ_NUM_ZESZ, ''), "
-                                  "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, 0), COALESCE(ZCZ_ILOSC_WYPOZ, 0) "
+                   QStringLiteral("SELECT COALESCE(ZCZ_ROK, -1), COALESCE(ZCZ_SZEREG, -1), COALESCE(ZCZ_NUM_ZESZ, ''), "
+                                  "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, -1), COALESCE(ZCZ_ILOSC_WYPOZ, 0) "
                                   "FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(issueId),
                    rows, &m_error) ||
@@ -664,36 +664,34 @@ bool CopiesStore::LoadIssue(int issueId, Issue& issue)
     return true;
 }
 
-bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, QString& message)
+bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message)
 {
     m_error.clear();
-    if (issue.year < 1 || issue.serial < 1 || issue.count < 1) {
-        message = QStringLiteral("Liczby w polach: 'Numer zeszytu', 'Rok', 'Liczba egz.' muszą być większe od zera.");
-        return false;
-    }
-    int same = 0;
-    if (!Sql::ScalarInt(m_connection,
-                        QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
-                                       "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
-                            .arg(issueId)
-                            .arg(issue.year)
-                            .arg(issue.serial),
-                        same, nullptr, &m_error)) {
-        message = QStringLiteral("Błąd zapisu zeszytu");
-        return false;
-    }
-    if (same > 0) {
-        message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
-        return false;
+    auto value = [](int n) { return n < 0 ? QStringLiteral("NULL") : QString::number(n); };
+    const QString id = QString::number(issueId);
+    // Only a new year, serial number or issue text can make the issue clash with another one; an empty
+    // year or serial number clashes with nothing.
+    const bool renumbered = issue.year != loaded.year || issue.serial != loaded.serial || issue.number != loaded.number;
+    if (renumbered && issue.year >= 0 && issue.serial >= 0) {
+        int same = 0;
+        if (!Sql::ScalarInt(m_connection,
+                            QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
+                                           "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
+                                .arg(id, value(issue.year), value(issue.serial)),
+                            same, nullptr, &m_error)) {
+            message = QStringLiteral("Błąd zapisu zeszytu");
+            return false;
+        }
+        if (same > 0) {
+            message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
+            return false;
+        }
     }
     if (!Sql::Exec(m_connection,
                    QStringLiteral("UPDATE ZASOB SET ZCZ_ROK = %1, ZCZ_SZEREG = %2, ZCZ_NUM_ZESZ = %3, ZCZ_ROCZNIK = %4, "
                                   "ZCZ_ILOSC_RAZEM = %5 WHERE ZAS_ID = %6 AND ZAS_TYP = 1")
-                       .arg(issue.year)
-                       .arg(issue.serial)
-                       .arg(Sql::QuoteLiteral(issue.number.left(50)), Sql::QuoteLiteral(issue.volumeText.left(50)))
-                       .arg(issue.count)
-                       .arg(issueId),
+                       .arg(value(issue.year), value(issue.serial), Sql::QuoteLiteral(issue.number.left(50)),
+                            Sql::QuoteLiteral(issue.volumeText.left(50)), value(issue.count), id),
                    &m_error)) {
         message = QStringLiteral("Błąd zapisu zeszytu");
         return false;

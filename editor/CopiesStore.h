@@ -86,7 +86,7 @@ public:
     // which check refused. A copy with history is left alone unless withHistory.
     DeleteResult DeleteCopy(int copyId, bool withHistory, Refusal* refusal = nullptr);
 
-    // Periodical issues.
+    // Periodical issues. A year, serial number or count of -1 stands for an empty value (NULL).
     struct Issue {
         int year = 0;
         int serial = 0;
@@ -99,8 +99,9 @@ public:
     // when the year and serial number are in use).
     int AddIssue(int descriptionId, const Issue& issue, QString& message);
     bool LoadIssue(int issueId, Issue& issue);
-    // Rewrites an issue's fields (the same checks as adding).
-    bool UpdateIssue(int issueId, const Issue& issue, QString& message);
+    // Rewrites an issue's fields, any number allowed. A new year, serial number or issue text (against
+    // loaded, the issue as it was read) must not clash with another issue of the description.
+    bool UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message);
     // Binds the issues into the volume (one transaction); false when one is not an unbound issue of the
     // volume's description.
     bool BindIssues(int volumeId, const QList<int>& issueIds, QString& message);

@@ -324,6 +324,123 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Rocznik posiada zeszyty - nie można usunąć"});
     }
 
+    void issueDialogEdits_data()
+    {
+        QTest::addColumn<QString>("issue");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("old issue without a year, count changed") << "a" << "count" << "5" << "" << "-/3/a/R1/5";
+        QTest::newRow("year 0") << "d" << "year" << "0" << "" << "0/2/d/R1/1";
+        QTest::newRow("an older clashing pair, volume text changed") << "c" << "volume" << "R2" << "" << "2024/1/c/R2/1";
+        QTest::newRow("new serial number clashes")
+            << "d" << "serial" << "1" << "Ten numer egzemplarza już istnieje w bazie." << "2024/2/d/R1/1";
+    }
+    void issueDialogEdits()
+    {
+        QFETCH(QString, issue);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        // Issues of older data: one without a year, and two with the same year and serial number.
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, "
+                                   "ZCZ_ILOSC_RAZEM) VALUES (1, %1, 1, NULL, 3, 'a', 'R1', 2), (1, %1, 2, 2024, 1, 'b', 'R1', 1), "
+                                   "(1, %1, 3, 2024, 1, 'c', 'R1', 1), (1, %1, 4, 2024, 2, 'd', 'R1', 1)")
+                               .arg(description)));
+        const QString id = Scalar("SELECT ZAS_ID FROM ZASOB WHERE ZCZ_NUM_ZESZ = '" + issue + "'");
+        CPeriodicalCopyDlg d(nullptr, Conn());
+        d.m_nCopyId = id.toInt();
+        d.OnInitDialog();
+        const QMap<QString, QLineEdit*> edits = {
+            {"count", d.CountEdit()}, {"year", d.YearEdit()}, {"volume", d.VolumeEdit()}, {"serial", d.SerialEdit()}};
+        edits.value(field)->setText(text);
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(d.result(), message.isEmpty() ? int(QDialog::Accepted) : 0);
+        QCOMPARE(Scalar("SELECT COALESCE(ZCZ_ROK::text, '-') || '/' || COALESCE(ZCZ_SZEREG::text, '-') || '/' || ZCZ_NUM_ZESZ || '/' || "
+                        "ZCZ_ROCZNIK || '/' || COALESCE(ZCZ_ILOSC_RAZEM::text, '-') FROM ZASOB WHERE ZAS_ID = " + id),
+                 after);
+    }
+
+    void volumeTreePicks_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("ctrlClicked");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("across volumes, out of the first one's volume")
+            << "b1" << "a1" << 0 << QStringList() << "7:a1,a2 8:b2";
+        QTest::newRow("across volumes, the first one's volume lent")
+            << "a1" << "b1" << 0 << QStringList{"Nie można usuwać egzemplarzy wypożyczonego rocznika!"} << "7:a1,a2 8:b1,b2";
+        QTest::newRow("across volumes, deleted for good")
+            << "b1" << "a1" << 1 << QStringList{"Czy na pewno usunąć wybrany egzemplarz ?"} << "7:a1,a2 8:b2";
+        QTest::newRow("two of one volume, deleted for good")
+            << "b1" << "b2" << 1 << QStringList{"Czy na pewno usunąć wybrane egzemplarze ?"} << "7:a1,a2 8:";
+    }
+    void volumeTreePicks()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, ctrlClicked);
+        QFETCH(int, choice);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, after);
+        // Volumes 7A (on loan) and 8A with two bound issues each.
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ala', 'Nowak Ala') RETURNING ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZKS_OZN_TOMU) VALUES "
+                                   "(%1, %2, 7, 1, 'R1'), (%1, %2, 8, 1, 'R2');"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, ZAS_RCZ_ID) "
+                                   "SELECT 1, %1, s, 2024, s, n, (SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = v AND ZCZ_ISROCZNIK = 1) "
+                                   "FROM (VALUES (1, 'a1', 7), (2, 'a2', 7), (3, 'b1', 8), (4, 'b2', 8)) AS i(s, n, v);"
+                                   "INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) SELECT %3, ZAS_ID, '2024-01-01' FROM ZASOB "
+                                   "WHERE ZAS_NRI = 7 AND ZCZ_ISROCZNIK = 1;")
+                               .arg(QString::number(description), QString::number(m_book), QString::number(reader))));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QApplication::setActiveWindow(&page);
+        page.Tabs()->setCurrentIndex(1);
+        QTreeWidget* tree = page.VolumeTree();
+        tree->expandAll();
+        auto item = [tree](const QString& issue) { return tree->findItems("2024/" + issue, Qt::MatchExactly | Qt::MatchRecursive).value(0); };
+        auto click = [tree](QTreeWidgetItem* i, Qt::KeyboardModifiers mods) {
+            QVERIFY(i);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(i).center());
+        };
+        click(item(first), Qt::NoModifier);
+        click(item(ctrlClicked), Qt::ControlModifier);
+        page.m_runDeleteChoice = [choice](CPeriodicalDeleteChoiceDlg& d) {
+            d.m_nChoice = choice;
+            return int(QDialog::Accepted);
+        };
+        TestMessageBoxes boxes;
+        page.OnDelete();
+        QCOMPARE(boxes.texts(), messages);
+        // The tree shows what the database holds.
+        QStringList shown;
+        for (int v = 0; v < tree->topLevelItemCount(); ++v) {
+            QStringList issues;
+            for (int k = 0; k < tree->topLevelItem(v)->childCount(); ++k)
+                issues << tree->topLevelItem(v)->child(k)->text(0).mid(5);
+            issues.sort();
+            shown << tree->topLevelItem(v)->text(0).left(1) + ":" + issues.join(",");
+        }
+        shown.sort();
+        QCOMPARE(Scalar("SELECT string_agg(v.ZAS_NRI || ':' || COALESCE((SELECT string_agg(i.ZCZ_NUM_ZESZ, ',' ORDER BY i.ZCZ_NUM_ZESZ) "
+                        "FROM ZASOB i WHERE i.ZAS_RCZ_ID = v.ZAS_ID), ''), ' ' ORDER BY v.ZAS_NRI) FROM ZASOB v WHERE v.ZCZ_ISROCZNIK = 1"),
+                 after);
+        QCOMPARE(shown.join(" "), after);
+    }
+
     void periodicalInventory()
     {
         const int description = StoreLinked(70, Fixture("periodical.rec"));
@@ -480,6 +597,13 @@ private slots:
         numbers.sort();
         QCOMPARE(numbers, QStringList({"2024/2", "7A"}));
         QCOMPARE(frame.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, wszystkie dostępne"));
+        // The unbound issue lent to two readers still counts once.
+        QVERIFY(m_db->exec("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ala', 'Nowak Ala'), ('Lis', 'Ewa', 'Lis Ewa');"
+                           "INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) SELECT c.ID, z.ZAS_ID, '2024-01-01' FROM uCZYTL c, ZASOB z "
+                           "WHERE z.ZCZ_SZEREG = 2"));
+        COpisShowFrame lent(Conn(), description, true);
+        lent.show();
+        QCOMPARE(lent.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, dostępnych : 1."));
     }
 };
 
