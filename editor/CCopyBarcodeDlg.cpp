@@ -1,6 +1,7 @@
 #include "CCopyBarcodeDlg.h"
 
 #include "CopiesStore.h"
+#include "db/AppContext.h"
 #include "db/VeyMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -60,7 +61,8 @@ void CCopyBarcodeDlg::OnOK()
         accept();
         return;
     }
-    CopiesStore store(m_pConnection);
+    // Without a connection of its own the dialog works on the main connection.
+    CopiesStore store(m_pConnection ? m_pConnection : &VeyApp().m_mainConnection);
     QString message;
     if (!store.SetBarcode(m_nCopyId, code, message)) {
         // A code in use keeps the dialog open; a failed write is reported and the dialog ends.

@@ -12,7 +12,7 @@ class CCopyBarcodeDlg : public QDialog {
 public:
     explicit CCopyBarcodeDlg(QWidget* parent = nullptr, CSQLConnection* connection = nullptr);
 
-    CSQLConnection* m_pConnection = nullptr;
+    CSQLConnection* m_pConnection = nullptr; // the main connection when none is given
     QString m_strStoredBarcode;
     int m_nCopyId = 0;
     QString m_strNumber;
