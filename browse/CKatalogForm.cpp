@@ -640,7 +640,8 @@ void CKatalogForm::UpdateStatementButtons()
     const bool contained = opisId > 0 && h.ContainsDescription(opisId) != 0;
     m_add->setEnabled(opisId > 0 && !contained);
     m_remove->setEnabled(opisId > 0 && contained);
-    m_addAll->setEnabled(h.CountNotIn(m_view, m_descCondition, -1) != 0);
+    // A count that failed (-1) has nothing to offer.
+    m_addAll->setEnabled(h.CountNotIn(m_view, m_descCondition, -1) > 0);
     m_removeAll->setEnabled(h.CountIn(m_view, m_descCondition, -1) > 0);
 }
 
@@ -700,10 +701,13 @@ void CKatalogForm::OnAddAll()
 {
     CSelectedStatement& h = LibraryStatement();
     const int n = h.CountNotIn(m_view, m_descCondition, -1);
+    if (n < 0) {
+        UpdateStatementButtons();
+        return;
+    }
     if (VeyMessageBox(QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego "
                                      "zestawienia?")
-                          .arg(n)
-                          .arg(h.GetSelectedName()),
+                          .arg(QString::number(n), h.GetSelectedName()),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         QStringList messages;
         const int rc = h.AddAll(m_view, m_descCondition, h.GetSelectedId(), &messages);

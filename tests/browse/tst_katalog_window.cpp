@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(id)), "0");
     }
 
+    void addAllWhenTheCountFails()
+    {
+        auto form = Open();
+        form->IndexBox()->setCurrentIndex(0);
+        QVERIFY(GoTo(form->Grid(), 0, "Prus, Bolesław"));
+        form->EnterHeading();
+        const int id = m_db->scalar("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Lektury') RETURNING ZST_ID").toInt();
+        m_library.SetRecord(id, "Lektury", QString(), 0);
+        m_library.SelectRecord();
+        QVERIFY(m_db->exec("ALTER FUNCTION vey_zestawienie_add_all_check RENAME TO add_all_check_gone"));
+        emit StatementRefresh::Instance().refreshCatalogue(id, -1);
+        QVERIFY(!form->Button("D&odaj wszystkie")->isEnabled());
+        TestMessageBoxes boxes;
+        form->OnAddAll();
+        QCOMPARE(boxes.count(), 0);
+    }
+
     // "Modyf. Opis": the editor runs on the description's stored type; the list is read again and keeps
     // its row.
     void modifyDescription()
