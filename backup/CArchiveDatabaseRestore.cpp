@@ -412,7 +412,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
 
         // 8. The restored database under its own name, with the same login.
         CSQLConnection again;
-        again.SetDSN(PgTools::ConnectionString(Target(d), d));
+        again.SetDSN(PgTools::ConnectionString(restorer, d));
         if (!again.Open()) {
             const QString text = QStringLiteral("Nie można uzyskać połączenia do zaimportowanej bazy '%1'!").arg(m_params.dataSource);
             m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
