@@ -11,6 +11,7 @@
 #include "CVolumeArchive.h"
 #include "PgTools.h"
 
+#include "db/CDatabaseCheck.h"
 #include "db/Logger.h"
 
 #include <QString>
@@ -114,8 +115,15 @@ public:
 private:
     void LogSql(const QString& sql);
     void Fail(const QString& text, bool unattended);
+    // The consistency check of the database before its backup (amcheck).
+    CDatabaseCheck::Result CheckDatabase(CSQLConnection& connection, bool unattended);
     bool Connect(CSQLConnection& connection, const QString& database, bool unattended);
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
     bool ReplaceDatabase(CSQLConnection& admin, const QString& fresh);
+    // Refuses a dump that holds what a database of the program never has (extensions other than citext,
+    // event triggers, foreign servers, functions in languages other than SQL and PL/pgSQL, ...).
+    // useList gets a list file of the entries to restore when some are left out (the check's own
+    // extension), else stays empty.
+    bool CheckArchiveContents(const QString& backupPath, QString& useList);
 };

@@ -2,6 +2,7 @@
 #include "CArchiveDatabase.h"
 
 #include "db/AppContext.h"
+#include "db/CDatabaseCheck.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
@@ -63,6 +64,8 @@ CArchiveDatabase::CArchiveDatabase(const CVolumeArchiveParams& params)
     m_showSqlError = [](const QString& text) {
         VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR, QStringLiteral("Błąd"));
     };
+    // The engine's own messages go where the run's go.
+    m_engine.m_notify = [this](const QString& text, unsigned flags) { return m_notify(text, flags); };
 }
 
 CArchiveDatabase::~CArchiveDatabase() = default;
@@ -137,6 +140,47 @@ bool CArchiveDatabase::Connect(CSQLConnection& connection, const QString& databa
     return false;
 }
 
+CDatabaseCheck::Result CArchiveDatabase::CheckDatabase(CSQLConnection& connection, bool unattended)
+{
+    // The check's functions come with the amcheck extension; one this run adds goes again, so that the
+    // backup does not carry it.
+    auto checkOn = [this](CSQLConnection& c, QString& report) {
+        int had = 0;
+        (void)Sql::ScalarInt(&c, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"), had);
+        const CDatabaseCheck::Result r = CDatabaseCheck::Run(&c, report);
+        int has = 0;
+        if (had == 0 && Sql::ScalarInt(&c, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"), has)
+            && has > 0)
+            (void)Sql::Exec(&c, QStringLiteral("DROP EXTENSION amcheck"));
+        return r;
+    };
+    QString report;
+    CDatabaseCheck::Result result = checkOn(connection, report);
+    if (result == CDatabaseCheck::CheckFailed && unattended) {
+        // The program's login may not run the check: the administrator login of the settings may.
+        QString user, password;
+        LoadAdminLogin(user, password);
+        if (!user.isEmpty() && user != m_user) {
+            CSQLConnection admin;
+            admin.SetDSN(PgTools::ConnectionString(PgTools::FromDataSource(m_params.dataSource, m_params.databaseName, user,
+                                                                           password),
+                                                   m_params.databaseName));
+            if (admin.Open()) {
+                result = checkOn(admin, report);
+                admin.Close();
+            }
+        }
+    }
+    if (result == CDatabaseCheck::Corrupt) {
+        m_sqlError = report;
+    } else if (result == CDatabaseCheck::CheckFailed) {
+        // A database that cannot be checked is still backed up (the restore rebuilds every index from the
+        // table data); the log says why it was not checked.
+        m_log.WriteLine(QStringLiteral("Nie można przeprowadzić sprawdzenia bazy: ") + report);
+    }
+    return result;
+}
+
 int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended)
 {
     if (progress)
@@ -161,12 +205,9 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.dataSource + QStringLiteral("'."));
         SetPos(progress, 35);
 
-        // The check: the catalogue of the database and its settings table must read whole.
-        const QString check = QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                             "WHERE n.nspname = 'public'");
-        LogSql(check);
-        int tables = 0;
-        if (!Sql::ScalarInt(&connection, check, tables, nullptr, &m_sqlError)) {
+        // The check: every index against its table and every table's pages (amcheck).
+        LogSql(QStringLiteral("amcheck: bt_index_check, verify_heapam"));
+        if (CheckDatabase(connection, unattended) == CDatabaseCheck::Corrupt) {
             Fail(QString::fromUtf8(kOperationFailed).arg(-103), unattended);
             return -103;
         }
@@ -394,6 +435,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     QFile::remove(decoded);
     {
         CVolumeArchive reader(m_params);
+        reader.m_notify = m_engine.m_notify;
         if (reader.MaskCopy(finalPath, QStringLiteral(".test.zip"), stored, nullptr) != 0 || stored != crc) {
             QFile::remove(decoded);
             return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));

@@ -6,6 +6,7 @@
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/PrivateFiles.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -39,43 +41,134 @@ bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fre
                         exists, nullptr, &m_sqlError))
         return false;
     if (exists > 0) {
-        // New sessions are refused while the database is swapped; nobody may be left on it.
-        QString sql = QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(QuoteIdentifier(d));
-        LogSql(sql);
-        if (!Sql::Exec(&admin, sql, &m_sqlError))
-            return false;
+        // Nobody may be left on the database (the rename below refuses one in use as well).
         int sessions = 0;
         if (!Sql::ScalarInt(&admin, QString::fromLatin1(kSessionsSql).arg(Sql::QuoteLiteral(d)), sessions, nullptr, &m_sqlError) ||
             sessions > 0) {
             if (sessions > 0)
                 m_databaseInUse = true;
-            (void)Sql::Exec(&admin, QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(d)));
             m_log.WriteLine(QStringLiteral("Błąd ustawiania trybu single-user."));
             return false;
         }
-        sql = QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(QuoteIdentifier(d), QuoteIdentifier(old));
+    }
+    // Both names change in one transaction: whatever happens in between, the program's database keeps its
+    // name, the old one or the restored one.
+    if (!admin.BeginTrans()) {
+        m_sqlError = QStringLiteral("Nie można rozpocząć transakcji.");
+        return false;
+    }
+    QStringList renames;
+    if (exists > 0)
+        renames << QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(QuoteIdentifier(d), QuoteIdentifier(old));
+    renames << QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(QuoteIdentifier(fresh), QuoteIdentifier(d));
+    for (const QString& sql : std::as_const(renames)) {
         LogSql(sql);
         if (!Sql::Exec(&admin, sql, &m_sqlError)) {
-            (void)Sql::Exec(&admin, QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(d)));
+            (void)admin.RollbackTrans();
             return false;
         }
     }
-    QString sql = QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(QuoteIdentifier(fresh), QuoteIdentifier(d));
-    LogSql(sql);
-    if (!Sql::Exec(&admin, sql, &m_sqlError)) {
-        if (exists > 0) {
-            // The old database goes back to its name and opens again.
-            (void)Sql::Exec(&admin, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(QuoteIdentifier(old), QuoteIdentifier(d)));
-            (void)Sql::Exec(&admin, QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(d)));
-        }
+    if (!admin.CommitTrans()) {
+        m_sqlError = QStringLiteral("Zatwierdzenie zmiany nazw baz nie powiodło się.");
         return false;
     }
     if (exists > 0) {
-        sql = QStringLiteral("DROP DATABASE %1").arg(QuoteIdentifier(old));
+        const QString sql = QStringLiteral("DROP DATABASE %1").arg(QuoteIdentifier(old));
         LogSql(sql);
         QString error;
         if (!Sql::Exec(&admin, sql, &error))
             m_log.WriteLine(QStringLiteral("Nie usunięto poprzedniej bazy '%1': %2").arg(old, error));
+    }
+    return true;
+}
+
+bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& useList)
+{
+    useList.clear();
+    QStringList entries;
+    QString errors;
+    if (!PgTools::ListEntries(backupPath, entries, &errors)) {
+        m_sqlError = errors;
+        return false;
+    }
+    // The kinds of entry the schema scripts and their upgrades make (longer names first).
+    static const QStringList kKinds = {
+        QStringLiteral("MATERIALIZED VIEW DATA"), QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("MATERIALIZED VIEW"),
+        QStringLiteral("CHECK CONSTRAINT"), QStringLiteral("FK CONSTRAINT"), QStringLiteral("SEQUENCE SET"),
+        QStringLiteral("INDEX ATTACH"), QStringLiteral("DEFAULT ACL"), QStringLiteral("TABLE DATA"), QStringLiteral("CONSTRAINT"),
+        QStringLiteral("STATISTICS"), QStringLiteral("EXTENSION"), QStringLiteral("PROCEDURE"), QStringLiteral("AGGREGATE"),
+        QStringLiteral("SEQUENCE"), QStringLiteral("FUNCTION"), QStringLiteral("TRIGGER"), QStringLiteral("COMMENT"),
+        QStringLiteral("DEFAULT"), QStringLiteral("DOMAIN"), QStringLiteral("SCHEMA"), QStringLiteral("INDEX"),
+        QStringLiteral("TABLE"), QStringLiteral("TYPE"), QStringLiteral("VIEW"), QStringLiteral("RULE"), QStringLiteral("ACL"),
+    };
+    QStringList refused, functions, kept;
+    bool leftOut = false;
+    for (const QString& entry : std::as_const(entries)) {
+        // "id; catalogue-oid object-oid KIND schema name owner"
+        const QString rest = entry.section(QLatin1Char(' '), 3);
+        QString kind;
+        for (const QString& k : kKinds)
+            if (rest == k || rest.startsWith(k + QLatin1Char(' '))) {
+                kind = k;
+                break;
+            }
+        const QString tail = rest.mid(kind.size()).trimmed();
+        if (kind.isEmpty()) {
+            refused << rest;
+            continue;
+        }
+        // The consistency check's own extension is not carried over.
+        if ((kind == QLatin1String("EXTENSION") && tail.section(QLatin1Char(' '), 1, 1) == QLatin1String("amcheck")) ||
+            (kind == QLatin1String("COMMENT") && tail.startsWith(QLatin1String("- EXTENSION amcheck")))) {
+            leftOut = true;
+            continue;
+        }
+        if (kind == QLatin1String("EXTENSION") && tail.section(QLatin1Char(' '), 1, 1) != QLatin1String("citext"))
+            refused << rest;
+        if (kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("AGGREGATE"))
+            functions << entry;
+        kept << entry;
+    }
+    auto writeList = [this](const QString& name, const QStringList& lines) {
+        QDir().mkpath(WorkFolder());
+        const QString path = WorkFolder() + name;
+        QFile file(path);
+        if (!PrivateFiles::OpenForWriting(file))
+            return QString();
+        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        file.close();
+        return path;
+    };
+    if (!functions.isEmpty()) {
+        // Functions are written only in SQL and PL/pgSQL.
+        const QString listFile = writeList(QStringLiteral("funkcje.lst"), functions);
+        QString sql;
+        const bool read = !listFile.isEmpty() && PgTools::EntriesSql(backupPath, listFile, sql, &errors);
+        QFile::remove(listFile);
+        if (!read) {
+            m_sqlError = errors;
+            return false;
+        }
+        static const QRegularExpression language(QStringLiteral("\\bLANGUAGE\\s+\"?(\\w+)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        for (auto it = language.globalMatch(sql); it.hasNext();) {
+            const QString name = it.next().captured(1).toLower();
+            if (name != QLatin1String("sql") && name != QLatin1String("plpgsql"))
+                refused << QStringLiteral("LANGUAGE ") + name;
+        }
+    }
+    if (!refused.isEmpty()) {
+        refused.removeDuplicates();
+        m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + refused.join(QLatin1Char('\n'));
+        m_log.WriteLine(m_sqlError);
+        return false;
+    }
+    if (leftOut) {
+        useList = writeList(QStringLiteral("odtwarzanie.lst"), kept);
+        if (useList.isEmpty()) {
+            m_sqlError = QStringLiteral("Nie można zapisać listy obiektów archiwum.");
+            return false;
+        }
     }
     return true;
 }
@@ -105,6 +198,21 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
     };
 
     auto run = [&]() -> int {
+        // 0. Only what a database of the program holds is restored.
+        QString useList;
+        if (!CheckArchiveContents(backupPath, useList)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
+            return -102;
+        }
+        struct ListRemover {
+            const QString& path;
+            ~ListRemover()
+            {
+                if (!path.isEmpty())
+                    QFile::remove(path);
+            }
+        } listRemover{useList};
+
         // 1. The administrator's connection to the server's maintenance database.
         if (!Connect(admin, QStringLiteral("postgres"), false)) {
             const QString text = QStringLiteral("Nie można uzyskać połączenia do bazy '%1'!").arg(m_params.dataSource);
@@ -129,22 +237,49 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         m_log.WriteLine(QStringLiteral("Przełączono bazę w tryb single-user."));
         SetPos(progress, 30);
 
-        // 3. The program's login, which gets its rights on the restored database.
+        // 3. The program's login, which owns the restored database and restores it: the archive's contents
+        //    never run with the server administrator's rights.
         const QString login = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
         if (login.isEmpty()) {
             m_sqlError = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
+        int loginIsSuperuser = 0;
+        bool noLogin = false;
+        if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT rolsuper::int FROM pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(login)),
+                            loginIsSuperuser, &noLogin, &m_sqlError))
+            return -107;
+        if (noLogin) {
+            m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return -107;
+        }
+        if (loginIsSuperuser != 0) {
+            m_sqlError = QStringLiteral("Użytkownik programu '%1' jest administratorem serwera: baza nie zostanie odtworzona z jego "
+                                        "uprawnieniami.")
+                             .arg(login);
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return -107;
+        }
+        const QString loginPassword = m_params.sqlUser == login ? m_params.sqlPassword
+                                      : m_user == login       ? m_password
+                                                              : QString();
 
         // 4. A new database with the settings of the one it replaces.
         QList<QStringList> rows;
         if (!Sql::Rows(&admin,
                        QStringLiteral("SELECT datcollate, datctype, datlocprovider, coalesce(daticulocale, ''), "
-                                      "pg_get_userbyid(datdba) FROM pg_database WHERE datname = %1")
-                           .arg(Sql::QuoteLiteral(d)),
+                                      "pg_get_userbyid(datdba), (SELECT (NOT rolsuper AND pg_has_role(%2, oid, 'MEMBER'))::int "
+                                      "FROM pg_roles WHERE oid = datdba) FROM pg_database WHERE datname = %1")
+                           .arg(Sql::QuoteLiteral(d), Sql::QuoteLiteral(login)),
                        rows, &m_sqlError))
             return -106;
+        // The owner of the database it replaces when the program's login acts as it (the owner role that the
+        // setup program makes); otherwise, a server administrator among them, the program's login itself.
+        QString owner = login;
+        if (!rows.isEmpty() && rows.first().value(5) == QLatin1String("1"))
+            owner = rows.first().value(4);
         (void)Sql::Exec(&admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh)));
         QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh));
         if (!rows.isEmpty()) {
@@ -152,10 +287,10 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             create += QStringLiteral(" LC_COLLATE %1 LC_CTYPE %2").arg(Sql::QuoteLiteral(r[0]), Sql::QuoteLiteral(r[1]));
             if (r[2] == QLatin1String("i"))
                 create += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(Sql::QuoteLiteral(r[3]));
-            create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(r[4]));
         } else {
             create += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
         }
+        create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(owner));
         LogSql(create);
         if (!Sql::Exec(&admin, create, &m_sqlError)) {
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
@@ -165,13 +300,19 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         SetPos(progress, 35);
 
         // 5. The restore itself.
-        m_log.WriteLine(QStringLiteral("SQL: pg_restore --exit-on-error --single-transaction --dbname ") + fresh +
-                        QStringLiteral(" '") + backupPath + QLatin1Char('\''));
+        PgTarget restorer = PgTools::FromDataSource(m_params.dataSource, fresh, login, loginPassword);
+        if (owner != login)
+            restorer.role = owner;
+        m_log.WriteLine(QStringLiteral("SQL: pg_restore --exit-on-error --single-transaction --no-owner --no-privileges "
+                                       "--username ") +
+                        login + QStringLiteral(" --dbname ") + fresh + QStringLiteral(" '") + backupPath + QLatin1Char('\''));
         QElapsedTimer timer;
         timer.start();
-        const PgTools::Result restored = PgTools::Restore(Target(fresh), backupPath, fresh, m_cancel, [&] {
+        const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, m_cancel, [&] {
             SetPos(progress, int(std::min<qint64>(60, 35 + timer.elapsed() / 2000)));
-        });
+        }, useList);
+        if (!useList.isEmpty())
+            QFile::remove(useList);
         if (!restored.ok()) {
             m_sqlError = restored.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : restored.errors;
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
@@ -182,7 +323,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // 6. The restored database checked, tidied and opened to the program's logins.
         {
             CSQLConnection restoredDb;
-            restoredDb.SetDSN(PgTools::ConnectionString(Target(fresh), fresh));
+            restoredDb.SetDSN(PgTools::ConnectionString(restorer, fresh));
             if (!restoredDb.Open()) {
                 m_sqlError = restoredDb.m_lastConnectMessage;
                 return -91;
@@ -207,6 +348,29 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             QString error;
             if (!Sql::Exec(&restoredDb, dropTemp, &error))
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107) + QLatin1Char(' ') + error);
+            // The dump's own rights are not restored: the program's logins outside the owner's role get theirs.
+            if (!restorer.role.isEmpty())
+                (void)Sql::Exec(&restoredDb, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+            for (const QString& role : {login, m_params.webCatalogueName}) {
+                int outside = 0;
+                if (role.isEmpty() || role == owner ||
+                    !Sql::ScalarInt(&restoredDb,
+                                    QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1 AND NOT pg_has_role(%1, %2, 'USAGE')")
+                                        .arg(Sql::QuoteLiteral(role), Sql::QuoteLiteral(owner)),
+                                    outside) ||
+                    outside == 0)
+                    continue;
+                for (const char* grant : {"GRANT USAGE, CREATE ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
+                                          "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1",
+                                          "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"}) {
+                    const QString sql = QString::fromLatin1(grant).arg(QuoteIdentifier(role));
+                    LogSql(sql);
+                    if (!Sql::Exec(&restoredDb, sql, &m_sqlError)) {
+                        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+                        return -107;
+                    }
+                }
+            }
             (void)Sql::Exec(&restoredDb,
                             QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
                                            "(%1, localtimestamp, 'R', %2)")
@@ -248,7 +412,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
 
         // 8. The restored database under its own name, with the same login.
         CSQLConnection again;
-        again.SetDSN(PgTools::ConnectionString(Target(d), d));
+        again.SetDSN(PgTools::ConnectionString(restorer, d));
         if (!again.Open()) {
             const QString text = QStringLiteral("Nie można uzyskać połączenia do zaimportowanej bazy '%1'!").arg(m_params.dataSource);
             m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
@@ -295,6 +459,7 @@ int CArchiveDatabase::RestoreQuickArchive(const QString& bkcPath, IArchiveProgre
     if (QFile::exists(bkcPath)) {
         // Decoding straight from the archive folder into the work folder.
         CVolumeArchive reader(m_params);
+        reader.m_notify = m_engine.m_notify;
         decoded = reader.MaskCopy(bkcPath, QStringLiteral(".zip"), crc, decodeBar);
         if (decoded == 0 && !QFile::rename(bkcPath + QStringLiteral(".zip"), zip)) {
             QFile::remove(zip);

@@ -292,6 +292,8 @@ void CRestoreProgressPage::OnPageShown()
     auto reached = std::make_shared<int>(0);
     CVolumeArchive* engine = &m_owner->m_engine;
     engine->SetWorkFolder(m_params.tempFolder);
+    // The engine's messages are shown on the window's thread.
+    engine->m_notify = [this](const QString& text, unsigned flags) { return Notify(text, flags); };
     const QString database = m_params.databaseName;
     const QString letter = m_params.appName == QLatin1String("VEYLumetra") ? QStringLiteral("v") : QStringLiteral("c");
     RunWorker(
@@ -361,7 +363,8 @@ void CRestoreProgressPage::OnPageShown()
                 m_result = -4;
             }
         },
-        [this, failedStep, reached] {
+        [this, failedStep, reached, engine] {
+            engine->m_notify = nullptr;
             for (int i = 0; i < 4; ++i)
                 if (i + 1 < *reached || (i + 1 == *reached && *failedStep == 0))
                     m_steps[i].SetState(1);

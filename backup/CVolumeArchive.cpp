@@ -149,6 +149,11 @@ void CVolumeArchive::CompleteTable(int visitedVolumes)
     }
 }
 
+int CVolumeArchive::Message(const QString& text, unsigned flags) const
+{
+    return m_notify ? m_notify(text, flags) : VeyMessageBox(text, flags);
+}
+
 int CVolumeArchive::TestArchive(const QString& prefix, const QString& outName, int mode)
 {
     Log(mode == 1 ? QStringLiteral("Rozpoczęcie operacji testowania archiwum.")
@@ -263,7 +268,7 @@ int CVolumeArchive::ReadVolumeHeader(const QString& path, int& schemaCmp, int& p
     schemaCmp = programCmp = formatCmp = idCmp = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        VeyMessageBox(QStringLiteral("Nie mogę otworzyć pliku! \n '%1'.").arg(path), Vey::MB_OK | Vey::MB_ICONERROR);
+        Message(QStringLiteral("Nie mogę otworzyć pliku! \n '%1'.").arg(path), Vey::MB_OK | Vey::MB_ICONERROR);
         return -1;
     }
     FileSectorSource source(file);

@@ -129,6 +129,10 @@ public:
     // Answers to the read-error question: 1 retry, 2 cancel, 3 skip the disk, 4 ignore, 5 ignore all.
     // Defaults to the dialog "Odczyt z dyskietki".
     std::function<int()> m_readErrorPrompt;
+    // Where the engine's messages go (unset: VeyMessageBox). A window whose worker thread runs the engine
+    // sets it, so that they are shown on the window's thread.
+    std::function<int(const QString& text, unsigned flags)> m_notify;
+    int Message(const QString& text, unsigned flags) const;
 
 protected:
     // One read of the buffered copy (a failing medium answers -1).
@@ -140,8 +144,12 @@ public:
     // level: the deflate level (9 by default); 0 stores the file as it is (a file compressed already).
     int Pack(const QString& filePath, const QString& folder, const QString& zipName, IArchiveProgress* progress,
              int level = 9);
+    // The unpacked file may not pass m_unpackLimit bytes, or when it is 0 the free space of the destination
+    // less a reserve: an entry that declares more is refused, and the unpacking stops when the bytes
+    // actually written pass it, whatever the entry's header claims.
     int Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress);
     QString m_unpackedPath;
+    qint64 m_unpackLimit = 0;
     static qint64 GetFreeBytes(const QString& rootPath);
     static qint64 GetFreeKilobytes(const QString& path);
 

@@ -19,11 +19,8 @@ QString OpenFailure(const QString& format, const QFile& file)
     return format.arg(file.fileName(), QString::fromLocal8Bit(std::strerror(e))).arg(e);
 }
 
-// The file-error box of a failed read, write, removal or rename.
-void FileErrorBox(const QFile& file)
-{
-    VeyMessageBox(file.fileName() + QStringLiteral("\n") + file.errorString(), Vey::MB_OK | Vey::MB_ICONERROR);
-}
+// The text of the file-error box of a failed read, write, removal or rename.
+QString FileErrorText(const QFile& file) { return file.fileName() + QStringLiteral("\n") + file.errorString(); }
 
 void StartProgress(IArchiveProgress* progress, qint64 size)
 {
@@ -42,14 +39,14 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
     checksum = 0;
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
-        VeyMessageBox(OpenFailure(QStringLiteral("Nie mogę otworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), source),
+        Message(OpenFailure(QStringLiteral("Nie mogę otworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), source),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -1;
     }
     const bool inPlace = suffix.isEmpty();
     QFile dest(sourcePath + (inPlace ? QStringLiteral(".tmp") : suffix));
     if (!CreatePrivateFile(dest)) {
-        VeyMessageBox(OpenFailure(QStringLiteral("Nie mogę utworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), dest),
+        Message(OpenFailure(QStringLiteral("Nie mogę utworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), dest),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -2;
     }
@@ -58,7 +55,7 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
     for (;;) {
         const qint64 got = source.read(buffer.data(), kBlock);
         if (got < 0) {
-            FileErrorBox(source);
+            Message(FileErrorText(source), Vey::MB_OK | Vey::MB_ICONERROR);
             return -3;
         }
         if (got == 0)
@@ -71,7 +68,7 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
         if (inPlace)
             checksum = VolumeFormat::Crc32(bytes, std::size_t(got), checksum);
         if (dest.write(buffer.constData(), got) != got) {
-            FileErrorBox(dest);
+            Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
             return -4;
         }
         if (progress)
@@ -79,17 +76,17 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
     }
     source.close();
     if (!dest.flush()) {
-        FileErrorBox(dest);
+        Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
         return -4;
     }
     dest.close();
     if (inPlace) {
         if (!source.remove()) {
-            FileErrorBox(source);
+            Message(FileErrorText(source), Vey::MB_OK | Vey::MB_ICONERROR);
             return -5;
         }
         if (!dest.rename(sourcePath)) {
-            FileErrorBox(dest);
+            Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
             return -6;
         }
     }
@@ -110,7 +107,7 @@ int CVolumeArchive::FileCrc32(const QString& path, quint32& checksum, IArchivePr
     for (;;) {
         const qint64 got = file.read(buffer.data(), kBlock);
         if (got < 0) {
-            FileErrorBox(file);
+            VeyMessageBox(FileErrorText(file), Vey::MB_OK | Vey::MB_ICONERROR);
             return -2;
         }
         if (got == 0)

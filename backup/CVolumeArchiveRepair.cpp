@@ -297,7 +297,7 @@ int CVolumeArchive::RepairArchive()
         const int result = RebuildVolume(k);
         if (result != 0) {
             Log(QStringLiteral("Dwa brakujące pliki z grupy! Nie można odtworzyć archiwum!"));
-            VeyMessageBox(QStringLiteral("Dwa brakujące pliki z grupy!!!"), Vey::MB_OK | Vey::MB_ICONERROR);
+            Message(QStringLiteral("Dwa brakujące pliki z grupy!!!"), Vey::MB_OK | Vey::MB_ICONERROR);
             return result;
         }
         --m_nMissing;
@@ -318,5 +318,7 @@ int CVolumeArchive::RepairArchive()
         if (!left || !repaired)
             break;
     }
-    return m_nDamaged;
+    // Files that the test missed and no rebuild made (a folder without the set's first volume, whose
+    // header names the set) are damage left as well.
+    return m_nDamaged + m_nMissing;
 }

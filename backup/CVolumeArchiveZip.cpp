@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -46,6 +47,19 @@ void StartProgress(IArchiveProgress* progress, int range)
 }
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// What an unpacked file may take: the limit given, else the free space of the folder less 64 MB kept for
+// the system (no limit when the free space cannot be read: the writes themselves fail then).
+qint64 UnpackLimit(const QString& folder, qint64 given)
+{
+    if (given > 0)
+        return given;
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), &st) != 0)
+        return std::numeric_limits<qint64>::max();
+    constexpr qint64 kReserve = qint64(64) << 20;
+    return std::max<qint64>(0, qint64(st.f_bavail) * qint64(st.f_frsize) - kReserve);
+}
 
 } // namespace
 
@@ -91,12 +105,12 @@ int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const Q
     if (!added) {
         zip_discard(za);
         QFile::remove(zipPath);
-        VeyMessageBox(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
+        Message(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
         return -26;
     }
     if (zip_close(za) != 0) {
         zip_discard(za);
-        VeyMessageBox(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
+        Message(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
         return -26;
     }
     QFile::setPermissions(zipPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -134,7 +148,9 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                 throw ArchiveFileException(m_unpackedPath, out.errorString());
             const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
             StartProgress(progress, ProgressRangeFor(size));
-            zip_file_t* zf = zip_fopen_index(za, 0, 0);
+            const qint64 limit = UnpackLimit(dir, m_unpackLimit);
+            zip_file_t* zf = size <= limit ? zip_fopen_index(za, 0, 0) : nullptr;
+            qint64 written = 0;
             if (zf) {
                 QByteArray buffer(int(kZipBuffer), Qt::Uninitialized);
                 bool ok = true;
@@ -146,7 +162,8 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                     }
                     if (got == 0)
                         break;
-                    if (out.write(buffer.constData(), got) != got) {
+                    written += got;
+                    if (written > limit || out.write(buffer.constData(), got) != got) {
                         ok = false;
                         break;
                     }
@@ -158,10 +175,12 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                 out.close();
                 result = ok && out.error() == QFileDevice::NoError ? 1 : 0;
             }
+            if (result != 1)
+                QFile::remove(m_unpackedPath);
         }
     }
     if (result != 1)
-        VeyMessageBox(QStringLiteral("Błąd przy dekompresji archiwum..."), Vey::MB_OK | Vey::MB_ICONERROR);
+        Message(QStringLiteral("Błąd przy dekompresji archiwum..."), Vey::MB_OK | Vey::MB_ICONERROR);
     return result;
 }
 

@@ -210,6 +210,11 @@ void CWizardDlg::OnFinish()
 
 void CWizardDlg::OnCancel()
 {
+    // While a page's work runs the wizard stays, whatever asks (Escape and the close box too): the work
+    // uses the files that a cancel removes.
+    for (CWizardPage* p : m_pages)
+        if (p->m_created && p->IsRunning())
+            return;
     for (CWizardPage* p : m_pages)
         if (p->m_created && !p->CanCancel())
             return;

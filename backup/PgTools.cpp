@@ -1,5 +1,6 @@
 #include "PgTools.h"
 
+#include "db/AppContext.h"
 #include "db/PrivateFiles.h"
 
 #include <QElapsedTimer>
@@ -58,7 +59,28 @@ PgTarget FromDataSource(const QString& dsn, const QString& database, const QStri
     t.database = database.isEmpty() ? DataSourceValue(dsn, QStringLiteral("Database")) : database;
     t.user = user;
     t.password = password;
+    t.sslMode = SslMode(dsn);
     return t;
+}
+
+QString SslMode(const QString& dsn)
+{
+    auto valid = [](const QString& value) {
+        const QString v = value.trimmed().toLower();
+        for (const char* mode : {"prefer", "require", "verify-ca", "verify-full"})
+            if (v == QLatin1String(mode))
+                return v;
+        return QString();
+    };
+    const QString configured = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("SSLMode"));
+    if (!configured.trimmed().isEmpty())
+        return valid(configured).isEmpty() ? QStringLiteral("prefer") : valid(configured);
+    if (!dsn.isEmpty()) {
+        const QString own = valid(DataSourceValue(dsn, QStringLiteral("SSLmode")));
+        if (!own.isEmpty())
+            return own;
+    }
+    return QStringLiteral("prefer");
 }
 
 QString ConnectionString(const PgTarget& target, const QString& database)
@@ -66,9 +88,10 @@ QString ConnectionString(const PgTarget& target, const QString& database)
     QString password = target.password;
     password.replace(QLatin1Char('}'), QLatin1String("}}"));
     QString s = QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD={%5};"
-                               "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000;SSLmode=prefer")
+                               "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000;SSLmode=%6")
                     .arg(target.host.isEmpty() ? QStringLiteral("localhost") : target.host,
-                         target.port.isEmpty() ? QStringLiteral("5432") : target.port, database, target.user, password);
+                         target.port.isEmpty() ? QStringLiteral("5432") : target.port, database, target.user, password,
+                         target.sslMode.isEmpty() ? SslMode() : target.sslMode);
     return s;
 }
 
@@ -112,6 +135,8 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     env.remove(QStringLiteral("PGPASSWORD"));
     env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
+    // The link is encrypted as the program's own connections are.
+    env.insert(QStringLiteral("PGSSLMODE"), target.sslMode.isEmpty() ? SslMode() : target.sslMode);
     process.setProcessEnvironment(env);
     if (!output)
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -165,12 +190,42 @@ Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool*
 }
 
 Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
-               const std::atomic_bool* cancel, const std::function<void()>& ticks)
+               const std::atomic_bool* cancel, const std::function<void()>& ticks, const QString& useList)
 {
     QStringList args = ServerArguments(target);
-    args << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction") << QStringLiteral("--dbname")
-         << intoDatabase << file;
+    args << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction") << QStringLiteral("--no-owner")
+         << QStringLiteral("--no-privileges");
+    if (!target.role.isEmpty())
+        args << QStringLiteral("--role") << target.role;
+    if (!useList.isEmpty())
+        args << QStringLiteral("--use-list") << useList;
+    args << QStringLiteral("--dbname") << intoDatabase << file;
     return Run(QStringLiteral("pg_restore"), args, target, cancel, ticks);
+}
+
+bool ListEntries(const QString& file, QStringList& entries, QString* errors)
+{
+    QString out;
+    const Result r = Run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, PgTarget(), nullptr, {}, &out);
+    if (errors)
+        *errors = r.errors;
+    entries.clear();
+    if (!r.ok())
+        return false;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char(';')))
+            entries << line.trimmed();
+    return true;
+}
+
+bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors)
+{
+    const Result r = Run(QStringLiteral("pg_restore"),
+                         {QStringLiteral("--schema-only"), QStringLiteral("--use-list"), useList, QStringLiteral("--file=-"), file},
+                         PgTarget(), nullptr, {}, &sql);
+    if (errors)
+        *errors = r.errors;
+    return r.ok();
 }
 
 bool List(const QString& file, int* entries, QString* errors)

@@ -18,6 +18,8 @@ struct PgTarget {
     QString database;
     QString user;
     QString password;
+    QString sslMode;    // empty: the configured mode (SslMode)
+    QString role;       // the role the restore runs as (SET ROLE), empty: the login's own
 };
 
 namespace PgTools {
@@ -25,6 +27,11 @@ namespace PgTools {
 // The server address of an ODBC data source (keys "Servername" or "Server", and "Port"), with the
 // database and login given.
 PgTarget FromDataSource(const QString& dsn, const QString& database, const QString& user, const QString& password);
+
+// The encryption the link to the server must have: [MSSQL] "SSLMode" of the program's INI file, else the
+// data source's own "SSLmode", else "prefer". Only modes that encrypt when the server can are taken: an
+// unknown value, "allow" or "disable" gives "prefer".
+QString SslMode(const QString& dsn = QString());
 
 // An ODBC connection string for another database of the same server (the maintenance database
 // "postgres", a database being restored), with the target's login.
@@ -51,9 +58,16 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
 // pg_dump of the target database in the custom format into file (made private first).
 Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel = nullptr,
             const std::function<void()>& ticks = {});
-// pg_restore of file into the database named (which must exist and be empty); stops at the first error.
+// pg_restore of file into the database named (which must exist and be empty), as the target's login (and
+// its role when set), leaving out the dump's owners and rights: every object belongs to whoever restores
+// it. Stops at the first error. useList (when given) names the entries to restore.
 Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
-               const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {});
+               const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {},
+               const QString& useList = QString());
+// The dump's table of contents, one entry a line ("id; catalogue-oid object-oid KIND schema name owner").
+bool ListEntries(const QString& file, QStringList& entries, QString* errors = nullptr);
+// The statements that create the entries of the list file (nothing is restored).
+bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors = nullptr);
 // Reads a dump's table of contents (the archive check): true with the number of entries when the file
 // is a whole, readable dump.
 bool List(const QString& file, int* entries = nullptr, QString* errors = nullptr);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString GetCommonAppDataFolder(const QString& appName)
@@ -52,7 +53,11 @@ int Logger::OpenFile()
         return -1;
     const QByteArray native = QFile::encodeName(m_path);
     // O_APPEND makes every write land at the end of the file, also with other processes writing.
-    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // The log holds server error texts with data values: private to the user (mode 0600), also when an
+    // older log was created readable by others.
+    m_fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        (void)::fchmod(m_fd, 0600);
     if (m_fd < 0) {
         const int err = errno;
         if (m_showFailure) {

@@ -3,7 +3,7 @@
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "CBankCards.h"
-#include "CDatabaseCheck.h"
+#include "db/CDatabaseCheck.h"
 #include "app/startup/CVEY2000App.h"
 #include "db/Logger.h"
 #include "db/VeyMessageBox.h"

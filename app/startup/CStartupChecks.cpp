@@ -1,5 +1,7 @@
 #include "CStartupChecks.h"
 
+#include "backup/PgTools.h"
+
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "CRestartWaitDlg.h"
@@ -255,6 +257,8 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!password.isEmpty())
             env.insert(QStringLiteral("PGPASSWORD"), password);
+        // The link is encrypted as the program's connections are ([MSSQL] "SSLMode").
+        env.insert(QStringLiteral("PGSSLMODE"), PgTools::SslMode(QStringLiteral("VEY2000")));
         dump.setProcessEnvironment(env);
         dump.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         dump.setStandardOutputFile(QProcess::nullDevice());

@@ -5,7 +5,7 @@
 #include "app/admin/AdminCommands.h"
 #include "db/AppContext.h"
 #include "app/admin/CBankCards.h"
-#include "app/admin/CDatabaseCheck.h"
+#include "db/CDatabaseCheck.h"
 #include "app/admin/CDatabaseInitJob.h"
 #include "app/admin/CDatabaseRebuildDlg.h"
 #include "app/admin/CDatabaseRebuildJob.h"

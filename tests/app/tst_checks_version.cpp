@@ -655,6 +655,27 @@ private slots:
         QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 2);
     }
 
+    // The dump takes the link's configured encryption: a mode that wants the server's certificate verified,
+    // with no trusted root, makes no copy.
+    void serverBackupTakesConfiguredSslMode()
+    {
+        CVEY2000App app;
+        CStartupChecks& checks = CStartupChecks::Of(app);
+        QDir().mkpath(m_dir.filePath("kopie"));
+        struct Restore {
+            ~Restore()
+            {
+                VeyApp().Profile().remove("MSSQL/SSLMode");
+                qunsetenv("PGSSLROOTCERT");
+            }
+        } restore;
+        QVERIFY(VeyApp().WriteProfileString("MSSQL", "SSLMode", "verify-ca"));
+        qputenv("PGSSLROOTCERT", QFile::encodeName(m_dir.filePath("brak.crt")));
+        QVERIFY(!checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"),
+                                             m_dir.filePath("kopie/ssl.bak")));
+        QVERIFY(!QFile::exists(m_dir.filePath("kopie/ssl.bak")));
+    }
+
     // The helper every writer of a database copy uses: mode 0600 under any umask, no pipes or links.
     void privateFiles()
     {

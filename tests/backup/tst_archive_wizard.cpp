@@ -14,6 +14,7 @@
 #include "db/VeySecret.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "VolumeTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -42,6 +46,21 @@ public:
     bool CanCancel() override { return cancel; }
     int GetBackPage() override { return back; }
     int GetNextPage() override { return next; }
+};
+
+// A page whose work runs until it is released.
+class BusyPage : public StubPage {
+public:
+    std::atomic_bool release{false};
+    void OnPageShown() override
+    {
+        RunWorker(
+            [this] {
+                while (!release)
+                    QThread::msleep(5);
+            },
+            {});
+    }
 };
 
 CWizardDlg* ActiveWizard() { return qobject_cast<CWizardDlg*>(QApplication::activeModalWidget()); }
@@ -94,7 +113,8 @@ private slots:
                                                      qEnvironmentVariable("PGPASSWORD")));
             QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), QStringLiteral("vey_wiz_prog")));
             TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_wiz_prog') "
-                                             "THEN CREATE ROLE vey_wiz_prog LOGIN; END IF; END$$"));
+                                             "THEN CREATE ROLE vey_wiz_prog LOGIN; END IF; END$$; "
+                                             "ALTER ROLE vey_wiz_prog PASSWORD 'Haslo-programu-2'"));
         }
     }
 
@@ -167,6 +187,43 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(CWizardDlg::kCancel));
         QVERIFY(!a.m_created);
+    }
+
+    // While a page's work runs, neither Escape nor the close box asks anything or ends the wizard.
+    void noCancelWhileWorkRuns()
+    {
+        TestMessageBoxes boxes;
+        CWizardDlg w;
+        StubPage intro;
+        BusyPage busy;
+        w.AddPage(&intro, 1);
+        w.AddPage(&busy, 2);
+        w.OnInitDialog();
+        w.show();
+        // Should the wizard wait for the work after all, the work ends by itself after a while.
+        std::thread watchdog([&busy] {
+            for (int i = 0; i < 300 && !busy.release; ++i)
+                QThread::msleep(10);
+            busy.release = true;
+        });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner() { t.join(); }
+        } joiner{watchdog};
+        w.OnNext();
+        QVERIFY(busy.IsRunning());
+        intro.cancel = true;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        w.reject();
+        QVERIFY(w.isVisible());
+        busy.release = true;
+        busy.WaitWorker();
+        w.reject();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(boxes.count(), 0);
     }
 
     void pathShortening()
@@ -290,6 +347,9 @@ private slots:
         TestDb::DropDatabase(target);
         CArchiveWizard wizard;
         wizard.m_params = Params(target);
+        // The restore runs as the program's own login.
+        wizard.m_params.sqlUser = QStringLiteral("vey_wiz_prog");
+        wizard.m_params.sqlPassword = QStringLiteral("Haslo-programu-2");
         CWizardPage::s_folderPicker = [p](QWidget*, const QString&, const QString&) { return p.localPath; };
         TestMessageBoxes boxes;
         QList<int> shown;
@@ -341,6 +401,52 @@ private slots:
         QCOMPARE(count, QStringLiteral("77"));
         restored.Close();
         TestDb::DropDatabase(target);
+    }
+
+    // A set with two files of one group missing cannot be repaired: the engine's message and the page's
+    // reach the user on the window's thread, and the temporary files stay until the wizard ends.
+    void volumeSetBeyondRepair()
+    {
+        CVolumeArchiveParams p = Params(QStringLiteral("nieistotna"));
+        p.localPath = m_dir.filePath(QStringLiteral("broken")) + QLatin1Char('/');
+        QDir(p.localPath).removeRecursively();
+        QDir(p.tempFolder).removeRecursively();
+        QVERIFY(QDir().mkpath(p.localPath));
+        const QString source = m_dir.filePath(QStringLiteral("broken.zip"));
+        QVERIFY(VolumeTest::WriteBytes(source, VolumeTest::SourceBytes(6 * VolumeTest::kVolumeBytes + 700, 3)));
+        int files = 0;
+        QCOMPARE(WriteVolumeSet(source, p.localPath, VolumeSetOptions(), &files), 0);
+        for (const QString& f : QDir(p.localPath).entryList(QDir::Files))
+            QFile::rename(p.localPath + f, p.localPath + f + QStringLiteral("%1.vey").arg(files, 3, 10, QLatin1Char('0')));
+        const QString count = QStringLiteral("%1.vey").arg(files, 3, 10, QLatin1Char('0'));
+        QVERIFY(QFile::remove(p.localPath + QStringLiteral("v001") + count));
+        QVERIFY(QFile::remove(p.localPath + QStringLiteral("v002") + count));
+
+        QStringList onWindowThread, elsewhere;
+        Vey::MessageBoxHandler saved = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            (QThread::currentThread() == qApp->thread() ? onWindowThread : elsewhere) << r.text;
+            return Vey::DefaultAnswer(r.flags);
+        });
+        CArchiveWizard wizard;
+        wizard.m_params = p;
+        CWizardPage::s_folderPicker = [p](QWidget*, const QString&, const QString&) { return p.localPath; };
+        Drive([&](CWizardDlg* w) {
+            w->m_nextButton->click();
+            auto* sourcePage = dynamic_cast<CRestoreSourcePage*>(w->GetPage(1));
+            sourcePage->m_folder->setChecked(true);
+            w->m_nextButton->click();
+            auto* folder = dynamic_cast<CFolderReadPage*>(w->GetPage(3));
+            folder->m_browseButton->click();
+            folder->m_copyButton->click();
+            w->m_nextButton->click();
+            QCOMPARE(CurrentTemplate(w), 418);
+            QTRY_VERIFY_WITH_TIMEOUT(w->m_cancelButton->isEnabled(), 20000);
+        });
+        QVERIFY(!wizard.RunRestore(nullptr));
+        Vey::SetMessageBoxHandler(saved);
+        QVERIFY2(onWindowThread.contains(QStringLiteral("Dwa brakujące pliki z grupy!!!")), qPrintable(onWindowThread.join(u'|')));
+        QVERIFY(onWindowThread.contains(QStringLiteral("Archiwum nie dało się naprawić.")));
+        QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(u'|')));
     }
 
     // A damaged quick archive: the run page marks its first step failed and stays with "&Anuluj".

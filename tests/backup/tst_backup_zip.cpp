@@ -82,6 +82,51 @@ private slots:
         QVERIFY(OwnerOnly(archive.m_unpackedPath));
     }
 
+    // An unpacked file never passes the limit: an entry that declares more is refused before anything is
+    // written, and one whose header claims less is stopped by the bytes actually written.
+    void unpackLimit_data()
+    {
+        QTest::addColumn<qint64>("claimed"); // the size the entry's headers give, -1 the true one
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("result");
+        QTest::newRow("within the limit") << qint64(-1) << qint64(300000) << 1;
+        QTest::newRow("declared above the limit") << qint64(-1) << qint64(299999) << 0;
+        QTest::newRow("header claims less") << qint64(1000) << qint64(100000) << 0;
+    }
+    void unpackLimit()
+    {
+        QFETCH(qint64, claimed);
+        QFETCH(qint64, limit);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QByteArray bytes(300000, 'x'); // deflates to a few hundred bytes
+        QVERIFY(WriteBytes(dir.filePath("vey2000.bak"), bytes));
+        CVolumeArchive archive;
+        QCOMPARE(archive.Pack(dir.filePath("vey2000.bak"), dir.path(), QStringLiteral("vey2000.bak.zip"), nullptr), 0);
+        if (claimed >= 0) {
+            // The uncompressed size in the local header (offset 22) and in the central directory entry (offset 24).
+            QByteArray zip = ReadBytes(dir.filePath("vey2000.bak.zip"));
+            const qint64 central = zip.indexOf(QByteArray("PK\x01\x02", 4));
+            QVERIFY(zip.startsWith(QByteArray("PK\x03\x04", 4)) && central > 0);
+            for (qint64 at : {qint64(22), central + 24})
+                for (int i = 0; i < 4; ++i)
+                    zip[at + i] = char((claimed >> (8 * i)) & 0xFF);
+            QVERIFY(WriteBytes(dir.filePath("vey2000.bak.zip"), zip));
+        }
+        QDir(dir.path()).mkdir(QStringLiteral("out"));
+        TestMessageBoxes boxes;
+        archive.m_unpackLimit = limit;
+        QCOMPARE(archive.Unpack(dir.filePath("out"), dir.filePath("vey2000.bak.zip"), nullptr), result);
+        const QString out = dir.filePath("out") + QStringLiteral("/vey2000.bak");
+        if (result == 1) {
+            QCOMPARE(ReadBytes(out), bytes);
+            QCOMPARE(boxes.count(), 0);
+        } else {
+            QVERIFY(!QFile::exists(out));
+            QVERIFY(boxes.anyContains(QStringLiteral("Błąd przy dekompresji archiwum...")));
+        }
+    }
+
     void missingFoldersRaise()
     {
         QTemporaryDir dir;

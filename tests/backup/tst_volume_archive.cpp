@@ -229,6 +229,18 @@ private slots:
         QVERIFY(ReadBytes(set.path("joined.zip")) == set.source);
     }
 
+    // A work folder without a single volume is not an archive that was repaired.
+    void emptyFolderCannotBeRepaired()
+    {
+        QTemporaryDir empty;
+        TestMessageBoxes boxes;
+        CVolumeArchive archive;
+        archive.SetWorkFolder(empty.path());
+        QCOMPARE(archive.TestArchive(QStringLiteral("v"), QString(), 1), 0);
+        QVERIFY(archive.m_nMissing > 0);
+        QVERIFY(archive.RepairArchive() != 0);
+    }
+
     void joinOfDamagedSetFails()
     {
         Set set(kSixVolumes);

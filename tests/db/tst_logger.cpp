@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,26 @@ private slots:
         QVERIFY(lines[1].endsWith("|[CheckDBVer] pierwszy ciąg dalszy"));
         QVERIFY(lines[2].endsWith("|[A] drugi"));
         QVERIFY(lines[3].endsWith("|trzeci"));
+    }
+
+    // The log holds server error texts with data values: it is private to the user, whatever the umask,
+    // and an older log readable by others is tightened when it is written to.
+    void logFileIsPrivate()
+    {
+        const mode_t saved = ::umask(022);
+        {
+            Logger log("VEYLumetra", "vey.log");
+            QCOMPARE(log.WriteLine("a"), 0);
+        }
+        QCOMPARE(QFile::permissions(logPath()) & 0x0077, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                     | QFileDevice::ReadOther));
+        {
+            Logger log("VEYLumetra", "vey.log");
+            QCOMPARE(log.WriteLine("b"), 0);
+        }
+        ::umask(saved);
+        QCOMPARE(QFile::permissions(logPath()) & 0x0077, QFileDevice::Permissions());
     }
 
     void otherProgramsLogBesideThemselves()
