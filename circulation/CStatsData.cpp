@@ -165,6 +165,17 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
     switch (bucket) {
     case ByDay: b = QStringLiteral("s.DT_WYP::text"); break;
     case ByMonth: b = QStringLiteral("substr(s.DT_WYP::text,1,7)"); break;
+    case TermsAndMonths: {
+        b = QStringLiteral("substr(s.DT_WYP::text,1,7) || '|'");
+        for (int code : {1, 2, 3, 0}) {
+            QString from, to;
+            if (code == 3 && m_twoTerms)
+                b += QStringLiteral(" || '0'");
+            else if (PeriodRange(code, from, to))
+                b += QStringLiteral(" || CASE WHEN %1 THEN '1' ELSE '0' END").arg(DateRange(QStringLiteral("s.DT_WYP"), from, to));
+        }
+        break;
+    }
     default: b = QStringLiteral("''"); break;
     }
     // The loans are first counted per reader (and bucket), then per class key and per group: the class

@@ -48,7 +48,9 @@ public:
     // Keys of the grouped counts: a class key, or one of the two groups.
     static QString PupilsKey() { return QStringLiteral("\x01P"); }
     static QString TeachersKey() { return QStringLiteral("\x01N"); }
-    enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2 };
+    // TermsAndMonths: "key\tYYYY-MM|abcd", where a, b, c and d are 1 or 0 as the loan day lies in term I,
+    // II, III (always 0 in a two-term year) and the whole school year (the ranges of PeriodRange).
+    enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2, TermsAndMonths = 3 };
     // Loans (readers: distinct borrowing readers) with DT_WYP in [from, to], counted per class key and per
     // group (pupils, teachers), in one statement. With a bucket the keys are "key\tDAY" or "key\tYYYY-MM".
     // Books only when the include-periodicals flag is 0. False (and a message) when the query failed.
