@@ -205,7 +205,8 @@ private slots:
         QTemporaryDir work, program;
         QVERIFY(!Write(work, name, "<?xml version=\"1.0\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
                                    "<xs:element name=\"DANE\"><xs:complexType><xs:sequence><xs:any processContents=\"skip\" "
-                                   "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence></xs:complexType></xs:element>"
+                                   "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
+                                   "</xs:complexType></xs:element>"
                                    "</xs:schema>").isEmpty());
         QVERIFY(QFile::copy(schema, program.filePath(name)));
         const QString path = Write(dir, "bez_nazwiska.xml", Pupils("  <UCZEN imie=\"B\"/>\n"));
