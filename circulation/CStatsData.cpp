@@ -259,6 +259,27 @@ void CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
     }
 }
 
+bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts)
+{
+    counts.clear();
+    m_dayYear = year;
+    m_period = period;
+    m_dayReadingRoom = true;
+    m_days.clear();
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY 1")
+                                     .arg(DayCondition(year, period)),
+                   rows))
+        return false;
+    for (const QStringList& r : rows) {
+        if (counts.contains(r.value(0)))
+            continue;
+        counts.insert(r.value(0), r.value(1).toInt());
+        m_days.append(r.value(0));
+    }
+    return true;
+}
+
 QString CStatsData::DayCondition(int year, int period) const
 {
     const QString column = QStringLiteral("DT_ODW");

@@ -65,6 +65,9 @@ public:
     // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of year).
     QString DayCondition(int year, int period) const;
     void LoadVisitDays(int year, int period, bool readingRoom);
+    // The reading-room days of a period as LoadVisitDays(year, period, true) keeps them, together with each
+    // day's count (its first row), read in one statement. False when the statement failed.
+    bool LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts);
     void LoadVisitMonths();
     // The year part of the settings' year start (the year field each statistic starts from).
     int SettingsYear() const;

@@ -385,27 +385,19 @@ void CStatsTables::BuildReadingRoomVisits()
     const QString entry = SelectedPeriodText();
     m_data.ResetYear();
     int code = 0, m = 0, y = 0;
+    // The days and their counts in one statement.
     QStringList days;
-    QString where;
+    QHash<QString, int> perDay;
     if (SelectedPeriod(code, m, y)) {
         const int period = code < 0 ? m : (code == 0 ? -10 : -code);
-        m_data.LoadVisitDays(y, period, true);
+        m_data.LoadReadingRoomDays(y, period, perDay);
         days = m_data.m_days;
-        where = m_data.DayCondition(y, period);
     }
     const int k = int(days.size());
     Start(2, k + 2);
     Column(0, QStringLiteral("Dzień"), 90);
     Column(1, QStringLiteral("Liczba"), 90);
     Range(k);
-    QHash<QString, int> perDay;
-    QList<QStringList> rows;
-    if (k > 0 &&
-        Rows(m_data, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY DT_ODW").arg(where), rows)) {
-        for (const QStringList& r : rows)
-            if (!perDay.contains(r.value(0)))
-                perDay.insert(r.value(0), r.value(1).toInt());
-    }
     int sum = 0;
     for (int d = 0; d < k; ++d) {
         const int v = std::max(0, perDay.value(days.at(d)));

@@ -179,6 +179,8 @@ private slots:
                            "Razem|5|1,25|- - - - -|1|0,25|- - - - -|6|1,50|- - - - -|4|0|1"};
         QTest::newRow("reading room") << "readingRoom" << "Rok" << false << "Statystyka - Rok"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
+        QTest::newRow("reading room, a month") << "readingRoom" << "IX" << false << "Statystyka - IX"
+            << QStringList{"2026-09-10|5", "2026-09-12|0", "Suma|5"};
         QTest::newRow("structure") << "structure" << "Rok" << false
             << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
             << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
