@@ -58,6 +58,10 @@ public:
 
     // Loans now (uWYPOZ) per class key and group, books only when the flag is 0.
     bool CurrentLoans(QHash<QString, int>& out);
+    // In one statement, per class key and group as GroupedLoans gives them: for each range [from, to] of
+    // ranges the loans (loans[i]) and the borrowing readers (readers[i]), and the loans now (now).
+    bool LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
+                            QList<QHash<QString, int>>& readers, QHash<QString, int>& now);
     // The key of a class in the grouped counts (class keys compare without regard to case).
     static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
 

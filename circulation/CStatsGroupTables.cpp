@@ -259,18 +259,18 @@ void CStatsTables::BuildReaderCounts()
     m_data.ResetYear();
     m_data.m_includePeriodicals = m_noPeriodicals ? 0 : 1;
 
-    // The loans and borrowing readers of the year and each term, and the loans now: grouped statements.
+    // The loans and borrowing readers of the year and each term, and the loans now: one statement.
     const int periods = (all || teachers) ? 1 : T + 1;
-    QList<QHash<QString, int>> loans(periods), readers(periods);
-    QList<bool> loansOk(periods), readersOk(periods);
+    QList<QPair<QString, QString>> ranges;
     for (int p = 0; p < periods; ++p) {
         QString from, to;
         m_data.PeriodRange(p, from, to);
-        loansOk[p] = m_data.GroupedLoans(from, to, false, CStatsData::WholeRange, loans[p]);
-        readersOk[p] = m_data.GroupedLoans(from, to, true, CStatsData::WholeRange, readers[p]);
+        ranges.append({from, to});
     }
+    QList<QHash<QString, int>> loans, readers;
     QHash<QString, int> now;
-    const bool nowOk = m_data.CurrentLoans(now);
+    const bool nowOk = m_data.LoansReadersAndNow(ranges, loans, readers, now);
+    const QList<bool> loansOk(periods, nowOk), readersOk(periods, nowOk);
     const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) {
         return ok ? h.value(key) : CStatsData::NoRow;
     };
