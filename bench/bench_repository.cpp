@@ -72,5 +72,9 @@ int main(int argc, char** argv)
                 pull.m_pulled, int(pull.m_errors.size()), pullMs, PerSecond(pull.m_pulled, pullMs));
     std::printf("run with nothing to change: %d written, %lld ms, %.0f readers/s\n", same.m_pushed + same.m_pulled,
                 sameMs, PerSecond(kReaders, sameMs));
+    const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
+    std::printf("time per reader against the bare inserts: push %.2f, pull %.2f, nothing to change %.2f; pull against "
+                "push %.2f\n",
+                ratio(pushMs, bareMs), ratio(pullMs, bareMs), ratio(sameMs, bareMs), ratio(pullMs, pushMs));
     return 0;
 }

@@ -128,6 +128,15 @@ int main(int argc, char** argv)
         {"Syntetyczna", false, QString(), [&] { t.BuildSynthetic(); },
          "SELECT substr(s.DT_WYP::text,1,7), z.ZAS_TYP, COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE"
              + year + "GROUP BY 1, 2"},
+        // The same table beside the plain grouped statements of all three of its sources (visits, reading
+        // room, loans) sent as one.
+        {"Syntetyczna (3 źródła)", false, QString(), [&] { t.BuildSynthetic(); },
+         "SELECT substr(DT_ODW::text,1,7), COUNT(*), 0 FROM uODW WHERE "
+             + CStatsData::DateRange("DT_ODW", "2026-09-01", "2027-08-31") + " GROUP BY 1 "
+             "UNION ALL SELECT substr(DT_ODW::text,1,7), SUM(ILOSC), 1 FROM uODWCZ WHERE "
+             + CStatsData::DateRange("DT_ODW", "2026-09-01", "2027-08-31") + " GROUP BY 1 "
+             "UNION ALL SELECT substr(s.DT_WYP::text,1,7), COUNT(*), 2 + z.ZAS_TYP FROM uSTWYP s JOIN ZASOB z ON "
+             "z.ZAS_ID=s.WOL_ID WHERE " + CStatsData::DateRange("s.DT_WYP", "2026-09-01", "2027-08-31") + " GROUP BY 1, 3"},
         {"Dzienna (IX)", false, "IX", [&] { t.BuildDaily(); },
          "SELECT " + key + ", s.DT_WYP, COUNT(*)" + loans + "WHERE" + september + "GROUP BY 1, 2"},
         {"Dzienna Ilości (IX)", false, "IX", [&] { t.BuildDailyReaders(); },
@@ -155,7 +164,7 @@ int main(int argc, char** argv)
         {"Ilości: wszyscy", false, QString(), [&] { t.m_groupIndex = 2; t.BuildReaderCounts(); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
     };
-    std::printf("\n%-26s %12s %12s %8s\n", "kind", "table ms", "bare ms", "cells");
+    std::printf("\n%-26s %12s %12s %8s %8s\n", "kind", "table ms", "bare ms", "ratio", "cells");
     for (const Kind& k : kinds) {
         t.FillPeriodList(k.withTerms);
         if (!k.entry.isEmpty())
@@ -167,7 +176,7 @@ int main(int argc, char** argv)
             if (!Sql::Rows(&VeyApp().m_mainConnection, k.bare, rows))
                 std::fprintf(stderr, "bare query failed: %s\n", k.name);
         });
-        std::printf("%-26s %12.1f %12.1f %8d\n", k.name, table, bare, cells);
+        std::printf("%-26s %12.1f %12.1f %8.2f %8d\n", k.name, table, bare, bare > 0 ? table / bare : 0.0, cells);
     }
 
     // The daily table counted one scalar query per cell, as a table of single counts would.

@@ -157,6 +157,55 @@ bool CStatsData::CurrentLoans(QHash<QString, int>& out)
     return GroupedCount(QStringLiteral("uWYPOZ"), QStringLiteral("1=1"), false, WholeRange, out);
 }
 
+bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
+                                    QList<QHash<QString, int>>& readers, QHash<QString, int>& now)
+{
+    const qsizetype n = ranges.size();
+    loans = QList<QHash<QString, int>>(n);
+    readers = QList<QHash<QString, int>>(n);
+    now.clear();
+    // The loans of each reader in each range, and his loans now; then per class key and per group, where a
+    // reader with a loan in a range is one borrowing reader of it.
+    QStringList perRange, any, sums, columns{QStringLiteral("cur")};
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString range = DateRange(QStringLiteral("s.DT_WYP"), ranges[i].first, ranges[i].second);
+        const QString col = QStringLiteral("n") + QString::number(i);
+        perRange << QStringLiteral("COUNT(*) FILTER (WHERE %1) AS %2").arg(range, col);
+        any << QLatin1Char('(') + range + QLatin1Char(')');
+        sums << QStringLiteral("SUM(COALESCE(%1,0)), COUNT(*) FILTER (WHERE %1 > 0)").arg(col);
+        columns << col;
+    }
+    const QString per = n > 0 ? QStringLiteral(", ") + perRange.join(QStringLiteral(", ")) : QString();
+    const QString where = n > 0 ? any.join(QStringLiteral(" OR ")) : QStringLiteral("1=0");
+    const QString sql =
+        QStringLiteral("WITH per AS (SELECT s.CZ_ID%1 FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE (%2)%3 GROUP BY 1), "
+                       "cur AS (SELECT s.CZ_ID, COUNT(*) AS cur FROM uWYPOZ s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE 1=1%3 "
+                       "GROUP BY 1) "
+                       "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
+                       "GROUPING(k), SUM(COALESCE(cur,0)), %4 FROM (SELECT %5 AS k, c.KLASA<>'N' AS p, %6 FROM per "
+                       "FULL JOIN cur USING (CZ_ID) JOIN uCZYTL c ON c.ID=CZ_ID) x "
+                       "GROUP BY GROUPING SETS ((k), (p))")
+            .arg(per, where, BooksOnly(), n > 0 ? sums.join(QStringLiteral(", ")) : QStringLiteral("0"),
+                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")));
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection, sql, rows)) {
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+        return false;
+    }
+    for (const QStringList& r : rows) {
+        // A reader without a class (NULL) belongs to neither group.
+        if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
+            continue;
+        const QString key = r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0));
+        now[key] += r.value(2).toInt();
+        for (qsizetype i = 0; i < n; ++i) {
+            loans[i][key] += r.value(3 + 2 * i).toInt();
+            readers[i][key] += r.value(4 + 2 * i).toInt();
+        }
+    }
+    return true;
+}
+
 bool CStatsData::GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket,
                               QHash<QString, int>& out)
 {
@@ -165,6 +214,17 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
     switch (bucket) {
     case ByDay: b = QStringLiteral("s.DT_WYP::text"); break;
     case ByMonth: b = QStringLiteral("substr(s.DT_WYP::text,1,7)"); break;
+    case TermsAndMonths: {
+        b = QStringLiteral("substr(s.DT_WYP::text,1,7) || '|'");
+        for (int code : {1, 2, 3, 0}) {
+            QString from, to;
+            if (code == 3 && m_twoTerms)
+                b += QStringLiteral(" || '0'");
+            else if (PeriodRange(code, from, to))
+                b += QStringLiteral(" || CASE WHEN %1 THEN '1' ELSE '0' END").arg(DateRange(QStringLiteral("s.DT_WYP"), from, to));
+        }
+        break;
+    }
     default: b = QStringLiteral("''"); break;
     }
     // The loans are first counted per reader (and bucket), then per class key and per group: the class
@@ -246,6 +306,27 @@ void CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
         for (const QStringList& r : rows)
             m_days.append(r.value(0));
     }
+}
+
+bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts)
+{
+    counts.clear();
+    m_dayYear = year;
+    m_period = period;
+    m_dayReadingRoom = true;
+    m_days.clear();
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY 1")
+                                     .arg(DayCondition(year, period)),
+                   rows))
+        return false;
+    for (const QStringList& r : rows) {
+        if (counts.contains(r.value(0)))
+            continue;
+        counts.insert(r.value(0), r.value(1).toInt());
+        m_days.append(r.value(0));
+    }
+    return true;
 }
 
 QString CStatsData::DayCondition(int year, int period) const

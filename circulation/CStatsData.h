@@ -48,7 +48,9 @@ public:
     // Keys of the grouped counts: a class key, or one of the two groups.
     static QString PupilsKey() { return QStringLiteral("\x01P"); }
     static QString TeachersKey() { return QStringLiteral("\x01N"); }
-    enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2 };
+    // TermsAndMonths: "key\tYYYY-MM|abcd", where a, b, c and d are 1 or 0 as the loan day lies in term I,
+    // II, III (always 0 in a two-term year) and the whole school year (the ranges of PeriodRange).
+    enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2, TermsAndMonths = 3 };
     // Loans (readers: distinct borrowing readers) with DT_WYP in [from, to], counted per class key and per
     // group (pupils, teachers), in one statement. With a bucket the keys are "key\tDAY" or "key\tYYYY-MM".
     // Books only when the include-periodicals flag is 0. False (and a message) when the query failed.
@@ -56,6 +58,10 @@ public:
 
     // Loans now (uWYPOZ) per class key and group, books only when the flag is 0.
     bool CurrentLoans(QHash<QString, int>& out);
+    // In one statement, per class key and group as GroupedLoans gives them: for each range [from, to] of
+    // ranges the loans (loans[i]) and the borrowing readers (readers[i]), and the loans now (now).
+    bool LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
+                            QList<QHash<QString, int>>& readers, QHash<QString, int>& now);
     // The key of a class in the grouped counts (class keys compare without regard to case).
     static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
 
@@ -63,6 +69,9 @@ public:
     // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of year).
     QString DayCondition(int year, int period) const;
     void LoadVisitDays(int year, int period, bool readingRoom);
+    // The reading-room days of a period as LoadVisitDays(year, period, true) keeps them, together with each
+    // day's count (its first row), read in one statement. False when the statement failed.
+    bool LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts);
     void LoadVisitMonths();
     // The year part of the settings' year start (the year field each statistic starts from).
     int SettingsYear() const;

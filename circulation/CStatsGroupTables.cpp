@@ -34,16 +34,27 @@ void CStatsTables::BuildLoanStructure(int scope)
     const QString period = SelectedPeriodCondition();
     const QString name = SelectedPeriodName();
     const QString where = QStringLiteral("WHERE ") + ScopeCondition(scope) + period + BooksOnly();
+    // One statement: the loans of each kind, of descriptions without a kind, and of periodicals.
+    QList<QStringList> parts;
+    const bool ok = Rows(m_data, QStringLiteral("SELECT 0, r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
+                                                "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST "
+                                                "UNION ALL SELECT 1, NULL, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 AND "
+                                                "o.OPIS_RKS_ID IS NULL "
+                                                "UNION ALL SELECT 2, NULL, COUNT(*)%1%2 AND z.ZAS_TYP=1 ORDER BY 1, 3 DESC, 2")
+                                     .arg(kLoans, where),
+                         parts);
     QList<QStringList> kinds;
-    Rows(m_data, QStringLiteral("SELECT r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
-                                "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST ORDER BY 2 DESC, 1")
-                     .arg(kLoans, where),
-         kinds);
-    const int other = m_data.GetSQLInt(QStringLiteral("SELECT COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 AND "
-                                                      "o.OPIS_RKS_ID IS NULL").arg(kLoans, where));
-    const int periodicals = m_noPeriodicals ? 0
-                                            : m_data.GetSQLInt(QStringLiteral("SELECT COUNT(*)%1%2 AND z.ZAS_TYP=1")
-                                                                   .arg(kLoans, where));
+    int other = ok ? 0 : CStatsData::NoRow, periodicals = ok ? 0 : CStatsData::NoRow;
+    for (const QStringList& p : parts) {
+        if (p.value(0) == QLatin1String("0"))
+            kinds.append({p.value(1), p.value(2)});
+        else if (p.value(0) == QLatin1String("1"))
+            other = p.value(2).toInt();
+        else
+            periodicals = p.value(2).toInt();
+    }
+    if (m_noPeriodicals)
+        periodicals = 0;
     QList<QPair<QString, int>> rows;
     for (const QStringList& r : kinds)
         rows.append({r.value(0), r.value(1).toInt()});
@@ -92,15 +103,17 @@ void CStatsTables::BuildLevelAverages(bool bySchool)
     QList<QStringList> rows;
     QHash<QString, int> loans, readers;
     m_data.ResetYear();
-    const bool loansOk = Rows(m_data, QStringLiteral("SELECT substr(c.KLASA::text,1,1), COUNT(*)%1WHERE c.V=1 AND "
-                                                     "c.KLASA::text ~ '^[1-8]'%2%3%4 GROUP BY 1")
+    // One statement: the loans of each level beside the number of its active readers.
+    const bool loansOk = Rows(m_data, QStringLiteral("SELECT COALESCE(l.k, r.k), COALESCE(l.n, 0), COALESCE(r.n, 0) FROM "
+                                                     "(SELECT substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n%1WHERE c.V=1 AND "
+                                                     "c.KLASA::text ~ '^[1-8]'%2%3%4 GROUP BY 1) l FULL JOIN (SELECT "
+                                                     "substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n FROM uCZYTL c WHERE c.V=1 AND "
+                                                     "c.KLASA::text ~ '^[1-8]'%2 GROUP BY 1) r ON r.k = l.k")
                                           .arg(kLoans, school, SelectedPeriodCondition(), BooksOnly()), rows);
-    for (const QStringList& r : rows)
+    for (const QStringList& r : rows) {
         loans[r.value(0)] = r.value(1).toInt();
-    Rows(m_data, QStringLiteral("SELECT substr(c.KLASA::text,1,1), COUNT(*) FROM uCZYTL c WHERE c.V=1 AND "
-                                "c.KLASA::text ~ '^[1-8]'%1 GROUP BY 1").arg(school), rows);
-    for (const QStringList& r : rows)
-        readers[r.value(0)] = r.value(1).toInt();
+        readers[r.value(0)] = r.value(2).toInt();
+    }
     const QString name = SelectedPeriodName();
     Start(3, 9);
     Column(0, QStringLiteral("Poziom"), 80, 2);
@@ -246,18 +259,18 @@ void CStatsTables::BuildReaderCounts()
     m_data.ResetYear();
     m_data.m_includePeriodicals = m_noPeriodicals ? 0 : 1;
 
-    // The loans and borrowing readers of the year and each term, and the loans now: grouped statements.
+    // The loans and borrowing readers of the year and each term, and the loans now: one statement.
     const int periods = (all || teachers) ? 1 : T + 1;
-    QList<QHash<QString, int>> loans(periods), readers(periods);
-    QList<bool> loansOk(periods), readersOk(periods);
+    QList<QPair<QString, QString>> ranges;
     for (int p = 0; p < periods; ++p) {
         QString from, to;
         m_data.PeriodRange(p, from, to);
-        loansOk[p] = m_data.GroupedLoans(from, to, false, CStatsData::WholeRange, loans[p]);
-        readersOk[p] = m_data.GroupedLoans(from, to, true, CStatsData::WholeRange, readers[p]);
+        ranges.append({from, to});
     }
+    QList<QHash<QString, int>> loans, readers;
     QHash<QString, int> now;
-    const bool nowOk = m_data.CurrentLoans(now);
+    const bool nowOk = m_data.LoansReadersAndNow(ranges, loans, readers, now);
+    const QList<bool> loansOk(periods, nowOk), readersOk(periods, nowOk);
     const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) {
         return ok ? h.value(key) : CStatsData::NoRow;
     };

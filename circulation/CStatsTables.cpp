@@ -207,41 +207,42 @@ void CStatsTables::BuildSynthetic()
     const QString from = FormatYmd(y0, 9, 1);
     const QString to = FormatYmd(y0 + 1, 8, 31);
     const auto range = [&](const QString& column) { return CStatsData::DateRange(column, from, to); };
-    // Three statements for the whole year, each grouped by month on the server.
+    // One statement for the whole year, grouped by month on the server: visits and visit days (the visits
+    // are counted per day first), reading-room visits, and book and periodical loans.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
-    const bool visitsOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COUNT(*), "
-                                                      "COUNT(DISTINCT DT_ODW::text) FROM uODW WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
-                               rows);
+    const bool ok = Rows(m_data,
+                         QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
+                                        "SELECT substr(day,1,7) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
+                                        "(SELECT DT_ODW::text AS day, COUNT(*) AS n FROM uODW WHERE %1 GROUP BY 1) x GROUP BY 1 "
+                                        "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, COALESCE(SUM(ILOSC),0), 0, 0 FROM uODWCZ "
+                                        "WHERE %1 GROUP BY 1 "
+                                        "UNION ALL SELECT substr(s.DT_WYP::text,1,7), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
+                                        "COUNT(*) FILTER (WHERE z.ZAS_TYP=1) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+                                        "WHERE %2 AND z.ZAS_TYP IN (0,1) GROUP BY 1) u GROUP BY m")
+                             .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP"))),
+                         rows);
     for (const QStringList& r : rows) {
         visits[r.value(0)] = r.value(1).toInt();
         days[r.value(0)] = r.value(2).toInt();
+        room[r.value(0)] = r.value(3).toInt();
+        books[r.value(0)] = r.value(4).toInt();
+        periodicals[r.value(0)] = r.value(5).toInt();
     }
-    const bool roomOk = Rows(m_data, QStringLiteral("SELECT substr(DT_ODW::text,1,7), COALESCE(SUM(ILOSC),0) FROM uODWCZ "
-                                                    "WHERE %1 GROUP BY 1").arg(range(QStringLiteral("DT_ODW"))),
-                             rows);
-    for (const QStringList& r : rows)
-        room[r.value(0)] = r.value(1).toInt();
-    const bool loansOk = Rows(m_data, QStringLiteral("SELECT substr(s.DT_WYP::text,1,7), z.ZAS_TYP, COUNT(*) FROM uSTWYP s "
-                                                     "JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE %1 AND z.ZAS_TYP IN (0,1) "
-                                                     "GROUP BY 1, 2").arg(range(QStringLiteral("s.DT_WYP"))),
-                              rows);
-    for (const QStringList& r : rows)
-        (r.value(1) == QLatin1String("0") ? books : periodicals)[r.value(0)] = r.value(2).toInt();
     int totalDays = 0;
     for (int r = 1; r <= 12; ++r) {
         const int m = (r + 7) % 12 + 1; // 9, 10, 11, 12, 1, ..., 8
         const int y = m >= 9 ? y0 : y0 + 1;
         const QString key = MonthLikePattern(y, m).left(7);
         m_grid.Set(0, r, ToRoman(m));
-        m_grid.SetInt(1, r, visitsOk ? visits.value(key) : CStatsData::NoRow);
-        const int b = loansOk ? books.value(key) : CStatsData::NoRow;
+        m_grid.SetInt(1, r, ok ? visits.value(key) : CStatsData::NoRow);
+        const int b = ok ? books.value(key) : CStatsData::NoRow;
         m_grid.SetInt(2, r, b);
         const int k = days.value(key);
         m_grid.Set(3, r, Ratio(b, k));
         totalDays += k;
-        m_grid.SetInt(4, r, roomOk ? room.value(key) : CStatsData::NoRow);
-        m_grid.SetInt(5, r, loansOk ? periodicals.value(key) : CStatsData::NoRow);
+        m_grid.SetInt(4, r, ok ? room.value(key) : CStatsData::NoRow);
+        m_grid.SetInt(5, r, ok ? periodicals.value(key) : CStatsData::NoRow);
         Step();
     }
     m_grid.Set(0, 13, QStringLiteral("Razem"));
@@ -341,30 +342,40 @@ void CStatsTables::BuildTermStatistics()
         m_grid.SetInt(column, n + 2, ok ? counts.value(CStatsData::TeachersKey() + suffix) : CStatsData::NoRow);
         m_grid.SetInt(column, n + 3, m_grid.GetInt(column, n + 1) + m_grid.GetInt(column, n + 2));
     };
-    QHash<QString, int> counts;
+    // One statement for the whole table: the loans per class and group, per month and per the terms and
+    // the year each loan day lies in; the columns are sums of those buckets. A month before September
+    // belongs to the calendar year after the year field, whichever months of the list had visits.
+    QList<int> years;
+    for (int m : months)
+        years.append(m < 9 ? m_data.m_year + 1 : m_data.m_year);
+    QString from, to;
+    m_data.PeriodRange(0, from, to);
+    if (M > 0) {
+        QString first, last, dummy;
+        CStatsData::MonthRange(years.first(), months.first(), first, dummy);
+        CStatsData::MonthRange(years.last(), months.last(), dummy, last);
+        from = qMin(from, first);
+        to = qMax(to, last);
+    }
+    QHash<QString, int> buckets;
+    const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::TermsAndMonths, buckets);
+    QHash<QString, int> ranges[4];   // terms I..III, the year
+    QHash<QString, int> perMonth;    // "key\tYYYY-MM"
+    for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
+        const qsizetype tab = it.key().lastIndexOf(QLatin1Char('\t'));
+        const QString key = it.key().left(tab);
+        const QString bucket = it.key().mid(tab + 1);   // YYYY-MM|abcd
+        perMonth[key + QLatin1Char('\t') + bucket.left(7)] += it.value();
+        for (int r = 0; r < 4; ++r)
+            if (bucket.mid(8 + r, 1) == QLatin1String("1"))
+                ranges[r][key] += it.value();
+    }
     for (int t = 0; t <= T; ++t) {
-        QString from, to;
-        m_data.PeriodRange(t < T ? t + 1 : 0, from, to);
-        const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::WholeRange, counts);
-        fill(1 + 3 * t, counts, ok, QString());
+        fill(1 + 3 * t, ranges[t < T ? t : 3], ok, QString());
         FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kDash5);
     }
-    if (M > 0) {
-        // The calendar year starts at the year field and goes up after December.
-        QList<int> years;
-        int y = m_data.m_year;
-        for (int i = 0; i < M; ++i) {
-            if (i > 0 && months.at(i) < months.at(i - 1))
-                ++y;
-            years.append(y);
-        }
-        QString from, to, dummy;
-        CStatsData::MonthRange(years.first(), months.first(), from, dummy);
-        CStatsData::MonthRange(years.last(), months.last(), dummy, to);
-        const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::ByMonth, counts);
-        for (int i = 0; i < M; ++i)
-            fill(firstMonthColumn + i, counts, ok, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
-    }
+    for (int i = 0; i < M; ++i)
+        fill(firstMonthColumn + i, perMonth, ok, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
     m_grid.m_Title = QStringLiteral("Statystyka okresowa");
     Finish();
 }
@@ -374,27 +385,19 @@ void CStatsTables::BuildReadingRoomVisits()
     const QString entry = SelectedPeriodText();
     m_data.ResetYear();
     int code = 0, m = 0, y = 0;
+    // The days and their counts in one statement.
     QStringList days;
-    QString where;
+    QHash<QString, int> perDay;
     if (SelectedPeriod(code, m, y)) {
         const int period = code < 0 ? m : (code == 0 ? -10 : -code);
-        m_data.LoadVisitDays(y, period, true);
+        m_data.LoadReadingRoomDays(y, period, perDay);
         days = m_data.m_days;
-        where = m_data.DayCondition(y, period);
     }
     const int k = int(days.size());
     Start(2, k + 2);
     Column(0, QStringLiteral("Dzień"), 90);
     Column(1, QStringLiteral("Liczba"), 90);
     Range(k);
-    QHash<QString, int> perDay;
-    QList<QStringList> rows;
-    if (k > 0 &&
-        Rows(m_data, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY DT_ODW").arg(where), rows)) {
-        for (const QStringList& r : rows)
-            if (!perDay.contains(r.value(0)))
-                perDay.insert(r.value(0), r.value(1).toInt());
-    }
     int sum = 0;
     for (int d = 0; d < k; ++d) {
         const int v = std::max(0, perDay.value(days.at(d)));

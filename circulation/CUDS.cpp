@@ -124,3 +124,10 @@ void CUDS::CloseCirculationWindows()
     if (m_closeWindows)
         m_closeWindows();
 }
+
+void CUDS::ImportReaders()
+{
+    CloseCirculationWindows();
+    if (m_readerImportDialog)
+        m_readerImportDialog();
+}

@@ -30,6 +30,9 @@ public:
     int GetSQLInt(const QString& sql);
     QString GetNameById(int id, const QString& def) const;
     void CloseCirculationWindows();
+    // "Import czytelników": closes the lending desk's windows, then runs the reader import dialog that the
+    // application installs in m_readerImportDialog (the dialog belongs to the readers repository).
+    void ImportReaders();
     void Promocja();
     // Promotes the repository readers that match this school's readers: by their present classes, or by the
     // classes before a promotion already committed here. 1 committed (also an empty promotion), 0 failed.
@@ -51,6 +54,8 @@ public:
 
     // Installed by the main frame: closes the circulation windows (all but the reservations list).
     std::function<void()> m_closeWindows;
+    // Installed by the application: runs the reader import dialog modally.
+    std::function<void()> m_readerImportDialog;
     // Installed by the main frame: wait cursor on/off around long loops.
     std::function<void(bool)> m_waitCursor;
     // Today as "%Y-%m-%d"; tests may replace the clock.

@@ -36,8 +36,10 @@ CLstRep::CLstRep(QWidget* parent, CSQLConnection* repository, CSQLConnection* ma
     m_exec = [](QDialog& d) { return d.exec(); };
     m_runSync = [this] {
         CProgramSettings* s = VeyApp().m_settings;
-        if (!m_connect || !m_connect())
+        if (!m_connect || !m_connect()) {
             VeyMessageBox(QStringLiteral("Brak połączenia"));
+            return;
+        }
         const CRepositorySyncDlg::Source repo{m_repo->m_dsn, m_repo->m_user, m_repo->m_password};
         const CRepositorySyncDlg::Source lib{m_main->m_dsn, m_main->m_user, m_main->m_password};
         CRepositorySyncDlg dlg(this, repo, lib, m_school(), s ? s->m_strRepoSyncDate : QString());

@@ -355,9 +355,16 @@ int CRepositoryReader::Save()
                                                                  "SZK = %2 AND KLASA = %3 ORDER BY ID LIMIT 1"),
                                                   {T(e.NAZIM), T(e.SZK), T(e.KLASA)}),
                                      found);
-                (void)Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) "
-                                                       "ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = "
-                                                       "EXCLUDED.ID_CZ_LOKAL").arg(m_school).arg(e.ID).arg(found));
+                // A library reader is linked to one repository reader only: one linked already leaves the new
+                // link open (0), for the library to take the reader in.
+                const auto link = [&](int local) {
+                    return Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) "
+                                                            "ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = "
+                                                            "EXCLUDED.ID_CZ_LOKAL")
+                                                 .arg(QString::number(m_school), QString::number(e.ID), QString::number(local)));
+                };
+                if (!link(found) && found > 0)
+                    (void)link(0);
             }
         } else {
             (void)Sql::Exec(m_repo, QStringLiteral("DELETE FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2").arg(m_school).arg(e.ID));

@@ -1,7 +1,9 @@
 #include "CRepositorySync.h"
 
+#include "CRepositorySchema.h"
 #include "db/CSQLConnection.h"
 #include "db/Convert.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -156,6 +158,12 @@ bool CRepositorySync::Run()
         m_errors << QStringLiteral("Brak połączenia z centralnym repozytorium.");
         return false;
     }
+    // A repository of an earlier release gets the key of one link per library reader first; without it the
+    // run goes on as before.
+    QString error;
+    if (!CRepositorySchema::Complete(m_repo, &error))
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("[Repozytorium] Nie utworzono klucza powiązań czytelników: ") + error.simplified());
     Synchronize();
     if (m_repo->m_linkLost) {
         m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");
@@ -178,7 +186,7 @@ bool CRepositorySync::RepositoryStamp(QString& datam)
 bool CRepositorySync::LoadLibraryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL WHERE ID = %2").arg(kColumns).arg(id), rows) ||
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
         rows.isEmpty())
         return false;
     row = ToRow(rows.first());
@@ -188,10 +196,27 @@ bool CRepositorySync::LoadLibraryRow(int id, Row& row)
 bool CRepositorySync::LoadRepositoryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl WHERE ID = %2").arg(kColumns).arg(id), rows) ||
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
         rows.isEmpty())
         return false;
     row = ToRow(rows.first());
+    return true;
+}
+
+bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error)
+{
+    repoId = 0;
+    repoDataam.clear();
+    QList<QStringList> link;
+    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT cz.ID, cz.DATAAM FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
+                                               "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2 ORDER BY cz.ID"),
+                                {Num(m_school), Num(libraryId)}),
+                   link, error))
+        return false;
+    if (!link.isEmpty()) {
+        repoId = link.first().value(0).toInt();
+        repoDataam = link.first().value(1);
+    }
     return true;
 }
 
@@ -233,11 +258,20 @@ void CRepositorySync::Synchronize()
             const int repoId = l[0].toInt();
             const int libId = l[1].toInt();
             Row local;
-            if (libId > 0 && LoadLibraryRow(libId, local) &&
-                DecideReader(l[2], local.DATAAM) == ReaderAction::Push)
-                PushReader(libId, false, true);
-            else
+            if (libId > 0 && LoadLibraryRow(libId, local)) {
+                Write w = Write::NotWritten;
+                if (DecideReader(l[2], local.DATAAM) == ReaderAction::Push) {
+                    w = PushRow(local, false, true, repoId, l[2]);
+                } else {
+                    Row repo;
+                    if (LoadRepositoryRow(repoId, repo))
+                        w = PullRow(libId, repo, &local.DATAAM);
+                }
+                if (w == Write::Changed)
+                    SyncLinked(local, 0, QString());
+            } else {
                 PullReader(libId, repoId);
+            }
             Pos(++i);
         }
         return;
@@ -268,30 +302,11 @@ void CRepositorySync::Synchronize()
         const Row local = ToRow(c);
         const auto link = links.constFind(local.id);
         if (link == links.cend()) {
-            if (local.V == 1)
-                PushRow(local, true, false, 0, QString());
+            // Linked meanwhile (another workstation of this library pushed him): decided as a linked pair.
+            if (local.V == 1 && PushRow(local, true, false, 0, QString()) == Write::Changed)
+                SyncLinked(local, 0, QString());
         } else {
-            const int repoId = link->first;
-            switch (DecideReader(link->second, local.DATAAM)) {
-            case ReaderAction::Pull: PullReader(local.id, repoId); break;
-            case ReaderAction::Push: PushRow(local, false, false, repoId, link->second); break;
-            case ReaderAction::Compare: {
-                Row repo;
-                if (!ComparePersonalData(repoId, local, repo))
-                    break;
-                if (repo.V == 0 && HasLoans(local.id)) {
-                    Ask(PersonalDataMessage(repo, local, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-                    PushReader(local.id, false, true);
-                    break;
-                }
-                const int answer = Ask(PersonalDataMessage(repo, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
-                if (answer == Vey::IDYES)
-                    PullReader(local.id, repoId);
-                else if (answer == Vey::IDNO)
-                    PushReader(local.id, false, true);
-                break;
-            }
-            }
+            SyncLinked(local, link->first, link->second);
         }
         Pos(++i);
     }
@@ -300,20 +315,159 @@ void CRepositorySync::Synchronize()
     QList<QStringList> fresh;
     if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
                                           "sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID")
-                               .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")))
-                               .arg(m_school),
+                               .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")),
+                                    Num(m_school)),
                    fresh)) {
         m_errors << QStringLiteral("Nie można odczytać nowych czytelników repozytorium.");
         return;
     }
+    PullFresh(fresh);
+}
+
+void CRepositorySync::PullFresh(const QList<QStringList>& fresh)
+{
+    constexpr qsizetype kBlock = 200;
     Range(int(fresh.size()));
-    i = 0;
-    for (const QStringList& c : fresh) {
+    for (qsizetype start = 0; start < fresh.size(); start += kBlock) {
         if (m_stop)
             return;
-        PullRow(0, ToRow(c));
-        Pos(++i);
+        QList<Row> block;
+        for (qsizetype i = start; i < qMin(start + kBlock, fresh.size()); ++i)
+            block.append(ToRow(fresh[i]));
+        if (!PullBlock(block)) {
+            for (const Row& r : block) {
+                if (m_stop)
+                    return;
+                PullRow(0, r);
+            }
+        }
+        Pos(int(start + block.size()));
     }
+}
+
+bool CRepositorySync::PullBlock(const QList<Row>& block)
+{
+    const QString today = T(DateFromToday(0));
+    QStringList values;
+    for (const Row& r : block) {
+        if (r.V != 1)
+            return false;
+        values << QLatin1Char('(') +
+                      QStringList{T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD.trimmed()), T(r.ADRES),
+                                  T(r.TEL), T(r.HASLO), Num(r.V), T(r.UWAGI), today, T(r.DATAAM), T(r.BD_ZRDLDN),
+                                  T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}
+                          .join(QStringLiteral(", ")) +
+                      QLatin1Char(')');
+    }
+    // The checks of a single pull, each reader against the library as it is and against the readers of the
+    // block before him (the unique keys of the library turn those away).
+    QList<QStringList> inserted;
+    if (!Sql::Rows(m_lib,
+                   QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, DATAPR, "
+                                  "DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) SELECT v.* FROM (VALUES %1) AS v (NAZW, IMIE, "
+                                  "NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, DATAPR, DATAAM, BD_ZRDLDN, BD_INFODB, "
+                                  "BD_SPRZ, PESEL) WHERE NOT EXISTS (SELECT 1 FROM uCZYTL c WHERE v.KOD <> '' AND "
+                                  "c.KOD = CAST(v.KOD AS citext)) AND NOT EXISTS (SELECT 1 FROM ZASOB z WHERE v.KOD <> '' AND "
+                                  "z.ZAS_BARCOD = CAST(v.KOD AS citext)) AND NOT EXISTS (SELECT 1 FROM uCZYTL c WHERE c.V = 1 "
+                                  "AND c.NAZIM = CAST(v.NAZIM AS citext) AND c.KLASA = CAST(v.KLASA AS citext) AND "
+                                  "c.SZK = CAST(v.SZK AS citext)) ON CONFLICT DO NOTHING RETURNING ID, NAZIM, KLASA, SZK")
+                       .arg(values.join(QStringLiteral(", "))),
+                   inserted))
+        return false;
+    // A new reader's name key, class and school are his alone among the active readers: they tell which
+    // repository reader each new library id belongs to.
+    const auto key = [](const QString& nazim, const QString& klasa, const QString& szk) {
+        return nazim + QLatin1Char('\t') + klasa + QLatin1Char('\t') + szk;
+    };
+    QHash<QString, int> newIds;
+    for (const QStringList& c : inserted)
+        newIds.insert(key(c.value(1), c.value(2), c.value(3)), c.value(0).toInt());
+    QList<QPair<const Row*, int>> taken;
+    QList<const Row*> refused;
+    for (const Row& r : block) {
+        const int id = newIds.take(key(r.NAZIM, r.KLASA, r.SZK));
+        if (id > 0)
+            taken.append({&r, id});
+        else
+            refused.append(&r);
+    }
+    QStringList links;
+    for (const auto& t : taken)
+        links << QLatin1Char('(') + Num(m_school) + QStringLiteral(", ") + Num(t.first->id) + QStringLiteral(", ") +
+                     Num(t.second) + QLatin1Char(')');
+    const QString upsert = QStringLiteral(" ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL");
+    if (!links.isEmpty() &&
+        !Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES ") +
+                               links.join(QStringLiteral(", ")) + upsert)) {
+        // Link by link: a reader whose link cannot be written leaves the library again, or the next run
+        // would take him in twice.
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            QString error;
+            if (Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES ") + links[i] + upsert,
+                          &error)) {
+                ++m_pulled;
+                continue;
+            }
+            (void)Sql::Exec(m_lib, QStringLiteral("DELETE FROM uCZYTL WHERE ID = %1").arg(taken[i].second));
+            Error(*taken[i].first, QStringLiteral("nie zapisano powiązania w repozytorium"), error);
+        }
+    } else {
+        m_pulled += int(taken.size());
+    }
+    // The checks turned these away: reader by reader, each with its own reason.
+    for (const Row* r : refused)
+        PullRow(0, *r);
+    return true;
+}
+
+void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (repoId == 0) {
+            QString error;
+            if (!LinkOf(local.id, repoId, repoDataam, &error) || repoId == 0) {
+                Error(local, QStringLiteral("nie zapisano w repozytorium"), error);
+                return;
+            }
+        }
+        if (SyncLinkedOnce(local, repoId, repoDataam) != Write::Changed)
+            return;
+        // A side changed after its change date was read: both are read again and the pair decided anew.
+        if (!LoadLibraryRow(local.id, local))
+            return;
+        repoId = 0;
+    }
+    Error(local, QStringLiteral("nie zsynchronizowano: dane czytelnika zmieniały się w trakcie synchronizacji"));
+}
+
+CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam)
+{
+    switch (DecideReader(repoDataam, local.DATAAM)) {
+    case ReaderAction::Pull: {
+        Row repo;
+        if (!LoadRepositoryRow(repoId, repo))
+            return Write::NotWritten;
+        return PullRow(local.id, repo, &local.DATAAM);
+    }
+    case ReaderAction::Push: return PushRow(local, false, false, repoId, repoDataam);
+    case ReaderAction::Compare: break;
+    }
+    Row repo;
+    const bool differ = ComparePersonalData(repoId, local, repo);
+    if (repo.id != 0 && RTrim(repo.DATAAM) != RTrim(repoDataam))
+        return Write::Changed;
+    if (!differ)
+        return Write::NotWritten;
+    if (repo.V == 0 && HasLoans(local.id)) {
+        Ask(PersonalDataMessage(repo, local, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return PushRow(local, false, true, repoId, repo.DATAAM);
+    }
+    const int answer = Ask(PersonalDataMessage(repo, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
+    if (answer == Vey::IDYES)
+        return PullRow(local.id, repo, &local.DATAAM);
+    if (answer == Vey::IDNO)
+        return PushRow(local, false, true, repoId, repo.DATAAM);
+    return Write::NotWritten;
 }
 
 QString CRepositorySync::PersonalDataMessage(const Row& repo, const Row& library, bool restoreWithLoans)
@@ -341,17 +495,19 @@ bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
     Row r;
     if (!LoadLibraryRow(libraryId, r))
         return false;
-    return PushRow(r, insert, force, 0, QString());
+    return PushRow(r, insert, force, 0, QString()) == Write::Done;
 }
 
-bool CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId, const QString& knownDataam)
+CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId,
+                                                const QString& knownDataam)
 {
     const int libraryId = r.id;
     QString error;
     if (insert) {
         if (r.V != 1)
-            return false;
-        // The reader and his link go in together, or neither does: one statement.
+            return Write::NotWritten;
+        // The reader and his link go in together, or neither does: one statement. The repository takes one
+        // link per library reader, so a second workstation pushing the same reader at once is refused here.
         QString newId;
         if (Sql::Scalar(m_repo,
                         Fill(QStringLiteral("WITH c AS (INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, "
@@ -365,45 +521,48 @@ bool CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRe
                         newId, nullptr, &error) &&
             newId.toInt() > 0) {
             ++m_pushed;
-            return true;
+            return Write::Done;
         }
+        int linkedId = 0;
+        QString linkedDataam;
+        if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
+            return Write::Changed;
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-        return false;
+        return Write::NotWritten;
     }
 
     int repoId = knownRepoId;
     QString repoDataam = knownDataam;
     if (repoId == 0) {
-        QList<QStringList> link;
-        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.DATAAM, cz.ID FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
-                                              "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2").arg(m_school).arg(libraryId),
-                       link, &error) ||
-            link.isEmpty()) {
+        if (!LinkOf(libraryId, repoId, repoDataam, &error) || repoId == 0) {
             if (!error.isEmpty())
                 Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"), error);
-            return false;
+            return Write::NotWritten;
         }
-        repoDataam = link.first()[0];
-        repoId = link.first()[1].toInt();
     }
     repoDataam = RTrim(repoDataam);
     if (DaysBetween(repoDataam, r.DATAAM) == 0 && !force)
-        return false;
+        return Write::NotWritten;
     const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
-    // The row to write is the one the link names: its own id, never the library's.
-    if (!Sql::Exec(m_repo,
-                   Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, TEL=%8, "
-                                  "HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, PESEL=%15, "
-                                  "V=%16 WHERE ID=%17"),
-                        {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
-                         T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                         Num(repoId)}),
-                   &error)) {
+    // The row to write is the one the link names: its own id, never the library's; and only while it is as
+    // it was read, so that a change made meanwhile (the repository window, another library) is not lost.
+    bool unchanged = true;
+    QString written;
+    if (!Sql::Scalar(m_repo,
+                     Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
+                                         "TEL=%8, HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, "
+                                         "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18 RETURNING ID"),
+                          {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
+                           T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
+                           Num(repoId), T(repoDataam)}),
+                     written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-        return false;
+        return Write::NotWritten;
     }
+    if (unchanged)   // no row: the reader's change date is no longer the one read
+        return Write::Changed;
     ++m_pushed;
-    return true;
+    return Write::Done;
 }
 
 bool CRepositorySync::PullReader(int libraryId, int repositoryId)
@@ -411,10 +570,10 @@ bool CRepositorySync::PullReader(int libraryId, int repositoryId)
     Row r;
     if (!LoadRepositoryRow(repositoryId, r))
         return false;
-    return PullRow(libraryId, r);
+    return PullRow(libraryId, r) == Write::Done;
 }
 
-bool CRepositorySync::PullRow(int libraryId, Row r)
+CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QString* libraryDataam)
 {
     const int repositoryId = r.id;
     QString error;
@@ -423,59 +582,57 @@ bool CRepositorySync::PullRow(int libraryId, Row r)
     const QString kod = r.KOD.trimmed();
 
     if (libraryId == 0) {
-        QList<QStringList> checks;
-        if (!Sql::Rows(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + (SELECT "
-                                                  "count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1), (SELECT count(*) "
-                                                  "FROM uCZYTL WHERE V = 1 AND NAZIM = %2 AND KLASA = %3 AND SZK = %4)"),
-                                   {T(kod), T(r.NAZIM), T(r.KLASA), T(r.SZK)}),
-                       checks, &error) ||
-            checks.isEmpty()) {
-            Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
-            return false;
-        }
-        if (checks.first()[0].toInt() > 0) {
-            Error(r, QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany"));
-            return false;
-        }
-        if (checks.first()[1].toInt() > 0) {
-            Error(r, QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
-            return false;
-        }
+        // The checks go with the insert: a barcode that a reader or a copy holds, or an active reader with
+        // the same name, class and school, leaves the statement without a row.
         QString newId;
+        bool refused = false;
         // A new library reader gets the repository's password as stored (a digest stays the same digest).
         if (!Sql::Scalar(m_lib,
                          Fill(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, "
-                                        "DATAPR, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) VALUES (%1, %2, %3, %4, %5, "
-                                        "%6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17) RETURNING ID"),
+                                             "DATAPR, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) SELECT %1, %2, %3, %4, %5, "
+                                             "%6, %7, %8, %9, %10, %11, %12, %13, %14, %15, %16, %17 WHERE NOT EXISTS (SELECT 1 "
+                                             "FROM uCZYTL WHERE %18 <> '' AND KOD = %18) AND NOT EXISTS (SELECT 1 FROM ZASOB "
+                                             "WHERE %18 <> '' AND ZAS_BARCOD = %18) AND NOT EXISTS (SELECT 1 FROM uCZYTL WHERE "
+                                             "V = 1 AND NAZIM = %3 AND KLASA = %4 AND SZK = %5) RETURNING ID"),
                               {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
                                T(r.HASLO), Num(r.V), T(r.UWAGI), T(DateFromToday(0)), T(r.DATAAM), T(r.BD_ZRDLDN),
-                               T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}),
-                         newId, nullptr, &error) ||
-            newId.toInt() < 1) {
+                               T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), T(kod)}),
+                         newId, &refused, &error) ||
+            (!refused && newId.toInt() < 1)) {
             Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
-            return false;
+            return Write::NotWritten;
         }
-        if (!Sql::Exec(m_repo, QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) ON "
-                                              "CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL")
-                                   .arg(m_school).arg(repositoryId).arg(newId.toInt()),
+        if (refused) {
+            int codeInUse = 0;
+            (void)Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + "
+                                                            "(SELECT count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1)"),
+                                             {T(kod)}),
+                                 codeInUse);
+            Error(r, codeInUse > 0 ? QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany")
+                                   : QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
+            return Write::NotWritten;
+        }
+        if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) ON "
+                                                   "CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = EXCLUDED.ID_CZ_LOKAL"),
+                                    {Num(m_school), Num(repositoryId), Num(newId.toInt())}),
                        &error)) {
             // The library keeps the reader; without the link the next run would take him in twice.
             (void)Sql::Exec(m_lib, QStringLiteral("DELETE FROM uCZYTL WHERE ID = %1").arg(newId.toInt()));
             Error(r, QStringLiteral("nie zapisano powiązania w repozytorium"), error);
-            return false;
+            return Write::NotWritten;
         }
         ++m_pulled;
-        return true;
+        return Write::Done;
     }
 
     Row local;
     if (!LoadLibraryRow(libraryId, local))
-        return false;
+        return Write::NotWritten;
     // A reader who still holds loans here is never anonymised from the repository: he goes back there.
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
         m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-        return PushReader(libraryId, false, true);
+        return PushRow(local, false, true, repositoryId, r.DATAAM);
     }
     int n = 0;
     if (!kod.isEmpty()) {
@@ -484,7 +641,7 @@ bool CRepositorySync::PullRow(int libraryId, Row r)
                             n, nullptr, &error) ||
             n > 0) {
             Error(r, QStringLiteral("nie zaktualizowano w bibliotece: kod kreskowy jest już używany"), error);
-            return false;
+            return Write::NotWritten;
         }
     }
     if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND KLASA = %2 AND SZK = %3 AND "
@@ -492,21 +649,28 @@ bool CRepositorySync::PullRow(int libraryId, Row r)
                         n, nullptr, &error) ||
         n > 0) {
         Error(r, QStringLiteral("nie zaktualizowano w bibliotece: czytelnik o tych danych już istnieje"), error);
-        return false;
+        return Write::NotWritten;
     }
-    // The library keeps its own password, card, photo and users on this path.
-    if (!Sql::Exec(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
-                                         "TEL=%8, UWAGI=%9, DATAAM=%10, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
-                                         "V=%15 WHERE ID=%16"),
-                           {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
-                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                            Num(libraryId)}),
-                      &error)) {
+    // The library keeps its own password, card, photo and users on this path; with the library's change
+    // date as read, only while it is still that date (another workstation's edit is not overwritten).
+    const QString guard = libraryDataam ? QStringLiteral(" AND COALESCE(rtrim(DATAAM::text), '')=") + T(RTrim(*libraryDataam))
+                                        : QString();
+    bool unchanged = false;
+    QString written;
+    if (!Sql::Scalar(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
+                                           "TEL=%8, UWAGI=%9, DATAAM=%10, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
+                                           "V=%15 WHERE ID=%16%17 RETURNING ID"),
+                             {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
+                              T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
+                              Num(libraryId), guard}),
+                     written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zaktualizowano w bibliotece"), error);
-        return false;
+        return Write::NotWritten;
     }
+    if (unchanged)
+        return libraryDataam ? Write::Changed : Write::NotWritten;
     ++m_pulled;
-    return true;
+    return Write::Done;
 }
 
 int CRepositorySync::CountOverdueLoans(int libraryId)
@@ -550,7 +714,7 @@ void CRepositorySync::UpdateAllArrears()
         const bool ok =
             m_repo->BeginTrans() &&
             Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE IDSZKOL = %1 AND ID_CZ IN (%2)")
-                                  .arg(m_school).arg(ids.join(QLatin1Char(','))), &error) &&
+                                  .arg(Num(m_school), ids.join(QLatin1Char(','))), &error) &&
             Sql::Exec(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES ") +
                                   values.join(QLatin1Char(',')), &error) &&
             m_repo->CommitTrans() && !m_repo->m_linkLost;
@@ -569,7 +733,7 @@ void CRepositorySync::UpdateAllArrears()
         const auto link = links.constFind(c[0].toInt());
         if (link != links.cend()) {
             ids << QString::number(*link);
-            values << QStringLiteral("(%1, %2, %3)").arg(*link).arg(m_school).arg(c[1].toInt());
+            values << QStringLiteral("(%1, %2, %3)").arg(Num(*link), Num(m_school), Num(c[1].toInt()));
             if (ids.size() >= 500 && !flush())
                 return;
         }

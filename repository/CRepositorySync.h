@@ -74,8 +74,26 @@ public:
     bool m_libraryStampChanged = false;
 
 private:
-    bool PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam);
-    bool PullRow(int libraryId, Row repo);
+    // What a single write came to: written, not written (refused, failed or nothing to do), or not
+    // written because the row changed since its change date was read (the pair is then decided again).
+    enum class Write { Done, NotWritten, Changed };
+    // Pushes a library reader; the update of a linked repository reader happens only while its change date
+    // is still knownDataam (read from the link when knownRepoId is 0).
+    Write PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam);
+    // Pulls a repository reader into the library; libraryDataam, when given, is the change date of the
+    // library reader as read, which the update requires still to be there.
+    Write PullRow(int libraryId, Row repo, const QString* libraryDataam = nullptr);
+    // One linked pair, by the change dates as read; a write that finds a side changed since decides again
+    // from what both sides hold then (repoId 0: the link is read first).
+    void SyncLinked(Row local, int repoId, QString repoDataam);
+    Write SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam);
+    // Takes in the repository's new readers of the school, a block at a time: one statement for the
+    // readers (each with the checks of a single pull) and one for their links. A block whose statement
+    // fails, and every reader the checks turn away, goes reader by reader.
+    void PullFresh(const QList<QStringList>& fresh);
+    bool PullBlock(const QList<Row>& block);
+    // The repository reader linked to a library reader of the school and its change date; 0 when none.
+    bool LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error = nullptr);
     bool LoadLibraryRow(int id, Row& row);
     bool LoadRepositoryRow(int id, Row& row);
     bool HasLoans(int libraryId);

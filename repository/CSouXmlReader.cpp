@@ -1,9 +1,9 @@
 #include "CSouXmlReader.h"
 
+#include "db/AppPaths.h"
 #include "db/FileHelpers.h"
 #include "db/VeyMessageBox.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +107,25 @@ void CollectError(void* data, xmlErrorPtr error)
 
 void IgnoreErrors(void*, xmlErrorPtr) {}
 
+// The schema describes the file without a namespace. A file whose root carries a namespace of its own is
+// checked as if its elements in that namespace had none; elements of other namespaces stay foreign.
+void DropRootNamespace(xmlDoc* doc)
+{
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root || !root->ns || !root->ns->href)
+        return;
+    const QByteArray href(reinterpret_cast<const char*>(root->ns->href));
+    QList<xmlNode*> todo{root};
+    while (!todo.isEmpty()) {
+        xmlNode* n = todo.takeLast();
+        if (n->ns && n->ns->href && href == reinterpret_cast<const char*>(n->ns->href))
+            n->ns = nullptr;
+        for (xmlNode* c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                todo.append(c);
+    }
+}
+
 } // namespace
 
 CSouXmlReader::~CSouXmlReader()
@@ -139,13 +158,11 @@ QString CSouXmlReader::LocateSchema(const QString& schemaName)
 {
     const QFileInfo given(schemaName);
     if (given.isAbsolute())
-        return given.exists() ? schemaName : QString();
-    const QString candidates[] = {QDir::current().filePath(schemaName),
-                                  QDir(QCoreApplication::applicationDirPath()).filePath(schemaName)};
-    for (const QString& c : candidates)
-        if (QFileInfo(c).isFile())
-            return c;
-    return QString();
+        return given.isFile() ? schemaName : QString();
+    // Only the copy shipped beside the program counts: a file of the same name in the working folder
+    // (where an export file may come from) is never taken in its place.
+    const QString shipped = QDir(qEnvironmentVariable("VEY_PROGRAM_DIR", VeyPaths::ProgramFolder())).filePath(schemaName);
+    return QFileInfo(shipped).isFile() ? shipped : QString();
 }
 
 bool CSouXmlReader::Validate(const QString& path, const QString& schemaName)
@@ -180,6 +197,7 @@ bool CSouXmlReader::Validate(const QString& path, const QString& schemaName)
         xmlSchemaFree(schema);
         return false;
     }
+    DropRootNamespace(doc);
     bool ok = false;
     if (xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema)) {
         FirstError first;

@@ -25,7 +25,8 @@ public:
     // A non-empty path replaces the stored one. True when the document loaded.
     bool Load(const QString& path = QString());
     // True when the file exists, the schema exists and loads, and the file is well-formed and valid
-    // against it. A schema name without a folder is looked for in the working folder, then beside the program.
+    // against it. A schema name without a folder is the one shipped beside the program (VEY_PROGRAM_DIR
+    // moves that folder); the working folder is never searched.
     bool Validate(const QString& path, const QString& schemaName);
     // Selects the elements of a path below the document ("DANE/UCZEN"); true when a list was obtained,
     // even an empty one. The first record is read.

@@ -87,6 +87,9 @@ CREATE TABLE uSzkCzytl (
 );
 CREATE INDEX IX_uSzkCzytl_ID_CZ ON uSzkCzytl (ID_CZ);
 CREATE INDEX IX_uSzkCzytl_LOKAL ON uSzkCzytl (ID_SZK, ID_CZ_LOKAL);
+-- A library reader is linked to one repository reader only: two workstations of a library that push the
+-- same reader at once cannot make two.
+CREATE UNIQUE INDEX IX_uSzkCzytl_LOKAL_U ON uSzkCzytl (ID_SZK, ID_CZ_LOKAL) WHERE ID_CZ_LOKAL <> 0;
 
 -- Arrears of a reader at an institution.
 CREATE TABLE uZaleglosci (

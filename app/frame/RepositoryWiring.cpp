@@ -13,12 +13,16 @@
 
 void InstallRepositoryServices(CMainFrame& frame)
 {
+    // The command "Import czytelników" is the controller's; the dialog it runs is the repository's.
     FrameServices().importReaders = [] {
         if (CUDS* uds = GetUDS())
-            uds->CloseCirculationWindows();
-        CReadersImportDlg dlg(nullptr, &VeyApp().m_mainConnection);
-        dlg.exec();
+            uds->ImportReaders();
     };
+    if (CUDS* uds = GetUDS())
+        uds->m_readerImportDialog = [] {
+            CReadersImportDlg dlg(nullptr, &VeyApp().m_mainConnection);
+            dlg.exec();
+        };
     // The repository window is one of the lending desk's windows: the controller opens and keeps it.
     if (CUDS* uds = GetUDS())
         uds->Windows().m_repositoryTemplate.factory = [](int) -> QWidget* {

@@ -50,6 +50,16 @@ private slots:
         QCOMPARE(f.uds->m_schools.size(), 2);
     }
 
+    // "Import czytelników" closes the lending desk's windows before the import dialog runs.
+    void importReadersClosesTheWindowsFirst()
+    {
+        QStringList steps;
+        f.uds->m_closeWindows = [&] { steps << QStringLiteral("close"); };
+        f.uds->m_readerImportDialog = [&] { steps << QStringLiteral("import"); };
+        f.uds->ImportReaders();
+        QCOMPARE(steps, (QStringList{QStringLiteral("close"), QStringLiteral("import")}));
+    }
+
     void expiresReservations()
     {
         const int r = f.reader("Nowak", "Jan", "3b");

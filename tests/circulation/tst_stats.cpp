@@ -179,6 +179,8 @@ private slots:
                            "Razem|5|1,25|- - - - -|1|0,25|- - - - -|6|1,50|- - - - -|4|0|1"};
         QTest::newRow("reading room") << "readingRoom" << "Rok" << false << "Statystyka - Rok"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
+        QTest::newRow("reading room, a month") << "readingRoom" << "IX" << false << "Statystyka - IX"
+            << QStringList{"2026-09-10|5", "2026-09-12|0", "Suma|5"};
         QTest::newRow("structure") << "structure" << "Rok" << false
             << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
             << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
@@ -309,6 +311,38 @@ private slots:
         t3.BuildTermStatistics();
         QCOMPARE(grid.GetText(13, 0), QStringLiteral("09"));
         QCOMPARE(grid.GetText(7, 0), QStringLiteral("S.III Suma"));
+    }
+
+    // Trimesters: every loan counts in the one term its day lies in and in the year.
+    void termTableOfTrimesters()
+    {
+        f.settings.m_nSchoolYearScheme = 1;
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.BuildTermStatistics();
+        QCOMPARE(Table(grid).mid(1), (QStringList{
+            "SP1 1a|5|2,50|1|0|0,00|2|0|0,00|1|5|2,50|1|4|1|0", "SP1 2b|0|0,00|2|1|1,00|1|0|0,00|2|1|1,00|2|0|0|1",
+            "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|0|0,00|- - - - -|6|2,00|- - - - -|4|1|1",
+            "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
+            "Razem|6|1,50|- - - - -|1|0,25|- - - - -|0|0,00|- - - - -|7|1,75|- - - - -|4|1|1"}));
+    }
+
+    // Visits only from January on: the month columns still count January and February of the year after
+    // the start, not of the year before it.
+    void termTableMonthsWithoutAutumnVisits()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uODW WHERE DT_ODW < '2027-01-01'; "
+                                          "INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2027-01-31')").arg(f.teacher)));
+        CStatsData d;
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.BuildTermStatistics();
+        const QStringList rows = Table(grid);
+        QVERIFY(f.db->exec("DELETE FROM uODW") && f.addVisits());
+        QCOMPARE(rows.value(0).section(QLatin1Char('|'), 10), QStringLiteral("01|02"));
+        QCOMPARE(rows.value(2).section(QLatin1Char('|'), 10), QStringLiteral("0|1"));   // SP1 2b: 2027-02-01
+        QCOMPARE(rows.value(4).section(QLatin1Char('|'), 10), QStringLiteral("1|0"));   // the teacher: 2027-01-31
     }
 
     void chartsFollowTheGroupTables()

@@ -73,8 +73,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        // The schema is looked for in the working folder.
+        // The schema is the one beside the program.
         QVERIFY(QFile::copy(SchemaSource(), dir.filePath(QStringLiteral("Standard opisu ucznia 1_00.xsd"))));
+        qputenv("VEY_PROGRAM_DIR", QFile::encodeName(dir.path()));
         savedCwd = QDir::currentPath();
         QDir::setCurrent(dir.path());
         VeyApp().m_workingFolder = dir.path() + "/Korfin/VEY Lumetra";

@@ -65,6 +65,30 @@ private slots:
         QVERIFY(!r->Edited().institutions.contains(school + 1));
     }
 
+    // The library reader of the same name is linked to another (deleted) repository reader already: the new
+    // reader is still assigned to the institution, with his link left open for the library.
+    void assignmentBesideAnExistingLink()
+    {
+        const int local = lib->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Nowak', 'Jan', 'Nowak Jan', "
+                                      "'3b', 'SP') RETURNING ID").toInt();
+        const int old = stored("Stary", "Wpis");
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0 WHERE ID = %1; INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, "
+                                          "ID_CZ_LOKAL) VALUES (%2, %1, %3)")
+                               .arg(QString::number(old), QString::number(school), QString::number(local))));
+        auto r = record();
+        r->SetNazw("Nowak");
+        r->SetImie("Jan");
+        r->SetKlasa("3b");
+        r->SetSzk("SP");
+        r->SetAssignment(school, false);
+        TestMessageBoxes boxes;
+        QCOMPARE(r->Save(), 1);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT string_agg(ID_CZ || ':' || ID_CZ_LOKAL, ',' ORDER BY ID_CZ) FROM uSzkCzytl "
+                                             "WHERE ID_SZK = %1").arg(school)),
+                 QString::number(old) + QLatin1Char(':') + QString::number(local) + QLatin1Char(',') +
+                     QString::number(r->GetId()) + QStringLiteral(":0"));
+    }
+
     void rulesInTheirOrder()
     {
         stored("Kowalski", "Jan", "01234567890", "K001");

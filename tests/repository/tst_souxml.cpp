@@ -137,6 +137,95 @@ private slots:
             QVERIFY(!t.contains(QStringLiteral("TAJNE")));
     }
 
+    // Content the import does not read is let through: a header, a guardian, attributes of any kind, a
+    // blank PESEL, a root in a namespace of its own. What it reads is still read.
+    void unknownContentPasses_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("extra elements and attributes")
+            << QByteArray("<?xml version=\"1.0\"?>\n<DANE wersja=\"1.0\" xmlns:x=\"urn:x\" x:eksport=\"1\">\n"
+                          "  <NAGLOWEK program=\"SO\" data=\"2026-09-01\"><PLACOWKA nazwa=\"SP 1\"/></NAGLOWEK>\n"
+                          "  <UCZEN nazwisko=\"Nowak\" imie=\"Ewa\" plec=\"K\" x:id=\"7\">\n"
+                          "    <OPIEKUN nazwisko=\"Nowak\" imie=\"Jan\"/>\n"
+                          "    <ADRES_U ulica=\"Polna\" gmina=\"Wola\"/>\n"
+                          "    <SZKOLA skrot=\"SP1\" typ=\"P\"><MIEJSCE poziom=\"2\" symbol=\"c\" rok=\"2026\"/><x:KLASA/></SZKOLA>\n"
+                          "  </UCZEN>\n</DANE>\n");
+        QTest::newRow("blank PESEL") << Pupils(Pupil("Nowak", "Ewa", "2", "c", "SP1", " ", "ulica=\"Polna\""));
+        QTest::newRow("namespaced root")
+            << QByteArray("<?xml version=\"1.0\"?>\n<DANE xmlns=\"urn:sou:1.0\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xsi:schemaLocation=\"urn:sou:1.0 sou.xsd\">\n" +
+                          Pupil("Nowak", "Ewa", "2", "c", "SP1", QByteArray(), "ulica=\"Polna\"") + "</DANE>\n");
+    }
+    void unknownContentPasses()
+    {
+        QFETCH(QByteArray, file);
+        const QString path = Write(dir, "otwarty.xml", file);
+        TestMessageBoxes boxes;
+        QVERIFY(CSouXmlReader().Validate(path, schema));
+        QCOMPARE(boxes.count(), 0);
+        CSouXmlReader r;
+        QVERIFY(r.Load(path));
+        QVERIFY(r.SelectNodes("DANE/UCZEN"));
+        QCOMPARE(r.nazwisko + r.imie + r.ulica + r.poziom + r.symbol + r.skrot, QStringLiteral("NowakEwaPolna2cSP1"));
+        QVERIFY(!r.ReadNext());
+    }
+
+    // What the import relies on is still checked inside unknown surroundings.
+    void knownElementsAreCheckedWhereverTheyStand()
+    {
+        const QString path = Write(dir, "zagniezdzony.xml",
+                                   Pupils("  <NAGLOWEK/>\n  <UCZEN nazwisko=\"A\" imie=\"B\" pesel=\"123\"><OPIEKUN/></UCZEN>\n"));
+        TestMessageBoxes boxes;
+        QVERIFY(!CSouXmlReader().Validate(path, schema));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("pesel")));
+    }
+
+    // Entities that expand into one another (a few lines, gigabytes of text) are refused before any expansion.
+    void entityExpansionIsRefused()
+    {
+        QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE DANE [\n <!ENTITY a0 \"hahahahahahahahahaha\">\n";
+        for (int i = 1; i < 10; ++i)
+            doc += " <!ENTITY a" + QByteArray::number(i) + " \"" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) +
+                   "\">\n";
+        doc += "]>\n<DANE><UCZEN nazwisko=\"&a9;\" imie=\"B\"/></DANE>\n";
+        const QString path = Write(dir, "lol.xml", doc);
+        TestMessageBoxes boxes;
+        QVERIFY(!CSouXmlReader().Validate(path, schema));
+        CSouXmlReader r;
+        QVERIFY(!r.Load(path));
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // The schema is the one beside the program: one planted in the working folder that lets everything
+    // through is never taken, not even when the program's own is missing.
+    void schemaComesFromTheProgramFolderOnly()
+    {
+        const QString name = QStringLiteral("Standard opisu ucznia 1_00.xsd");
+        QTemporaryDir work, program;
+        QVERIFY(!Write(work, name, "<?xml version=\"1.0\"?><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                   "<xs:element name=\"DANE\"><xs:complexType><xs:sequence><xs:any processContents=\"skip\" "
+                                   "minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence><xs:anyAttribute processContents=\"skip\"/>"
+                                   "</xs:complexType></xs:element>"
+                                   "</xs:schema>").isEmpty());
+        QVERIFY(QFile::copy(schema, program.filePath(name)));
+        const QString path = Write(dir, "bez_nazwiska.xml", Pupils("  <UCZEN imie=\"B\"/>\n"));
+        const QString savedCwd = QDir::currentPath();
+        const QByteArray savedProgram = qgetenv("VEY_PROGRAM_DIR");
+        QDir::setCurrent(work.path());
+        qputenv("VEY_PROGRAM_DIR", QFile::encodeName(program.path()));
+        TestMessageBoxes boxes;
+        const bool withShipped = CSouXmlReader().Validate(path, name);
+        QFile::remove(program.filePath(name));
+        const bool withoutShipped = CSouXmlReader().Validate(path, name);
+        QDir::setCurrent(savedCwd);
+        qputenv("VEY_PROGRAM_DIR", savedProgram);
+        QVERIFY(!withShipped);
+        QCOMPARE(boxes.shown().first().caption, QStringLiteral("Parse Error"));
+        QVERIFY(!withoutShipped);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Brak pliku '") + name + "'");
+    }
+
     void missingFilesAreNamed()
     {
         TestMessageBoxes boxes;

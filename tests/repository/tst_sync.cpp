@@ -9,7 +9,10 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 
 using Sync = CRepositorySync;
 
@@ -53,6 +56,20 @@ class TestSync : public QObject {
                                                    "RETURNING ZAS_ID").arg(opis)).toInt();
         QVERIFY(lib.exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3')")
                              .arg(readerId).arg(copy).arg(due)));
+    }
+
+    // A repository reader with the fields of reader() and its link to a library reader of a school.
+    int linkedCopy(int school, int libraryId, const QString& nazw, const QString& imie, const QString& klasa,
+                   const QString& dataam)
+    {
+        const int id = repo->scalar(QStringLiteral("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM, ADRES) VALUES "
+                                                   "('%1', '%2', '%1 %2', '%3', 'SP', '%4', 'Polna 1') RETURNING ID")
+                                        .arg(nazw, imie, klasa, dataam))
+                           .toInt();
+        if (!repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3)")
+                            .arg(QString::number(school), QString::number(id), QString::number(libraryId))))
+            return 0;
+        return id;
     }
 
 private slots:
@@ -359,6 +376,115 @@ private slots:
         Vey::SetMessageBoxHandler(previous);
         QCOMPARE(asker, QThread::currentThread());
         QCOMPARE(libA->scalar(QStringLiteral("SELECT UWAGI FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("zmiana"));
+    }
+
+    // Two workstations of one library synchronise at once: both have read that the readers have no link
+    // yet before either pushes. Each reader still ends with one repository row and one link, and neither
+    // run reports a failure.
+    void twoWorkstationsAtOnce()
+    {
+        const int ala = reader(*libA, "Adamska", "Ala", "1a");
+        const int bob = reader(*libA, "Bury", "Bob", "2b");
+        struct Station {
+            CSQLConnection repo, lib;
+            std::unique_ptr<Sync> sync;
+            bool waited = false;
+        } stations[2];
+        std::atomic<int> arrived{0};
+        for (Station& st : stations) {
+            st.repo.SetDSN(repo->connectionString());
+            st.lib.SetDSN(libA->connectionString());
+            QVERIFY(st.repo.Open() && st.lib.Open());
+            st.sync = std::make_unique<Sync>(&st.repo, &st.lib, schoolA, kStamp);
+            // The local pass sets its progress range after reading the links and before its first write.
+            st.sync->m_progressRange = [&arrived, &st](int) {
+                if (std::exchange(st.waited, true))
+                    return;
+                ++arrived;
+                QDeadlineTimer deadline(20000);
+                while (arrived < 2 && !deadline.hasExpired())
+                    QThread::msleep(2);
+            };
+        }
+        std::thread second([&] { stations[1].sync->Synchronize(); });
+        stations[0].sync->Synchronize();
+        second.join();
+        QCOMPARE(arrived.load(), 2);
+        for (const Station& st : stations)
+            QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        QCOMPARE(stations[0].sync->m_pushed + stations[1].sync->m_pushed, 2);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT count(*) FROM uSzkCzytl WHERE ID_SZK = %1").arg(schoolA)),
+                 QStringLiteral("2"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZIM IN ('Adamska Ala', 'Bury Bob')"), QStringLiteral("2"));
+        QVERIFY(linked(schoolA, ala) > 0 && linked(schoolA, bob) > 0);
+    }
+
+    // A change made after the run read the change dates and before it writes the reader (the repository
+    // window on the repository side, another workstation on the library side) is not overwritten by the
+    // older data: the pair is decided again, and the change reaches the other side.
+    void changesMadeDuringTheRunSurvive_data()
+    {
+        QTest::addColumn<bool>("inRepository");
+        QTest::newRow("repository reader changed before the push") << true;
+        QTest::newRow("library reader changed before the pull") << false;
+    }
+    void changesMadeDuringTheRunSurvive()
+    {
+        QFETCH(bool, inRepository);
+        // The side that is not changed has the later date as read: the run pushes or pulls it.
+        const int local = reader(*libA, "Adamska", "Ala", "1a", QString(), inRepository ? "2026-12-05" : "2026-11-20");
+        const int copy = linkedCopy(schoolA, local, "Adamska", "Ala", "1a", inRepository ? "2026-11-20" : "2026-12-05");
+        QVERIFY(copy > 0);
+        auto s = sync(*libA, schoolA);
+        bool changed = false;
+        s->m_progressRange = [&](int) {
+            if (std::exchange(changed, true))
+                return;
+            const QString set = QStringLiteral("SET UWAGI = 'zmiana', DATAAM = '2026-12-10' WHERE ID = ");
+            QVERIFY(inRepository ? repo->exec(QStringLiteral("UPDATE uCzytl ") + set + QString::number(copy))
+                                 : libA->exec(QStringLiteral("UPDATE uCZYTL ") + set + QString::number(local)));
+        };
+        s->Synchronize();
+        QVERIFY(changed);
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT UWAGI || '|' || DATAAM FROM uCzytl WHERE ID = %1").arg(copy)),
+                 QStringLiteral("zmiana|2026-12-10"));
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT UWAGI || '|' || DATAAM FROM uCZYTL WHERE ID = %1").arg(local)),
+                 QStringLiteral("zmiana|2026-12-10"));
+    }
+
+    // A repository of an earlier release, where a library reader was already linked three times, gets the
+    // key at its next run: the copy changed last keeps the link, a copy no institution knows any more is
+    // deleted as the repository deletes readers, and a copy another institution knows only loses this
+    // school's link. The key is then the one of a new repository.
+    void earlierRepositoryGetsTheLinkKey()
+    {
+        QVERIFY(repo->exec("DROP INDEX IX_uSzkCzytl_LOKAL_U"));
+        const int local = reader(*libA, "Adamska", "Ala", "1a");
+        const int older = linkedCopy(schoolA, local, "Adamska", "Ala", "1a", "2026-11-01");
+        const int kept = linkedCopy(schoolA, local, "Adamska", "Ala", "1a", "2026-11-20");
+        const int shared = linkedCopy(schoolA, local, "Adamska", "Ala", "1a", "2026-11-05");
+        QVERIFY(older > 0 && kept > 0 && shared > 0);
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 7); "
+                                          "INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%3, %4, 2)")
+                               .arg(QString::number(schoolB), QString::number(shared), QString::number(older),
+                                    QString::number(schoolA))));
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT string_agg(ID_CZ::text, ',') FROM uSzkCzytl WHERE ID_SZK = %1")
+                                  .arg(schoolA)),
+                 QString::number(kept));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT string_agg(ID::text || ':' || V || ':' || NAZIM, ',' ORDER BY ID) FROM "
+                                             "uCzytl WHERE ID IN (%1, %2)").arg(QString::number(older), QString::number(shared))),
+                 QString::number(older) + QStringLiteral(":0:ŻŻ") + QString::number(older) + QLatin1Char(',') +
+                     QString::number(shared) + QStringLiteral(":1:Adamska Ala"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT count(*) FROM uSzkCzytl WHERE ID_SZK = %1").arg(schoolB)), QStringLiteral("1"));
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uZaleglosci WHERE ILOSC = 2"), QStringLiteral("0"));
+        TestDb::Fresh fresh(TestDb::Kind::Repository);
+        const QString def = QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_uszkczytl_lokal_u'");
+        QVERIFY(!fresh.scalar(def).isEmpty());
+        QCOMPARE(repo->scalar(def), fresh.scalar(def));
     }
 };
 

@@ -124,6 +124,26 @@ private slots:
         QVERIFY(w.m_close->isEnabled());
     }
 
+    // The repository lost after the window opened: "Synchronizuj" says so and runs no synchronisation.
+    void synchroniseWithoutTheRepository()
+    {
+        bool reachable = true;
+        CLstRep w0(nullptr, &repoConn, &lib->connection(), [&] {
+            repoConn.SetDSN(repo->connectionString());
+            return reachable && (repoConn.IsConnected() || repoConn.Open());
+        });
+        CLstRep* w = &w0;
+        w->m_school = [this] { return school; };
+        w->OnInitialUpdate();
+        reachable = false;
+        TestMessageBoxes boxes;
+        int runs = 0;
+        w->m_exec = [&](QDialog&) { ++runs; return int(QDialog::Accepted); };
+        w->OnSynchronizuj();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Brak połączenia")});
+        QCOMPARE(runs, 0);
+    }
+
     void dialogValidation_data()
     {
         QTest::addColumn<QString>("password");

@@ -1,0 +1,58 @@
+#include "CRepositorySchema.h"
+
+#include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
+
+#include <QString>
+
+namespace {
+
+bool HasKey(CSQLConnection* c, bool& has, QString* error)
+{
+    int missing = 1;
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT CAST(to_regclass('ix_uszkczytl_lokal_u') IS NULL AS integer)"), missing,
+                        nullptr, error))
+        return false;
+    has = missing == 0;
+    return true;
+}
+
+} // namespace
+
+bool CRepositorySchema::Complete(CSQLConnection* repo, QString* error)
+{
+    bool has = false;
+    if (!HasKey(repo, has, error))
+        return false;
+    if (has)
+        return true;
+    if (!repo->BeginTrans())
+        return false;
+    // The lock keeps links from being written meanwhile and lets one workstation at a time do this.
+    bool ok = Sql::Exec(repo, QStringLiteral("LOCK TABLE uSzkCzytl IN SHARE ROW EXCLUSIVE MODE"), error) &&
+              HasKey(repo, has, error);
+    if (ok && !has) {
+        ok = Sql::Exec(repo,
+                       QStringLiteral(
+                           "WITH surplus AS (SELECT ID_SZK, ID_CZ FROM (SELECT l.ID_SZK, l.ID_CZ, row_number() OVER "
+                           "(PARTITION BY l.ID_SZK, l.ID_CZ_LOKAL ORDER BY c.DATAAM DESC NULLS LAST, l.ID_CZ) AS n "
+                           "FROM uSzkCzytl l LEFT JOIN uCzytl c ON c.ID = l.ID_CZ WHERE l.ID_CZ_LOKAL <> 0) r WHERE n > 1), "
+                           "arrears AS (DELETE FROM uZaleglosci z USING surplus s WHERE z.ID_CZ = s.ID_CZ AND "
+                           "z.IDSZKOL = s.ID_SZK), "
+                           "unlinked AS (DELETE FROM uSzkCzytl l USING surplus s WHERE l.ID_SZK = s.ID_SZK AND "
+                           "l.ID_CZ = s.ID_CZ RETURNING l.ID_CZ) "
+                           "UPDATE uCzytl c SET NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ' || c.ID, KOD = NULL, "
+                           "ADRES = '', TEL = '', HASLO = '', UWAGI = '', V = 0, DATAFT = NULL, FOTO = NULL, PESEL = NULL "
+                           "WHERE c.ID IN (SELECT ID_CZ FROM unlinked) AND NOT EXISTS (SELECT 1 FROM uSzkCzytl o WHERE "
+                           "o.ID_CZ = c.ID AND (o.ID_SZK, o.ID_CZ) NOT IN (SELECT ID_SZK, ID_CZ FROM surplus))"),
+                       error) &&
+             Sql::Exec(repo, QStringLiteral("CREATE UNIQUE INDEX IX_uSzkCzytl_LOKAL_U ON uSzkCzytl (ID_SZK, ID_CZ_LOKAL) "
+                                            "WHERE ID_CZ_LOKAL <> 0"),
+                       error);
+    }
+    if (!ok || !repo->CommitTrans() || repo->m_linkLost) {
+        repo->RollbackTrans();
+        return false;
+    }
+    return true;
+}
