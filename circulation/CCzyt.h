@@ -125,6 +125,8 @@ private:
     // with storedText or notStoredText. True when the change is stored.
     bool FinishTransaction(bool ok, const QString& op, const QString& storedSql, const QString& storedText,
                            const QString& notStoredText);
+    // After a commit whose link died: connects again and tells (and returns) whether storedSql finds the change.
+    bool StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText);
     // The return found no loan left to delete (returned meanwhile at another desk): rolls back, says so; 0.
     int ReturnedElsewhere();
     // Queries giving a row once the loan, or the return, of the copy to the reader is stored.

@@ -51,6 +51,24 @@ QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, in
     return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
 }
 
+bool CCzyt::StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText)
+{
+    // The server may have stored the change before the link died: look, over a new link.
+    CSQLConnection& conn = *m_conn;
+    QString out;
+    bool noRow = true;
+    if (!COpenReaderMarks::Reconnect(&conn) || !Sql::Scalar(&conn, storedSql, out, &noRow)) {
+        VeyMessageBox(QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu i nie udało się go "
+                                     "odnowić. Nie wiadomo, czy zmiana została zapisana."),
+                      kError);
+        return false;
+    }
+    const QString head =
+        QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
+    VeyMessageBox(head + (noRow ? notStoredText : storedText), noRow ? kError : kInfo);
+    return !noRow;
+}
+
 bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedSql, const QString& storedText,
                               const QString& notStoredText)
 {
@@ -62,19 +80,7 @@ bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedS
             VeyMessageBox(op + QStringLiteral(" : Commit() ERROR"), kError);
             return false;
         }
-        // The server may have stored the change before the link died: look, over a new link.
-        QString out;
-        bool noRow = true;
-        if (!COpenReaderMarks::Reconnect(&conn) || !Sql::Scalar(&conn, storedSql, out, &noRow)) {
-            VeyMessageBox(QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu i nie udało się go "
-                                         "odnowić. Nie wiadomo, czy zmiana została zapisana."),
-                          kError);
-            return false;
-        }
-        const QString head =
-            QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
-        VeyMessageBox(head + (noRow ? notStoredText : storedText), noRow ? kError : kInfo);
-        return !noRow;
+        return StoredAfterLostCommit(storedSql, storedText, notStoredText);
     }
     const bool rolledBack = conn.RollbackTrans();
     if (conn.m_linkLost)
@@ -325,10 +331,7 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
 int CCzyt::ReturnedElsewhere()
 {
     m_conn->RollbackTrans();
-    if (m_conn->m_linkLost)
-        VeyMessageBox(LostLinkMessage(), kError);
-    else
-        VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
+    VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
     return 0;
 }
 
@@ -378,10 +381,29 @@ int CCzyt::UsunOstatnieWypozyczenie()
             break;
         }
     }
+    const int batchReader = m_lastReader;
+    const QList<int> batch = m_lastCopies;
     m_lastReader = -1;
     m_lastCopies.clear();
     if (ok && conn.CommitTrans())
         return 1;
+    if (ok && conn.m_linkLost) {
+        // Undone when none of the batch's loans is left; otherwise the batch stays to be undone again.
+        QStringList ids;
+        for (int copy : batch)
+            ids << QString::number(copy);
+        const QString left = QStringLiteral("SELECT 1 FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID IN (%2)")
+                                 .arg(QString::number(batchReader), ids.join(QLatin1Char(',')));
+        if (StoredAfterLostCommit(QStringLiteral("SELECT 1 WHERE NOT EXISTS (") + left + QLatin1Char(')'),
+                                  QStringLiteral("cofnięcie wypożyczeń zostało zapisane."),
+                                  QStringLiteral("cofnięcie wypożyczeń nie zostało zapisane.")))
+            return 1;
+        if (m_conn->IsConnected() && !m_conn->m_linkLost) {
+            m_lastReader = batchReader;
+            m_lastCopies = batch;
+        }
+        return 0;
+    }
     if (conn.InTransaction())
         conn.RollbackTrans();
     VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : QStringLiteral("CCzyt::UsunOstatnieWypozyczenie Rollback"));

@@ -306,22 +306,25 @@ private slots:
         QCOMPARE(f.count("SELECT count(*) FROM uODW"), 0);
     }
 
-    // The link dies during the COMMIT of a loan or a return, before the server got it or after it stored
-    // the change: the desk connects again, looks, and tells which; the undo list holds what is stored.
+    // The link dies during the COMMIT of a loan, a return or the undo of the last loans, before the
+    // server got it or after it stored the change: the desk connects again, looks, and tells which; the
+    // undo list holds what is stored.
     void lostLinkAtCommit_data()
     {
-        QTest::addColumn<bool>("returning");
+        QTest::addColumn<QString>("op");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QString>("message");
         const QString head = QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
-        QTest::newRow("loan, not stored") << false << false << head + "wypożyczenie nie zostało zapisane.";
-        QTest::newRow("loan, stored") << false << true << head + "wypożyczenie zostało zapisane.";
-        QTest::newRow("return, not stored") << true << false << head + "zwrot nie został zapisany.";
-        QTest::newRow("return, stored") << true << true << head + "zwrot został zapisany.";
+        QTest::newRow("loan, not stored") << "loan" << false << head + "wypożyczenie nie zostało zapisane.";
+        QTest::newRow("loan, stored") << "loan" << true << head + "wypożyczenie zostało zapisane.";
+        QTest::newRow("return, not stored") << "return" << false << head + "zwrot nie został zapisany.";
+        QTest::newRow("return, stored") << "return" << true << head + "zwrot został zapisany.";
+        QTest::newRow("undo, not stored") << "undo" << false << head + "cofnięcie wypożyczeń nie zostało zapisane.";
+        QTest::newRow("undo, stored") << "undo" << true << head + "cofnięcie wypożyczeń zostało zapisane.";
     }
     void lostLinkAtCommit()
     {
-        QFETCH(bool, returning);
+        QFETCH(QString, op);
         QFETCH(bool, stored);
         QFETCH(QString, message);
         const int reader = f.reader("Nowak", "Jan", "3b");
@@ -334,19 +337,23 @@ private slots:
         QVERIFY(desk.Open());
         TestMessageBoxes boxes;
         int result = -1;
+        const bool loan = op == "loan";
         {
             CCzyt c(&desk);
             QVERIFY(c.LoadById(reader));
-            if (returning)
+            if (!loan)
                 QCOMPARE(c.Wypoz("K1", reader), 1);
             cut.Arm();
-            result = returning ? c.Zwrot("K1", reader, false, false) : c.Wypoz("K1", reader);
+            boxes.queueAnswer(Vey::IDYES);
+            result = loan ? c.Wypoz("K1", reader) : op == "return" ? c.Zwrot("K1", reader, false, false)
+                                                                : c.UsunOstatnieWypozyczenie();
             QVERIFY(cut.HasCut());
-            QCOMPARE(c.GetLastBatch(), returning || stored ? QList<int>{k} : QList<int>{});
+            const bool inBatch = op == "return" || (loan == stored);
+            QCOMPARE(c.GetLastBatch(), inBatch ? QList<int>{k} : QList<int>{});
         }
-        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(boxes.texts().mid(op == "undo" ? 1 : 0), QStringList{message});
         QCOMPARE(result, stored ? 1 : 0);
-        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), returning == stored ? 0 : 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), loan == stored ? 1 : 0);
         // The desk works on over the link made again.
         QVERIFY(!desk.m_linkLost);
         QCOMPARE(DeskRace::BackendPid(desk).isEmpty(), false);
