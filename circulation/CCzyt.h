@@ -99,10 +99,18 @@ public:
 
     // The message shown when the link to the database died during a change.
     static QString LostLinkMessage();
+    // How a loan and a return are named when a commit's link died (stored or not).
+    static const QString kLoanStored, kLoanNotStored, kReturnStored, kReturnNotStored;
 
     // The last batch (for tests and the loan card).
     int GetLastBatchReader() const { return m_lastReader; }
     const QList<int>& GetLastBatch() const { return m_lastCopies; }
+    // Empties the last batch: the next loans start a new one.
+    void ClearLastBatch()
+    {
+        m_lastReader = -1;
+        m_lastCopies.clear();
+    }
 
 private:
     bool Load(const QString& text, bool byKod);
@@ -111,8 +119,19 @@ private:
     // Number and book of an inventory-number code; false (after the message) when either is wrong.
     bool ParseInventoryNumber(const QString& code, int& number, int& book);
     QString CopyCondition(const QString& code, bool inventory, int number, int book) const;
-    // Ends a loan transaction: commit when ok, else roll back; the messages name the operation.
-    bool FinishTransaction(bool ok, const QString& op);
+    // Ends a loan or return transaction: commit when ok, else roll back; the messages name the operation.
+    // A commit whose link dies may have reached the database or not: the link is made again and
+    // storedSql (a query that gives a row once the change is stored) tells which; the librarian is told
+    // with storedText or notStoredText. True when the change is stored.
+    bool FinishTransaction(bool ok, const QString& op, const QString& storedSql, const QString& storedText,
+                           const QString& notStoredText);
+    // After a commit whose link died: connects again and tells (and returns) whether storedSql finds the change.
+    bool StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText);
+    // The return found no loan left to delete (returned meanwhile at another desk): rolls back, says so; 0.
+    int ReturnedElsewhere();
+    // Queries giving a row once the loan, or the return, of the copy to the reader is stored.
+    static QString LoanStoredSql(int readerId, int copyId);
+    static QString ReturnStoredSql(int readerId, int copyId);
     bool Exec(const QString& sql);
     // Runs a statement returning at most one value; false when it failed; noRow set when no row came.
     bool Scalar(const QString& sql, QString& out, bool& noRow);

@@ -5,6 +5,8 @@
 #include "db/CProgramSettings.h"
 #include "CUDS.h"
 #include "db/Convert.h"
+#include "COpenReaderMarks.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 namespace {
@@ -20,6 +22,11 @@ QString HourText(QString godz)
 
 CProgramSettings* Settings() { return VeyApp().m_settings; }
 } // namespace
+
+const QString CCzyt::kLoanStored = QStringLiteral("wypożyczenie zostało zapisane.");
+const QString CCzyt::kLoanNotStored = QStringLiteral("wypożyczenie nie zostało zapisane.");
+const QString CCzyt::kReturnStored = QStringLiteral("zwrot został zapisany.");
+const QString CCzyt::kReturnNotStored = QStringLiteral("zwrot nie został zapisany.");
 
 bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
 {
@@ -44,14 +51,36 @@ QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, in
     return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
 }
 
-bool CCzyt::FinishTransaction(bool ok, const QString& op)
+bool CCzyt::StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText)
+{
+    // The server may have stored the change before the link died: look, over a new link.
+    CSQLConnection& conn = *m_conn;
+    QString out;
+    bool noRow = true;
+    if (!COpenReaderMarks::Reconnect(&conn) || !Sql::Scalar(&conn, storedSql, out, &noRow)) {
+        VeyMessageBox(QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu i nie udało się go "
+                                     "odnowić. Nie wiadomo, czy zmiana została zapisana."),
+                      kError);
+        return false;
+    }
+    const QString head =
+        QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
+    VeyMessageBox(head + (noRow ? notStoredText : storedText), noRow ? kError : kInfo);
+    return !noRow;
+}
+
+bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedSql, const QString& storedText,
+                              const QString& notStoredText)
 {
     CSQLConnection& conn = *m_conn;
     if (ok) {
         if (conn.CommitTrans())
             return true;
-        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : op + QStringLiteral(" : Commit() ERROR"), kError);
-        return false;
+        if (!conn.m_linkLost) {
+            VeyMessageBox(op + QStringLiteral(" : Commit() ERROR"), kError);
+            return false;
+        }
+        return StoredAfterLostCommit(storedSql, storedText, notStoredText);
     }
     const bool rolledBack = conn.RollbackTrans();
     if (conn.m_linkLost)
@@ -216,7 +245,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     }
     if (ok)
         Odwiedziny();
-    if (!FinishTransaction(ok, op))
+    if (!FinishTransaction(ok, op, LoanStoredSql(readerId, copyId), kLoanStored, kLoanNotStored))
         return 0;
     m_lastReader = readerId;
     m_lastCopies = {copyId};
@@ -287,13 +316,34 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     bool noRow = true;
     // The loan must still be there: a return made meanwhile at another desk leaves nothing to delete.
     bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
-                         .arg(readerId).arg(copyId), out, noRow) && !noRow;
+                         .arg(QString::number(readerId), QString::number(copyId)),
+                     out, noRow);
+    if (ok && noRow)
+        return ReturnedElsewhere();
     if (ok)
         ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
-                      .arg(readerId).arg(copyId).arg(DateFromToday(0)));
+                      .arg(QString::number(readerId), QString::number(copyId), DateFromToday(0)));
     if (ok)
         Odwiedziny();
-    return FinishTransaction(ok, op) ? 1 : 0;
+    return FinishTransaction(ok, op, ReturnStoredSql(readerId, copyId), kReturnStored, kReturnNotStored) ? 1 : 0;
+}
+
+int CCzyt::ReturnedElsewhere()
+{
+    m_conn->RollbackTrans();
+    VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
+    return 0;
+}
+
+QString CCzyt::LoanStoredSql(int readerId, int copyId)
+{
+    return QStringLiteral("SELECT 1 FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
+        .arg(QString::number(readerId), QString::number(copyId));
+}
+
+QString CCzyt::ReturnStoredSql(int readerId, int copyId)
+{
+    return QStringLiteral("SELECT 1 WHERE NOT EXISTS (") + LoanStoredSql(readerId, copyId) + QLatin1Char(')');
 }
 
 int CCzyt::UsunOstatnieWypozyczenie()
@@ -331,10 +381,29 @@ int CCzyt::UsunOstatnieWypozyczenie()
             break;
         }
     }
+    const int batchReader = m_lastReader;
+    const QList<int> batch = m_lastCopies;
     m_lastReader = -1;
     m_lastCopies.clear();
     if (ok && conn.CommitTrans())
         return 1;
+    if (ok && conn.m_linkLost) {
+        // Undone when none of the batch's loans is left; otherwise the batch stays to be undone again.
+        QStringList ids;
+        for (int copy : batch)
+            ids << QString::number(copy);
+        const QString left = QStringLiteral("SELECT 1 FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID IN (%2)")
+                                 .arg(QString::number(batchReader), ids.join(QLatin1Char(',')));
+        if (StoredAfterLostCommit(QStringLiteral("SELECT 1 WHERE NOT EXISTS (") + left + QLatin1Char(')'),
+                                  QStringLiteral("cofnięcie wypożyczeń zostało zapisane."),
+                                  QStringLiteral("cofnięcie wypożyczeń nie zostało zapisane.")))
+            return 1;
+        if (m_conn->IsConnected() && !m_conn->m_linkLost) {
+            m_lastReader = batchReader;
+            m_lastCopies = batch;
+        }
+        return 0;
+    }
     if (conn.InTransaction())
         conn.RollbackTrans();
     VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : QStringLiteral("CCzyt::UsunOstatnieWypozyczenie Rollback"));

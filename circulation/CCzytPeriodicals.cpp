@@ -107,7 +107,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     if (ok)
         Odwiedziny();
-    if (!FinishTransaction(ok, op))
+    if (!FinishTransaction(ok, op, LoanStoredSql(readerId, issueId), kLoanStored, kLoanNotStored))
         return 0;
     if (m_lastReader != readerId)
         m_lastCopies.clear();
@@ -140,7 +140,11 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
         return 0;
     }
     bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
-                         .arg(readerId).arg(issueId), out, noRow) && !noRow;
+                         .arg(QString::number(readerId), QString::number(issueId)),
+                     out, noRow);
+    // Returned meanwhile at another desk: nothing is left to delete.
+    if (ok && noRow)
+        return ReturnedElsewhere();
     if (!ok && !conn.m_linkLost) {
         VeyMessageBox(op + QStringLiteral(" : DeleteData(uWYPOZ)"));
         VeyMessageBox(QStringLiteral("Czasopismo wypożyczone. Wykonaj zwrot."));
@@ -157,5 +161,5 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
     }
     if (ok)
         Odwiedziny();
-    return FinishTransaction(ok, op) ? 1 : 0;
+    return FinishTransaction(ok, op, ReturnStoredSql(readerId, issueId), kReturnStored, kReturnNotStored) ? 1 : 0;
 }

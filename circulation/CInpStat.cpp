@@ -37,38 +37,25 @@ int Load(const QString& day)
     return n;
 }
 
-int Store(const QString& day, int count)
+int Store(const QString& day, int count, CSQLConnection* connection)
 {
-    VEYTable t;
-    t.SetConnection(&VeyApp().m_mainConnection);
-    t.SetSource(QStringLiteral("uODWCZ"), QStringLiteral("*"));
-    t.SetWhere(Condition(day));
-    if (!t.Open()) {
+    CSQLConnection* conn = connection ? connection : &VeyApp().m_mainConnection;
+    bool noRow = true;
+    QString stored;
+    if (!Sql::Scalar(conn, QStringLiteral("SELECT ILOSC FROM uODWCZ WHERE ") + Condition(day), stored, &noRow)) {
         VeyMessageBox(QStringLiteral("CInpStat::OdwCzytelni() ERR Open"));
         return 1;
     }
-    t.Requery(); // no row leaves HasRow false
-    int result = 0;
-    if (t.HasRow()) {
-        t.SetFieldInt(1, count);
-        if (!t.Update()) {
-            VeyMessageBox(QStringLiteral("CInpStat::OdwCzytelni() ERR UpdateData"));
-            result = 2;
-        }
-    } else {
-        t.SetFieldString(0, day);
-        t.SetFieldInt(1, count);
-        if (!t.Insert()) {
-            VeyMessageBox(QStringLiteral("CInpStat::OdwCzytelni() ERR InsertData"));
-            result = 3;
-        }
+    // One statement writes the day's row or replaces its count: the key of the day makes a desk that
+    // stores the same day at the same moment wait and then replace the count, so the day keeps one row.
+    if (!Sql::Exec(conn, QStringLiteral("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES (%1, %2) ON CONFLICT (DT_ODW) "
+                                        "DO UPDATE SET ILOSC = EXCLUDED.ILOSC")
+                             .arg(Sql::QuoteLiteral(day), QString::number(count)))) {
+        VeyMessageBox(noRow ? QStringLiteral("CInpStat::OdwCzytelni() ERR InsertData")
+                            : QStringLiteral("CInpStat::OdwCzytelni() ERR UpdateData"));
+        return noRow ? 3 : 2;
     }
-    if (!t.Close()) {
-        VeyMessageBox(QStringLiteral("CInpStat::OdwCzytelni ERR Close"));
-        if (result == 0)
-            result = 4;
-    }
-    return result;
+    return 0;
 }
 
 } // namespace ReadingRoomVisits

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class CSQLConnection;
 class CVEYEdit;
 class QDateEdit;
 class QPushButton;
@@ -11,9 +12,9 @@ class QPushButton;
 namespace ReadingRoomVisits {
 // The stored count of the day ("%Y-%m-%d"); -1 when the day has no row.
 int Load(const QString& day);
-// Stores the count: 0 stored, 1 the table could not be opened, 2 update failed, 3 insert failed,
-// 4 close failed. Shows the message of a failure.
-int Store(const QString& day, int count);
+// Stores the count: 0 stored, 1 the day could not be read, 2 update failed, 3 insert failed. Shows the
+// message of a failure. The main connection unless another is given.
+int Store(const QString& day, int count, CSQLConnection* connection = nullptr);
 } // namespace ReadingRoomVisits
 
 class CInpStat : public QDialog {

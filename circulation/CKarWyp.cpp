@@ -490,6 +490,8 @@ void CKarWyp::LendIssues()
         issues = dlg.Choice().Issues();
     }
     if (ok) {
+        // The undo takes back these issues only, not a book lent before them.
+        m_czyt.ClearLastBatch();
         bool any = false;
         for (int issue : std::as_const(issues))
             any = m_czyt.WypozCz(issue, m_readerId) || any;

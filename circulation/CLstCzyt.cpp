@@ -298,7 +298,8 @@ void CLstCzyt::DeleteReader()
     }
     const QString key = m_grid->GetCellText(m_layout.sortColumn, m_grid->GetCurRow());
     CCzyt c;
-    if (c.UsunCzytelnika(id) == 0) {
+    if (c.UsunCzytelnika(id) != 0) {
+        // Read again at the same place: a deleted reader leaves the list of active readers.
         m_grid->Seek(key);
         EnableButtons();
     }
@@ -361,8 +362,12 @@ void CLstCzyt::OnBarcodeEnter()
             if (!Sql::Rows(&VeyApp().m_mainConnection,
                            QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID, CZ_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
                                condition,
-                           rows) ||
-                rows.isEmpty()) {
+                           rows)) {
+                VeyMessageBox(QStringLiteral("Nie można sprawdzić, czy pozycja jest wypożyczona."),
+                              Vey::MB_OK | Vey::MB_ICONERROR);
+                return;
+            }
+            if (rows.isEmpty()) {
                 VeyMessageBox(QStringLiteral("Ta pozycja nie jest wypożyczona."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
                 return;
             }

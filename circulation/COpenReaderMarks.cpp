@@ -7,7 +7,25 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QMutex>
+
 namespace {
+// The readers this workstation holds open (with the address of their marks), by the connection whose
+// session holds their locks.
+struct HeldReaders {
+    QMutex mutex;
+    QHash<CSQLConnection*, QList<QPair<int, QString>>> byConnection;
+};
+
+HeldReaders& Held()
+{
+    static HeldReaders held;
+    return held;
+}
+
 QString LockArgs(int readerId)
 {
     return QStringLiteral("%1, %2").arg(COpenReaderMarks::kLockSpace).arg(readerId);
@@ -90,6 +108,9 @@ bool COpenReaderMarks::Open(int readerId)
         VeyMessageBox(QStringLiteral("DaneCzytOpen ERR InsertData"));
         return false;
     }
+    HeldReaders& held = Held();
+    QMutexLocker lock(&held.mutex);
+    held.byConnection[m_conn].append({readerId, address});
     return true;
 }
 
@@ -97,6 +118,11 @@ bool COpenReaderMarks::Close(int readerId)
 {
     if (readerId == 0 || !Enabled())
         return true;
+    {
+        HeldReaders& held = Held();
+        QMutexLocker lock(&held.mutex);
+        held.byConnection[m_conn].removeIf([readerId](const QPair<int, QString>& r) { return r.first == readerId; });
+    }
     const bool ok = Sql::Exec(m_conn, QStringLiteral("DELETE FROM uPROG WHERE ID_CZ = %1").arg(readerId));
     // Every lock this session holds of the reader goes (session locks stack).
     int released = 1;
@@ -123,4 +149,24 @@ int COpenReaderMarks::RemoveStale()
                         removed))
         return -1;
     return removed;
+}
+
+bool COpenReaderMarks::Reconnect(CSQLConnection* connection)
+{
+    connection->Close();
+    if (!connection->Open())
+        return false;
+    QList<QPair<int, QString>> readers;
+    {
+        HeldReaders& held = Held();
+        QMutexLocker lock(&held.mutex);
+        readers = held.byConnection.take(connection);
+    }
+    COpenReaderMarks marks(connection);
+    for (const auto& [id, address] : std::as_const(readers)) {
+        marks.m_address = address;
+        if (!marks.Open(id))
+            VeyMessageBox(QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte przez innego użytkownika."));
+    }
+    return true;
 }

@@ -33,6 +33,11 @@ public:
     static QString OwnAddress(CSQLConnection* connection);
     // Marks act only while the peer flag of the settings is set.
     static bool Enabled();
+    // Opens the connection again after its link to the server was lost; false when it cannot be opened.
+    // The marks this workstation held on it belonged to the session that ended: they are taken again, so
+    // no other workstation opens those readers while their windows stay open here. A reader whom another
+    // workstation took in between is reported with the refusal box.
+    static bool Reconnect(CSQLConnection* connection);
 
     // The address written into uPROG (the controller's own address when empty).
     QString m_address;

@@ -155,8 +155,10 @@ bool BuildPasswords(CVEYPrinter& p, const QString& title, const QString& conditi
     if (!Sql::Rows(Main(),
                    QStringLiteral("SELECT NAZIM, HASLO FROM uCZYTL WHERE %1 AND HASLO::text LIKE 'vey%' ORDER BY NAZIM")
                        .arg(condition),
-                   rows))
+                   rows)) {
+        VeyMessageBox(QStringLiteral("Nie można odczytać haseł czytelników."), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
+    }
     int inLine = 0;
     for (const QStringList& r : rows) {
         p.AddText(r.value(0), -22, 50, CVEYPrintItem::Flow, 0, kSingle)
@@ -241,11 +243,14 @@ bool BuildChangeRegister(CVEYPrinter& p, int readerId)
         return false;
     }
     QList<QStringList> rows;
-    (void)Sql::Rows(Main(),
-                    QStringLiteral("SELECT r.DT_ZM, u.USER_NAME FROM REJ_ZM r "
-                                   "LEFT JOIN USERS u ON u.USER_ID = r.USER_ID WHERE r.CZ_ID = %1 ORDER BY r.DT_ZM, r.ID")
-                        .arg(readerId),
-                    rows);
+    if (!Sql::Rows(Main(),
+                   QStringLiteral("SELECT r.DT_ZM, u.USER_NAME FROM REJ_ZM r "
+                                  "LEFT JOIN USERS u ON u.USER_ID = r.USER_ID WHERE r.CZ_ID = %1 ORDER BY r.DT_ZM, r.ID")
+                       .arg(readerId),
+                   rows)) {
+        VeyMessageBox(QStringLiteral("Nie można odczytać rejestru zmian danych czytelnika."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
     p.Reset();
     const QString name = c.GetNazw() + QStringLiteral(" ") + c.GetImie();
     p.m_Title = QStringLiteral("Rejestr zmian danych osobowych : ") + name;
@@ -327,9 +332,15 @@ void RunReport(QWidget* parent, int code, const QString& text, int reader)
         ready = BuildPersonalData(p, reader);
     else if (code == -7)
         ready = BuildChangeRegister(p, reader);
-    else if (code == -8)
-        ready = BuildAnalyticCard(p, QStringLiteral("Karta analityczna czytelnika ") + text,
-                                  QStringLiteral("CZ_ID=%1").arg(reader));
+    else if (code == -8) {
+        // As the loans status: an empty card is told before the page set-up.
+        const QString condition = QStringLiteral("CZ_ID=") + QString::number(reader);
+        if (Count(QStringLiteral("SELECT COUNT(*) FROM karana2 WHERE ") + condition) == 0)
+            VeyMessageBox(QStringLiteral("Karta analityczna czytelnika jest pusta."));
+        else
+            ready = withSetup(
+                [&] { return BuildAnalyticCard(p, QStringLiteral("Karta analityczna czytelnika ") + text, condition); });
+    }
     if (ready && s_preview)
         s_preview(p, parent);
 }

@@ -46,8 +46,10 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
             return nullptr;
         QMdiSubWindow* sub = area->addSubWindow(view);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowTitle(title);
-        view->setWindowTitle(title);
+        // A view that names itself on its first update keeps its caption; the others take the given one.
+        const QString caption = view->windowTitle().isEmpty() ? title : view->windowTitle();
+        sub->setWindowTitle(caption);
+        view->setWindowTitle(caption);
         // 15/16 of the main window's client width and 9/10 of its height, centred.
         const QSize client = area->viewport() ? area->viewport()->size() : area->size();
         const int w = qMax(200, client.width() * 15 / 16), h = qMax(100, client.height() * 9 / 10);

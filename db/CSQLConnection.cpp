@@ -21,9 +21,12 @@ OpenConnections& Registry()
     return *registry;
 }
 
-// String literals are taken as written, backslashes included: QuoteSQL relies on it, whatever the
-// server's or the database's default.
-const char* const kSessionSettings = "SET standard_conforming_strings TO on";
+// String literals are taken as written, backslashes included: QuoteSQL relies on it. Each statement of a
+// transaction sees what others committed before it (READ COMMITTED): the guards that keep two
+// workstations from changing one row at once wait for the other's row lock and then read again. Both
+// whatever the server's or the database's default.
+const char* const kSessionSettings[] = {"SET standard_conforming_strings TO on",
+                                        "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"};
 
 } // namespace
 
@@ -80,14 +83,18 @@ bool CSQLConnection::ApplySessionSettings()
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLRETURN rc = Odbc::AllocStmt(m_hdbc, &stmt);
     if (SqlSucceeded(rc)) {
-        rc = Odbc::ExecDirect(stmt, QString::fromLatin1(kSessionSettings));
-        if (!SqlSucceeded(rc)) {
-            const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_STMT, stmt);
-            if (!recs.isEmpty()) {
-                m_lastState = recs.first().state;
-                m_lastConnectMessage = recs.first().message;
+        for (const char* setting : kSessionSettings) {
+            rc = Odbc::ExecDirect(stmt, QString::fromLatin1(setting));
+            if (!SqlSucceeded(rc)) {
+                const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_STMT, stmt);
+                if (!recs.isEmpty()) {
+                    m_lastState = recs.first().state;
+                    m_lastConnectMessage = recs.first().message;
+                }
+                LogSqlError(SQL_ERROR, SQL_HANDLE_STMT, stmt);
+                break;
             }
-            LogSqlError(SQL_ERROR, SQL_HANDLE_STMT, stmt);
+            Odbc::FreeStmt(stmt, SQL_CLOSE);
         }
         Odbc::FreeStmt(stmt, SQL_DROP);
     }

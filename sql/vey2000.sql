@@ -635,6 +635,8 @@ CREATE TABLE uODWCZ (
     DT_ODW  vc10    NULL,
     ILOSC   integer NULL
 );
+-- One row a day: two desks storing the same day meet here.
+CREATE UNIQUE INDEX IX_uODWCZ_DT_ODW ON uODWCZ (DT_ODW);
 
 -- Reminders sent to readers.
 CREATE TABLE uUPOM (

@@ -379,16 +379,19 @@ private slots:
         main.Close();
     }
 
-    // A database that an earlier program took to 2.27 without the backup history and the readers' name
-    // key gets both at the next start, with the creation row the backup age needs; the next run after
-    // that changes nothing.
+    // A database that an earlier program took to 2.27 without the backup history, the readers' name key
+    // and the one-row-a-day key of the reading-room visits gets them at the next start, with the creation
+    // row the backup age needs and the counts of a day stored twice added up into one row; the next run
+    // after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
-        QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim")));
+        QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim; DROP INDEX ix_uodwcz_dt_odw; "
+                                          "INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2026-10-05', 5), ('2026-10-06', 3), "
+                                          "('2026-10-05', 7)")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -399,6 +402,8 @@ private slots:
             QCOMPARE(r.transactionOpen, 0);
             QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
             QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_nazim'")), QStringLiteral("1"));
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(DT_ODW || '=' || ILOSC, ',' ORDER BY DT_ODW) FROM uODWCZ")),
+                     QStringLiteral("2026-10-05=12,2026-10-06=3"));
         }
         TestDb::Fresh fresh(TestDb::Kind::Main);
         QVERIFY(fresh.ok());

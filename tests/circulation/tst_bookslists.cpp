@@ -2,6 +2,8 @@
 // the overdue and loans reports with their printouts (PDF text), the reservations printout and the
 // reading-room visits.
 #include "CircFixture.h"
+#include "DeskRace.h"
+#include "SafeBoxes.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CInpStat.h"
 #include "circulation/CKarWyp.h"
@@ -21,6 +23,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+
+#include <atomic>
+#include <thread>
 
 class TestBooksLists : public QObject {
     Q_OBJECT
@@ -329,6 +334,43 @@ private slots:
         CKarWyp::s_showIssue = nullptr;
     }
 
+    // Two desks store the count of one day at the same moment: the day keeps one row, with the count
+    // stored last, and the statistics read the same number as the dialog.
+    void readingRoomDayStoredAtTwoDesks()
+    {
+        SafeBoxes boxes;
+        const QString day = QStringLiteral("2026-10-05");
+        CSQLConnection first, second;
+        first.SetDSN(f.db->connectionString());
+        second.SetDSN(f.db->connectionString());
+        QVERIFY(first.Open() && second.Open());
+        const QString pid = DeskRace::BackendPid(second);
+        QVERIFY(first.BeginTrans());
+        QCOMPARE(ReadingRoomVisits::Store(day, 5, &first), 0);
+        std::atomic<bool> done{false};
+        int stored = -1;
+        std::thread t([&] {
+            stored = ReadingRoomVisits::Store(day, 7, &second);
+            done = true;
+        });
+        // The second desk waits for the first one's row (without a key for the day it stores at once).
+        bool waiting = false;
+        for (int i = 0; i < 200 && !waiting && !done; ++i) {
+            waiting = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type='Lock' "
+                                                         "AND pid=%1").arg(pid)) == "1";
+            QThread::msleep(waiting ? 0 : 50);
+        }
+        QVERIFY(first.CommitTrans());
+        t.join();
+        QCOMPARE(stored, 0);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT string_agg(ILOSC::text, ',') FROM uODWCZ WHERE DT_ODW='%1'").arg(day)),
+                 QStringLiteral("7"));
+        QCOMPARE(ReadingRoomVisits::Load(day), 7);
+        QCOMPARE(boxes.texts(), QStringList());
+        first.Close();
+        second.Close();
+    }
+
     void readingRoomVisits()
     {
         TestMessageBoxes boxes;
@@ -358,6 +400,7 @@ private slots:
     void controllerOpensEachListOnce()
     {
         TestMessageBoxes boxes;
+        f.copy("Lalka", 10, "A1");
         f.uds->Init();
         QMdiArea area;
         area.resize(1000, 700);
@@ -370,6 +413,21 @@ private slots:
         f.uds->OpenBookCardsByNumber();
         f.uds->OpenBookCardsByCatalogue();
         QCOMPARE(area.subWindowList().size(), 5);
+        // Each window carries its own caption, also after a step deeper and back.
+        for (auto [frame, title] : {std::pair{&w.m_bookCardsByNumber, "Lista książek - księga inwentarzowa"},
+                                    std::pair{&w.m_bookCardsByCatalogue, "Lista książek - hasła"},
+                                    std::pair{&w.m_reservationsList, "Lista zamówionych pozycji"},
+                                    std::pair{&w.m_overdueReport, "Raport zaległości"}}) {
+            QCOMPARE((*frame)->windowTitle(), QString::fromUtf8(title));
+            QCOMPARE((*frame)->widget()->windowTitle(), QString::fromUtf8(title));
+        }
+        auto* byNumber = qobject_cast<CLstKsi*>(w.m_bookCardsByNumber->widget());
+        byNumber->m_books->setCurrentIndex(byNumber->m_books->findText("Beletrystyka"));
+        byNumber->OnBookChanged();
+        byNumber->OnDalej();
+        QCOMPARE(w.m_bookCardsByNumber->windowTitle(), QStringLiteral("Lista książek - karta książki - 10B"));
+        byNumber->OnWstecz();
+        QCOMPARE(w.m_bookCardsByNumber->windowTitle(), QStringLiteral("Lista książek - księga inwentarzowa"));
         auto* overdue = qobject_cast<CLstKsi*>(w.m_overdueReport->widget());
         QVERIFY(overdue);
         QCOMPARE(overdue->m_Typ, 2);

@@ -40,6 +40,35 @@ private slots:
         f.tearDown();
     }
 
+    // A book lent, then issues through "Wyp. cz.": the undo takes back the issues only.
+    void undoAfterIssuesKeepsTheBook()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int book = f.copy("Lalka", 10, "A1");
+        const int issue = f.issue("Świerszczyk", 3);
+        f.uds->Init();
+        CKarWyp card;
+        card.show();
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.m_codeBox->setText("A1");
+        card.WypozZwrot();
+        card.m_choosePeriodicals = [&](QWidget*, QList<int>& issues) {
+            issues = {issue};
+            return true;
+        };
+        card.m_lendIssues->click();
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 2);
+        boxes.queueAnswer(Vey::IDYES);
+        card.m_undo->click();
+        QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)),
+                 QString::number(book));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NULL").arg(book)), 1);
+        QCOMPARE(f.count(QString("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
+    }
+
     void countLine_data()
     {
         QTest::addColumn<int>("n");

@@ -1,13 +1,14 @@
 // Lending and returns of book copies: the checks, the loan periods, returns, the undo, two desks
-// lending one copy at the same moment, and a link lost in the middle of a loan.
+// lending or returning one copy at the same moment, and a link lost in the middle of a loan.
 
 #include "circulation/CCzyt.h"
 #include "CircFixture.h"
+#include "CommitCut.h"
+#include "DeskRace.h"
 #include "db/Convert.h"
 #include "SafeBoxes.h"
 #include "tests/support/TestMessageBoxes.h"
 
-#include <latch>
 #include <thread>
 
 class TestLoans : public QObject {
@@ -188,45 +189,76 @@ private slots:
         QVERIFY(!f.db->exec(loan.arg(b).arg(i)));
     }
 
-    // Two desks lend the same copies to two readers at the same moment: each copy is lent once and the
-    // other desk is told why not.
+    // Two desks lend one copy to two readers at the same moment, both past the checks made before the
+    // transaction: the copy is lent once and the other desk is told why not.
     void twoDesksRace()
+    {
+        const int reader[2] = {f.reader("Nowak", "Jan", "3b"), f.reader("Kowal", "Ewa", "3b")};
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        SafeBoxes boxes;
+        const DeskRace::Outcome o =
+            DeskRace::Run(f.db->connectionString(),
+                          QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(QString::number(k)),
+                          [&](CCzyt& desk, int n) { return desk.Wypoz("K1", reader[n]); });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP s WHERE NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.CZ_ID=s.CZ_ID AND w.WOL_ID=s.WOL_ID)"), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Pozycja wypożyczona do " + DateFromToday(14) + "."});
+    }
+
+    // Two desks return the same copy at the same moment: it is returned once, and the other desk is
+    // told plainly that it was returned elsewhere.
+    void twoDesksReturnOneCopy()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        CCzyt c;
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        SafeBoxes boxes;
+        const DeskRace::Outcome o =
+            DeskRace::Run(f.db->connectionString(),
+                          QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 FOR UPDATE").arg(QString::number(k)),
+                          [&](CCzyt& desk, int n) { return desk.Zwrot("K1", n ? reader : 0, false, false); });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Pozycja została już zwrócona na innym stanowisku."});
+    }
+
+    // The database's own guard: two sessions insert a loan of one book copy for two readers; the second
+    // waits for the first and is refused once the first commits.
+    void databaseGuardSeesTheOtherLoan()
     {
         const int a = f.reader("Nowak", "Jan", "3b");
         const int b = f.reader("Kowal", "Ewa", "3b");
-        const int rounds = 12;
-        for (int n = 1; n <= rounds; ++n)
-            f.copy(QStringLiteral("Książka %1").arg(n), n, QStringLiteral("RACE%1").arg(n));
-        f.uds->Init();
-        SafeBoxes boxes;
-        CSQLConnection c1, c2;
-        c1.SetDSN(f.db->connectionString());
-        c2.SetDSN(f.db->connectionString());
-        QVERIFY(c1.Open() && c2.Open());
-        int won[2] = {0, 0};
-        {
-            CCzyt d1(&c1), d2(&c2);
-            QVERIFY(d1.LoadById(a) && d2.LoadById(b));
-            for (int n = 1; n <= rounds; ++n) {
-                std::latch start(2);
-                const QString code = QStringLiteral("RACE%1").arg(n);
-                std::thread t1([&] { start.arrive_and_wait(); won[0] += d1.Wypoz(code, a); });
-                std::thread t2([&] { start.arrive_and_wait(); won[1] += d2.Wypoz(code, b); });
-                t1.join();
-                t2.join();
-            }
-        }
-        QCOMPARE(won[0] + won[1], rounds);
-        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), rounds);
-        QCOMPARE(f.count("SELECT count(*) FROM (SELECT WOL_ID FROM uWYPOZ GROUP BY WOL_ID HAVING count(*) > 1) d"), 0);
-        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), rounds);
-        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP s WHERE NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.CZ_ID=s.CZ_ID AND w.WOL_ID=s.WOL_ID)"), 0);
-        const QStringList texts = boxes.texts();
-        QCOMPARE(texts.size(), rounds);
-        for (const QString& t : texts)
-            QVERIFY2(t.startsWith("Pozycja wypożyczona do "), qPrintable(t));
-        c1.Close();
-        c2.Close();
+        const int k = f.copy("Lalka", 5, "K1");
+        const QString loan = QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-02')");
+        CSQLConnection first, second;
+        first.SetDSN(f.db->connectionString());
+        second.SetDSN(f.db->connectionString());
+        QVERIFY(first.Open() && second.Open());
+        const QString pid = DeskRace::BackendPid(second);
+        QVERIFY(first.BeginTrans() && second.BeginTrans());
+        CSQLQuery q1, q2;
+        q1.SetConnection(&first);
+        q2.SetConnection(&second);
+        QVERIFY(q1.Execute(loan.arg(QString::number(a), QString::number(k))));
+        bool secondStored = true;
+        std::thread t([&] { secondStored = q2.Execute(loan.arg(QString::number(b), QString::number(k))); });
+        const bool waited = DeskRace::AllWaiting({pid});
+        QVERIFY(first.CommitTrans());
+        t.join();
+        second.RollbackTrans();
+        QVERIFY(waited);
+        QVERIFY(!secondStored);
+        QCOMPARE(f.db->scalar("SELECT string_agg(CZ_ID::text, ',') FROM uWYPOZ"), QString::number(a));
+        first.Close();
+        second.Close();
     }
 
     // The link dies while the loan waits for the copy, which another desk holds: nothing of the loan
@@ -272,6 +304,60 @@ private slots:
         QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), 0);
         QCOMPARE(f.count("SELECT count(*) FROM uODW"), 0);
+    }
+
+    // The link dies during the COMMIT of a loan, a return or the undo of the last loans, before the
+    // server got it or after it stored the change: the desk connects again, looks, and tells which; the
+    // undo list holds what is stored.
+    void lostLinkAtCommit_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("message");
+        const QString head = QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
+        QTest::newRow("loan, not stored") << "loan" << false << head + "wypożyczenie nie zostało zapisane.";
+        QTest::newRow("loan, stored") << "loan" << true << head + "wypożyczenie zostało zapisane.";
+        QTest::newRow("return, not stored") << "return" << false << head + "zwrot nie został zapisany.";
+        QTest::newRow("return, stored") << "return" << true << head + "zwrot został zapisany.";
+        QTest::newRow("undo, not stored") << "undo" << false << head + "cofnięcie wypożyczeń nie zostało zapisane.";
+        QTest::newRow("undo, stored") << "undo" << true << head + "cofnięcie wypożyczeń zostało zapisane.";
+    }
+    void lostLinkAtCommit()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, stored);
+        QFETCH(QString, message);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        CommitCut cut(stored ? CommitCut::AfterCommit : CommitCut::BeforeCommit);
+        QVERIFY(cut.ok());
+        CSQLConnection desk;
+        desk.SetDSN(cut.ConnectionString(f.db->name()));
+        QVERIFY(desk.Open());
+        TestMessageBoxes boxes;
+        int result = -1;
+        const bool loan = op == "loan";
+        {
+            CCzyt c(&desk);
+            QVERIFY(c.LoadById(reader));
+            if (!loan)
+                QCOMPARE(c.Wypoz("K1", reader), 1);
+            cut.Arm();
+            boxes.queueAnswer(Vey::IDYES);
+            result = loan ? c.Wypoz("K1", reader) : op == "return" ? c.Zwrot("K1", reader, false, false)
+                                                                : c.UsunOstatnieWypozyczenie();
+            QVERIFY(cut.HasCut());
+            const bool inBatch = op == "return" || (loan == stored);
+            QCOMPARE(c.GetLastBatch(), inBatch ? QList<int>{k} : QList<int>{});
+        }
+        QCOMPARE(boxes.texts().mid(op == "undo" ? 1 : 0), QStringList{message});
+        QCOMPARE(result, stored ? 1 : 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), loan == stored ? 1 : 0);
+        // The desk works on over the link made again.
+        QVERIFY(!desk.m_linkLost);
+        QCOMPARE(DeskRace::BackendPid(desk).isEmpty(), false);
+        desk.Close();
     }
 
     // The history insert fails (the link dies there): no loan row stays behind.

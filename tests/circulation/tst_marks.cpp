@@ -33,6 +33,33 @@ private slots:
         f.tearDown();
     }
 
+    // This workstation's link dies while it has a reader open (its session ended on the server) and the
+    // connection is made again: the reader is still marked as held here and no other workstation opens him.
+    void marksComeBackWithTheLink()
+    {
+        TestMessageBoxes boxes;
+        const int id = f.reader("Nowak", "Jan", "3b");
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        COpenReaderMarks mine(&main), theirs(other.get());
+        mine.m_address = "10.0.0.1";
+        theirs.m_address = "10.0.0.2";
+        QVERIFY(mine.Open(id));
+        QString pid;
+        QVERIFY(Sql::Scalar(&main, "SELECT pg_backend_pid()", pid));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)), QStringLiteral("1"));
+        QTRY_COMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1").arg(pid)),
+                     QStringLiteral("0"));
+        QString out;
+        QVERIFY(!Sql::Scalar(&main, "SELECT 1", out));
+        QVERIFY(main.m_linkLost);
+        QVERIFY(COpenReaderMarks::Reconnect(&main));
+        QVERIFY(!theirs.Open(id));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uPROG WHERE ID_CZ=%1 AND IP='10.0.0.1'").arg(id)), 1);
+        QVERIFY(mine.Close(id));
+        QVERIFY(theirs.Open(id));
+        QVERIFY(theirs.Close(id));
+    }
+
     void oneWorkstationAtATime()
     {
         TestMessageBoxes boxes;

@@ -4,12 +4,11 @@
 #include "circulation/CCzyt.h"
 #include "circulation/CPeriodicalChoice.h"
 #include "CircFixture.h"
+#include "DeskRace.h"
 #include "db/Convert.h"
 #include "SafeBoxes.h"
 #include "tests/support/TestMessageBoxes.h"
 
-#include <latch>
-#include <thread>
 
 class TestPeriodicals : public QObject {
     Q_OBJECT
@@ -103,56 +102,41 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Tej pozycji nie ma na koncie tego czytelnika."});
     }
 
-    // Two desks lend an issue of three copies to eight readers, then take them back, all at once: the
-    // counter never passes the copies nor goes below zero and always equals the loans.
+    // Two desks lend the last copy of an issue at the same moment, both past the checks made before the
+    // transaction: one gets it, the other is refused; then both return one reader's copy at once: it
+    // comes back once and the other desk is told it was returned elsewhere.
     void twoDesksShareTheCounter()
     {
         const int i = f.issue("Świerszczyk", 3);
         QList<int> readers;
-        for (int n = 0; n < 8; ++n)
-            readers.append(f.reader(QStringLiteral("Czytelnik%1").arg(n), "Jan", "3b"));
+        for (int n = 0; n < 4; ++n)
+            readers.append(f.reader(QStringLiteral("Czytelnik%1").arg(QString::number(n)), "Jan", "3b"));
+        CCzyt c;
+        QCOMPARE(c.WypozCz(i, readers[0]) + c.WypozCz(i, readers[1]), 2);
         SafeBoxes boxes;
-        CSQLConnection c1, c2;
-        c1.SetDSN(f.db->connectionString());
-        c2.SetDSN(f.db->connectionString());
-        QVERIFY(c1.Open() && c2.Open());
-        std::atomic<int> lent{0}, back{0};
-        {
-            CCzyt d1(&c1), d2(&c2);
-            std::latch start(2);
-            auto desk = [&](CCzyt& d, int first) {
-                start.arrive_and_wait();
-                for (int n = first; n < 8; n += 2) {
-                    d.LoadById(readers[n]);
-                    lent += d.WypozCz(i, readers[n]);
-                }
-            };
-            std::thread t1(desk, std::ref(d1), 0);
-            std::thread t2(desk, std::ref(d2), 1);
-            t1.join();
-            t2.join();
-            QCOMPARE(lent.load(), 3);
-            QCOMPARE(counter(i), 3);
-            QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 3);
-            for (const QString& t : boxes.texts())
-                QCOMPARE(t, QStringLiteral("Wszystkie egzemplarze tego numeru są wypożyczone."));
-            std::latch again(2);
-            auto giveBack = [&](CCzyt& d) {
-                again.arrive_and_wait();
-                for (int r : readers)
-                    back += d.ZwrotCz(i, r, false);
-            };
-            std::thread t3(giveBack, std::ref(d1));
-            std::thread t4(giveBack, std::ref(d2));
-            t3.join();
-            t4.join();
-        }
-        QCOMPARE(back.load(), 3);
-        QCOMPARE(counter(i), 0);
-        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
-        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
-        c1.Close();
-        c2.Close();
+        const QString issueRow = QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(QString::number(i));
+        DeskRace::Outcome o = DeskRace::Run(f.db->connectionString(), issueRow, [&](CCzyt& desk, int n) {
+            desk.LoadById(readers[2 + n]);
+            return desk.WypozCz(i, readers[2 + n]);
+        });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(counter(i), 3);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 3);
+        QCOMPARE(boxes.texts(), QStringList{"Wszystkie egzemplarze tego numeru są wypożyczone."});
+
+        const QString loanRow = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 AND CZ_ID=%2 FOR UPDATE")
+                                    .arg(QString::number(i), QString::number(readers[0]));
+        o = DeskRace::Run(f.db->connectionString(), loanRow, [&](CCzyt& desk, int) {
+            desk.LoadById(readers[0]);
+            return desk.ZwrotCz(i, readers[0], false);
+        });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(counter(i), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL AND CZ_ID=%1").arg(QString::number(readers[0]))), 0);
+        QCOMPARE(boxes.texts(), (QStringList{"Wszystkie egzemplarze tego numeru są wypożyczone.",
+                                             "Pozycja została już zwrócona na innym stanowisku."}));
     }
 };
 

@@ -77,6 +77,24 @@ private slots:
                                  : QStringLiteral("Nowak Jan"));
     }
 
+    // Deleting a reader without loans takes him off the list at once.
+    void deletedReaderLeavesTheList()
+    {
+        f.reader("Adamska", "Ewa", "3B");
+        f.reader("Nowak", "Jan", "3B");
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.SetLayout();
+        list.m_grid->FindText("Nowak Jan");
+        QCOMPARE(list.m_grid->GetCellText(0, list.m_grid->GetCurRow()).trimmed(), QStringLiteral("Nowak"));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        list.DeleteReader();
+        QCOMPARE(f.count("SELECT COUNT(*) FROM uCZYTL WHERE V=1"), 1);
+        QCOMPARE(list.m_grid->GetRowCount(), 1);
+        QCOMPARE(list.m_grid->GetCellText(0, 0).trimmed(), QStringLiteral("Adamska"));
+    }
+
     void openedOnceFromTheMenu()
     {
         QMdiArea area;
@@ -140,6 +158,14 @@ private slots:
         list.OnBarcodeEnter();
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(copy)), 0);
         QCOMPARE(loanCards.value(0), qMakePair(ewa, QString()));
+        // Alternative return on and the look-up of the loan fails: that is what the librarian is told.
+        f.settings.m_nReturnMode = 1;
+        QVERIFY(f.db->exec("ALTER TABLE uWYPOZ RENAME COLUMN CZ_ID TO CZ_ID_GONE"));
+        boxes.clear();
+        loanCards.clear();
+        list.OnBarcodeEnter();
+        QCOMPARE(boxes.texts(), QStringList{"Nie można sprawdzić, czy pozycja jest wypożyczona."});
+        QVERIFY(loanCards.isEmpty());
     }
 
     void cardMessages()

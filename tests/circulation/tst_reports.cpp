@@ -132,6 +132,50 @@ private slots:
         QVERIFY(boxes.anyContains("Błąd odczytu danych czytelnika."));
     }
 
+    // A report whose query fails says what failed and prints nothing.
+    void failedQueriesAreNamed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("change register") << "ALTER TABLE REJ_ZM RENAME TO REJ_ZM_GONE" << -7
+                                         << "Nie można odczytać rejestru zmian danych czytelnika.";
+        QTest::newRow("passwords") << "ALTER TABLE uCZYTL RENAME COLUMN HASLO TO HASLO_GONE" << -5
+                                   << "Nie można odczytać haseł czytelników.";
+    }
+    void failedQueriesAreNamed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const int id = f.reader("Nowak", "Jan", "N");
+        QVERIFY(f.db->exec(fault));
+        TestMessageBoxes boxes;
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, code, QString(), id);
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QVERIFY(lastText.isEmpty());
+    }
+
+    // The analytic card is set up like the loans status: the page set-up first, and cancelling it
+    // prints nothing.
+    void analyticCardAsksForThePageSetUp()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        f.copy("Lalka", 10, "A1");
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        int setups = 0;
+        ReaderReports::s_pageSetup = [&](CVEYPrinter&, QWidget*) { return ++setups > 1; };
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, -8, "Nowak Jan", jan);
+        QCOMPARE(setups, 1);
+        QVERIFY(lastText.isEmpty());
+        ReaderReports::RunReport(nullptr, -8, "Nowak Jan", jan);
+        QCOMPARE(setups, 2);
+        QVERIFY(lastText.contains("Karta analityczna czytelnika Nowak Jan"));
+    }
+
 public:
     QString lastText;
 };

@@ -147,6 +147,27 @@ private slots:
         QCOMPARE(db.scalar("SHOW standard_conforming_strings"), QString("on"));
     }
 
+    // Guards against two workstations changing one row at once rely on each statement seeing what others
+    // committed before it: every connection works at READ COMMITTED, whatever the database's default.
+    void transactionsReadCommitted()
+    {
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.ok());
+        QVERIFY(TestDb::AdminExec(QString("ALTER DATABASE \"%1\" SET default_transaction_isolation = 'repeatable read'").arg(db.name())));
+        CSQLConnection c;
+        c.SetDSN(db.connectionString());
+        QVERIFY(c.Open());
+        QVERIFY(c.BeginTrans());
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QString level;
+        QVERIFY(q.ExecScalarString(level, "SELECT current_setting('transaction_isolation')"));
+        q.Close();
+        c.RollbackTrans();
+        c.Close();
+        QCOMPARE(level, QString("read committed"));
+    }
+
     // The data sources' own settings: both statements of ConnSettings reach the server.
     void connectionSettingsOfTheDataSources()
     {

@@ -1,0 +1,80 @@
+#pragma once
+// Two desks made to meet inside their transactions: each desk runs its step on its own connection and
+// thread while a third session holds a row lock, which it lets go only once both desks are seen
+// waiting for it. So both have passed every check made before their transaction, and what stops the
+// second desk is the guard inside it.
+
+#include "circulation/CCzyt.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
+
+#include <QStringList>
+#include <QThread>
+#include <functional>
+#include <thread>
+
+namespace DeskRace {
+
+inline QString BackendPid(CSQLConnection& c)
+{
+    CSQLQuery q;
+    q.SetConnection(&c);
+    QString pid;
+    return q.ExecScalarString(pid, QStringLiteral("SELECT pg_backend_pid()")) ? pid : QString();
+}
+
+// True once all the sessions wait for a lock (about ten seconds at most).
+inline bool AllWaiting(const QStringList& pids)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND pid IN (%1)")
+                            .arg(pids.join(QLatin1Char(',')));
+    for (int i = 0; i < 200; ++i) {
+        if (TestDb::AdminScalar(sql) == QString::number(pids.size()))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+struct Outcome {
+    bool met = false;  // both desks were seen waiting for the held row
+    int succeeded = 0; // sum of the two steps' results
+};
+
+// lockQuery: a SELECT ... FOR UPDATE of the row both desks need. step: one desk's work (desk 0 or 1).
+inline Outcome Run(const QString& connectionString, const QString& lockQuery,
+                   const std::function<int(CCzyt&, int)>& step)
+{
+    Outcome o;
+    CSQLConnection desk[2], holder;
+    for (CSQLConnection* c : {&desk[0], &desk[1], &holder}) {
+        c->SetDSN(connectionString);
+        if (!c->Open())
+            return o;
+    }
+    const QStringList pids{BackendPid(desk[0]), BackendPid(desk[1])};
+    CSQLQuery lock;
+    lock.SetConnection(&holder);
+    lock.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    QString row;
+    if (!holder.BeginTrans() || !lock.ExecScalarString(row, lockQuery) || row.isEmpty())
+        return o;
+    int result[2] = {0, 0};
+    {
+        CCzyt d0(&desk[0]), d1(&desk[1]);
+        std::thread t0([&] { result[0] = step(d0, 0); });
+        std::thread t1([&] { result[1] = step(d1, 1); });
+        o.met = AllWaiting(pids);
+        lock.Close();
+        holder.RollbackTrans();
+        t0.join();
+        t1.join();
+    }
+    o.succeeded = result[0] + result[1];
+    for (CSQLConnection* c : {&desk[0], &desk[1], &holder})
+        c->Close();
+    return o;
+}
+
+} // namespace DeskRace
