@@ -380,7 +380,7 @@ private slots:
     }
 
     // A database that an earlier program took to 2.27 without the backup history and the readers' name
-    // key gets both at the next start, with the creation row the backup age needs; the next run after
+    // key, with an older stocktaking close, gets all of them at the next start, with the creation row the backup age needs; the next run after
     // that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
@@ -389,6 +389,9 @@ private slots:
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
         QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim")));
+        // An earlier program's close of the old storage, without the lock on the open stocktaking.
+        QVERIFY(Exec(main, QStringLiteral("CREATE OR REPLACE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) "
+                                          "RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN -1; END$$")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
