@@ -380,8 +380,8 @@ private slots:
     }
 
     // A database that an earlier program took to 2.27 without the backup history and the readers' name
-    // key, with an older stocktaking close, gets all of them at the next start, with the creation row the backup age needs; the next run after
-    // that changes nothing.
+    // key, with an older stocktaking close, gets all of them at the next start, with the creation row the
+    // backup age needs; the next run after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));

@@ -157,18 +157,23 @@ private slots:
         QTest::addColumn<bool>("inBookB");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("entries");
+        QTest::addColumn<bool>("anyBook"); // the mark dialog's barcodes looked up in every book
         const QString start = QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1");
-        QTest::newRow("inventory number") << "1" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
-        QTest::newRow("barcode") << "1001" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
-        QTest::newRow("number with the book's mark") << "7b" << true << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:3";
-        QTest::newRow("mark in front is no suffix") << "B7" << true << int(MarkResult::Unknown) << start;
-        QTest::newRow("mark in the middle") << "1B7" << true << int(MarkResult::Unknown) << start;
+        QTest::newRow("inventory number") << "1" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1"
+                                          << false;
+        QTest::newRow("barcode") << "1001" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1" << false;
+        QTest::newRow("number with the book's mark")
+            << "7b" << true << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:3" << false;
+        QTest::newRow("mark in front is no suffix") << "B7" << true << int(MarkResult::Unknown) << start << false;
+        QTest::newRow("mark in the middle") << "1B7" << true << int(MarkResult::Unknown) << start << false;
         // "7" is an inventory number of book B and the barcode of A4: the number wins, and A has no 7.
-        QTest::newRow("number of another book") << "7" << false << int(MarkResult::NotFound) << start;
-        QTest::newRow("barcode of another book") << "2001" << false << int(MarkResult::NotFound) << start;
-        QTest::newRow("on loan") << "2" << false << int(MarkResult::NotSubjectLoaned) << start;
-        QTest::newRow("withdrawn") << "3" << false << int(MarkResult::NotSubjectWithdrawn) << start;
-        QTest::newRow("unknown") << "999" << false << int(MarkResult::Unknown) << start;
+        QTest::newRow("number of another book") << "7" << false << int(MarkResult::NotFound) << start << false;
+        QTest::newRow("barcode of another book") << "2001" << false << int(MarkResult::NotFound) << start << false;
+        QTest::newRow("barcode of another book, every book")
+            << "2001" << false << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:3,B2:1,B7:1" << true;
+        QTest::newRow("on loan") << "2" << false << int(MarkResult::NotSubjectLoaned) << start << false;
+        QTest::newRow("withdrawn") << "3" << false << int(MarkResult::NotSubjectWithdrawn) << start << false;
+        QTest::newRow("unknown") << "999" << false << int(MarkResult::Unknown) << start << false;
     }
     void markByEachKindOfCode()
     {
@@ -176,10 +181,13 @@ private slots:
         QFETCH(bool, inBookB);
         QFETCH(int, result);
         QFETCH(QString, entries);
+        QFETCH(bool, anyBook);
         const int id = StartAll();
         QVERIFY(id > 0);
         EntryInfo info;
-        QCOMPARE(int(MarkCode(Conn(), id, code, inBookB ? m_bookB : m_bookA, inBookB ? "B" : "", &info)), result);
+        MarkOptions options;
+        options.anyBook = anyBook;
+        QCOMPARE(int(MarkCode(Conn(), id, code, inBookB ? m_bookB : m_bookA, inBookB ? "B" : "", &info, options)), result);
         QCOMPARE(Entries(id), entries);
         if (result == int(MarkResult::Marked))
             QVERIFY(info.description.startsWith(QStringLiteral("Nr inwentarzowy: ")));
