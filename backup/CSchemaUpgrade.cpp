@@ -52,21 +52,34 @@ QString IfNotExists(QString sql)
 // PESEL and one barcode per active reader) and one row a day of the reading-room visits. A database that
 // reached 2.27, now or with an earlier program, gets what it lacks here, in one transaction; one that has
 // all of it sees a single query. The history starts with the creation row that the backup age needs,
-// dated now. Active readers that share name, class and school keep the key from being built: that is
+// dated now. The old storage's stocktaking close is the script's own again when it differs from it.
+// Books that share a letter mark, like active readers that share name, class and school, keep their key
+// from being built: that is
 // logged and passed over.
 int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
     bool ok = false;
-    const QStringList missing = r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
-                                                      "CAST(to_regclass('opis_z_banku') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_uodwcz_dt_odw') IS NULL AS integer)"),
-                                       &ok)
-                                    .value(0);
-    if (!ok || missing.size() != 6)
+    // The old storage's stocktaking close as the script has it now (it locks the open stocktaking's mark).
+    const QString closeProcedure = SchemaObjects::Procedure(QStringLiteral("vey_skontrum_end"));
+    const qsizetype bodyStart = closeProcedure.indexOf(QLatin1String("$$"));
+    const qsizetype bodyEnd = closeProcedure.lastIndexOf(QLatin1String("$$"));
+    if (bodyStart < 0 || bodyEnd <= bodyStart)
+        return -1;
+    const QString closeBody = closeProcedure.mid(bodyStart + 2, bodyEnd - bodyStart - 2);
+    const QStringList missing =
+        r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
+                              "CAST(to_regclass('opis_z_banku') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
+                              "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
+                              "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
+                   .arg(closeBody),
+               &ok)
+            .value(0);
+    if (!ok || missing.size() != 8)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -79,7 +92,10 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const bool barcodes = missing[4] == QLatin1String("1");
     // One row a day of reading-room visits; the counts of a day stored twice are added up first.
     const bool visitDays = missing[5] == QLatin1String("1");
-    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays)
+    // One book per letter mark (passed over while two books still share one).
+    const bool bookMarks = missing[6] == QLatin1String("1");
+    const bool legacyClose = missing[7] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !legacyClose)
         return 1;
     if (!r.Begin())
         return -1;
@@ -122,6 +138,10 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
         if (ok)
             logger.WriteLine(QStringLiteral("[Upgrade] Odwiedziny w czytelni: jeden wiersz na dzień (uODWCZ)."));
     }
+    if (ok && bookMarks)
+        ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_KSINW_WYR_LIT_U"))));
+    if (ok && legacyClose)
+        ok = r.Exec(closeProcedure);
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

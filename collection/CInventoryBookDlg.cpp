@@ -107,7 +107,7 @@ void CInventoryBookDlg::accept()
     f.value = m_value->text();
     f.countRetro = m_count->isChecked();
     InventoryBookRecord record(m_pConnection);
-    const QString refusal = record.Check(f, m_bNew != 0, m_name->isEnabled());
+    const QString refusal = record.Check(f, m_bNew != 0, m_name->isEnabled(), m_nBookId);
     if (!refusal.isEmpty()) {
         VeyMessageBox(refusal, Vey::MB_OK | Vey::MB_ICONERROR);
         return;

@@ -30,8 +30,8 @@ struct CopiesWindowHooks {
     // The description editor over the description for modification.
     std::function<void(QWidget* parent, int descriptionId, int documentType)> editDescription;
     // The withdraw-copy dialog for copies of the book, for one copy or (listMode) for the marked ones:
-    // true on OK; number is the withdrawal number given (one copy), numbers the numbers given, handedOver
-    // how many copies the dialog was given.
+    // true on OK when something was committed; number is the withdrawal number given (one copy), numbers
+    // the numbers given, handedOver how many copies were withdrawn.
     std::function<bool(QWidget* parent, int bookId, const QList<int>& copies, bool listMode, int& number,
                        QString& numbers, int& handedOver)>
         withdrawCopies;

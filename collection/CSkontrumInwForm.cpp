@@ -309,6 +309,10 @@ void CSkontrumInwForm::SetupList()
     Layout();
     if (mode == 0 && !m_doc->IsLegacy() && m_book->count() > 0 && RowCount() == 0)
         VeyMessageBox(QStringLiteral("Zinwentaryzowano już wszystkie pozycje z tej księgi."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    // The old storage's list ends with a refresh: a window closing an old stocktaking starts the close
+    // at once. A set-up made by a refresh (after a close or a cancelled one) does not refresh again.
+    if (m_doc->IsLegacy() && !m_refreshing)
+        Refresh();
 }
 
 void CSkontrumInwForm::OpenList(const QString& seek, int row)
@@ -521,64 +525,10 @@ void CSkontrumInwForm::MarkFromEdit()
         VeyMessageBox(QString::fromUtf8(kLegacyRefusal), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    CSQLConnection* c = m_doc->Connection();
-    const int id = m_doc->GetHoldingCheckId();
-    const QString text = Stocktaking::NormalizeCode(m_code->text(), BookMark());
-    if (text.isEmpty())
+    if (m_code->text().trimmed().isEmpty())
         return;
-    const int kind = Stocktaking::ClassifyCode(c, id, text);
-    if (kind == 0) {
-        VeyMessageBox(QStringLiteral("Nie znaleziono egzemplarza o takim nr inwentarzowym ani kodzie kreskowym."),
-                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+    if (!MarkAndRefresh(m_code->text(), BookMark()))
         return;
-    }
-    if (kind < 0) {
-        VeyMessageBox(QStringLiteral("Wystąpił błąd SQL."), Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    bool ok = true;
-    const Stocktaking::EntryInfo entry = Stocktaking::DescribeEntry(c, id, kind == 1 ? 2 : 3, text, BookId(), &ok);
-    if (!ok) {
-        VeyMessageBox(QStringLiteral("Błąd podczas pobierania informacji o egzemplarzu."), Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    if (!entry.found) {
-        VeyMessageBox(kind == 1 ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru "
-                                                 "inwentarzowego o Nr=%1.")
-                                      .arg(text)
-                                : QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru "
-                                                 "zasobu o kodzie kreskowym %1.")
-                                      .arg(text),
-                      Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    switch (entry.status) {
-    case Stocktaking::Found:
-        VeyMessageBox(QStringLiteral("Egzemplarz został już zainwentaryzowany."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    case Stocktaking::Withdrawn:
-        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - ubytek."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    case Stocktaking::Loaned:
-        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - wypożyczony."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    default: break;
-    }
-    if (VeyMessageBox(QStringLiteral("Czy na pewno zainwentaryzować podany egzemplarz?\n\n%1").arg(entry.description),
-                      Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
-        return;
-    Stocktaking::MarkResult result = Stocktaking::MarkResult::Error;
-    Stocktaking::MarkByInventoryNumber(c, id, entry.inventoryNumber, entry.bookId, &result);
-    if (result == Stocktaking::MarkResult::Closed) {
-        // Closed at another workstation meanwhile: the mark is refused.
-        VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
-        SetStocktakingOpen(0);
-        CloseWindow();
-        return;
-    }
-    if (result != Stocktaking::MarkResult::Marked && result != Stocktaking::MarkResult::NotFound)
-        VeyMessageBox(QStringLiteral("Błąd inwentaryzacji pozycji"), Vey::MB_OK | Vey::MB_ICONERROR);
-    Refresh();
     m_code->clear();
     m_code->setFocus();
 }
@@ -591,27 +541,39 @@ void CSkontrumInwForm::MarkCurrentRow()
         VeyMessageBox(QString::fromUtf8(kLegacyRefusal), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    const int number = CurrentNumber();
-    bool ok = true;
-    const Stocktaking::EntryInfo entry =
-        Stocktaking::DescribeEntry(m_doc->Connection(), m_doc->GetHoldingCheckId(), 2, QString::number(number), BookId(), &ok);
-    if (!entry.found)
-        return;
-    if (VeyMessageBox(QStringLiteral("Czy na pewno zainwentaryzować podany egzemplarz?\n\n%1").arg(entry.description),
-                      Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
-        return;
-    Stocktaking::MarkResult result = Stocktaking::MarkResult::Error;
-    Stocktaking::MarkByInventoryNumber(m_doc->Connection(), m_doc->GetHoldingCheckId(), number, BookId(), &result);
-    if (result == Stocktaking::MarkResult::Closed) {
+    // The row's own inventory number, without the book's letter mark.
+    MarkAndRefresh(QString::number(CurrentNumber()), QString());
+}
+
+bool CSkontrumInwForm::MarkAndRefresh(const QString& code, const QString& letterMark)
+{
+    using Stocktaking::MarkResult;
+    const MarkResult result = CStocktakingMarkDlg::MarkWithBoxes(m_doc->Connection(), m_doc->GetHoldingCheckId(), code, BookId(),
+                                                                 letterMark, true, false);
+    if (result == MarkResult::Closed) {
+        // Closed at another workstation meanwhile: the mark is refused.
         VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
         SetStocktakingOpen(0);
         CloseWindow();
-        return;
+        return false;
     }
+    // A failed marking and a copy found elsewhere meanwhile refresh the list as well.
+    if (result != MarkResult::Marked && result != MarkResult::Error && result != MarkResult::AlreadyFound)
+        return false;
     Refresh();
+    return true;
 }
 
 void CSkontrumInwForm::Refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    RefreshList();
+    m_refreshing = false;
+}
+
+void CSkontrumInwForm::RefreshList()
 {
     const int mode = m_doc->m_nCurGrid;
     const bool open = m_grid->IsOpen() && m_grid->GetRowCount() > 0;

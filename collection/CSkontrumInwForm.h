@@ -85,11 +85,15 @@ private:
     // The first book of the combo with entries still to find (the first book when none has; -1 when empty).
     int FirstOpenBook() const;
     void SetupList();
+    void RefreshList();
     void PlaceControls();
     void EnableButtons();
     void OpenList(const QString& seek = QString(), int row = -1);
     bool eventFilter(QObject* watched, QEvent* event) override;
     int BookId() const;
+    // Marks the code in the selected book (asking first, with the boxes of the marking) and refreshes;
+    // false when the code was refused before the marking (the list stays as it is).
+    bool MarkAndRefresh(const QString& code, const QString& letterMark);
     QString BookMark() const;
     void CloseWindow();
 
@@ -97,6 +101,7 @@ private:
     QStringList m_marks;
     bool m_valid = true;
     bool m_closing = false;
+    bool m_refreshing = false;
     bool m_shown = false;
     int m_sortColumn = -1;
     QString m_listFilter;

@@ -11,10 +11,19 @@
 #include <QVBoxLayout>
 
 namespace {
-QPlainTextEdit* Edit(QWidget* parent)
+// A note field that takes at most limit characters (the length of its column): a longer text typed or
+// pasted is cut there.
+QPlainTextEdit* Edit(QWidget* parent, int limit = 500)
 {
     auto* e = new QPlainTextEdit(parent);
     e->setMaximumHeight(48);
+    QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, limit] {
+        const QString t = e->toPlainText();
+        if (t.size() > limit) {
+            e->setPlainText(t.left(limit));
+            e->moveCursor(QTextCursor::End);
+        }
+    });
     return e;
 }
 } // namespace
@@ -31,7 +40,8 @@ CStocktakingFinishDlg::CStocktakingFinishDlg(QWidget* parent, CSQLConnection* co
     m_startDate = new QLineEdit(this);
     m_startDate->setReadOnly(true);
     m_startNote = Edit(this);
-    m_endNote = Edit(this);
+    // The old storage keeps an end note of 100 characters.
+    m_endNote = Edit(this, legacy ? 100 : 500);
     form->addRow(QStringLiteral("Data rozpoczęcia:"), m_startDate);
     form->addRow(QStringLiteral("Uwagi początkowe:"), m_startNote);
     form->addRow(QStringLiteral("&Data zakończenia:"), m_endDate);

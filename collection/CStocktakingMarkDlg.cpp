@@ -58,7 +58,7 @@ CStocktakingMarkDlg::CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* docum
                                   "join zasob on skontrum.sk_zas_id=zasob.zas_id where skontrum.sk_ski_id = %1 group by "
                                   "zasob.zas_ksinw_id) ORDER BY KSINW_NUM")
                  : QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW WHERE KSINW_ID in(SELECT distinct inventorybookid "
-                                  "FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1 AND status < 3) ORDER BY KSINW_NUM");
+                                  "FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1) ORDER BY KSINW_NUM");
     QList<QStringList> rows;
     if (Sql::Rows(m_doc->Connection(), sql.arg(id), rows))
         for (const QStringList& r : rows)
@@ -84,68 +84,72 @@ void CStocktakingMarkDlg::OnMark()
         }
         return;
     }
-    const QString text = Stocktaking::NormalizeCode(m_code->text(), m_marks.value(m_book->currentIndex()));
-    if (text.isEmpty())
+    if (m_code->text().trimmed().isEmpty())
         return;
-    const int id = m_doc->GetHoldingCheckId();
-    const int bookId = m_book->currentData().toInt();
-    const int kind = Stocktaking::ClassifyCode(c, id, text);
-    if (kind == 0) {
-        VeyMessageBox(QStringLiteral("Nie znaleziono egzemplarza o takim nr inwentarzowym ani kodzie kreskowym."),
-                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    }
-    if (kind < 0) {
-        VeyMessageBox(QStringLiteral("Wystąpił błąd SQL."), Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    const int mode = kind == 1 ? 2 : (m_anyBook->isChecked() ? 4 : 3);
-    bool ok = true;
-    const Stocktaking::EntryInfo entry = Stocktaking::DescribeEntry(c, id, mode, text, bookId, &ok);
-    if (!ok) {
-        VeyMessageBox(QStringLiteral("Błąd podczas pobierania informacji o egzemplarzu."), Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    if (!entry.found) {
-        const QString message =
-            mode == 2 ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru inwentarzowego o Nr=%1.")
-            : mode == 3
-                ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru zasobu o kodzie kreskowym %1.")
-                : QStringLiteral("W bieżącym raporcie skontrum, nie ma numeru zasobu o kodzie kreskowym %1.");
-        VeyMessageBox(message.arg(text), Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
-    }
-    switch (entry.status) {
-    case Stocktaking::Found:
-        VeyMessageBox(QStringLiteral("Egzemplarz został już zainwentaryzowany."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    case Stocktaking::Withdrawn:
-        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - ubytek."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    case Stocktaking::Loaned:
-        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - wypożyczony."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return;
-    default: break;
-    }
-    if (m_confirm->isChecked() &&
-        VeyMessageBox(QStringLiteral("Czy na pewno zainwentaryzować podany egzemplarz?\n\n%1").arg(entry.description),
-                      Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
-        return;
-    Stocktaking::MarkResult result = Stocktaking::MarkResult::Error;
-    if (kind == 1)
-        Stocktaking::MarkByInventoryNumber(c, id, entry.inventoryNumber, bookId, &result);
-    else
-        Stocktaking::MarkByBarcode(c, id, text, m_anyBook->isChecked() ? 0 : bookId, &result);
+    const Stocktaking::MarkResult result =
+        MarkWithBoxes(c, m_doc->GetHoldingCheckId(), m_code->text(), m_book->currentData().toInt(),
+                      m_marks.value(m_book->currentIndex()), m_confirm->isChecked(), m_anyBook->isChecked());
     if (result == Stocktaking::MarkResult::Closed) {
         VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
         if (settings)
             settings->m_bStocktakingOpen = 0;
         return;
     }
-    if (result != Stocktaking::MarkResult::Marked)
-        VeyMessageBox(QStringLiteral("Błąd inwentaryzacji pozycji"), Vey::MB_OK | Vey::MB_ICONERROR);
+    if (result != Stocktaking::MarkResult::Marked && result != Stocktaking::MarkResult::Error)
+        return;
     m_code->clear();
     m_code->setFocus();
     if (m_afterMark)
         m_afterMark();
+}
+
+Stocktaking::MarkResult CStocktakingMarkDlg::MarkWithBoxes(CSQLConnection* connection, int holdingCheckId, const QString& code,
+                                                           int bookId, const QString& letterMark, bool confirm, bool anyBook)
+{
+    using Stocktaking::MarkResult;
+    Stocktaking::MarkOptions options;
+    options.anyBook = anyBook;
+    if (confirm)
+        options.confirm = [](const Stocktaking::EntryInfo& entry) {
+            return VeyMessageBox(QStringLiteral("Czy na pewno zainwentaryzować podany egzemplarz?\n\n%1").arg(entry.description),
+                                 Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+        };
+    int kind = -1;
+    QString text;
+    const MarkResult result = Stocktaking::MarkCode(connection, holdingCheckId, code, bookId, letterMark, nullptr, options,
+                                                    &kind, &text);
+    switch (result) {
+    case MarkResult::Unknown:
+        VeyMessageBox(QStringLiteral("Nie znaleziono egzemplarza o takim nr inwentarzowym ani kodzie kreskowym."),
+                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        break;
+    case MarkResult::LookupError:
+        VeyMessageBox(QStringLiteral("Błąd podczas pobierania informacji o egzemplarzu."), Vey::MB_OK | Vey::MB_ICONERROR);
+        break;
+    case MarkResult::NotFound: {
+        const QString message =
+            kind == 1 ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru inwentarzowego o Nr=%1.")
+            : !anyBook
+                ? QStringLiteral("W bieżącym raporcie skontrum, w danej księdze inwentarzowej nie ma numeru zasobu o kodzie kreskowym %1.")
+                : QStringLiteral("W bieżącym raporcie skontrum, nie ma numeru zasobu o kodzie kreskowym %1.");
+        VeyMessageBox(message.arg(text), Vey::MB_OK | Vey::MB_ICONERROR);
+        break;
+    }
+    case MarkResult::AlreadyFound:
+        VeyMessageBox(QStringLiteral("Egzemplarz został już zainwentaryzowany."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        break;
+    case MarkResult::NotSubjectWithdrawn:
+        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - ubytek."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        break;
+    case MarkResult::NotSubjectLoaned:
+        VeyMessageBox(QStringLiteral("Nie podlega inwentaryzacji - wypożyczony."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        break;
+    case MarkResult::Error:
+        VeyMessageBox(kind < 0 ? QStringLiteral("Wystąpił błąd SQL.") : QStringLiteral("Błąd inwentaryzacji pozycji"),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        break;
+    default:
+        break;
+    }
+    return result;
 }

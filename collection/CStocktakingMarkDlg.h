@@ -3,12 +3,15 @@
 // the open-stocktaking mark is read again before each marking, so a stocktaking closed at another
 // workstation is noticed. Barcodes may be looked up in every book of the stocktaking.
 
+#include "StocktakingStore.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
 
 class CSkontrumInwDoc;
+class CSQLConnection;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -21,6 +24,12 @@ public:
 
     // "Z&atwierdź" (also Enter in the field).
     void OnMark();
+
+    // One code marked in the book as the stocktaking window and this dialog mark it, with the boxes that
+    // tell what came of it (the closed stocktaking's box is left to the caller). confirm: the question
+    // before the marking; anyBook: a barcode is looked up in every book.
+    static Stocktaking::MarkResult MarkWithBoxes(CSQLConnection* connection, int holdingCheckId, const QString& code,
+                                                 int bookId, const QString& letterMark, bool confirm, bool anyBook);
 
     // Run after each marking: the stocktaking windows refresh.
     std::function<void()> m_afterMark;

@@ -74,40 +74,7 @@ CWithdrawCopyDlg::CWithdrawCopyDlg(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Rodzaj ubytku.:"), m_kind);
     layout->addWidget(m_withdrawPage);
 
-    m_page = new QWidget(this);
-    m_page->setObjectName(QStringLiteral("458"));
-    auto* pageLayout = new QVBoxLayout(m_page);
-    auto* current = new QGroupBox(QStringLiteral("Pozycja ubytkowana:"), m_page);
-    auto* currentForm = new QFormLayout(current);
-    auto* replaced = new QGroupBox(QStringLiteral("Ubytek, który zostanie zastąpiony:"), m_page);
-    auto* replacedForm = new QFormLayout(replaced);
-    const QList<std::tuple<int, QString, QFormLayout*>> fields = {
-        {1538, QStringLiteral("Tytuł / Hasło:"), currentForm}, {1540, QStringLiteral("Księga inw.:"), currentForm},
-        {1541, QStringLiteral("Nr. inw.:"), currentForm},      {1539, QStringLiteral("Tytuł / Hasło:"), replacedForm},
-        {1542, QStringLiteral("Księga inw.:"), replacedForm},  {1543, QStringLiteral("Nr. ub.:"), replacedForm}};
-    for (const auto& [id, label, target] : fields) {
-        auto* edit = new QLineEdit(m_page);
-        edit->setObjectName(QString::number(id));
-        edit->setReadOnly(true);
-        target->addRow(label, edit);
-        m_pageFields.append(edit);
-    }
-    m_pick = new QPushButton(QStringLiteral("..."), replaced);
-    m_pick->setObjectName(QStringLiteral("1874"));
-    m_pick->setAutoDefault(false);
-    replacedForm->addRow(QString(), m_pick);
-    pageLayout->addWidget(current);
-    pageLayout->addWidget(replaced);
-    auto* warning = new QLabel(QStringLiteral("Uwaga! \nTej operacji nie można cofnąć! \nZamiana spowoduje przywrócenie "
-                                              "wcześniej ubytkowanego zasobu!"),
-                               m_page);
-    warning->setObjectName(QStringLiteral("1873"));
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPixelSize(16);
-    bold.setBold(true);
-    warning->setFont(bold);
-    warning->setStyleSheet(QStringLiteral("color: rgb(250, 0, 0);"));
-    pageLayout->addWidget(warning);
+    m_page = new CReplaceWithdrawalPage(this);
     layout->addWidget(m_page);
     m_page->hide();
 
@@ -122,7 +89,7 @@ CWithdrawCopyDlg::CWithdrawCopyDlg(QWidget* parent) : QDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, &CWithdrawCopyDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_pick, &QPushButton::clicked, this, &CWithdrawCopyDlg::OnPick);
+    connect(m_page->PickButton(), &QPushButton::clicked, this, &CWithdrawCopyDlg::OnPick);
     connect(m_tabs, &QTabBar::currentChanged, this, &CWithdrawCopyDlg::OnTabChanged);
 }
 
@@ -134,9 +101,48 @@ QLabel* CWithdrawCopyDlg::CopyText(int id) const
     return nullptr;
 }
 
-QLineEdit* CWithdrawCopyDlg::PageField(int id) const
+QLineEdit* CWithdrawCopyDlg::PageField(int id) const { return m_page->Field(id); }
+
+CReplaceWithdrawalPage::CReplaceWithdrawalPage(QWidget* parent) : QWidget(parent)
 {
-    for (QLineEdit* e : m_pageFields)
+    setObjectName(QStringLiteral("458"));
+    auto* pageLayout = new QVBoxLayout(this);
+    auto* current = new QGroupBox(QStringLiteral("Pozycja ubytkowana:"), this);
+    auto* currentForm = new QFormLayout(current);
+    auto* replaced = new QGroupBox(QStringLiteral("Ubytek, który zostanie zastąpiony:"), this);
+    auto* replacedForm = new QFormLayout(replaced);
+    const QList<std::tuple<int, QString, QFormLayout*>> fields = {
+        {1538, QStringLiteral("Tytuł / Hasło:"), currentForm}, {1540, QStringLiteral("Księga inw.:"), currentForm},
+        {1541, QStringLiteral("Nr. inw.:"), currentForm},      {1539, QStringLiteral("Tytuł / Hasło:"), replacedForm},
+        {1542, QStringLiteral("Księga inw.:"), replacedForm},  {1543, QStringLiteral("Nr. ub.:"), replacedForm}};
+    for (const auto& [id, label, target] : fields) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(id));
+        edit->setReadOnly(true);
+        target->addRow(label, edit);
+        m_fields.append(edit);
+    }
+    m_pick = new QPushButton(QStringLiteral("..."), replaced);
+    m_pick->setObjectName(QStringLiteral("1874"));
+    m_pick->setAutoDefault(false);
+    replacedForm->addRow(QString(), m_pick);
+    pageLayout->addWidget(current);
+    pageLayout->addWidget(replaced);
+    auto* warning = new QLabel(QStringLiteral("Uwaga! \nTej operacji nie można cofnąć! \nZamiana spowoduje przywrócenie "
+                                              "wcześniej ubytkowanego zasobu!"),
+                               this);
+    warning->setObjectName(QStringLiteral("1873"));
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    warning->setFont(bold);
+    warning->setStyleSheet(QStringLiteral("color: rgb(250, 0, 0);"));
+    pageLayout->addWidget(warning);
+}
+
+QLineEdit* CReplaceWithdrawalPage::Field(int id) const
+{
+    for (QLineEdit* e : m_fields)
         if (e->objectName() == QString::number(id))
             return e;
     return nullptr;
@@ -316,7 +322,9 @@ void CWithdrawCopyDlg::accept()
             return;
         m_nModeUsed = 1;
         m_nReplacedNumber = PageField(1543)->text().toInt();
-        reg.ReplaceWithdrawal(m_nCopyId, m_descriptionId, m_picked.withdrawalId, m_picked.copyId, m_picked.descriptionId);
+        // A failed replacement has been reported; the dialog still ends with OK and tells it by m_bReplaced.
+        m_bReplaced =
+            reg.ReplaceWithdrawal(m_nCopyId, m_descriptionId, m_picked.withdrawalId, m_picked.copyId, m_picked.descriptionId);
         QDialog::accept();
         return;
     }
@@ -351,10 +359,10 @@ bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int book
     if (dlg.exec() != QDialog::Accepted)
         return false;
     // Nothing committed: each failure has been reported; there is no number to announce.
-    if (dlg.m_nModeUsed == 0 && dlg.m_nCommitted == 0)
+    if (dlg.m_nModeUsed == 0 ? dlg.m_nCommitted == 0 : !dlg.m_bReplaced)
         return false;
     number = dlg.m_nModeUsed == 1 ? dlg.m_nReplacedNumber : dlg.m_nLastNumber;
     numbers = dlg.m_strNumbers;
-    handedOver = int(copies.size());
+    handedOver = dlg.m_nModeUsed == 1 ? 1 : dlg.m_nCommitted;
     return true;
 }

@@ -27,6 +27,22 @@ struct PickedWithdrawal {
     QString number;
 };
 
+// "Zastąp istniejący ubytek": the current copy and the earlier withdrawal of its book that it takes over.
+// Its fields are read-only line edits named by their control numbers (1538 to 1543); "..." picks the
+// withdrawal.
+class CReplaceWithdrawalPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CReplaceWithdrawalPage(QWidget* parent);
+
+    QLineEdit* Field(int id) const;
+    QPushButton* PickButton() const { return m_pick; }
+
+private:
+    QList<QLineEdit*> m_fields;
+    QPushButton* m_pick = nullptr;
+};
+
 class CWithdrawCopyDlg : public QDialog {
     Q_OBJECT
 public:
@@ -45,6 +61,7 @@ public:
     QString m_strNumbers;      // the numbers committed in this run
     int m_nReplacedNumber = 0; // replacement: the number taken over
     int m_nCommitted = 0;      // copies withdrawn
+    bool m_bReplaced = false;  // replacement: committed
 
     // The picker of the replacement tab (default: the dictionary dialog of withdrawals of the book).
     std::function<bool(QWidget* parent, int bookId, PickedWithdrawal& picked)> m_pickWithdrawal;
@@ -56,7 +73,7 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QLabel* CopyText(int id) const;
     QLineEdit* PageField(int id) const;
-    QWidget* ReplacePage() const { return m_page; }
+    CReplaceWithdrawalPage* ReplacePage() const { return m_page; }
 
     void OnPick();
     void accept() override;
@@ -73,14 +90,12 @@ private:
 
     QTabBar* m_tabs;
     QWidget* m_withdrawPage;
-    QWidget* m_page;
+    CReplaceWithdrawalPage* m_page;
     QTreeWidget* m_list;
     QDateEdit* m_date;
     CVEYComboBox* m_kind;
     QList<QLabel*> m_copyTexts;
-    QList<QLineEdit*> m_pageFields;
     QPushButton* m_ok;
-    QPushButton* m_pick;
     PickedWithdrawal m_picked;
     int m_descriptionId = 0;
     bool m_initialised = false;
@@ -88,7 +103,9 @@ private:
 };
 
 // The copies window's withdrawal: runs the dialog over the copies of the book (one copy, not in the list
-// mode: with the replacement tab). True on OK with the number given (or replaced), the numbers text of the committed
-// withdrawals and the number of copies handed to the dialog.
+// mode: with the replacement tab). True on OK when something was committed, with the number given (or
+// replaced), the numbers text of the committed withdrawals and the number of copies withdrawn (a copy
+// whose withdrawal failed has been reported by the dialog and is not counted). False on Cancel, when no
+// copy was withdrawn and when the replacement failed.
 bool RunWithdrawCopyDialog(QWidget* parent, CSQLConnection* connection, int bookId, const QList<int>& copies, bool listMode,
                            int& number, QString& numbers, int& handedOver);

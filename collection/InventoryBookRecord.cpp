@@ -35,7 +35,7 @@ bool InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
     return true;
 }
 
-QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew, bool nameEditable)
+QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew, bool nameEditable, int bookId)
 {
     const QString name = fields.name.trimmed();
     const QString mark = fields.mark.trimmed();
@@ -45,10 +45,23 @@ QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew
         return QStringLiteral("Brak wyróżnika literowego księgi inwentarzowej!");
     if (mark.contains(QLatin1Char(' ')))
         return QStringLiteral("Wyróżnik literowy nie moze zawierać spacji!");
-    if (!isNew)
-        return QString();
+    const QString markTaken =
+        QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
     int count = 0;
     bool noRow = false;
+    if (!isNew) {
+        // A changed book keeps its mark its own: an inventory number typed with a mark names one book.
+        if (mark.isEmpty())
+            return QString();
+        if (!Sql::ScalarInt(m_connection,
+                            QStringLiteral("SELECT count(*) FROM KSIEGA_INW WHERE lower(trim(KSINW_WYR_LIT)) = lower(%1) "
+                                           "AND KSINW_ID <> %2")
+                                .arg(Sql::QuoteLiteral(mark), QString::number(bookId)),
+                            count, &noRow) ||
+            noRow)
+            return QStringLiteral("Błąd podczas pobierania informacji o księgach!");
+        return count > 0 ? markTaken : QString();
+    }
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("SELECT count(*) FROM KSIEGA_INW WHERE KSINW_NAZWA = %1").arg(Sql::QuoteLiteral(name)),
                         count, &noRow) ||
@@ -64,7 +77,7 @@ QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew
         noRow)
         return QStringLiteral("Błąd podczas pobierania informacji o księgach!");
     if (count > 0)
-        return QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
+        return markTaken;
     return QString();
 }
 
@@ -101,6 +114,9 @@ bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, in
         ok = isNew ? table.Insert() : table.Update();
         if (!ok)
             m_error = table.GetErrorText();
+        // Another workstation gave the mark to its book a moment ago: the unique key refuses it.
+        if (!ok && m_error.contains(QLatin1String("ix_ksinw_wyr_lit_u"), Qt::CaseInsensitive))
+            m_error = QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
     } else {
         m_error = table.GetErrorText();
     }

@@ -25,8 +25,9 @@ public:
     bool Load(int bookId, InventoryBookFields& fields);
 
     // The checks of OK on the typed fields: the refusal text, or empty when the book may be written.
-    // nameEditable: the name (and letter mark) can be changed (not the main book).
-    QString Check(const InventoryBookFields& fields, bool isNew, bool nameEditable);
+    // nameEditable: the name (and letter mark) can be changed (not the main book); bookId: the book
+    // changed, whose mark may be no other book's.
+    QString Check(const InventoryBookFields& fields, bool isNew, bool nameEditable, int bookId = 0);
     // Inserts (isNew) or updates the book. False when the statement failed: Error() then holds the text
     // to show.
     bool Save(const InventoryBookFields& fields, bool isNew, int bookId);

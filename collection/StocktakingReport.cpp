@@ -3,7 +3,9 @@
 #include "CStocktakingPrintOptionsDlg.h"
 
 #include "db/Convert.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QWidget>
@@ -199,6 +201,14 @@ void Status(const QString& text, bool show)
 
 } // namespace
 
+void ReportReadFailure(int stocktakingId)
+{
+    const QString text = QStringLiteral("Nie udało się odczytać pozycji skontrum o ID=%1. Raport nie został przygotowany.")
+                             .arg(stocktakingId);
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("[StocktakingReport] ") + text);
+    VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
 bool PrintReport(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId, int kind, QWidget* parent)
 {
     if (kind == ReportProtocol)
@@ -210,8 +220,10 @@ bool PrintReport(CVEYPrinter& printer, CSQLConnection* connection, int holdingCh
         return false;
     const QString text = QStringLiteral("Generowanie raportu...");
     Status(text, true);
-    BuildList(printer, connection, holdingCheckId, kind, options);
+    const bool built = BuildList(printer, connection, holdingCheckId, kind, options);
     Status(text, false);
+    if (!built)
+        return false;
     ShowPreview(printer, parent);
     return true;
 }
@@ -231,7 +243,8 @@ bool PrintLegacyReport(CVEYPrinter& printer, CSQLConnection* connection, int sko
     StocktakingPrintOptions options;
     if (!AskOptionsAndPage(printer, options, false, parent))
         return false;
-    BuildLegacy(printer, connection, skontrumId, bookId, options);
+    if (!BuildLegacy(printer, connection, skontrumId, bookId, options))
+        return false;
     ShowPreview(printer, parent);
     return true;
 }

@@ -85,8 +85,13 @@ struct ListResult {
     int rowsListed = 0;       // entry rows printed
     bool anyListed = false;
 };
+// False when the entries or their sums cannot be read: the user is told (ReportReadFailure) and nothing
+// is laid out.
 bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId, int kind,
                const StocktakingPrintOptions& options, ListResult* result = nullptr);
+
+// The entries of the stocktaking's report could not be read: the error box and the log line.
+void ReportReadFailure(int stocktakingId);
 
 // ---- the control protocol --------------------------------------------------------------------------
 // One row of the table of the state found: the counts (and values) of kinds 1 to 5 of CountEntries.
@@ -109,7 +114,8 @@ struct LegacyResult {
     double relativePln = 0, relativePlz = 0, absolutePln = 0, absolutePlz = 0;
     int rowsListed = 0;
 };
-// bookId below 1: every book.
+// bookId below 1: every book. False when the shortages or their sums cannot be read: the user is told
+// and nothing is laid out.
 bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId,
                  const StocktakingPrintOptions& options, LegacyResult* result = nullptr);
 

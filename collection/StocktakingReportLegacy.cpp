@@ -26,9 +26,42 @@ const char* const kOldPrice = "CASE WHEN COALESCE(zks_r_ceny, 0) = 0 THEN 1 ELSE
 bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumId, int bookId,
                  const StocktakingPrintOptions& options, LegacyResult* result)
 {
+    LegacyResult r;
+    const QString scope =
+        QStringLiteral("FROM skontrum JOIN zasob ON sk_zas_id = zas_id JOIN opis ON zas_opis_id = opis_id "
+                       "JOIN ksiega_inw ON zas_ksinw_id = ksinw_id AND skontrum.sk_ski_id = %1 %2")
+            .arg(QString::number(skontrumId),
+                 bookId >= 1 ? QStringLiteral("AND zasob.zas_ksinw_id = %1").arg(bookId) : QString());
+    // The counts and sums as the server adds them up (by kind of shortage and currency), and the copies
+    // not found. A report without them would tell that nothing is missing: when either cannot be read,
+    // the user is told and nothing is laid out.
+    QList<QStringList> sums, entries;
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0) %2 "
+                                  "GROUP BY 1, 2")
+                       .arg(QString::fromLatin1(kOldPrice), scope),
+                   sums) ||
+        !Sql::Rows(connection,
+                   QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, %1, sk_ub %2 ORDER BY zas_nri ASC, "
+                                  "ksinw_num, sk_id")
+                       .arg(QString::fromLatin1(kOldPrice), scope),
+                   entries)) {
+        ReportReadFailure(skontrumId);
+        return false;
+    }
+    for (const QStringList& g : sums) {
+        const bool relative = g.value(0).toInt() == 1;
+        const bool old = g.value(1).toInt() == 1;
+        const double sum = StrToFloat(g.value(3));
+        (relative ? r.relative : r.absolute) += g.value(2).toInt();
+        if (relative)
+            (old ? r.relativePlz : r.relativePln) += sum;
+        else
+            (old ? r.absolutePlz : r.absolutePln) += sum;
+    }
+
     L lay(printer);
     lay.Begin(QStringLiteral("Raport ze skontrum - VEY Lumetra"));
-    LegacyResult r;
 
     QString startDate, stopDate, startNote, stopNote;
     QList<QStringList> rows;
@@ -82,40 +115,8 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     lay.LineEnd();
     int lastRowHeight = numbersHeight;
 
-    const QString scope = QStringLiteral("FROM skontrum JOIN zasob ON sk_zas_id = zas_id JOIN opis ON zas_opis_id = opis_id "
-                                         "JOIN ksiega_inw ON zas_ksinw_id = ksinw_id AND skontrum.sk_ski_id = %1 %2")
-                              .arg(skontrumId)
-                              .arg(bookId >= 1 ? QStringLiteral("AND zasob.zas_ksinw_id = %1").arg(bookId) : QString());
-    // The counts and sums as the server adds them up: by kind of shortage and currency.
-    rows.clear();
-    if (Sql::Rows(connection,
-                  QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0) %2 "
-                                 "GROUP BY 1, 2")
-                      .arg(QString::fromLatin1(kOldPrice), scope),
-                  rows)) {
-        for (const QStringList& g : rows) {
-            const bool relative = g.value(0).toInt() == 1;
-            const bool old = g.value(1).toInt() == 1;
-            const double sum = StrToFloat(g.value(3));
-            (relative ? r.relative : r.absolute) += g.value(2).toInt();
-            if (relative)
-                (old ? r.relativePlz : r.relativePln) += sum;
-            else
-                (old ? r.absolutePlz : r.absolutePln) += sum;
-        }
-    }
-
-    rows.clear();
-    const bool entriesRead =
-        Sql::Rows(connection,
-                  QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, %1, sk_ub %2 ORDER BY zas_nri ASC, "
-                                 "ksinw_num, sk_id")
-                      .arg(QString::fromLatin1(kOldPrice), scope),
-                  rows);
-    if (!entriesRead)
-        rows.clear();
     int n = 0;
-    for (const QStringList& e : rows) {
+    for (const QStringList& e : entries) {
         const bool relative = e.value(6).toInt() == 1;
         const bool old = e.value(5).toInt() == 1;
         const QString title = TitleCell(e.value(3));

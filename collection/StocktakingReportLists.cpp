@@ -90,16 +90,14 @@ LineValues Add(const StatusSums& sums, const QList<int>& statuses)
 bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& filter, ListResult& r)
 {
     QList<QStringList> rows;
-    const bool ok = Sql::Rows(
-        connection,
-        QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b) FROM ("
-                       "SELECT inventorybookid AS b, CASE WHEN status BETWEEN 1 AND 4 THEN status ELSE 5 END AS st, %1 AS old, "
-                       "price FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
-                       "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
-            .arg(QString::fromLatin1(kOldCurrency))
-            .arg(holdingCheckId)
-            .arg(filter),
-        rows);
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b) FROM ("
+                                  "SELECT inventorybookid AS b, CASE WHEN status BETWEEN 1 AND 4 THEN status ELSE 5 END AS st, %1 AS old, "
+                                  "price FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
+                                  "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
+                       .arg(QString::fromLatin1(kOldCurrency), QString::number(holdingCheckId), filter),
+                   rows))
+        return false;
     for (const QStringList& row : rows) {
         const int status = qBound(1, row.value(1).toInt(), 5);
         const bool old = row.value(2).toInt() == 1;
@@ -107,7 +105,7 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
         sums.count[status] += row.value(3).toInt();
         (old ? sums.plz : sums.pln)[status] += StrToFloat(row.value(4));
     }
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -118,9 +116,25 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     if (ListTitle(kind, false).isEmpty())
         return false;
     const bool word = options.word;
+    ListResult r;
+
+    // The entries of every book, and their sums as the server counts them. A report without them would
+    // tell that nothing is missing: when either cannot be read, the user is told and nothing is laid out.
+    const QString filter = StatusFilter(kind);
+    QList<QStringList> entries;
+    if (!ReadSums(connection, holdingCheckId, filter, r) ||
+        !Sql::Rows(connection,
+                   QStringLiteral("SELECT inventorybookid, inventorynumber, status, signature, author, title, titlepartnumber, "
+                                  "price, %1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3 "
+                                  "ORDER BY inventorybookid, inventorynumber")
+                       .arg(QString::fromLatin1(kOldCurrency), QString::number(holdingCheckId), filter),
+                   entries)) {
+        ReportReadFailure(holdingCheckId);
+        return false;
+    }
+
     L lay(printer);
     lay.Begin(word ? QStringLiteral("Raport z inwentaryzacji - VEY Lumetra") : QStringLiteral("Raport ze skontrum - VEY Lumetra"));
-    ListResult r;
 
     // The stocktaking, its books and ways.
     int number = 0;
@@ -177,21 +191,6 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     lay.PageHeader(ListTitle(kind, word), L::Verdena11Bold, L::HeaderCentred, 80);
     lay.PageFooter();
 
-    // The entries of every book, and their sums as the server counts them.
-    const QString filter = StatusFilter(kind);
-    const bool sumsRead = ReadSums(connection, holdingCheckId, filter, r);
-    QList<QStringList> entries;
-    if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT inventorybookid, inventorynumber, status, signature, author, title, titlepartnumber, "
-                                  "price, %1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3 "
-                                  "ORDER BY inventorybookid, inventorynumber")
-                       .arg(QString::fromLatin1(kOldCurrency))
-                       .arg(holdingCheckId)
-                       .arg(filter),
-                   entries) ||
-        !sumsRead)
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("[StocktakingReport] Nie udało się odczytać pozycji skontrum o ID=%1").arg(holdingCheckId));
     QMap<int, QList<QStringList>> byBook;
     for (const QStringList& e : entries)
         byBook[e.value(0).toInt()].append(e);

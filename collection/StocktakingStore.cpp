@@ -392,8 +392,13 @@ bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString
 }
 
 MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
-                    const QString& letterMark, EntryInfo* entry)
+                    const QString& letterMark, EntryInfo* entry, const MarkOptions& options, int* codeKind, QString* text)
 {
+    if (codeKind)
+        *codeKind = -1;
+    const QString normalized = NormalizeCode(code, letterMark);
+    if (text)
+        *text = normalized;
     int status = -1;
     bool noRow = false;
     if (!Sql::ScalarInt(connection, QStringLiteral("SELECT status FROM HOLDINGCHECK WHERE id = %1").arg(holdingCheckId), status,
@@ -401,18 +406,20 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
         return MarkResult::Error;
     if (noRow || status != 0)
         return MarkResult::Closed;
-    const QString text = NormalizeCode(code, letterMark);
-    const int kind = ClassifyCode(connection, holdingCheckId, text);
+    const int kind = ClassifyCode(connection, holdingCheckId, normalized);
+    if (codeKind)
+        *codeKind = kind;
     if (kind < 0)
         return MarkResult::Error;
     if (kind == 0)
-        return MarkResult::NotFound;
+        return MarkResult::Unknown;
+    const bool everyBook = kind == 2 && options.anyBook;
     bool ok = true;
-    EntryInfo info = DescribeEntry(connection, holdingCheckId, kind == 1 ? 2 : 3, text, bookId, &ok);
+    EntryInfo info = DescribeEntry(connection, holdingCheckId, kind == 1 ? 2 : (everyBook ? 4 : 3), normalized, bookId, &ok);
     if (entry)
         *entry = info;
     if (!ok)
-        return MarkResult::Error;
+        return MarkResult::LookupError;
     if (!info.found)
         return MarkResult::NotFound;
     switch (info.status) {
@@ -425,9 +432,13 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
     default:
         break;
     }
+    if (options.confirm && !options.confirm(info))
+        return MarkResult::Declined;
     MarkResult result = MarkResult::Error;
-    // The entry looked up is the one marked: by its inventory number in the book.
-    MarkByInventoryNumber(connection, holdingCheckId, info.inventoryNumber, info.bookId, &result);
+    if (kind == 1)
+        MarkByInventoryNumber(connection, holdingCheckId, info.inventoryNumber, info.bookId, &result);
+    else
+        MarkByBarcode(connection, holdingCheckId, normalized, everyBook ? 0 : bookId, &result);
     // Found by another workstation between the look-up and the marking.
     if (result == MarkResult::NotFound)
         result = MarkResult::AlreadyFound;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CSQLConnection;
 
 namespace Stocktaking {
@@ -77,8 +79,22 @@ struct EntryInfo {
 EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode, const QString& text, int bookId,
                         bool* ok = nullptr);
 
-// Outcome of a marking.
-enum class MarkResult { Marked, NotFound, AlreadyFound, NotSubjectWithdrawn, NotSubjectLoaned, Closed, Legacy, Error };
+// Outcome of a marking. Unknown: no entry of the stocktaking has the code as inventory number or barcode;
+// NotFound: none in the book (in the stocktaking for a barcode looked up in every book); LookupError: the
+// entry could not be read; Declined: the user answered No.
+enum class MarkResult {
+    Marked,
+    NotFound,
+    AlreadyFound,
+    NotSubjectWithdrawn,
+    NotSubjectLoaned,
+    Closed,
+    Legacy,
+    Error,
+    Unknown,
+    LookupError,
+    Declined
+};
 
 // Marks the entries found: by inventory number in the book, or by barcode in the book (any book when the
 // book id is below 1). Refused (Closed) when the stocktaking is no longer open, also when another
@@ -88,10 +104,21 @@ bool MarkByInventoryNumber(CSQLConnection* connection, int holdingCheckId, int i
 bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId,
                    MarkResult* result = nullptr);
 
-// The whole marking of one code in one book: classify, look up, refuse what is not subject or already
-// found, mark. entry (optional) receives the description of the entry.
+// How a code is marked: a barcode looked up in every book of the stocktaking (and every entry with it
+// marked), and the question asked before the marking (none: marked at once; false: declined).
+struct MarkOptions {
+    bool anyBook = false;
+    std::function<bool(const EntryInfo& entry)> confirm;
+};
+
+// The whole marking of one code in one book, the one path of the stocktaking window and its mark
+// dialog: the stocktaking still open, classify, look up, refuse what is not subject or already found,
+// confirm, mark (an inventory number: its entry; a barcode: the entries with it in the book, or in every
+// book). entry (optional) receives the description of the entry, codeKind the kind of the code (1
+// inventory number, 2 barcode, 0 neither, -1 not classified) and text the code as looked up.
 MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
-                    const QString& letterMark, EntryInfo* entry = nullptr);
+                    const QString& letterMark, EntryInfo* entry = nullptr, const MarkOptions& options = MarkOptions(),
+                    int* codeKind = nullptr, QString* text = nullptr);
 
 // Entries still to be found (status 1 or 2) of the stocktaking, in one book when bookId >= 1.
 int RemainingCount(CSQLConnection* connection, int holdingCheckId, int bookId = 0);

@@ -79,15 +79,22 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
                         withdrawalId, nullptr, &m_error) ||
         withdrawalId <= 0)
         return fail();
+    // Only a copy still in the collection is withdrawn: another workstation may have withdrawn it since
+    // this one's list was read (its update waits here for that one's commit and then finds no row).
     int updated = 0;
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("WITH u AS (UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = %1 WHERE ZAS_ID = %2 "
-                                       "RETURNING 1) SELECT count(*) FROM u")
-                            .arg(withdrawalId)
-                            .arg(copyId),
-                        updated, nullptr, &m_error) ||
-        updated != 1)
+                                       "AND ZAS_STATUS = 0 AND ZKS_UB_ID IS NULL RETURNING 1) SELECT count(*) FROM u")
+                            .arg(QString::number(withdrawalId), QString::number(copyId)),
+                        updated, nullptr, &m_error))
         return fail();
+    if (updated != 1) {
+        conn.RollbackTrans();
+        VeyMessageBox(QStringLiteral("Egzemplarz nie jest już w księgozbiorze (został zubytkowany lub usunięty na innym "
+                                     "stanowisku). Ubytkowanie nie powiodło się"),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return 0;
+    }
     if (!conn.CommitTrans())
         return fail();
     return number;
@@ -165,15 +172,28 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
     if (!conn.BeginTrans())
         return fail();
     ReindexIfOutOfStock(oldDescriptionId);
-    if (!Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_STATUS=0, ZKS_UB_ID=NULL WHERE ZAS_ID=%1 AND ZKS_UB_ID=%2")
-                       .arg(oldCopyId)
-                       .arg(withdrawalId),
-                   &m_error) ||
-        !Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_STATUS=1, ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(withdrawalId).arg(currentCopyId),
-                   &m_error))
+    // The list the withdrawal was picked from may be out of date: the withdrawal must still belong to its
+    // copy and the current copy must still be in the collection, else nothing changes.
+    int returned = 0, taken = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("WITH u AS (UPDATE ZASOB SET ZAS_STATUS=0, ZKS_UB_ID=NULL WHERE ZAS_ID=%1 AND ZKS_UB_ID=%2 "
+                                       "RETURNING 1) SELECT count(*) FROM u")
+                            .arg(QString::number(oldCopyId), QString::number(withdrawalId)),
+                        returned, nullptr, &m_error) ||
+        (returned == 1 &&
+         !Sql::ScalarInt(m_connection,
+                         QStringLiteral("WITH u AS (UPDATE ZASOB SET ZAS_STATUS=1, ZKS_UB_ID=%1 WHERE ZAS_ID=%2 AND ZAS_STATUS=0 "
+                                        "AND ZKS_UB_ID IS NULL RETURNING 1) SELECT count(*) FROM u")
+                             .arg(QString::number(withdrawalId), QString::number(currentCopyId)),
+                         taken, nullptr, &m_error)))
         return fail();
+    if (returned != 1 || taken != 1) {
+        conn.RollbackTrans();
+        VeyMessageBox(QStringLiteral("Zamiana ubytku nie powiodło się: lista jest nieaktualna (wybrany ubytek należy już do "
+                                     "innego egzemplarza albo ten egzemplarz nie jest już w księgozbiorze)."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
     if (!conn.CommitTrans())
         return fail();
     return true;

@@ -375,6 +375,9 @@ CREATE TABLE KSIEGA_INW (
     CONSTRAINT PK_KSIEGA_INW PRIMARY KEY (KSINW_ID)
 );
 CREATE UNIQUE INDEX IX_KSINW_NAZWA ON KSIEGA_INW (KSINW_NAZWA);
+-- One book per letter mark in any letter case (the main book has none): an inventory number typed with
+-- its book's mark names one book.
+CREATE UNIQUE INDEX IX_KSINW_WYR_LIT_U ON KSIEGA_INW (lower(trim(KSINW_WYR_LIT))) WHERE trim(KSINW_WYR_LIT) <> '';
 
 -- Kinds of withdrawal; numbered by nadaj_numer_rub.
 CREATE TABLE RODZ_UB (
@@ -1703,13 +1706,23 @@ DECLARE
     lista text;
     b text;
 BEGIN
-    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1;
+    -- The open stocktaking's mark stays locked until the end: a second close at the same time waits here,
+    -- then reads the mark the first one cleared and finds nothing to close.
+    SELECT PAR_INT INTO cur FROM PARAM WHERE PAR_ID = 14 LIMIT 1 FOR UPDATE;
+    IF cur IS NOT NULL AND cur > 0 THEN
+        PERFORM 1 FROM SKONTRUM_INFO WHERE SKI_ID = cur AND SKI_STATUS > 0 FOR UPDATE;
+        IF NOT FOUND THEN
+            cur := NULL;
+        END IF;
+    END IF;
     IF cur IS NULL OR cur <= 0 THEN
         RAISE NOTICE 'Nie ma aktywnego skontrum w bazie';
         RETURN 1;
     END IF;
     BEGIN
         SELECT SKI_KSINW_LISTA INTO lista FROM SKONTRUM_INFO WHERE SKI_ID = cur;
+        -- A copy of a book that the book's latest earlier stocktaking did not find either is missing
+        -- for good.
         FOREACH b IN ARRAY string_to_array(replace(COALESCE(lista, ''), ' ', ''), ',') LOOP
             CONTINUE WHEN b = '';
             SELECT max(i.SKI_ID) INTO prev_id
@@ -1719,7 +1732,8 @@ BEGIN
             IF prev_id IS NOT NULL THEN
                 UPDATE SKONTRUM s
                    SET SK_UB = 2
-                 WHERE s.SK_SKI_ID = cur
+                  FROM ZASOB z
+                 WHERE s.SK_SKI_ID = cur AND z.ZAS_ID = s.SK_ZAS_ID AND z.ZAS_KSINW_ID = b::integer
                    AND EXISTS (SELECT 1 FROM SKONTRUM p WHERE p.SK_SKI_ID = prev_id AND p.SK_ZAS_ID = s.SK_ZAS_ID);
             END IF;
         END LOOP;
@@ -1728,8 +1742,15 @@ BEGIN
         UPDATE SKONTRUM_INFO SET SKI_STATUS = 0, SKI_DATA_STOP = data_stop, SKI_UWAGI_STOP = uwagi_stop WHERE SKI_ID = cur;
         UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14;
     EXCEPTION WHEN OTHERS THEN
-        RAISE NOTICE 'blad2';
-        RETURN -1;
+        -- Rolled back to the block's start. The error's number: its SQLSTATE, read as a decimal number
+        -- when it holds digits only, else in base 36 above 100000.
+        RAISE NOTICE 'blad2: % %', SQLSTATE, SQLERRM;
+        IF SQLSTATE ~ '^[0-9]{5}$' THEN
+            RETURN SQLSTATE::integer;
+        END IF;
+        RETURN 100000 + (SELECT sum((strpos('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ', substr(SQLSTATE, k, 1)) - 1)
+                                    * power(36, 5 - k))::integer
+                           FROM generate_series(1, 5) k);
     END;
     RETURN 0;
 END

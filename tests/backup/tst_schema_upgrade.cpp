@@ -380,9 +380,9 @@ private slots:
     }
 
     // A database that an earlier program took to 2.27 without the backup history, the readers' name key
-    // and the one-row-a-day key of the reading-room visits gets them at the next start, with the creation
-    // row the backup age needs and the counts of a day stored twice added up into one row; the next run
-    // after that changes nothing.
+    // and the one-row-a-day key of the reading-room visits, with an older stocktaking close, gets all of
+    // them at the next start, with the creation row the backup age needs and the counts of a day stored
+    // twice added up into one row; the next run after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
@@ -392,6 +392,9 @@ private slots:
         QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim; DROP INDEX ix_uodwcz_dt_odw; "
                                           "INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2026-10-05', 5), ('2026-10-06', 3), "
                                           "('2026-10-05', 7)")));
+        // An earlier program's close of the old storage, without the lock on the open stocktaking.
+        QVERIFY(Exec(main, QStringLiteral("CREATE OR REPLACE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) "
+                                          "RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN -1; END$$")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;

@@ -78,6 +78,28 @@ private slots:
                  QString("B|17|12.50|1|2"));
     }
 
+    // A changed book cannot take another book's letter mark, in the dialog nor past it; its own mark
+    // stays its own.
+    void changedBookKeepsItsMarkItsOwn()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('Z', 'Zbiory'), ('Y', 'Inna')"));
+        const int other = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Inna'").toInt();
+        TestMessageBoxes boxes;
+        auto dlg = Open(other);
+        dlg->MarkEdit()->setText("z");
+        dlg->accept();
+        QCOMPARE(boxes.texts(), QStringList{"Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny "
+                                            "wyróżnik literowy!"});
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(!m_db->exec(QString("UPDATE KSIEGA_INW SET KSINW_WYR_LIT = 'z' WHERE KSINW_ID = %1").arg(other)));
+        boxes.clear();
+        dlg->MarkEdit()->setText("y");
+        dlg->accept();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar(QString("SELECT KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(other)), QString("y"));
+    }
+
     void failedWriteKeepsDialogOpen()
     {
         QVERIFY(m_db->exec("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS "

@@ -117,6 +117,20 @@ private slots:
         QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "9", "100", "191,16", "100"}));
     }
 
+    // The currency's boundary: a copy entered on the last day of the old złoty and one entered on the
+    // first day of the new one each fall in their own period.
+    void currencyBoundaryDays()
+    {
+        Copy(10, "1994-12-31", "30000", 0, "NULL");
+        Copy(11, "1995-01-01", "7.00", 1, "NULL");
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        r.Compute();
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "1", "5"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1264000,00", "50,00", "1264050,00"}));
+        QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "42,75", "12,00", "54,75"}));
+    }
+
     void collectionRanges()
     {
         // Ways 2 and 5 only: no row for copies without a way; rows from SPOS_NAB filtered by the ids.

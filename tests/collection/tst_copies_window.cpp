@@ -6,6 +6,7 @@
 #include "collection/CAcquisitionsPrintDlg.h"
 #include "collection/CInventoryBookPrintDlg.h"
 #include "collection/CKsinwForm.h"
+#include "collection/CWithdrawCopyDlg.h"
 #include "collection/NumberRangeEdits.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
 
 class TestCopiesWindow : public CollectionTestCase {
     Q_OBJECT
@@ -185,6 +188,69 @@ private slots:
         form->WithdrawCopies();
         QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
         QVERIFY(handed.isEmpty());
+    }
+
+    // The report after the withdrawal dialog tells what was committed: a copy that failed in a run is
+    // not counted as withdrawn, and a failed replacement announces no number.
+    void withdrawalReportFollowsTheDialogsOutcome()
+    {
+        CopiesHooks().withdrawCopies = [this](QWidget* parent, int bookId, const QList<int>& copies, bool listMode, int& number,
+                                              QString& numbers, int& handedOver) {
+            return RunWithdrawCopyDialog(parent, Conn(), bookId, copies, listMode, number, numbers, handedOver);
+        };
+        // Copy 2 refuses to be withdrawn.
+        QVERIFY(m_db->exec(QString("CREATE FUNCTION refuse_copy() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$BEGIN IF NEW.ZAS_ID = %1 AND NEW.ZAS_STATUS = 1 THEN RAISE EXCEPTION 'copy refused'; "
+                                   "END IF; RETURN NEW; END$$;"
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_copy();")
+                               .arg(CopyId(2))));
+        auto form = Open();
+        CVEYGrid* g = form->Grid();
+        for (int r = 0; r < 2; ++r)
+            g->MarkRow(r, true, false);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = qobject_cast<CWithdrawCopyDlg*>(w))
+                    dlg->accept();
+        });
+        form->WithdrawCopies();
+        QCOMPARE(boxes.texts().mid(1),
+                 (QStringList{"Czy na pewno zubytkować wybrane pozycje?", "Ubytkowanie nie powiodło się",
+                              "Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: 1\r\n\r\n"
+                              "Liczb pominiętych pozycji: 1 (w tym 0 było wypożyczonych, 1 było już zubytkowanych)\r\n"}));
+
+        // Copy 2 (still refusing) is to take over the withdrawal of copy 1: the replacement fails.
+        const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(1))).toInt();
+        QVERIFY(ub > 0);
+        form->OpenList(16);
+        StandOn(*form, 2);
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        const int copy1 = CopyId(1);
+        QTimer::singleShot(0, [ub, copy1] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = qobject_cast<CWithdrawCopyDlg*>(w)) {
+                    dlg->m_pickWithdrawal = [ub, copy1](QWidget*, int, PickedWithdrawal& p) {
+                        p.withdrawalId = ub;
+                        p.copyId = copy1;
+                        p.titleAuthor = "Tytuł 1/Autor 1";
+                        p.number = "1";
+                        return true;
+                    };
+                    dlg->Tabs()->setCurrentIndex(1);
+                    dlg->OnPick();
+                    dlg->accept();
+                }
+        });
+        form->WithdrawCopies();
+        QCOMPARE(boxes.count(), 3);
+        QVERIFY(boxes.texts().at(2).startsWith("Zamiana ubytku nie powiodło się"));
+        QCOMPARE(m_db->scalar(QString("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID, 0) FROM ZASOB WHERE ZAS_ID = %1").arg(copy1)),
+                 QString("1/%1").arg(ub));
     }
 
     // "&Wydruk": the range, the page set-up in landscape, the preview; the main print command prints the

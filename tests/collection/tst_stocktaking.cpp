@@ -1,6 +1,7 @@
 // The stocktaking in the database: start (statuses of the entries, refusals, long scopes, a failed start
-// keeping nothing), marking by inventory number and barcode, reopening, deleting, closing, and two
-// workstations starting at the same moment.
+// keeping nothing), marking by inventory number and barcode, reopening, deleting, closing, the old
+// storage's close (its shortages, its error number, two closing at once), and two workstations starting at
+// the same moment.
 
 #include "CollectionTestCase.h"
 
@@ -67,6 +68,28 @@ protected:
                                .arg(m_bookA)));
     }
 
+    // An old-storage stocktaking (12) of both books, open, with the copies A1, A4 and B1 not found yet.
+    // The latest earlier one of book A (10, of both books) did not find A1 either, nor B1; the latest
+    // earlier one of book B (11) found everything.
+    void PrepareLegacy()
+    {
+        QVERIFY(m_db->exec(QStringLiteral(
+            "INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) VALUES "
+            "(10, '2020-01-01', '%1, %2', 0), (11, '2022-01-01', '%2', 0), (12, '2026-12-01', '%1,%2', 2);"
+            "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT 10, ZAS_ID, 1 FROM ZASOB "
+            "WHERE (ZAS_KSINW_ID = %1 AND ZAS_NRI = 1) OR (ZAS_KSINW_ID = %2 AND ZAS_NRI = 1);"
+            "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT 12, ZAS_ID, 0 FROM ZASOB "
+            "WHERE (ZAS_KSINW_ID = %1 AND ZAS_NRI IN (1, 4)) OR (ZAS_KSINW_ID = %2 AND ZAS_NRI = 1);"
+            "UPDATE PARAM SET PAR_INT = 12 WHERE PAR_ID = 14")
+                               .arg(QString::number(m_bookA), QString::number(m_bookB))));
+    }
+    QString LegacyEntries()
+    {
+        return Q("SELECT string_agg(k.KSINW_WYR_LIT || z.ZAS_NRI || ':' || s.SK_UB, ',' ORDER BY k.KSINW_NUM, z.ZAS_NRI) "
+                 "FROM SKONTRUM s JOIN ZASOB z ON z.ZAS_ID = s.SK_ZAS_ID JOIN KSIEGA_INW k ON k.KSINW_ID = z.ZAS_KSINW_ID "
+                 "WHERE s.SK_SKI_ID = 12");
+    }
+
 private slots:
     void startFreezesTheExpectedList()
     {
@@ -100,7 +123,7 @@ private slots:
         QCOMPARE(Q("SELECT par_int FROM PARAM WHERE PAR_ID = 14"), QStringLiteral("0"));
 
         // A scope far longer than a hundred characters: sixty books.
-        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) SELECT 'X', 'Księga ' || n FROM generate_series(1, 60) n"));
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) SELECT 'X' || n, 'Księga ' || n FROM generate_series(1, 60) n"));
         StartRequest many = All();
         QList<int> ids;
         QVERIFY(Sql::Ints(Conn(), "SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_NUM", ids));
@@ -134,18 +157,23 @@ private slots:
         QTest::addColumn<bool>("inBookB");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("entries");
+        QTest::addColumn<bool>("anyBook"); // the mark dialog's barcodes looked up in every book
         const QString start = QStringLiteral("1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1");
-        QTest::newRow("inventory number") << "1" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
-        QTest::newRow("barcode") << "1001" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
-        QTest::newRow("number with the book's mark") << "7b" << true << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:3";
-        QTest::newRow("mark in front is no suffix") << "B7" << true << int(MarkResult::NotFound) << start;
-        QTest::newRow("mark in the middle") << "1B7" << true << int(MarkResult::NotFound) << start;
+        QTest::newRow("inventory number") << "1" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1"
+                                          << false;
+        QTest::newRow("barcode") << "1001" << false << int(MarkResult::Marked) << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1" << false;
+        QTest::newRow("number with the book's mark")
+            << "7b" << true << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:3" << false;
+        QTest::newRow("mark in front is no suffix") << "B7" << true << int(MarkResult::Unknown) << start << false;
+        QTest::newRow("mark in the middle") << "1B7" << true << int(MarkResult::Unknown) << start << false;
         // "7" is an inventory number of book B and the barcode of A4: the number wins, and A has no 7.
-        QTest::newRow("number of another book") << "7" << false << int(MarkResult::NotFound) << start;
-        QTest::newRow("barcode of another book") << "2001" << false << int(MarkResult::NotFound) << start;
-        QTest::newRow("on loan") << "2" << false << int(MarkResult::NotSubjectLoaned) << start;
-        QTest::newRow("withdrawn") << "3" << false << int(MarkResult::NotSubjectWithdrawn) << start;
-        QTest::newRow("unknown") << "999" << false << int(MarkResult::NotFound) << start;
+        QTest::newRow("number of another book") << "7" << false << int(MarkResult::NotFound) << start << false;
+        QTest::newRow("barcode of another book") << "2001" << false << int(MarkResult::NotFound) << start << false;
+        QTest::newRow("barcode of another book, every book")
+            << "2001" << false << int(MarkResult::Marked) << "1:1,2:5,3:4,4:1,B1:3,B2:1,B7:1" << true;
+        QTest::newRow("on loan") << "2" << false << int(MarkResult::NotSubjectLoaned) << start << false;
+        QTest::newRow("withdrawn") << "3" << false << int(MarkResult::NotSubjectWithdrawn) << start << false;
+        QTest::newRow("unknown") << "999" << false << int(MarkResult::Unknown) << start << false;
     }
     void markByEachKindOfCode()
     {
@@ -153,10 +181,13 @@ private slots:
         QFETCH(bool, inBookB);
         QFETCH(int, result);
         QFETCH(QString, entries);
+        QFETCH(bool, anyBook);
         const int id = StartAll();
         QVERIFY(id > 0);
         EntryInfo info;
-        QCOMPARE(int(MarkCode(Conn(), id, code, inBookB ? m_bookB : m_bookA, inBookB ? "B" : "", &info)), result);
+        MarkOptions options;
+        options.anyBook = anyBook;
+        QCOMPARE(int(MarkCode(Conn(), id, code, inBookB ? m_bookB : m_bookA, inBookB ? "B" : "", &info, options)), result);
         QCOMPARE(Entries(id), entries);
         if (result == int(MarkResult::Marked))
             QVERIFY(info.description.startsWith(QStringLiteral("Nr inwentarzowy: ")));
@@ -260,6 +291,48 @@ private slots:
         QCOMPARE(Q(QString("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(second)), QStringLiteral("0"));
         QCOMPARE(Delete(Conn(), first), 0);
         QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("0"));
+    }
+
+    // The old storage's close: a copy the book's latest earlier stocktaking did not find either is missing
+    // for good, the others for now; a failed close answers the error's number and changes nothing.
+    void legacyCloseMarksTheShortages()
+    {
+        PrepareLegacy();
+        QCOMPARE(CloseLegacy(Conn(), "2026-12-20", QString(101, QLatin1Char('x'))), 23514);
+        QCOMPARE(LegacyEntries(), QStringLiteral("1:0,4:0,B1:0"));
+        QCOMPARE(Q("SELECT SKI_STATUS || ' ' || (SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14) FROM SKONTRUM_INFO WHERE SKI_ID = 12"),
+                 QStringLiteral("2 12"));
+        QCOMPARE(CloseLegacy(Conn(), "2026-12-20", "Koniec"), 0);
+        QCOMPARE(LegacyEntries(), QStringLiteral("1:2,4:1,B1:1"));
+        QCOMPARE(Q("SELECT SKI_STATUS || ' ' || SKI_DATA_STOP || ' ' || SKI_UWAGI_STOP FROM SKONTRUM_INFO WHERE SKI_ID = 12"),
+                 QStringLiteral("0 2026-12-20 Koniec"));
+        QCOMPARE(CloseLegacy(Conn(), "2026-12-21", ""), 1);
+    }
+
+    // Two workstations close the old-storage stocktaking at once (both held until both wait): one closes
+    // it, the other finds nothing to close and changes nothing.
+    void legacyCloseTwiceAtOnce()
+    {
+        PrepareLegacy();
+        CSQLConnection holder, a, b;
+        for (CSQLConnection* c : {&holder, &a, &b}) {
+            c->SetDSN(m_db->connectionString());
+            QVERIFY(c->Open());
+        }
+        QVERIFY(holder.BeginTrans());
+        QList<int> held;
+        QVERIFY(Sql::Ints(&holder, "SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR UPDATE", held));
+        int first = -1, second = -1;
+        std::thread ta([&] { first = CloseLegacy(&a, "2026-12-20", "A"); });
+        std::thread tb([&] { second = CloseLegacy(&b, "2026-12-20", "B"); });
+        QTRY_COMPARE_WITH_TIMEOUT(Q("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                    "AND wait_event_type = 'Lock' AND query LIKE '%vey_skontrum_end%'"),
+                                  QStringLiteral("2"), 20000);
+        QVERIFY(holder.RollbackTrans());
+        ta.join();
+        tb.join();
+        QCOMPARE(QList<int>({qMin(first, second), qMax(first, second)}), QList<int>({0, 1}));
+        QCOMPARE(LegacyEntries(), QStringLiteral("1:2,4:1,B1:1"));
     }
 
     // Two workstations start at the same moment: the second waits for the first and is refused.

@@ -420,6 +420,41 @@ private slots:
         QVERIFY(!none.contains("Podsumowanie"));
     }
 
+    // The entries cannot be read (a column of the query is gone): no report that says nothing is missing,
+    // an error box instead, and no preview.
+    void failedEntriesPrintNothing_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QString>("injury");
+        QTest::newRow("list") << false << "ALTER TABLE HOLDINGCHECKENTRY RENAME COLUMN titlepartnumber TO gone";
+        QTest::newRow("old storage") << true << "ALTER TABLE OPIS RENAME COLUMN OPIS_TYTUL TO gone";
+    }
+    void failedEntriesPrintNothing()
+    {
+        QFETCH(bool, legacy);
+        QFETCH(QString, injury);
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) "
+                                   "VALUES (5, '2020-01-10', '%1', 0);"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT 5, ZAS_ID, 1 FROM ZASOB WHERE ZAS_NRI = 1")
+                               .arg(m_bookA)));
+        QVERIFY(m_db->exec(injury));
+        int previewed = 0;
+        Hooks& h = ReportHooks();
+        h.options = [](StocktakingPrintOptions&, bool, QWidget*) { return true; };
+        h.pageSetup = [](CVEYPrinter&, QWidget*) { return true; };
+        h.preview = [&](CVEYPrinter&, QWidget*) { ++previewed; };
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        TestMessageBoxes boxes;
+        QVERIFY(legacy ? !PrintLegacyReport(printer, Conn(), 5, m_bookA, nullptr)
+                       : !PrintReport(printer, Conn(), m_id, ReportShortages, nullptr));
+        ReportHooks() = Hooks();
+        QCOMPARE(previewed, 0);
+        QCOMPARE(printer.GetItemCount(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Nie udało się odczytać pozycji skontrum"));
+    }
+
     void printingStepsAndCancel()
     {
         int asked = 0, setUp = 0, previewed = 0;

@@ -342,6 +342,94 @@ private slots:
         QCOMPARE(form.Document().m_nCurGrid, 2);
     }
 
+    // The window stands on the second book because the first has nothing left to find: the mark dialog
+    // opens on that book and a scanned number marks its copy, not the same number of the book after it.
+    void markDialogOpensOnTheWindowsBook()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('C', 'Trzecia')"));
+        const int bookC = Q("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Trzecia'").toInt();
+        AddCopies(bookC, 4, 4);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_NRI = 3, ZAS_BARCOD = 'C3' WHERE ZAS_KSINW_ID = %1").arg(bookC)));
+        Stocktaking::StartRequest r;
+        r.startDate = "2026-12-01";
+        r.books = {MainBook(), m_bookB, bookC};
+        QVERIFY(Stocktaking::Start(Conn(), r).Started());
+        const int id = Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+        for (int n : {1, 2})
+            QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, n, MainBook()));
+        TestMessageBoxes boxes;
+        CSkontrumInwForm form(QString(), Conn());
+        QCOMPARE(form.m_book->currentText(), QStringLiteral("Druga"));
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = qobject_cast<CStocktakingMarkDlg*>(w)) {
+                    shown = dlg->m_book->currentText();
+                    dlg->m_confirm->setChecked(false);
+                    dlg->m_code->setText("3");
+                    dlg->OnMark();
+                    dlg->reject();
+                }
+        });
+        form.RunMarkDialog();
+        QCOMPARE(shown, QStringLiteral("Druga"));
+        QCOMPARE(Q(QString("SELECT string_agg(k.KSINW_WYR_LIT || e.inventorynumber || ':' || e.status, ',' ORDER BY k.KSINW_NUM) "
+                           "FROM HOLDINGCHECKENTRY e JOIN KSIEGA_INW k ON k.KSINW_ID = e.inventorybookid "
+                           "WHERE e.inventorybookid <> %1").arg(MainBook())),
+                 QStringLiteral("B3:3,C3:1"));
+    }
+
+    // The note and protocol fields take what their columns hold, so a long text does not fail the close.
+    void finishDialogFieldsTakeWhatTheColumnsHold()
+    {
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        const QString text(600, QLatin1Char('x'));
+        CStocktakingFinishDlg dlg(nullptr, Conn(), id, false);
+        for (QPlainTextEdit* e : {dlg.m_startNote, dlg.m_endNote, dlg.m_committee, dlg.m_inspectionBasis, dlg.m_committeeNotes,
+                                  dlg.m_attachments})
+            e->setPlainText(text);
+        const Stocktaking::CloseFields f = dlg.Fields();
+        for (const QString& field : {f.startNote, f.endNote, f.committee, f.inspectionBasis, f.committeeNotes, f.attachments})
+            QCOMPARE(field, text.left(500));
+        QString error;
+        QVERIFY2(Stocktaking::CloseHoldingCheck(Conn(), id, f, &error), qPrintable(error));
+        // The old storage's end note holds 100 characters.
+        CStocktakingFinishDlg old(nullptr, Conn(), 0, true);
+        old.m_endNote->setPlainText(text);
+        QCOMPARE(old.Fields().endNote, text.left(100));
+    }
+
+    // An open old-storage stocktaking of the main book with copy 2 not found: the window that closes it
+    // starts the close as it opens; cancelled, it shows the stocktaking read-only and asks no more.
+    void oldStorageWindowStartsTheCloseAtOnce()
+    {
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) "
+                                   "VALUES (7, '2020-01-10', '%1', 2);"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT 7, ZAS_ID, 0 FROM ZASOB "
+                                   "WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 2;"
+                                   "UPDATE PARAM SET PAR_INT = 7 WHERE PAR_ID = 14")
+                               .arg(MainBook())));
+        {
+            TestMessageBoxes boxes;
+            AnswerFinish(false);
+            CSkontrumInwForm form("1", Conn());
+            QVERIFY(form.IsValid());
+            QVERIFY(form.Document().IsLegacy());
+            QCOMPARE(form.Document().m_nCurGrid, 0);
+            QCOMPARE(form.RowCount(), 1);
+            QCOMPARE(Q("SELECT SKI_STATUS FROM SKONTRUM_INFO WHERE SKI_ID = 7"), QStringLiteral("2"));
+        }
+        TestMessageBoxes boxes;
+        AnswerFinish(true);
+        CSkontrumInwForm form("1", Conn());
+        QVERIFY(boxes.anyContains(QStringLiteral("Skontrum zostało zakończone - raport ze skontrum jest gotowy.")));
+        QCOMPARE(form.Document().m_nCurGrid, 2);
+        QCOMPARE(Q("SELECT SKI_STATUS || ' ' || (SELECT string_agg(SK_UB::text, ',') FROM SKONTRUM) FROM SKONTRUM_INFO "
+                   "WHERE SKI_ID = 7"),
+                 QStringLiteral("0 1"));
+    }
+
     void markDialogRunOfScans()
     {
         AddCopies(m_bookB, 4, 4);

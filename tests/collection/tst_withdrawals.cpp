@@ -126,6 +126,44 @@ private slots:
         QCOMPARE(reg.NextWithdrawalNumber(book), 10);
     }
 
+    // Two workstations with the same list: the copy the first one withdrew is refused to the second, and
+    // a replacement picked from an out-of-date list changes nothing.
+    void outOfDateListsAreRefused()
+    {
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 4);
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        TestMessageBoxes boxes;
+        WithdrawalRegister first(Conn()), other(&second);
+        const int a = CopyId(book, 1), b = CopyId(book, 2), c = CopyId(book, 3), d = CopyId(book, 4);
+        QCOMPARE(first.WithdrawCopy(a, book, m_kind, "2024-05-17"), 1);
+        QCOMPARE(other.WithdrawCopy(a, book, m_kind, "2024-05-17"), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().contains("nie jest już w księgozbiorze"));
+        QCOMPARE(m_db->scalar("SELECT string_agg(UB_NUMER::text, ',') FROM UBYTEK"), QString("1"));
+        QCOMPARE(Withdrawal(a), QString("1|1"));
+
+        const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(a)).toInt();
+        const auto desc = [&](int copy) {
+            return m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt();
+        };
+        QVERIFY(first.ReplaceWithdrawal(b, desc(b), ub, a, desc(a)));
+        // The second workstation still sees withdrawal 1 on copy a.
+        boxes.clear();
+        QVERIFY(!other.ReplaceWithdrawal(c, desc(c), ub, a, desc(a)));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Zamiana ubytku nie powiodło się"));
+        // A current copy withdrawn meanwhile is refused as well.
+        QCOMPARE(first.WithdrawCopy(d, book, m_kind, "2024-05-18"), 2);
+        QVERIFY(!other.ReplaceWithdrawal(d, desc(d), ub, b, desc(b)));
+        QCOMPARE(m_db->scalar("SELECT string_agg(ZAS_NRI || ':' || ZAS_STATUS || '/' || COALESCE(u.UB_NUMER::text, '-'), ',' "
+                              "ORDER BY ZAS_NRI) FROM ZASOB LEFT JOIN UBYTEK u ON u.UB_ID = ZKS_UB_ID"),
+                 QString("1:0/-,2:1/1,3:0/-,4:1/2"));
+        second.Close();
+    }
+
     void twoWorkstationsAtOnce()
     {
         const int book = Book("K", "0");

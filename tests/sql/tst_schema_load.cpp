@@ -237,7 +237,7 @@ private slots:
         QTest::newRow("SLOWA_KL") << M << "INSERT INTO SLOWA_KL (SKL_TEKST) VALUES ('t%1')" << "SKL_ID";
         QTest::newRow("SLOWN_WYD") << M << "INSERT INTO SLOWN_WYD (SLWYD_TEXT) VALUES ('t%1')" << "SLWYD_ID";
         QTest::newRow("ZESTAW") << M << "INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('t%1')" << "ZST_ID";
-        QTest::newRow("KSIEGA_INW") << M << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('K', 't%1')"
+        QTest::newRow("KSIEGA_INW") << M << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('K%1', 't%1')"
                                     << "KSINW_ID";
         QTest::newRow("UBYTEK") << M << "INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER) VALUES (1, %1)" << "UB_ID";
         QTest::newRow("ZASOB") << M

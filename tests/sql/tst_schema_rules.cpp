@@ -47,7 +47,7 @@ private slots:
         QTest::addColumn<QString>("insert"); // %1 a unique text
         QTest::addColumn<bool>("numbersEveryRow");
         QTest::newRow("nadaj_numer_ksinw") << "KSIEGA_INW" << "KSINW_NUM"
-                                           << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA%2) VALUES ('X', 'k%1'%3)"
+                                           << "INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA%2) VALUES ('X%1', 'k%1'%3)"
                                            << false;
         QTest::newRow("nadaj_numer_rks") << "RODZ_KS" << "RKS_NUM" << "INSERT INTO RODZ_KS (RKS_TEKST%2) VALUES ('k%1'%3)"
                                          << true;
