@@ -351,9 +351,9 @@ private slots:
         const QString title = "<img src=\"" + dir.filePath("obraz.png") + "\">";
         QVERIFY(m_db->exec(QString("UPDATE OPIS SET OPIS_TYTUL = '%1' WHERE OPIS_ID = %2").arg(title, QString::number(m_description))));
         const int copy = Copy(31, "II-31", "", m_wayA);
-        CCopyDlg d;
+        CCopyDlg d(nullptr, Conn());
         Single(d, copy);
-        QVERIFY(d.DescriptionLabel()->text().startsWith(title));
+        QVERIFY2(d.DescriptionLabel()->text().startsWith(title), qPrintable(d.DescriptionLabel()->text()));
         QVERIFY(d.DescriptionLabel()->sizeHint().height() < 100);
     }
 };
