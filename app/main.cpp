@@ -3,6 +3,7 @@
 #include "app/frame/ArchiveWiring.h"
 #include "app/startup/CVEY2000App.h"
 #include "backup/ISchemaUpgradeHost.h"
+#include "ui/ProgramUi.h"
 #include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VEYLumetra"));
     InstallWidgetMessageBoxes();
+    // Qt's texts in Polish, the program's icon, data in labels as plain text; the login library's
+    // dialogs, shown in this process, share them.
+    ProgramUi::Prepare();
     // Numbers are shown the Polish way (decimal comma); dates are written by the program itself.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     CVEY2000App app;

@@ -31,9 +31,19 @@ int CSelectedBankStatement::TakeOverCard(int opisId)
     return CallReturning(QStringLiteral("{? = call vey_bank_przejmij_krt(%1)}").arg(opisId));
 }
 
-int CSelectedBankStatement::DeleteDescription(int opisId, int mode, int statementId)
+int CSelectedBankStatement::DeleteDescription(int opisId, int mode, int statementId, bool report)
 {
-    return CallReturning(QStringLiteral("{? = call vey_bank_usun_opis(%1, %2, %3)}").arg(opisId).arg(mode).arg(statementId));
+    QStringList messages;
+    const int result = CallReturning(QStringLiteral("{? = call vey_bank_usun_opis(%1, %2, %3)}")
+                                         .arg(QString::number(opisId), QString::number(mode), QString::number(statementId)),
+                                     &messages);
+    if (result != 0 && report) {
+        QString text = QStringLiteral("Usunięcie opisu o ID=%1 z banku nie powiodło się!").arg(opisId);
+        if (!messages.isEmpty())
+            text += QStringLiteral("\n\nKomunikat: ") + messages.join(QLatin1Char('\n'));
+        VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
+    }
+    return result;
 }
 
 int CSelectedBankStatement::HideAllCards(int opisId, int mode)

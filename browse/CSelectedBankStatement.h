@@ -22,8 +22,9 @@ public:
 
     // vey_bank_przejmij_krt: marks the bank description taken over; 0 done.
     int TakeOverCard(int opisId);
-    // vey_bank_usun_opis(id or -1, mode, statement): mode 1 hides, 2 deletes physically; 0 done.
-    int DeleteDescription(int opisId, int mode, int statementId);
+    // vey_bank_usun_opis(id or -1, mode, statement): mode 1 hides, 2 deletes physically; 0 done. With
+    // report, a failure (the call's error or the procedure's refusal with its notice) is shown in a box.
+    int DeleteDescription(int opisId, int mode, int statementId, bool report = false);
     int HideAllCards(int opisId, int mode);
     // Card-file descriptions (OPIS_TYP / 10 = 6) of the bank (-1) or of the statement; selector 0 or 1
     // counts only those not taken over yet. -1 when the count fails.

@@ -75,6 +75,12 @@ int Opis::AddPersonalHeading(const QString& heading)
         q.Close();
         return found;
     }
+    if (q.FetchFailed()) {
+        // A lookup that failed is no "not there": adding the heading again would make a second one.
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
     q.Close();
     const int added = InsertReturningId(
         connection, QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, "
@@ -154,6 +160,12 @@ int Opis::AddSubjectHeading(const QString& heading)
         }
         return sklId;
     }
+    if (q.FetchFailed()) {
+        // A lookup that failed is no "not there": adding the heading again would make a second one.
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
     q.Close();
 
     // A new heading: the main heading up to the first " - ", each further piece a subdivision.
@@ -201,6 +213,12 @@ int Opis::AddSeries(const QString& seriesTitle)
         const int found = q.GetInt(0);
         q.Close();
         return found;
+    }
+    if (q.FetchFailed()) {
+        // A lookup that failed is no "not there": adding the heading again would make a second one.
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
     }
     q.Close();
     const int added = InsertReturningId(

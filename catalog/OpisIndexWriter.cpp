@@ -267,6 +267,13 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
             !Exec(QStringLiteral("Link"), QStringLiteral("UPDATE %1 SET %2 WHERE %3_ID = %4")
                                               .arg(table, sets.join(QStringLiteral(", ")), p, QString::number(dictId))))
             return false;
+    } else if (q.FetchFailed()) {
+        // A lookup that failed is no "not there": adding the entry again would make a second one.
+        const QString text2 = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
+        if (owner)
+            owner->lastError = text2;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text2);
+        return false;
     } else {
         q.Close();
         const QString flags = WithOwnerFlag(QString(), major, QLatin1Char('1'));
@@ -359,8 +366,9 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
         return false;
     }
     if (!q.MoveFirst()) {
+        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
         q.Close();
-        return true;
+        return !failed;
     }
     const int headingId = q.GetInt(0);
     // HOS_NUM_GR: the group; SKL_WLASC: the accepted form. NULL means the heading itself.
@@ -557,8 +565,9 @@ bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& 
         return false;
     }
     if (!q.MoveFirst()) {
+        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
         q.Close();
-        return true;
+        return !failed;
     }
     const QString id = QString::number(q.GetInt(0));
     const QString flags = q.IsNull(3) ? QString() : q.GetString(3);
@@ -617,8 +626,9 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
         return false;
     }
     if (!q.MoveFirst()) {
+        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
         q.Close();
-        return true;
+        return !failed;
     }
     const int headingId = q.GetInt(0);
     const QString id = QString::number(headingId);

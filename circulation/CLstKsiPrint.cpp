@@ -178,7 +178,13 @@ void CLstKsi::PrintLoansList(const QString& header, const QString& condition, co
             p.AddText(q.GetString(5), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
             p.NewLine();
         }
+        const bool broken = q.FetchFailed();
         q.Close();
+        if (broken) {
+            // A list that broke off is not shown as the whole list.
+            VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+            return;
+        }
     }
     HeaderAndFooter(p, header);
     if (ReaderReports::s_preview)
@@ -194,7 +200,7 @@ bool CLstKsi::PrintReservations()
     p.m_Margins = CVEYPrintRect(100, 100, 100, 100);
     if (ReaderReports::s_pageSetup && !ReaderReports::s_pageSetup(p, this))
         return false;
-    bool markedHere = false;
+    bool markedHere = false, broken = false;
     if (m_grid->MarkCount() == 0 && GridHasRows(m_grid)) {
         m_grid->MarkRow(m_grid->GetCurRow(), true, false);
         markedHere = true;
@@ -265,11 +271,16 @@ bool CLstKsi::PrintReservations()
                       kSingle | DT_CENTER);
             p.NewLine();
         }
+        broken = q.FetchFailed();
         q.Close();
     }
     if (markedHere) {
         m_grid->ClearMarks();
         m_grid->viewport()->update();
+    }
+    if (broken) {
+        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
     }
     const QDateTime now = QDateTime::currentDateTime();
     HeaderAndFooter(p, QStringLiteral("Lista zamówień ") + Today() + QStringLiteral(" ") + now.toString(QStringLiteral("HH:mm")));

@@ -69,7 +69,8 @@ int Count(const QString& sql)
 }
 
 // Loans status and analytic card: one group per reader, one line per loan.
-void LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, int readerWidth, int captionWidth,
+// False when the loans could not be read whole.
+bool LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, int readerWidth, int captionWidth,
                int titleWidth)
 {
     CSQLQuery q;
@@ -78,7 +79,7 @@ void LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, in
                                   "ORDER BY A, DT_WYP, NUMER")
                        .arg(view, condition),
                    1))
-        return;
+        return false;
     QString previous;
     bool first = true;
     while (q.FetchNextBlock() > 0) {
@@ -99,7 +100,11 @@ void LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, in
         p.AddText(q.GetString(5), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
         p.NewLine();
     }
+    const bool whole = !q.FetchFailed();
     q.Close();
+    if (!whole)
+        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+    return whole;
 }
 
 void LoanFonts(CVEYPrinter& p)
@@ -126,7 +131,8 @@ bool BuildLoansStatus(CVEYPrinter& p, const QString& title, const QString& condi
     p.Reset();
     p.m_Title = QStringLiteral("Wypożyczenia");
     LoanFonts(p);
-    LoanLines(p, QStringLiteral("RAPZAL2"), condition, 70, 15, 55);
+    if (!LoanLines(p, QStringLiteral("RAPZAL2"), condition, 70, 15, 55))
+        return false;
     PageHeader(p, title, 3);
     return true;
 }
@@ -140,7 +146,8 @@ bool BuildAnalyticCard(CVEYPrinter& p, const QString& title, const QString& cond
     p.Reset();
     p.m_Title = QStringLiteral("Wypożyczenia");
     LoanFonts(p);
-    LoanLines(p, QStringLiteral("karana2"), condition, 76, 12, 64);
+    if (!LoanLines(p, QStringLiteral("karana2"), condition, 76, 12, 64))
+        return false;
     PageHeader(p, title, 3);
     return true;
 }

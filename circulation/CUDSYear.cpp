@@ -81,6 +81,7 @@ void CUDS::GenerujHasla()
     if (ok) {
         while (m_query.FetchNextBlock() > 0)
             ids.append(m_query.GetInt(0));
+        ok = !m_query.FetchFailed(); // a list that broke off is rolled back, not half served
     }
     m_query.Close();
     for (int id : std::as_const(ids)) {
@@ -223,7 +224,10 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         const QString klasa = localPromoted ? PreviousClass(m_query.GetString(1)) : m_query.GetString(1);
         local.insert(MatchKey(m_query.GetString(0), klasa, m_query.GetString(2)), klasa);
     }
+    const bool localBroken = m_query.FetchFailed();
     m_query.Close();
+    if (localBroken)
+        return 0;
     QList<QPair<int, QString>> targets;
     if (!m_repoQuery.Execute(QStringLiteral("SELECT ID, NAZIM, KLASA, SZK FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]' "
                                             "ORDER BY KLASA DESC"), 1)) {
@@ -235,7 +239,10 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         if (local.contains(MatchKey(m_repoQuery.GetString(1), klasa, m_repoQuery.GetString(3))))
             targets.append({m_repoQuery.GetInt(0), klasa});
     }
+    const bool repoBroken = m_repoQuery.FetchFailed();
     m_repoQuery.Close();
+    if (repoBroken)
+        return 0;
     CSQLConnection& repo = VeyApp().m_repositoryConnection;
     if (!repo.BeginTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);

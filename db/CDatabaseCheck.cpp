@@ -89,6 +89,9 @@ CDatabaseCheck::Result CDatabaseCheck::Run(CSQLConnection* connection, QString& 
                 problems << QStringLiteral("%1: blok %2, wiersz %3, kolumna %4: %5")
                                 .arg(tables.at(t).second, check.GetString(0, r), check.GetString(1, r), check.GetString(2, r),
                                      check.GetString(3, r));
+        // A check whose report broke off has not shown the table sound.
+        if (check.FetchFailed())
+            problems << tables.at(t).second + QStringLiteral(": ") + check.GetErrorText().trimmed();
         check.Close();
     }
     report = problems.join(QLatin1Char('\n'));

@@ -99,16 +99,20 @@ void CProgramSettings::LoadFrom(CSQLConnection* connection)
     q.SetConnection(connection);
     q.SetSQL(QStringLiteral("SELECT par_id, par_int, par_chr FROM param ORDER BY 1"));
     q.SetRowsetSize(31);
+    bool broken = false;
     if (q.Open()) {
         while (q.FetchNextBlock() > 0) {
             const int rows = int(q.GetFetchedCount());
             for (int r = 0; r < rows; ++r)
                 ApplyParamRow(q.GetInt(0, r), q.IsNull(1, r), q.GetString(1, r), q.IsNull(2, r), q.GetString(2, r));
         }
+        broken = q.FetchFailed();
     }
     q.Close();
 
-    ApplyDefaults();
+    // After a read that broke off, the rows not read are not missing: their defaults are not written over them.
+    if (!broken)
+        ApplyDefaults();
 }
 
 void CProgramSettings::ApplyParamRow(int id, bool intNull, const QString& intText, bool chrNull, const QString& chr)

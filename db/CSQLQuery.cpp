@@ -238,6 +238,8 @@ int CSQLQuery::FetchNextBlock()
         DoFetch(SQL_FETCH_FIRST, 0);
     else
         DoFetch(SQL_FETCH_NEXT, 0);
+    if (FetchFailed())
+        return -1;
     if (m_lastFetchRc == SQL_NO_DATA)
         return 0;
     return m_rowsInBlock;

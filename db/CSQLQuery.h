@@ -28,6 +28,9 @@ public:
     bool Close();
     bool IsOpen() const { return m_open != 0; }
 
+    // The moves are false both at the edges of the result and when the fetch failed; FetchFailed tells
+    // the two apart (the error text says why). FetchNextBlock gives the rows of the next block, 0 at the
+    // end of the result and -1 when the fetch failed: a read that stops early is then no whole result.
     bool Fetch(int orientation, long offset);
     bool MoveFirst();
     bool MoveNext();
@@ -39,6 +42,10 @@ public:
     unsigned GetFetchedCount() const { return unsigned(m_rowsFetched); }
     int GetRowsInBlock() const { return m_rowsInBlock; }
     int GetLastFetchResult() const { return m_lastFetchRc; }
+    bool FetchFailed() const
+    {
+        return m_lastFetchRc != SQL_SUCCESS && m_lastFetchRc != SQL_SUCCESS_WITH_INFO && m_lastFetchRc != SQL_NO_DATA;
+    }
 
     int GetColumnCount() const { return m_columnCount; }
     QString GetColumnName(int col) const;

@@ -44,7 +44,10 @@ bool FirstValue(CSQLConnection* connection, const QString& sql, bool* noRow, QSt
     q.SetConnection(connection);
     if (!q.Execute(sql, 1))
         return Failed(q, error);
-    if (q.FetchNextBlock() > 0) {
+    const int rows = q.FetchNextBlock();
+    if (rows < 0)
+        return Failed(q, error);
+    if (rows > 0) {
         if (noRow)
             *noRow = false;
         if (!q.IsNull(0))
@@ -79,8 +82,11 @@ bool EachBlock(CSQLConnection* connection, const QString& sql, QString* error, T
     q.SetCursorType(SQL_CURSOR_STATIC);
     if (!q.Execute(sql, kBlock))
         return Failed(q, error);
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
+    int n;
+    while ((n = q.FetchNextBlock()) > 0)
         take(q, n);
+    if (n < 0)
+        return Failed(q, error);
     q.Close();
     return true;
 }

@@ -24,7 +24,8 @@ namespace Sql {
 [[nodiscard]] bool ScalarInt(CSQLConnection* connection, const QString& sql, int& out, bool* noRow = nullptr,
                              QString* error = nullptr);
 
-// Every row, each column as text (NULL as an empty text), appended to out.
+// Every row, each column as text (NULL as an empty text), appended to out. A read that fails after
+// some blocks is a failure too: what came is then in out, but it is not the whole result.
 [[nodiscard]] bool Rows(CSQLConnection* connection, const QString& sql, QList<QStringList>& out,
                         QString* error = nullptr);
 // The first column of every row as a number, appended to out.

@@ -8,7 +8,11 @@
 #include "db/VeyMessageBox.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -208,7 +212,7 @@ QString CBibExport::DescriptionQuery(int kind, const QString& selection, bool co
     return sql;
 }
 
-bool CBibExport::WriteRecord(QFile& file, const QString& record)
+bool CBibExport::WriteRecord(QFileDevice& file, const QString& record)
 {
     const QByteArray bytes = ImportCodePage::EncodeCp1250(kCrLf + record);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -262,9 +266,14 @@ QString CBibExport::Lookup(const QString& table, const QString& key) const
         sql = QStringLiteral("SELECT SER_DODAT || SER_TEKST FROM SERIA WHERE SER_ID = %1");
     else
         sql = QStringLiteral("SELECT SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1");
-    QString text;
+    QString text, error;
     bool noRow = false;
-    if (!Sql::Scalar(connection, sql.arg(id), text, &noRow) || noRow)
+    if (!Sql::Scalar(connection, sql.arg(id), text, &noRow, &error)) {
+        if (m_readError.isEmpty())
+            m_readError = error.isEmpty() ? QStringLiteral("Brak połączenia z bazą danych") : error;
+        return QString();
+    }
+    if (noRow)
         return QString();
     return text.isNull() ? QStringLiteral("") : text;
 }
@@ -470,14 +479,70 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
     return out + LastLine() + kCrLf;
 }
 
+void CBibExport::ReadFailed(const QString& diagnostics)
+{
+    SetLabel(QStringLiteral("Eksport danych został przerwany!"), QString());
+    Tell(QStringLiteral("Eksport danych został przerwany!\nBłąd odczytu danych z bazy.\n\n") + diagnostics.trimmed());
+}
+
+namespace {
+
+// The export file. A file is written under a temporary name beside the chosen one and takes its place
+// only when the export has ended, so that a failed export leaves no file that looks whole. A device
+// (no regular file) is written directly.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            m_device = std::make_unique<QFile>(path);
+        else {
+            auto save = std::make_unique<QSaveFile>(path);
+            // A folder where no other file can be made: the chosen file is written as it is.
+            save->setDirectWriteFallback(true);
+            m_device = std::move(save);
+        }
+    }
+    bool Open() { return m_device->open(QIODevice::WriteOnly); }
+    QFileDevice& Device() { return *m_device; }
+    // Puts the written file in place; false when that fails.
+    bool Keep()
+    {
+        if (auto* save = qobject_cast<QSaveFile*>(m_device.get()))
+            return save->commit();
+        m_device->close();
+        return true;
+    }
+    // Throws the written file away (a device keeps what it took).
+    void Drop()
+    {
+        if (auto* save = qobject_cast<QSaveFile*>(m_device.get()))
+            save->cancelWriting(); // the temporary file goes with the object
+        else
+            m_device->close();
+    }
+
+private:
+    std::unique_ptr<QFileDevice> m_device;
+};
+
+} // namespace
+
 bool CBibExport::ExportRecords(const QString& path, const QString& countSql, const QString& emptyText,
                                const QString& label, const QString& sql,
                                const std::function<QString(const CSQLQuery&, int)>& record)
 {
     SetLabel(kWait, QString());
+    m_readError.clear();
     int rows = 0;
-    QFile file(path);
-    if (!Sql::ScalarInt(connection, countSql, rows) || rows == 0 || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QString error;
+    if (!Sql::ScalarInt(connection, countSql, rows, nullptr, &error)) {
+        ReadFailed(error);
+        return false;
+    }
+    ExportFile file(path);
+    if (rows == 0 || !file.Open()) {
         Tell(emptyText);
         return false;
     }
@@ -486,12 +551,16 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
     SetLabel(label, QStringLiteral("0"));
     CSQLQuery q;
     q.SetConnection(connection);
-    if (!q.Execute(sql, 50))
+    if (!q.Execute(sql, 50)) {
+        file.Drop();
+        ReadFailed(q.GetErrorText());
         return false;
+    }
     int row = 0;
     bool cancelled = false, failed = false;
-    while (!cancelled && !failed && q.FetchNextBlock() > 0) {
-        for (int r = 0; r < q.GetRowsInBlock(); ++r) {
+    int n = 0;
+    while (!cancelled && !failed && (n = q.FetchNextBlock()) > 0) {
+        for (int r = 0; r < n; ++r) {
             if (CancelRequested()) {
                 cancelled = true;
                 break;
@@ -501,24 +570,43 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                 SetLabel(label, QString::number(m_written.load()));
             }
             const QString text = record(q, r);
+            if (!m_readError.isEmpty()) {
+                error = m_readError;
+                failed = true;
+                break;
+            }
             if (text.isNull())
                 continue;
-            if (!WriteRecord(file, text)) {
+            if (!WriteRecord(file.Device(), text)) {
                 failed = true;
                 break;
             }
         }
     }
-    q.Close();
-    file.close();
-    if (cancelled)
-        SetLabel(kWait, QString::number(m_written.load()));
-    else {
-        if (!failed)
-            m_barPos = m_barMax.load();
-        SetLabel(label, QString::number(m_written.load()));
+    if (n < 0) {
+        error = q.GetErrorText();
+        failed = true;
     }
-    return !cancelled && !failed;
+    q.Close();
+    if (failed) {
+        // A write failure has told the user already.
+        file.Drop();
+        if (!error.isEmpty())
+            ReadFailed(error);
+        return false;
+    }
+    if (!file.Keep()) {
+        Tell(QStringLiteral("Eksport danych został przerwany!\nNie można zapisać danych do pliku.\n"
+                            "Sprawdź, czy jest wolne miejsce na dysku."));
+        return false;
+    }
+    if (cancelled) {
+        SetLabel(kWait, QString::number(m_written.load()));
+        return false;
+    }
+    m_barPos = m_barMax.load();
+    SetLabel(label, QString::number(m_written.load()));
+    return true;
 }
 
 bool CBibExport::ExportHeadings(const QString& path)
@@ -534,16 +622,20 @@ bool CBibExport::ExportHeadings(const QString& path)
                 return QString();
             QList<QStringList> refs;
             QStringList references;
-            if (Sql::Rows(connection,
-                          QStringLiteral("SELECT SKL_DODAT, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1 "
-                                         "ORDER BY SKL_ID")
-                              .arg(id),
-                          refs))
-                for (const QStringList& ref : std::as_const(refs)) {
-                    const QString text = ref.value(0) + ref.value(1);
-                    if (!text.isEmpty())
-                        references << text;
-                }
+            QString error;
+            if (!Sql::Rows(connection,
+                           QStringLiteral("SELECT SKL_DODAT, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1 "
+                                          "ORDER BY SKL_ID")
+                               .arg(id),
+                           refs, &error)) {
+                m_readError = error.isEmpty() ? QStringLiteral("Brak połączenia z bazą danych") : error;
+                return QString();
+            }
+            for (const QStringList& ref : std::as_const(refs)) {
+                const QString text = ref.value(0) + ref.value(1);
+                if (!text.isEmpty())
+                    references << text;
+            }
             return BuildHeadingRecord(id, q.GetString(2, r), references);
         });
 }

@@ -19,7 +19,7 @@
 
 class CSQLConnection;
 class CSQLQuery;
-class QFile;
+class QFileDevice;
 
 class CBibExport {
 public:
@@ -71,7 +71,9 @@ public:
     // A heading's record text with its references written as 450 lines.
     QString BuildHeadingRecord(int id, const QString& data, const QStringList& references) const;
     // A description's record text; the headings, series and subject headings are read on the connection.
+    // A read that fails leaves its diagnostics in ReadError (the record is then not whole).
     QString BuildDescriptionRecord(int id, int type, const QString& data) const;
+    const QString& ReadError() const { return m_readError; }
     // ISBD punctuation of one line "TTTII$a...".
     static QString Punctuate(const QString& line);
     // The 245 line with its subfields in the order a, h, b, n, p, c.
@@ -84,12 +86,16 @@ private:
                        const QString& sql, const std::function<QString(const CSQLQuery&, int)>& record);
     bool ExportHeadings(const QString& path);
     bool ExportDescriptions(const QString& path, int kind, const QString& selection);
-    bool WriteRecord(QFile& file, const QString& record);
+    bool WriteRecord(QFileDevice& file, const QString& record);
+    void ReadFailed(const QString& diagnostics);
     bool CancelRequested();
     void SetLabel(const QString& label, const QString& count);
     void Ask(const QString& text, bool& yes);
     void Tell(const QString& text);
     QString Lookup(const QString& table, const QString& key) const;
+
+    // The diagnostics of the first failed read of a record's texts.
+    mutable QString m_readError;
 
     mutable std::mutex m_lock;
     QString m_label;

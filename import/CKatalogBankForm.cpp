@@ -502,8 +502,8 @@ void CKatalogBankForm::OnDeleteDescription()
         return;
     if (VeyMessageBox(QStringLiteral("Czy usunąć opis z banku i zestawień?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         CSelectedBankStatement& holder = Holder();
-        holder.DeleteDescription(opisId, 1, -1);
-        holder.RemoveDescription(opisId);
+        if (holder.DeleteDescription(opisId, 1, -1, true) == 0)
+            holder.RemoveDescription(opisId);
         Reopen();
     }
     Broadcast(opisId);
@@ -539,10 +539,14 @@ void CKatalogBankForm::OnDeleteAll()
     QList<int> ids;
     if (Sql::Ints(m_bank, QStringLiteral("SELECT OPIS_ID FROM ") + m_descView + QStringLiteral(" WHERE ") + m_descWhere, ids)) {
         CSelectedBankStatement& holder = Holder();
+        // The first refusal ends the run: it is reported, and what is left stays listed.
         for (int id : ids) {
-            holder.DeleteDescription(id, 1, -1);
+            if (holder.DeleteDescription(id, 1, -1, true) != 0)
+                break;
             holder.RemoveDescription(id);
         }
+    } else {
+        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
     }
     Reopen();
 }

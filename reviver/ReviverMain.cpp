@@ -3,6 +3,7 @@
 #include "DatabaseTask.h"
 #include "db/Logger.h"
 #include "ModeRunner.h"
+#include "ui/ProgramUi.h"
 #include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ int ReviverMain(int argc, char** argv)
     if (mode == 1 || mode == 10) {
         app = std::make_unique<QApplication>(argc, argv);
         InstallWidgetMessageBoxes();
+        ProgramUi::Prepare();
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

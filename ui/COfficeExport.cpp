@@ -182,8 +182,14 @@ QString COfficeExport::StatementOrder(int sortColumn, bool ascending)
     return order + (ascending ? QStringLiteral(" ASC ") : QStringLiteral(" DESC "));
 }
 
-void COfficeExport::BuildStatementDocument(CSQLConnection& connection, const StatementOptions& options, Document& doc)
+bool COfficeExport::BuildStatementDocument(CSQLConnection& connection, const StatementOptions& options, Document& doc,
+                                           QString* error)
 {
+    const auto failed = [error](const CSQLQuery& q) {
+        if (error)
+            *error = q.GetErrorText();
+        return false;
+    };
     const QString courier = QStringLiteral("Courier New");
     doc.SetBold(true);
     doc.SetFont(courier);
@@ -204,13 +210,15 @@ void COfficeExport::BuildStatementDocument(CSQLConnection& connection, const Sta
                                        "where wst_zst_id = %1 ")
                             .arg(options.statementId) +
                         StatementOrder(options.sortColumn, options.ascending);
-    if (list.Execute(sql, 50)) {
-        int n;
-        while ((n = list.FetchNextBlock()) > 0)
-            for (int r = 0; r < n; ++r)
-                entries.append({list.GetInt(0, r), list.GetString(1, r)});
-        list.Close();
-    }
+    if (!list.Execute(sql, 50))
+        return failed(list);
+    int n;
+    while ((n = list.FetchNextBlock()) > 0)
+        for (int r = 0; r < n; ++r)
+            entries.append({list.GetInt(0, r), list.GetString(1, r)});
+    if (n < 0)
+        return failed(list);
+    list.Close();
 
     int number = 0;
     for (const Entry& e : entries) {
@@ -237,21 +245,24 @@ void COfficeExport::BuildStatementDocument(CSQLConnection& connection, const Sta
             const QString copySql = QStringLiteral("select cast(zas_nri as varchar(10)) || ksinw_wyr_lit, zks_sygnat "
                                                    "from zasob_ksinw where zas_opis_id = %1 AND ZAS_STATUS = 0")
                                         .arg(e.id);
-            if (copies.Execute(copySql, 50)) {
-                int n;
-                while ((n = copies.FetchNextBlock()) > 0)
-                    for (int r = 0; r < n; ++r) {
-                        QString line = QStringLiteral("\nNr inw.: ") + copies.GetString(0, r).trimmed();
-                        const QString signature = copies.GetString(1, r);
-                        if (!signature.isEmpty())
-                            line += QStringLiteral(", Sygnatura: ") + signature;
-                        doc.TypeText(line);
-                    }
-                copies.Close();
-            }
+            if (!copies.Execute(copySql, 50))
+                return failed(copies);
+            int got;
+            while ((got = copies.FetchNextBlock()) > 0)
+                for (int r = 0; r < got; ++r) {
+                    QString line = QStringLiteral("\nNr inw.: ") + copies.GetString(0, r).trimmed();
+                    const QString signature = copies.GetString(1, r);
+                    if (!signature.isEmpty())
+                        line += QStringLiteral(", Sygnatura: ") + signature;
+                    doc.TypeText(line);
+                }
+            if (got < 0)
+                return failed(copies);
+            copies.Close();
         }
         doc.TypeText(QStringLiteral("\n\n"));
     }
+    return true;
 }
 
 bool COfficeExport::WriteDocx(const QString& path, const Document& doc, QString* error)

@@ -71,7 +71,9 @@ public:
     // The ORDER BY of the sort column and direction.
     static QString StatementOrder(int sortColumn, bool ascending);
     // The statement's descriptions in the document's form: the name as a title, then each description
-    // numbered with its author, card, summary and copies in stock.
-    static void BuildStatementDocument(CSQLConnection& connection, const StatementOptions& options, Document& doc);
+    // numbered with its author, card, summary and copies in stock. False (with the server's diagnostics in
+    // error) when a read failed: the document is then not whole.
+    static bool BuildStatementDocument(CSQLConnection& connection, const StatementOptions& options, Document& doc,
+                                       QString* error = nullptr);
     static bool WriteDocx(const QString& path, const Document& doc, QString* error = nullptr);
 };

@@ -147,10 +147,13 @@ bool COfficeExportDlg::ExportWord()
     options.ascending = m_Ascending != 0;
     options.includeSummary = m_IncludeSummary != 0;
     options.includeCopies = m_IncludeCopies != 0;
-    COfficeExport::BuildStatementDocument(VeyApp().m_mainConnection, options, doc);
+    QString error;
+    if (!COfficeExport::BuildStatementDocument(VeyApp().m_mainConnection, options, doc, &error)) {
+        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy.\n\n") + error.trimmed(), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
     if (!AskFileName(QStringLiteral("Dokument Microsoft Word (*.docx)"), QStringLiteral("docx")))
         return false;
-    QString error;
     const bool ok = COfficeExport::WriteDocx(m_FilePath, doc, &error);
     return Written(ok, error);
 }

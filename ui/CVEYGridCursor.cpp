@@ -298,7 +298,7 @@ bool CVEYGridCursor::Execute(CSQLQuery& q, bool& rows)
         return false;
     }
     rows = q.MoveFirst();
-    if (!rows && q.GetLastFetchResult() == SQL_ERROR) {
+    if (!rows && q.FetchFailed()) {
         Fail(q);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/ColumnSlot.h"
+#include "db/Logger.h"
 #include "db/VeyMessageBox.h"
 
 #include <QRegularExpression>
@@ -791,9 +792,10 @@ void CVEYGridQuery::LoadKeyList()
     q.SetConnection(m_cursor.GetConnection());
     q.SetRowsetSize(256);
     q.SetSQL(m_keyListSQL);
-    if (q.Open()) {
+    bool failed = !q.Open();
+    if (!failed) {
         m_keys.reserve(m_totalRows);
-        int n;
+        int n = 0;
         while (m_keyCount < m_totalRows && (n = q.FetchNextBlock()) > 0) {
             for (int r = 0; r < n && m_keyCount < m_totalRows; ++r) {
                 if (q.IsNull(0, r))
@@ -802,6 +804,15 @@ void CVEYGridQuery::LoadKeyList()
                 ++m_keyCount;
             }
         }
+        failed = n < 0;
+    }
+    if (failed) {
+        // A list that broke off is not the list: searching in it would miss rows.
+        m_keys.clear();
+        m_keyCount = 0;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLinePair(QStringLiteral("[VEYGrid]\n"), m_keyListSQL);
+        if (!q.IsLinkBroken() && !m_cursor.LinkBroken())
+            ShowBlockError(QString::fromUtf8(kBlockError) + QStringLiteral("\n\n") + q.GetErrorText().trimmed());
     }
     q.Close();
     OnKeyListChanged();

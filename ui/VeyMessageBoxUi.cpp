@@ -30,6 +30,8 @@ int ShowWidgetMessageBox(const Vey::MessageBoxRequest& r, bool stayOnTop)
     QMessageBox box(IconOf(r.flags), r.caption.isEmpty() ? QStringLiteral("VEY Lumetra") : r.caption, r.text,
                     QMessageBox::NoButton, stayOnTop ? nullptr : QApplication::activeWindow(),
                     stayOnTop ? Qt::Dialog | Qt::WindowStaysOnTopHint : Qt::Dialog);
+    // The text often carries data (a title, a heading, a server's message): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     struct B {
         QMessageBox::StandardButton b;
         int id;

@@ -77,4 +77,43 @@ QIcon Icon(int id)
     return QIcon(pm);
 }
 
+QIcon ProgramIcon()
+{
+    static const QIcon icon = [] {
+        const QString path = QStringLiteral(":/vey/program.png");
+        if (QFile::exists(path))
+            return QIcon(path);
+        // A blue badge with a white "V", drawn in the sizes title bars and task bars ask for.
+        QIcon drawn;
+        for (const int size : {16, 24, 32, 48, 64}) {
+            QPixmap pm(size, size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient g(0, 0, 0, size);
+            g.setColorAt(0, QColor(20, 40, 90));
+            g.setColorAt(1, QColor(90, 130, 200));
+            p.setBrush(g);
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+            p.setPen(Qt::white);
+            QFont f(QStringLiteral("Liberation Sans"));
+            f.setPixelSize(size * 3 / 4);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("V"));
+            p.end();
+            drawn.addPixmap(pm);
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
+QIcon WindowIcon(int id)
+{
+    const QString path = QStringLiteral(":/vey/%1.png").arg(id);
+    return QFile::exists(path) ? QIcon(path) : ProgramIcon();
+}
+
 } // namespace VeyResources

@@ -11,5 +11,9 @@ namespace VeyResources {
 QPixmap Bitmap(int id);
 // Document-kind icons 212, 211, 210, 206, 214, 220, 209, 460, 482 and the others the lists use.
 QIcon Icon(int id);
+// The program's icon: every window without an icon of its own shows it.
+QIcon ProgramIcon();
+// A window's icon by its resource number: the picture shipped under that number, else the program's icon.
+QIcon WindowIcon(int id);
 
 } // namespace VeyResources

@@ -4,6 +4,7 @@
 #include "db/CSQLQuery.h"
 #include "ui/CVEYPrinter.h"
 #include "db/Convert.h"
+#include "db/VeyMessageBox.h"
 #include "ui/PrintDrawText.h"
 
 #include <QColor>
@@ -148,6 +149,8 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
                         kSingle | DT_RIGHT);
         printer.NewLine();
     }
+    if (q.FetchFailed())
+        return false; // a list that broke off is not printed as the whole list
     q.Close();
 
     t.totalPln = t.sumPln + (t.sumPlz > 0 ? PriceStep(t.sumPlz) : 0);
@@ -212,8 +215,10 @@ void RunAcquisitionsPrintout(CVEYPrinter& printer, QWidget* owner, const Acquisi
     const bool confirmed = command.pageSetup ? command.pageSetup(printer) : printer.PageSetup(false, false, owner);
     if (!confirmed)
         return;
-    if (!CAcquisitionsPrintout::Build(printer, nullptr, params))
+    if (!CAcquisitionsPrintout::Build(printer, nullptr, params)) {
+        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
+    }
     if (command.markOwnPrintout)
         command.markOwnPrintout();
     printer.PrintPreview(owner);

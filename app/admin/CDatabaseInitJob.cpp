@@ -204,6 +204,8 @@ int CDatabaseInitJob::PersonalHeading(const QString& heading)
                                         .arg(Q(WithTypeFlag(flags, m_major)), QString::number(id))))
                 return -1;
         }
+    } else if (q.FetchFailed()) {
+        return -1; // not "not there": adding it again would make a second one
     } else {
         q.Close();
         const QString katal = m_outOfStock ? QStringLiteral("F") : QStringLiteral("T");
@@ -257,6 +259,8 @@ int CDatabaseInitJob::SubjectHeading(const QString& heading, QString& keptFlags)
         q.Close();
         return accepted ? id : -1; // a rejected form is not used
     }
+    if (q.FetchFailed())
+        return -1; // not "not there": adding it again would make a second one
     q.Close();
     // The heading record: the main heading and its subdivisions.
     QStringList parts = heading.split(QStringLiteral(" - "));

@@ -33,7 +33,7 @@ QMdiSubWindow* CDocTemplate::OpenDocumentFile(QMdiArea* area, const QString& doc
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setObjectName(m_frameClass);
     child->setWidget(view);
-    child->setWindowIcon(VeyResources::Icon(m_resourceId));
+    child->setWindowIcon(VeyResources::WindowIcon(m_resourceId));
     child->setWindowTitle(view->windowTitle().isEmpty() ? title : view->windowTitle());
     // The view may change its title later; the child follows it.
     QObject::connect(view, &QWidget::windowTitleChanged, child, &QWidget::setWindowTitle);

@@ -81,6 +81,10 @@ bool COrderedTable::Fill(QList<Row>& rows) const
             rows << row;
         }
     }
+    if (q.FetchFailed()) {
+        rows.clear();
+        return false;
+    }
     q.Close();
     return true;
 }

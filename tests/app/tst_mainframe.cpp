@@ -14,6 +14,7 @@
 #include "app/frame/MainFrameServices.h"
 #include "app/notices/NoticeThreads.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "ui/ProgramUi.h"
 #include "ui/UiHelpers.h"
 
 #include <QApplication>
@@ -469,6 +470,28 @@ private slots:
         frame->OnCommand(32788);
         frame->OnCommand(32820);
         QCOMPARE(mdi->subWindowList().size(), 3);
+        finish();
+    }
+
+    // Every window shows the program's icon: the main window, the windows of the document templates and
+    // a window put in the work area without an icon of its own, as the circulation lists are.
+    void windowIcons()
+    {
+        ProgramUi::Prepare();
+        CMainFrame* frame = start(Run{});
+        QVERIFY(frame);
+        QStringList opened;
+        auto factory = [&](const QString& d) { return StandInView(d, &opened); };
+        for (DocKind k : {DOC_CATALOGUE, DOC_STATEMENTS})
+            stage()->Template(k)->SetFactory(factory);
+        frame->OnCommand(32772);
+        frame->OnCommand(32773);
+        frame->MdiArea()->addSubWindow(new QWidget)->show();
+        QCOMPARE(frame->MdiArea()->subWindowList().size(), 3);
+        const QImage program = ProgramUi::ProgramIcon().pixmap(32).toImage();
+        QCOMPARE(frame->windowIcon().pixmap(32).toImage(), program);
+        for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+            QCOMPARE(w->windowIcon().pixmap(32).toImage(), program);
         finish();
     }
 

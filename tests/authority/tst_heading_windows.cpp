@@ -10,12 +10,15 @@
 #include "authority/CSubjectHeadingDlg.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "ui/ProgramUi.h"
 #include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QPushButton>
@@ -268,6 +271,26 @@ private slots:
         QCOMPARE(again.m_heading->text(), QString("A - B"));
         QCOMPARE(again.m_ukd->text(), QString("94"));
         QCOMPARE(again.m_tabs->tabText(1), QString("Odsyłacze ( 1 )"));
+    }
+
+    // A heading written as markup naming a local picture is shown as the text it is: no picture is read.
+    void seeAlsoShowsTheHeadingAsText()
+    {
+        ProgramUi::Prepare();
+        QTemporaryDir dir;
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath("obraz.png")));
+        const QString heading = "<img src=\"" + dir.filePath("obraz.png") + "\">";
+        CSeeAlsoDlg dlg;
+        dlg.SetHeading(QString(), heading);
+        dlg.show();
+        QLabel* label = nullptr;
+        for (QLabel* l : dlg.findChildren<QLabel*>())
+            if (l->text().contains(heading))
+                label = l;
+        QVERIFY(label);
+        QVERIFY(label->sizeHint().height() < 100);
     }
 };
 

@@ -244,7 +244,9 @@ private slots:
         QCOMPARE(c.m_linkLost, 1);
         QVERIFY(q.IsLinkBroken());
         QVERIFY(!q.Open());
-        QCOMPARE(q.FetchNextBlock(), 0);
+        // A fetch on the lost link is a failure, not the end of a result.
+        QVERIFY(q.FetchNextBlock() < 0);
+        QVERIFY(q.FetchFailed());
 
         CSQLQuery second;
         second.SetConnection(&c);

@@ -114,6 +114,49 @@ private slots:
         QCOMPARE(q.FetchNextBlock(), 0);
     }
 
+    // A result that breaks off after its first block (the server raises on a later row, or the session
+    // is ended in the middle of the read) is a failed read, told apart from the end of the result.
+    void failureInTheMiddleOfAResult_data()
+    {
+        QTest::addColumn<bool>("killSession");
+        QTest::newRow("error on a later row") << false;
+        QTest::newRow("session ended") << true;
+    }
+    void failureInTheMiddleOfAResult()
+    {
+        QFETCH(bool, killSession);
+        CSQLConnection conn;
+        conn.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+        QVERIFY(conn.Open());
+        CSQLQuery q;
+        q.SetConnection(&conn);
+        q.SetRowsetSize(10);
+        QVERIFY(q.Execute("SELECT g, pg_backend_pid() FROM generate_series(1, 25) g WHERE CASE WHEN g > 15 AND NOT " +
+                          QString(killSession ? "true" : "false") + " THEN 1 / (g - g) ELSE 1 END = 1"));
+        QCOMPARE(q.FetchNextBlock(), 10);
+        QVERIFY(!q.FetchFailed());
+        if (killSession)
+            QVERIFY(TestDb::AdminExec("SELECT pg_terminate_backend(" + q.GetString(1) + ")"));
+        QVERIFY(q.FetchNextBlock() < 0);
+        QVERIFY(q.FetchFailed());
+        QVERIFY(!q.GetErrorText().isEmpty());
+        QCOMPARE(q.GetRowsInBlock(), 0);
+
+        // The end of a whole result is no failure.
+        CSQLConnection fine;
+        fine.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+        QVERIFY(fine.Open());
+        CSQLQuery all;
+        all.SetConnection(&fine);
+        all.SetRowsetSize(10);
+        QVERIFY(all.Execute("SELECT id FROM n ORDER BY id"));
+        int rows = 0;
+        for (int n = all.FetchNextBlock(); n > 0; n = all.FetchNextBlock())
+            rows += n;
+        QCOMPARE(rows, 25);
+        QVERIFY(!all.FetchFailed());
+    }
+
     void valuesAsText_data()
     {
         QTest::addColumn<QString>("expr");

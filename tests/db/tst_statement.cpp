@@ -109,6 +109,27 @@ private slots:
         QVERIFY(!Sql::Ints(db(), "SELECT nothing FROM s", ids));
     }
 
+    // A read that breaks off after the first blocks fails: the rows it gave are not the whole result.
+    void readBrokenOffFails()
+    {
+        CSQLConnection conn;
+        conn.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+        QVERIFY(conn.Open());
+        const QString sql = "SELECT g FROM generate_series(1, 250) g WHERE CASE WHEN g > 150 THEN 1 / (g - g) ELSE 1 END = 1";
+        QList<QStringList> rows;
+        QString error;
+        QVERIFY(!Sql::Rows(&conn, sql, rows, &error));
+        QVERIFY2(error.contains("division by zero"), qPrintable(error));
+        QList<int> ids;
+        QVERIFY(!Sql::Ints(&conn, sql, ids));
+        int one = 0;
+        QVERIFY(!Sql::ScalarInt(&conn, "SELECT 1 / (id - id) FROM s WHERE id = 1", one));
+
+        ids.clear();
+        QVERIFY(Sql::Ints(&conn, "SELECT g FROM generate_series(1, 250) g", ids));
+        QCOMPARE(ids.size(), 250);
+    }
+
     void quoteLiteral_data()
     {
         QTest::addColumn<QString>("text");

@@ -6,6 +6,7 @@
 #include "editor/CCopyDlg.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
+#include "ui/ProgramUi.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 class TestCopyEditDialog : public EditorTestCase {
@@ -335,6 +337,24 @@ private slots:
         // No open field: nothing is written and the run succeeds.
         CopyEditSet set(Conn());
         QVERIFY(set.SaveShared({1, 2}, v, none));
+    }
+
+    // A title written as markup naming a local picture (as an imported record may carry it) is shown as
+    // the text it is: no picture is read.
+    void descriptionShownAsText()
+    {
+        ProgramUi::Prepare();
+        QTemporaryDir dir;
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath("obraz.png")));
+        const QString title = "<img src=\"" + dir.filePath("obraz.png") + "\">";
+        QVERIFY(m_db->exec(QString("UPDATE OPIS SET OPIS_TYTUL = '%1' WHERE OPIS_ID = %2").arg(title, QString::number(m_description))));
+        const int copy = Copy(31, "II-31", "", m_wayA);
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy);
+        QVERIFY2(d.DescriptionLabel()->text().startsWith(title), qPrintable(d.DescriptionLabel()->text()));
+        QVERIFY(d.DescriptionLabel()->sizeHint().height() < 100);
     }
 };
 

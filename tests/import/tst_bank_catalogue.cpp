@@ -234,6 +234,45 @@ private slots:
         m_holder.SetSelected(0, QString());
     }
 
+    // A deletion the bank refuses is reported, and the description stays listed and in its statement.
+    void refusedDeletionIsReported_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one") << "&Usuń opis" << "Czy usunąć opis z banku i zestawień?";
+        QTest::newRow("all listed") << "Usuń wsz&ystkie" << "Czy usunąć wszystkie widoczne opisy?";
+    }
+    void refusedDeletionIsReported()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, question);
+        QVERIFY(m_bank->exec(QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2);"
+                                            "CREATE FUNCTION t_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                            "$f$BEGIN RAISE EXCEPTION 'opis jest zablokowany'; END$f$;"
+                                            "CREATE TRIGGER t_refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION t_refuse()")
+                                 .arg(QString::number(m_statement), QString::number(m_tadeusz))));
+        TestMessageBoxes boxes;
+        m_holder.SetSelected(m_statement, QStringLiteral("Nowości"));
+        CKatalogBankForm form(QString(), nullptr, Bank(), &m_holder);
+        form.show();
+        CVEYGrid* g = form.Grid();
+        form.IndexCombo()->setCurrentIndex(0);
+        form.OnEnter();
+        QVERIFY(GoTo(g, 2, "Pan Tadeusz"));
+        QVERIFY(form.Button(button)->isEnabled());
+        boxes.queueAnswer(Vey::IDYES);
+        form.Button(button)->click();
+        QCOMPARE(boxes.texts().value(0), question);
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.texts().at(1).contains(QStringLiteral("opis jest zablokowany")), qPrintable(boxes.texts().at(1)));
+        QCOMPARE(boxes.shown().at(1).flags & 0xF0u, unsigned(Vey::MB_ICONERROR));
+        QVERIFY(Column(g, 2).contains(QStringLiteral("Pan Tadeusz")));
+        QCOMPARE(m_bank->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = %2")
+                                    .arg(QString::number(m_statement), QString::number(m_tadeusz))),
+                 QStringLiteral("1"));
+        m_holder.SetSelected(0, QString());
+    }
+
     void descriptionDialog()
     {
         CDescriptionTextDlg look(nullptr, nullptr, Bank());

@@ -4,9 +4,11 @@
 // full disk.
 
 #include "db/AppContext.h"
+#include "db/SqlStatement.h"
 #include "import/BibExport.h"
 #include "tests/support/TestDb.h"
 
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -73,6 +75,9 @@ private slots:
                        Data({"001  avey2000", "24500aŚlady\rbopowiadania", "500  aUwaga", "501  aRazem z\rx7",
                              "900  c112"})));
         QVERIFY(Insert(4, 71, Data({"001  avey2000", "24500aCzasopismo"})));
+        // Films: more than one block of the export's read.
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_DANE) SELECT 100 + g, 31, "
+                                          "E'001  avey2000\\r\\n24500aFilm ' || g || E'\\r\\n' FROM generate_series(1, 60) g")));
         QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (1, 'Lektury O''Briena'), (2, 'Pusty'); "
                                           "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (1, 1), (1, 2), (1, 4)")));
     }
@@ -174,6 +179,68 @@ private slots:
         QCOMPARE(e.Written(), 0);
         QCOMPARE(told.size(), 1);
         QVERIFY(told.first().startsWith(QStringLiteral("Eksport danych został przerwany!")));
+    }
+
+    // A read that fails ends the export with a message and leaves no file that looks whole: a dictionary
+    // that the books' records need cannot be read, or the session ends after the first block of films.
+    void failedReadLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("table"); // put out of reach for the run; none: the session is ended
+        QTest::newRow("personal headings") << "HASLA_OS";
+        QTest::newRow("series") << "SERIA";
+        QTest::newRow("subject headings") << "SLOWA_KL";
+        QTest::newRow("session ended") << "";
+    }
+    void failedReadLeavesNoFile()
+    {
+        QFETCH(QString, table);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.txt"));
+        QFile chosen(path); // the dialog creates the chosen file empty
+        QVERIFY(chosen.open(QIODevice::WriteOnly));
+        chosen.close();
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        struct Restore {
+            TestDb::Fresh* db;
+            QString table;
+            ~Restore()
+            {
+                if (!table.isEmpty())
+                    db->exec(QStringLiteral("ALTER TABLE %1_X RENAME TO %1").arg(table));
+            }
+        } restore{m_db.get(), table};
+        CSQLConnection own;
+        QString selection = QStringLiteral("1000000100"); // books
+        if (!table.isEmpty()) {
+            QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_X").arg(table)));
+        } else {
+            selection = QStringLiteral("1000010000"); // films
+            own.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+            QVERIFY(own.Open());
+            int pid = 0;
+            QVERIFY(Sql::ScalarInt(&own, QStringLiteral("SELECT pg_backend_pid()"), pid));
+            e.connection = &own;
+            // The first row's cancel question ends the session and goes on.
+            e.RequestCancel();
+            e.askYesNo = [pid](const QString&) {
+                TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+                for (int i = 0; i < 100 && TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1")
+                                                                   .arg(pid)) != QLatin1String("0");
+                     ++i)
+                    QThread::msleep(50);
+                return false;
+            };
+        }
+        QVERIFY(!e.Run(path, CBibExport::DescriptionsByKind, selection));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Eksport danych został przerwany!\nBłąd odczytu danych z bazy.")),
+                 qPrintable(told.first()));
+        QCOMPARE(ReadAll(path), QByteArray());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("x.txt")});
+        QVERIFY(e.BarPos() < e.BarMax());
     }
 
     void punctuation_data()

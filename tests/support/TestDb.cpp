@@ -40,6 +40,11 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
         .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
 }
 
+QString ChunkedConnectionString(const QString& database, int rowsPerRead)
+{
+    return ConnectionString(database) + QStringLiteral(";UseDeclareFetch=1;Fetch=") + QString::number(rowsPerRead);
+}
+
 static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
 {
     CSQLQuery q;

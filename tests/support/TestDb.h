@@ -14,6 +14,9 @@ enum class Kind { Main, Bank, Repository, Empty };
 QString TemplateName(Kind kind);
 // "Driver={PostgreSQL Unicode};..." for a database of the test cluster.
 QString ConnectionString(const QString& database, const QString& user = QString(), const QString& password = QString());
+// The same, with the driver reading results through a server-side cursor a few rows at a time, as a data
+// source set up that way does: a failure in the middle of a result then comes at a later fetch.
+QString ChunkedConnectionString(const QString& database, int rowsPerRead = 10);
 bool ClusterConfigured();
 // Runs statements on the cluster's "postgres" database as the superuser.
 bool AdminExec(const QString& sql, QString* error = nullptr);

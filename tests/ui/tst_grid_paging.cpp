@@ -8,8 +8,11 @@
 #include "ui/CVEYGridQuery.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "db/SqlStatement.h"
 
 #include <QFile>
+#include <functional>
+#include <utility>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,9 +23,16 @@ const int kRows = 610;
 class Probe : public CVEYGridQuery {
 public:
     QStringList errors;
+    // Runs once when the first block is drawn (after it was read, before the key list is).
+    std::function<void()> afterFirstBlock;
 
 protected:
     void ShowMessage(const QString& text, unsigned) override { errors << text; }
+    void Invalidate() override
+    {
+        if (afterFirstBlock)
+            std::exchange(afterFirstBlock, nullptr)();
+    }
 };
 
 struct List {
@@ -90,6 +100,7 @@ private slots:
     void failingBlockIsAnError_data();
     void failingBlockIsAnError();
     void keysInTheWindow();
+    void brokenKeyListIsAnError();
 };
 
 void TestGridPaging::initTestCase()
@@ -414,5 +425,31 @@ void TestGridPaging::keysInTheWindow()
     QCOMPARE(block(*grid), all.mid(all.size() - 3 * v, v));
 }
 
+// A key list whose read breaks off is reported and not used: a search in it would miss rows.
+void TestGridPaging::brokenKeyListIsAnError()
+{
+    QVERIFY(m_db->exec("CREATE OR REPLACE FUNCTION page_key(p_id int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF p_id > 300 AND current_setting('vey.keys', true) = 'broken' THEN "
+                       "RAISE EXCEPTION 'klucz % nieczytelny', p_id; END IF; RETURN p_id; END $$"));
+    CSQLConnection conn;
+    conn.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+    QVERIFY(conn.Open());
+    Probe g;
+    List l;
+    l.select = "page_key(id) AS k, name";
+    l.sort = 0;
+    l.numeric = true;
+    setUp(g, l);
+    g.SetConnection(&conn);
+    g.m_keyListFlag = true;
+    g.afterFirstBlock = [&conn] { QVERIFY(Sql::Exec(&conn, "SET vey.keys = 'broken'")); };
+    QVERIFY(g.Open());
+    QCOMPARE(g.GetRowCount(), V);
+    QCOMPARE(g.errors.size(), 1);
+    QVERIFY2(g.errors.first().contains("nieczytelny"), qPrintable(g.errors.first()));
+    QCOMPARE(g.m_keyCount, 0);
+}
+
 QTEST_MAIN(TestGridPaging)
 #include "tst_grid_paging.moc"
+

@@ -1,0 +1,133 @@
+// The window set-up every deliverable makes at start-up, under offscreen Qt: the toolkit's own texts in
+// Polish (a yes/no box of the program's message-box seam, an edit field's context menu), data in boxes
+// and labels shown as plain text, and the program's icon on windows without one of their own.
+#include "db/VeyMessageBox.h"
+#include "ui/ProgramUi.h"
+#include "ui/VeyMessageBoxUi.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// An entry's text without its mnemonic and shortcut.
+QString Bare(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.section(QLatin1Char('\t'), 0, 0).trimmed();
+}
+
+QImage Picture(const QIcon& icon)
+{
+    return icon.pixmap(32).toImage();
+}
+
+} // namespace
+
+class TestProgramUi : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    // A title as an imported record may carry it: markup naming a 300 pixel high local picture.
+    QString m_markup;
+
+private slots:
+    void initTestCase()
+    {
+        ProgramUi::Prepare();
+        InstallWidgetMessageBoxes();
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString path = m_dir.filePath(QStringLiteral("obraz.png"));
+        QVERIFY(picture.save(path));
+        m_markup = QStringLiteral("<img src=\"") + path + QStringLiteral("\">");
+    }
+
+    // The save question of the description editor offers "Tak" and "Nie" and shows the data as written.
+    void yesNoBox()
+    {
+        QStringList buttons;
+        QString shown;
+        int height = -1;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                buttons << Bare(b->text());
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                height = label->sizeHint().height();
+            }
+            box->button(QMessageBox::No)->click();
+        };
+        QTimer::singleShot(0, answer);
+        const QString text = QStringLiteral("Czy zapisać opis ?\n") + m_markup;
+        QCOMPARE(VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION), int(Vey::IDNO));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("Nie"), QStringLiteral("Tak")}));
+        QCOMPARE(shown, text);
+        QVERIFY2(height > 0 && height < 100, qPrintable(QString::number(height)));
+    }
+
+    void editMenu()
+    {
+        QLineEdit edit(QStringLiteral("tekst"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                entries << Bare(a->text());
+        for (const char* entry : {"Skopiuj", "Wklej", "Zaznacz wszystko"})
+            QVERIFY2(entries.contains(QString::fromUtf8(entry)), qPrintable(entries.join(QStringLiteral(", "))));
+    }
+
+    // A label shows data as text, whether it came before or after the window was shown; a label set to
+    // rich text on purpose keeps its markup.
+    void labelsShowDataAsText()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLabel(m_markup);
+        auto* after = new QLabel;
+        auto* own = new QLabel;
+        own->setTextFormat(Qt::RichText);
+        own->setText(m_markup);
+        for (QLabel* l : {before, after, own})
+            layout->addWidget(l);
+        window.show();
+        after->setText(m_markup);
+        QVERIFY(before->sizeHint().height() < 100);
+        QVERIFY(after->sizeHint().height() < 100);
+        QCOMPARE(after->text(), m_markup);
+        QVERIFY(own->sizeHint().height() >= 300);
+    }
+
+    void windowsCarryTheProgramIcon()
+    {
+        QVERIFY(!ProgramUi::ProgramIcon().isNull());
+        QWidget window;
+        QDialog dialog(&window);
+        window.show();
+        dialog.show();
+        for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog)})
+            QCOMPARE(Picture(w->windowIcon()), Picture(ProgramUi::ProgramIcon()));
+    }
+};
+
+QTEST_MAIN(TestProgramUi)
+#include "tst_program_ui.moc"
