@@ -73,6 +73,7 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
                               "CAST(to_regclass('opis_z_banku') IS NULL AS integer), "
                               "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_uodwcz_dt_odw') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
                               "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
                               "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
