@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace {
 const QString kAbortQuestion = QStringLiteral("Czy przerwać pobieranie pliku?       ");
@@ -14,6 +15,9 @@ const QString kConnectFailed = QStringLiteral("Nie można ustanowić połączeni
 const QString kReadFailed =
     QStringLiteral("Failed in call to InternetReadFile\r\n(prawdopodobnie połączenie z internetem zostało przerwane)");
 const QString kWriteFailed = QStringLiteral("Błąd przy zapisywaniu pobieranego pliku.");
+const QString kTooLarge = QStringLiteral("Serwer przysłał więcej danych, niż zapowiedział (%1 bajtów).\r\n"
+                                         "Pobieranie przerwano, a pobrana część pliku została usunięta.");
+const QString kNoSpace = QStringLiteral("Na dysku lokalnym brakuje miejsca na plik (%1 bajtów).\r\nPlik nie zostanie pobrany.");
 const QString kSizeDiffers = QStringLiteral("Pobrany plik ma inny rozmiar niż plik na serwerze.\r\nPlik nie zostanie zaimportowany.");
 } // namespace
 
@@ -187,6 +191,18 @@ void CFtpDownloader::Download(const Job& job)
         alreadyLocal = IsAlreadyLocal(job.localFolder, job.remoteName, remoteSize);
     }
 
+    // The file must fit on the disk; the transfer is capped at the size the server gave, so a server
+    // that sends without end cannot fill the disk.
+    if (connected && !alreadyLocal) {
+        const QStorageInfo disk(job.localFolder);
+        if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < remoteSize) {
+            Tell(kNoSpace.arg(Grouped(remoteSize)));
+            endWithoutTransfer();
+            aborted = true;
+            connected = false;
+        }
+    }
+
     if (connected && !alreadyLocal) {
         QFile local(localPath);
         if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -228,13 +244,16 @@ void CFtpDownloader::Download(const Job& job)
                     return false;
             }
             return true;
-        });
+        }, remoteSize);
         ComputeTexts(received, remoteSize);
         local.close();
         Update([](State& s) { s.animation = 2; });
         if (writeFailed) {
             // The file on disk would be incomplete: the download ends and the file goes.
             Tell(kWriteFailed);
+            aborted = true;
+        } else if (ftp.TooLarge()) {
+            Tell(kTooLarge.arg(Grouped(remoteSize)));
             aborted = true;
         } else if (!whole) {
             if (!ftp.StoppedByCaller())
@@ -247,7 +266,7 @@ void CFtpDownloader::Download(const Job& job)
         }
         if (!transferred)
             QFile::remove(localPath);
-    } else {
+    } else if (!aborted) {
         endWithoutTransfer();
         if (!connected) {
             Update([](State& s) { s.status = kConnectFailed; });

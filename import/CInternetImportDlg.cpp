@@ -1,5 +1,6 @@
 #include "CInternetImportDlg.h"
 
+#include "CFtpAccountDlg.h"
 #include "CFtpModeDlg.h"
 #include "CImportDlg.h"
 #include "ImportPending.h"
@@ -120,6 +121,9 @@ CInternetImportDlg::CInternetImportDlg(QWidget* parent, CSQLConnection* bank, co
     m_cancel = new QPushButton(QStringLiteral("&Anuluj"), this);
     connect(m_ok, &QPushButton::clicked, this, &CInternetImportDlg::OnOK);
     connect(m_cancel, &QPushButton::clicked, this, &CInternetImportDlg::reject);
+    m_account = new QPushButton(QStringLiteral("&Konto serwera..."), this);
+    connect(m_account, &QPushButton::clicked, this, &CInternetImportDlg::OnAccount);
+    buttons->insertWidget(0, m_account);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
@@ -213,11 +217,21 @@ bool CInternetImportDlg::Open()
     }
     if (m_mode == 0)
         return false;
-    m_status->setText(QStringLiteral("Pobieranie listy plików z serwera..."));
     m_source[0]->setChecked(true);
     m_sourceKind = 0;
-    m_animation->show();
     m_timer.start();
+    StartListing();
+    return true;
+}
+
+void CInternetImportDlg::StartListing()
+{
+    if (m_listing.joinable())
+        m_listing.join();
+    m_status->setText(QStringLiteral("Pobieranie listy plików z serwera..."));
+    m_animation->show();
+    m_account->setEnabled(false);
+    m_statusCode = 0;
     m_listingRunning = true;
     const FtpAccount account = Account();
     m_listing = std::thread([this, account] {
@@ -228,7 +242,18 @@ bool CInternetImportDlg::Open()
         }
         m_listingRunning = false;
     });
-    return true;
+}
+
+void CInternetImportDlg::OnAccount()
+{
+    if (m_listingRunning || m_downloader.Running())
+        return;
+    if (!RunFtpAccountDialog(this))
+        return;
+    // The server's lists are read again with the new account.
+    m_settings = FtpImport::ReadServerSettings();
+    if (m_mode != 0)
+        StartListing();
 }
 
 void CInternetImportDlg::TakeListing()
@@ -243,6 +268,7 @@ void CInternetImportDlg::TakeListing()
     if (m_listing.joinable())
         m_listing.join();
     m_animation->hide();
+    m_account->setEnabled(true);
     for (const QString& e : std::as_const(result->errors))
         VeyMessageBox(e, Vey::MB_OK | Vey::MB_ICONERROR);
     m_server = result->descriptions;
@@ -501,6 +527,9 @@ void CInternetImportDlg::reject()
 void RunInternetImportDialog(QWidget* parent, CSQLConnection* bank, const QString& localFolder)
 {
     QDir().mkpath(localFolder);
+    // Without a server there is nothing to connect to: the account comes first.
+    if (FtpImport::ReadServerSettings().server.trimmed().isEmpty() && !RunFtpAccountDialog(parent))
+        return;
     bool import = false;
     {
         CInternetImportDlg dlg(parent, bank, localFolder, FtpImport::ReadServerSettings());

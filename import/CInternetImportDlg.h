@@ -63,12 +63,16 @@ public:
     QLabel* NewDictionaryMark() const { return m_newDictionary; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
+    QPushButton* AccountButton() const { return m_account; }
+    // "Konto serwera...": the account dialog; new values start the listing again.
+    void OnAccount();
 
 public slots:
     void reject() override;
 
 private:
     void ListServerFiles();
+    void StartListing();
     void TakeListing();
     void ShowSize();
     void CloseToImport();
@@ -121,6 +125,7 @@ private:
     QProgressBar* m_animation = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_account = nullptr;
     bool m_someImported = false, m_someDownloaded = false, m_someLocalImported = false;
 };
 

@@ -52,6 +52,51 @@ bool WriteServerSettings(const ServerSettings& settings)
            app.WriteProfileString(kSection, QStringLiteral("OpisZbiorow"), settings.collectionsPage);
 }
 
+void SplitServer(const QString& server, QString& host, int& port)
+{
+    const QString text = server.trimmed();
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    bool numeric = false;
+    const int value = colon > 0 ? text.mid(colon + 1).toInt(&numeric) : 0;
+    if (colon > 0 && numeric && value > 0 && value < 65536) {
+        host = text.left(colon);
+        port = value;
+    } else {
+        host = text;
+        port = 21;
+    }
+}
+
+QString JoinServer(const QString& host, int port)
+{
+    const QString h = host.trimmed();
+    if (h.isEmpty() || port == 21 || port <= 0)
+        return h;
+    return h + QLatin1Char(':') + QString::number(port);
+}
+
+ConnectionTest TestConnection(const FtpAccount& account)
+{
+    ConnectionTest result;
+    if (account.server.trimmed().isEmpty()) {
+        result.text = QStringLiteral("Nie podano adresu serwera.");
+        return result;
+    }
+    const Listing listing = ListServer(account);
+    result.ok = !listing.failed;
+    if (result.ok) {
+        result.text = QStringLiteral("Połączenie z serwerem udane.\r\nPliki opisów na serwerze: %1.")
+                          .arg(QString::number(listing.descriptions.size()));
+        if (!listing.dictionaryName.isEmpty())
+            result.text += QStringLiteral("\r\nSłownik haseł: %1.").arg(listing.dictionaryName);
+    } else {
+        result.text = QStringLiteral("Nie udało się połączyć z serwerem.");
+    }
+    for (const QString& e : listing.errors)
+        result.text += QStringLiteral("\r\n") + e;
+    return result;
+}
+
 QString DictionaryDate(const QString& name)
 {
     const QString digits = name.mid(3, 6);

@@ -30,6 +30,10 @@ ServerSettings ReadServerSettings();
 // Stores the settings, the password in its protected form only; false when it cannot be protected.
 bool WriteServerSettings(const ServerSettings& settings);
 
+// "host:port" of the settings as host and port (21 when none is given), and back (":21" left out).
+void SplitServer(const QString& server, QString& host, int& port);
+QString JoinServer(const QString& host, int port);
+
 // The result of the listing worker.
 struct Listing {
     QList<FtpEntry> descriptions;   // the files of "opisy", in listing order
@@ -41,6 +45,13 @@ struct Listing {
 };
 // Lists both folders; folder problems and internet errors end up in errors.
 Listing ListServer(const FtpAccount& account);
+// The account dialog's "Test połączenia": lists the server's two folders as the import does and says
+// what came of it in a text for the librarian; ok tells whether the listing succeeded.
+struct ConnectionTest {
+    bool ok = false;
+    QString text;
+};
+ConnectionTest TestConnection(const FtpAccount& account);
 // The publication date of a dictionary file: "20" + characters 4 to 9 of the name with "-" after the second and
 // fourth of them.
 QString DictionaryDate(const QString& name);

@@ -38,8 +38,22 @@ long ChunkBegin(const void* info, void* user, int)
 
 struct DownloadState {
     const std::function<bool(const char*, size_t)>* onBlock = nullptr;
+    qint64 maxBytes = -1;
+    qint64 received = 0;
     bool stopped = false;
+    bool tooLarge = false;
 };
+
+// The transfer's progress: a server that sends more than the cap is cut off.
+int Progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<DownloadState*>(user);
+    if (state->maxBytes >= 0 && qint64(now) > state->maxBytes) {
+        state->tooLarge = true;
+        return 1; // CURLE_ABORTED_BY_CALLBACK
+    }
+    return 0;
+}
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user)
 {
@@ -47,6 +61,12 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     if (n == 0)
         return 0;
+    // The actual bytes count, whatever the server announced: the excess never reaches the disk.
+    if (state->maxBytes >= 0 && state->received + qint64(n) > state->maxBytes) {
+        state->tooLarge = true;
+        return 0;
+    }
+    state->received += qint64(n);
     if (!(*state->onBlock)(data, n)) {
         state->stopped = true;
         return 0; // ends the transfer with CURLE_WRITE_ERROR
@@ -74,6 +94,7 @@ void* FtpTransfer::Open(const QString& url)
     GlobalInit();
     m_error.clear();
     m_stopped = false;
+    m_tooLarge = false;
     m_errorBuffer[0] = 0;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -90,6 +111,8 @@ void* FtpTransfer::Open(const QString& url)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_account.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L); // image type
+    // TLS when the server offers it (with its certificate checked), plain FTP otherwise.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     if (!m_account.user.isEmpty()) {
         const QByteArray user = m_account.user.toUtf8();
         const QByteArray password = m_account.password.toUtf8();
@@ -153,15 +176,28 @@ qint64 FtpTransfer::RemoteSize(const QString& folder, const QString& name)
 }
 
 bool FtpTransfer::Download(const QString& folder, const QString& name,
-                           const std::function<bool(const char*, size_t)>& onBlock)
+                           const std::function<bool(const char*, size_t)>& onBlock, qint64 maxBytes)
 {
     CURL* curl = static_cast<CURL*>(Open(Url(folder, name)));
     if (!curl)
         return false;
-    DownloadState state{&onBlock};
+    DownloadState state;
+    state.onBlock = &onBlock;
+    state.maxBytes = maxBytes;
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    const CURLcode rc = curl_easy_perform(curl);
+    if (maxBytes >= 0) {
+        // A size announced above the cap ends the transfer before it starts; the actual bytes are
+        // counted as they arrive.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+    CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_FILESIZE_EXCEEDED)
+        state.tooLarge = true;
     m_stopped = state.stopped;
-    return Finish(curl, rc) && !state.stopped;
+    m_tooLarge = state.tooLarge;
+    return Finish(curl, rc) && !state.stopped && !state.tooLarge;
 }

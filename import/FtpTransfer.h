@@ -2,7 +2,9 @@
 // The FTP side of the import from the descriptions server, through libcurl: the listing of one remote
 // folder (names and sizes, parsed by libcurl's own listing parser), the size of one remote file and the
 // download of one file in blocks. Nothing here touches a window; the caller gets the blocks through a
-// callback and decides what to do with them.
+// callback and decides what to do with them. The link is encrypted (AUTH TLS) whenever the server offers
+// it, so that the account's password and the files do not travel in clear; a server without TLS is still
+// reached over plain FTP.
 
 #include <QList>
 #include <QString>
@@ -34,13 +36,17 @@ public:
     qint64 RemoteSize(const QString& folder, const QString& name);
 
     // Downloads a file; each received block goes to onBlock, which returns false to stop the transfer.
-    // Returns true when the server sent the whole file and no callback stopped it.
-    bool Download(const QString& folder, const QString& name, const std::function<bool(const char*, size_t)>& onBlock);
+    // Returns true when the server sent the whole file and no callback stopped it. With maxBytes >= 0 a
+    // server that announces or sends more than that is cut off before the excess reaches onBlock
+    // (TooLarge() then tells why the transfer failed).
+    bool Download(const QString& folder, const QString& name, const std::function<bool(const char*, size_t)>& onBlock,
+                  qint64 maxBytes = -1);
 
     // The last failure as a text for the librarian (libcurl's own text and the server's answer);
     // it never holds the password.
     const QString& LastError() const { return m_error; }
     bool StoppedByCaller() const { return m_stopped; }
+    bool TooLarge() const { return m_tooLarge; }
     // libcurl's code of the last failure (0 after a success).
     int LastCode() const { return m_code; }
 
@@ -52,6 +58,7 @@ private:
     FtpAccount m_account;
     QString m_error;
     bool m_stopped = false;
+    bool m_tooLarge = false;
     int m_code = 0;
     char m_errorBuffer[256] = {};
 };

@@ -1,9 +1,12 @@
 #include "CParamFuncPage.h"
 
 #include "db/CProgramSettings.h"
+#include "import/CFtpAccountDlg.h"
 #include "ui/CVEYCheckBox.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 CParamFuncPage::CParamFuncPage(CParamHost& host, QWidget* parent)
@@ -42,6 +45,14 @@ void CParamFuncPage::CreateControls()
         m_check[i]->setObjectName(QLatin1String(boxes[i].id));
         boxes[i].group->addWidget(m_check[i]);
     }
+    // The account of the descriptions server used by the import from the internet.
+    QVBoxLayout* server = group("Import opisów z internetu");
+    auto* row = new QHBoxLayout;
+    m_ftpAccount = new QPushButton(QStringLiteral("Serwer opisów &FTP..."), server->parentWidget());
+    connect(m_ftpAccount, &QPushButton::clicked, this, [this] { RunFtpAccountDialog(this); });
+    row->addWidget(m_ftpAccount);
+    row->addStretch(1);
+    server->addLayout(row);
     layout->addStretch(1);
 }
 

@@ -89,3 +89,41 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+// A misbehaving FTP server of our own (tests/import/fake_ftp.py): it announces one size for every file
+// and sends another number of bytes, and logs every command it gets. Stopped with the object.
+class FakeFtpServer {
+public:
+    ~FakeFtpServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    bool Start(qint64 announcedSize, qint64 sentBytes)
+    {
+        m_log = m_dir.filePath(QStringLiteral("commands.log"));
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(VEY_SOURCE_DIR "/tests/import/fake_ftp.py"), m_log,
+                         QString::number(announcedSize), QString::number(sentBytes)});
+        if (!m_process.waitForStarted(3000) || !m_process.waitForReadyRead(5000))
+            return false;
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0;
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+    // The commands received so far, in order ("PASS ***" for the password).
+    QStringList Commands() const
+    {
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_log;
+    int m_port = 0;
+};
+

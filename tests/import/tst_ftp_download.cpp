@@ -1,7 +1,9 @@
 // The import from the descriptions server against a real vsftpd on 127.0.0.1: the listing of both
 // folders, the bookkeeping of imported (FTP_LIST in a real bank) and downloaded files, a complete
 // download, the skip of a file already here, an abort, a file whose size differs from the listing,
-// a failed local write, a local file that cannot be made and a server that does not answer.
+// a failed local write, a local file that cannot be made and a server that does not answer; against a
+// misbehaving server of our own, the request for TLS before the login and the caps on what a server may
+// send.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -208,6 +210,67 @@ private slots:
         const QFileInfo file(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0000.txt")));
         QVERIFY(file.isFile());
         QCOMPARE(file.size(), qint64(0));
+    }
+
+    // The client asks for TLS before it logs in; a server without TLS is still served over plain FTP.
+    void tlsIsAskedForBeforeTheLogin()
+    {
+        FakeFtpServer server;
+        QVERIFY(server.Start(12, 12));
+        FtpAccount account;
+        account.server = server.Address();
+        account.user = QStringLiteral("biblioteka");
+        account.password = QStringLiteral("tajne");
+        account.timeoutSeconds = 5;
+        FtpTransfer ftp(account);
+        QList<FtpEntry> entries;
+        QVERIFY2(ftp.List(FtpImport::kDescriptionsFolder, entries), qPrintable(ftp.LastError()));
+        QCOMPARE(entries.size(), 1);
+        const QStringList commands = server.Commands();
+        const qsizetype user = commands.indexOf(QStringLiteral("USER biblioteka"));
+        QVERIFY2(user > 0, qPrintable(commands.join(QLatin1Char(','))));
+        QVERIFY2(commands.first().startsWith(QLatin1String("AUTH ")), qPrintable(commands.join(QLatin1Char(','))));
+    }
+
+    // A server may not send more than the cap, whatever it announced: the excess never reaches the caller.
+    void transferIsCappedOnTheActualBytes()
+    {
+        FakeFtpServer server;
+        QVERIFY(server.Start(-1, 400000)); // no size announced at all
+        FtpAccount account;
+        account.server = server.Address();
+        account.timeoutSeconds = 5;
+        FtpTransfer ftp(account);
+        qint64 got = 0;
+        const bool whole = ftp.Download(FtpImport::kDescriptionsFolder, QStringLiteral("ciok0001.txt"),
+                                        [&](const char*, size_t n) {
+                                            got += qint64(n);
+                                            return true;
+                                        },
+                                        1000);
+        QVERIFY(!whole);
+        QVERIFY(ftp.TooLarge());
+        QVERIFY(got <= 1000);
+    }
+
+    // A size beyond the free disk space is refused before a byte is fetched.
+    void fileLargerThanTheFreeSpaceIsNotFetched()
+    {
+        FakeFtpServer server;
+        QVERIFY(server.Start(qint64(1) << 50, 300000));
+        QTemporaryDir local;
+        QStringList told;
+        CFtpDownloader d;
+        d.message = [&](const QString& text) { told << text; };
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0009.txt"));
+        job.account.server = server.Address();
+        job.account.user.clear();
+        d.Download(job);
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Ended));
+        QVERIFY(!server.Commands().contains(QStringLiteral("RETR ciok0009.txt")));
+        QVERIFY(!QFileInfo::exists(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0009.txt"))));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Na dysku lokalnym brakuje miejsca")), qPrintable(told.first()));
     }
 
     void dictionaryDownload()

@@ -1,10 +1,12 @@
 // The window of the import from the descriptions server against a real vsftpd and a real bank: the
 // listing reaches the server list through the timer, files already imported or downloaded are hidden,
 // a download offers the import and rebuilds the lists, an earlier downloaded file is handed to the
-// import dialog, and the server settings keep the password protected in the INI file.
+// import dialog, and the server settings keep the password protected in the INI file; the account dialog
+// stores what the librarian types and tests the connection against the server.
 
 #include "db/AppContext.h"
 #include "db/VeySecret.h"
+#include "import/CFtpAccountDlg.h"
 #include "import/CInternetImportDlg.h"
 #include "import/ImportPending.h"
 #include "tests/import/FtpTestServer.h"
@@ -15,8 +17,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -220,6 +224,69 @@ private slots:
         VeyApp().WriteProfileString(QStringLiteral("FTP"), QStringLiteral("Haslo"), QStringLiteral("jawne"));
         QCOMPARE(FtpImport::ReadServerSettings().password, QStringLiteral("jawne"));
         QVERIFY(VeySecret::IsProtected(VeyApp().GetProfileString(QStringLiteral("FTP"), QStringLiteral("Haslo"))));
+    }
+
+    // The account dialog: what is typed is stored (the password protected only) and read back the next
+    // time; "Test połączenia" lists the server with the values typed, a wrong port says it failed.
+    void accountDialogStoresAndTestsTheAccount()
+    {
+        QString host;
+        int port = 0;
+        FtpImport::SplitServer(m_server.Address(), host, port);
+        {
+            CFtpAccountDlg dlg;
+            dlg.m_server->setText(host);
+            dlg.m_port->setValue(port);
+            dlg.m_user->setText(QStringLiteral("anonymous"));
+            dlg.m_password->setText(QStringLiteral("sekret-konta"));
+            TestMessageBoxes boxes;
+            const FtpImport::ConnectionTest test = dlg.OnTest();
+            QVERIFY2(test.ok, qPrintable(test.text));
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.anyContains(QStringLiteral("Pliki opisów na serwerze: 4.")), qPrintable(boxes.texts().join('|')));
+            dlg.accept();
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        VeyApp().Profile().sync();
+        QFile ini(m_config.filePath(QStringLiteral("VEYLumetra.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("sekret-konta"));
+        const FtpImport::ServerSettings stored = FtpImport::ReadServerSettings();
+        QCOMPARE(stored.server, m_server.Address());
+        QCOMPARE(stored.user, QStringLiteral("anonymous"));
+        QCOMPARE(stored.password, QStringLiteral("sekret-konta"));
+
+        CFtpAccountDlg again;
+        QCOMPARE(again.m_server->text(), host);
+        QCOMPARE(again.m_port->value(), port);
+        QCOMPARE(again.m_password->text(), QStringLiteral("sekret-konta"));
+        QCOMPARE(again.m_password->echoMode(), QLineEdit::Password);
+        again.m_port->setValue(port == 1 ? 2 : 1);
+        TestMessageBoxes boxes;
+        QVERIFY(!again.OnTest().ok);
+        QVERIFY(boxes.anyContains(QStringLiteral("Nie udało się połączyć z serwerem.")));
+    }
+
+    void serverAddressWithAndWithoutPort_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("no port") << "ftp.example.pl" << "ftp.example.pl" << 21 << "ftp.example.pl";
+        QTest::newRow("port") << " 10.1.2.3:2121 " << "10.1.2.3" << 2121 << "10.1.2.3:2121";
+        QTest::newRow("port 21 left out") << "serwer:21" << "serwer" << 21 << "serwer";
+        QTest::newRow("not a port") << "serwer:abc" << "serwer:abc" << 21 << "serwer:abc";
+    }
+    void serverAddressWithAndWithoutPort()
+    {
+        QFETCH(QString, server);
+        QString host;
+        int port = 0;
+        FtpImport::SplitServer(server, host, port);
+        QTEST(host, "host");
+        QTEST(port, "port");
+        QTEST(FtpImport::JoinServer(host, port), "joined");
     }
 };
 
