@@ -1,4 +1,5 @@
-// The catalogue window over a catalogue of 200,000 generated descriptions with their title-index rows,
+// The catalogue window over a catalogue of generated descriptions (200,000, or the number given as the
+// first argument, e.g. 1000000) with their title-index rows,
 // against the bare SQL each of its steps runs, measured in the same run on a fresh main database:
 //   opening the title index (the heading level built and its first block read), a title-prefix search
 //   in it, and entering one title (the description level).
@@ -66,7 +67,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no database (PG* variables, templates)\n");
         return 1;
     }
-    const int n = 200000;
+    const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
+    if (n <= 0) {
+        std::fprintf(stderr, "usage: bench_catalogue [number of descriptions]\n");
+        return 1;
+    }
     QElapsedTimer fillTime;
     fillTime.start();
     // Major types in the mix of a school library: mostly books; each title-index row carries the kind

@@ -1814,6 +1814,41 @@ END
 $$;
 GO
 
+-- Indexes of the free-text search, which ignores letter case: each index text is searched by its
+-- beginning and the record text anywhere in it, both as lower(text) LIKE lower(pattern).  The
+-- beginnings are answered by b-tree indexes of the lower-case texts; where the trigram extension
+-- (pg_trgm) can be had, trigram indexes answer the record text and the patterns that begin with a
+-- wildcard.  Without it every search still gives its results, only more slowly.  Run by the schema
+-- script and by the upgrade of older databases; an index that is there already stays.
+CREATE FUNCTION vey_search_indexes() RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    CREATE INDEX IF NOT EXISTS IX_HOS_TEKST_SZUK ON HASLA_OS (lower(HOS_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_KTYT_TEKST_SZUK ON KAT_TYTUL (lower(KTYT_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_SER_TEKST_SZUK ON SERIA (lower(SER_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_SKL_TEKST_SZUK ON SLOWA_KL (lower(SKL_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_KUKD_TEKST_SZUK ON KAT_UKD (lower(KUKD_TEKST::text) text_pattern_ops);
+    BEGIN
+        CREATE EXTENSION IF NOT EXISTS pg_trgm;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE NOTICE 'free-text search without trigram indexes: %', SQLERRM;
+        RETURN 0;
+    END;
+    CREATE INDEX IF NOT EXISTS IX_OPIS_DANE_TRGM ON OPIS USING gin (lower(OPIS_DANE) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_HOS_TEKST_TRGM ON HASLA_OS USING gin (lower(HOS_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_KTYT_TEKST_TRGM ON KAT_TYTUL USING gin (lower(KTYT_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_SER_TEKST_TRGM ON SERIA USING gin (lower(SER_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_SKL_TEKST_TRGM ON SLOWA_KL USING gin (lower(SKL_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_KUKD_TEKST_TRGM ON KAT_UKD USING gin (lower(KUKD_TEKST::text) gin_trgm_ops);
+    RETURN 1;
+END
+$$;
+GO
+
+SELECT vey_search_indexes();
+GO
+
 -- Finish marker: the last object of the script.
 CREATE VIEW znacznik_konca AS SELECT 1 AS liczba;
 GO
