@@ -46,13 +46,14 @@ QString IfNotExists(QString sql)
     return sql.replace(0, int(m.capturedLength(0)), m.captured(1) + QStringLiteral(" IF NOT EXISTS "));
 }
 
-// The objects of the current schema that no step of the chain makes: the history of backups, restores
-// and the creation that the backup age is read from (the server kept it outside the database before) and
-// the unique name key of the active readers, and the lending desk's guards (one loan per book copy, one
-// PESEL and one barcode per active reader), and the indexes of the free-text search. A database that reached 2.27, now or with an earlier
-// program, gets what it lacks here, in one transaction; one that has both sees a single query. The
-// history starts with the creation row that the backup age needs, dated now. Active readers that share
-// name, class and school keep the key from being built: that is logged and passed over.
+// The objects of the current schema that no step of the chain makes: the history of backups, restores and
+// the creation that the backup age is read from (the server kept it outside the database before) and the
+// unique name key of the active readers, and the lending desk's guards (one loan per book copy, one PESEL
+// and one barcode per active reader), and the indexes of the free-text search and of the catalogue window's
+// counts. A database that reached 2.27, now or with an earlier program, gets what it lacks here, in one
+// transaction; one that has both sees a single query. The history starts with the creation row that the
+// backup age needs, dated now. Active readers that share name, class and school keep the key from being
+// built: that is logged and passed over.
 int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
@@ -62,10 +63,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                                                       "CAST(to_regclass('ix_uwypoz_wol_cz') IS NULL AS integer), "
                                                       "CAST(to_regclass('opis_z_banku') IS NULL AS integer), "
                                                       "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
-                                                      "CAST(to_regclass('ix_ktyt_tekst_szuk') IS NULL AS integer)"),
+                                                      "CAST(to_regclass('ix_ktyt_tekst_szuk') IS NULL AS integer), "
+                                                      "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer)"),
                                        &ok)
                                     .value(0);
-    if (!ok || missing.size() != 6)
+    if (!ok || missing.size() != 7)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -78,7 +80,9 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const bool barcodes = missing[4] == QLatin1String("1");
     // The indexes of the free-text search (the trigram ones where the extension can be had).
     const bool searchIndexes = missing[5] == QLatin1String("1");
-    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !searchIndexes)
+    // The catalogue window's counts of the headings shown for every kind.
+    const bool catalogueCounts = missing[6] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !searchIndexes && !catalogueCounts)
         return 1;
     if (!r.Begin())
         return -1;
@@ -116,6 +120,8 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     if (ok && searchIndexes)
         ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
              && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
+    for (const char* index : {"IX_HOS_KATALOG", "IX_KTYT_KATALOG", "IX_SER_KATALOG", "IX_KUKD_KATALOG", "IX_SKL_KATALOG"})
+        ok = ok && (!catalogueCounts || r.Exec(IfNotExists(SchemaObjects::Index(QString::fromLatin1(index)))));
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

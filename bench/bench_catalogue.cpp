@@ -88,7 +88,9 @@ int main(int argc, char** argv)
         "SELECT setval(pg_get_serial_sequence('kat_tytul', 'ktyt_id'), %1);"
         "ANALYZE OPIS; ANALYZE KAT_TYTUL; ANALYZE WYST_TYT")
                              .arg(n);
-    if (!db.exec(fill)) {
+    // The tables then vacuumed, as the server's autovacuum leaves them soon after such a load.
+    if (!db.exec(fill) || !db.exec(QStringLiteral("VACUUM KAT_TYTUL")) || !db.exec(QStringLiteral("VACUUM WYST_TYT"))
+        || !db.exec(QStringLiteral("VACUUM OPIS"))) {
         std::fprintf(stderr, "could not build the catalogue\n");
         return 1;
     }

@@ -379,9 +379,9 @@ private slots:
         main.Close();
     }
 
-    // A database that an earlier program took to 2.27 without the backup history, the readers' name
-    // key and the free-text search indexes gets them at the next start, with the creation row the backup
-    // age needs; the next run after that changes nothing.
+    // A database that an earlier program took to 2.27 without the backup history, the readers' name key,
+    // the free-text search indexes and the catalogue's count indexes gets them at the next start, with the
+    // creation row the backup age needs; the next run after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
@@ -389,7 +389,8 @@ private slots:
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
         QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim; DROP FUNCTION vey_search_indexes(); "
-                                          "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm")));
+                                          "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm, "
+                                          "ix_ktyt_katalog, ix_hos_katalog")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
