@@ -185,7 +185,10 @@ bool FreeTextResults::Run(const QString& select, QString* error)
     }
     if (!Sql::Exec(m_connection, QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id int PRIMARY KEY)"), error))
         return false;
-    if (!Sql::Exec(m_connection, QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select, error)) {
+    // The results then get their statistics, so that the window's join of a few results with the whole
+    // catalogue reads those few descriptions instead of the catalogue.
+    if (!Sql::Exec(m_connection, QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select, error)
+        || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)) {
         (void)Drop();
         return false;
     }
