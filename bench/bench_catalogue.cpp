@@ -114,8 +114,7 @@ int main(int argc, char** argv)
     const HeadingLevel h = Headings(1);
     const QString filter = BuildHeadingFilter(kAllKinds, 1);
     const QString bareOpen = QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY KTYT_TEKST ASC LIMIT %4")
-                                 .arg(h.selectList, h.table, filter)
-                                 .arg(rows);
+                                 .arg(h.selectList, h.table, filter, QString::number(rows));
     const QString bareCount = QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)").arg(h.table, filter);
     const int reps = 9;
 
@@ -152,8 +151,7 @@ int main(int argc, char** argv)
         t.restart();
         Bare(c,
              QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND KTYT_TEKST >= '%4' ORDER BY KTYT_TEKST ASC LIMIT %5")
-                 .arg(h.selectList, h.table, filter, prefix)
-                 .arg(rows),
+                 .arg(h.selectList, h.table, filter, prefix, QString::number(rows)),
              rows);
         bSeek.push_back(Ms(t));
         if (!form.Grid()->GetCellText(0, form.Grid()->GetCurRow()).startsWith(prefix.left(4)))
@@ -177,8 +175,7 @@ int main(int argc, char** argv)
         t.restart();
         Bare(c,
              QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY OPIS_AUTOR ASC LIMIT %4")
-                 .arg(d.selectList, d.view, DescriptionCondition(1, key, kAllKinds))
-                 .arg(rows),
+                 .arg(d.selectList, d.view, DescriptionCondition(1, key, kAllKinds), QString::number(rows)),
              rows);
         bEnter.push_back(Ms(t));
         t.restart();

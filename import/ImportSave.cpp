@@ -173,19 +173,20 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
                                     : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
     // Find the row, or insert it; mark this description's major type in the flags of a found row; link
     // the row to the description.
+    // The expressions are named (the @ of the text) before the term goes in: a term may hold an @.
     QString sql =
         QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
                        "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
                        "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
                        "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
                        "k@ AS (SELECT id FROM f@ UNION ALL SELECT id FROM i@)")
-            .arg(id, flags, table, where)
-            .arg(position + 1)
-            .arg(columns, values);
+            .replace(QLatin1Char('@'), n)
+            .arg(id, flags, table, where, QString::number(position + 1), columns, values);
     if (!opisExpr.isEmpty())
         sql += QStringLiteral(", l@ AS (INSERT INTO %1 (%2, %3) SELECT id, %4 FROM k@ ON CONFLICT DO NOTHING RETURNING 1)")
+                   .replace(QLatin1Char('@'), n)
                    .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), opisExpr);
-    return sql.replace(QLatin1Char('@'), n);
+    return sql;
 }
 
 int Import::FindOrInsert(int which, int opisId, const QString& term)
@@ -203,9 +204,8 @@ int Import::FindOrInsert(int which, int opisId, const QString& term)
     }
     m_lastBankId = key;
     if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
-                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis))
-                               .arg(key)
-                               .arg(opisId)))
+                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), QString::number(key),
+                                    QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     return 1;
 }
@@ -269,8 +269,7 @@ void Import::SaveIndexesStepByStep(int opisId)
 {
     if (createStatement && statementId > 0 && !addToStatement
         && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                  .arg(statementId)
-                                  .arg(opisId)))
+                                  .arg(QString::number(statementId), QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     for (const auto& [which, term] : IndexTerms())
         FindOrInsert(which, opisId, term);

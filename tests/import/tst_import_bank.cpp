@@ -224,7 +224,8 @@ private slots:
     // The run keeps the dictionary rows it has filed: a heading met again, in any letter case, goes to
     // the same row and a new major type still marks its flags; the same text in two dictionaries stays
     // two rows; a row deleted while the run goes on (by the bank's deletion on another workstation) is
-    // filed anew, never linked by its old key; a rolled-back description leaves no row to be reused.
+    // filed anew, never linked by its old key, and the save step by step that this takes keeps the
+    // term's text whole; a rolled-back description leaves no row to be reused.
     void runFilesEachRowOnce()
     {
         Import e;
@@ -253,12 +254,12 @@ private slots:
         // the heading and its links go as well.
         QVERIFY(m_bank->exec("SELECT vey_bank_usun_opis((SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'c3'), 2, -1);"
                              "DELETE FROM WYST_HOS; DELETE FROM HASLA_OS"));
-        QCOMPARE(save({"001  $ac4", "100  $aNowak, Anna", "245  $aInna", "650  $aHistoria"}), 1);
+        QCOMPARE(save({"001  $ac4", "100  $aNowak, Anna", "245  $aInna@wersja", "650  $aHistoria"}), 1);
         const QString c4 = S("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'c4'");
         QCOMPARE(S("SELECT string_agg(h.HOS_TEKST, ',') FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID WHERE w.WST_OPIS_ID = " + c4),
                  QString("Nowak, Anna"));
         QCOMPARE(S("SELECT string_agg(t.KTYT_TEKST, ',') FROM WYST_TYT w JOIN KAT_TYTUL t ON t.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = " + c4),
-                 QString("Inna"));
+                 QString("Inna@wersja"));
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), 1);
         QCOMPARE(p.messages, QStringList());
 
