@@ -47,15 +47,15 @@ QString IfNotExists(QString sql)
 }
 
 // The objects of the current schema that no step of the chain makes: the history of backups, restores
-// and the creation that the backup age is read from (the server kept it outside the database before) and
+// and the creation that the backup age is read from (the server kept it outside the database before),
 // the unique name key of the active readers, the lending desk's guards (one loan per book copy, one
-// PESEL and one barcode per active reader) and one row a day of the reading-room visits. A database that
-// reached 2.27, now or with an earlier program, gets what it lacks here, in one transaction; one that has
-// all of it sees a single query. The history starts with the creation row that the backup age needs,
-// dated now. The old storage's stocktaking close is the script's own again when it differs from it.
-// Books that share a letter mark, like active readers that share name, class and school, keep their key
-// from being built: that is
-// logged and passed over.
+// PESEL and one barcode per active reader), one row a day of the reading-room visits, and the indexes of
+// the free-text search and of the catalogue window's counts. A database that reached 2.27, now or with
+// an earlier program, gets what it lacks here, in one transaction; one that has all of it sees a single
+// query. The history starts with the creation row that the backup age needs, dated now. The old
+// storage's stocktaking close is the script's own again when it differs from it. Books that share a
+// letter mark, like active readers that share name, class and school, keep their key from being built:
+// that is logged and passed over.
 int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
@@ -75,12 +75,14 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
                               "CAST(to_regclass('ix_uodwcz_dt_odw') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_ktyt_tekst_szuk') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer), "
                               "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
                               "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
                    .arg(closeBody),
                &ok)
             .value(0);
-    if (!ok || missing.size() != 8)
+    if (!ok || missing.size() != 10)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -95,8 +97,13 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const bool visitDays = missing[5] == QLatin1String("1");
     // One book per letter mark (passed over while two books still share one).
     const bool bookMarks = missing[6] == QLatin1String("1");
-    const bool legacyClose = missing[7] == QLatin1String("1");
-    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !legacyClose)
+    // The indexes of the free-text search (the trigram ones where the extension can be had).
+    const bool searchIndexes = missing[7] == QLatin1String("1");
+    // The catalogue window's counts of the headings shown for every kind.
+    const bool catalogueCounts = missing[8] == QLatin1String("1");
+    const bool legacyClose = missing[9] == QLatin1String("1");
+    if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !searchIndexes &&
+        !catalogueCounts && !legacyClose)
         return 1;
     if (!r.Begin())
         return -1;
@@ -143,6 +150,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
         ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_KSINW_WYR_LIT_U"))));
     if (ok && legacyClose)
         ok = r.Exec(closeProcedure);
+    if (ok && searchIndexes)
+        ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
+             && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
+    for (const char* index : {"IX_HOS_KATALOG", "IX_KTYT_KATALOG", "IX_SER_KATALOG", "IX_KUKD_KATALOG", "IX_SKL_KATALOG"})
+        ok = ok && (!catalogueCounts || r.Exec(IfNotExists(SchemaObjects::Index(QString::fromLatin1(index)))));
     if (!ok || !r.Commit()) {
         r.Rollback();
         logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));

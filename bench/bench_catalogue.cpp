@@ -1,4 +1,5 @@
-// The catalogue window over a catalogue of 200,000 generated descriptions with their title-index rows,
+// The catalogue window over a catalogue of generated descriptions (200,000, or the number given as the
+// first argument, e.g. 1000000) with their title-index rows,
 // against the bare SQL each of its steps runs, measured in the same run on a fresh main database:
 //   opening the title index (the heading level built and its first block read), a title-prefix search
 //   in it, and entering one title (the description level).
@@ -66,7 +67,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no database (PG* variables, templates)\n");
         return 1;
     }
-    const int n = 200000;
+    const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
+    if (n <= 0) {
+        std::fprintf(stderr, "usage: bench_catalogue [number of descriptions]\n");
+        return 1;
+    }
     QElapsedTimer fillTime;
     fillTime.start();
     // Major types in the mix of a school library: mostly books; each title-index row carries the kind
@@ -83,7 +88,9 @@ int main(int argc, char** argv)
         "SELECT setval(pg_get_serial_sequence('kat_tytul', 'ktyt_id'), %1);"
         "ANALYZE OPIS; ANALYZE KAT_TYTUL; ANALYZE WYST_TYT")
                              .arg(n);
-    if (!db.exec(fill)) {
+    // The tables then vacuumed, as the server's autovacuum leaves them soon after such a load.
+    if (!db.exec(fill) || !db.exec(QStringLiteral("VACUUM KAT_TYTUL")) || !db.exec(QStringLiteral("VACUUM WYST_TYT"))
+        || !db.exec(QStringLiteral("VACUUM OPIS"))) {
         std::fprintf(stderr, "could not build the catalogue\n");
         return 1;
     }
@@ -107,8 +114,7 @@ int main(int argc, char** argv)
     const HeadingLevel h = Headings(1);
     const QString filter = BuildHeadingFilter(kAllKinds, 1);
     const QString bareOpen = QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY KTYT_TEKST ASC LIMIT %4")
-                                 .arg(h.selectList, h.table, filter)
-                                 .arg(rows);
+                                 .arg(h.selectList, h.table, filter, QString::number(rows));
     const QString bareCount = QStringLiteral("SELECT count(*) FROM %1 WHERE (%2)").arg(h.table, filter);
     const int reps = 9;
 
@@ -145,8 +151,7 @@ int main(int argc, char** argv)
         t.restart();
         Bare(c,
              QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND KTYT_TEKST >= '%4' ORDER BY KTYT_TEKST ASC LIMIT %5")
-                 .arg(h.selectList, h.table, filter, prefix)
-                 .arg(rows),
+                 .arg(h.selectList, h.table, filter, prefix, QString::number(rows)),
              rows);
         bSeek.push_back(Ms(t));
         if (!form.Grid()->GetCellText(0, form.Grid()->GetCurRow()).startsWith(prefix.left(4)))
@@ -170,8 +175,7 @@ int main(int argc, char** argv)
         t.restart();
         Bare(c,
              QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY OPIS_AUTOR ASC LIMIT %4")
-                 .arg(d.selectList, d.view, DescriptionCondition(1, key, kAllKinds))
-                 .arg(rows),
+                 .arg(d.selectList, d.view, DescriptionCondition(1, key, kAllKinds), QString::number(rows)),
              rows);
         bEnter.push_back(Ms(t));
         t.restart();

@@ -1,6 +1,8 @@
 // Imports 10,000 generated records from a MARC text file into the description bank (the whole reading,
 // conversion and saving of the import dialog's worker) and reports records per second, beside
-// yaz-marcdump's parse of the same records (written as ISO 2709) in the same run.
+// yaz-marcdump's parse of the same records (written as ISO 2709) in the same run: first into an empty
+// bank, then (10,000 other records) into the bank after 200,000 descriptions with their index rows were
+// added on the server.
 // Needs the test cluster (PG* variables), the bank template (vey_make_templates) and yaz-marcdump.
 #include "db/AppContext.h"
 #include "import/Import.h"
@@ -37,7 +39,7 @@ Record Make(int i)
     r.place = QString::fromUtf8(places[i % 5]);
     r.publisher = QString("Wydawnictwo %1").arg(i % 50);
     r.year = QString::number(1950 + i % 70);
-    r.isbn = QString("83-%1-%2").arg(i % 100, 2, 10, QChar('0')).arg(i, 5, 10, QChar('0'));
+    r.isbn = QString("83-") + QString::number(i % 100).rightJustified(2, QChar('0')) + QChar('-') + QString::number(i).rightJustified(5, QChar('0'));
     r.series = QString("Seria %1").arg(i % 200);
     r.subject = QString::fromUtf8(subjects[i % 6]);
     r.subdivision = QString("%1 w.").arg(15 + i % 7);
@@ -50,23 +52,16 @@ QString Escaped(const QString& s)
     return QString(s).replace('&', "&amp;").replace('<', "&lt;");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Writes the records from first to first + kRecords - 1 as a MARC text file (Windows 1250) and as ISO 2709
+// (through MARCXML and yaz-marcdump); false when yaz-marcdump fails.
+bool WriteFiles(const QTemporaryDir& dir, int first, QString& textPath, QString& marcPath)
 {
-    QCoreApplication app(argc, argv);
-    if (!TestDb::ClusterConfigured()) {
-        std::fprintf(stderr, "PG* variables of the test cluster are not set\n");
-        return 1;
-    }
-    QTemporaryDir dir;
     QString text, xml = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = first; i < first + kRecords; ++i) {
         const Record r = Make(i);
-        text += QString("001  $a%1\n008  $a991231s%2    pl\n020  $a%3\n100  $a%4\n245  $a%5 :$b%6 /$c%4.\n"
-                        "260  $a%7 :$b%8,$c%2.\n440  $a%9\n650  $a%10$y%11\n700  $a%12\n\n")
-                    .arg(r.number, r.year, r.isbn, r.author, r.title, r.subtitle, r.place, r.publisher, r.series)
-                    .arg(r.subject, r.subdivision, r.added);
+        text += QString("001  $a%1\n008  $a991231s%2    pl\n020  $a%3\n100  $a%4\n245  $a%5 :$b%6 /$c%4.\n260  $a%7 :$b%8,$c%2.\n")
+                    .arg(r.number, r.year, r.isbn, r.author, r.title, r.subtitle, r.place, r.publisher)
+                + QString("440  $a%1\n650  $a%2$y%3\n700  $a%4\n\n").arg(r.series, r.subject, r.subdivision, r.added);
         xml += QString("<record><leader>00000nam a2200000 a 4500</leader><controlfield tag=\"001\">%1</controlfield>"
                        "<controlfield tag=\"008\">991231s%2    pl</controlfield>"
                        "<datafield tag=\"020\" ind1=\" \" ind2=\" \"><subfield code=\"a\">%3</subfield></datafield>"
@@ -83,34 +78,68 @@ int main(int argc, char** argv)
                      .arg(r.subject, r.subdivision, Escaped(r.added));
     }
     xml += "</collection>\n";
-    const QString textPath = dir.filePath("records.txt");
+    const QString stem = dir.filePath(QString("records%1").arg(first));
+    textPath = stem + ".txt";
+    marcPath = stem + ".mrc";
     {
         QFile f(textPath);
         f.open(QIODevice::WriteOnly);
         f.write(ImportCodePage::EncodeCp1250(text));
     }
     {
-        QFile f(dir.filePath("records.xml"));
+        QFile f(stem + ".xml");
         f.open(QIODevice::WriteOnly);
         f.write(xml.toUtf8());
     }
-    // The same records as ISO 2709 for yaz-marcdump (not timed).
     QProcess toMarc;
-    toMarc.setStandardOutputFile(dir.filePath("records.mrc"));
-    toMarc.start("yaz-marcdump", {"-i", "marcxml", "-o", "marc", dir.filePath("records.xml")});
-    if (!toMarc.waitForFinished(120000) || toMarc.exitCode() != 0) {
-        std::fprintf(stderr, "yaz-marcdump could not write the ISO 2709 file\n");
-        return 1;
-    }
+    toMarc.setStandardOutputFile(marcPath);
+    toMarc.start("yaz-marcdump", {"-i", "marcxml", "-o", "marc", stem + ".xml"});
+    return toMarc.waitForFinished(120000) && toMarc.exitCode() == 0;
+}
 
-    TestDb::Fresh bank(TestDb::Kind::Bank, "bench_import");
-    if (!bank.ok()) {
-        std::fprintf(stderr, "no bank database\n");
-        return 1;
-    }
-    VeyApp().m_bankConnection.SetDSN(bank.connectionString());
-    VeyApp().m_bankConnection.Open();
+// 200,000 descriptions as an import leaves them, added on the server: title, author (50,000 names),
+// ISBN, number and series (200) rows with their links.
+bool FillBank(TestDb::Fresh& bank, int count)
+{
+    const QString n = QString::number(count);
+    const QString sql = QString(
+        "CREATE TEMPORARY TABLE base AS SELECT (SELECT coalesce(max(OPIS_ID), 0) FROM OPIS) o, (SELECT coalesce(max(KTYT_ID), 0) FROM KAT_TYTUL) t, "
+        "(SELECT coalesce(max(HOS_ID), 0) FROM HASLA_OS) h, (SELECT coalesce(max(KIS_ID), 0) FROM KAT_ISBN) i, "
+        "(SELECT coalesce(max(KNUM_ID), 0) FROM KAT_NUMER) k, (SELECT coalesce(max(SER_ID), 0) FROM SERIA) s;"
+        "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, OPIS_NUMER, OPIS_DANE, OPIS_PRZEJ) "
+        "SELECT o + g, 11, 'Zasób ' || g || ' : opowieść', 'Pisarz, Adam ' || (g % 50000), 'Kraków', 'Wydawnictwo ' || (g % 50), "
+        "(1950 + g % 70)::text, 'fill' || g, '245  aZasób ' || g || ' opowieść\r\n260  aKraków\r\n', 0 FROM base, generate_series(1, %1) g;"
+        "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST, KTYT_TYP_DOK) SELECT t + g, 'Zasób ' || g || ' : opowieść', '100000001' "
+        "FROM base, generate_series(1, %1) g;"
+        "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) SELECT t + g, o + g FROM base, generate_series(1, %1) g;"
+        "INSERT INTO HASLA_OS (HOS_ID, HOS_TEKST, HOS_TYP_DOK) SELECT h + 1 + a, 'Pisarz, Adam ' || a, '100000001' "
+        "FROM base, generate_series(0, 49999) a;"
+        "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) SELECT h + 1 + g % 50000, o + g FROM base, generate_series(1, %1) g;"
+        "INSERT INTO KAT_ISBN (KIS_ID, KIS_TEKST, KIS_TYP_DOK) SELECT i + g, '97' || lpad(g::text, 8, '0'), '100000001' "
+        "FROM base, generate_series(1, %1) g;"
+        "INSERT INTO WYST_ISBN (WIS_KIS_ID, WIS_OPIS_ID) SELECT i + g, o + g FROM base, generate_series(1, %1) g;"
+        "INSERT INTO KAT_NUMER (KNUM_ID, KNUM_TEKST, KNUM_TYP_DOK) SELECT k + g, 'fill' || g, '100000001' FROM base, generate_series(1, %1) g;"
+        "INSERT INTO WYST_NUM (WNUM_KNUM_ID, WNUM_OPIS_ID) SELECT k + g, o + g FROM base, generate_series(1, %1) g;"
+        "INSERT INTO SERIA (SER_ID, SER_TEKST, SER_TYP_DOK) SELECT s + 1 + a, 'Seria zasobu ' || a, '100000001' FROM base, generate_series(0, 199) a;"
+        "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) SELECT s + 1 + g % 200, o + g FROM base, generate_series(1, %1) g;"
+        "SELECT setval(pg_get_serial_sequence('opis', 'opis_id'), (SELECT max(OPIS_ID) FROM OPIS));"
+        "SELECT setval(pg_get_serial_sequence('kat_tytul', 'ktyt_id'), (SELECT max(KTYT_ID) FROM KAT_TYTUL));"
+        "SELECT setval(pg_get_serial_sequence('hasla_os', 'hos_id'), (SELECT max(HOS_ID) FROM HASLA_OS));"
+        "SELECT setval(pg_get_serial_sequence('kat_isbn', 'kis_id'), (SELECT max(KIS_ID) FROM KAT_ISBN));"
+        "SELECT setval(pg_get_serial_sequence('kat_numer', 'knum_id'), (SELECT max(KNUM_ID) FROM KAT_NUMER));"
+        "SELECT setval(pg_get_serial_sequence('seria', 'ser_id'), (SELECT max(SER_ID) FROM SERIA));"
+        "DROP TABLE base").arg(n);
+    return bank.exec(sql) && bank.exec("VACUUM ANALYZE");
+}
 
+struct Run {
+    double importSeconds = 0, yazSeconds = 0;
+    int added = 0;
+};
+
+Run ImportFile(const QString& textPath, const QString& marcPath)
+{
+    Run run;
     Import engine;
     ImportProgress progress;
     progress.createStatement = 1;
@@ -119,21 +148,62 @@ int main(int argc, char** argv)
     t.start();
     engine.Start(textPath, 0);
     engine.Wait();
-    const double importSeconds = t.nsecsElapsed() / 1e9;
-    const int saved = bank.scalar("SELECT count(*) FROM OPIS").toInt();
-
+    run.importSeconds = t.nsecsElapsed() / 1e9;
+    run.added = engine.recordsAdded;
     // yaz-marcdump: parse the ISO 2709 records and write them in line form (to nothing).
     QProcess parse;
     parse.setStandardOutputFile(QProcess::nullDevice());
     t.restart();
-    parse.start("yaz-marcdump", {"-i", "marc", "-o", "line", dir.filePath("records.mrc")});
+    parse.start("yaz-marcdump", {"-i", "marc", "-o", "line", marcPath});
     parse.waitForFinished(120000);
-    const double yazSeconds = t.nsecsElapsed() / 1e9;
+    run.yazSeconds = t.nsecsElapsed() / 1e9;
+    return run;
+}
 
-    std::printf("records: %d (saved into the bank: %d, added: %d)\n", kRecords, saved, engine.recordsAdded);
-    std::printf("%-52s %10s %14s\n", "", "seconds", "records/s");
-    std::printf("%-52s %10.2f %14.0f\n", "import into the description bank (read+convert+save)", importSeconds, kRecords / importSeconds);
-    std::printf("%-52s %10.2f %14.0f\n", "yaz-marcdump parse of the same records (ISO 2709)", yazSeconds, kRecords / yazSeconds);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!TestDb::ClusterConfigured()) {
+        std::fprintf(stderr, "PG* variables of the test cluster are not set\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    QString emptyText, emptyMarc, fullText, fullMarc;
+    if (!WriteFiles(dir, 0, emptyText, emptyMarc) || !WriteFiles(dir, kRecords, fullText, fullMarc)) {
+        std::fprintf(stderr, "yaz-marcdump could not write the ISO 2709 file\n");
+        return 1;
+    }
+    TestDb::Fresh bank(TestDb::Kind::Bank, "bench_import");
+    if (!bank.ok()) {
+        std::fprintf(stderr, "no bank database\n");
+        return 1;
+    }
+    VeyApp().m_bankConnection.SetDSN(bank.connectionString());
+    VeyApp().m_bankConnection.Open();
+
+    const Run empty = ImportFile(emptyText, emptyMarc);
+    const int afterEmpty = bank.scalar("SELECT count(*) FROM OPIS").toInt();
+    QElapsedTimer t;
+    t.start();
+    if (!FillBank(bank, 200000)) {
+        std::fprintf(stderr, "could not fill the bank\n");
+        return 1;
+    }
+    const int before = bank.scalar("SELECT count(*) FROM OPIS").toInt();
+    std::printf("bank filled to %d descriptions on the server in %.1f s\n", before, t.nsecsElapsed() / 1e9);
+    const Run full = ImportFile(fullText, fullMarc);
+    const int afterFull = bank.scalar("SELECT count(*) FROM OPIS").toInt();
+
+    std::printf("records per file: %d\n", kRecords);
+    std::printf("%-62s %10s %14s %8s\n", "", "seconds", "records/s", "saved");
+    std::printf("%-62s %10.2f %14.0f %8d\n", "import into an empty bank (read+convert+save)", empty.importSeconds, kRecords / empty.importSeconds,
+                afterEmpty);
+    std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", empty.yazSeconds, kRecords / empty.yazSeconds);
+    std::printf("%-62s %10.2f %14.0f %8d\n", "import into the bank of 210,000 descriptions", full.importSeconds, kRecords / full.importSeconds,
+                afterFull - before);
+    std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", full.yazSeconds, kRecords / full.yazSeconds);
     VeyApp().m_bankConnection.Close();
-    return saved == kRecords ? 0 : 2;
+    return afterEmpty == kRecords && afterFull - before == kRecords ? 0 : 2;
 }

@@ -78,17 +78,18 @@ QString LikeBody(const QString& term)
     return body;
 }
 
-QString BuildTermClause(const QString& op, const QString& term, const QString& view)
+QString BuildTermSelect(const QString& term, const QString& view)
 {
     // Only the six views of the index lists are ever named in the statement.
     if (term.isEmpty() || view.size() != 3 || !KnownView(view))
         return QString();
+    // Both sides lower-cased: the search ignores letter case as the dictionaries' own comparisons do,
+    // and the expressions are those of the search indexes (prefix and trigram) of the schema.
     const QString body = LikeBody(term);
     if (view == QLatin1String("o_c"))
-        return op + QStringLiteral(" exists (select a.opis_id from opis a where a.opis_id=o.id and a.opis_dane like '%")
-               + body + QStringLiteral("%')");
-    return op + QStringLiteral(" exists (select a.id from ") + view + QStringLiteral(" a,") + view
-           + QStringLiteral("r b where b.id2=o.id and b.id=a.id and a.txt like '") + body + QStringLiteral("%')");
+        return QStringLiteral("select opis_id from opis where lower(opis_dane) like lower('%") + body + QStringLiteral("%')");
+    return QStringLiteral("select b.id2 from ") + view + QStringLiteral(" a join ") + view
+           + QStringLiteral("r b on b.id = a.id where lower(a.txt::text) like lower('") + body + QStringLiteral("%')");
 }
 
 QString BuildSelect(const CSzukSwobDoc& doc)
@@ -109,20 +110,53 @@ QString BuildSelect(const CSzukSwobDoc& doc)
         terms[2].clear();
         op1 = op2;
     }
-    QString sql = QStringLiteral("select ID from o_opis o where (");
-    if (doc.docType > 0)
-        sql += QStringLiteral("o.typ::text like '%1_'").arg(doc.docType);
-    else
-        sql += QStringLiteral("o.typ >0");
-    sql += BuildTermClause(QStringLiteral(" and"), terms[0], IndexView(indexes[0]));
-    sql += BuildTermClause(OperatorWord(op1), terms[1], IndexView(indexes[1]));
-    sql += BuildTermClause(OperatorWord(op2), terms[2], IndexView(indexes[2]));
-    sql += QLatin1Char(')');
+    const QString typeCondition = doc.docType > 0 ? QStringLiteral("o.typ::text like '%1_'").arg(doc.docType) : QStringLiteral("o.typ >0");
+    QString years;
     if (!doc.yearFrom.isEmpty())
-        sql += QStringLiteral(" and rok>=") + Sql::QuoteLiteral(doc.yearFrom);
+        years += QStringLiteral(" and rok>=") + Sql::QuoteLiteral(doc.yearFrom);
     if (!doc.yearTo.isEmpty())
-        sql += QStringLiteral(" and rok<=") + Sql::QuoteLiteral(doc.yearTo);
-    return sql;
+        years += QStringLiteral(" and rok<=") + Sql::QuoteLiteral(doc.yearTo);
+
+    // The type condition and the terms read left to right as one condition in which "and" and
+    // "and not" bind before "or": a run of terms joined by "and" / "and not" is one group, the groups
+    // are joined by "or", and the type condition belongs to the first group only. Each term is the set
+    // of the description ids it finds; a group asks for the descriptions in each of its sets and in none
+    // of its "and not" sets, so the server can start from the smallest set and probe the others instead
+    // of testing every description.
+    struct Group {
+        QStringList with;
+        QStringList without;
+    };
+    QList<Group> groups;
+    const int ops[3] = {CSzukSwobDoc::And, op1, op2};
+    for (int i = 0; i < 3; ++i) {
+        const QString set = BuildTermSelect(terms[i], IndexView(indexes[i]));
+        if (set.isEmpty())
+            continue;
+        if (groups.isEmpty() || ops[i] == CSzukSwobDoc::Or)
+            groups.append(Group());
+        // The first term of a group is always one it must have.
+        if (ops[i] == CSzukSwobDoc::AndNot && !groups.last().with.isEmpty())
+            groups.last().without << set;
+        else
+            groups.last().with << set;
+    }
+    const auto conditions = [](const Group& g) {
+        QString sql;
+        for (const QString& set : g.with)
+            sql += QStringLiteral(" and o.id in (") + set + QLatin1Char(')');
+        for (const QString& set : g.without)
+            sql += QStringLiteral(" and not exists (select 1 from (") + set + QStringLiteral(") x (id) where x.id = o.id)");
+        return sql;
+    };
+    const QString head = QStringLiteral("select ID from o_opis o where (") + typeCondition + QLatin1Char(')');
+    if (groups.size() <= 1)
+        return head + (groups.isEmpty() ? QString() : conditions(groups.first())) + years;
+    QString sets = QStringLiteral("(select o.id from o_opis o where (") + typeCondition + QLatin1Char(')') + conditions(groups.first())
+                   + QLatin1Char(')');
+    for (qsizetype g = 1; g < groups.size(); ++g)
+        sets += QStringLiteral(" union (select o.id from o_opis o where") + conditions(groups.at(g)).mid(4) + QLatin1Char(')');
+    return QStringLiteral("select ID from o_opis o where o.id in (") + sets + QLatin1Char(')') + years;
 }
 
 } // namespace FreeTextSearch
@@ -151,7 +185,10 @@ bool FreeTextResults::Run(const QString& select, QString* error)
     }
     if (!Sql::Exec(m_connection, QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id int PRIMARY KEY)"), error))
         return false;
-    if (!Sql::Exec(m_connection, QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select, error)) {
+    // The results then get their statistics, so that the window's join of a few results with the whole
+    // catalogue reads those few descriptions instead of the catalogue.
+    if (!Sql::Exec(m_connection, QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select, error)
+        || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)) {
         (void)Drop();
         return false;
     }

@@ -4,8 +4,10 @@
 // "I", "Lub" or "I nie", restricted to one major document type and a range of publication years.
 //
 // The conditions live in CSzukSwobDoc; BuildSelect turns them into one selection of description ids
-// that runs entirely in the database. The ids land in the session's own temporary table (FreeTextResults),
-// so two workstations searching at the same moment never see or drop each other's results.
+// that runs entirely in the database: each term is the set of ids its index gives, and the sets are
+// intersected, joined and taken away as the operators say. The ids land in the session's own temporary
+// table (FreeTextResults), so two workstations searching at the same moment never see or drop each
+// other's results.
 
 #include <QString>
 
@@ -46,9 +48,10 @@ QString OperatorWord(int op);
 // The term as a LIKE body: apostrophes doubled, the term's own "%", "_" and backslash escaped, then "*"
 // as any run of characters and "?" as exactly one character.
 QString LikeBody(const QString& term);
-// The operator followed by the EXISTS condition of the term in the view; empty when the term is empty
-// or the view is not one of the six.
-QString BuildTermClause(const QString& op, const QString& term, const QString& view);
+// The selection of the description ids one term finds in the view, letter case ignored: a heading of the
+// index that begins with the term and is linked to the description, or (o_c) the term anywhere in the
+// record text. Empty when the term is empty or the view is not one of the six.
+QString BuildTermSelect(const QString& term, const QString& view);
 // The selection of the matching description ids.
 QString BuildSelect(const CSzukSwobDoc& doc);
 

@@ -13,6 +13,7 @@
 // Texts are kept as Unicode in the repertoire of Windows 1250 (see ImportCodePage).
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -165,6 +166,9 @@ private:
     // that its statements are planned once per session; false when it cannot be created.
     bool CreateTermFunction();
     void SaveFailed();
+    // The key of a term in the run's cache of dictionary rows: the dictionary, the filing prefix and
+    // the text exactly as filed (a spelling in other letter case is looked up by the server once).
+    static QString TermCacheKey(int which, const QString& prefix, const QString& text);
     void ClearSubjectRecord();
     void ClearPersonalRecord();
     void RefreshSeeFrom(int headingId, const QString& katal, const QString& flags);
@@ -178,4 +182,13 @@ private:
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;
     int m_lastMainId = 0;
+    // The dictionary rows this run has filed, by TermCacheKey: the row and the major types (bit 10 - k
+    // for type k) it is known to carry in its flags. Entered only once the description that filed the
+    // row is committed; emptied when the tables are opened or closed and when a save fails (a row may
+    // have been deleted meanwhile).
+    struct CachedTerm {
+        int id = 0;
+        quint32 types = 0;
+    };
+    QHash<QString, CachedTerm> m_termCache;
 };

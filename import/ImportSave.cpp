@@ -14,6 +14,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 enum Dictionary { Titles, Ukd, Isbn, Numbers, Series, Personal, Subject };
@@ -65,6 +67,7 @@ QString TrimSeries(QString text)
 int Import::OpenTables()
 {
     m_tablesOpen = false;
+    m_termCache.clear();
     if (!ConnectBankNow())
         return 0;
     static const char* tables[] = {"KAT_TYTUL", "KAT_UKD", "KAT_ISBN", "KAT_NUMER", "SERIA", "HASLA_OS", "SLOWA_KL", "WYST_SKL",
@@ -82,36 +85,61 @@ int Import::OpenTables()
 
 bool Import::CreateTermFunction()
 {
+    // vey_import_term files one term: finds the dictionary row (or inserts it), marks the description's
+    // major type in its flags and links it to the description.
     QString body;
+    // vey_import_record links a term whose row the caller already knows.
+    QString links;
     for (int which = Titles; which <= Subject; ++which) {
         const DictionaryInfo& d = Info(which);
-        const QString where = d.prefix ? QStringLiteral("%1 = pre AND %2 = txt").arg(QLatin1String(d.prefix), QLatin1String(d.text))
-                                       : QStringLiteral("%1 = txt").arg(QLatin1String(d.text));
-        const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), QLatin1String(d.text), QLatin1String(d.flags))
-                                         : QStringLiteral("%1, %2").arg(QLatin1String(d.text), QLatin1String(d.flags));
+        const QString id = QLatin1String(d.id), table = QLatin1String(d.table), text = QLatin1String(d.text),
+                      flags = QLatin1String(d.flags), link = QLatin1String(d.link), linkKey = QLatin1String(d.linkKey),
+                      linkOpis = QLatin1String(d.linkOpis), kind = QString::number(which);
+        const QString where = d.prefix ? QLatin1String(d.prefix) + QStringLiteral(" = pre AND ") + text + QStringLiteral(" = txt")
+                                       : text + QStringLiteral(" = txt");
+        const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
+                                         : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
         body += QStringLiteral("%1 kind = %2 THEN\n"
                                "  SELECT %3, rpad(coalesce(%4, '100000000'), 9, '0') INTO k, fl FROM %5 WHERE %6 ORDER BY %3 LIMIT 1;\n"
                                "  IF k IS NULL THEN INSERT INTO %5 (%7) VALUES (%8) RETURNING %3 INTO k;\n"
                                "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %5 SET %4 = overlay(fl placing '1' from pos for 1) WHERE %3 = k;\n"
                                "  END IF;\n"
-                               "  INSERT INTO %9 (%10, %11) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
-                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"))
-                    .arg(which)
-                    .arg(QLatin1String(d.id), QLatin1String(d.flags), QLatin1String(d.table), where, columns, values,
-                         QLatin1String(d.link))
-                    .arg(QLatin1String(d.linkKey), QLatin1String(d.linkOpis));
+                               "  INSERT INTO %9 (")
+                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"), kind, id, flags, table, where, columns, values, link)
+                + linkKey + QStringLiteral(", ") + linkOpis + QStringLiteral(") VALUES (k, opis) ON CONFLICT DO NOTHING;\n");
+        links += QStringLiteral("    ELSIF p_kinds[i] = %1 THEN INSERT INTO %2 (%3, %4) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
+                     .arg(kind, link, linkKey, linkOpis);
     }
-    const QString sql = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
-                                       "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
-                                       "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
-                        + body + QStringLiteral("END IF;\nRETURN k;\nEND\n$fn$");
-    return Sql::Exec(Bank(), sql);
+    const QString term = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
+                                        "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
+                                        "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
+                         + body + QStringLiteral("END IF;\nRETURN k;\nEND\n$fn$");
+    // The whole description in one call: the OPIS row, its statement link (p_zst above 0) and its terms
+    // in their order. A term with a key (p_keys) is only linked; the others go through vey_import_term.
+    // Returns the description's id followed by the key of each term.
+    const QString record =
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_record(p_typ int, p_tytul text, p_autor text, p_ozn text, "
+                       "p_mwyd text, p_wydawca text, p_rwyd text, p_numer text, p_nr_kontr text, p_data_mod text, p_dane text, "
+                       "p_zst int, p_pos int, p_kinds int[], p_pres text[], p_txts text[], p_keys int[]) "
+                       "RETURNS int[] LANGUAGE plpgsql AS $fn$\nDECLARE opis int; k int; res int[];\nBEGIN\n"
+                       "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ, p_tytul, p_autor, p_ozn, "
+                       "p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane, 0) RETURNING OPIS_ID INTO opis;\n"
+                       "  IF p_zst > 0 THEN INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (p_zst, opis) ON CONFLICT DO NOTHING; "
+                       "END IF;\n"
+                       "  res := ARRAY[opis];\n"
+                       "  FOR i IN 1 .. coalesce(array_length(p_kinds, 1), 0) LOOP\n"
+                       "    k := p_keys[i];\n"
+                       "    IF k IS NULL THEN k := pg_temp.vey_import_term(p_kinds[i], p_pres[i]::citext, p_txts[i]::citext, p_pos, opis);\n")
+        + links + QStringLiteral("    END IF;\n    res := res || k;\n  END LOOP;\n  RETURN res;\nEND\n$fn$");
+    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record);
 }
 
 void Import::CloseTables()
 {
     m_tablesOpen = false;
+    m_termCache.clear();
 }
 
 int Import::GetBankIdentity()
@@ -145,19 +173,20 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
                                     : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
     // Find the row, or insert it; mark this description's major type in the flags of a found row; link
     // the row to the description.
+    // The expressions are named (the @ of the text) before the term goes in: a term may hold an @.
     QString sql =
         QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
                        "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
                        "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
                        "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
                        "k@ AS (SELECT id FROM f@ UNION ALL SELECT id FROM i@)")
-            .arg(id, flags, table, where)
-            .arg(position + 1)
-            .arg(columns, values);
+            .replace(QLatin1Char('@'), n)
+            .arg(id, flags, table, where, QString::number(position + 1), columns, values);
     if (!opisExpr.isEmpty())
         sql += QStringLiteral(", l@ AS (INSERT INTO %1 (%2, %3) SELECT id, %4 FROM k@ ON CONFLICT DO NOTHING RETURNING 1)")
+                   .replace(QLatin1Char('@'), n)
                    .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), opisExpr);
-    return sql.replace(QLatin1Char('@'), n);
+    return sql;
 }
 
 int Import::FindOrInsert(int which, int opisId, const QString& term)
@@ -175,9 +204,8 @@ int Import::FindOrInsert(int which, int opisId, const QString& term)
     }
     m_lastBankId = key;
     if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
-                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis))
-                               .arg(key)
-                               .arg(opisId)))
+                               .arg(QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis), QString::number(key),
+                                    QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     return 1;
 }
@@ -241,11 +269,15 @@ void Import::SaveIndexesStepByStep(int opisId)
 {
     if (createStatement && statementId > 0 && !addToStatement
         && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                  .arg(statementId)
-                                  .arg(opisId)))
+                                  .arg(QString::number(statementId), QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     for (const auto& [which, term] : IndexTerms())
         FindOrInsert(which, opisId, term);
+}
+
+QString Import::TermCacheKey(int which, const QString& prefix, const QString& text)
+{
+    return QString::number(which) + QChar(0x1f) + prefix + QChar(0x1f) + text;
 }
 
 int Import::Zapisz()
@@ -272,46 +304,83 @@ int Import::Zapisz()
     if (!subtitle.isEmpty())
         title += QStringLiteral(" : ") + subtitle;
     const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
-    const QString insert =
-        QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
-                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, 0) "
-                       "RETURNING OPIS_ID")
-            .arg(documentType)
-            .arg(Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)), Sql::QuoteLiteral(volumeMark.left(10)),
-                 Sql::QuoteLiteral(place.left(30)), Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
-                 Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)))
-            .arg(Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText));
-
-    // The whole description in one statement: the OPIS row, its statement link and every index term
-    // (each dictionary row once, even when two elements name it).
-    QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
-    if (createStatement && statementId > 0 && !addToStatement)
-        combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT %1, OPIS_ID FROM o ON CONFLICT DO NOTHING)")
-                        .arg(statementId);
-    QSet<QString> seen;
-    int n = 0;
+    const QString values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
+                                       Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
+                                       Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
+                                       Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
+                                       Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)}
+                               .join(QStringLiteral(", "));
+    const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
+                                          "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
+                           + values + QStringLiteral(", 0) RETURNING OPIS_ID");
+    const int statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
     const int position = 10 - std::clamp(documentType / 10, 1, 8); // counted from 1
-    QString calls;
+    const quint32 typeBit = 1u << position;
+
+    // The index terms, each dictionary row once even when two elements name it.
+    QSet<QString> seen;
+    QList<std::pair<int, QString>> terms;
     for (const auto& [which, term] : IndexTerms()) {
-        if (seen.contains(QString::number(which) + QLatin1Char('|') + term.toLower()))
+        const QString folded = QString::number(which) + QLatin1Char('|') + term.toLower();
+        if (seen.contains(folded))
             continue;
-        seen.insert(QString::number(which) + QLatin1Char('|') + term.toLower());
-        if (m_termFunction) {
+        seen.insert(folded);
+        terms.append({which, term});
+    }
+
+    int opisId = 0;
+    // The cache entries this description confirms; they count only once it is committed.
+    QList<std::pair<QString, int>> confirmed;
+    if (m_termFunction) {
+        // The whole description in one call. A term whose row this run has already filed under the same
+        // major type is only linked; the others are looked up (and inserted) by the server.
+        QStringList kinds, prefixes, texts, keys, cacheKeys;
+        for (const auto& [which, term] : terms) {
             QString prefix, rest = term;
             if (Info(which).prefix)
                 SplitNumberPrefix(term, rest, prefix);
-            calls += QStringLiteral(", pg_temp.vey_import_term(%1, %2, %3, %4, OPIS_ID)")
-                         .arg(which)
-                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest))
-                         .arg(position);
-        } else {
-            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+            const QString key = TermCacheKey(which, prefix, rest);
+            const auto hit = m_termCache.constFind(key);
+            kinds << QString::number(which);
+            prefixes << Sql::QuoteLiteral(prefix);
+            texts << Sql::QuoteLiteral(rest);
+            keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
+            cacheKeys << key;
         }
+        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + values + QStringLiteral(", ")
+                             + QStringList{QString::number(statement), QString::number(position),
+                                           QStringLiteral("ARRAY[") + kinds.join(QLatin1Char(',')) + QStringLiteral("]::int[]"),
+                                           QStringLiteral("ARRAY[") + prefixes.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
+                                           QStringLiteral("ARRAY[") + texts.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
+                                           QStringLiteral("ARRAY[") + keys.join(QLatin1Char(',')) + QStringLiteral("]::int[]")}
+                                   .join(QStringLiteral(", "))
+                             + QStringLiteral("), ',')");
+        QString result;
+        if (Sql::Scalar(Bank(), call, result)) {
+            const QStringList ids = result.split(QLatin1Char(','));
+            if (ids.size() == cacheKeys.size() + 1) {
+                opisId = ids.first().toInt();
+                for (qsizetype i = 0; i < cacheKeys.size(); ++i)
+                    confirmed.append({cacheKeys.at(i), ids.at(i + 1).toInt()});
+            }
+        }
+    } else {
+        QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
+        if (statement > 0)
+            combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT ") + QString::number(statement)
+                        + QStringLiteral(", OPIS_ID FROM o ON CONFLICT DO NOTHING)");
+        int n = 0;
+        for (const auto& [which, term] : terms)
+            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        combined += QStringLiteral(" SELECT OPIS_ID FROM o");
+        if (!Sql::ScalarInt(Bank(), combined, opisId))
+            opisId = 0;
     }
-    combined += QStringLiteral(" SELECT OPIS_ID") + calls + QStringLiteral(" FROM o");
-    int opisId = 0;
-    if (!Sql::ScalarInt(Bank(), combined, opisId) || opisId <= 0) {
-        // Again step by step, so that the failing step is known and reported.
+    if (opisId <= 0) {
+        // Again step by step, so that the failing step is known and reported. What the cache knew may be
+        // out of date (a row deleted meanwhile): it starts afresh.
+        m_termCache.clear();
+        confirmed.clear();
         opisId = 0;
         if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
             transaction.Rollback();
@@ -332,6 +401,12 @@ int Import::Zapisz()
     if (!transaction.Commit()) {
         failed = 1;
         return 0;
+    }
+    for (const auto& [key, id] : confirmed) {
+        CachedTerm& entry = m_termCache[key];
+        if (entry.id != id)
+            entry = CachedTerm{id, 0};
+        entry.types |= typeBit;
     }
     return 1;
 }

@@ -1837,6 +1837,57 @@ END
 $$;
 GO
 
+-- The catalogue window counts the headings of an index shown for every kind of document (the filter
+-- of a newly opened index) on these partial indexes instead of reading the whole table.  Each condition
+-- is written exactly as the window writes that filter: the server uses a partial index only for a
+-- condition it can match to the index's own.
+CREATE INDEX IX_HOS_KATALOG ON HASLA_OS (HOS_ID)
+    WHERE (HOS_TYP_DOK::text LIKE '11_______' OR HOS_TYP_DOK::text LIKE '1_1______' OR HOS_TYP_DOK::text LIKE '1__1_____' OR HOS_TYP_DOK::text LIKE '1___1____' OR HOS_TYP_DOK::text LIKE '1____1___' OR HOS_TYP_DOK::text LIKE '1_____1__' OR HOS_TYP_DOK::text LIKE '1______1_' OR HOS_TYP_DOK::text LIKE '1_______1') AND HOS_KATAL = 'T';
+CREATE INDEX IX_KTYT_KATALOG ON KAT_TYTUL (KTYT_ID)
+    WHERE (KTYT_TYP_DOK::text LIKE '11_______' OR KTYT_TYP_DOK::text LIKE '1_1______' OR KTYT_TYP_DOK::text LIKE '1__1_____' OR KTYT_TYP_DOK::text LIKE '1___1____' OR KTYT_TYP_DOK::text LIKE '1____1___' OR KTYT_TYP_DOK::text LIKE '1_____1__' OR KTYT_TYP_DOK::text LIKE '1______1_' OR KTYT_TYP_DOK::text LIKE '1_______1');
+CREATE INDEX IX_SER_KATALOG ON SERIA (SER_ID)
+    WHERE (SER_TYP_DOK::text LIKE '11_______' OR SER_TYP_DOK::text LIKE '1_1______' OR SER_TYP_DOK::text LIKE '1__1_____' OR SER_TYP_DOK::text LIKE '1___1____' OR SER_TYP_DOK::text LIKE '1____1___' OR SER_TYP_DOK::text LIKE '1_____1__' OR SER_TYP_DOK::text LIKE '1______1_' OR SER_TYP_DOK::text LIKE '1_______1');
+CREATE INDEX IX_KUKD_KATALOG ON KAT_UKD (KUKD_ID)
+    WHERE (KUKD_TYP_DOK::text LIKE '11_______' OR KUKD_TYP_DOK::text LIKE '1_1______' OR KUKD_TYP_DOK::text LIKE '1__1_____' OR KUKD_TYP_DOK::text LIKE '1___1____' OR KUKD_TYP_DOK::text LIKE '1____1___' OR KUKD_TYP_DOK::text LIKE '1_____1__' OR KUKD_TYP_DOK::text LIKE '1______1_' OR KUKD_TYP_DOK::text LIKE '1_______1');
+CREATE INDEX IX_SKL_KATALOG ON SLOWA_KL (SKL_ID)
+    WHERE (SKL_TYP_DOK::text LIKE '11_______' OR SKL_TYP_DOK::text LIKE '1_1______' OR SKL_TYP_DOK::text LIKE '1__1_____' OR SKL_TYP_DOK::text LIKE '1___1____' OR SKL_TYP_DOK::text LIKE '1____1___' OR SKL_TYP_DOK::text LIKE '1_____1__' OR SKL_TYP_DOK::text LIKE '1______1_' OR SKL_TYP_DOK::text LIKE '1_______1') AND SKL_KATAL = 'T';
+GO
+
+-- Indexes of the free-text search, which ignores letter case: each index text is searched by its
+-- beginning and the record text anywhere in it, both as lower(text) LIKE lower(pattern).  The
+-- beginnings are answered by b-tree indexes of the lower-case texts; where the trigram extension
+-- (pg_trgm) can be had, trigram indexes answer the record text and the patterns that begin with a
+-- wildcard.  Without it every search still gives its results, only more slowly.  Run by the schema
+-- script and by the upgrade of older databases; an index that is there already stays.
+CREATE FUNCTION vey_search_indexes() RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    CREATE INDEX IF NOT EXISTS IX_HOS_TEKST_SZUK ON HASLA_OS (lower(HOS_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_KTYT_TEKST_SZUK ON KAT_TYTUL (lower(KTYT_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_SER_TEKST_SZUK ON SERIA (lower(SER_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_SKL_TEKST_SZUK ON SLOWA_KL (lower(SKL_TEKST::text) text_pattern_ops);
+    CREATE INDEX IF NOT EXISTS IX_KUKD_TEKST_SZUK ON KAT_UKD (lower(KUKD_TEKST::text) text_pattern_ops);
+    BEGIN
+        CREATE EXTENSION IF NOT EXISTS pg_trgm;
+    EXCEPTION WHEN OTHERS THEN
+        RAISE NOTICE 'free-text search without trigram indexes: %', SQLERRM;
+        RETURN 0;
+    END;
+    CREATE INDEX IF NOT EXISTS IX_OPIS_DANE_TRGM ON OPIS USING gin (lower(OPIS_DANE) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_HOS_TEKST_TRGM ON HASLA_OS USING gin (lower(HOS_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_KTYT_TEKST_TRGM ON KAT_TYTUL USING gin (lower(KTYT_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_SER_TEKST_TRGM ON SERIA USING gin (lower(SER_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_SKL_TEKST_TRGM ON SLOWA_KL USING gin (lower(SKL_TEKST::text) gin_trgm_ops);
+    CREATE INDEX IF NOT EXISTS IX_KUKD_TEKST_TRGM ON KAT_UKD USING gin (lower(KUKD_TEKST::text) gin_trgm_ops);
+    RETURN 1;
+END
+$$;
+GO
+
+SELECT vey_search_indexes();
+GO
+
 -- Finish marker: the last object of the script.
 CREATE VIEW znacznik_konca AS SELECT 1 AS liczba;
 GO

@@ -379,10 +379,11 @@ private slots:
         main.Close();
     }
 
-    // A database that an earlier program took to 2.27 without the backup history, the readers' name key
-    // and the one-row-a-day key of the reading-room visits, with an older stocktaking close, gets all of
-    // them at the next start, with the creation row the backup age needs and the counts of a day stored
-    // twice added up into one row; the next run after that changes nothing.
+    // A database that an earlier program took to 2.27 without the backup history, the readers' name key,
+    // the one-row-a-day key of the reading-room visits, the free-text search indexes and the catalogue's
+    // count indexes, with an older stocktaking close, gets all of them at the next start, with the creation
+    // row the backup age needs and the counts of a day stored twice added up into one row; the next run
+    // after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
@@ -395,6 +396,9 @@ private slots:
         // An earlier program's close of the old storage, without the lock on the open stocktaking.
         QVERIFY(Exec(main, QStringLiteral("CREATE OR REPLACE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) "
                                           "RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN -1; END$$")));
+        QVERIFY(Exec(main, QStringLiteral("DROP FUNCTION vey_search_indexes(); "
+                                          "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm, "
+                                          "ix_ktyt_katalog, ix_hos_katalog")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;

@@ -14,7 +14,7 @@ inline bool Load(TestDb::Fresh& db)
         " (1, 11, 'Pan Tadeusz', 'Mickiewicz, Adam', '1834', '245  aPan Tadeusz\r\n520  aCała prawda o szlachcie\r\n'),"
         " (2, 11, 'Lalka', 'Prus, Bolesław', '1890', '245  aLalka\r\n'),"
         " (3, 21, 'Kolędy', 'Anonim', '1999', '245  aKolędy\r\n'),"
-        " (4, 11, 'Kowalski w szkole', 'Kowalski, Jan', '2005', '245  aKowalski w szkole\r\n'),"
+        " (4, 11, 'Kowalski w szkole', 'Kowalski, Jan', '2005', '245  aKowalski w szkole\r\n520  aŻółw i ŁOŚ\r\n'),"
         " (5, 71, 'Kowadło', 'Kowalewski, Jan', '2010', '245  aKowadło\r\n520  a50%_rabatu\r\n'),"
         " (6, 11, 'Dom O''Brien', 'O''Brien, Pat', '2001', '245  aDom O''Brien\r\n');"
         "SELECT setval(pg_get_serial_sequence('opis', 'opis_id'), 100);"

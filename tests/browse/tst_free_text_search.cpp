@@ -56,35 +56,36 @@ class TestFreeTextSearch : public BrowseTestCase {
     void Prepare() override { QVERIFY(FreeSearchFixture::Load(*m_db)); }
 
 private slots:
-    void termClause_data()
+    void termSelect_data()
     {
-        QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("term");
         QTest::addColumn<QString>("view");
-        QTest::addColumn<QString>("clause");
-        QTest::newRow("author with star") << " and" << "Kow*ski" << "o_a"
-            << " and exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Kow%ski%')";
-        QTest::newRow("question mark, or") << " or" << "Kowal?ki" << "o_t"
-            << " or exists (select a.id from o_t a,o_tr b where b.id2=o.id and b.id=a.id and a.txt like 'Kowal_ki%')";
-        QTest::newRow("own wildcards and apostrophe") << " and not" << "50%_O'B\\" << "o_s"
-            << " and not exists (select a.id from o_s a,o_sr b where b.id2=o.id and b.id=a.id and a.txt like '50\\%\\_O''B\\\\%')";
-        QTest::newRow("whole record") << " and" << "prawda" << "o_c"
-            << " and exists (select a.opis_id from opis a where a.opis_id=o.id and a.opis_dane like '%prawda%')";
-        QTest::newRow("empty term") << " and" << "" << "o_a" << "";
-        QTest::newRow("view of four characters") << " and" << "x" << "o_ab" << "";
-        QTest::newRow("unknown view") << " and" << "x" << "o_x" << "";
+        QTest::addColumn<QString>("select");
+        QTest::newRow("author with star") << "Kow*ski" << "o_a"
+            << "select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) like lower('Kow%ski%')";
+        QTest::newRow("question mark") << "Kowal?ki" << "o_t"
+            << "select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) like lower('Kowal_ki%')";
+        QTest::newRow("own wildcards and apostrophe") << "50%_O'B\\" << "o_s"
+            << "select b.id2 from o_s a join o_sr b on b.id = a.id where lower(a.txt::text) like lower('50\\%\\_O''B\\\\%')";
+        QTest::newRow("whole record") << "prawda" << "o_c"
+            << "select opis_id from opis where lower(opis_dane) like lower('%prawda%')";
+        QTest::newRow("empty term") << "" << "o_a" << "";
+        QTest::newRow("view of four characters") << "x" << "o_ab" << "";
+        QTest::newRow("unknown view") << "x" << "o_x" << "";
     }
-    void termClause()
+    void termSelect()
     {
-        QFETCH(QString, op);
         QFETCH(QString, term);
         QFETCH(QString, view);
-        QFETCH(QString, clause);
-        QCOMPARE(BuildTermClause(op, term, view), clause);
+        QFETCH(QString, select);
+        QCOMPARE(BuildTermSelect(term, view), select);
     }
 
     void selection_data()
     {
+        const QString lalka = QStringLiteral("select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) like lower('Lalka%')");
+        const QString prus = QStringLiteral("select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) like lower('Prus%')");
+        const QString epopeja = QStringLiteral("select b.id2 from o_p a join o_pr b on b.id = a.id where lower(a.txt::text) like lower('Epopeja%')");
         QTest::addColumn<CSzukSwobDoc>("doc");
         QTest::addColumn<QString>("select");
         QTest::newRow("nothing") << Doc("", 1, "", 2) << "select ID from o_opis o where (o.typ >0)";
@@ -93,13 +94,14 @@ private slots:
             << "select ID from o_opis o where (o.typ::text like '8_') and rok>='19''90' and rok<='2000'";
         QTest::newRow("empty first term moves the others up")
             << Doc("", 1, "Lalka", 2, "Prus", 1, 0, 1)
-            << "select ID from o_opis o where (o.typ >0"
-               " and exists (select a.id from o_t a,o_tr b where b.id2=o.id and b.id=a.id and a.txt like 'Lalka%')"
-               " or exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Prus%'))";
+            << "select ID from o_opis o where o.id in ((select o.id from o_opis o where (o.typ >0) and o.id in (" + lalka
+                   + ")) union (select o.id from o_opis o where o.id in (" + prus + ")))";
         QTest::newRow("index outside the list reads authors")
-            << Doc("Prus", 17)
-            << "select ID from o_opis o where (o.typ >0"
-               " and exists (select a.id from o_a a,o_ar b where b.id2=o.id and b.id=a.id and a.txt like 'Prus%'))";
+            << Doc("Prus", 17) << "select ID from o_opis o where (o.typ >0) and o.id in (" + prus + ")";
+        QTest::newRow("and, and not, years")
+            << Doc("Lalka", 2, "Prus", 1, "Epopeja", 4, 0, 2, 1, "1800")
+            << "select ID from o_opis o where (o.typ::text like '1_') and o.id in (" + lalka + ") and o.id in (" + prus
+                   + ") and not exists (select 1 from (" + epopeja + ") x (id) where x.id = o.id) and rok>='1800'";
     }
     void selection()
     {
@@ -142,6 +144,16 @@ private slots:
         QTest::newRow("or: type binds to the first term") << Doc("Lalka", 2, "Anonim", 1, "", 0, 1, 0, 1) << QList<int>{2, 3};
         QTest::newRow("and not") << Doc("Biblioteka", 3, "Prus", 1, "", 0, 2) << QList<int>{1};
         QTest::newRow("three terms") << Doc("Biblioteka", 3, "821", 5, "Lalka", 2) << QList<int>{2};
+        QTest::newRow("or, then and not") << Doc("Lalka", 2, "Biblioteka", 3, "Prus", 1, 1, 2) << QList<int>{1, 2};
+        QTest::newRow("and not, then or") << Doc("Biblioteka", 3, "Prus", 1, "Kowadło", 2, 2, 1, 1) << QList<int>{1, 5};
+        // Letter case is ignored everywhere, the whole record text included, Polish letters too.
+        QTest::newRow("whole record, lower case") << Doc("tadeusz", 0) << QList<int>{1};
+        QTest::newRow("whole record, upper case") << Doc("TADEUSZ", 0) << QList<int>{1};
+        QTest::newRow("whole record, Polish upper case") << Doc("CAŁA PRAWDA", 0) << QList<int>{1};
+        QTest::newRow("whole record, Polish lower case") << Doc("żółw i łoś", 0) << QList<int>{4};
+        QTest::newRow("whole record, mixed case with star") << Doc("żÓŁw*Łoś", 0) << QList<int>{4};
+        QTest::newRow("title, Polish upper case") << Doc("KOWADŁO", 2) << QList<int>{5};
+        QTest::newRow("author, Polish lower case") << Doc("prus, bolesław", 1) << QList<int>{2};
     }
     void search()
     {
@@ -240,6 +252,30 @@ private slots:
                                              "WHERE wst_zst_id = %1").arg(zst)),
                  QStringLiteral("4,5"));
         QCOMPARE(holder.CountNotIn(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1), 0);
+    }
+
+    // The search indexes answer as the tables do, also right after the texts change: with the planner
+    // kept off whole-table reads, a changed record text, title and heading are found by their new
+    // texts only.
+    void changedTextsAreFoundThroughTheIndexes()
+    {
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("SET enable_seqscan = off")));
+        FreeTextResults results(Main());
+        QVERIFY(results.Run(BuildSelect(Doc("żółw", 0))));
+        QCOMPARE(Found(Main()), QSet<int>{4});
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE OPIS SET OPIS_DANE = '245  aLalka\r\n520  aŻÓŁTY KOT\r\n' WHERE OPIS_ID = 2;"
+                                          "UPDATE OPIS SET OPIS_DANE = '245  aKowalski w szkole\r\n' WHERE OPIS_ID = 4;"
+                                          "UPDATE KAT_TYTUL SET KTYT_TEKST = 'Łąka' WHERE KTYT_ID = 202;"
+                                          "UPDATE HASLA_OS SET HOS_TEKST = 'Żeromski, Stefan' WHERE HOS_ID = 102")));
+        const QList<QPair<CSzukSwobDoc, QSet<int>>> cases{
+            {Doc("żółw", 0), {}},          {Doc("żółty kot", 0), {2}}, {Doc("ŁĄK", 2), {2}},
+            {Doc("Lalka", 2), {}},         {Doc("żeromski", 1), {2}},  {Doc("Prus", 1), {}},
+            {Doc("łąka", 2, "ŻEROM", 1), {2}}};
+        for (const auto& [doc, ids] : cases) {
+            QVERIFY(results.Run(BuildSelect(doc)));
+            QCOMPARE(Found(Main()), ids);
+        }
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("SET enable_seqscan = on")));
     }
 
     // A search that cannot run is a failure with the server's text, never an empty result.

@@ -1,7 +1,8 @@
 // Descriptions files imported into a real description bank: the statement of the import, the OPIS rows
 // with their index and link rows, the three code pages, a record whose number is already in the bank,
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
-// on), the format question, and what a declined or stopped import leaves behind.
+// on), the dictionary rows a run files once and keeps, the format question, and what a declined or
+// stopped import leaves behind.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -217,6 +218,64 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), 0);
         QCOMPARE(I("SELECT count(*) FROM KAT_NUMER WHERE KNUM_TEKST = 'f1'"), 0);
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 1);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // The run keeps the dictionary rows it has filed: a heading met again, in any letter case, goes to
+    // the same row and a new major type still marks its flags; the same text in two dictionaries stays
+    // two rows; a row deleted while the run goes on (by the bank's deletion on another workstation) is
+    // filed anew, never linked by its old key, and the save step by step that this takes keeps the
+    // term's text whole; a rolled-back description leaves no row to be reused.
+    void runFilesEachRowOnce()
+    {
+        Import e;
+        ImportTestProgress p;
+        e.dialog = &p;
+        e.codePage = 3;
+        QVERIFY(e.OpenTables());
+        const auto save = [&e](const QStringList& lines) {
+            e.Reset();
+            for (const QString& line : lines)
+                e.ConvertRecord(line);
+            e.BuildRecordText();
+            return e.Zapisz();
+        };
+        QCOMPARE(save({"001  $ac1", "100  $aNowak, Anna", "245  $aHistoria", "650  $aHistoria"}), 1);
+        QCOMPARE(save({"001  $ac2", "100  $aNOWAK, ANNA", "245  $aHistoria", "900  $c120"}), 1);
+        QCOMPARE(save({"001  $ac3", "100  $aNowak, Anna", "245  $aInna", "650  $aHistoria"}), 1);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',') FROM HASLA_OS"), QString("Nowak, Anna/100000011"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), 3);
+        QCOMPARE(S("SELECT string_agg(KTYT_TEKST || '/' || KTYT_TYP_DOK, ',' ORDER BY KTYT_ID) FROM KAT_TYTUL"),
+                 QString("Historia/100000011,Inna/100000001"));
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST, ',') FROM SLOWA_KL"), QString("Historia"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_SKL"), 2);
+
+        // Another workstation deletes the description c3 with its entries that nobody else uses, then
+        // the heading and its links go as well.
+        QVERIFY(m_bank->exec("SELECT vey_bank_usun_opis((SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'c3'), 2, -1);"
+                             "DELETE FROM WYST_HOS; DELETE FROM HASLA_OS"));
+        QCOMPARE(save({"001  $ac4", "100  $aNowak, Anna", "245  $aInna@wersja", "650  $aHistoria"}), 1);
+        const QString c4 = S("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'c4'");
+        QCOMPARE(S("SELECT string_agg(h.HOS_TEKST, ',') FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID WHERE w.WST_OPIS_ID = " + c4),
+                 QString("Nowak, Anna"));
+        QCOMPARE(S("SELECT string_agg(t.KTYT_TEKST, ',') FROM WYST_TYT w JOIN KAT_TYTUL t ON t.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = " + c4),
+                 QString("Inna@wersja"));
+        QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), 1);
+        QCOMPARE(p.messages, QStringList());
+
+        // A description rolled back after its new rows were written: the next one files them anew.
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA ADD CONSTRAINT CK_TEST_SERIA CHECK (SER_TEKST <> 'Zła seria')"));
+        QCOMPARE(save({"001  $af1", "100  $aAutor Nowy", "245  $aWspólny", "440  $aZła seria"}), 0);
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
+        QCOMPARE(save({"001  $af2", "100  $aAutor Nowy", "245  $aWspólny", "440  $aDobra seria"}), 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = 'f1'"), 0);
+        const QString f2 = S("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'f2'");
+        QCOMPARE(S("SELECT string_agg(t.KTYT_TEKST, ',') FROM WYST_TYT w JOIN KAT_TYTUL t ON t.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = " + f2),
+                 QString("Wspólny"));
+        QCOMPARE(S("SELECT string_agg(h.HOS_TEKST, ',') FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID WHERE w.WST_OPIS_ID = " + f2),
+                 QString("Autor Nowy"));
+        QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Wspólny'"), 1);
+        e.CloseTables();
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
