@@ -79,6 +79,10 @@ private slots:
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [this] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                // The dialog leaves a name field that has the focus as the user typed it: the focus goes
+                // first, whether or not the window has been activated by now.
+                if (QWidget* focused = dialog->focusWidget())
+                    focused->clearFocus();
                 dialog->selectFile(m_file);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
