@@ -123,7 +123,9 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
             leftOut = true;
             continue;
         }
-        if (kind == QLatin1String("EXTENSION") && tail.section(QLatin1Char(' '), 1, 1) != QLatin1String("citext"))
+        // The extensions the schema scripts create: case-blind text and the search's trigram indexes.
+        static const QStringList kExtensions = {QStringLiteral("citext"), QStringLiteral("pg_trgm")};
+        if (kind == QLatin1String("EXTENSION") && !kExtensions.contains(tail.section(QLatin1Char(' '), 1, 1)))
             refused << rest;
         if (kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("AGGREGATE"))
             functions << entry;
