@@ -1,0 +1,30 @@
+// libFuzzer target of the MARC 21 record converter: any text (UTF-8) with a document type from the first
+// byte. The record lines must keep the form the import engine reads ("tag  $code value"), and the card
+// its width.
+#include "import/CMarcRecordConverter.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    CMarcRecordConverter c;
+    c.documentType = (data[0] % 8) * 10 + (data[0] / 8) % 4;
+    c.Convert(QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    for (const QString& line : c.RecordLines()) {
+        if (line.size() < 7 || line.at(3) != QLatin1Char(' ') || line.at(4) != QLatin1Char(' ') || line.at(5) != QLatin1Char('$'))
+            std::abort();
+        for (int i = 0; i < 3; ++i)
+            if (line.at(i) < QLatin1Char('0') || line.at(i) > QLatin1Char('9'))
+                std::abort();
+    }
+    const QString card = c.GetCardText();
+    if (card != c.GetCardText())
+        std::abort();
+    for (const QString& line : c.CardLines())
+        if (line.size() > c.lineWidth)
+            std::abort();
+    return 0;
+}
