@@ -1,6 +1,6 @@
 // libFuzzer target of the MARC 21 record converter: any text (UTF-8) with a document type from the first
 // byte. The record lines must keep the form the import engine reads ("tag  $code value"), and the card
-// its width.
+// its width (the heading line its own).
 #include "import/CMarcRecordConverter.h"
 
 #include <cstdint>
@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const QString card = c.GetCardText();
     if (card != c.GetCardText())
         std::abort();
-    for (const QString& line : c.CardLines())
-        if (line.size() > c.lineWidth)
+    // The heading line holds the name (36) and, for the types from 60, " | " and 16 of the location mark.
+    const QStringList& lines = c.CardLines();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines.at(i).size() > (i == 0 ? 36 + 3 + 16 : c.lineWidth))
             std::abort();
     return 0;
 }
