@@ -1,9 +1,10 @@
 // libFuzzer target of the MARC text reader: the detection of a file's layout, source and code page, and
 // the reading of its records with the field conversion of both layouts, the way an import of
 // descriptions runs, with the description bank left out: every record is built into its record text
-// instead of being saved. The first byte picks the answer to the format question. The code-page
-// decoding is checked on the whole input as well: a file taken as UTF-8 is UTF-8 to the byte, and the
-// text in the program's repertoire stays as it is when put there again.
+// instead of being saved; the input goes through a file in the working folder. The first byte picks the
+// answer to the format question. The code-page decoding is checked on the whole input as well: a file
+// taken as UTF-8 is UTF-8 to the byte, and the text in the program's repertoire stays as it is when put
+// there again.
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "import/ImportProgress.h"
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     CheckCodePages(bytes);
-    static const QString path = QStringLiteral("/tmp/fuzz_marc_text_reader.%1.txt").arg(QString::number(getpid()));
+    static const QString path = QStringLiteral("input-%1.txt").arg(QString::number(getpid()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    static const QString path = QStringLiteral("/tmp/fuzz_sou_xml_reader.%1.xml").arg(QString::number(getpid()));
+    static const QString path = QStringLiteral("input-%1.xml").arg(QString::number(getpid()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
