@@ -58,7 +58,8 @@ void CMarcRecordConverter::Convert(const QString& text)
 }
 
 // One pass over the characters: a tag of three digits, anything up to the first "$", then subfields of a
-// code and a value each, up to the line feed.
+// code and a value each, up to the line feed. Of the lines without subfields only the fixed-length data
+// field "008 value" is kept (as subfield a, its value untouched), for the record's dates.
 void CMarcRecordConverter::Parse(const QString& text)
 {
     enum State { Tag, AfterTag, Code, Value };
@@ -66,15 +67,26 @@ void CMarcRecordConverter::Parse(const QString& text)
     QString tag, value;
     QChar code;
     bool justOpened = false;
+    qsizetype lineStart = 0;
     const auto addLine = [&] {
-        const QString t = tag == QLatin1String("655") ? QStringLiteral("650") : tag;
+        const QString t = tag == QLatin1String("655") ? QStringLiteral("650") : tag == QLatin1String("264") ? QStringLiteral("260") : tag;
         m_fields << t + QStringLiteral("  ") + code + value.trimmed();
     };
-    for (const QChar c : text) {
+    const auto addFixedData = [&](qsizetype end) {
+        if (tag != QLatin1String("008") || !QStringView(text).mid(lineStart, end - lineStart).startsWith(QLatin1String("008 ")))
+            return;
+        QString data = text.mid(lineStart + 4, end - lineStart - 4);
+        while (data.endsWith(QLatin1Char('\r')))
+            data.chop(1);
+        m_fields << QStringLiteral("008  a") + data << kSeparator;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         switch (state) {
         case Tag:
             if (c == QLatin1Char('\n')) {
                 tag.clear();
+                lineStart = i + 1;
             } else if (c.isDigit() && c.unicode() < 128) {
                 tag += c;
                 if (tag.size() == 3)
@@ -86,8 +98,10 @@ void CMarcRecordConverter::Parse(const QString& text)
                 state = Code;
                 justOpened = true;
             } else if (c == QLatin1Char('\n')) {
+                addFixedData(i);
                 tag.clear();
                 state = Tag;
+                lineStart = i + 1;
             }
             break;
         case Code:
@@ -100,6 +114,8 @@ void CMarcRecordConverter::Parse(const QString& text)
             } else {
                 tag.clear();
                 state = Tag;
+                if (c == QLatin1Char('\n'))
+                    lineStart = i + 1;
             }
             break;
         case Value:
@@ -112,6 +128,7 @@ void CMarcRecordConverter::Parse(const QString& text)
                 m_fields << kSeparator;
                 tag.clear();
                 state = Tag;
+                lineStart = i + 1;
             } else {
                 value += c;
             }
@@ -120,6 +137,8 @@ void CMarcRecordConverter::Parse(const QString& text)
     }
     if (state == Value)
         addLine();
+    else if (state == AfterTag)
+        addFixedData(text.size());
 }
 
 void CMarcRecordConverter::FlushSeries(bool partMode)
@@ -149,7 +168,7 @@ void CMarcRecordConverter::Extract()
         if (line == kSeparator)
             continue;
         const int tag = TagOf(line);
-        if (tag == 100 || tag == 700 || line.size() <= 6)
+        if (tag < 10 || tag == 100 || tag == 700 || line.size() <= 6)
             continue;
         if (trailing.contains(line.back()))
             line.chop(1);
@@ -646,9 +665,9 @@ QString CMarcRecordConverter::GetCardText()
         m_cardLines << QString();
         AddWrapped(locationMark);
     }
-    // 15: UKD right-aligned.
+    // 15: UKD right-aligned; one longer than the card is cut to its width like a long word.
     if (!ukd.isEmpty())
-        m_cardLines << blanks.left(qMax(0, lineWidth - int(ukd.size()))) + ukd;
+        m_cardLines << blanks.left(qMax(0, lineWidth - int(ukd.size()))) + ukd.left(lineWidth);
 
     QString out;
     for (const QString& line : std::as_const(m_cardLines))

@@ -4,8 +4,10 @@
 // "245  aTitle", with "------" after each field), the description elements, the record lines that the
 // import engine takes in ("245  $aTitle $cAuthor") and a catalogue card for preview.
 //
-// Only lines with "$" subfields count: the leader and the control fields are not read. Tag 655 is kept as
-// 650. The document type (major type times ten plus subtype, as OPIS_TYP) selects branches of extraction
+// Lines with "$" subfields count, and of the others the fixed-length data field 008, kept whole for the
+// record's dates; the leader and the other control fields are not read. Tag 655 is kept as 650 (a
+// subject) and 264 as 260 (the publication). One trailing punctuation mark is cut from every subfield but
+// those of 100 and 700, so that subject and corporate headings come without their final full stop. The document type (major type times ten plus subtype, as OPIS_TYP) selects branches of extraction
 // and of the card; the caller may set it before Convert, a book (11) otherwise.
 
 #include <QString>

@@ -50,7 +50,11 @@ int CZ3950Client::ReadError()
 {
     const char* message = nullptr;
     const char* info = nullptr;
-    m_lastError = m_connection ? ZOOM_connection_error(m_connection, &message, &info) : 0;
+    const char* set = nullptr;
+    m_lastError = m_connection ? ZOOM_connection_error_x(m_connection, &message, &info, &set) : 0;
+    // The client's own errors (the link, the query it could not send) come in the set "ZOOM"; any other
+    // set is the server's diagnostic.
+    m_lastDiagnostic = m_lastError != 0 && set && qstrcmp(set, "ZOOM") != 0;
     m_lastMessage = QString::fromUtf8(message ? message : "");
     if (info && *info)
         m_lastMessage += QStringLiteral(" (") + QString::fromUtf8(info) + QLatin1Char(')');
@@ -122,6 +126,17 @@ QString CZ3950Client::ErrorText(int code, Server server)
     default: text = QStringLiteral("Błąd komunikacji"); break;
     }
     return server == Patron ? QStringLiteral("Patron - ") + text : text;
+}
+
+QString CZ3950Client::DiagnosticText(int code, const QString& message, Server server)
+{
+    const QString text = QStringLiteral("Błąd serwera nr %1: %2").arg(QString::number(code), message);
+    return server == Patron ? QStringLiteral("Patron - ") + text : text;
+}
+
+QString CZ3950Client::LastErrorText() const
+{
+    return LastErrorIsDiagnostic() ? DiagnosticText(m_lastError, m_lastMessage, m_server) : ErrorText(m_lastError, m_server);
 }
 
 QString CZ3950Client::DecodeRendered(const QByteArray& utf8)

@@ -36,6 +36,10 @@ public:
     bool IsConnected() const { return m_connected; }
     int LastError() const { return m_lastError; }
     QString LastMessage() const { return m_lastMessage; }
+    // True when the last error is the server's diagnostic (the link itself is sound).
+    bool LastErrorIsDiagnostic() const { return m_lastError != 0 && m_lastDiagnostic; }
+    // The status text of the last error: a server's diagnostic with its number and text, else ErrorText.
+    QString LastErrorText() const;
 
     // Seconds a ZOOM call waits for the server (also bounds how long Stop may wait).
     int timeoutSeconds = 30;
@@ -43,6 +47,8 @@ public:
     // The status text of a connection error: 10004 to 10007 their own, any other "Błąd komunikacji";
     // preceded by "Patron - " for the ORPEG server.
     static QString ErrorText(int code, Server server);
+    // The status text of a server's diagnostic: "Błąd serwera nr " with its number and text.
+    static QString DiagnosticText(int code, const QString& message, Server server);
     // Rendered bytes (UTF-8) as text: NFC, characters outside the program's repertoire as "?".
     static QString DecodeRendered(const QByteArray& utf8);
     // The user's text as one quoted PQF term: a double quote and a backslash are escaped.
@@ -58,5 +64,6 @@ private:
     bool m_connected = false;
     bool m_utf8Negotiated = false;
     int m_lastError = 0;
+    bool m_lastDiagnostic = false;
     QString m_lastMessage;
 };

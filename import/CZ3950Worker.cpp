@@ -50,13 +50,17 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
     // The first search is sent all the same: after a connection error the hits become 0.
     emit status(QStringLiteral("Szukam..."));
     const int hits = client.Search(pqf);
+    m_refused = false;
     if (const int searchError = client.LastError(); searchError != 0) {
-        const QString text = CZ3950Client::ErrorText(searchError, m_server);
+        const QString text = client.LastErrorText();
         emit status(text);
+        // The server answered with a diagnostic: the link is sound, the search found nothing, and the
+        // diagnostic stays in the status line.
+        m_refused = error == 0 && client.LastErrorIsDiagnostic();
         if (again)
             return false;
         // Errors of the link itself (a timeout, a lost connection) are shown like those of the connect.
-        if (error == 0 && searchError >= 10000 && searchError < 11000)
+        if (error == 0 && !m_refused && searchError >= 10000 && searchError < 11000)
             emit connectionError(text);
     }
     m_hits = hits;
@@ -66,7 +70,7 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
 int CZ3950Worker::FetchLoop(CZ3950Client& client)
 {
     const int hits = m_hits;
-    emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(m_fetched.load()).arg(hits));
+    emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
     for (int position = m_fetched; position < hits; ++position) {
         const std::optional<QString> text = client.Record(position);
         if (!text) {
@@ -75,11 +79,11 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
         }
         ++m_fetched;
         emit record(*text, m_fetched, hits);
-        emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(m_fetched.load()).arg(hits));
+        emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
         if (m_stop)
             break;
     }
-    emit status(QStringLiteral("Pobrano: %1 / %2").arg(m_fetched.load()).arg(hits));
+    emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
     return 0;
 }
 
@@ -89,7 +93,7 @@ void CZ3950Worker::Run(QString host, QString pqf)
     SearchStep(client, host, pqf, false);
     bool complete = true;
     int attempts = 0;
-    for (;;) {
+    while (!m_refused) {
         const int before = m_fetched;
         if (FetchLoop(client) == 0)
             break;
@@ -109,7 +113,7 @@ void CZ3950Worker::Run(QString host, QString pqf)
         }
         if (!again) {
             complete = false;
-            emit status(QStringLiteral("Pobrano: %1 / %2").arg(m_fetched.load()).arg(m_hits.load()));
+            emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load())));
             break;
         }
     }

@@ -56,4 +56,5 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int> m_hits{0};
     std::atomic<int> m_fetched{0};
+    bool m_refused = false; // the last search got the server's diagnostic (worker thread only)
 };

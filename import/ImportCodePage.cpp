@@ -137,8 +137,50 @@ bool Detector::Feed(unsigned char byte)
     return true;
 }
 
+bool Utf8Check::Feed(unsigned char byte)
+{
+    if (!m_valid)
+        return false;
+    if (m_pending > 0) {
+        if (byte < m_low || byte > m_high)
+            return m_valid = false;
+        --m_pending;
+        m_low = 0x80;
+        m_high = 0xBF;
+        return true;
+    }
+    if (byte < 0x80)
+        return true;
+    // A lead byte: how many continuation bytes follow, and the range of the first one (no overlong
+    // forms, no surrogates, nothing above U+10FFFF).
+    if (byte >= 0xC2 && byte <= 0xDF)
+        m_pending = 1;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+        m_pending = 2;
+    else if (byte >= 0xF0 && byte <= 0xF4)
+        m_pending = 3;
+    else
+        return m_valid = false;
+    if (byte == 0xE0)
+        m_low = 0xA0;
+    else if (byte == 0xED)
+        m_high = 0x9F;
+    else if (byte == 0xF0)
+        m_low = 0x90;
+    else if (byte == 0xF4)
+        m_high = 0x8F;
+    m_multiByte = true;
+    return true;
+}
+
 int Detect(const QByteArray& bytes)
 {
+    Utf8Check utf8;
+    for (char c : bytes)
+        if (!utf8.Feed(static_cast<unsigned char>(c)))
+            break;
+    if (utf8.IsUtf8Text())
+        return Utf8;
     Detector d;
     for (char c : bytes)
         if (d.Feed(static_cast<unsigned char>(c)))
@@ -146,11 +188,24 @@ int Detect(const QByteArray& bytes)
     return d.Result();
 }
 
+QString Name(int codePage)
+{
+    switch (codePage) {
+    case Mazovia: return QStringLiteral("Mazovia");
+    case Cp852: return QStringLiteral("DOS 852");
+    case Cp1250: return QStringLiteral("Windows 1250");
+    case Utf8: return QStringLiteral("UTF-8");
+    default: return QStringLiteral("Windows 1250 (nie rozpoznano)");
+    }
+}
+
 QString Decode(const QByteArray& bytes, int codePage)
 {
     if (AllAscii(bytes))
         return QString::fromLatin1(bytes);
     switch (codePage) {
+    case Utf8:
+        return ToCp1250Repertoire(QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C));
     case Cp852:
         return ToCp1250Repertoire(DecodeWith("CP852", bytes));
     case Mazovia: {

@@ -1,6 +1,8 @@
 #pragma once
 // The code pages of MARC text files: Mazovia (1), DOS 852 (2) and Windows 1250 (3), their detection by
-// counting the bytes of Polish letters, and the decoding of a file's bytes. Windows 1250 and 852 are
+// counting the bytes of Polish letters, and the decoding of a file's bytes. A file that is valid UTF-8
+// and holds letters of more than one byte is UTF-8 (4): no text in the three older code pages reads as
+// valid UTF-8 but by rare chance, while UTF-8 letters would be miscounted as theirs. Windows 1250 and 852 are
 // decoded by iconv; Mazovia, which no converter knows, by the table of its Polish letters over code page
 // 437, on which it is built. The program keeps texts in the repertoire of Windows 1250: ToCp1250Repertoire
 // turns every character that code page cannot hold into "?".
@@ -10,7 +12,24 @@
 
 namespace ImportCodePage {
 
-enum { Undecided = -1, Mazovia = 1, Cp852 = 2, Cp1250 = 3 };
+enum { Undecided = -1, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4 };
+
+// Follows bytes as UTF-8: whether they are valid UTF-8 so far and hold a character of more than one byte.
+class Utf8Check {
+public:
+    // False once the bytes are no valid UTF-8; further bytes change nothing.
+    bool Feed(unsigned char byte);
+    // Valid to the end (no character cut off) and with a character of more than one byte.
+    bool IsUtf8Text() const { return m_valid && m_pending == 0 && m_multiByte; }
+    bool Failed() const { return !m_valid; }
+
+private:
+    bool m_valid = true;
+    bool m_multiByte = false;
+    int m_pending = 0;             // continuation bytes still to come
+    unsigned char m_low = 0x80;    // the range of the next continuation byte
+    unsigned char m_high = 0xBF;
+};
 
 // Counts Polish letters byte by byte; decides once one code page leads by 4 or more.
 class Detector {
@@ -24,9 +43,12 @@ private:
     int m_result = Undecided;
 };
 
-// The code page of a file's bytes (-1 when the end comes before a decision).
+// The code page of a file's bytes: UTF-8 first, then by the letters (-1 when the end comes before a
+// decision).
 int Detect(const QByteArray& bytes);
-// The text of bytes in that code page; undecided is read as Windows 1250.
+// The name of a code page for the user.
+QString Name(int codePage);
+// The text of bytes in that code page; undecided is read as Windows 1250. UTF-8 comes composed (NFC).
 QString Decode(const QByteArray& bytes, int codePage);
 // Only the 18 Polish letters of the code page replaced by the Windows 1250 bytes; other bytes stay.
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);

@@ -235,16 +235,23 @@ int Import::DetectCodePage()
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
+    // UTF-8 asks for the whole file; the letters of the older code pages decide as soon as one leads.
+    ImportCodePage::Utf8Check utf8;
     ImportCodePage::Detector detector;
-    while (!file.atEnd()) {
+    bool decided = false;
+    while (!file.atEnd() && !(decided && utf8.Failed())) {
         const QByteArray block = file.read(65536);
         if (block.isEmpty())
             break;
-        for (char c : block)
-            if (detector.Feed(static_cast<unsigned char>(c)))
-                return detector.Result();
+        for (char c : block) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            const bool valid = utf8.Feed(byte);
+            decided = decided || detector.Feed(byte);
+            if (decided && !valid)
+                break;
+        }
     }
-    return detector.Result();
+    return utf8.IsUtf8Text() ? int(ImportCodePage::Utf8) : detector.Result();
 }
 
 QString Import::ConvertToCp1250(const QString& text) const
@@ -430,6 +437,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
         dialog->SetCounter(QString::number(recordsAdded));
+        dialog->SetSecond(QStringLiteral("Strona kodowa:"), ImportCodePage::Name(codePage));
         if (!stopped())
             dialog->ToEnd();
     }
@@ -453,14 +461,12 @@ void Import::RecordFtpFile(const QString& name, qint64 size)
     int count = 0;
     if (!Sql::ScalarInt(Bank(),
                         QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_NAME = %1 AND FTP_SIZE = %2")
-                            .arg(Sql::QuoteLiteral(name.left(50)))
-                            .arg(size),
+                            .arg(Sql::QuoteLiteral(name.left(50)), QString::number(size)),
                         count)
         || count > 0)
         return;
     if (!Sql::Exec(Bank(), QStringLiteral("INSERT INTO FTP_LIST (FTP_SIZE, FTP_NAME, FTP_DATA, FTP_RODZAJ) VALUES (%1, %2, %3, %4)")
-                               .arg(size)
-                               .arg(Sql::QuoteLiteral(name.left(50)), Sql::QuoteLiteral(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
-                               .arg(kind)))
+                               .arg(QString::number(size), Sql::QuoteLiteral(name.left(50)),
+                                    Sql::QuoteLiteral(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))), QString::number(kind))))
         ShowMessage(QStringLiteral("Import.Zapisz.FTP_LIST: Błąd dodania pliku"));
 }

@@ -7,7 +7,7 @@
 #include "db/AppContext.h"
 #include "import/CImportDlg.h"
 #include "import/Import.h"
-#include "import/MarcLineRecord.h"
+#include "import/CMarcRecordConverter.h"
 
 #include <QApplication>
 
@@ -49,5 +49,10 @@ void InstallImportServices()
     FrameServices().importDescriptions = [] { RunImportDialog(QApplication::activeWindow()); };
     Iso2709ServicesHooks& iso = Iso2709Services();
     iso.makeEngine = [] { return std::unique_ptr<IBankImportEngine>(new BankImportEngine); };
-    iso.convert = MarcLineRecord::FieldLines;
+    // The same converter as the Z39.50 records', so that a record gives the same description either way.
+    iso.convert = [](const QString& record) {
+        CMarcRecordConverter converter;
+        converter.Convert(record);
+        return converter.RecordLines();
+    };
 }

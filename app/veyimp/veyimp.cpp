@@ -3,8 +3,9 @@
 // text: for each record its leader line "LDR  |" + leader (so the type of record stands at position 12)
 // and its fields in line form ("245 10 $a ... $c ..."), the record ended by the record terminator 0x1D.
 // The text is UTF-8 (MARC-8 records are converted; leader/09 says which). "ImportFile" does the same for a
-// path given by the caller. A damaged record gives an empty piece. The returned text stays valid until
-// the next call.
+// path given by the caller. A damaged record gives an empty piece; the fill that some programs leave
+// between and after records (terminators, NUL bytes, blanks, a DOS end-of-file mark) is no record. The
+// returned text stays valid until the next call.
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <yaz/wrbuf.h>
 #include <yaz/yaz-iconv.h>
 
+#include <cstring>
 #include <string>
 
 #define VEYIMP_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,6 +26,13 @@ std::string& Result()
 {
     static thread_local std::string text;
     return text;
+}
+
+// Bytes that programs leave between and after records: line ends, blanks, NUL bytes, stray record
+// terminators and the DOS end-of-file mark.
+bool IsFill(char c)
+{
+    return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0' || c == char(ISO2709_RS) || c == '\x1A';
 }
 
 // A record's length from its first five bytes; 0 when they are not digits or the length cannot hold a
@@ -41,10 +50,87 @@ int RecordLength(const char* p, qsizetype available)
     return length >= 25 && length <= available ? length : 0;
 }
 
-// The record in line form, UTF-8; empty when YAZ refuses it.
+// A number of n digits at p; false when any of them is not a digit.
+bool Digits(const char* p, int n, int* value)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// Whether the leader and the directory agree with the record's bytes: the counts and lengths of the
+// leader are digits, the directory is whole entries of digits ended by a field terminator right before
+// the base address, and every field lies within the data and ends with a field terminator, without
+// another terminator inside it. YAZ reads a record that fails any of these leniently and writes its
+// complaints among the fields, so such a record cannot be taken. Nor can a record with a NUL byte, or
+// with a control character in its leader, a tag, an indicator or a subfield code: these go into the text
+// as they are, where a record terminator splits the record, a line feed its lines and a NUL ends the
+// whole text.
+bool Consistent(const char* p, int length)
+{
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (std::memchr(p, 0, size_t(length)))
+        return false;
+    for (int i = 0; i < 24; ++i)
+        if (control(p[i]))
+            return false;
+    int indicators = 0, codes = 0, base = 0, lengthDigits = 0, startDigits = 0, implementation = 0;
+    if (!Digits(p + 10, 1, &indicators) || !Digits(p + 11, 1, &codes) || !Digits(p + 12, 5, &base)
+        || !Digits(p + 20, 1, &lengthDigits) || !Digits(p + 21, 1, &startDigits) || !Digits(p + 22, 1, &implementation))
+        return false;
+    // Subfield codes of one character, as in every MARC format (YAZ reads past the data with others).
+    if (indicators < 1 || codes != 2 || lengthDigits < 3 || startDigits < 4 || implementation != 0)
+        return false;
+    const int entry = 3 + lengthDigits + startDigits;
+    if (base < 25 || base >= length || (base - 25) % entry != 0 || p[base - 1] != ISO2709_FS)
+        return false;
+    const int dataLength = length - 1 - base; // the data up to the record terminator
+    for (int at = 24; at < base - 1; at += entry) {
+        int fieldLength = 0, start = 0;
+        if (control(p[at]) || control(p[at + 1]) || control(p[at + 2]))
+            return false;
+        if (!Digits(p + at + 3, lengthDigits, &fieldLength) || !Digits(p + at + 3 + lengthDigits, startDigits, &start))
+            return false;
+        if (fieldLength < 1 || start > dataLength - fieldLength)
+            return false;
+        const char* field = p + base + start;
+        if (field[fieldLength - 1] != ISO2709_FS)
+            return false;
+        for (int i = 0; i < fieldLength - 1; ++i)
+            if (field[i] == ISO2709_FS || field[i] == ISO2709_RS || (field[i] == ISO2709_IDFS && control(field[i + 1])))
+                return false;
+        // A data field (any tag but 00x) opens with its indicators.
+        if (p[at] != '0' || p[at + 1] != '0') {
+            if (fieldLength - 1 < indicators)
+                return false;
+            for (int i = 0; i < indicators; ++i)
+                if (control(field[i]))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// The record in line form, UTF-8; empty when the record is damaged or YAZ refuses it.
 std::string RenderRecord(const char* p, int length)
 {
+    if (!Consistent(p, length))
+        return std::string();
     yaz_marc_t mt = yaz_marc_create();
+    // First only YAZ's complaints about the record: any complaint makes it damaged.
+    yaz_marc_xml(mt, YAZ_MARC_CHECK);
+    WRBUF complaints = wrbuf_alloc();
+    const bool clean = yaz_marc_decode_wrbuf(mt, p, length, complaints) > 0 && wrbuf_len(complaints) == 0;
+    wrbuf_destroy(complaints);
+    if (!clean) {
+        yaz_marc_destroy(mt);
+        return std::string();
+    }
     yaz_marc_xml(mt, YAZ_MARC_LINE);
     yaz_iconv_t cd = nullptr;
     if (p[9] != 'a') { // leader/09 blank: MARC-8
@@ -70,19 +156,15 @@ std::string RenderRecord(const char* p, int length)
     return text;
 }
 
-const char* ReadFile(const QString& path)
+// The records of a file's bytes as the module's text.
+std::string ReadRecords(const QByteArray& bytes)
 {
-    std::string& result = Result();
-    result.clear();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return result.c_str();
-    const QByteArray bytes = file.readAll();
+    std::string result;
     const char* data = bytes.constData();
     qsizetype pos = 0;
     while (pos < bytes.size()) {
-        // Line ends and blanks between records are not part of them.
-        while (pos < bytes.size() && (data[pos] == '\n' || data[pos] == '\r' || data[pos] == ' '))
+        // Fill between and after records is not part of them.
+        while (pos < bytes.size() && IsFill(data[pos]))
             ++pos;
         if (pos >= bytes.size())
             break;
@@ -90,8 +172,12 @@ const char* ReadFile(const QString& path)
         std::string record = length > 0 && data[pos + length - 1] == ISO2709_RS ? RenderRecord(data + pos, length) : std::string();
         if (record.empty()) {
             // A damaged record stays in the text as an empty one, so that the import can count it; reading
-            // goes on after the next record terminator.
+            // goes on after it when its length holds, else after the next record terminator.
             result += char(ISO2709_RS);
+            if (length > 0 && data[pos + length - 1] == ISO2709_RS) {
+                pos += length;
+                continue;
+            }
             const qsizetype next = bytes.indexOf(char(ISO2709_RS), pos);
             if (next < 0)
                 break;
@@ -102,6 +188,16 @@ const char* ReadFile(const QString& path)
         result += char(ISO2709_RS);
         pos += length;
     }
+    return result;
+}
+
+const char* ReadFile(const QString& path)
+{
+    std::string& result = Result();
+    result.clear();
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+        result = ReadRecords(file.readAll());
     return result.c_str();
 }
 

@@ -1,5 +1,5 @@
 // Descriptions files imported into a real description bank: the statement of the import, the OPIS rows
-// with their index and link rows, the three code pages, a record whose number is already in the bank,
+// with their index and link rows, the code pages, a record whose number is already in the bank,
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
 // on), the dictionary rows a run files once and keeps, the format question, and what a declined or
 // stopped import leaves behind.
@@ -162,22 +162,30 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM ZESTAW"), 0);
     }
 
-    void threeCodePages_data()
+    // The same record in each code page gives the same description; the import's closing lines name the
+    // code page it was read in.
+    void codePages_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QString text = QStringLiteral("001  $ac1\n245  $aZażółć gęślą jaźń\n650  $aŁódź\n");
-        QTest::newRow("cp1250") << Iconv(text, "CP1250");
-        QTest::newRow("cp852") << Iconv(text, "CP852");
-        QTest::newRow("mazovia") << Mazovia(text);
+        QTest::addColumn<QString>("codePage");
+        const QString text = QStringLiteral("001  $ac1\n100  $aŻeromski, Stefan\n245  $aZażółć gęślą jaźń\n650  $aŁódź\n");
+        QTest::newRow("cp1250") << Iconv(text, "CP1250") << "Windows 1250";
+        QTest::newRow("cp852") << Iconv(text, "CP852") << "DOS 852";
+        QTest::newRow("mazovia") << Mazovia(text) << "Mazovia";
+        QTest::newRow("utf-8") << text.toUtf8() << "UTF-8";
     }
-    void threeCodePages()
+    void codePages()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, codePage);
         Import e;
         ImportTestProgress p;
         Run(e, p, Write("cp.txt", bytes), 0);
-        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QString("Zażółć gęślą jaźń"));
+        QCOMPARE(S("SELECT OPIS_TYTUL || '|' || OPIS_AUTOR FROM OPIS"), QString("Zażółć gęślą jaźń|Żeromski, Stefan"));
         QCOMPARE(S("SELECT SKL_TEKST FROM SLOWA_KL"), QString("Łódź"));
+        const ImportProgress::Snapshot closing = p.Read();
+        QCOMPARE(closing.label + closing.counter, QString("Ilość dołączonych opisów:1"));
+        QCOMPARE(closing.secondLabel + ' ' + closing.secondCounter, "Strona kodowa: " + codePage);
     }
 
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
@@ -329,9 +337,11 @@ private slots:
         Import e;
         ImportTestProgress p;
         p.noteFile = 1;
-        const QString path = Write("ciok.txt", "001  $aciok1\n245  $aZ serwera\n");
+        // A name with what looks like text placeholders is noted as it is.
+        const QString path = Write("ciok %1%4.txt", "001  $aciok1\n245  $aZ serwera\n");
         Run(e, p, path, 1);
-        QCOMPARE(S("SELECT FTP_NAME || '|' || FTP_SIZE || '|' || FTP_RODZAJ FROM FTP_LIST"), QString("ciok.txt|%1|0").arg(QFileInfo(path).size()));
+        QCOMPARE(S("SELECT FTP_NAME || '|' || FTP_SIZE || '|' || FTP_RODZAJ FROM FTP_LIST"),
+                 "ciok %1%4.txt|" + QString::number(QFileInfo(path).size()) + "|0");
         QCOMPARE(S("SELECT ZST_UWAGI FROM ZESTAW"), QString("źródło: Centrum Informacji o Książce"));
     }
 };

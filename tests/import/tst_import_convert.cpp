@@ -5,7 +5,6 @@
 #include "import/CCharsetText.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
-#include "import/MarcLineRecord.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -241,6 +240,11 @@ private slots:
         QCOMPARE(ImportCodePage::Detect(QByteArray(3, char(0xB9))), -1);
         QCOMPARE(ImportCodePage::Detect(QByteArray(20, char(0x8F)) + QByteArray(20, char(0xA5))), -1);
         QCOMPARE(ImportCodePage::Detect(QByteArray(10, char(0xFF)) + QByteArray(4, char(0xB9))), 3);
+        // Valid UTF-8 with letters of two bytes is UTF-8 before any count: the second bytes of "ó" (0xB3)
+        // would otherwise make it Windows 1250. Cut off or overlong, it is no UTF-8.
+        QCOMPARE(ImportCodePage::Detect(QStringLiteral("Łódź, Kraków, Góra, Głogów").toUtf8()), 4);
+        QCOMPARE(ImportCodePage::Detect(QStringLiteral("óóóóó").toUtf8().chopped(1)), 3);
+        QCOMPARE(ImportCodePage::Detect(QByteArray("\xC0\xB3\xC0\xB3\xC0\xB3\xC0\xB3")), 3);
     }
 
     // Characters that Windows 1250 cannot hold become "?" (iconv decides, not a table of ours).
@@ -275,15 +279,6 @@ private slots:
         CCharsetText e;
         e.Set(QByteArray("\xC2" "e\xCF" "c\xCE" "A\xC2"), 1);
         QCOMPARE(e.Text(), QString("éčĄ"));
-    }
-
-    void lineFormRecord()
-    {
-        const QString record = "LDR  |00000nam a2200000 a 4500\n001 r1\n008 991231s1999    pl\n100 1  $a Mickiewicz, Adam\n"
-                               "245 10 $a Pan Tadeusz / $c Adam Mickiewicz.\n264  1 $a Paryż $b Aleksander Jełowicki $c 1834\n";
-        QCOMPARE(MarcLineRecord::FieldLines(record),
-                 (QStringList{"008  $a991231s1999    pl", "100  $aMickiewicz, Adam", "245  $aPan Tadeusz /$cAdam Mickiewicz.",
-                              "260  $aParyż$bAleksander Jełowicki$c1834"}));
     }
 };
 

@@ -1,15 +1,22 @@
 // An ISO 2709 file through the main window's import command: the reading module, the record converter
 // and the import engine that the import installs into the shell's hooks, into a real description bank.
+// Damaged records and the fill between records, and one record read from a file and fetched from Zebra.
 
 #include "app/admin/CIso2709Import.h"
 #include "app/frame/ImportWiring.h"
 #include "app/frame/MainFrameServices.h"
 #include "db/AppContext.h"
+#include "import/CMarcRecordConverter.h"
+#include "import/CZ3950Client.h"
+#include "import/CZ3950Saver.h"
+#include "import/Z3950Query.h"
+#include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,7 +49,41 @@ class TestImportIso2709 : public QObject {
 private:
     QTemporaryDir m_dir;
     QString m_file;
+    QList<QByteArray> m_records; // the test file's records, each with its terminator
     std::unique_ptr<TestDb::Fresh> m_bank;
+
+    // The command with its file dialog answered with the file; the message boxes it showed. The file goes
+    // into the dialog's name field as well: selecting it leaves that field alone while it has the focus.
+    QStringList RunCommand(const QString& file)
+    {
+        TestMessageBoxes boxes;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [file] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialog->selectFile(file);
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        answer.start(50);
+        RunIso2709Import(nullptr, VEYIMP_PATH);
+        answer.stop();
+        return boxes.texts();
+    }
+    QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
+    // The descriptions of a statement with their dictionary rows, the record's own identifier left out.
+    QString Descriptions(const QString& statement)
+    {
+        return m_bank->scalar(
+            "SELECT string_agg(concat_ws(' | ', OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, OPIS_DATA_MOD, "
+            "regexp_replace(OPIS_DANE, '001  a[0-9A-F-]{36}', '001'), "
+            "(SELECT string_agg(SKL_TEKST, '; ' ORDER BY SKL_TEKST) FROM WYST_SKL JOIN SLOWA_KL ON SKL_ID = WST_SKL_ID WHERE WST_OPIS_ID = OPIS_ID), "
+            "(SELECT string_agg(HOS_TEKST, '; ' ORDER BY HOS_TEKST) FROM WYST_HOS JOIN HASLA_OS ON HOS_ID = WST_HOS_ID WHERE WST_OPIS_ID = OPIS_ID), "
+            "(SELECT string_agg(KTYT_TEKST, '; ' ORDER BY KTYT_TEKST) FROM WYST_TYT JOIN KAT_TYTUL ON KTYT_ID = WST_KTYT_ID WHERE WST_OPIS_ID = OPIS_ID), "
+            "(SELECT string_agg(KIS_TEKST, '; ' ORDER BY KIS_TEKST) FROM WYST_ISBN JOIN KAT_ISBN ON KIS_ID = WIS_KIS_ID WHERE WIS_OPIS_ID = OPIS_ID)), "
+            "E'\\n') FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID WHERE WST_ZST_ID = " + statement);
+    }
 
 private slots:
     void initTestCase()
@@ -57,8 +98,13 @@ private slots:
         m_file = m_dir.filePath("r.mrc");
         QFile out(m_file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(dump.readAllStandardOutput());
+        const QByteArray bytes = dump.readAllStandardOutput();
+        out.write(bytes);
         out.close();
+        for (const QByteArray& record : bytes.split('\x1D'))
+            if (!record.isEmpty())
+                m_records << record + '\x1D';
+        QCOMPARE(m_records.size(), 3);
         m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
         QVERIFY(m_bank->ok());
         VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
@@ -74,23 +120,7 @@ private slots:
     void commandSavesIntoTheBank()
     {
         QVERIFY(FrameServices().importDescriptions);
-        TestMessageBoxes boxes;
-        // The module's file dialog is answered with the test file.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                // The dialog leaves a name field that has the focus as the user typed it: the focus goes
-                // first, whether or not the window has been activated by now.
-                if (QWidget* focused = dialog->focusWidget())
-                    focused->clearFocus();
-                dialog->selectFile(m_file);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
-        });
-        answer.start(50);
-        RunIso2709Import(nullptr, VEYIMP_PATH);
-        answer.stop();
-        QCOMPARE(boxes.texts(), QStringList{"Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3."});
+        QCOMPARE(RunCommand(m_file), QStringList{"Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3."});
         const QString row = m_bank->scalar("SELECT OPIS_TYP || '|' || OPIS_TYTUL || '|' || OPIS_AUTOR || '|' || OPIS_MWYD || '|' || "
                                            "OPIS_WYDAWCA || '|' || OPIS_RWYD || '|' || OPIS_DATA_MOD FROM OPIS WHERE OPIS_TYP = 11");
         QCOMPARE(row, QString("11|Pan Tadeusz|Mickiewicz, Adam|Paryż|Jełowicki|1834|1999-12-31"));
@@ -102,6 +132,99 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = " + statement), QString("2"));
         // Each record got an identifier of its own as its number.
         QCOMPARE(m_bank->scalar("SELECT count(DISTINCT OPIS_NUMER) FROM OPIS WHERE length(OPIS_NUMER) = 36"), QString("2"));
+    }
+
+    // One record read from an ISO 2709 file and fetched from a Z39.50 server is converted alike: the same
+    // description and dictionary rows, with the date of the fixed-length field, headings without their
+    // final full stop and the genre among the subjects.
+    void sameDescriptionFromFileAndServer()
+    {
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        QTemporaryDir zebra;
+        QVERIFY(QDir(zebra.path()).mkpath("records"));
+        const QString file = zebra.filePath("records/headings.mrc");
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", QFINDTESTDATA("data/iso2709/headings.xml")},
+                                         zebra.path(), file));
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(zebra.path()));
+
+        QCOMPARE(RunCommand(file), QStringList{"Zapisano opisy do banku: 1 z 1."});
+        const QString fromFile = Descriptions(LastStatement());
+
+        Z3950Search search;
+        Z3950Query::Build(Z3950Query::Isbn, QStringLiteral("8320512345"), QStringLiteral("Biblioteka Narodowa"), search);
+        CZ3950Client client(CZ3950Client::NationalLibrary);
+        QCOMPARE(client.Connect(server.Host("Default")), 0);
+        QCOMPARE(client.Search(search.nationalQuery), 1);
+        const std::optional<QString> record = client.Record(0);
+        QVERIFY(record);
+        CMarcRecordConverter converter;
+        converter.Convert(*record);
+        const CZ3950Saver::Result saved = CZ3950Saver().Save({converter.RecordLines()}, true, QStringLiteral("ISBN"));
+        QCOMPARE(saved.saved, 1);
+
+        QCOMPARE(Descriptions(QString::number(saved.statementId)), fromFile);
+        const QStringList parts = fromFile.split(QStringLiteral(" | "));
+        QCOMPARE(parts.at(6), QString("1985-03-15"));
+        QCOMPARE(parts.mid(8), QStringList({"Materiały konferencyjne; Medycyna nuklearna - Congresses",
+                                            "Kowalska, Maria.; Polskie Towarzystwo Lekarskie Nuclear Medicine Division",
+                                            "Medycyna nuklearna : materiały zjazdu", "8320512345"}));
+    }
+
+    // A record whose leader does not agree with its directory is not saved but named; the fill that
+    // programs leave between and after records is no record.
+    void damagedRecordsAndFill_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("records");
+        QByteArray baseMoved = m_records.at(0);
+        const int base = baseMoved.mid(12, 5).toInt();
+        baseMoved.replace(12, 5, QByteArray::number(base + 1).rightJustified(5, '0'));
+        QByteArray lengthShort = m_records.at(0);
+        const int first = lengthShort.mid(24 + 3, 4).toInt(); // the first field's length in the directory
+        lengthShort.replace(24 + 3, 4, QByteArray::number(first - 2).rightJustified(4, '0'));
+        QByteArray tagTerminator = m_records.at(0);
+        tagTerminator[24 + 12 + 1] = '\x1D'; // the second field's tag
+        QByteArray leaderNul = m_records.at(0);
+        leaderNul[18] = '\0';
+        QByteArray longCodes = m_records.at(0);
+        longCodes[11] = '9'; // subfield codes of eight characters
+        const QByteArray two = m_records.at(0) + m_records.at(1);
+        QTest::newRow("base address moved") << m_records.at(1) + baseMoved + m_records.at(1)
+                                            << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2." << 3;
+        QTest::newRow("field length short") << lengthShort + m_records.at(1)
+                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        QTest::newRow("record terminator in a tag") << tagTerminator + m_records.at(1)
+                                                    << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        QTest::newRow("NUL in the leader") << leaderNul + m_records.at(1)
+                                           << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        QTest::newRow("subfield codes longer than one") << longCodes + m_records.at(1)
+                                                        << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
+                                                            << "Zapisano opisy do banku: 2 z 2." << 2;
+        QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"
+                                                        << "Zapisano opisy do banku: 2 z 2." << 2;
+    }
+    void damagedRecordsAndFill()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(int, records);
+        const QString path = m_dir.filePath("case.mrc");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(RunCommand(path), QStringList{message});
+        const QString statement = LastStatement();
+        QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = " + statement),
+                 QStringLiteral("Zaimportowanych opisów: ") + QString::number(records));
+        // Only whole descriptions came in: each has its title and a fixed-length field without delimiters.
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM WYST_ZST JOIN OPIS ON OPIS_ID = WST_OPIS_ID WHERE WST_ZST_ID = " + statement
+                                + " AND (coalesce(OPIS_TYTUL, '') = '' OR strpos(OPIS_DANE, chr(31)) > 0)"),
+                 QString("0"));
     }
 };
 

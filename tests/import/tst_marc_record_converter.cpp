@@ -25,12 +25,20 @@ void TestMarcRecordConverter::fieldListAndRecordLines_data()
         << QStringLiteral("245 10 $a Pan Tadeusz / $c Adam Mickiewicz.\n")
         << QStringList{"245  aPan Tadeusz ", "245  cAdam Mickiewicz", "------"}
         << QStringList{"245  $aPan Tadeusz  $cAdam Mickiewicz"};
-    QTest::newRow("leader and control fields are skipped")
-        << QStringLiteral("01234nam a2200277 i 4500\n001 xyz123\n008 990101s1999\n100 1  $a Kowalski, Jan.\n")
-        << QStringList{"100  aKowalski, Jan.", "------"} << QStringList{"100  $aKowalski, Jan."};
-    QTest::newRow("655 read as 650")
-        << QStringLiteral("655  4 $a Powieść\n") << QStringList{"650  aPowieść", "------"}
-        << QStringList{"650  $aPowieść"};
+    QTest::newRow("leader and control fields but 008 are skipped")
+        << QStringLiteral("00812nam a2200277 i 4500\n001 xyz123\n008 990101s1999    pl  \n100 1  $a Kowalski, Jan.\n")
+        << QStringList{"008  a990101s1999    pl  ", "------", "100  aKowalski, Jan.", "------"}
+        << QStringList{"008  $a990101s1999    pl  ", "100  $aKowalski, Jan."};
+    QTest::newRow("the reading module's line form")
+        << QStringLiteral("LDR  |00000nam a2200000 a 4500\n001 r1\n008 991231s1834    pl\n"
+                          "245 10 $a Pan Tadeusz / $c Adam Mickiewicz.\n264  1 $a Paryż : $b Jełowicki, $c 1834.\n008 x")
+        << QStringList{"008  a991231s1834    pl", "------", "245  aPan Tadeusz ", "245  cAdam Mickiewicz", "------",
+                       "260  aParyż ", "260  bJełowicki", "260  c1834", "------", "008  ax", "------"}
+        << QStringList{"008  $a991231s1834    pl", "245  $aPan Tadeusz  $cAdam Mickiewicz", "260  $aParyż  $bJełowicki $c1834",
+                       "008  $ax"};
+    QTest::newRow("655 and 264 read as 650 and 260")
+        << QStringLiteral("655  4 $a Powieść.\n264  1 $a Kraków\n") << QStringList{"650  aPowieść", "------", "260  aKraków", "------"}
+        << QStringList{"650  $aPowieść", "260  $aKraków"};
     QTest::newRow("last field without a line feed")
         << QStringLiteral("245 10 $a Żółw\n260    $a Łódź : $b Wyd.")
         << QStringList{"245  aŻółw", "------", "260  aŁódź ", "260  bWyd"} << QStringList{"245  $aŻółw"};
@@ -109,8 +117,11 @@ void TestMarcRecordConverter::cardHeadingAndWrapping()
     CMarcRecordConverter c;
     const QString longName = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyzabcd Efghijkl"); // 40 characters
     const QString longWord(60, QLatin1Char('w'));
-    c.Convert(QStringLiteral("100 1  $a ") + longName + QStringLiteral("\n245 10 $a ") + longWord + QLatin1Char('\n'));
+    const QString longUkd = QStringLiteral("821.162.1-3:94(438)\"1918/1939\"(084.1)(0.034.2)(075.3)"); // 53 characters
+    c.Convert(QStringLiteral("100 1  $a ") + longName + QStringLiteral("\n245 10 $a ") + longWord + QStringLiteral("\n080    $a ")
+              + longUkd + QLatin1Char('\n'));
     const QStringList lines = c.GetCardText().split(QStringLiteral("\r\n"));
+    QVERIFY(lines.contains(longUkd.left(51)));
     QCOMPARE(lines.at(0), longName.left(36) + QStringLiteral(" |"));
     QCOMPARE(lines.at(1), QString(51, QLatin1Char('-')));
     QVERIFY(lines.contains(QString(51, QLatin1Char('w'))));

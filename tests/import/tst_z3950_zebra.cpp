@@ -1,8 +1,10 @@
 // Searching Zebra over records of our own, one file in UTF-8 and one in MARC-8: searches by title, author
 // and ISBN, built as the query dialog builds them, find the right records, and the records come back
-// decoded by their leader with Polish letters intact (precomposed).
+// decoded by their leader with Polish letters intact (precomposed). A search the server refuses shows the
+// server's diagnostic.
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
+#include "import/CZ3950Worker.h"
 #include "import/Z3950Query.h"
 
 #include "Z3950TestServer.h"
@@ -11,41 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const QString kTab = QStringLiteral("/usr/share/idzebra-2.0/tab");
-
-bool Run(const QString& program, const QStringList& args, const QString& dir, const QString& outFile = QString())
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    if (!outFile.isEmpty())
-        p.setStandardOutputFile(outFile);
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The packaged MARC 21 rules with the record's encoding and the indexes the searches need.
-bool WriteAbs(const QString& path, const QString& encoding)
-{
-    QFile in(kTab + QStringLiteral("/marc21.abs"));
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QString text = QStringLiteral("encoding ") + encoding + QLatin1Char('\n') + QString::fromUtf8(in.readAll());
-    text.replace(QRegularExpression(QStringLiteral("\nmelm 100\\s+author,author:p\n")),
-                 QStringLiteral("\nmelm 100\t\tauthor,author:p,Personal-name\nmelm 020$a\t\tISBN,Identifier-standard\n"));
-    QFile out(path);
-    return text.contains(QStringLiteral("Personal-name")) && out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
-}
-
-} // namespace
-
 class TestZ3950Zebra : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void finds_data();
     void finds();
+    void refusedSearchShowsTheDiagnostic();
 
 private:
     QTemporaryDir m_dir;
@@ -54,30 +28,19 @@ private:
 
 void TestZ3950Zebra::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zebrasrv")).isEmpty() || !QFile::exists(kTab + "/marc21.abs"))
+    if (!Z3950TestServer::ZebraInstalled())
         QSKIP("Zebra (idzebra-2.0) is not installed");
     const QString d = m_dir.path();
     const QString data = QFINDTESTDATA("data/zebra/utf8.xml").section(QLatin1Char('/'), 0, -2);
     QVERIFY(!data.isEmpty());
-    QVERIFY(QDir(d).mkpath("reg") && QDir(d).mkpath("records"));
-    QVERIFY(WriteAbs(d + "/marc21u.abs", "utf-8"));
-    QVERIFY(WriteAbs(d + "/marc21m8.abs", "marc8"));
-    QFile cfg(d + "/zebra.cfg");
-    QVERIFY(cfg.open(QIODevice::WriteOnly));
-    cfg.write(QStringLiteral("profilePath: .:%1\nattset: bib1.att\nindex: icu.idx\nencoding: utf-8\n"
-                             "recordType.mrc: grs.marcxml.marc21u\nrecordType.mrc8: grs.marcxml.marc21m8\n"
-                             "register: reg:10M\n")
-                  .arg(kTab)
-                  .toUtf8());
-    cfg.close();
-    QVERIFY(Run("yaz-marcdump", {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "utf-8", data + "/utf8.xml"}, d,
-                d + "/records/utf8.mrc"));
+    QVERIFY(QDir(d).mkpath("records"));
+    QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "utf-8", data + "/utf8.xml"},
+                                     d, d + "/records/utf8.mrc"));
     // MARC-8 with leader/09 blank.
-    QVERIFY(Run("yaz-marcdump", {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "marc8", "-l", "9=32", data + "/marc8.xml"},
-                d, d + "/records/marc8.mrc8"));
-    QVERIFY(Run("zebraidx", {"-c", "zebra.cfg", "-l", "zebraidx.log", "init"}, d));
-    QVERIFY(Run("zebraidx", {"-c", "zebra.cfg", "-l", "zebraidx.log", "update", "records"}, d));
-    QVERIFY(m_server.Start("zebrasrv", {"-c", "zebra.cfg", "-l", "zebrasrv.log"}, d));
+    QVERIFY(Z3950TestServer::RunTool("yaz-marcdump",
+                                     {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "marc8", "-l", "9=32", data + "/marc8.xml"}, d,
+                                     d + "/records/marc8.mrc8"));
+    QVERIFY(m_server.StartZebra(d));
 }
 
 void TestZ3950Zebra::finds_data()
@@ -120,6 +83,23 @@ void TestZ3950Zebra::finds()
     QCOMPARE(c.FirstName(), name);
     QCOMPARE(c.place, place);
     QCOMPARE(c.Title(), c.Title().normalized(QString::NormalizationForm_C));
+}
+
+// An index the server does not have: its diagnostic, number and text, stays in the status line, and
+// nothing is said of a broken link.
+void TestZ3950Zebra::refusedSearchShowsTheDiagnostic()
+{
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QStringList statuses, errors;
+    bool finished = false;
+    connect(&worker, &CZ3950Worker::status, this, [&](const QString& text) { statuses << text; });
+    connect(&worker, &CZ3950Worker::connectionError, this, [&](const QString& text) { errors << text; });
+    connect(&worker, &CZ3950Worker::finished, this, [&] { finished = true; });
+    QVERIFY(worker.Start(m_server.Host("Default"), QStringLiteral("@attr 1=1032 \"Przedwiośnie\"")));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QCOMPARE(statuses.last(), QStringLiteral("Błąd serwera nr 114: Unsupported Use attribute (1032)"));
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(worker.hits(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Zebra)

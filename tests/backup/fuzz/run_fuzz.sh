@@ -21,5 +21,6 @@ fi
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I "$root" "$root/backup/VolumeFormat.cpp" "$root/tests/backup/fuzz/fuzz_volume_reader.cpp" \
   -o "$work/fuzz_volume_reader"
+# libFuzzer's own exit code for a finding is 77, which the tests read as skipped: a finding fails.
 "$work/fuzz_volume_reader" -max_total_time="$seconds" -runs=5000000 -max_len=16384 -rss_limit_mb=1024 \
-  -artifact_prefix="$work/" "$work/corpus"
+  -error_exitcode=1 -timeout_exitcode=1 -artifact_prefix="$work/" "$work/corpus"
