@@ -185,14 +185,15 @@ void TestZ3950Window::stopThenSaveExactlyThose()
     form.show();
     QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
     QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
-    form.ApplySearch(SearchFor(QStringLiteral("400")), 0);
+    // So many hits that the fetch cannot end before Stop, however fast the server answers.
+    form.ApplySearch(SearchFor(QStringLiteral("100000")), 0);
     QTRY_VERIFY_WITH_TIMEOUT(form.RecordCount() >= 2, 20000);
     QVERIFY(form.stopButton()->isEnabled());
     form.OnStop();
     QCOMPARE(form.statusLabel()->text(), QStringLiteral("Zatrzymuję serwis..."));
     QVERIFY(done.wait(20000));
     const int count = form.RecordCount();
-    QVERIFY(count >= 2 && count < 400);
+    QVERIFY(count >= 2 && count < 100000);
     QCOMPARE(form.list()->topLevelItemCount(), count);
     QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: %1").arg(count));
     form.list()->setCurrentItem(form.list()->topLevelItem(0));
@@ -205,7 +206,7 @@ void TestZ3950Window::stopThenSaveExactlyThose()
     QVERIFY(statementId > 0);
     QCOMPARE(S(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)).toInt(), count);
     QCOMPARE(S(QStringLiteral("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = %1").arg(statementId)),
-             QStringLiteral("Źródło: Biblioteka Narodowa; Zapytanie: Tytuł = \"400\""));
+             QStringLiteral("Źródło: Biblioteka Narodowa; Zapytanie: Tytuł = \"100000\""));
     QVERIFY(S(QStringLiteral("SELECT ZST_NAZWA FROM ZESTAW WHERE ZST_ID = %1").arg(statementId)).startsWith("Z39.50 - "));
     // Every description has a number of its own (a fresh GUID).
     QCOMPARE(S("SELECT count(DISTINCT OPIS_NUMER) FROM OPIS WHERE OPIS_NUMER ~ '^[0-9A-F]{8}-[0-9A-F]{4}-'").toInt(), count);
