@@ -34,7 +34,7 @@ bool CUpgradeModule::UseDatabase(const QString& name)
 
 int CUpgradeModule::WriteDbVersion(int version)
 {
-    const QString sql = QStringLiteral("UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = %2").arg(version).arg(11);
+    const QString sql = QStringLiteral("UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = %2").arg(QString::number(version), QString::number(11));
     const bool ok = m_query.Execute(sql);
     m_query.Close();
     return ok ? 1 : -1;

@@ -84,7 +84,7 @@ bool DictionaryStore::Delete(int id)
 {
     if (!m_config.editable())
         return false;
-    return Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(m_config.table, m_config.idColumn).arg(id));
+    return Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(m_config.table, m_config.idColumn, QString::number(id)));
 }
 
 QStringList DictionaryStore::Units(int kind, const QString& text, const QString& separator)

@@ -163,7 +163,7 @@ bool HeadingGroups::FollowAuthorText(int formId, const QString& text)
         HeadingReplacement::RewritePersonal(row.second, formId, -1, &changed);
         if (changed &&
             !AuthoritySql::Exec(m_connection,
-                                QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID = %2").arg(Lit(text.left(50))).arg(row.first),
+                                QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID = %2").arg(Lit(text.left(50)), QString::number(row.first)),
                                 &m_lastError))
             return false;
     }
@@ -243,12 +243,10 @@ HeadingGroups::NewOutcome HeadingGroups::SaveNewFormal(const QString& basicForm,
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("UPDATE HASLA_OS SET HOS_NUM_GR = %1, HOS_KATAL = %2, HOS_TYP_DOK = %3, "
                                                    "HOS_ICON = CASE WHEN HOS_ICON >= 2 THEN HOS_ICON - 2 ELSE HOS_ICON END WHERE HOS_ID = %4")
-                                        .arg(group)
-                                        .arg(Lit(katal), Lit(flags))
-                                        .arg(item.data),
+                                        .arg(QString::number(group), Lit(katal), Lit(flags), QString::number(item.data)),
                                     &m_lastError) ||
                 !AuthoritySql::Exec(m_connection,
-                                    QStringLiteral("UPDATE WYST_HOS SET WST_HOS_NUM_GR = %1 WHERE WST_HOS_ID = %2").arg(group).arg(item.data),
+                                    QStringLiteral("UPDATE WYST_HOS SET WST_HOS_NUM_GR = %1 WHERE WST_HOS_ID = %2").arg(QString::number(group), QString::number(item.data)),
                                     &m_lastError))
                 return failed(kSaveFailure);
             continue;
@@ -257,8 +255,8 @@ HeadingGroups::NewOutcome HeadingGroups::SaveNewFormal(const QString& basicForm,
         if (!AuthoritySql::Exec(m_connection,
                                 QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, "
                                                "HOS_TYP_DOK, HOS_ICON) VALUES ('F', %1, %2, %3, %4, %5, %6, 0)")
-                                    .arg(group)
-                                    .arg(Lit(katal), Lit(s.prefix), Lit(s.text), Lit(item.text), Lit(flags)),
+                                    .arg(QString::number(group),
+                                         Lit(katal), Lit(s.prefix), Lit(s.text), Lit(item.text), Lit(flags)),
                                 &m_lastError))
             return failed(kSaveFailure);
     }
@@ -290,8 +288,7 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
         QList<int> taken;
         if (!AuthoritySql::Ints(m_connection,
                                 QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE HOS_DODAT = %1 AND HOS_TEKST = %2 AND HOS_ID <> %3")
-                                    .arg(Lit(b.prefix), Lit(b.text))
-                                    .arg(groupId),
+                                    .arg(Lit(b.prefix), Lit(b.text), QString::number(groupId)),
                                 taken, &m_lastError))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
         if (!taken.isEmpty())
@@ -299,8 +296,7 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
         if (!AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3, HOS_NUMER = NULL, "
                                                "HOS_DATE = NULL WHERE HOS_ID = %4")
-                                    .arg(Lit(b.prefix), Lit(b.text), Lit(basic))
-                                    .arg(groupId),
+                                    .arg(Lit(b.prefix), Lit(b.text), Lit(basic), QString::number(groupId)),
                                 &m_lastError) ||
             !FollowAuthorText(groupId, basic))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
@@ -317,8 +313,7 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
             const Split s = SplitText(now->text);
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3 WHERE HOS_ID = %4")
-                                        .arg(Lit(s.prefix), Lit(s.text), Lit(now->text))
-                                        .arg(loaded.data),
+                                        .arg(Lit(s.prefix), Lit(s.text), Lit(now->text), QString::number(loaded.data)),
                                     &m_lastError) ||
                 !FollowAuthorText(loaded.data, now->text))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
@@ -329,11 +324,10 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("UPDATE HASLA_OS SET HOS_NUM_GR = %1, HOS_DANE = HOS_DODAT || HOS_TEKST, "
                                                    "HOS_ICON = CASE WHEN HOS_ICON >= 2 THEN HOS_ICON - 2 ELSE HOS_ICON END WHERE HOS_ID = %2")
-                                        .arg(groupId)
-                                        .arg(item.data),
+                                        .arg(QString::number(groupId), QString::number(item.data)),
                                     &m_lastError) ||
                 !AuthoritySql::Exec(m_connection,
-                                    QStringLiteral("UPDATE WYST_HOS SET WST_HOS_NUM_GR = %1 WHERE WST_HOS_ID = %2").arg(groupId).arg(item.data),
+                                    QStringLiteral("UPDATE WYST_HOS SET WST_HOS_NUM_GR = %1 WHERE WST_HOS_ID = %2").arg(QString::number(groupId), QString::number(item.data)),
                                     &m_lastError))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
         } else if (item.data == -1) {
@@ -341,8 +335,8 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, "
                                                    "HOS_TYP_DOK, HOS_ICON) VALUES ('F', %1, 'F', %2, %3, %4, '100000000', 0)")
-                                        .arg(groupId)
-                                        .arg(Lit(s.prefix), Lit(s.text), Lit(item.text)),
+                                        .arg(QString::number(groupId),
+                                             Lit(s.prefix), Lit(s.text), Lit(item.text)),
                                     &m_lastError))
                 return Fail(QStringLiteral("Jedna z form jest już w słowniku.\n\rNie mogę utworzyć takiego hasła"), Vey::MB_ICONINFORMATION);
         }
@@ -353,8 +347,8 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
     const bool catalogued = list.HasCatalogued() || loadedCatalogued;
     if (!AuthoritySql::Exec(m_connection,
                             QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_TYP_DOK = %2 WHERE HOS_NUM_GR = %3")
-                                .arg(Lit(catalogued ? QStringLiteral("T") : QStringLiteral("F")), Lit(flags))
-                                .arg(groupId),
+                                .arg(Lit(catalogued ? QStringLiteral("T") : QStringLiteral("F")), Lit(flags),
+                                     QString::number(groupId)),
                             &m_lastError))
         return Fail(kSaveFailure, Vey::MB_ICONERROR);
     if (!tx.Commit()) {
@@ -373,9 +367,9 @@ int HeadingGroups::InsertSubject(const SubjectAuthorityRecord& record, const QLi
     if (!AuthoritySql::Ints(m_connection,
                             QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, SKL_TYP_DOK, "
                                            "SKL_ODSYLACZ, SKL_ICON) VALUES (NULL, %1, %2, %3, %4, %5, %6, %7, %8) RETURNING SKL_ID")
-                                .arg(Lit(katal), Lit(record.heading.left(50)), Lit(h.prefix), Lit(h.text), Lit(record.Build()), Lit(flags))
-                                .arg(refs ? 1 : 0)
-                                .arg(refs ? 2 : 0),
+                                .arg(Lit(katal), Lit(record.heading.left(50)), Lit(h.prefix), Lit(h.text), Lit(record.Build()), Lit(flags),
+                                     QString::number(refs ? 1 : 0),
+                                     QString::number(refs ? 2 : 0)),
                             ids, &m_lastError) ||
         ids.isEmpty())
         return -1;
@@ -388,8 +382,7 @@ int HeadingGroups::InsertSubject(const SubjectAuthorityRecord& record, const QLi
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, "
                                                    "SKL_ICON) VALUES (%1, 'F', '', %2, '100000000', 0, 4)")
-                                        .arg(id)
-                                        .arg(Lit(r.text)),
+                                        .arg(QString::number(id), Lit(r.text)),
                                     &m_lastError))
                 return -1;
     return id;
@@ -437,9 +430,9 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         // The preferred form's row has disappeared: a new one takes over what pointed to the old id.
         target = InsertSubject(record, rejected, false, QStringLiteral("F"), QStringLiteral("100000000"));
         if (target < 0 ||
-            !AuthoritySql::Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_WLASC = %1 WHERE SKL_WLASC = %2").arg(target).arg(id),
+            !AuthoritySql::Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_WLASC = %1 WHERE SKL_WLASC = %2").arg(QString::number(target), QString::number(id)),
                                 &m_lastError) ||
-            !AuthoritySql::Exec(m_connection, QStringLiteral("UPDATE WYST_SKL SET WST_SKL_ID = %1 WHERE WST_SKL_ID = %2").arg(target).arg(id),
+            !AuthoritySql::Exec(m_connection, QStringLiteral("UPDATE WYST_SKL SET WST_SKL_ID = %1 WHERE WST_SKL_ID = %2").arg(QString::number(target), QString::number(id)),
                                 &m_lastError) ||
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = SKL_ICON + 1, SKL_KATAL = 'T' WHERE SKL_ID = %1 AND "
@@ -452,8 +445,7 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         QList<int> taken;
         if (!AuthoritySql::Ints(m_connection,
                                 QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_DODAT = %1 AND SKL_TEKST = %2 AND SKL_ID <> %3")
-                                    .arg(Lit(h.prefix), Lit(h.text))
-                                    .arg(id),
+                                    .arg(Lit(h.prefix), Lit(h.text), QString::number(id)),
                                 taken, &m_lastError))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
         if (!taken.isEmpty())
@@ -461,10 +453,10 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         if (!AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE SLOWA_KL SET SKL_TEMAT = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_DANE = %4, "
                                                "SKL_ODSYLACZ = %5, SKL_ICON = %6 + (COALESCE(SKL_ICON, 0) % 2) WHERE SKL_ID = %7")
-                                    .arg(Lit(record.heading.left(50)), Lit(h.prefix), Lit(h.text), Lit(record.Build()))
-                                    .arg(refs ? 1 : 0)
-                                    .arg(refs ? 2 : 0)
-                                    .arg(id),
+                                    .arg(Lit(record.heading.left(50)), Lit(h.prefix), Lit(h.text), Lit(record.Build()),
+                                         QString::number(refs ? 1 : 0),
+                                         QString::number(refs ? 2 : 0),
+                                         QString::number(id)),
                                 &m_lastError))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
     }
@@ -480,8 +472,7 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
             const Split s = SplitText(now->text);
             if (!AuthoritySql::Exec(m_connection,
                                     QStringLiteral("UPDATE SLOWA_KL SET SKL_DODAT = %1, SKL_TEKST = %2 WHERE SKL_ID = %3")
-                                        .arg(Lit(s.prefix), Lit(s.text))
-                                        .arg(l.id),
+                                        .arg(Lit(s.prefix), Lit(s.text), QString::number(l.id)),
                                     &m_lastError))
                 return Fail(kSaveFailure, Vey::MB_ICONERROR);
         }
@@ -493,8 +484,7 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
         if (!AuthoritySql::Exec(m_connection,
                                 QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
                                                "SELECT SKL_ID, SKL_KATAL, %1, %2, SKL_TYP_DOK, 0, 4 FROM SLOWA_KL WHERE SKL_ID = %3")
-                                    .arg(Lit(s.prefix), Lit(s.text))
-                                    .arg(target),
+                                    .arg(Lit(s.prefix), Lit(s.text), QString::number(target)),
                                 &m_lastError))
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
     }

@@ -177,14 +177,13 @@ bool HeadingReplacement::RewriteTexts(bool formal, const QList<int>& description
                                     : RewriteSubject(row.second, oldId, newId);
         if (text != row.second &&
             !AuthoritySql::Exec(m_connection,
-                                QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Lit(text)).arg(row.first),
+                                QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Lit(text), QString::number(row.first)),
                                 &m_lastError))
             return Fail(failure, Vey::MB_ICONINFORMATION);
         if (mainChanged &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID = %2")
-                                    .arg(Lit(newText.left(50)))
-                                    .arg(row.first),
+                                    .arg(Lit(newText.left(50)), QString::number(row.first)),
                                 &m_lastError))
             return Fail(failure, Vey::MB_ICONINFORMATION);
     }
@@ -224,8 +223,7 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
         if (!AuthoritySql::IntTexts(m_connection,
                                     QStringLiteral("SELECT %1_ID, COALESCE(%1_TYP_DOK, '') || '|' || %1_DODAT || %1_TEKST FROM %2 "
                                                    "WHERE %1_ID = %3 FOR UPDATE")
-                                        .arg(p, table)
-                                        .arg(id),
+                                        .arg(p, table, QString::number(id)),
                                     rows, &m_lastError) ||
             rows.isEmpty())
             return false;
@@ -248,7 +246,7 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
         return Fail(QStringLiteral("Błąd odczytu hasła"), Vey::MB_ICONINFORMATION);
     QList<int> described;
     if (!AuthoritySql::Ints(m_connection,
-                            QStringLiteral("SELECT WST_OPIS_ID FROM %1 WHERE %2 = %3 ORDER BY WST_OPIS_ID").arg(links, linkId).arg(oldId),
+                            QStringLiteral("SELECT WST_OPIS_ID FROM %1 WHERE %2 = %3 ORDER BY WST_OPIS_ID").arg(links, linkId, QString::number(oldId)),
                             described, &m_lastError))
         return Fail(QStringLiteral("Błąd odczytu wystąpienia"), Vey::MB_ICONINFORMATION);
     if (described.isEmpty())
@@ -260,16 +258,12 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
     // A description that already has the new heading keeps that one link.
     if (!AuthoritySql::Exec(m_connection,
                             QStringLiteral("DELETE FROM %1 WHERE %2 = %3 AND WST_OPIS_ID IN (SELECT WST_OPIS_ID FROM %1 WHERE %2 = %4)")
-                                .arg(links, linkId)
-                                .arg(oldId)
-                                .arg(newId),
+                                .arg(links, linkId, QString::number(oldId), QString::number(newId)),
                             &m_lastError))
         return Fail(linkFailure, Vey::MB_ICONINFORMATION);
     const QString move = formal ? QStringLiteral("UPDATE WYST_HOS SET WST_HOS_NUM_GR = %1, WST_HOS_ID = %2 WHERE WST_HOS_ID = %3")
-                                      .arg(newH.group)
-                                      .arg(newId)
-                                      .arg(oldId)
-                                : QStringLiteral("UPDATE WYST_SKL SET WST_SKL_ID = %1 WHERE WST_SKL_ID = %2").arg(newId).arg(oldId);
+                                      .arg(QString::number(newH.group), QString::number(newId), QString::number(oldId))
+                                : QStringLiteral("UPDATE WYST_SKL SET WST_SKL_ID = %1 WHERE WST_SKL_ID = %2").arg(QString::number(newId), QString::number(oldId));
     if (!AuthoritySql::Exec(m_connection, move, &m_lastError))
         return Fail(linkFailure, Vey::MB_ICONINFORMATION);
 
@@ -278,14 +272,13 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
     if (!AuthoritySql::Exec(m_connection,
                             QStringLiteral("UPDATE %1 SET %2_ICON = CASE WHEN %2_ICON IN (1, 3) THEN %2_ICON - 1 ELSE %2_ICON END, "
                                            "%2_TYP_DOK = '100000000', %2_KATAL = 'F' WHERE %2_ID = %3")
-                                .arg(table, p)
-                                .arg(oldId),
+                                .arg(table, p, QString::number(oldId)),
                             &m_lastError) ||
         !AuthoritySql::Exec(m_connection,
                             QStringLiteral("UPDATE %1 SET %2_ICON = CASE WHEN %2_ICON IN (0, 2) THEN %2_ICON + 1 ELSE %2_ICON END, "
                                            "%2_TYP_DOK = %3, %2_KATAL = 'T' WHERE %2_ID = %4")
-                                .arg(table, p, Lit(UnionFlags(oldH.flags, newH.flags)))
-                                .arg(newId),
+                                .arg(table, p, Lit(UnionFlags(oldH.flags, newH.flags)),
+                                     QString::number(newId)),
                             &m_lastError))
         return Fail(flagFailure, Vey::MB_ICONINFORMATION);
 
@@ -302,8 +295,7 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
             if (f.first != newId &&
                 !AuthoritySql::Exec(m_connection,
                                     QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_ID = %2")
-                                        .arg(Lit(UnionFlags(oldH.flags, f.second)))
-                                        .arg(f.first),
+                                        .arg(Lit(UnionFlags(oldH.flags, f.second)), QString::number(f.first)),
                                     &m_lastError))
                 return Fail(flagFailure, Vey::MB_ICONINFORMATION);
         // The other forms of the old group that no description uses any more lose theirs; a form still

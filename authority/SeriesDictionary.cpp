@@ -74,8 +74,7 @@ bool SeriesDictionary::Rename(const QString& oldTitle, const QString& newTitle)
     SplitNumberPrefix(title, text, prefix);
     if (!AuthoritySql::Exec(m_connection,
                             QStringLiteral("UPDATE SERIA SET SER_DODAT = %1, SER_TEKST = %2 WHERE SER_ID = %3")
-                                .arg(Lit(prefix), Lit(text.left(100)))
-                                .arg(oldId),
+                                .arg(Lit(prefix), Lit(text.left(100)), QString::number(oldId)),
                             &m_lastError))
         return Fail(QStringLiteral("Błąd modyfikacji tytułu serii!") + kService, Vey::MB_ICONERROR);
     return true;
@@ -184,7 +183,7 @@ bool SeriesDictionary::RewriteRecordTexts(int oldId, int newId)
             continue;
         any = true;
         if (!AuthoritySql::Exec(m_connection,
-                                QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Lit(text)).arg(row.first),
+                                QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Lit(text), QString::number(row.first)),
                                 &m_lastError))
             return Fail(failure, Vey::MB_ICONERROR);
     }
@@ -232,20 +231,18 @@ bool SeriesDictionary::Replace(int oldId, int newId)
     if (!described.isEmpty() &&
         !AuthoritySql::Ints(m_connection,
                             QStringLiteral("SELECT WST_OPIS_ID FROM WYST_SER WHERE WST_SER_ID = %1 AND WST_OPIS_ID IN %2")
-                                .arg(newId)
-                                .arg(AuthoritySql::IdList(described)),
+                                .arg(QString::number(newId), AuthoritySql::IdList(described)),
                             both, &m_lastError))
         return Fail(fetchFailure, Vey::MB_ICONERROR);
 
     if (!both.isEmpty() &&
         !AuthoritySql::Exec(m_connection,
                             QStringLiteral("DELETE FROM WYST_SER WHERE WST_SER_ID = %1 AND WST_OPIS_ID IN %2")
-                                .arg(oldId)
-                                .arg(AuthoritySql::IdList(both)),
+                                .arg(QString::number(oldId), AuthoritySql::IdList(both)),
                             &m_lastError))
         return Fail(fetchFailure, Vey::MB_ICONERROR);
     if (!AuthoritySql::Exec(m_connection,
-                            QStringLiteral("UPDATE WYST_SER SET WST_SER_ID = %1 WHERE WST_SER_ID = %2").arg(newId).arg(oldId),
+                            QStringLiteral("UPDATE WYST_SER SET WST_SER_ID = %1 WHERE WST_SER_ID = %2").arg(QString::number(newId), QString::number(oldId)),
                             &m_lastError))
         return Fail(QStringLiteral("Błąd aktualizacji (WYST_SER)!") + kService, Vey::MB_ICONERROR);
     if (!AuthoritySql::Exec(m_connection, QStringLiteral("DELETE FROM SERIA WHERE SER_ID = %1").arg(oldId), &m_lastError))
@@ -268,7 +265,7 @@ bool SeriesDictionary::Replace(int oldId, int newId)
     }
     const QString seriesFailure = QStringLiteral("Błąd aktualizacji serii (SERIA)!") + kService;
     if (!AuthoritySql::Exec(m_connection,
-                            QStringLiteral("UPDATE SERIA SET SER_TYP_DOK = %1 WHERE SER_ID = %2").arg(Lit(flags.left(9))).arg(newId),
+                            QStringLiteral("UPDATE SERIA SET SER_TYP_DOK = %1 WHERE SER_ID = %2").arg(Lit(flags.left(9)), QString::number(newId)),
                             &m_lastError) ||
         !AuthoritySql::Exec(m_connection, QStringLiteral("UPDATE SERIA SET SER_ICON = 1 WHERE SER_ID = %1").arg(newId),
                             &m_lastError))

@@ -217,11 +217,11 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             int version = 0;
             bool noRow = false;
             if (!Sql::ScalarInt(&connection, versionSql, version, &noRow, &m_sqlError) || noRow) {
-                Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(-104).arg(1), unattended);
+                Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-104), QString::number(1)), unattended);
                 return -104;
             }
             if (version != m_params.schemaVersion) {
-                Fail(QStringLiteral("nieprawidłowa wersja bazy: %1, wymagana wersja: %2").arg(version).arg(m_params.schemaVersion),
+                Fail(QStringLiteral("nieprawidłowa wersja bazy: %1, wymagana wersja: %2").arg(QString::number(version), QString::number(m_params.schemaVersion)),
                      unattended);
                 return -104;
             }
@@ -234,7 +234,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         if (!Sql::Scalar(&connection, QStringLiteral("SELECT pg_database_size(current_database()) / 1024"), sizeText, &noRow,
                          &m_sqlError) ||
             noRow) {
-            Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(-107).arg(1), unattended);
+            Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-107), QString::number(1)), unattended);
             return -107;
         }
         m_backupSizeKb = sizeText.toLongLong();
@@ -244,13 +244,11 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(WorkFolder());
         if (m_backupSizeKb > freeKb) {
             Fail(QStringLiteral("Za mało miejsca na dysku - wymagane miejsce to: %1 kB, a jest: %2 kB.")
-                     .arg(m_backupSizeKb)
-                     .arg(freeKb),
+                     .arg(QString::number(m_backupSizeKb), QString::number(freeKb)),
                  false);
             const QString text = QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
                                                 "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb")
-                                     .arg(m_backupSizeKb)
-                                     .arg(freeKb);
+                                     .arg(QString::number(m_backupSizeKb), QString::number(freeKb));
             if (unattended)
                 m_errorText += QStringLiteral("\r\n") + text;
             else
@@ -353,12 +351,11 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     const qint64 required = QFileInfo(BackupPath()).size() / 1024 + 1;
     const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(target);
     if (required > freeKb) {
-        m_log.WriteLine(QStringLiteral("Za mało miejsca na dysku - wymagane: %1 kb, jest %2 kb.").arg(required).arg(freeKb));
+        m_log.WriteLine(QStringLiteral("Za mało miejsca na dysku - wymagane: %1 kb, jest %2 kb.").arg(QString::number(required), QString::number(freeKb)));
         return fail(2, QuickNoSpace,
                     QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
                                    "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb")
-                        .arg(required)
-                        .arg(freeKb));
+                        .arg(QString::number(required), QString::number(freeKb)));
     }
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
@@ -505,7 +502,7 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
             m_log.WriteLine(text);
         }
     }
-    return QStringLiteral("%1\r\nUsunięto plików: %2").arg(report).arg(count);
+    return QStringLiteral("%1\r\nUsunięto plików: %2").arg(report, QString::number(count));
 }
 
 int CArchiveDatabase::DeleteFiles(const QString& folder, const QString& pattern)

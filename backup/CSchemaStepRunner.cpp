@@ -132,7 +132,7 @@ bool CSchemaStepRunner::WriteProgramSubVersion8()
 
 bool CSchemaStepRunner::WriteProgramVersion(int number, char subVersion)
 {
-    return Exec(QStringLiteral("update param set par_int = %1, par_chr = '%2' where par_id = 12").arg(number).arg(QLatin1Char(subVersion)));
+    return Exec(QStringLiteral("update param set par_int = %1, par_chr = '%2' where par_id = 12").arg(QString::number(number), QString(QLatin1Char(subVersion))));
 }
 
 bool CSchemaStepRunner::AlterColumn(const QString& table, const QString& column, const QString& type, bool notNull)

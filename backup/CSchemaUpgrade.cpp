@@ -263,7 +263,7 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
         if (transactionOpen == 1)
             RollbackSchemaUpgradeStep(query, transactionOpen);
         if (serverMachine)
-            text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)").arg(version).arg(result);
+            text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)").arg(QString::number(version), QString::number(result));
         else
             text = QStringLiteral("Program nie może aktualizować bazy zdalnie!\r\nProszę o przeprowadzenie aktualizacji bazy "
                                   "na serwerze (aktualizacja się odbędzie podczas pierwszego uruchomienia programu na serwerze)");

@@ -39,7 +39,7 @@ bool DigestReaderPasswords(CSchemaStepRunner& r)
         r.Rows(QStringLiteral("SELECT id, haslo FROM uczytl WHERE haslo <> '' AND haslo NOT LIKE 'vey%'"), &ok);
     for (const QStringList& row : rows) {
         const QString digest = MakePasswordDigest(row.value(1));
-        if (!r.Exec(QStringLiteral("UPDATE uczytl SET haslo = '%1' WHERE id = %2").arg(digest).arg(row.value(0).toInt())))
+        if (!r.Exec(QStringLiteral("UPDATE uczytl SET haslo = '%1' WHERE id = %2").arg(digest, QString::number(row.value(0).toInt()))))
             return false;
     }
     return true;

@@ -56,7 +56,7 @@ int CVolumeArchive::CopyFile(const QString& sourcePath, const QString& destPath,
         m_progress->SetPos(0);
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
-        VeyMessageBox(QStringLiteral("Nie mogę otworzyć pliku! \n '%1' ; Kod błędu: %2").arg(sourcePath).arg(errno),
+        VeyMessageBox(QStringLiteral("Nie mogę otworzyć pliku! \n '%1' ; Kod błędu: %2").arg(sourcePath, QString::number(errno)),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -2;
     }
@@ -72,8 +72,7 @@ int CVolumeArchive::CopyFile(const QString& sourcePath, const QString& destPath,
     if (!CreatePrivateFile(dest)) {
         const int e = errno;
         VeyMessageBox(QStringLiteral("Nie mogę utworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3")
-                          .arg(destPath, QString::fromLocal8Bit(std::strerror(e)))
-                          .arg(e),
+                          .arg(destPath, QString::fromLocal8Bit(std::strerror(e)), QString::number(e)),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -1;
     }
@@ -256,9 +255,9 @@ int CVolumeArchive::CopyVolumesFromFloppies()
             const char* letterForm = left == 1 ? "a" : left <= 4 ? "y" : "o";
             const char* ending = left == 1 ? "ka" : left <= 4 ? "ki" : "ek";
             prompt += QStringLiteral("\n") + QStringLiteral("(Został%1 jeszcze %2 dyskiet%3 do skopiowania.)")
-                                                 .arg(QLatin1String(letterForm))
-                                                 .arg(left)
-                                                 .arg(QLatin1String(ending));
+                                                 .arg(QLatin1String(letterForm),
+                                                      QString::number(left),
+                                                      QLatin1String(ending));
         }
         if (VeyMessageBox(prompt, Vey::MB_OKCANCEL | Vey::MB_ICONINFORMATION) != Vey::IDOK)
             return -1;

@@ -16,7 +16,7 @@ constexpr qint64 kBlock = 32768;
 QString OpenFailure(const QString& format, const QFile& file)
 {
     const int e = errno;
-    return format.arg(file.fileName(), QString::fromLocal8Bit(std::strerror(e))).arg(e);
+    return format.arg(file.fileName(), QString::fromLocal8Bit(std::strerror(e)), QString::number(e));
 }
 
 // The text of the file-error box of a failed read, write, removal or rename.

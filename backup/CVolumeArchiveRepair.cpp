@@ -97,10 +97,10 @@ int CVolumeArchive::RepairSectorFromGroup(int entry, int position)
     SealSector(acc, PositionLength(entry, position));
     FileSectorSource target(file);
     if (failed != 0 || !target.WriteSector(position, acc)) {
-        Log(QStringLiteral("Odtworzenie sektora %1 w pliku '%2' nie powiodło się!").arg(position).arg(e.name));
+        Log(QStringLiteral("Odtworzenie sektora %1 w pliku '%2' nie powiodło się!").arg(QString::number(position), e.name));
         return -13;
     }
-    Log(QStringLiteral("Sektor %1 w pliku '%2' został odtworzony.").arg(position).arg(e.name));
+    Log(QStringLiteral("Sektor %1 w pliku '%2' został odtworzony.").arg(QString::number(position), e.name));
     RemoveDamaged(entry, position);
     return 0;
 }

@@ -191,8 +191,7 @@ qint64 CVolumeArchive::GetFreeBytes(const QString& rootPath)
     if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) {
         const int e = errno;
         VeyMessageBox(QStringLiteral("Nie mogę odczytać wolnego miejsca na dysku!\n\npowód:  %1kod błędu:  %2")
-                          .arg(SystemText(e))
-                          .arg(e),
+                          .arg(SystemText(e), QString::number(e)),
                       Vey::MB_OK | Vey::MB_ICONWARNING);
         return -1;
     }

@@ -95,7 +95,7 @@ int SameStatementsBare(Desk& d)
         Exec(dbc, QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(id));
         Exec(dbc, QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(id));
         Exec(dbc, QStringLiteral("SELECT DT_ODB, GODZ FROM uZAM WHERE WOL_ID=%1 AND STATUS=1 AND CZ_ID<>%2 AND NOT EXISTS "
-                                 "(SELECT 1 FROM uZAM o WHERE o.WOL_ID=%1 AND o.STATUS=1 AND o.CZ_ID=%2)").arg(id).arg(d.reader));
+                                 "(SELECT 1 FROM uZAM o WHERE o.WOL_ID=%1 AND o.STATUS=1 AND o.CZ_ID=%2)").arg(QString::number(id), QString::number(d.reader)));
         ops += WritesOfLoan(dbc, d.reader, id, today, due);
         Transact(dbc, false);
         // return: copy, loan, then the transaction
@@ -114,20 +114,20 @@ int SameStatementsBare(Desk& d)
 int WritesOfLoan(SQLHDBC dbc, int reader, int id, const QString& today, const QString& due)
 {
     bool ok = Exec(dbc, QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
-                            .arg(reader).arg(id).arg(today, due));
+                            .arg(QString::number(reader), QString::number(id), today, due));
     ok = Exec(dbc, QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
-                       .arg(reader).arg(id).arg(today)) && ok;
-    ok = Exec(dbc, QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(reader).arg(id)) && ok;
-    ok = Exec(dbc, QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')").arg(reader).arg(today)) && ok;
+                       .arg(QString::number(reader), QString::number(id), today)) && ok;
+    ok = Exec(dbc, QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(reader), QString::number(id))) && ok;
+    ok = Exec(dbc, QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')").arg(QString::number(reader), today)) && ok;
     return ok ? 1 : 0;
 }
 
 int WritesOfReturn(SQLHDBC dbc, int reader, int id, const QString& today)
 {
-    bool ok = Exec(dbc, QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID").arg(reader).arg(id));
+    bool ok = Exec(dbc, QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID").arg(QString::number(reader), QString::number(id)));
     ok = Exec(dbc, QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
-                       .arg(reader).arg(id).arg(today)) && ok;
-    ok = Exec(dbc, QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')").arg(reader).arg(today)) && ok;
+                       .arg(QString::number(reader), QString::number(id), today)) && ok;
+    ok = Exec(dbc, QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')").arg(QString::number(reader), today)) && ok;
     return ok ? 1 : 0;
 }
 
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
         d.firstCopy = db.scalar(QStringLiteral("WITH x AS (INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) "
                                                "SELECT %1, (SELECT min(KSINW_ID) FROM KSIEGA_INW), %2 + g, '%3' || g FROM "
                                                "generate_series(0, %4) g ORDER BY g RETURNING ZAS_ID) SELECT min(ZAS_ID) FROM x")
-                                    .arg(opis).arg(i * 10000).arg(d.prefix).arg(kCopies - 1)).toInt();
+                                    .arg(QString::number(opis), QString::number(i * 10000), d.prefix, QString::number(kCopies - 1))).toInt();
         d.conn.SetDSN(db.connectionString());
         if (!d.conn.Open())
             return 1;

@@ -100,7 +100,7 @@ static double LayerInsert(CSQLConnection& c)
     tab.Open();
     for (int i = 0; i < 10000; ++i) {
         tab.SetFieldString(1, QStringLiteral("Książka numer %1").arg(i));
-        tab.SetFieldString(2, QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')));
+        tab.SetFieldString(2, QStringLiteral("%1.%2").arg(QString::number(i), QString::number(i % 100).rightJustified(2, u'0')));
         tab.Insert();
     }
     tab.Close();

@@ -76,7 +76,7 @@ void Run(CSQLConnection& c, int rows)
         g.Open();
         gridOpen.push_back(Ms(t));
         t.restart();
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols).arg(V));
+        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2").arg(kCols, QString::number(V)));
         bareOpen.push_back(Ms(t));
         t.restart();
         Bare(c, QStringLiteral("SELECT Count(*) FROM katalog"));
@@ -101,9 +101,7 @@ void Run(CSQLConnection& c, int rows)
         t.restart();
         for (int p = 1; p <= 100; ++p)
             Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2 OFFSET %3")
-                        .arg(kCols)
-                        .arg(V)
-                        .arg(p * V));
+                        .arg(kCols, QString::number(V), QString::number(p * V)));
         barePages.push_back(Ms(t));
         // Keyset: each block after the last title of the previous one.
         t.restart();
@@ -114,8 +112,8 @@ void Run(CSQLConnection& c, int rows)
             q.SetCursorType(SQL_CURSOR_STATIC);
             q.SetRowsetSize(V);
             q.SetSQL(QStringLiteral("SELECT %1 FROM katalog %2 ORDER BY tytul ASC, id LIMIT %3")
-                         .arg(kCols, last.isEmpty() ? QString() : QStringLiteral("WHERE tytul > '%1'").arg(QuoteSQL(last, true)))
-                         .arg(V));
+                         .arg(kCols, last.isEmpty() ? QString() : QStringLiteral("WHERE tytul > '%1'").arg(QuoteSQL(last, true)),
+                              QString::number(V)));
             if (q.Open() && q.MoveFirst())
                 last = q.GetString(1, q.GetRowsInBlock() - 1);
         }
@@ -137,8 +135,7 @@ void Run(CSQLConnection& c, int rows)
         gridSeek.push_back(Ms(t));
         t.restart();
         Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul >= 'Lalka 8' ORDER BY tytul ASC LIMIT %2")
-                    .arg(kCols)
-                    .arg(V));
+                    .arg(kCols, QString::number(V)));
         bareSeek.push_back(Ms(t));
     }
     const double gs = Median(gridSeek), bs = Median(bareSeek);
@@ -156,8 +153,8 @@ void Run(CSQLConnection& c, int rows)
         g.PageUp();
         gridEnd.push_back(Ms(t));
         t.restart();
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols).arg(V));
-        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols).arg(V));
+        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols, QString::number(V)));
+        Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
         bareEnd.push_back(Ms(t));
     }
     const double ge = Median(gridEnd), be = Median(bareEnd);
@@ -183,7 +180,7 @@ int main(int argc, char** argv)
         "FROM generate_series(%1, %2) g");
     if (!db.exec("CREATE EXTENSION IF NOT EXISTS citext;"
                  "CREATE TABLE katalog (id int PRIMARY KEY, tytul citext, autor citext, rok int)") ||
-        !db.exec(fill.arg(1).arg(20000).replace("%%", "%")) || !db.exec("CREATE INDEX katalog_tytul ON katalog (tytul)") ||
+        !db.exec(fill.arg(QString::number(1), QString::number(20000)).replace("%%", "%")) || !db.exec("CREATE INDEX katalog_tytul ON katalog (tytul)") ||
         !db.exec("ANALYZE katalog")) {
         std::fprintf(stderr, "could not build the table\n");
         return 1;
@@ -193,7 +190,7 @@ int main(int argc, char** argv)
     std::printf("peak memory at start: %ld kB\n", before);
     Run(c, 20000);
     const long at20k = PeakKb();
-    if (!db.exec(fill.arg(20001).arg(200000).replace("%%", "%")) || !db.exec("ANALYZE katalog")) {
+    if (!db.exec(fill.arg(QString::number(20001), QString::number(200000)).replace("%%", "%")) || !db.exec("ANALYZE katalog")) {
         std::fprintf(stderr, "could not grow the table\n");
         return 1;
     }

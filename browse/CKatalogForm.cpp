@@ -724,8 +724,7 @@ void CKatalogForm::OnRemoveAll()
     const int n = h.CountIn(m_view, m_descCondition, -1);
     if (VeyMessageBox(QStringLiteral("Ilość opisów do usunięcia: %1.\nAktualne zestawienie: '%2'\n\n Czy usunąć opisy z aktualnego "
                                      "zestawienia?")
-                          .arg(n)
-                          .arg(h.GetSelectedName()),
+                          .arg(QString::number(n), h.GetSelectedName()),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         QStringList messages;
         const int rc = h.RemoveAll(m_view, m_descCondition, h.GetSelectedId(), &messages);

@@ -48,7 +48,7 @@ int CSelectedBankStatement::DeleteDescription(int opisId, int mode, int statemen
 
 int CSelectedBankStatement::HideAllCards(int opisId, int mode)
 {
-    return CallReturning(QStringLiteral("{? = call vey_bank_usun_opis(%1, %2, -2)}").arg(opisId).arg(mode));
+    return CallReturning(QStringLiteral("{? = call vey_bank_usun_opis(%1, %2, -2)}").arg(QString::number(opisId), QString::number(mode)));
 }
 
 int CSelectedBankStatement::CountCards(int statementId, int selector)
@@ -94,8 +94,8 @@ int Ensure(CSQLConnection* bank, const SpecialStatement& s, Logger& log)
     if (!found.isEmpty())
         return 0;
     if (!Sql::Exec(bank, QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, %3)")
-                             .arg(Sql::QuoteLiteral(QString::fromUtf8(s.name)), Sql::QuoteLiteral(QString::fromUtf8(s.notes)))
-                             .arg(s.www))) {
+                             .arg(Sql::QuoteLiteral(QString::fromUtf8(s.name)), Sql::QuoteLiteral(QString::fromUtf8(s.notes)),
+                                  QString::number(s.www)))) {
         log.WriteLine(QString::fromUtf8(s.insertFailure));
         VeyMessageBox(QString::fromUtf8(s.insertFailure), Vey::MB_OK | Vey::MB_ICONERROR);
         return s.insertCode;

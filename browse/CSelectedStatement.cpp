@@ -70,8 +70,7 @@ int CSelectedStatement::Create(const QString& name, const QString& notes, int ww
     bool noRow = false;
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, %3) RETURNING ZST_ID")
-                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes))
-                            .arg(www ? 1 : 0),
+                            .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes), QString::number(www ? 1 : 0)),
                         id, &noRow)) {
         Error("Błąd przy wstawianiu nowego zestawienia!");
         return -1;
@@ -90,9 +89,9 @@ int CSelectedStatement::Modify(const QString& name, const QString& notes, int ww
     m_recordNotes = notes;
     m_recordWww = www;
     if (!Sql::Exec(m_connection, QStringLiteral("UPDATE ZESTAW SET ZST_NAZWA = %1, ZST_UWAGI = %2, ZST_WWW = %3 WHERE ZST_ID = %4")
-                                     .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes))
-                                     .arg(www ? 1 : 0)
-                                     .arg(m_recordId))) {
+                                     .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes),
+                                          QString::number(www ? 1 : 0),
+                                          QString::number(m_recordId)))) {
         Error("Modyfikacja informacji o zestawieniu nie powiodła się!");
         return -4;
     }
@@ -131,7 +130,7 @@ int CSelectedStatement::ContainsDescription(int opisId)
         Error("Nie wybrano zestawienia!");
     QList<int> rows;
     if (!Sql::Ints(m_connection,
-                   QStringLiteral("SELECT WST_OPIS_ID FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = %2").arg(m_selectedId).arg(opisId),
+                   QStringLiteral("SELECT WST_OPIS_ID FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = %2").arg(QString::number(m_selectedId), QString::number(opisId)),
                    rows)) {
         Error("Nie powiodło się odczytanie ID opisu z zestawienia!");
         return -7;
@@ -142,7 +141,7 @@ int CSelectedStatement::ContainsDescription(int opisId)
 int CSelectedStatement::AddDescription(int opisId)
 {
     if (!Sql::Exec(m_connection,
-                   QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(m_selectedId).arg(opisId))) {
+                   QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(m_selectedId), QString::number(opisId)))) {
         Error("Nie powiodło się wstawienie opisu do zestawienia!");
         return -5;
     }
@@ -157,7 +156,7 @@ int CSelectedStatement::RemoveDescription(int opisId)
 int CSelectedStatement::RemoveFromStatement(int statement, int opisId)
 {
     if (!Sql::Exec(m_connection,
-                   QStringLiteral("DELETE FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = %2").arg(statement).arg(opisId))) {
+                   QStringLiteral("DELETE FROM WYST_ZST WHERE WST_ZST_ID = %1 AND WST_OPIS_ID = %2").arg(QString::number(statement), QString::number(opisId)))) {
         Error("Wystąpił błąd kasowania opisów z zestawienia!");
         return -3;
     }
@@ -172,8 +171,8 @@ int CSelectedStatement::CountAgainst(const QString& procedure, const QString& ta
     int count = -1;
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("SELECT retcount FROM %1(%2, %3, %4)")
-                            .arg(procedure, Sql::QuoteLiteral(table), Sql::QuoteLiteral(condition))
-                            .arg(statement),
+                            .arg(procedure, Sql::QuoteLiteral(table), Sql::QuoteLiteral(condition),
+                                 QString::number(statement)),
                         count))
         return -1;
     return count;
@@ -205,8 +204,8 @@ int CSelectedStatement::CallListProcedure(const QString& procedure, const QStrin
     int result = 1;
     exec.BindOutputParam(&result, 1);
     const SQLRETURN rc = exec.Execute(QStringLiteral("{? = call %1(%2, %3, %4)}")
-                                          .arg(procedure, Sql::QuoteLiteral(table), Sql::QuoteLiteral(condition))
-                                          .arg(m_selectedId),
+                                          .arg(procedure, Sql::QuoteLiteral(table), Sql::QuoteLiteral(condition),
+                                               QString::number(m_selectedId)),
                                       CSQLExec::Box, messages);
     exec.SkipResults();
     exec.Close();

@@ -260,8 +260,7 @@ void CSzukSwobForm::OnAddAll()
     if (count <= 0)
         return;
     const QString question = QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego zestawienia?")
-                                 .arg(count)
-                                 .arg(holder.GetSelectedName());
+                                 .arg(QString::number(count), holder.GetSelectedName());
     if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return;
     const int rc = holder.AddAll(m_resultTable, m_countCondition, -1, nullptr);

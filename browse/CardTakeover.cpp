@@ -68,8 +68,7 @@ CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
         // here on the primary key and rolls its copy back.
         const bool keyed = saved && opis.GetId() > 0 &&
                            Sql::Exec(main, QStringLiteral("INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (%1, %2)")
-                                               .arg(bankOpisId)
-                                               .arg(opis.GetId()));
+                                               .arg(QString::number(bankOpisId), QString::number(opis.GetId())));
         if (!keyed || !main->CommitTrans()) {
             main->RollbackTrans();
             Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);

@@ -77,9 +77,9 @@ QList<CallNumberEntry> InventoryRuns(const QList<CardCopy>& copies)
     QStringList parts;
     const auto closeRun = [&parts](const CardCopy& first, const CardCopy& last) {
         if (first.number == last.number)
-            parts << QStringLiteral("%1%2").arg(first.number).arg(first.letterMark);
+            parts << QStringLiteral("%1%2").arg(QString::number(first.number), first.letterMark);
         else
-            parts << QStringLiteral("%1%2-%3%4").arg(first.number).arg(first.letterMark).arg(last.number).arg(last.letterMark);
+            parts << QStringLiteral("%1%2-%3%4").arg(QString::number(first.number), first.letterMark, QString::number(last.number), last.letterMark);
     };
     for (qsizetype i = 0; i < copies.size();) {
         // One call number: its copies follow one another.

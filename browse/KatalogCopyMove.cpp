@@ -95,16 +95,16 @@ int KatalogCopyMove::MoveCopies(KatalogMoveList& list, const KatalogMoveTarget& 
         QList<int> moved;
         if (!Sql::Ints(m_connection,
                        QStringLiteral("UPDATE ZASOB SET ZAS_OPIS_ID = %1 WHERE ZAS_ID = %2 AND ZAS_OPIS_ID = %3 RETURNING ZAS_ID")
-                           .arg(target.opisId)
-                           .arg(id)
-                           .arg(list.sourceId),
+                           .arg(QString::number(target.opisId),
+                                QString::number(id),
+                                QString::number(list.sourceId)),
                        moved, &m_error)) {
             tx.Rollback();
             return Fail(kSqlError);
         }
         if (moved.isEmpty()) {
             tx.Rollback();
-            m_error = QStringLiteral("copy %1 no longer belongs to description %2").arg(id).arg(list.sourceId);
+            m_error = QStringLiteral("copy %1 no longer belongs to description %2").arg(QString::number(id), QString::number(list.sourceId));
             return Fail(kNothingToMove);
         }
     }
@@ -135,10 +135,10 @@ void KatalogCopyMove::WriteLog(const QList<int>& copies, int sourceId, int targe
     QByteArray lines;
     for (int id : copies)
         lines += QStringLiteral("%1 Zasob został przeniesiony (zas_id=%2) z opisu opis_id=%3 do opisu opis_id=%4 \r\n")
-                     .arg(ClockText())
-                     .arg(id)
-                     .arg(sourceId)
-                     .arg(targetId)
+                     .arg(ClockText(),
+                          QString::number(id),
+                          QString::number(sourceId),
+                          QString::number(targetId))
                      .toUtf8();
     log.write(lines);
 }

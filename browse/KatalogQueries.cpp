@@ -170,7 +170,7 @@ QString DescriptionCondition(int index, int headingKey, int word)
     const IndexRow* r = Row(index);
     if (!r)
         return QString();
-    return QStringLiteral("(%1 = %2)").arg(QString::fromLatin1(r->key)).arg(headingKey) + BuildTypeCondition(word);
+    return QStringLiteral("(%1 = %2)").arg(QString::fromLatin1(r->key), QString::number(headingKey)) + BuildTypeCondition(word);
 }
 
 CountSource CountSourceOf(int index)

@@ -17,7 +17,7 @@ bool IsAllowedTable(const QString& table)
 
 QString Equals(const QString& column, int value)
 {
-    return QStringLiteral("(%1 = %2)").arg(column).arg(value);
+    return QStringLiteral("(%1 = %2)").arg(column, QString::number(value));
 }
 
 QString EqualsText(const QString& column, const QString& text)

@@ -45,8 +45,7 @@ QString DeleteQuestion(int count, const QString& name)
 {
     if (count > 0)
         return QStringLiteral("Zestawienie nie jest puste.\nCzy na pewno chcesz usunąć zestawienie zawierające %1 opis%2?")
-            .arg(count)
-            .arg(DescriptionEnding(count));
+            .arg(QString::number(count), DescriptionEnding(count));
     return QStringLiteral("Czy na pewno chcesz usunąć całe zestawienie: \n'%1' ?").arg(name);
 }
 

@@ -74,7 +74,7 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
     CSQLQuery bankQuery;
     CSQLQuery& q = bankColumns ? bankQuery : query;
     q.SetConnection(source);
-    if (!q.Execute(QStringLiteral("SELECT %1 FROM OPIS WHERE OPIS_ID = %2").arg(columns).arg(descriptionId), 1)) {
+    if (!q.Execute(QStringLiteral("SELECT %1 FROM OPIS WHERE OPIS_ID = %2").arg(columns, QString::number(descriptionId)), 1)) {
         *failure = QStringLiteral("query");
         q.Close();
         return false;

@@ -201,8 +201,7 @@ bool Opis::ZapiszOpis(bool quietSave)
         CSQLQuery upd;
         upd.SetConnection(connection);
         if (!upd.Execute(QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2")
-                             .arg(variantTitleId)
-                             .arg(id))) {
+                             .arg(QString::number(variantTitleId), QString::number(id)))) {
             table.Close();
             return fail(QStringLiteral("Błąd zapisu opisu"));
         }

@@ -201,7 +201,7 @@ int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
         if (book >= 0 && number > 0 && number <= 0x7fffffff) {
             if (!Scalar(QStringLiteral("select zas_nri from zasob where zas_nri=%1 and zas_ksinw_id=%2 "
                                        "and zks_ub_id is NULL and zas_status = 0")
-                            .arg(number).arg(book),
+                            .arg(QString::number(number), QString::number(book)),
                         out, noRow))
                 return -1;
             if (!noRow)
@@ -247,7 +247,7 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
         const long long number = DigitsPrefix(code).toLongLong();
         if (book >= 0 && number > 0 && number <= 0x7fffffff) {
             const int r = copyTexts(QStringLiteral("zas_nri=%1 and zas_ksinw_id=%2 and zks_ub_id is NULL and "
-                                                   "zas_status = 0").arg(number).arg(book));
+                                                   "zas_status = 0").arg(QString::number(number), QString::number(book)));
             if (r != 0)
                 return r < 0 ? -1 : 3;
         }
@@ -287,11 +287,11 @@ int CCzyt::CheckDuplicates()
     QString name, klasa, szk;
     const bool same = FindSimilarReader(
         m_query, QStringLiteral("V=1 AND ID<>%1 AND NAZW='%2' AND IMIE='%3' AND KLASA='%4' AND SZK='%5'")
-                     .arg(e.ID).arg(Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
+                     .arg(QString::number(e.ID), Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
         name, klasa, szk);
     if (!e.PESEL.isEmpty()) {
         QString n2, k2, s2;
-        if (FindSimilarReader(m_query, QStringLiteral("V=1 AND ID<>%1 AND PESEL='%2'").arg(e.ID).arg(Q(e.PESEL)),
+        if (FindSimilarReader(m_query, QStringLiteral("V=1 AND ID<>%1 AND PESEL='%2'").arg(QString::number(e.ID), Q(e.PESEL)),
                               n2, k2, s2)) {
             VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o numerze PESEL %1; jego dane:%2\n\n"
                                          "Nie można zapisać czytelnika: %3")

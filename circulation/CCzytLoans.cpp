@@ -47,7 +47,7 @@ bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
 QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, int book) const
 {
     if (inventory)
-        return QStringLiteral("ZAS_KSINW_ID=%1 AND ZAS_NRI=%2").arg(book).arg(number);
+        return QStringLiteral("ZAS_KSINW_ID=%1 AND ZAS_NRI=%2").arg(QString::number(book), QString::number(number));
     return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
 }
 
@@ -94,7 +94,7 @@ bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedS
 void CCzyt::Odwiedziny()
 {
     if (!Exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')")
-                  .arg(m_loaded.ID).arg(DateFromToday(0))))
+                  .arg(QString::number(m_loaded.ID), DateFromToday(0))))
         VeyMessageBox(QStringLiteral("CCzyt::Odwiedziny ERR Open"));
 }
 
@@ -211,7 +211,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     if (ok && refusal.isEmpty()) {
         if (!m_query.Execute(QStringLiteral("SELECT DT_ODB, GODZ FROM uZAM WHERE WOL_ID=%1 AND STATUS=1 AND CZ_ID<>%2 "
                                             "AND NOT EXISTS (SELECT 1 FROM uZAM o WHERE o.WOL_ID=%1 AND o.STATUS=1 "
-                                            "AND o.CZ_ID=%2)").arg(copyId).arg(readerId), 1))
+                                            "AND o.CZ_ID=%2)").arg(QString::number(copyId), QString::number(readerId)), 1))
             ok = false;
         else if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
             refusal = reservedMsg + m_query.GetString(0) + QLatin1Char(' ') +
@@ -228,18 +228,18 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     const QString today = DateFromToday(0);
     if (ok) {
         ok = Exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
-                      .arg(readerId).arg(copyId).arg(today, DateFromToday(days)));
+                      .arg(QString::number(readerId), QString::number(copyId), today, DateFromToday(days)));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
     }
     if (ok) {
         ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
-                      .arg(readerId).arg(copyId).arg(today));
+                      .arg(QString::number(readerId), QString::number(copyId), today));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
     if (ok) {
-        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(copyId));
+        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(readerId), QString::number(copyId)));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : UpdateData(uZAM)"));
     }
@@ -363,7 +363,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
     bool noRow = true;
     for (int copy : std::as_const(m_lastCopies)) {
         if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
-                        .arg(m_lastReader).arg(copy), out, noRow) || noRow) {
+                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow) || noRow) {
             ok = false;
             break;
         }
@@ -376,7 +376,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         }
         if (!Scalar(QStringLiteral("DELETE FROM uSTWYP WHERE ctid IN (SELECT ctid FROM uSTWYP WHERE CZ_ID=%1 AND "
                                    "WOL_ID=%2 AND DT_ZWR IS NULL LIMIT 1) RETURNING WOL_ID")
-                        .arg(m_lastReader).arg(copy), out, noRow) || noRow) {
+                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow) || noRow) {
             ok = false;
             break;
         }

@@ -15,7 +15,7 @@ constexpr unsigned kError = Vey::MB_ICONERROR;
 
 int CCzyt::WypozCz(int issueId, int readerId)
 {
-    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(issueId);
+    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(readerId), QString::number(issueId));
     QString out;
     bool noRow = true;
     if (!Scalar(has, out, noRow)) {
@@ -89,19 +89,19 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     if (ok) {
         ok = Exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
-                      .arg(readerId).arg(issueId).arg(today, DateFromToday(s ? s->m_nLoanDaysPeriodicals : 0)));
+                      .arg(QString::number(readerId), QString::number(issueId), today, DateFromToday(s ? s->m_nLoanDaysPeriodicals : 0)));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
     }
     if (ok) {
         ok = Exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', NULL)")
-                      .arg(readerId).arg(issueId).arg(today));
+                      .arg(QString::number(readerId), QString::number(issueId), today));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
     // Every reservation row of this reader for the issue is fulfilled, with the loan.
     if (ok) {
-        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE WOL_ID=%1 AND CZ_ID=%2").arg(issueId).arg(readerId));
+        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE WOL_ID=%1 AND CZ_ID=%2").arg(QString::number(issueId), QString::number(readerId)));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(QStringLiteral("Błąd podczas usuwania zamówienia!"), kInfo);
     }
@@ -118,7 +118,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
 
 int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
 {
-    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(readerId).arg(issueId);
+    const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(readerId), QString::number(issueId));
     QString out;
     bool noRow = true;
     if (!Scalar(has, out, noRow)) {
@@ -151,7 +151,7 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
     }
     if (ok)
         ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
-                      .arg(readerId).arg(issueId).arg(DateFromToday(0)));
+                      .arg(QString::number(readerId), QString::number(issueId), DateFromToday(0)));
     if (ok) {
         // One atomic step gives the copy back; the counter never goes below 0.
         ok = Scalar(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=GREATEST(COALESCE(ZCZ_ILOSC_WYPOZ,0)-1,0) "

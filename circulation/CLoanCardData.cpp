@@ -103,7 +103,7 @@ QString CLoanCardData::CountText(int n)
         format = n == 1 ? QStringLiteral("%1 %2 pozycja") : QStringLiteral("%1 %2 pozycji");
     else
         format = QStringLiteral("%1 %2 pozycje");
-    return format.contains(QLatin1String("%1")) ? format.arg(word).arg(n) : format;
+    return format.contains(QLatin1String("%1")) ? format.arg(word, QString::number(n)) : format;
 }
 
 int CLoanCardData::LoanCount() const
@@ -127,7 +127,7 @@ QString CLoanCardData::HistorySummary(const QString& yearStart, const QString& y
                                 .arg(Sql::QuoteLiteral(yearStart), Sql::QuoteLiteral(yearEnd)));
     if (year < 0)
         year = 0;
-    return QStringLiteral("Wypożyczeń: %1 / %2").arg(year).arg(total);
+    return QStringLiteral("Wypożyczeń: %1 / %2").arg(QString::number(year), QString::number(total));
 }
 
 QString CLoanCardData::FindLoanNumber(const QString& codeIn, int kind) const
@@ -140,8 +140,7 @@ QString CLoanCardData::FindLoanNumber(const QString& codeIn, int kind) const
     if (kind == 2) {
         sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
                              "WHERE CZ_ID = %1 AND ZAS_BARCOD = %2")
-                  .arg(m_readerId)
-                  .arg(Sql::QuoteLiteral(code));
+                  .arg(QString::number(m_readerId), Sql::QuoteLiteral(code));
     } else {
         const QString digits = DigitsPrefix(code);
         if (digits.isEmpty() || !m_uds)
@@ -153,9 +152,7 @@ QString CLoanCardData::FindLoanNumber(const QString& codeIn, int kind) const
         bookIndex = m_uds->m_inventoryBooks.FindIndexById(book);
         sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
                              "WHERE CZ_ID = %1 AND ZAS_NRI = %2 AND ZAS_KSINW_ID = %3")
-                  .arg(m_readerId)
-                  .arg(number)
-                  .arg(book);
+                  .arg(QString::number(m_readerId), QString::number(number), QString::number(book));
     }
     QList<QStringList> rows;
     if (!Sql::Rows(Conn(), sql + QStringLiteral(" LIMIT 1"), rows) || rows.isEmpty())
@@ -171,7 +168,7 @@ QString CLoanCardData::NumberOfCopy(int copyId) const
 {
     QString out;
     if (!Sql::Scalar(Conn(), QStringLiteral("SELECT NUMER FROM KARWYP WHERE CZ_ID = %1 AND WOL_ID = %2 LIMIT 1")
-                                 .arg(m_readerId).arg(copyId),
+                                 .arg(QString::number(m_readerId), QString::number(copyId)),
                      out))
         return QString();
     return out.trimmed();
@@ -217,7 +214,7 @@ bool CLoanCardData::SetReturnDate(int copyId, const QString& date) const
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
         return false;
     return Sql::Exec(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE CZ_ID=%2 AND WOL_ID=%3")
-                                 .arg(Sql::QuoteLiteral(date)).arg(m_readerId).arg(copyId));
+                                 .arg(Sql::QuoteLiteral(date), QString::number(m_readerId), QString::number(copyId)));
 }
 
 int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate,
@@ -228,7 +225,7 @@ int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const Q
         QString current;
         bool noRow = true;
         if (!Sql::Scalar(Conn(), QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
-                                     .arg(m_readerId).arg(copy),
+                                     .arg(QString::number(m_readerId), QString::number(copy)),
                          current, &noRow) ||
             noRow) {
             ++unchanged;
@@ -252,7 +249,7 @@ int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const Q
     }
     int overdue = CUDS::NoRow;
     if (Sql::ScalarInt(Conn(), QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1 AND DT_ZWR<%2")
-                                   .arg(m_readerId).arg(Sql::QuoteLiteral(today)),
+                                   .arg(QString::number(m_readerId), Sql::QuoteLiteral(today)),
                        overdue) &&
         overdue == 0)
         (void)Sql::Exec(Conn(), QStringLiteral("UPDATE uUPOM SET V = 0 WHERE CZ_ID=%1").arg(m_readerId));

@@ -356,7 +356,7 @@ void CLstCzyt::OnBarcodeEnter()
                     for (int k = 0; k < uds->m_inventoryBooks.GetCount(); ++k)
                         if (uds->m_inventoryBooks.GetAt(k).name2.compare(letters, Qt::CaseInsensitive) == 0)
                             book = uds->m_inventoryBooks.GetAt(k).id;
-                condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(code.left(i).toLongLong()).arg(book);
+                condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(code.left(i).toLongLong()), QString::number(book));
             }
             QList<QStringList> rows;
             if (!Sql::Rows(&VeyApp().m_mainConnection,

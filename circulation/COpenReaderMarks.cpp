@@ -28,7 +28,7 @@ HeldReaders& Held()
 
 QString LockArgs(int readerId)
 {
-    return QStringLiteral("%1, %2").arg(COpenReaderMarks::kLockSpace).arg(readerId);
+    return QStringLiteral("%1, %2").arg(QString::number(COpenReaderMarks::kLockSpace), QString::number(readerId));
 }
 
 // Live advisory locks of the marks in this database.
@@ -37,8 +37,7 @@ QString LiveLockCondition(const QString& readerExpr)
     return QStringLiteral("SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
                           "AND l.classid = %1 AND l.objid = (%2)::oid AND l.database = "
                           "(SELECT oid FROM pg_database WHERE datname = current_database())")
-        .arg(COpenReaderMarks::kLockSpace)
-        .arg(readerExpr);
+        .arg(QString::number(COpenReaderMarks::kLockSpace), readerExpr);
 }
 } // namespace
 
@@ -101,8 +100,7 @@ bool COpenReaderMarks::Open(int readerId)
     // Rows left behind by a session that ended are stale now: this session holds the reader.
     const bool ok = Sql::Exec(m_conn, QStringLiteral("DELETE FROM uPROG WHERE ID_CZ = %1").arg(readerId)) &&
                     Sql::Exec(m_conn, QStringLiteral("INSERT INTO uPROG (IP, ID_CZ) VALUES (%1, %2)")
-                                          .arg(Sql::QuoteLiteral(address))
-                                          .arg(readerId));
+                                          .arg(Sql::QuoteLiteral(address), QString::number(readerId)));
     if (!ok) {
         (void)Sql::Exec(m_conn, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(LockArgs(readerId)));
         VeyMessageBox(QStringLiteral("DaneCzytOpen ERR InsertData"));

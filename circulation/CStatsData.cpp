@@ -11,7 +11,7 @@
 
 QString MonthLikePattern(int year, int month)
 {
-    return QStringLiteral("%1-%2%").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2%").arg(QString::number(year).rightJustified(4, u'0'), QString::number(month).rightJustified(2, u'0'));
 }
 
 double SafeRatio(double numerator, double denominator)
@@ -115,7 +115,7 @@ int CStatsData::CountLoansByType(const QString& from, const QString& to, bool bo
 {
     return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                     "WHERE %1 AND z.ZAS_TYP=%2")
-                         .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to)).arg(books ? 0 : 1));
+                         .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to), QString::number(books ? 0 : 1)));
 }
 
 int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)

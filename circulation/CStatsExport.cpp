@@ -41,13 +41,13 @@ StatsExportResult ExportSyntheticStatistics(const CVEYStatGrid& grid, CSQLConnec
             result.written += UpdatedRows(repository,
                                           QStringLiteral("UPDATE uStatSyntetyk SET wypoz=%1, odwiedziny=%2, srdzienna=%3, "
                                                          "odwczytelnia=%4, wypczas=%5 WHERE idSzkola=%6 AND miesiac=%7")
-                                              .arg(grid.GetInt(1, r))
-                                              .arg(grid.GetInt(2, r))
-                                              .arg(Dot(grid.GetFloat(3, r)))
-                                              .arg(grid.GetInt(4, r))
-                                              .arg(grid.GetInt(5, r))
-                                              .arg(schoolId)
-                                              .arg(month));
+                                              .arg(QString::number(grid.GetInt(1, r)),
+                                                   QString::number(grid.GetInt(2, r)),
+                                                   Dot(grid.GetFloat(3, r)),
+                                                   QString::number(grid.GetInt(4, r)),
+                                                   QString::number(grid.GetInt(5, r)),
+                                                   QString::number(schoolId),
+                                                   QString::number(month)));
         }
         if (progress)
             progress(r);
@@ -68,10 +68,13 @@ StatsExportResult ExportQuantityStatistics(const CVEYStatGrid& grid, CSQLConnect
                                       QStringLiteral("UPDATE uStatIlosc SET iloscObecnie=%1, wypozObecnie=%2, "
                                                      "czytelWRoku=%3, wypoWRoku=%4, sredniaWypoz=%5, sredniaWypozWRoku=%6 "
                                                      "WHERE idSzkola=%7 AND typ=%8")
-                                          .arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3])
-                                          .arg(Dot(SafeRatio(v[1], v[0])), Dot(SafeRatio(v[3], v[2])))
-                                          .arg(schoolId)
-                                          .arg(type));
+                                          .arg(QString::number(v[0]),
+                                               QString::number(v[1]),
+                                               QString::number(v[2]),
+                                               QString::number(v[3]),
+                                               Dot(SafeRatio(v[1], v[0])), Dot(SafeRatio(v[3], v[2])),
+                                               QString::number(schoolId),
+                                               QString::number(type)));
     };
     int pupils[4] = {0, 0, 0, 0};
     for (int r = 1; r <= rows - 3; ++r) {
@@ -97,7 +100,7 @@ QString ExportOutcomeText(const StatsExportResult& result, bool synthetic)
         return synthetic ? QStringLiteral("Statystyka syntetyczna wyeksportowana!")
                          : QStringLiteral("Statystyka ilościowa wyeksportowana!");
     return QStringLiteral("%1 nie została wyeksportowana w całości: zapisano %2 z %3 wierszy repozytorium.")
-        .arg(synthetic ? QStringLiteral("Statystyka syntetyczna") : QStringLiteral("Statystyka ilościowa"))
-        .arg(result.written)
-        .arg(result.expected);
+        .arg(synthetic ? QStringLiteral("Statystyka syntetyczna") : QStringLiteral("Statystyka ilościowa"),
+             QString::number(result.written),
+             QString::number(result.expected));
 }

@@ -104,7 +104,7 @@ QString CStatsTables::SelectedPeriodName() const
     if (!SelectedPeriod(code, month, year))
         return QString();
     const int y = m_data.m_year;
-    const QString years = QStringLiteral("%1-%2").arg(y).arg(y + 1);
+    const QString years = QStringLiteral("%1-%2").arg(QString::number(y), QString::number(y + 1));
     const bool two = m_data.m_twoTerms;
     switch (code) {
     case 0: return QStringLiteral("roku ") + years;

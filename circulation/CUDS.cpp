@@ -95,7 +95,7 @@ void CUDS::ExpireReservationsAt(const QDateTime& now)
     m_lastExpiryHour = hour;
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
     m_query.Execute(QStringLiteral("UPDATE uZAM SET STATUS = 4 WHERE STATUS = 1 AND ( ( DT_ODB='%1' AND GODZ<=%2.00 ) "
-                                   "OR DT_ODB<'%1' )").arg(today).arg(hour), 1);
+                                   "OR DT_ODB<'%1' )").arg(today, QString::number(hour)), 1);
     m_query.Close();
 }
 

@@ -87,7 +87,7 @@ void CUDS::GenerujHasla()
     for (int id : std::as_const(ids)) {
         const QString pass = MakeDefaultPassword();
         ok = pass.size() == 10 &&
-             m_query.Execute(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2 AND HASLO=''").arg(pass).arg(id), 1);
+             m_query.Execute(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2 AND HASLO=''").arg(pass, QString::number(id)), 1);
         m_query.Close();
         if (!ok)
             break;
@@ -127,7 +127,7 @@ void CUDS::Promocja()
     QString done;
     int noMark = 1;
     m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND PAR_CHR='%2'")
-                                                .arg(kParPromotion).arg(Q(yearEnd)));
+                                                .arg(QString::number(kParPromotion), Q(yearEnd)));
     if (!noMark) {
         if (done.toInt() == 0 && RepositoryAvailable())
             PromocjaRepozytorium(true);
@@ -173,7 +173,7 @@ void CUDS::Promocja()
                                                       "ON CONFLICT (PAR_ID) DO UPDATE SET PAR_INT=EXCLUDED.PAR_INT, "
                                                       "PAR_CHR=EXCLUDED.PAR_CHR WHERE PARAM.PAR_CHR IS DISTINCT FROM "
                                                       "EXCLUDED.PAR_CHR RETURNING PAR_ID")
-                                           .arg(kParPromotion).arg(repo ? 0 : 1).arg(Q(yearEnd)));
+                                           .arg(QString::number(kParPromotion), QString::number(repo ? 0 : 1), Q(yearEnd)));
     if (ok && taken) {
         conn.RollbackTrans();
         if (m_waitCursor)
@@ -254,7 +254,7 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
     // Each reader moves up only from the class it had, so a repeated run never moves anybody twice.
     for (const auto& t : std::as_const(targets)) {
         ok = m_repoQuery.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3'")
-                                     .arg(Q(NextClass(t.second))).arg(t.first).arg(Q(t.second)), 1);
+                                     .arg(Q(NextClass(t.second)), QString::number(t.first), Q(t.second)), 1);
         m_repoQuery.Close();
         if (!ok)
             break;

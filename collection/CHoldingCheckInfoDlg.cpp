@@ -140,7 +140,7 @@ CHoldingCheckInfoDlg::Totals CHoldingCheckInfoDlg::GetBookTotals(CSQLConnection*
     if (kind < 1 || kind > 8)
         return t;
     const KindSql& k = kKinds[kind - 1];
-    const QString where = QStringLiteral("HOLDINGCHECKENTRY WHERE inventorybookid=%1 and holdingcheckid=%2").arg(bookId).arg(holdingCheckId);
+    const QString where = QStringLiteral("HOLDINGCHECKENTRY WHERE inventorybookid=%1 and holdingcheckid=%2").arg(QString::number(bookId), QString::number(holdingCheckId));
     int count = 0;
     if (Sql::ScalarInt(connection, QStringLiteral("SELECT COUNT(*) from ") + where + QString::fromLatin1(k.count), count))
         t.count = count;
@@ -212,8 +212,8 @@ void CHoldingCheckInfoDlg::FillInfo()
                       rows) &&
             !rows.isEmpty())
             previous = QStringLiteral("Poprzednie skontrum numer %1 zostało przeprowadzone w dniach od %2 do %3")
-                           .arg(rows.first().value(2).toInt())
-                           .arg(rows.first().value(0), rows.first().value(1));
+                           .arg(QString::number(rows.first().value(2).toInt()),
+                                rows.first().value(0), rows.first().value(1));
     }
     if (lastOld > 0) {
         rows.clear();

@@ -403,8 +403,7 @@ void CKsinwForm::WithdrawCopies()
         return;
     if (marked == 0) {
         VeyMessageBox(QStringLiteral("Wybrana pozycja została zubytkowana.\r\nNadano numer ubytku: %1 / %2")
-                          .arg(number)
-                          .arg(m_books->currentText()),
+                          .arg(QString::number(number), m_books->currentText()),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
     } else if (handedOver == marked) {
         VeyMessageBox(QStringLiteral("Wszystkie wybrane pozycje zostały zubytkowane.\r\nNadane numery ubytków: %1").arg(numbers),
@@ -413,10 +412,7 @@ void CKsinwForm::WithdrawCopies()
         VeyMessageBox(QStringLiteral("Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: %1\r\n\r\n"
                                      "Liczb pominiętych pozycji: %2 (w tym %3 było wypożyczonych, %4 było już "
                                      "zubytkowanych)\r\n")
-                          .arg(numbers)
-                          .arg(marked - handedOver)
-                          .arg(lent)
-                          .arg(marked - lent - handedOver),
+                          .arg(numbers, QString::number(marked - handedOver), QString::number(lent), QString::number(marked - lent - handedOver)),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
     }
     KeepPlace(row, sortValue);

@@ -331,7 +331,7 @@ void CSkontrumInwForm::OpenList(const QString& seek, int row)
         m_grid->m_table = QStringLiteral("sk_lista");
         m_grid->m_selectList = QStringLiteral("typ2, zas_nri_lit, zks_sygnat, opis_autor, opis_tytul, zas_nri, opis_id, sk_zas_id, "
                                               "sk_id, sk_ub");
-        m_listFilter = QStringLiteral(" sk_ski_id = %1 and  zas_ksinw_id = %2 ").arg(id).arg(BookId());
+        m_listFilter = QStringLiteral(" sk_ski_id = %1 and  zas_ksinw_id = %2 ").arg(QString::number(id), QString::number(BookId()));
         m_grid->SetFilter(m_listFilter);
         const struct {
             const char* title;
@@ -358,10 +358,10 @@ void CSkontrumInwForm::OpenList(const QString& seek, int row)
         else if (m_reportKind->currentIndex() == 1)
             status = QStringLiteral(" and (status=%1) ").arg(3);
         else if (m_reportKind->currentIndex() == 2)
-            status = QStringLiteral(" and (status in (%1, %2) ) ").arg(5).arg(4);
+            status = QStringLiteral(" and (status in (%1, %2) ) ").arg(QString::number(5), QString::number(4));
         m_listFilter = QStringLiteral(" (holdingcheckid = %1) and (%2) %3 ")
-                           .arg(id)
-                           .arg(QStringLiteral(" inventorybookid = %1 ").arg(BookId()), status);
+                           .arg(QString::number(id),
+                                QStringLiteral(" inventorybookid = %1 ").arg(BookId()), status);
         m_grid->SetFilter(m_listFilter);
         const struct {
             const char* title;
@@ -430,8 +430,8 @@ void CSkontrumInwForm::OpenDescription()
         descriptionId = m_grid->GetCellInt(OldColDescriptionId, row);
     } else if (!Sql::ScalarInt(m_doc->Connection(),
                                QStringLiteral("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_KSINW_ID=%1 AND ZAS_NRI=%2")
-                                   .arg(m_grid->GetCellInt(ColBookId, row))
-                                   .arg(m_grid->GetCellInt(ColInventoryNumber, row)),
+                                   .arg(QString::number(m_grid->GetCellInt(ColBookId, row)),
+                                        QString::number(m_grid->GetCellInt(ColInventoryNumber, row))),
                                descriptionId) ||
                descriptionId <= 0) {
         VeyMessageBox(QStringLiteral("Brak opis w bazie."), Vey::MB_OK | Vey::MB_ICONERROR);

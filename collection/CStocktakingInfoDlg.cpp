@@ -87,8 +87,7 @@ void CStocktakingInfoDlg::OnInitDialog()
                    QStringLiteral("SELECT KSINW_NAZWA, count(*) as ilosc FROM KSIEGA_INW join zasob on ksinw_id = zas_ksinw_id join "
                                   "skontrum on zas_id = sk_zas_id %1 and skontrum.sk_ski_id = %2 group by ksinw_nazwa, ksinw_num "
                                   "order by ksinw_num ")
-                       .arg(bookCondition.isEmpty() ? QStringLiteral("WHERE TRUE") : bookCondition)
-                       .arg(m_id),
+                       .arg(bookCondition.isEmpty() ? QStringLiteral("WHERE TRUE") : bookCondition, QString::number(m_id)),
                    rows)) {
         VeyMessageBox(QStringLiteral("Wystąpił błąd podczas pobierania zakresu ksiąg inwentarzowych.\n (SK_037)"),
                       Vey::MB_OK | Vey::MB_ICONERROR);

@@ -36,7 +36,7 @@ CopyCountReport::CopyCountReport(CSQLConnection* connection)
 // OPIS_TYP is a number: its two digits are compared as text, the first being the major type.
 static QString TypeLike(const QString& column, int majorType)
 {
-    return QStringLiteral("CAST(%1 AS text) LIKE '%2_'").arg(column).arg(majorType);
+    return QStringLiteral("CAST(%1 AS text) LIKE '%2_'").arg(column, QString::number(majorType));
 }
 
 QString CopyCountReport::BuildDescriptionsQuery(int majorType) const
@@ -48,8 +48,7 @@ QString CopyCountReport::BuildDescriptionsQuery(int majorType) const
         return QString();
     const QString& t = kind->occurrenceTable;
     return QStringLiteral("select count(*) as opisy from opis join %1 on opis_id = %1.wst_opis_id where %2 and %1.%3 = %4")
-        .arg(t, TypeLike(QStringLiteral("opis_typ"), majorType), kind->occurrenceKey)
-        .arg(m_headingId);
+        .arg(t, TypeLike(QStringLiteral("opis_typ"), majorType), kind->occurrenceKey, QString::number(m_headingId));
 }
 
 QString CopyCountReport::BuildCopiesQuery(int majorType) const
@@ -73,8 +72,8 @@ QString CopyCountReport::BuildCopiesQuery(int majorType) const
     const QString what = majorType == 7 ? QStringLiteral("SUM(ZCZ_ILOSC_RAZEM)") : QStringLiteral("COUNT(ZAS_OPIS_ID)");
     return QStringLiteral("SELECT %1 FROM ZASOB, OPIS, wyst_%2 WHERE ZAS_OPIS_ID = OPIS_ID AND %3 and WST_OPIS_ID = OPIS_ID "
                           "AND WST_%4_ID = %5")
-        .arg(what, tablePart, TypeLike(QStringLiteral("OPIS_TYP"), majorType), kind->headingKey)
-        .arg(m_headingId);
+        .arg(what, tablePart, TypeLike(QStringLiteral("OPIS_TYP"), majorType), kind->headingKey,
+             QString::number(m_headingId));
 }
 
 bool CopyCountReport::FilterShows(int majorType) const

@@ -122,9 +122,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         QStringLiteral("SELECT ZKS_DATA_WPS, ZAS_NRI, ZKS_SYGNAT, OPIS_AUTOR, OPIS_TYTUL, OPIS_OZN_TOMU, OPIS_WYDAWCA, "
                        "OPIS_RWYD, ZKS_NR_DOW_WPL, SPN_TEKST, ZKS_CENA, UB_NUMER, KSINW_WYR_LIT, ZKS_R_CENY, ZAS_UWAGI "
                        "FROM ZASOB_KSINW WHERE KSINW_ID = %1 AND ZAS_NRI >= %2 AND ZAS_NRI <= %3 ORDER BY ZAS_NRI")
-            .arg(range.bookId)
-            .arg(range.first)
-            .arg(range.last);
+            .arg(QString::number(range.bookId), QString::number(range.first), QString::number(range.last));
     if (!Sql::Rows(connection, sql, rows))
         return false;
     QList<Copy> copies;

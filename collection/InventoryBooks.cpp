@@ -82,9 +82,7 @@ bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int curren
     if (!Sql::Scalar(connection,
                      QStringLiteral("SELECT COALESCE(sum(ZKS_CENA), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1 "
                                     "AND ZKS_R_CENY = %2 AND ZAS_NRI < %3")
-                         .arg(bookId)
-                         .arg(currency)
-                         .arg(below),
+                         .arg(QString::number(bookId), QString::number(currency), QString::number(below)),
                      text))
         return false;
     sum = StrToFloat(text);

@@ -156,9 +156,9 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
 
     // Introduction: attachment line, books, ways, legend, start notes.
     const QString line1 = QStringLiteral("Załącznik do protokołu %1 nr %2 %3 w dniach od %4 do %5.")
-                              .arg(Word(word))
-                              .arg(number)
-                              .arg(Participle(word), startDate, endDate);
+                              .arg(Word(word),
+                                   QString::number(number),
+                                   Participle(word), startDate, endDate);
     const int line1Height = lay.Need(line1, L::Verdena11, L::LeftWrappedTop);
     lay.Cell(line1, 101, line1Height + 10, L::Verdena11, L::LeftOneLineWrap, L::None);
     lay.Down(80);

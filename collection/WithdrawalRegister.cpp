@@ -73,9 +73,9 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
     int withdrawalId = 0;
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, %3) RETURNING UB_ID")
-                            .arg(kindId)
-                            .arg(number)
-                            .arg(Sql::QuoteLiteral(date.left(10))),
+                            .arg(QString::number(kindId),
+                                 QString::number(number),
+                                 Sql::QuoteLiteral(date.left(10))),
                         withdrawalId, nullptr, &m_error) ||
         withdrawalId <= 0)
         return fail();

@@ -85,10 +85,10 @@ QStringList WithdrawalsPrintout::CommitteeLines(const QString& committee)
     int n = 1;
     int comma;
     while ((comma = text.indexOf(QLatin1Char(','), 1)) > 0) {
-        lines.append(QStringLiteral("%1. %2").arg(n++).arg(text.left(comma).trimmed()));
+        lines.append(QStringLiteral("%1. %2").arg(QString::number(n++), text.left(comma).trimmed()));
         text = text.mid(comma + 1);
     }
-    lines.append(QStringLiteral("%1. %2").arg(n).arg(text.trimmed()));
+    lines.append(QStringLiteral("%1. %2").arg(QString::number(n), text.trimmed()));
     return lines;
 }
 
@@ -128,9 +128,7 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
     const QString sql = QStringLiteral("select ub_numer, zas_nri, opis_autor, opis_tytul, rub_tekst, ub_data, zks_cena, "
                                        "zks_r_ceny, opis_ozn_tomu, opis_rwyd, zks_sygnat from ubytek_ksinw where ub_numer "
                                        ">= %1 and ub_numer <= %2 and ksinw_id = %3 order by ub_numer")
-                            .arg(o.from)
-                            .arg(o.to)
-                            .arg(o.bookId);
+                            .arg(QString::number(o.from), QString::number(o.to), QString::number(o.bookId));
     if (!Sql::Rows(connection, sql, rows))
         return false;
 

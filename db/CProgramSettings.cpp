@@ -44,9 +44,9 @@ int DateNumber(const QString& date)
 int PackOrderWindow(int untilHour, int readyHour, int nextDay)
 {
     return Atoi(QStringLiteral("1%1%2%3")
-                    .arg(untilHour, 2, 10, QLatin1Char('0'))
-                    .arg(readyHour, 2, 10, QLatin1Char('0'))
-                    .arg(nextDay));
+                    .arg(QString::number(untilHour).rightJustified(2, u'0'),
+                         QString::number(readyHour).rightJustified(2, u'0'),
+                         QString::number(nextDay)));
 }
 
 } // namespace
@@ -433,7 +433,7 @@ int CProgramSettings::SetFastPath(const QString& folder)
         else if (errno == EEXIST)
             text = QStringLiteral("Podany katalog archiwizacji tymczasowej (%1) już istnieje!").arg(shown);
         else
-            text = QStringLiteral("Błąd nr %1 podczas tworzenia katalogu %2!").arg(-1).arg(shown);
+            text = QStringLiteral("Błąd nr %1 podczas tworzenia katalogu %2!").arg(QString::number(-1), shown);
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
     }
     m_strFastPath = path;

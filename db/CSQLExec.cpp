@@ -54,13 +54,13 @@ void CSQLExec::Report(bool failed, int flags, QStringList* messages)
         if (flags & Quiet)
             continue;
         if (flags & Log)
-            log.WriteLine(QStringLiteral("(%1)(%2):%3").arg(r.state).arg(r.native, 5, 10, QLatin1Char('0')).arg(cut));
+            log.WriteLine(QStringLiteral("(%1)(%2):%3").arg(r.state, QString::number(r.native).rightJustified(5, u'0'), cut));
         if (flags & Box) {
             if (failed)
                 VeyMessageBox(QStringLiteral("Stan: %1  Kod: %2  \nKomunikat: %3")
-                                  .arg(r.state)
-                                  .arg(r.native, 5, 10, QLatin1Char('0'))
-                                  .arg(r.message),
+                                  .arg(r.state,
+                                       QString::number(r.native).rightJustified(5, u'0'),
+                                       r.message),
                               Vey::MB_OK | Vey::MB_ICONERROR);
             else
                 VeyMessageBox(cut, Vey::MB_OK | Vey::MB_ICONINFORMATION);

@@ -345,9 +345,9 @@ static void DateParts(const QString& date, int& year, int& month, int& day)
 QString FormatYmd(int year, int month, int day)
 {
     return QStringLiteral("%1-%2-%3")
-        .arg(year)
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(day, 2, 10, QLatin1Char('0'));
+        .arg(QString::number(year),
+             QString::number(month).rightJustified(2, u'0'),
+             QString::number(day).rightJustified(2, u'0'));
 }
 
 static QString Ymd(const QDate& d)

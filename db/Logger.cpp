@@ -38,12 +38,12 @@ QByteArray Logger::Stamp()
     const QDate d = now.date();
     const QTime t = now.time();
     return QStringLiteral("\n%1.%2.%3 %4:%5:%6|")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(QString::number(d.year()),
+             QString::number(d.month()).rightJustified(2, u'0'),
+             QString::number(d.day()).rightJustified(2, u'0'),
+             QString::number(t.hour()).rightJustified(2, u'0'),
+             QString::number(t.minute()).rightJustified(2, u'0'),
+             QString::number(t.second()).rightJustified(2, u'0'))
         .toUtf8();
 }
 
@@ -64,9 +64,7 @@ int Logger::OpenFile()
             m_showFailure = 0;
             VeyMessageBox(QStringLiteral("Nie można otworzyć pliku %1'! (%2) %3 \nSkontaktuj się z Administratorem "
                                          "aby nadał uprawnienia")
-                              .arg(m_path)
-                              .arg(err)
-                              .arg(m_path),
+                              .arg(m_path, QString::number(err), m_path),
                           Vey::MB_OK | Vey::MB_ICONERROR);
         }
         return -1;

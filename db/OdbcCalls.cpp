@@ -306,9 +306,9 @@ QString OdbcCollectDiag(SQLSMALLINT handleType, SQLHANDLE handle)
         while (n < 511 && msg[n])
             ++n;
         QString rec = QStringLiteral("SQL Error State:%1, Native Error Code: %2, ODBC Error: %3")
-                          .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5))
-                          .arg(QString::number(quint32(native), 16).toUpper())
-                          .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(msg), n));
+                          .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5),
+                               QString::number(quint32(native), 16).toUpper(),
+                               QString::fromUtf16(reinterpret_cast<const char16_t*>(msg), n));
         if (rec.size() > 389)
             rec.truncate(389);
         if (!chunk.isEmpty() && chunk.size() + 1 + rec.size() >= 390)
@@ -330,9 +330,7 @@ QString LogSqlError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, QLis
     QString text;
     for (const Odbc::DiagRecord& r : list) {
         text += QStringLiteral("Stan: %1\r\nKod: %2\r\nKomunikat: %3\r\n------------------\r\n")
-                    .arg(r.state)
-                    .arg(r.native, 5, 10, QLatin1Char('0'))
-                    .arg(r.message);
+                    .arg(r.state, QString::number(r.native).rightJustified(5, u'0'), r.message);
     }
     Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
     log.WriteLinePair(QStringLiteral("[SQL_ERROR]\n"), text);

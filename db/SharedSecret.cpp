@@ -43,8 +43,7 @@ bool LoadKey(CSQLConnection* connection, QByteArray& key)
     // The text is base64 made here: nothing of a user's reaches the statement.
     q.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (%1, 0, '%2') "
                              "ON CONFLICT (PAR_ID) DO NOTHING")
-                  .arg(kKeyParamId)
-                  .arg(QString::fromLatin1(fresh)));
+                  .arg(QString::number(kKeyParamId), QString::fromLatin1(fresh)));
     q.Close();
     return ReadKey(q, key);
 }

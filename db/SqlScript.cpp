@@ -69,7 +69,7 @@ int RunBatches(CSQLConnection& connection, const QStringList& batches, QString* 
         if (rc == SQL_ERROR) {
             const QString text = LogSqlError(rc, SQL_HANDLE_STMT, stmt);
             if (error)
-                *error = QStringLiteral("batch %1:\n%2\n%3").arg(ran + 1).arg(batch.left(400), text);
+                *error = QStringLiteral("batch %1:\n%2\n%3").arg(QString::number(ran + 1), batch.left(400), text);
             Odbc::FreeStmt(stmt, SQL_DROP);
             return ran;
         }

@@ -98,8 +98,7 @@ KeyRead ReadKeyFile(const QString& path, QByteArray& key)
         else if ((st.st_mode & 077) != 0)
             Fail(QStringLiteral("Plik klucza %1 mogą czytać inni użytkownicy (prawa %2): zapisane hasła nie są "
                                 "używane. Ustaw prawa 600 (tylko właściciel) i wprowadź hasła ponownie.")
-                     .arg(path)
-                     .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0')));
+                     .arg(path, QString::number(st.st_mode & 0777, 8).rightJustified(3, u'0')));
         else
             safe = true;
     } else {

@@ -312,7 +312,7 @@ void CCoPublishedSubDlg::OnRemove()
         if (m_list->GetCheck(i))
             ticked.append(i);
     if (!ticked.isEmpty()) {
-        const QString question = QStringLiteral("Czy na pewno chcesz usunąć wybrane pozycje [%1 z %2]?").arg(ticked.size()).arg(m_list->GetItemCount());
+        const QString question = QStringLiteral("Czy na pewno chcesz usunąć wybrane pozycje [%1 z %2]?").arg(QString::number(ticked.size()), QString::number(m_list->GetItemCount()));
         if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES)
             m_items.Remove(ticked);
         Rebuild();

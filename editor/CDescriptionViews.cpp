@@ -84,7 +84,7 @@ QString CountText(int total, int available)
         return QStringLiteral("Liczba egzemplarzy : 0");
     if (total == available)
         return QStringLiteral("Liczba egzemplarzy : %1, wszystkie dostępne").arg(total);
-    return QStringLiteral("Liczba egzemplarzy : %1, dostępnych : %2.").arg(total).arg(available);
+    return QStringLiteral("Liczba egzemplarzy : %1, dostępnych : %2.").arg(QString::number(total), QString::number(available));
 }
 
 } // namespace DescriptionCopies

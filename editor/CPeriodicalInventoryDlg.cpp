@@ -107,8 +107,7 @@ void CPeriodicalInventoryDlg::OnNew()
     (void)Sql::ScalarInt(m_pConnection,
                          QStringLiteral("SELECT max(ZAS_ID) FROM ZASOB WHERE ZCZ_ISROCZNIK = 1 AND ZAS_OPIS_ID = %1 AND "
                                         "ZAS_KSINW_ID = %2")
-                             .arg(m_nDescriptionId)
-                             .arg(d.m_nBookId),
+                             .arg(QString::number(m_nDescriptionId), QString::number(d.m_nBookId)),
                          volume);
     FillVolumes(volume > 0 ? volume : -1);
 }

@@ -130,8 +130,7 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), OPIS_AUTOR, OPIS_TYTUL FROM "
                                   "ZASOB_KSINW WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2 LIMIT 1")
-                       .arg(q)
-                       .arg(exceptCopy),
+                       .arg(q, QString::number(exceptCopy)),
                    rows, &m_error)) {
         message = failed;
         return true;
@@ -146,7 +145,7 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
     // A barcode of an issue or any other row outside the inventory books.
     int other = 0;
     if (Sql::ScalarInt(m_connection,
-                       QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q).arg(exceptCopy),
+                       QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q, QString::number(exceptCopy)),
                        other) &&
         other > 0) {
         message = rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: \nAutor: \nTytuł: ")
@@ -157,8 +156,7 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT OPIS_AUTOR, OPIS_TYTUL FROM ZASOB_KSINW WHERE ZAS_STATUS = 0 AND ZAS_ID <> %2 AND "
                                   "CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT) = %1 LIMIT 1")
-                       .arg(q)
-                       .arg(exceptCopy),
+                       .arg(q, QString::number(exceptCopy)),
                    rows, &m_error)) {
         message = failed;
         return true;
@@ -199,9 +197,7 @@ bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString
                        QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1), "
                                       "(SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1), "
                                       "(SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = %3)")
-                           .arg(q)
-                           .arg(bookId)
-                           .arg(n),
+                           .arg(q, QString::number(bookId), QString::number(n)),
                        rows, &m_error) ||
             rows.isEmpty()) {
             message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
@@ -259,15 +255,15 @@ bool CopiesStore::InsertRow(const BookCopyData& data, int number, const QString&
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZAS_STATUS, "
                                        "ZCZ_ISROCZNIK) VALUES (0, %1, %2, %3, %4, 0, %5) RETURNING ZAS_ID")
-                            .arg(data.descriptionId)
-                            .arg(data.bookId)
-                            .arg(number)
-                            .arg(Sql::QuoteLiteral(barcode))
-                            .arg(data.periodicalVolume ? QStringLiteral("1") : QStringLiteral("NULL")),
+                            .arg(QString::number(data.descriptionId),
+                                 QString::number(data.bookId),
+                                 QString::number(number),
+                                 Sql::QuoteLiteral(barcode),
+                                 data.periodicalVolume ? QStringLiteral("1") : QStringLiteral("NULL")),
                         id, nullptr, &error))
         return false;
     return Sql::Exec(m_connection,
-                     QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(AccessionAssignments(data, price)).arg(id),
+                     QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(AccessionAssignments(data, price), QString::number(id)),
                      &error);
 }
 
@@ -317,8 +313,7 @@ CopiesStore::AddResult CopiesStore::AddCopies(const BookCopyData& data, const QS
             if (Violates(error, "ix_unique_zasob"))
                 message = QStringLiteral("Numer inwentarzowy %1%2 został przed chwilą nadany na innym stanowisku.\n"
                                          "Nie dodano żadnego egzemplarza.")
-                              .arg(n)
-                              .arg(LetterMark(data.bookId));
+                              .arg(QString::number(n), LetterMark(data.bookId));
             else if (Violates(error, "ix_zas_barcod_u"))
                 message = QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym "
                                          "stanowisku.\nNie dodano żadnego egzemplarza.")
@@ -389,8 +384,8 @@ bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& mess
     QString error;
     if (!Sql::Exec(m_connection,
                    QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1, %2 WHERE ZAS_ID = %3")
-                       .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price))
-                       .arg(copyId),
+                       .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price),
+                            QString::number(copyId)),
                    &error)) {
         m_error = error;
         message = Violates(error, "ix_zas_barcod_u")
@@ -410,7 +405,7 @@ bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
         return false;
     QString error;
     if (!Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1 WHERE ZAS_ID = %2").arg(Sql::QuoteLiteral(barcode)).arg(copyId),
+                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1 WHERE ZAS_ID = %2").arg(Sql::QuoteLiteral(barcode), QString::number(copyId)),
                    &error)) {
         m_error = error;
         message = Violates(error, "ix_zas_barcod_u")
@@ -433,8 +428,7 @@ CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& er
                    QStringLiteral("SELECT z.ZAS_TYP, z.ZAS_STATUS, CASE WHEN z.ZKS_UB_ID IS NULL THEN 0 ELSE 1 END, "
                                   "COALESCE(z.ZCZ_ILOSC_WYPOZ, 0), o.OPIS_TYP FROM ZASOB z JOIN OPIS o ON o.OPIS_ID = "
                                   "z.ZAS_OPIS_ID WHERE z.ZAS_ID = %1%2")
-                       .arg(copyId)
-                       .arg(lock ? QStringLiteral(" FOR UPDATE OF z") : QString()),
+                       .arg(QString::number(copyId), lock ? QStringLiteral(" FOR UPDATE OF z") : QString()),
                    rows, &error))
         return R::Error;
     if (rows.isEmpty())
@@ -567,9 +561,9 @@ int CopiesStore::AddIssue(int descriptionId, const Issue& issue, QString& messag
         if (!Sql::ScalarInt(m_connection,
                             QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_TYP = 1 AND "
                                            "ZCZ_ROK = %2 AND ZCZ_SZEREG = %3")
-                                .arg(descriptionId)
-                                .arg(issue.year)
-                                .arg(issue.serial),
+                                .arg(QString::number(descriptionId),
+                                     QString::number(issue.year),
+                                     QString::number(issue.serial)),
                             same, nullptr, &m_error)) {
             conn.RollbackTrans();
             message = QStringLiteral("Błąd zapisu zeszytu");
@@ -587,12 +581,12 @@ int CopiesStore::AddIssue(int descriptionId, const Issue& issue, QString& messag
             QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_STATUS, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, "
                            "ZCZ_ROCZNIK, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ) SELECT 1, %1, COALESCE(max(ZAS_NRI) + 1, 1), 0, "
                            "%2, %3, %4, %5, %6, %7 FROM ZASOB WHERE ZAS_TYP = 1 RETURNING ZAS_ID")
-                .arg(descriptionId)
-                .arg(issue.year)
-                .arg(issue.serial)
-                .arg(Sql::QuoteLiteral(issue.number.left(50)), Sql::QuoteLiteral(issue.volumeText.left(50)))
-                .arg(issue.count)
-                .arg(issue.lent),
+                .arg(QString::number(descriptionId),
+                     QString::number(issue.year),
+                     QString::number(issue.serial),
+                     Sql::QuoteLiteral(issue.number.left(50)), Sql::QuoteLiteral(issue.volumeText.left(50)),
+                     QString::number(issue.count),
+                     QString::number(issue.lent)),
             id, nullptr, &error);
         if (ok && conn.CommitTrans())
             return id;
@@ -618,8 +612,7 @@ bool CopiesStore::BindIssues(int volumeId, const QList<int>& issueIds, QString& 
                    QStringLiteral("UPDATE ZASOB SET ZAS_RCZ_ID = %1 WHERE ZAS_ID IN %2 AND ZAS_TYP = 1 AND ZAS_RCZ_ID IS NULL "
                                   "AND ZAS_OPIS_ID = (SELECT v.ZAS_OPIS_ID FROM ZASOB v WHERE v.ZAS_ID = %1 AND "
                                   "v.ZCZ_ISROCZNIK = 1 FOR UPDATE) RETURNING ZAS_ID")
-                       .arg(volumeId)
-                       .arg(AuthoritySql::IdList(issueIds)),
+                       .arg(QString::number(volumeId), AuthoritySql::IdList(issueIds)),
                    bound, &m_error) ||
         bound.size() != issueIds.size()) {
         conn.RollbackTrans();

@@ -59,8 +59,7 @@ bool CopyEditSet::LoadCopy(int copyId, CopyEditValues& values)
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT %1 FROM ZASOB LEFT OUTER JOIN UBYTEK ON ZASOB.ZKS_UB_ID = UBYTEK.UB_ID WHERE ZAS_ID = %2")
-                       .arg(QString::fromLatin1(kCopyColumns))
-                       .arg(copyId),
+                       .arg(QString::fromLatin1(kCopyColumns), QString::number(copyId)),
                    rows, &m_error) ||
         rows.isEmpty())
         return false;
@@ -176,17 +175,17 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
         return SaveResult::Failed;
     }
     QString error;
-    bool ok = Sql::Exec(m_connection, QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set.join(QStringLiteral(", "))).arg(copyId),
+    bool ok = Sql::Exec(m_connection, QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set.join(QStringLiteral(", ")), QString::number(copyId)),
                         &error);
     if (ok && withdrawalsMode && v.withdrawalId > 0) {
         bool numeric = false;
         const int number = v.withdrawalNumber.trimmed().toInt(&numeric);
         ok = Sql::Exec(m_connection,
                        QStringLiteral("UPDATE UBYTEK SET UB_RUB_ID = %1, UB_DATA = %2, UB_NUMER = %3 WHERE UB_ID = %4")
-                           .arg(v.withdrawalKind > 0 ? QString::number(v.withdrawalKind) : QStringLiteral("NULL"))
-                           .arg(DateOrNull(v.withdrawalDate))
-                           .arg(numeric ? QString::number(number) : QStringLiteral("NULL"))
-                           .arg(v.withdrawalId),
+                           .arg(v.withdrawalKind > 0 ? QString::number(v.withdrawalKind) : QStringLiteral("NULL"),
+                                DateOrNull(v.withdrawalDate),
+                                numeric ? QString::number(number) : QStringLiteral("NULL"),
+                                QString::number(v.withdrawalId)),
                        &error);
     }
     if (!ok || !trans.Commit()) {

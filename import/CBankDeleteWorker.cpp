@@ -58,9 +58,7 @@ bool CBankDeleteWorker::DeleteOne(int opisId)
         if (!ran || result != 0)
             Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
                 .WriteLine(QStringLiteral("Usuwanie opisu %1 z banku nie powiodło się (%2) %3")
-                               .arg(opisId)
-                               .arg(result)
-                               .arg(messages.join(QStringLiteral(" "))));
+                               .arg(QString::number(opisId), QString::number(result), messages.join(QStringLiteral(" "))));
     }
     if (ran && result == 0 && m_bank->CommitTrans())
         return true;

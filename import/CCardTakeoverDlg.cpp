@@ -27,7 +27,7 @@ QString CardTakeoverText::Question(int count, bool wholeBank)
                                                     "w tej chwili %2 opis%3 do przejęcia.\n")
                                    : QStringLiteral("Czy na pewno chcesz przejąć wszystkie opisy BZCZ z danego zestawienia?\n\n W "
                                                     "zestawieniu %1 w tej chwili %2 opis%3 do przejęcia.\n");
-    return form.arg(verb).arg(count).arg(ending);
+    return form.arg(verb, QString::number(count), ending);
 }
 
 int CCardTakeoverDlg::ProgressEventType()
@@ -124,7 +124,7 @@ void CCardTakeoverDlg::OnTakeOver()
     if (filled)
         m_progress->setRange(0, qMax(1, m_job->Count()));
     if (!filled || !m_job->Start(this, unsigned(ProgressEventType()))) {
-        m_text->setText(QStringLiteral("Przerwane! Przejęto %1 z %2 opisów.").arg(0).arg(m_job->Count()));
+        m_text->setText(QStringLiteral("Przerwane! Przejęto %1 z %2 opisów.").arg(QString::number(0), QString::number(m_job->Count())));
         m_cancel->setText(QStringLiteral("&Zamknij"));
         m_takeOver->setEnabled(true);
     }
@@ -151,7 +151,7 @@ void CCardTakeoverDlg::OnCancelOrClose()
 void CCardTakeoverDlg::OnProgress(int step, int value)
 {
     if (step > 0) {
-        m_text->setText(QStringLiteral("Przejmowanie opisu %1 z %2.").arg(step).arg(value));
+        m_text->setText(QStringLiteral("Przejmowanie opisu %1 z %2.").arg(QString::number(step), QString::number(value)));
         m_progress->setValue(qMin(step, m_progress->maximum()));
         return;
     }
@@ -166,7 +166,7 @@ void CCardTakeoverDlg::OnProgress(int step, int value)
     if (step == 0)
         m_text->setText(QStringLiteral("Zakończone. Przejęto %1 opisów kartotekowych.").arg(taken));
     else
-        m_text->setText(QStringLiteral("Przerwane! Przejęto %1 z %2 opisów.").arg(taken).arg(m_job->Count()));
+        m_text->setText(QStringLiteral("Przerwane! Przejęto %1 z %2 opisów.").arg(QString::number(taken), QString::number(m_job->Count())));
     if (failed > 0)
         m_text->setText(m_text->text() + QStringLiteral("\nNie przejęto opisów: %1 (szczegóły w pliku vey.log).").arg(failed));
     m_cancel->setText(QStringLiteral("&Zamknij"));

@@ -123,9 +123,9 @@ QString CFtpDownloader::Clock(qint64 seconds)
     if (seconds < 0)
         seconds = 0;
     return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        .arg(QString::number(seconds / 3600).rightJustified(2, u'0'),
+             QString::number((seconds / 60) % 60).rightJustified(2, u'0'),
+             QString::number(seconds % 60).rightJustified(2, u'0'));
 }
 
 // Rate and time left on the monotonic clock, so that midnight or a clock change does not upset them.

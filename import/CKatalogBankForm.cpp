@@ -517,8 +517,7 @@ void CKatalogBankForm::OnAddAll()
     const int count = holder.CountNotIn(m_descView, m_descWhere, 0);
     const QString question = QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego "
                                             "zestawienia?")
-                                 .arg(count)
-                                 .arg(holder.GetSelectedName());
+                                 .arg(QString::number(count), holder.GetSelectedName());
     if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         QStringList messages;
         const int rc = holder.AddAll(m_descView, m_descWhere, 0, &messages);

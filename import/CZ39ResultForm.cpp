@@ -163,7 +163,7 @@ void CZ39ResultForm::StartWorker(int server)
             // The ORPEG server's progress counts both servers' records and hits.
             static const QString progress = QStringLiteral("Pobieram znalezione opisy: ");
             if (server == CZ3950Client::Patron && text.startsWith(progress))
-                m_status->setText(progress + QStringLiteral("%1 / %2").arg(m_fetched[0] + m_fetched[1]).arg(m_hits[0] + m_hits[1]));
+                m_status->setText(progress + QStringLiteral("%1 / %2").arg(QString::number(m_fetched[0] + m_fetched[1]), QString::number(m_hits[0] + m_hits[1])));
             else
                 m_status->setText(text);
         });
@@ -295,7 +295,7 @@ void CZ39ResultForm::OnSave()
         saver.messages = messages.get();
         const CZ3950Saver::Result result = saver.Save(records, national, query, [this](int saved, int total) {
             QMetaObject::invokeMethod(this, [this, saved, total] {
-                m_status->setText(QStringLiteral("Zapisano: %1 / %2").arg(saved).arg(total));
+                m_status->setText(QStringLiteral("Zapisano: %1 / %2").arg(QString::number(saved), QString::number(total)));
             });
         });
         QMetaObject::invokeMethod(this, [this, result] {

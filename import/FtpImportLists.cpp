@@ -165,8 +165,7 @@ bool Lists::WasImported(const QString& name, qint64 size) const
     int count = 0;
     if (!Sql::ScalarInt(m_bank,
                         QStringLiteral("SELECT count(*) FROM FTP_LIST WHERE FTP_ID <> 0 AND FTP_NAME = %1 AND FTP_SIZE = %2")
-                            .arg(Sql::QuoteLiteral(name))
-                            .arg(size),
+                            .arg(Sql::QuoteLiteral(name), QString::number(size)),
                         count))
         return false;
     return count > 0;

@@ -414,9 +414,9 @@ int Import::SaveSubjectHeading()
         if (!Sql::ScalarInt(Main(),
                             QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, SKL_TYP_DOK, "
                                            "SKL_ODSYLACZ, SKL_ICON) VALUES (NULL, 'F', %1, %2, %3, %4, '100000000', %5, %6) RETURNING SKL_ID")
-                                .arg(Q(shortHeading.left(50)), Q(prefix), Q(rest), Q(recordText))
-                                .arg(seeAlso ? 1 : 0)
-                                .arg(seeAlso ? 2 : 0),
+                                .arg(Q(shortHeading.left(50)), Q(prefix), Q(rest), Q(recordText),
+                                     QString::number(seeAlso ? 1 : 0),
+                                     QString::number(seeAlso ? 2 : 0)),
                             id)
             || id <= 0) {
             failed = 1;
@@ -431,8 +431,7 @@ int Import::SaveSubjectHeading()
             if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
                                                   "SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) SELECT %1, 'F', NULL, %2, %3, NULL, '100000000', 0, 4 "
                                                   "WHERE NOT EXISTS (SELECT 1 FROM SLOWA_KL WHERE SKL_DODAT = %2 AND SKL_TEKST = %3)")
-                                       .arg(id)
-                                       .arg(Q(p), Q(r)))) {
+                                       .arg(QString::number(id), Q(p), Q(r)))) {
                 failed = 1;
                 return 0;
             }
@@ -489,9 +488,8 @@ void Import::RefreshSeeFrom(int headingId, const QString& katal, const QString& 
         if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, "
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, %2, %3, %4, '', %5, 0, NULL, %6 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %3 AND HOS_TEKST = %4)")
-                                   .arg(headingId)
-                                   .arg(Q(katal.isEmpty() ? QStringLiteral("F") : katal), Q(p.left(9)), Q(r.left(100)),
-                                        Q(flags.isEmpty() ? QStringLiteral("100000000") : flags), Q(recordDate)))) {
+                                   .arg(QString::number(headingId),
+                                        Q(katal.isEmpty() ? QStringLiteral("F") : katal), Q(p.left(9)), Q(r.left(100)), Q(flags.isEmpty() ? QStringLiteral("100000000") : flags), Q(recordDate)))) {
             failed = 1;
             return;
         }
@@ -517,8 +515,8 @@ int Import::SavePersonalName()
         if (recordDate <= rows.first().value(1))
             return 0;
         if (!Sql::Exec(Main(), QStringLiteral("UPDATE HASLA_OS SET HOS_DODAT = %1, HOS_TEKST = %2, HOS_DANE = %3, HOS_DATE = %4 WHERE HOS_ID = %5")
-                                   .arg(Q(prefix), Q(rest), Q(recordText), Q(recordDate))
-                                   .arg(id))) {
+                                   .arg(Q(prefix), Q(rest), Q(recordText), Q(recordDate),
+                                        QString::number(id)))) {
             failed = 1;
             return 0;
         }
@@ -539,8 +537,8 @@ int Import::SavePersonalName()
         if (found.first().value(1).toInt() == id) {
             // The head of its group: it takes the record's number, text and date.
             if (!Sql::Exec(Main(), QStringLiteral("UPDATE HASLA_OS SET HOS_DANE = %1, HOS_NUMER = %2, HOS_DATE = %3 WHERE HOS_ID = %4")
-                                       .arg(Q(recordText), Q(recordNumber), Q(recordDate))
-                                       .arg(id))) {
+                                       .arg(Q(recordText), Q(recordNumber), Q(recordDate),
+                                            QString::number(id)))) {
                 failed = 1;
                 return 0;
             }
@@ -583,8 +581,7 @@ int Import::SavePersonalName()
         if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, "
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, 'F', %2, %3, '', '100000000', 0, NULL, %4 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %2 AND HOS_TEKST = %3)")
-                                   .arg(id)
-                                   .arg(Q(p.left(9)), Q(r.left(100)), Q(recordDate)))) {
+                                   .arg(QString::number(id), Q(p.left(9)), Q(r.left(100)), Q(recordDate)))) {
             failed = 1;
             return 0;
         }
@@ -598,8 +595,8 @@ void Import::UpdateAuthorColumns(int headingId)
     // be followed by a further digit (heading 12 is not heading 123).
     if (!Sql::Exec(Main(), QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID IN (SELECT WST_OPIS_ID FROM WYST_HOS WHERE WST_HOS_ID = %2) "
                                           "AND OPIS_DANE::text ~ %3")
-                               .arg(Q(partA.left(50)))
-                               .arg(headingId)
-                               .arg(Q(QStringLiteral("100  a%1([^0-9]|$)").arg(headingId)))))
+                               .arg(Q(partA.left(50)),
+                                    QString::number(headingId),
+                                    Q(QStringLiteral("100  a%1([^0-9]|$)").arg(headingId)))))
         failed = 1;
 }

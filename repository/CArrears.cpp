@@ -34,7 +34,7 @@ bool CArrears::Save(ArrearsRow& row)
     if (row.id == 0) {
         int id = 0;
         if (!Sql::ScalarInt(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, %3) RETURNING ID_ZAL")
-                                        .arg(row.readerId).arg(row.schoolId).arg(row.count),
+                                        .arg(QString::number(row.readerId), QString::number(row.schoolId), QString::number(row.count)),
                             id) ||
             id <= 0)
             return false;
@@ -44,7 +44,7 @@ bool CArrears::Save(ArrearsRow& row)
     int n = 0;
     return Sql::ScalarInt(m_repo, QStringLiteral("WITH u AS (UPDATE uZaleglosci SET ID_CZ = %1, IDSZKOL = %2, ILOSC = %3 WHERE "
                                                  "ID_ZAL = %4 RETURNING 1) SELECT count(*) FROM u")
-                                      .arg(row.readerId).arg(row.schoolId).arg(row.count).arg(row.id),
+                                      .arg(QString::number(row.readerId), QString::number(row.schoolId), QString::number(row.count), QString::number(row.id)),
                           n) &&
            n == 1;
 }

@@ -148,7 +148,7 @@ int CRepositoryReader::LocalIdAt(int institution)
         return 0;
     int id = 0;
     if (!Sql::ScalarInt(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
-                                    .arg(institution).arg(m_loaded.ID),
+                                    .arg(QString::number(institution), QString::number(m_loaded.ID)),
                         id))
         return 0;
     return qMax(0, id);
@@ -244,7 +244,7 @@ int CRepositoryReader::DescribeCode(const QString& code, QString& owner, QString
             book = uds->m_inventoryBooks.FindIdByName(mark);
         sql = QStringLiteral("SELECT zas_nri, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
                              "WHERE zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
-                  .arg(number).arg(book);
+                  .arg(number, QString::number(book));
     } else {
         sql = QStringLiteral("SELECT zas_barcod, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
                              "WHERE zas_barcod = ") + T(code);
@@ -347,7 +347,7 @@ int CRepositoryReader::Save()
             int local = 0;
             bool noRow = true;
             (void)Sql::ScalarInt(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
-                                             .arg(m_school).arg(e.ID),
+                                             .arg(QString::number(m_school), QString::number(e.ID)),
                                  local, &noRow);
             if (noRow || local == 0) {
                 int found = 0;
@@ -367,7 +367,7 @@ int CRepositoryReader::Save()
                     (void)link(0);
             }
         } else {
-            (void)Sql::Exec(m_repo, QStringLiteral("DELETE FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2").arg(m_school).arg(e.ID));
+            (void)Sql::Exec(m_repo, QStringLiteral("DELETE FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2").arg(QString::number(m_school), QString::number(e.ID)));
         }
     }
     m_status = Saved;

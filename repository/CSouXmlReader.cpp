@@ -207,7 +207,7 @@ bool CSouXmlReader::Validate(const QString& path, const QString& schemaName)
         if (rc != 0) {
             if (first.code == 0)
                 first.code = rc;
-            VeyMessageBox(QStringLiteral("Error code: %1\nReason: %2").arg(first.code).arg(first.message), Vey::MB_OK,
+            VeyMessageBox(QStringLiteral("Error code: %1\nReason: %2").arg(QString::number(first.code), first.message), Vey::MB_OK,
                           QStringLiteral("Parse Error"));
         } else {
             ok = true;

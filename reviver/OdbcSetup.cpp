@@ -112,7 +112,7 @@ int AddOdbcDataSource(const QString& application, const QString& dsn, const QStr
     log.WriteLine(QStringLiteral("Błąd dodawania źródła danych: ") + dsn);
     log.WriteLine(QStringLiteral("Sterownik: ") + driver);
     for (const InstallerError& e : errors)
-        log.WriteLine(e.text + QStringLiteral(" (rc=%1, pfErrorCode=%2)").arg(e.rc).arg(qulonglong(e.code)));
+        log.WriteLine(e.text + QStringLiteral(" (rc=%1, pfErrorCode=%2)").arg(QString::number(e.rc), QString::number(qulonglong(e.code))));
     return -1;
 }
 

@@ -58,9 +58,7 @@ int SetupSqlObject::HandleSqlError(const QList<Odbc::DiagRecord>& records)
     Odbc::DiagRecord last;
     for (const Odbc::DiagRecord& raw : records) {
         log.WriteLine(QStringLiteral("SqlState: %1 NativeError: %2 \r\nMessage: %3")
-                          .arg(raw.state)
-                          .arg(raw.native)
-                          .arg(raw.message.trimmed()));
+                          .arg(raw.state, QString::number(raw.native), raw.message.trimmed()));
         const Odbc::DiagRecord rec = Translate(raw);
         if (rec.native == 5170) {
             const qsizetype a = rec.message.indexOf(QLatin1Char('\''));

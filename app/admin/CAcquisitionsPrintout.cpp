@@ -105,9 +105,7 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
     const QString sql = QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, zks_r_ceny "
                                        "FROM zasob_ksinw WHERE zas_nri >= %1 AND zas_nri <= %2 AND zas_ksinw_id = %3 "
                                        "ORDER BY zas_nri")
-                            .arg(params.fromNumber)
-                            .arg(params.toNumber)
-                            .arg(params.bookId);
+                            .arg(QString::number(params.fromNumber), QString::number(params.toNumber), QString::number(params.bookId));
     if (!q.Execute(sql, 1))
         return false;
 

@@ -73,7 +73,7 @@ bool CDatabaseInitDlg::StartWork()
 void CDatabaseInitDlg::OnProgress(int done)
 {
     m_progress->setValue(qMin(done, m_progress->maximum()));
-    m_text->setText(QStringLiteral("Inicjalizacja bazy: %1 / %2").arg(done).arg(m_job->Count()));
+    m_text->setText(QStringLiteral("Inicjalizacja bazy: %1 / %2").arg(QString::number(done), QString::number(m_job->Count())));
 }
 
 void CDatabaseInitDlg::OnEnd(int outcome)

@@ -226,12 +226,10 @@ int CDatabaseInitJob::PersonalHeading(const QString& heading)
     // A heading met twice in one record is linked once.
     if (!Exec(m_connection, QStringLiteral("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (%1, %2, %1) "
                                            "ON CONFLICT DO NOTHING")
-                                .arg(id)
-                                .arg(m_opisId))) {
+                                .arg(QString::number(id), QString::number(m_opisId)))) {
         Log(QStringLiteral("Hasło osobowe Id = %1 nie dodane wystąpienie\r\n").arg(id));
         const int others = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1 AND WST_OPIS_ID <> %2")
-                                                 .arg(id)
-                                                 .arg(m_opisId));
+                                                 .arg(QString::number(id), QString::number(m_opisId)));
         if (others == 0)
             Exec(m_connection, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'F', HOS_TYP_DOK = '100000000', HOS_ICON = 2 "
                                               "WHERE HOS_ID = %1")
@@ -286,8 +284,7 @@ bool CDatabaseInitJob::SubjectOccurrence(int sklId, const QString& keptFlags)
     if (m_outOfStock)
         return true;
     if (!Exec(m_connection, QStringLiteral("INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                .arg(sklId)
-                                .arg(m_opisId)))
+                                .arg(QString::number(sklId), QString::number(m_opisId))))
         return false;
     Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE SKL_WLASC = %2")
                            .arg(Q(FlagsInRange(keptFlags, m_major)), QString::number(sklId)));

@@ -108,7 +108,7 @@ void CDatabaseRebuildDlg::OnProgress(int pass, int done)
     }
     m_passBar->setValue(qMin(done, m_passBar->maximum()));
     m_overallBar->setValue(qMin(m_overallBar->value() + 1, m_overallBar->maximum()));
-    m_counter->setText(QString::fromUtf8(kCounterTexts[pass]).arg(done).arg(m_job->RowCount(pass)));
+    m_counter->setText(QString::fromUtf8(kCounterTexts[pass]).arg(QString::number(done), QString::number(m_job->RowCount(pass))));
 }
 
 void CDatabaseRebuildDlg::OnFinished()

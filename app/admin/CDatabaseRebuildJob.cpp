@@ -320,9 +320,9 @@ void CDatabaseRebuildJob::RowFailed(const QString& table, int id, const QString&
     ++m_failedRows;
     Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
         .WriteLine(QStringLiteral("Przebudowa bazy: %1 id = %2: %3")
-                       .arg(table)
-                       .arg(id)
-                       .arg(error.isEmpty() ? QStringLiteral("błąd odczytu") : error));
+                       .arg(table,
+                            QString::number(id),
+                            error.isEmpty() ? QStringLiteral("błąd odczytu") : error));
 }
 
 int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure)
@@ -339,7 +339,7 @@ int LoadDescription(Opis& description, CSQLConnection* connection, int id, QStri
 
 void DescriptionFailed(QStringList& failed, int id, const QString& error)
 {
-    failed << QStringLiteral("%1 (%2)").arg(id).arg(error);
+    failed << QStringLiteral("%1 (%2)").arg(QString::number(id), error);
     Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-        .WriteLine(QStringLiteral("Opis o id = %1 nie został zapisany ponownie: %2").arg(id).arg(error));
+        .WriteLine(QStringLiteral("Opis o id = %1 nie został zapisany ponownie: %2").arg(QString::number(id), error));
 }

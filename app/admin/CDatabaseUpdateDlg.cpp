@@ -64,7 +64,7 @@ bool CDatabaseUpdateDlg::StartWork()
 void CDatabaseUpdateDlg::OnProgress(int done)
 {
     m_progress->setValue(qMin(done, m_progress->maximum()));
-    m_counter->setText(QStringLiteral("%1 / %2").arg(done).arg(m_job->Count()));
+    m_counter->setText(QStringLiteral("%1 / %2").arg(QString::number(done), QString::number(m_job->Count())));
 }
 
 void CDatabaseUpdateDlg::OnEnd(int outcome)

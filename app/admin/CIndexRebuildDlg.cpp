@@ -55,13 +55,13 @@ bool CIndexRebuildDlg::StartWork()
 void CIndexRebuildDlg::OnProgress(int done)
 {
     m_progress->setValue(qMin(done, m_progress->maximum()));
-    m_counter->setText(QStringLiteral("%1 / %2").arg(done).arg(m_job->Count()));
+    m_counter->setText(QStringLiteral("%1 / %2").arg(QString::number(done), QString::number(m_job->Count())));
 }
 
 void CIndexRebuildDlg::OnEnd(int outcome)
 {
     if (outcome == 1) {
-        m_counter->setText(QStringLiteral("%1 / %2").arg(m_job->Count()).arg(m_job->Count()));
+        m_counter->setText(QStringLiteral("%1 / %2").arg(QString::number(m_job->Count()), QString::number(m_job->Count())));
         if (!m_job->FailedDescriptions().isEmpty())
             VeyMessageBox(QStringLiteral("Nie udało się zapisać ponownie opisów: %1.\nSzczegóły zapisano w pliku vey.log.")
                               .arg(m_job->FailedDescriptions().size()),

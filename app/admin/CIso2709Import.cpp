@@ -141,7 +141,7 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
 
 QString CIso2709Import::ResultText(const Result& result)
 {
-    QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(result.saved).arg(result.records);
+    QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(QString::number(result.saved), QString::number(result.records));
     if (!result.failed.isEmpty()) {
         QStringList numbers;
         for (int n : result.failed)

@@ -44,7 +44,8 @@ void CVeyNetWebAdDlg::SetWindowSize()
     if (m_notice->m_viewSource) {
         auto r = [](const QString& name, const QRect& q) {
             return name + QStringLiteral("\nleft: %1, right: %2\ntop: %3, bottom: %4")
-                              .arg(q.left()).arg(q.right() + 1).arg(q.top()).arg(q.bottom() + 1);
+                              .arg(QString::number(q.left()), QString::number(q.right() + 1), QString::number(q.top()),
+                                   QString::number(q.bottom() + 1));
         };
         VeyMessageBox(QStringList{r(QStringLiteral("browser(start):"), browserStart), r(QStringLiteral("btn(start):"), buttonStart),
                                   r(QStringLiteral("wnd(start):"), windowStart),

@@ -104,9 +104,9 @@ QString CheckDiagnostics(qint64 elapsedMs, bool show)
 {
     const QTime span = QTime(0, 0).addMSecs(int(elapsedMs));
     return QStringLiteral("Check url (ad cfg): hours: %1, mins: %2, secs: %3;\n\n")
-               .arg(span.hour(), 2, 10, QLatin1Char('0'))
-               .arg(span.minute(), 2, 10, QLatin1Char('0'))
-               .arg(span.second(), 2, 10, QLatin1Char('0')) +
+               .arg(QString::number(span.hour()).rightJustified(2, u'0'),
+                    QString::number(span.minute()).rightJustified(2, u'0'),
+                    QString::number(span.second()).rightJustified(2, u'0')) +
            (show ? QStringLiteral("OK - pokaż wiadomość.") : QStringLiteral("Wiadomość nie zostanie pokazana."));
 }
 

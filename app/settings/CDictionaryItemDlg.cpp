@@ -94,7 +94,7 @@ bool CDictionaryItemDlg::Save()
             ok = t.Insert();
         }
     } else {
-        t.SetWhere(QStringLiteral("%1 = %2").arg(QLatin1String(k.id)).arg(m_nId));
+        t.SetWhere(QStringLiteral("%1 = %2").arg(QLatin1String(k.id), QString::number(m_nId)));
         if (t.Open() && t.Requery() && t.HasRow()) {
             t.SetFieldString(2, m_strText);
             ok = t.Update();

@@ -100,8 +100,8 @@ bool COrderedTable::SwapNumbers(int idA, int idB) const
         int noRow = 1;
         if (!q.ExecScalarString(numbers[i], &noRow,
                                 QStringLiteral("SELECT COALESCE(%1::text, 'NULL') FROM %2 WHERE %3 = %4")
-                                    .arg(QLatin1String(t.number), QLatin1String(t.table), QLatin1String(t.id))
-                                    .arg(ids[i])) ||
+                                    .arg(QLatin1String(t.number), QLatin1String(t.table), QLatin1String(t.id),
+                                         QString::number(ids[i]))) ||
             noRow)
             return false;
     }
@@ -112,8 +112,8 @@ bool COrderedTable::SwapNumbers(int idA, int idB) const
     bool ok = true;
     for (int i = 0; i < 2 && ok; ++i) {
         ok = q.Execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")
-                           .arg(QLatin1String(t.table), QLatin1String(t.number), numbers[1 - i], QLatin1String(t.id))
-                           .arg(ids[i]));
+                           .arg(QLatin1String(t.table), QLatin1String(t.number), numbers[1 - i], QLatin1String(t.id),
+                                QString::number(ids[i])));
         q.Close();
     }
     if (ownTransaction) {
@@ -130,7 +130,7 @@ bool COrderedTable::DeleteRow(int id) const
     VEYTable t;
     t.SetConnection(m_connection);
     t.SetSource(Table());
-    t.SetWhere(QStringLiteral("%1 = %2").arg(IdColumn()).arg(id));
+    t.SetWhere(QStringLiteral("%1 = %2").arg(IdColumn(), QString::number(id)));
     bool ok = false;
     if (t.Open() && t.Requery() && t.HasRow())
         ok = t.DeleteCurrent();

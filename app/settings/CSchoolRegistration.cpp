@@ -81,14 +81,12 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
             for (int month = 1; month <= 12; ++month)
                 batch += QStringLiteral("INSERT INTO uStatSyntetyk (miesiac, wypoz, odwiedziny, srdzienna, "
                                         "odwczytelnia, wypczas, idSzkola) VALUES (%1, 0, 0, 0, 0, 0, %2);\n")
-                             .arg(month)
-                             .arg(newId);
+                             .arg(QString::number(month), QString::number(newId));
             for (int type = 1; type <= 3; ++type)
                 batch += QStringLiteral("INSERT INTO uStatIlosc (typ, iloscObecnie, wypozObecnie, czytelWRoku, "
                                         "wypoWRoku, sredniaWypoz, sredniaWypozWRoku, idSzkola) "
                                         "VALUES (%1, 0, 0, 0, 0, 0, 0, %2);\n")
-                             .arg(type)
-                             .arg(newId);
+                             .arg(QString::number(type), QString::number(newId));
             ok = repo.Execute(batch);
             error = repo.GetErrorText();
             repo.Close();

@@ -90,7 +90,7 @@ bool CVEY2000App::CreateWorkingFolders()
         if (QFileInfo(folder).isDir())
             continue;
         if (!QDir().mkpath(folder))
-            VeyMessageBox(QStringLiteral("Błąd utworzenia folderu nr.: %1\n\rFolder: %2").arg(errno).arg(folder));
+            VeyMessageBox(QStringLiteral("Błąd utworzenia folderu nr.: %1\n\rFolder: %2").arg(QString::number(errno), folder));
     }
     return true;
 }

@@ -400,8 +400,8 @@ bool CVEY2000App::HasRepositoryDatabase()
         return false;
     int school = 0;
     if (!q.ExecScalarInt(school, QStringLiteral("SELECT count(*) FROM uSzkola WHERE id = %1 AND nazwa='%2'")
-                                     .arg(m_settings.m_nRepoSchoolId)
-                                     .arg(QuoteSQL(m_settings.m_strRepoSchoolName, true))) ||
+                                     .arg(QString::number(m_settings.m_nRepoSchoolId),
+                                          QuoteSQL(m_settings.m_strRepoSchoolName, true))) ||
         school < 1)
         m_settings.m_nRepoSchoolId = 0;
     m_repositoryKnown = 1;

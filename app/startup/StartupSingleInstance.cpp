@@ -100,7 +100,7 @@ bool CVEY2000App::ResetAdministratorPassword()
     bool idOk = false;
     const int userId = id.toInt(&idOk);
     if (!IsPasswordDigest(digest) || !idOk ||
-        !q.Execute(QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = '%1' WHERE USER_ID = %2").arg(digest).arg(userId))) {
+        !q.Execute(QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = '%1' WHERE USER_ID = %2").arg(digest, QString::number(userId)))) {
         VeyMessageBox(QStringLiteral("Błąd podczas zmiany hasła!"), Vey::MB_OK | Vey::MB_ICONERROR);
         q.Close();
         c.Close();

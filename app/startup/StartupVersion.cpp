@@ -174,7 +174,7 @@ int CVEY2000App::UpgradeBankDatabase()
     const CBankUpgrade::Outcome outcome = CBankUpgrade::Run(VeyApp().m_bankConnection);
     if (outcome.result == -2) {
         const QString text =
-            QStringLiteral("Aktualizacja bazy banku nie powiodła się. (kod %1 ; %2)").arg(outcome.version).arg(outcome.code);
+            QStringLiteral("Aktualizacja bazy banku nie powiodła się. (kod %1 ; %2)").arg(QString::number(outcome.version), QString::number(outcome.code));
         VeyMessageBox(text);
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
     }

@@ -26,9 +26,9 @@ bool AuthTestDb::Create()
     QDir().mkpath(m_dir.path() + "/config");
     QDir().mkpath(m_dir.path() + "/data/Korfin/VEY Lumetra/LOG");
     m_name = QStringLiteral("atvey_%1_%2_%3")
-                 .arg(qEnvironmentVariable("VEY_TEST_NAME", QStringLiteral("t")).toLower().left(20))
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(QRandomGenerator::global()->bounded(100000));
+                 .arg(qEnvironmentVariable("VEY_TEST_NAME", QStringLiteral("t")).toLower().left(20),
+                      QString::number(QCoreApplication::applicationPid()),
+                      QString::number(QRandomGenerator::global()->bounded(100000)));
     const QString odbc = m_dir.path() + "/odbc";
     if (!TestDb::WriteOdbcIni(odbc, {{QStringLiteral("VEY2000"), m_name}}))
         return false;
@@ -81,9 +81,7 @@ int AuthTestDb::AddUser(const QString& login, const QString& passwordOrMarker, i
             : "md5(convert_to('" + QuoteSQL(passwordOrMarker, true) + "', 'WIN1250'))";
     if (!Exec(QStringLiteral("INSERT INTO USERS (USER_NAME, LAWE_CSGEWD, USER_ADMIN, USER_LASTPC) VALUES "
                              "('%1', %2, %3, localtimestamp - interval '%4 days')")
-                  .arg(QuoteSQL(login, true), digest)
-                  .arg(admin)
-                  .arg(daysSinceChange)))
+                  .arg(QuoteSQL(login, true), digest, QString::number(admin), QString::number(daysSinceChange))))
         return 0;
     return Int("SELECT USER_ID FROM USERS WHERE USER_NAME = '" + QuoteSQL(login, true) + "'");
 }

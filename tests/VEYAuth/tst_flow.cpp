@@ -34,7 +34,7 @@ private:
     int LD() { return m_app->ExportLD(m_db.SqlUser(), m_db.SqlPassword()); }
     void SetParam(int id, const QString& value)
     {
-        QVERIFY(m_db.Exec(QString("INSERT INTO PARAM (PAR_ID, PAR_INT) VALUES (%1, %2)").arg(id).arg(value)));
+        QVERIFY(m_db.Exec(QString("INSERT INTO PARAM (PAR_ID, PAR_INT) VALUES (%1, %2)").arg(QString::number(id), value)));
     }
     QString Param(int id) { return m_db.Scalar(QString("SELECT PAR_INT FROM PARAM WHERE PAR_ID = %1").arg(id)); }
     QString Md5(const QString& password)

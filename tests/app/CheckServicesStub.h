@@ -22,7 +22,7 @@ public:
     int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, CProgramSettings&, bool startedAt103,
                               bool, Logger&) override
     {
-        calls << QStringLiteral("upgrade %1%2").arg(version).arg(startedAt103 ? QStringLiteral(" from 1.03") : QString());
+        calls << QStringLiteral("upgrade %1%2").arg(QString::number(version), startedAt103 ? QStringLiteral(" from 1.03") : QString());
         transactionOpen = 0;
         if (version > 227)
             return -1;

@@ -95,8 +95,8 @@ private:
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
             port = closed.serverPort();
         }
-        HttpFetch::SetTestRouting({QString("%1:443:127.0.0.1:%2").arg(kTlsHost).arg(port),
-                                   QString("%1:80:127.0.0.1:%2").arg(kTlsHost).arg(m_server->port())},
+        HttpFetch::SetTestRouting({QString("%1:443:127.0.0.1:%2").arg(kTlsHost, QString::number(port)),
+                                   QString("%1:80:127.0.0.1:%2").arg(kTlsHost, QString::number(m_server->port()))},
                                   trusted ? m_cert : QString());
     }
 

@@ -79,8 +79,7 @@ private:
     QString param(int id, const char* column = "par_int")
     {
         return m_db->scalar(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM param WHERE par_id = %2")
-                                .arg(QLatin1String(column))
-                                .arg(id));
+                                .arg(QLatin1String(column), QString::number(id)));
     }
 
     // The settings command with the sheet driven by act; OK when ok, else Cancel. The sheet's result.

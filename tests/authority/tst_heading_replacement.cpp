@@ -38,9 +38,7 @@ private:
         };
         for (int k = 0; k < texts.size(); ++k)
             QVERIFY(m_db->exec(QString("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (%1, %2, 't', 'a', '%3')")
-                                   .arg(k + 1)
-                                   .arg(texts[k].first)
-                                   .arg(texts[k].second)));
+                                   .arg(QString::number(k + 1), QString::number(texts[k].first), texts[k].second)));
         QVERIFY(m_db->exec("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (12, 1, 12), (123, 1, 123), "
                            "(12, 2, 12), (5, 2, 5), (123, 3, 123), (12, 3, 12), (1, 3, 1), (5, 4, 5), (13, 4, 12);"
                            "INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (20, 1), (21, 1), (20, 2)"));

@@ -29,9 +29,7 @@ private:
         };
         for (int k = 0; k < texts.size(); ++k)
             QVERIFY(m_db->exec(QString("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (%1, %2, 't', '%3')")
-                                   .arg(k + 1)
-                                   .arg(texts[k].first)
-                                   .arg(texts[k].second)));
+                                   .arg(QString::number(k + 1), QString::number(texts[k].first), texts[k].second)));
         QVERIFY(m_db->exec("INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) VALUES (12, 1), (5, 2), (12, 2), (123, 3), (1, 3)"));
     }
     QString Links()

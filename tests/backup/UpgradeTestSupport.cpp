@@ -36,7 +36,7 @@ bool Prepare(Environment& env)
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
     QDir().mkpath(root + QStringLiteral("/config"));
     QDir().mkpath(root + QStringLiteral("/data/Korfin/VEY Lumetra/LOG"));
-    env.database = QStringLiteral("upg_%1_%2").arg(QCoreApplication::applicationPid()).arg(qEnvironmentVariable("VEY_TEST_NAME").right(12).toLower());
+    env.database = QStringLiteral("upg_%1_%2").arg(QString::number(QCoreApplication::applicationPid()), qEnvironmentVariable("VEY_TEST_NAME").right(12).toLower());
     if (!TestDb::WriteOdbcIni(root + QStringLiteral("/odbc"), {{QStringLiteral("VEY2000"), env.database}}))
         return false;
     qputenv("ODBCSYSINI", (root + QStringLiteral("/odbc")).toLocal8Bit());

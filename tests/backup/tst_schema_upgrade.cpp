@@ -37,7 +37,7 @@ public:
     }
     int RunDatabaseRebuild(bool a, bool b, bool c, bool d) override
     {
-        Note(QStringLiteral("rebuild %1%2%3%4").arg(a).arg(b).arg(c).arg(d));
+        Note(QStringLiteral("rebuild %1%2%3%4").arg(QString::number(a), QString::number(b), QString::number(c), QString::number(d)));
         return 1;
     }
     bool RunReviverUpdateTo108() override
@@ -53,8 +53,8 @@ private:
     {
         m_probe.Open();
         events << QStringLiteral("%1 at %2 after %3 windows")
-                      .arg(what, Scalar(m_probe, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")))
-                      .arg(m_answers.Texts().size());
+                      .arg(what, Scalar(m_probe, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")),
+                           QString::number(m_answers.Texts().size()));
     }
 
     CSQLConnection m_probe;

@@ -82,10 +82,10 @@ class TestCardPrint : public BrowseTestCase {
         const QString copy = QStringLiteral("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_SYGNAT) VALUES (%1, %2, %3, %4);");
         QString sql;
         for (int n : {1, 2, 3, 5})
-            sql += copy.arg(m_opisId).arg(a).arg(n).arg("'II 55'");
-        sql += copy.arg(m_opisId).arg(b).arg(7).arg("'II 55'");
-        sql += copy.arg(m_opisId).arg(main).arg(40).arg("'III 1'");
-        sql += copy.arg(m_opisId).arg(main).arg(41).arg("NULL");
+            sql += copy.arg(QString::number(m_opisId), a, QString::number(n), "'II 55'");
+        sql += copy.arg(QString::number(m_opisId), b, QString::number(7), "'II 55'");
+        sql += copy.arg(QString::number(m_opisId), main, QString::number(40), "'III 1'");
+        sql += copy.arg(QString::number(m_opisId), main, QString::number(41), "NULL");
         QVERIFY(m_db->exec(sql));
 
         m_opis = std::make_unique<Opis>();

@@ -330,7 +330,7 @@ private slots:
     {
         QString books;
         for (int i = 0; i < 60; ++i)
-            books += QStringLiteral("%1('Księga %2', %3)").arg(i ? "," : "").arg(i).arg(100 - i);
+            books += QStringLiteral("%1('Księga %2', %3)").arg(i ? "," : "", QString::number(i), QString::number(100 - i));
         QVERIFY(m_db->exec("UPDATE KSIEGA_INW SET KSINW_NUM = 1, KSINW_WYR_LIT = 'A' WHERE KSINW_ID = 1;"
                            "INSERT INTO KSIEGA_INW (KSINW_NAZWA, KSINW_NUM) VALUES " + books + ";"
                            "INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZAS_STATUS, ZAS_TYP) VALUES "
@@ -339,7 +339,7 @@ private slots:
         QList<CopyBarcodeRequest> asked;
         CatalogueWork().editCopyBarcode = [&](QWidget*, const CopyBarcodeRequest& copy) {
             asked << copy;
-            return m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = 'K%1' WHERE ZAS_ID = %2").arg(copy.inventoryNumberValue).arg(copy.copyId));
+            return m_db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = 'K%1' WHERE ZAS_ID = %2").arg(QString::number(copy.inventoryNumberValue), QString::number(copy.copyId)));
         };
         CKodyForm form(nullptr, Main());
         form.show();

@@ -18,7 +18,7 @@ private:
     CSQLConnection* Conn() { return &m_db->connection(); }
     int Links(const QString& table, int opisId)
     {
-        return Scalar(QString("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(table).arg(opisId)).toInt();
+        return Scalar(QString("SELECT count(*) FROM %1 WHERE WST_OPIS_ID = %2").arg(table, QString::number(opisId))).toInt();
     }
     // A new description of the type, saved; the caller fills it first.
     int SaveNew(Opis& o)
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(l->SaveAndRebuildIndexes());
         const QString second = Scalar("SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = 'Dokąd zmierzasz'");
         QCOMPARE(Scalar("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Dokąd idziesz'"), QString("0"));
-        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_TYT WHERE WST_KTYT_ID = %1 AND WST_OPIS_ID = %2").arg(second).arg(id)),
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_TYT WHERE WST_KTYT_ID = %1 AND WST_OPIS_ID = %2").arg(second, QString::number(id))),
                  QString("1"));
         QCOMPARE(Scalar(QString("SELECT OPIS_TYTUL_ODMIENNY_ID FROM OPIS WHERE OPIS_ID = %1").arg(id)), second);
 

@@ -16,8 +16,7 @@ private:
     int Store(int type, const QString& text)
     {
         return m_bank->scalar(QString("INSERT INTO OPIS (OPIS_TYP, OPIS_DANE) VALUES (%1, '%2') RETURNING OPIS_ID")
-                                  .arg(type)
-                                  .arg(QString(text).replace("'", "''")))
+                                  .arg(QString::number(type), QString(text).replace("'", "''")))
             .toInt();
     }
 

@@ -29,8 +29,8 @@ private:
     int Store(int type, const QByteArray& text)
     {
         const QString id = m_db->scalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_DANE) VALUES (%1, '%2') RETURNING OPIS_ID")
-                                            .arg(type)
-                                            .arg(QString::fromUtf8(text).replace("'", "''")));
+                                            .arg(QString::number(type),
+                                                 QString::fromUtf8(text).replace("'", "''")));
         return id.toInt();
     }
 

@@ -79,8 +79,10 @@ public:
                              .toInt();
         return db->scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) "
                                          "VALUES (0, %1, %2, %3, %4) RETURNING ZAS_ID")
-                              .arg(opis).arg(bookB).arg(nri)
-                              .arg(barcode.isEmpty() ? QStringLiteral("NULL") : "'" + barcode + "'"))
+                              .arg(QString::number(opis),
+                                   QString::number(bookB),
+                                   QString::number(nri),
+                                   barcode.isEmpty() ? QStringLiteral("NULL") : "'" + barcode + "'"))
             .toInt();
     }
 
@@ -91,7 +93,7 @@ public:
                                                    "RETURNING OPIS_ID").arg(title)).toInt();
         return db->scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ILOSC_RAZEM, "
                                          "ZCZ_ILOSC_WYPOZ, ZCZ_SZEREG) VALUES (1, %1, %1, %2, %3, 1) RETURNING ZAS_ID")
-                              .arg(opis).arg(copies).arg(out))
+                              .arg(QString::number(opis), QString::number(copies), QString::number(out)))
             .toInt();
     }
 
@@ -99,7 +101,7 @@ public:
     void withdraw(int copyId)
     {
         const int u = db->scalar("INSERT INTO UBYTEK (UB_DATA) VALUES ('2026-01-01') RETURNING UB_ID").toInt();
-        QVERIFY(db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(u).arg(copyId)));
+        QVERIFY(db->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID=%1 WHERE ZAS_ID=%2").arg(QString::number(u), QString::number(copyId))));
     }
 
     int count(const QString& sql) { return db->scalar(sql).toInt(); }

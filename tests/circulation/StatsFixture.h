@@ -20,7 +20,7 @@ struct StatsFixture : CircFixture {
     {
         return db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2026-09-10'), (%2, '2026-09-10'), "
                                        "(%3, '2026-09-11'), (%1, '2026-10-05'), (%4, '2027-02-01')")
-                            .arg(ala).arg(dan).arg(bob).arg(cel));
+                            .arg(QString::number(ala), QString::number(dan), QString::number(bob), QString::number(cel)));
     }
 
     bool setUpYear()
@@ -35,7 +35,7 @@ struct StatsFixture : CircFixture {
         const auto add = [this](const QString& name, const QString& klasa, const QString& szk, int v) {
             return db->scalar(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
                                              "('%1', 'X', '%1 X', '%2', '%3', %4) RETURNING ID")
-                                  .arg(name, klasa, szk).arg(v))
+                                  .arg(name, klasa, szk, QString::number(v)))
                 .toInt();
         };
         ala = add("Ala", "1a", "SP1", 1);
@@ -46,7 +46,7 @@ struct StatsFixture : CircFixture {
         setBook = copy("Lalka", 1, "K1", setBooks);
         otherBook = copy("Inna", 2, "K2");
         periodical = issue("Gazeta", 3);
-        const auto loan = [](int r, int c, const char* d) { return QStringLiteral("(%1, %2, '%3')").arg(r).arg(c).arg(d); };
+        const auto loan = [](int r, int c, const char* d) { return QStringLiteral("(%1, %2, '%3')").arg(QString::number(r), QString::number(c), d); };
         return db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES %1")
                             .arg(QStringList{loan(ala, setBook, "2026-09-10"), loan(ala, otherBook, "2026-09-10"),
                                              loan(dan, otherBook, "2026-09-10"), loan(bob, setBook, "2026-09-11"),
@@ -54,7 +54,7 @@ struct StatsFixture : CircFixture {
                                              loan(cel, otherBook, "2027-02-01")}
                                      .join(", ")))
                && db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-10'), "
-                                          "(%3, %4, '2027-01-31')").arg(ala).arg(otherBook).arg(teacher).arg(setBook))
+                                          "(%3, %4, '2027-01-31')").arg(QString::number(ala), QString::number(otherBook), QString::number(teacher), QString::number(setBook)))
                && addVisits()
                && db->exec("INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2026-09-10', 5), ('2026-09-12', -3), ('2026-10-05', NULL)");
     }

@@ -67,7 +67,7 @@ class TestBooksLists : public QObject {
         QVERIFY(cz.Wypoz("A1", jan));
         QVERIFY(cz.Wypoz("A2", jan));
         QVERIFY(cz.Wypoz("A3", ewa));
-        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID IN (%2, %3)").arg(InDays(-5)).arg(a).arg(c)));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID IN (%2, %3)").arg(InDays(-5), QString::number(a), QString::number(c))));
     }
 
 private slots:
@@ -141,7 +141,7 @@ private slots:
         const int opis = f.count(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID=%1").arg(copy));
         const int hos = f.db->scalar("INSERT INTO HASLA_OS (HOS_TEKST, HOS_TYP_DOK, HOS_KATAL) VALUES "
                                      "('Prus Bolesław', '100000001', 'T') RETURNING HOS_ID").toInt();
-        QVERIFY(f.db->exec(QString("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(hos).arg(opis)));
+        QVERIFY(f.db->exec(QString("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(hos), QString::number(opis))));
         CCzyt cz;
         QVERIFY(cz.Wypoz("A1", jan));
         CLstKsi w;
@@ -271,7 +271,7 @@ private slots:
         const int b = f.copy(QString("Bardzo długi tytuł ").repeated(8).trimmed(), 11, "A2");
         f.uds->Init();
         QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 12.3),"
-                                   " (%1, %3, 1, '2026-12-02', 9)").arg(jan).arg(a).arg(b)));
+                                   " (%1, %3, 1, '2026-12-02', 9)").arg(QString::number(jan), QString::number(a), QString::number(b))));
         CLstKsi w;
         w.resize(900, 600);
         w.show();
@@ -314,7 +314,7 @@ private slots:
                                                "RETURNING ZAS_ID").arg(opis)).toInt();
         f.uds->Init();
         QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 8),"
-                                   " (%1, %3, 1, '2026-12-01', 9)").arg(jan).arg(book).arg(issue)));
+                                   " (%1, %3, 1, '2026-12-01', 9)").arg(QString::number(jan), QString::number(book), QString::number(issue))));
         CLstKsi w;
         w.resize(900, 600);
         w.show();

@@ -67,7 +67,7 @@ private slots:
         const QDate day(2030, 1, 14);
         f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES "
                                   "(%1, %2, '2030-01-14', 10.30, 1), (%1, %2, '2030-01-13', 23.00, 1), (%1, %2, '2030-01-15', 1, 1)")
-                       .arg(r).arg(k));
+                       .arg(QString::number(r), QString::number(k)));
         // A run at another day and hour, so that the next one is not taken for a repeat of the first.
         f.uds->ExpireReservationsAt(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         f.uds->ExpireReservationsAt(QDateTime(day, QTime(10, 45)));
@@ -85,7 +85,7 @@ private slots:
         const int gone = f.reader("E", "E", "1");
         f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2; UPDATE uCZYTL SET HASLO='veyabcdefg' WHERE ID=%3;"
                                   "UPDATE uCZYTL SET V=0 WHERE ID=%4")
-                       .arg(MakePasswordDigest("x")).arg(digest).arg(given).arg(gone));
+                       .arg(MakePasswordDigest("x"), QString::number(digest), QString::number(given), QString::number(gone)));
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         f.uds->GenerujHasla();

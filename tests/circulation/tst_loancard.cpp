@@ -216,8 +216,8 @@ private slots:
         QVERIFY(c.Wypoz("A1", jan));
         QVERIFY(c.Wypoz("A2", jan));
         // One loan due in 2 days, one in 20.
-        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(2)).arg(a)));
-        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(20)).arg(b)));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(2), QString::number(a))));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR='%1' WHERE WOL_ID=%2").arg(InDays(20), QString::number(b))));
         QVERIFY(f.db->exec(QString("INSERT INTO uUPOM (CZ_ID, V) VALUES (%1, 1)").arg(jan)));
         CKarWyp card;
         card.m_readerId = jan;
@@ -269,7 +269,7 @@ private slots:
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
         QVERIFY(f.db->exec(QString("UPDATE uCZYTL SET FOTO=decode('%1', 'hex') WHERE ID=%2")
-                               .arg(QString::fromLatin1(png.toHex())).arg(jan)));
+                               .arg(QString::fromLatin1(png.toHex()), QString::number(jan))));
         CCzyt c;
         QVERIFY(c.Wypoz("A1", jan));
         CKarWyp card;
@@ -301,7 +301,7 @@ private slots:
         const int a = f.copy("Lalka", 10, "A1");
         f.uds->Init();
         QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '%3', 12)")
-                               .arg(jan).arg(a).arg(Today())));
+                               .arg(QString::number(jan), QString::number(a), Today())));
         QImage img(20, 30, QImage::Format_RGB32);
         img.fill(Qt::red);
         QByteArray png;
@@ -309,7 +309,7 @@ private slots:
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
         QVERIFY(f.db->exec(QString("UPDATE uCZYTL SET FOTO=decode('%1', 'hex') WHERE ID=%2")
-                               .arg(QString::fromLatin1(png.toHex())).arg(jan)));
+                               .arg(QString::fromLatin1(png.toHex()), QString::number(jan))));
         CKarWyp card;
         card.show();
         card.m_readerId = jan;

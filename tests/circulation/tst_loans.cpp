@@ -71,15 +71,15 @@ private slots:
         f.uds->Init();
         if (situation == "own" || situation == "other" || situation == "otherWithdrawn")
             f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-12-20', 14.30, 1)")
-                           .arg(situation == "own" ? reader : other).arg(k));
+                           .arg(QString::number(situation == "own" ? reader : other), QString::number(k)));
         if (situation == "own")
-            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2020-01-01', 9, 4)").arg(reader).arg(k));
+            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2020-01-01', 9, 4)").arg(QString::number(reader), QString::number(k)));
         if (situation.contains("ithdrawn"))
             f.withdraw(k);
         if (situation.startsWith("lent"))
             f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2099-01-01');"
                                       "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
-                           .arg(situation == "lentSelf" ? reader : other).arg(k));
+                           .arg(QString::number(situation == "lentSelf" ? reader : other), QString::number(k)));
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         CCzyt c;
@@ -90,7 +90,7 @@ private slots:
             QVERIFY2(boxes.anyContains(message), qPrintable(boxes.texts().join('\n')));
         if (days >= 0) {
             QCOMPARE(dueOf(k), DateFromToday(days));
-            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND CZ_ID=%2 AND DT_ZWR IS NULL").arg(k).arg(reader)), 1);
+            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID=%1 AND CZ_ID=%2 AND DT_ZWR IS NULL").arg(QString::number(k), QString::number(reader))), 1);
             QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uODW WHERE CZ_ID=%1").arg(reader)), 1);
             QCOMPARE(c.GetLastBatchReader(), reader);
             QCOMPARE(c.GetLastBatch(), QList<int>{k});
@@ -124,7 +124,7 @@ private slots:
         f.uds->Init();
         f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3');"
                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
-                       .arg(reader).arg(k).arg(AddDays(DateFromToday(0), -late)));
+                       .arg(QString::number(reader), QString::number(k), AddDays(DateFromToday(0), -late)));
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         CCzyt c;
@@ -182,11 +182,11 @@ private slots:
         const int k = f.copy("Lalka", 5, "K1");
         const int i = f.issue("Świerszczyk", 3);
         const QString loan = QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-02')");
-        QVERIFY(f.db->exec(loan.arg(a).arg(k)));
-        QVERIFY(!f.db->exec(loan.arg(b).arg(k)));
-        QVERIFY(f.db->exec(loan.arg(a).arg(i)));
-        QVERIFY(f.db->exec(loan.arg(b).arg(i)));
-        QVERIFY(!f.db->exec(loan.arg(b).arg(i)));
+        QVERIFY(f.db->exec(loan.arg(QString::number(a), QString::number(k))));
+        QVERIFY(!f.db->exec(loan.arg(QString::number(b), QString::number(k))));
+        QVERIFY(f.db->exec(loan.arg(QString::number(a), QString::number(i))));
+        QVERIFY(f.db->exec(loan.arg(QString::number(b), QString::number(i))));
+        QVERIFY(!f.db->exec(loan.arg(QString::number(b), QString::number(i))));
     }
 
     // Two desks lend one copy to two readers at the same moment, both past the checks made before the

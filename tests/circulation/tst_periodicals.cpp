@@ -48,7 +48,7 @@ private slots:
         const int i = f.issue("Świerszczyk", copies, out);
         if (reservation != "none")
             f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-01-01', 12, 1)")
-                           .arg(reservation == "own" ? reader : other).arg(i));
+                           .arg(QString::number(reservation == "own" ? reader : other), QString::number(i)));
         TestMessageBoxes boxes;
         CCzyt c;
         QVERIFY(c.LoadById(reader));

@@ -146,7 +146,7 @@ private slots:
     void passwords()
     {
         const int id = f.reader("Nowak", "Jan", "3b");
-        f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2").arg(MakePasswordDigest("x")).arg(id));
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2").arg(MakePasswordDigest("x"), QString::number(id)));
         CCzyt c;
         QVERIFY(c.LoadById(id));
         QCOMPARE(c.GetHaslo(), QStringLiteral("vey"));
@@ -216,7 +216,7 @@ private slots:
         const int a = f.reader("Nowak", "Jan", "3b", "R001");
         const int b = f.reader("Kowal", "Ewa", "3b");
         const int k = f.copy("Lalka", 1, "K1");
-        f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')").arg(b).arg(k));
+        f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')").arg(QString::number(b), QString::number(k)));
         f.db->exec(QStringLiteral("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (%1, 1, 'Nowak Jan', 0, 0)").arg(a));
         TestMessageBoxes boxes;
         CCzyt c;
@@ -248,7 +248,7 @@ void TestReader::deletionSeesLoanMadeMeanwhile()
     QString out;
     QVERIFY(q.ExecScalarString(out, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(a)));
     QVERIFY(q.Execute(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')")
-                          .arg(a).arg(k), 1));
+                          .arg(QString::number(a), QString::number(k)), 1));
     q.Close();
     CSQLQuery mine;
     mine.SetConnection(&VeyApp().m_mainConnection);

@@ -191,7 +191,7 @@ private slots:
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=0 WHERE ID=%1").arg(other)));
         QCOMPARE(lookup.FindReader(QByteArray::fromHex("0a1b2c3d")), 0);
         QVERIFY(lookup.m_error.isEmpty());
-        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='%1' WHERE ID=%2").arg(kPesel).arg(me)));
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='%1' WHERE ID=%2").arg(kPesel, QString::number(me))));
         CardRead idCard;
         idCard.idCard = true;
         idCard.pesel = kPesel;

@@ -91,7 +91,7 @@ private slots:
     {
         for (int i = 0; i < 7; ++i) {
             const int id = f.reader(QStringLiteral("Uczeń%1").arg(i), "Adam", "1A");
-            QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET SZK='SP', HASLO='veyaaaa%1aaa' WHERE ID=%2").arg(QChar('a' + i)).arg(id)));
+            QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET SZK='SP', HASLO='veyaaaa%1aaa' WHERE ID=%2").arg(QChar('a' + i), QString::number(id))));
         }
         const int own = f.reader("Własny", "Piotr", "1A");
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET SZK='SP', HASLO='0123456789abcdef0123456789abcdef' WHERE ID=%1").arg(own)));

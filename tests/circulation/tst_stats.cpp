@@ -282,7 +282,7 @@ private slots:
         const int eva = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Ewa', 'X', 'Ewa X', '1a', 'SP2') "
                                      "RETURNING ID").toInt();
         QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-11-03')")
-                               .arg(eva).arg(f.setBook)));
+                               .arg(QString::number(eva), QString::number(f.setBook))));
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);

@@ -32,7 +32,7 @@ class TestStatsRepo : public QObject {
     // An institution with its twelve month rows and its three quantity rows.
     int school(const QString& name, int id)
     {
-        repo->exec(QStringLiteral("INSERT INTO uSzkola (id, nazwa) VALUES (%1, '%2')").arg(id).arg(name));
+        repo->exec(QStringLiteral("INSERT INTO uSzkola (id, nazwa) VALUES (%1, '%2')").arg(QString::number(id), name));
         repo->exec(QStringLiteral("INSERT INTO uStatSyntetyk (idSzkola, miesiac) SELECT %1, m FROM generate_series(1, 12) m").arg(id));
         repo->exec(QStringLiteral("INSERT INTO uStatIlosc (idSzkola, typ) VALUES (%1, 1), (%1, 2), (%1, 3)").arg(id));
         return id;

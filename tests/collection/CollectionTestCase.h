@@ -47,11 +47,7 @@ protected:
                                    "FROM OPIS o WHERE o.OPIS_TYTUL ~ '^Tytuł [0-9]+$' "
                                    "AND substring(o.OPIS_TYTUL from 7)::int BETWEEN %1 AND %2 "
                                    "AND NOT EXISTS (SELECT 1 FROM ZASOB z WHERE z.ZAS_OPIS_ID = o.OPIS_ID)")
-                               .arg(first)
-                               .arg(last)
-                               .arg(book)
-                               .arg(price)
-                               .arg(currency)));
+                               .arg(QString::number(first), QString::number(last), QString::number(book), price, QString::number(currency))));
     }
 
     static QString PdfText(const QString& pdf, int page = 0)

@@ -26,18 +26,14 @@ private:
     int Description(int type, const QString& title, const QString& kind = "NULL")
     {
         return m_db->scalar(QString("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_RKS_ID) VALUES (%1, '%2', %3) RETURNING OPIS_ID")
-                                .arg(type)
-                                .arg(title, kind))
+                                .arg(QString::number(type), title, kind))
             .toInt();
     }
     void BookCopy(int description, int number, int status = 0)
     {
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS, ZKS_DATA_WPS) "
                                    "VALUES (%1, %2, %3, %4, '2020-01-01')")
-                               .arg(description)
-                               .arg(MainBook())
-                               .arg(number)
-                               .arg(status)));
+                               .arg(QString::number(description), QString::number(MainBook()), QString::number(number), QString::number(status))));
     }
 
     void Prepare() override
@@ -53,15 +49,12 @@ private:
         const int periodical = Description(70, "Czasopismo");
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ILOSC_RAZEM) "
                                    "VALUES (1, %1, %2, 100, 5), (1, %1, %2, 101, 7)")
-                               .arg(periodical)
-                               .arg(MainBook())));
+                               .arg(QString::number(periodical), QString::number(MainBook()))));
         Description(60, "Karta");
         Description(80, "Mapa");
         m_title = m_db->scalar("INSERT INTO KAT_TYTUL (KTYT_TEKST) VALUES ('Pan Tadeusz') RETURNING KTYT_ID").toInt();
         QVERIFY(m_db->exec(QString("INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (%1, %2), (%1, %3)")
-                               .arg(m_title)
-                               .arg(a)
-                               .arg(periodical)));
+                               .arg(QString::number(m_title), QString::number(a), QString::number(periodical))));
     }
 
     static QList<QStringList> Rows(const CollectionReportTable& t) { return t.rows; }

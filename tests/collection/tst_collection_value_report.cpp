@@ -22,19 +22,17 @@ private:
         QVERIFY(m_db->exec(QString("WITH o AS (INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL) VALUES (10, 'Tytuł %1') RETURNING OPIS_ID) "
                                    "INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, ZKS_DATA_WPS, "
                                    "ZKS_SPN_ID, ZKS_UB_ID, ZAS_STATUS) SELECT OPIS_ID, %2, %1, %3, %4, '%5', %6, %7, %8 FROM o")
-                               .arg(number)
-                               .arg(MainBook())
-                               .arg(price)
-                               .arg(currency)
-                               .arg(entered, way, withdrawal)
-                               .arg(withdrawal == "NULL" ? 0 : 1)));
+                               .arg(QString::number(number),
+                                    QString::number(MainBook()),
+                                    price,
+                                    QString::number(currency),
+                                    entered, way, withdrawal,
+                                    QString::number(withdrawal == "NULL" ? 0 : 1))));
     }
     QString Withdrawal(int number, int kind, const QString& date)
     {
         return m_db->scalar(QString("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '%3') RETURNING UB_ID")
-                                .arg(kind)
-                                .arg(number)
-                                .arg(date));
+                                .arg(QString::number(kind), QString::number(number), date));
     }
 
     void Prepare() override

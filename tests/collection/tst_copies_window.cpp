@@ -81,8 +81,7 @@ private slots:
         const int copy = CopyId(3);
         QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) SELECT min(SKI_ID), %1 FROM SKONTRUM_INFO;"
                                    "INSERT INTO uSTWYP (CZ_ID, WOL_ID) VALUES (%2, %1);")
-                               .arg(copy)
-                               .arg(Reader())));
+                               .arg(QString::number(copy), QString::number(Reader()))));
         auto form = Open();
         StandOn(*form, 3);
         {
@@ -101,7 +100,7 @@ private slots:
             QCOMPARE(m_db->scalar("SELECT count(*) FROM ZASOB"), QString("5"));
         }
         // A copy that cannot go (a reservation holds it) keeps its history and stocktaking rows.
-        QVERIFY(m_db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %2, 0)").arg(Reader()).arg(copy)));
+        QVERIFY(m_db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %2, 0)").arg(QString::number(Reader()), QString::number(copy))));
         {
             TestMessageBoxes boxes;
             for (int i = 0; i < 3; ++i)
@@ -140,7 +139,7 @@ private slots:
 
     void lentCopyIsNotDeleted()
     {
-        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2)").arg(Reader()).arg(CopyId(1))));
+        QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2)").arg(QString::number(Reader()), QString::number(CopyId(1)))));
         auto form = Open();
         TestMessageBoxes boxes;
         form->DeleteCopy();
@@ -153,8 +152,7 @@ private slots:
         QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2);"
                                    "INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER) VALUES (1, 1, 1);"
                                    "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = 1 WHERE ZAS_NRI = 2;")
-                               .arg(Reader())
-                               .arg(CopyId(1))));
+                               .arg(QString::number(Reader()), QString::number(CopyId(1)))));
         QList<int> handed;
         bool listed = false;
         CopiesHooks().withdrawCopies = [&handed, &listed](QWidget*, int, const QList<int>& copies, bool listMode, int& number,

@@ -64,8 +64,7 @@ protected:
             "INSERT INTO uCZYTL (NAZIM) VALUES ('Nowak Anna');"
             "INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT (SELECT max(ID) FROM uCZYTL), ZAS_ID, '2026-11-01', "
             "'2026-11-30' FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = 2")
-                               .arg(m_bookB)
-                               .arg(m_bookA)));
+                               .arg(QString::number(m_bookB), QString::number(m_bookA))));
     }
 
     // An old-storage stocktaking (12) of both books, open, with the copies A1, A4 and B1 not found yet.

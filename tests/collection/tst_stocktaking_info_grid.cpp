@@ -247,8 +247,7 @@ private slots:
         QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_UWAGI_START, SKI_KSINW_LISTA, SKI_STATUS) "
                                    "VALUES (5, '2010-04-01', 'stare', '%1, %2', 0);"
                                    "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) SELECT 5, ZAS_ID FROM ZASOB WHERE ZAS_NRI IN (1, 2, 4)")
-                               .arg(MainBook())
-                               .arg(m_bookB)));
+                               .arg(QString::number(MainBook()), QString::number(m_bookB))));
         TestMessageBoxes boxes;
         CStocktakingInfoDlg dlg(nullptr, Conn());
         dlg.SetSkontrumId(5);

@@ -42,9 +42,7 @@ class TestStocktakingReports : public CollectionTestCase {
     void SetStatus(int number, int status)
     {
         QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECKENTRY SET status = %1 WHERE holdingcheckid = %2 AND inventorynumber = %3")
-                               .arg(status)
-                               .arg(m_id)
-                               .arg(number)));
+                               .arg(QString::number(status), QString::number(m_id), QString::number(number))));
     }
     int StartAndClose(const QString& start, const QString& end, int lastId = 0)
     {
@@ -372,9 +370,7 @@ private slots:
                                    "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) "
                                    "SELECT (SELECT max(SKI_ID) FROM SKONTRUM_INFO), ZAS_ID, "
                                    "CASE ZAS_NRI WHEN 1 THEN 1 WHEN 2 THEN 2 ELSE 0 END FROM ZASOB WHERE ZAS_NRI IN (1, 2, 5)")
-                               .arg(m_bookA)
-                               .arg(m_bookB)
-                               .arg(m_bookC)));
+                               .arg(QString::number(m_bookA), QString::number(m_bookB), QString::number(m_bookC))));
         const int ski = Q("SELECT max(SKI_ID) FROM SKONTRUM_INFO").toInt();
         StocktakingPrintOptions o;
         o.notes = true;

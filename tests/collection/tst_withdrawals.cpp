@@ -22,7 +22,7 @@ private:
     }
     int CopyId(int book, int number)
     {
-        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(book).arg(number))
+        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(QString::number(book), QString::number(number)))
             .toInt();
     }
     QString Withdrawal(int copy)
@@ -84,7 +84,7 @@ private slots:
                     }
                 }
             }
-            QVERIFY2(got == expected[i], qPrintable(QString("step %1 (%2): %3").arg(i).arg(step).arg(got)));
+            QVERIFY2(got == expected[i], qPrintable(QString("step %1 (%2): %3").arg(QString::number(i), step, QString::number(got))));
         }
         QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK u WHERE NOT EXISTS (SELECT 1 FROM ZASOB z WHERE z.ZKS_UB_ID = u.UB_ID)"),
                  QString("0"));

@@ -35,7 +35,7 @@ private:
     }
     int CopyId(int number)
     {
-        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(MainBook()).arg(number))
+        return m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(QString::number(MainBook()), QString::number(number)))
             .toInt();
     }
     // Copies 1..count of the main book withdrawn in order, numbers from 1.
@@ -277,8 +277,7 @@ private slots:
                                    "CREATE FUNCTION refuse_copy() RETURNS trigger LANGUAGE plpgsql AS "
                                    "$$BEGIN IF NEW.ZAS_ID = %2 THEN RAISE EXCEPTION 'copy refused'; END IF; RETURN NEW; END$$;"
                                    "CREATE TRIGGER refuse BEFORE UPDATE ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_copy();")
-                               .arg(MainBook())
-                               .arg(CopyId(2))));
+                               .arg(QString::number(MainBook()), QString::number(CopyId(2)))));
         TestMessageBoxes boxes;
         CWithdrawCopyDlg dlg;
         dlg.m_pConnection = Conn();

@@ -19,8 +19,7 @@ private:
     QString param(int id, const char* column = "par_int")
     {
         return m_db->scalar(QStringLiteral("SELECT coalesce(%1::text, 'NULL') FROM param WHERE par_id = %2")
-                                .arg(QLatin1String(column))
-                                .arg(id));
+                                .arg(QLatin1String(column), QString::number(id)));
     }
     QString iniValue(const QString& key)
     {

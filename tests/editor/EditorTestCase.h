@@ -43,8 +43,7 @@ protected:
     int Store(int type, const QString& text)
     {
         return Scalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (%1, 'x', '%2') RETURNING OPIS_ID")
-                          .arg(type)
-                          .arg(QString(text).replace("'", "''")))
+                          .arg(QString::number(type), QString(text).replace("'", "''")))
             .toInt();
     }
     // Stores a record text as a description saved with its indexes; its OPIS_ID.

@@ -37,7 +37,7 @@ private:
     }
     int Book() { return StoreLinked(10, Fixture("book.rec")); }
     int Count(const QString& where) { return Scalar("SELECT count(*) FROM ZASOB WHERE " + where).toInt(); }
-    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(number).arg(m_book)).toInt(); }
+    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(number), QString::number(m_book))).toInt(); }
     void Dialog(CZasobAddKsiegDlg& d, int description)
     {
         d.m_pConnection = Conn();
@@ -119,8 +119,7 @@ private slots:
         const int description = Book();
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZKS_CENA, ZKS_DATA_WPS) VALUES "
                                    "(%1, %2, 5, 'K5', 3.5, '2020-01-02')")
-                               .arg(description)
-                               .arg(m_book)));
+                               .arg(QString::number(description), QString::number(m_book))));
         CZasobAddKsiegDlg d;
         d.m_bAddMode = false;
         d.m_nCopyId = CopyId(5);
@@ -225,9 +224,7 @@ private slots:
         const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE) VALUES ('Nowak', 'Ala') RETURNING ID").toInt();
         QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-01-01');"
                                    "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %3, '2023-01-01');")
-                               .arg(reader)
-                               .arg(CopyId(1))
-                               .arg(CopyId(2))));
+                               .arg(QString::number(reader), QString::number(CopyId(1)), QString::number(CopyId(2)))));
         page.Grid()->SetCurRow(0);
         {
             TestMessageBoxes boxes;
@@ -292,8 +289,7 @@ private slots:
                                    "(%1, %2, 7, 1, 'R 2024');"
                                    "UPDATE ZASOB SET ZAS_RCZ_ID = (SELECT ZAS_ID FROM ZASOB WHERE ZCZ_ISROCZNIK = 1) WHERE ZAS_TYP = 1 "
                                    "AND ZCZ_SZEREG IN (1, 2);")
-                               .arg(description)
-                               .arg(m_book)));
+                               .arg(QString::number(description), QString::number(m_book))));
         CCopiesSubDlg again;
         again.SetOpis(&opis);
         again.resize(480, 330);
@@ -492,8 +488,7 @@ private slots:
         const int description = Book();
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) VALUES "
                                    "(%1, %2, 5, 'K5'), (%1, %2, 6, 'K6')")
-                               .arg(description)
-                               .arg(m_book)));
+                               .arg(QString::number(description), QString::number(m_book))));
         CCopyBarcodeDlg d(nullptr, Conn());
         d.m_nCopyId = CopyId(6);
         d.m_strStoredBarcode = "K6";
@@ -529,8 +524,7 @@ private slots:
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI) VALUES (%1, %2, 1), (%1, %2, 2), (%1, %2, 3);"
                                    "INSERT INTO UBYTEK (UB_NUMER) VALUES (1);"
                                    "UPDATE ZASOB SET ZAS_STATUS = 1, ZKS_UB_ID = (SELECT max(UB_ID) FROM UBYTEK) WHERE ZAS_NRI = 3;")
-                               .arg(description)
-                               .arg(m_book)));
+                               .arg(QString::number(description), QString::number(m_book))));
         {
             COpisShowFrame frame(Conn(), description, true);
             frame.show();
@@ -543,8 +537,7 @@ private slots:
         const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ala', 'Nowak Ala') RETURNING ID").toInt();
         QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2024-01-01', '2024-02-01');"
                                    "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2023-01-01');")
-                               .arg(reader)
-                               .arg(CopyId(1))));
+                               .arg(QString::number(reader), QString::number(CopyId(1)))));
         COpisShowFrame frame(Conn(), description, true);
         frame.show();
         QCOMPARE(frame.StatusBar()->currentMessage(), QString("Liczba egzemplarzy : 2, dostępnych : 1."));
@@ -584,8 +577,7 @@ private slots:
                                    "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');"
                                    "UPDATE ZASOB SET ZAS_RCZ_ID = (SELECT ZAS_ID FROM ZASOB WHERE ZCZ_ISROCZNIK = 1) WHERE ZAS_TYP = 1 "
                                    "AND ZCZ_SZEREG = 1;")
-                               .arg(description)
-                               .arg(m_book)));
+                               .arg(QString::number(description), QString::number(m_book))));
         COpisShowFrame frame(Conn(), description, true);
         frame.show();
         QCOMPARE(frame.Copies()->Category(), 7);

@@ -32,7 +32,7 @@ private:
         d.callNumber = "821.1";
         return d;
     }
-    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(number).arg(m_book)).toInt(); }
+    int CopyId(int number) { return Scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(number), QString::number(m_book))).toInt(); }
     int Reader() { return Scalar("INSERT INTO uCZYTL (NAZW, IMIE, KLASA, KOD) VALUES ('Nowak', 'Ala', '3a', 'R1') RETURNING ID").toInt(); }
     // Everything a delete may touch, as one text.
     QString Snapshot()
@@ -154,8 +154,7 @@ private slots:
         QString error;
         QVERIFY(Sql::Exec(&second,
                           QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD) VALUES (%1, %2, 6, 'K6')")
-                              .arg(m_opis)
-                              .arg(m_book),
+                              .arg(QString::number(m_opis), QString::number(m_book)),
                           &error));
         CopiesStore store(Conn());
         QString msg, first;
@@ -206,12 +205,7 @@ private slots:
                                    "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) VALUES ((SELECT max(SKI_ID) FROM SKONTRUM_INFO), %5);"
                                    "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %6, '2023-01-01');"
                                    "INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %6, 2);")
-                               .arg(reader)
-                               .arg(CopyId(1))
-                               .arg(CopyId(2))
-                               .arg(CopyId(3))
-                               .arg(CopyId(4))
-                               .arg(CopyId(5))));
+                               .arg(QString::number(reader), QString::number(CopyId(1)), QString::number(CopyId(2)), QString::number(CopyId(3)), QString::number(CopyId(4)), QString::number(CopyId(5)))));
         const QString before = Snapshot();
         const struct {
             int number;
@@ -247,8 +241,7 @@ private slots:
                                    "CREATE FUNCTION refuse_del() RETURNS trigger LANGUAGE plpgsql AS "
                                    "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
                                    "CREATE TRIGGER refuse BEFORE DELETE ON ZASOB FOR EACH ROW EXECUTE FUNCTION refuse_del();")
-                               .arg(reader)
-                               .arg(CopyId(4))));
+                               .arg(QString::number(reader), QString::number(CopyId(4)))));
         QVERIFY(m_db->exec("DELETE FROM SKONTRUM"));
         const QString kept = Snapshot();
         QCOMPARE(store.DeleteCopy(CopyId(4), true), CopiesStore::DeleteResult::Failed);

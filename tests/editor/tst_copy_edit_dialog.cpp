@@ -41,30 +41,28 @@ private:
         return Scalar(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_BARCOD, ZAS_UWAGI, ZKS_SPN_ID, ZKS_DATA_WPS, "
                               "ZKS_CENA, ZKS_R_CENY, ZKS_SYGNAT) VALUES (%1, %2, %3, %4, '%5', %6, '2020-03-04', %7, 1, '%8') "
                               "RETURNING ZAS_ID")
-                          .arg(m_description)
-                          .arg(m_book)
-                          .arg(number)
-                          .arg(barcode.isEmpty() ? QString("NULL") : "'" + barcode + "'")
-                          .arg(remarks)
-                          .arg(way > 0 ? QString::number(way) : QString("NULL"))
-                          .arg(price)
-                          .arg(callNumber))
+                          .arg(QString::number(m_description),
+                               QString::number(m_book),
+                               QString::number(number),
+                               barcode.isEmpty() ? QString("NULL") : "'" + barcode + "'",
+                               remarks,
+                               way > 0 ? QString::number(way) : QString("NULL"),
+                               price,
+                               callNumber))
             .toInt();
     }
     // Withdraws the copy with an entry of the kind and date; the entry's UB_ID.
     int Withdraw(int copy, int kind, const QString& date, int number)
     {
         const int ub = Scalar(QString("INSERT INTO UBYTEK (UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (%1, %2, '%3') RETURNING UB_ID")
-                                  .arg(kind)
-                                  .arg(number)
-                                  .arg(date))
+                                  .arg(QString::number(kind), QString::number(number), date))
                            .toInt();
-        m_db->exec(QString("UPDATE ZASOB SET ZKS_UB_ID = %1, ZAS_STATUS = 1 WHERE ZAS_ID = %2").arg(ub).arg(copy));
+        m_db->exec(QString("UPDATE ZASOB SET ZKS_UB_ID = %1, ZAS_STATUS = 1 WHERE ZAS_ID = %2").arg(QString::number(ub), QString::number(copy)));
         return ub;
     }
     QString Column(const QString& column, int copy)
     {
-        return Scalar(QString("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM ZASOB WHERE ZAS_ID = %2").arg(column).arg(copy));
+        return Scalar(QString("SELECT COALESCE(CAST(%1 AS varchar), '<null>') FROM ZASOB WHERE ZAS_ID = %2").arg(column, QString::number(copy)));
     }
     void Single(CCopyDlg& d, int copy, bool withdrawals = false)
     {
@@ -94,8 +92,7 @@ private slots:
         Copy(6, "821 M", "", m_wayA, "12.50", "K6");
         const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, KLASA) VALUES ('Nowak', 'Anna', '3a') RETURNING ID").toInt();
         QVERIFY(m_db->exec(QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2021-01-02', '2021-01-20')")
-                               .arg(reader)
-                               .arg(copy)));
+                               .arg(QString::number(reader), QString::number(copy))));
         CCopyDlg d(nullptr, Conn());
         Single(d, copy);
         QCOMPARE(d.NumberEdit()->text(), QString("5"));
@@ -235,10 +232,8 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || ZKS_CENA || ':' || ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' "
                                 "ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
-                            .arg(a)
-                            .arg(b)
-                            .arg(c)),
-                 QString("821 X:0.00:pierwsza:%1,821 X:0.00:druga:%2,821 X:0.00:trzecia:%1").arg(m_wayA).arg(m_wayB));
+                            .arg(QString::number(a), QString::number(b), QString::number(c))),
+                 QString("821 X:0.00:pierwsza:%1,821 X:0.00:druga:%2,821 X:0.00:trzecia:%1").arg(QString::number(m_wayA), QString::number(m_wayB)));
 
         // A withdrawn copy among them locks most fields (after the box); a refused update keeps the dialog open.
         Withdraw(c, m_kindA, "2022-01-01", 1);
@@ -283,8 +278,7 @@ private slots:
         d.OnOK();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(Scalar(QString("SELECT string_agg(UB_RUB_ID || ':' || UB_DATA, ',' ORDER BY UB_ID) FROM UBYTEK WHERE UB_ID IN (%1, %2)")
-                            .arg(ua)
-                            .arg(ub)),
+                            .arg(QString::number(ua), QString::number(ub))),
                  QString("%1:2022-01-01,%1:2022-06-30").arg(m_kindB));
     }
 

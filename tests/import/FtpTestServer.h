@@ -45,10 +45,7 @@ public:
                                   "anonymous_enable=YES\nno_anon_password=YES\nanon_root=%2\nlocal_enable=NO\n"
                                   "write_enable=NO\npasv_address=127.0.0.1\npasv_min_port=%3\npasv_max_port=%3\n"
                                   "secure_chroot_dir=%4\nseccomp_sandbox=NO\n")
-                       .arg(m_port)
-                       .arg(Root())
-                       .arg(pasv)
-                       .arg(m_dir.filePath(QStringLiteral("empty")))
+                       .arg(QString::number(m_port), Root(), QString::number(pasv), m_dir.filePath(QStringLiteral("empty")))
                        .toUtf8());
         conf.close();
         m_process.start(QStringLiteral("vsftpd"), {conf.fileName()});

@@ -46,7 +46,7 @@ class TestBankCatalogue : public BrowseTestCase {
         m_statement = Insert("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Nowości') RETURNING ZST_ID");
         QVERIFY(m_bank->exec(QStringLiteral("INSERT INTO WYST_TYT VALUES (%1, %4), (%2, %5), (%3, %6);"
                                             "INSERT INTO WYST_HOS VALUES (%7, %4), (%7, %5);")
-                                 .arg(t1).arg(t2).arg(t3).arg(m_tadeusz).arg(m_koledy).arg(m_lalka).arg(h1)));
+                                 .arg(QString::number(t1), QString::number(t2), QString::number(t3), QString::number(m_tadeusz), QString::number(m_koledy), QString::number(m_lalka), QString::number(h1))));
     }
 
 private slots:

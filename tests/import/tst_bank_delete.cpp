@@ -44,15 +44,24 @@ class TestBankDelete : public BrowseTestCase {
                                             "INSERT INTO WYST_TYT VALUES (%9, %3), (%10, %6);"
                                             "INSERT INTO WYST_NUM VALUES (%11, %3);"
                                             "INSERT INTO WYST_SKL VALUES (%12, %4), (%12, %6);")
-                                 .arg(m_a).arg(m_b).arg(m_a1).arg(m_a2).arg(m_a3).arg(m_b1)
-                                 .arg(m_sharedPerson).arg(m_ownPerson).arg(m_ownTitle).arg(m_otherTitle)
-                                 .arg(m_number).arg(m_sharedSubject)));
+                                 .arg(QString::number(m_a),
+                                      QString::number(m_b),
+                                      QString::number(m_a1),
+                                      QString::number(m_a2),
+                                      QString::number(m_a3),
+                                      QString::number(m_b1),
+                                      QString::number(m_sharedPerson),
+                                      QString::number(m_ownPerson),
+                                      QString::number(m_ownTitle),
+                                      QString::number(m_otherTitle),
+                                      QString::number(m_number),
+                                      QString::number(m_sharedSubject))));
     }
 
     void CheckDeleted()
     {
         QCOMPARE(S(QStringLiteral("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(m_a)), QStringLiteral("0"));
-        QCOMPARE(S(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID IN (%1, %2, %3)").arg(m_a1).arg(m_a2).arg(m_a3)),
+        QCOMPARE(S(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID IN (%1, %2, %3)").arg(QString::number(m_a1), QString::number(m_a2), QString::number(m_a3))),
                  QStringLiteral("0"));
         // Shared entries and the other statement's description stay with their links.
         QCOMPARE(S(QStringLiteral("SELECT count(*) FROM HASLA_OS WHERE HOS_ID = %1").arg(m_sharedPerson)), QStringLiteral("1"));
@@ -132,7 +141,7 @@ private slots:
         // The refused description is whole: its links and entries are all there.
         QCOMPARE(S(QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_OPIS_ID = %1").arg(m_a2)), QStringLiteral("1"));
         QCOMPARE(S(QStringLiteral("SELECT count(*) FROM HASLA_OS WHERE HOS_ID = %1").arg(m_ownPerson)), QStringLiteral("1"));
-        QCOMPARE(S(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID IN (%1, %2)").arg(m_a1).arg(m_a3)), QStringLiteral("0"));
+        QCOMPARE(S(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID IN (%1, %2)").arg(QString::number(m_a1), QString::number(m_a3))), QStringLiteral("0"));
     }
 
     void dialog()

@@ -44,9 +44,9 @@ class TestBibExport : public QObject {
     bool Insert(int id, int type, const QString& data)
     {
         return m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_DANE) VALUES (%1, %2, '%3')")
-                              .arg(id)
-                              .arg(type)
-                              .arg(QString(data).replace(QLatin1Char('\''), QStringLiteral("''"))));
+                              .arg(QString::number(id),
+                                   QString::number(type),
+                                   QString(data).replace(QLatin1Char('\''), QStringLiteral("''"))));
     }
 
 private slots:

@@ -32,7 +32,7 @@ class TestCardTakeoverDialog : public BrowseTestCase {
         m_ids.clear();
         m_statement = m_bank->scalar("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Karty 2026') RETURNING ZST_ID").toInt();
         for (int n = 1; n <= 11; ++n) {
-            const QString text = QStringLiteral("001  akrt%1\r\n100  aNowak, Piotr\r\n245  a%2\rcPiotr Nowak\r\n").arg(n).arg(Title(n));
+            const QString text = QStringLiteral("001  akrt%1\r\n100  aNowak, Piotr\r\n245  a%2\rcPiotr Nowak\r\n").arg(QString::number(n), Title(n));
             const int id = m_bank->scalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
                                                          "(61, %1, 'Nowak', %2) RETURNING OPIS_ID")
                                               .arg(Quote(Title(n)), Quote(text)))
@@ -40,7 +40,7 @@ class TestCardTakeoverDialog : public BrowseTestCase {
             QVERIFY(id > 0);
             m_ids << id;
             if (n <= 4)
-                QVERIFY(m_bank->exec(QStringLiteral("INSERT INTO WYST_ZST VALUES (%1, %2)").arg(m_statement).arg(id)));
+                QVERIFY(m_bank->exec(QStringLiteral("INSERT INTO WYST_ZST VALUES (%1, %2)").arg(QString::number(m_statement), QString::number(id))));
         }
         // A book and a card already taken over wait for nothing.
         QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_PRZEJ) VALUES (11, 'Książka', 0), (61, 'Dawna karta', 1)"));

@@ -29,8 +29,7 @@ private:
         QString bytes;
         for (int i = 0; i < records; ++i)
             bytes += QString("001  $a%1-%2\n245  $aTytuł %2 opisu importowanego w oknie dialogowym\n650  $aHasło %2\n")
-                         .arg(name)
-                         .arg(i);
+                         .arg(name, QString::number(i));
         const QString path = m_dir.filePath(name + ".txt");
         QFile f(path);
         f.open(QIODevice::WriteOnly);

@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(r->GetStatus(), 0);
         QVERIFY(r->GetId() > 0);
         QCOMPARE(repo->scalar(QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
-                                  .arg(school).arg(r->GetId())).toInt(), local);
+                                  .arg(QString::number(school), QString::number(r->GetId()))).toInt(), local);
         QCOMPARE(repo->scalar(QStringLiteral("SELECT HASLO FROM uCzytl WHERE ID = %1").arg(r->GetId())), MakePasswordDigest("sekret"));
         QCOMPARE(r->GetHaslo(), QStringLiteral("vey"));
         // Removing the assignment removes the link at the next save.
@@ -144,8 +144,8 @@ private slots:
     void deletionAnonymisesAndKeepsLinks()
     {
         const int id = stored("Usuwany", "Piotr", "01234567890", "U1");
-        repo->exec(QStringLiteral("INSERT INTO uSzkCzytl VALUES (%1, %2, 7)").arg(school).arg(id));
-        repo->exec(QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, 3)").arg(id).arg(school));
+        repo->exec(QStringLiteral("INSERT INTO uSzkCzytl VALUES (%1, %2, 7)").arg(QString::number(school), QString::number(id)));
+        repo->exec(QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, 3)").arg(QString::number(id), QString::number(school)));
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         QCOMPARE(record()->UsunCzytelnika(id), 1);

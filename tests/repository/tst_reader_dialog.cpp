@@ -69,7 +69,7 @@ private slots:
                             "'Ola', 'Lis Ola', '5a', 'SP', 'Leśna 2', 'veyhijklmn', 1, '2026-01-01') RETURNING ID").toInt();
         QVERIFY(repoId > 0 && libId > 0);
         QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3)")
-                               .arg(school).arg(repoId).arg(libId)));
+                               .arg(QString::number(school), QString::number(repoId), QString::number(libId))));
     }
 
     void arrearsAddedEditedDeleted()
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(arrearsShown(*d), (QStringList{"Gimnazjum nr 2 w Lesie=3", "SP 1=1"}));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT string_agg(ID_CZ || ':' || IDSZKOL || ':' || ILOSC, ',' ORDER BY ID_ZAL) "
                                              "FROM uZaleglosci")),
-                 QStringLiteral("%1:%2:3,%1:%3:1").arg(repoId).arg(other).arg(school));
+                 QStringLiteral("%1:%2:3,%1:%3:1").arg(QString::number(repoId), QString::number(other), QString::number(school)));
 
         // "&Edytuj" needs a selection, then opens the row with its values.
         d->OnEditArrears();
@@ -246,7 +246,7 @@ private slots:
         d->OnUpdateLibrary();
         QCOMPARE(boxes.texts(), QStringList{"Lis Ola, 5a SP\r\nnie występuje na liście czytelników"});
         // Linked to a library reader who is gone.
-        QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkCzytl SET ID_CZ_LOKAL = %1 WHERE ID_CZ = %2").arg(libId + 500).arg(repoId)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkCzytl SET ID_CZ_LOKAL = %1 WHERE ID_CZ = %2").arg(QString::number(libId + 500), QString::number(repoId))));
         auto gone = dialog(repoId);
         boxes.clear();
         gone->OnUpdateLibrary();

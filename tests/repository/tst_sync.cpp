@@ -32,7 +32,7 @@ class TestSync : public QObject {
     {
         return db.scalar(QStringLiteral("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, HASLO, V, DATAAM, ADRES) VALUES "
                                         "('%1', '%2', '%1 %2', '%3', 'SP', '%4', %5, '%6', 'Polna 1') RETURNING ID")
-                             .arg(nazw, imie, klasa, haslo).arg(v).arg(dataam))
+                             .arg(nazw, imie, klasa, haslo, QString::number(v), dataam))
             .toInt();
     }
 
@@ -40,7 +40,7 @@ class TestSync : public QObject {
     int linked(int school, int libraryId)
     {
         return repo->scalar(QStringLiteral("SELECT ID_CZ FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ_LOKAL = %2")
-                                .arg(school).arg(libraryId)).toInt();
+                                .arg(QString::number(school), QString::number(libraryId))).toInt();
     }
 
     std::unique_ptr<Sync> sync(TestDb::Fresh& lib, int school, const QString& stamp = kStamp)
@@ -55,7 +55,7 @@ class TestSync : public QObject {
         const int copy = lib.scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (0, %1, %1) "
                                                    "RETURNING ZAS_ID").arg(opis)).toInt();
         QVERIFY(lib.exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '%3')")
-                             .arg(readerId).arg(copy).arg(due)));
+                             .arg(QString::number(readerId), QString::number(copy), due)));
     }
 
     // A repository reader with the fields of reader() and its link to a library reader of a school.
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZW = 'Usunięty'"), QStringLiteral("0"));
 
         // The repository offers Kowalski to school B; B takes him in.
-        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(schoolB).arg(rk)));
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(QString::number(schoolB), QString::number(rk))));
         auto b = sync(*libB, schoolB);
         QVERIFY(b->Run());
         QVERIFY2(b->m_errors.isEmpty(), qPrintable(b->m_errors.join("\n")));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(s->CountOverdueLoans(x), 1);
         QVERIFY(s->Run());
         QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1 AND IDSZKOL = %2")
-                                  .arg(linked(schoolA, x)).arg(schoolA)), QStringLiteral("1"));
+                                  .arg(QString::number(linked(schoolA, x)), QString::number(schoolA))), QStringLiteral("1"));
         QCOMPARE(repo->scalar(QStringLiteral("SELECT ILOSC FROM uZaleglosci WHERE ID_CZ = %1").arg(linked(schoolA, z))),
                  QStringLiteral("0"));
         QVERIFY(sync(*libA, schoolA)->Run());
@@ -326,7 +326,7 @@ private slots:
         // The repository offers school B a reader whose name key, class and school B already has.
         const int rk = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Kowalski', 'Jan', "
                                     "'Kowalski Jan', '3b', 'SP', '2026-11-20') RETURNING ID").toInt();
-        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(schoolB).arg(rk)));
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(QString::number(schoolB), QString::number(rk))));
         reader(*libB, "Kowalski", "Jan", "3b");
         TestMessageBoxes boxes;
         auto s = sync(*libB, schoolB);

@@ -39,9 +39,9 @@ inline void Install(const QTemporaryDir& dir)
 inline QString MakePrefix(const char* tag)
 {
     return QStringLiteral("rv%1_%2_%3")
-        .arg(QLatin1String(tag))
-        .arg(QCoreApplication::applicationPid())
-        .arg(QRandomGenerator::global()->bounded(100000));
+        .arg(QLatin1String(tag),
+             QString::number(QCoreApplication::applicationPid()),
+             QString::number(QRandomGenerator::global()->bounded(100000)));
 }
 
 inline QString ReadFile(const QString& path)

@@ -58,8 +58,8 @@ class TestReviverWizard : public QObject {
         v.server = QStringLiteral("localhost");
         v.port = port;
         ++m_counter;
-        v.database = QStringLiteral("%1_m%2").arg(m_prefix).arg(m_counter);
-        v.bank = QStringLiteral("%1_b%2").arg(m_prefix).arg(m_counter);
+        v.database = QStringLiteral("%1_m%2").arg(m_prefix, QString::number(m_counter));
+        v.bank = QStringLiteral("%1_b%2").arg(m_prefix, QString::number(m_counter));
         m_databases << v.database << v.bank;
         m_roles << SetupLogins::OwnerRoleName(v.database) << SetupLogins::OwnerRoleName(v.bank);
         return v;

@@ -68,8 +68,8 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, insert);
         QFETCH(bool, numbersEveryRow);
-        auto plain = [&](int n) { return insert.arg(n).arg(QString(), QString()); };
-        auto numbered = [&](int n, int num) { return insert.arg(n).arg(", " + number, QString(", %1").arg(num)); };
+        auto plain = [&](int n) { return insert.arg(QString::number(n), QString(), QString()); };
+        auto numbered = [&](int n, int num) { return insert.arg(QString::number(n), ", " + number, QString(", %1").arg(num)); };
         const QString last = QString("SELECT max(%1) FROM %2").arg(number, table);
 
         const int before = one(QString("SELECT COALESCE(max(%1), 0) FROM %2").arg(number, table)).toInt();
@@ -176,16 +176,16 @@ private slots:
         exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Druga')");
         const QString second = one("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'");
         const QString copy = "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI) VALUES (0, %1, %2, 7)";
-        exec(copy.arg(opis).arg(1));
-        exec(copy.arg(opis).arg(second));
+        exec(copy.arg(QString::number(opis), QString::number(1)));
+        exec(copy.arg(QString::number(opis), second));
         QString error;
-        QVERIFY(!Exec(c(), copy.arg(opis).arg(second), &error));
+        QVERIFY(!Exec(c(), copy.arg(QString::number(opis), second), &error));
         QVERIFY2(error.contains("23505"), qPrintable(error));
 
         const QString issue = "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG) VALUES (1, %1, %2, 2024, %2)";
-        exec(issue.arg(opis).arg(1));
-        exec(issue.arg(opis).arg(2));
-        QVERIFY(!Exec(c(), issue.arg(opis).arg(2), &error));
+        exec(issue.arg(QString::number(opis), QString::number(1)));
+        exec(issue.arg(QString::number(opis), QString::number(2)));
+        QVERIFY(!Exec(c(), issue.arg(QString::number(opis), QString::number(2)), &error));
         QVERIFY2(error.contains("23505"), qPrintable(error));
     }
 

@@ -131,10 +131,10 @@ Fresh::Fresh(Kind kind, const QString& prefix)
     static QAtomicInt counter;
     const QString base = prefix.isEmpty() ? qEnvironmentVariable("VEY_TEST_NAME", QStringLiteral("t")) : prefix;
     m_name = QStringLiteral("%1_%2_%3_%4")
-                 .arg(base.toLower().left(30))
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(counter.fetchAndAddRelaxed(1))
-                 .arg(QRandomGenerator::global()->bounded(100000));
+                 .arg(base.toLower().left(30),
+                      QString::number(QCoreApplication::applicationPid()),
+                      QString::number(counter.fetchAndAddRelaxed(1)),
+                      QString::number(QRandomGenerator::global()->bounded(100000)));
     QString error;
     m_ok = AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(m_name, TemplateName(kind)), &error);
     if (!m_ok)

@@ -97,13 +97,7 @@ void TestGrid::initTestCase()
                                "INSERT INTO books SELECT g, (ARRAY['Mixed', 'mixed', 'MIXED'])[1 + g % 3], 1 "
                                "FROM generate_series(%6, %7) g;"
                                "CREATE INDEX books_title ON books (title)")
-                           .arg(kRows)
-                           .arg(kRows + 1)
-                           .arg(kRows + 2)
-                           .arg(kRows + 3)
-                           .arg(kRows + 4)
-                           .arg(kRows + 20)
-                           .arg(kRows + 44)));
+                           .arg(QString::number(kRows), QString::number(kRows + 1), QString::number(kRows + 2), QString::number(kRows + 3), QString::number(kRows + 4), QString::number(kRows + 20), QString::number(kRows + 44))));
     CSQLQuery q;
     q.SetConnection(&m_db->connection());
     q.SetRowsetSize(500);

@@ -65,7 +65,7 @@ private:
 
     QString Export(int statement, const QString& name, int sort, bool ascending, bool summary, bool copies)
     {
-        const QString path = m_dir.path() + QString("/z%1_%2").arg(statement).arg(sort);
+        const QString path = m_dir.path() + QString("/z%1_%2").arg(QString::number(statement), QString::number(sort));
         COfficeExportDlg::SetSaveNameHook([path](const QString& filter, const QString& suffix, QString* p) {
             if (filter != "Dokument Microsoft Word (*.docx)" || suffix != "docx")
                 return int(QDialog::Rejected);

@@ -47,9 +47,9 @@ inline Message Expected(int kind, long code, int step)
 inline QString Describe(const Message& m)
 {
     return QStringLiteral("%1 (0x%2, step %3)")
-        .arg(QLatin1String(KindName(m.id)))
-        .arg(static_cast<qulonglong>(m.wParam), 0, 16)
-        .arg(static_cast<qlonglong>(m.lParam));
+        .arg(QLatin1String(KindName(m.id)),
+             QString::number(static_cast<qulonglong>(m.wParam), 16),
+             QString::number(static_cast<qlonglong>(m.lParam)));
 }
 
 inline char* toString(const Message& m)

@@ -67,7 +67,7 @@ struct Report {
 char* toString(const Report& report)
 {
     return QTest::toString(QStringLiteral("(kind %1, code 0x%2, step %3)")
-                               .arg(report.kind).arg(static_cast<qulonglong>(report.code), 0, 16).arg(report.step));
+                               .arg(QString::number(report.kind), QString::number(static_cast<qulonglong>(report.code), 16), QString::number(report.step)));
 }
 
 QList<Report> One(int kind, long code, int step)
@@ -216,7 +216,7 @@ void TestVeyscProtocol::cardTypeAccepts()
     const int types[4] = {0, 1, 2, -1};
     for (int t = 0; t < 4; ++t)
         for (int c = 0; c < 3; ++c)
-            QVERIFY2(CardTypeAccepts(types[t], c) == table[t][c], qPrintable(QStringLiteral("type %1 class %2").arg(types[t]).arg(c)));
+            QVERIFY2(CardTypeAccepts(types[t], c) == table[t][c], qPrintable(QStringLiteral("type %1 class %2").arg(QString::number(types[t]), QString::number(c))));
 }
 
 void TestVeyscProtocol::decodeBerLength_data()
