@@ -248,6 +248,55 @@ private slots:
         QCOMPARE(Snapshot(), kept);
     }
 
+    // Texts holding what looks like a placeholder ("%2", "%9", a "%" before a non-ASCII digit) are stored
+    // and checked exactly as typed: remarks, call numbers, barcodes, issue numbers and volume texts.
+    void textsAreStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%2 after the text") << QStringLiteral("50%2 off");
+        QTest::newRow("%1 and %2") << QStringLiteral("%1 i %2");
+        QTest::newRow("%9") << QStringLiteral("AB%9");
+        QTest::newRow("non-ASCII digit") << QStringLiteral("nr %\u0662 %\u0661");
+    }
+    void textsAreStoredAsTyped()
+    {
+        QFETCH(QString, text);
+        CopiesStore store(Conn());
+        BookCopyData d = Data();
+        d.remarks = text;
+        d.callNumber = text;
+        d.barcode = text;
+        QString message, first;
+        QCOMPARE(int(store.AddCopies(d, "7", message, first)), int(CopiesStore::AddResult::Added));
+        const int copy = CopyId(7);
+        const QString stored = "SELECT ZAS_UWAGI || '|' || ZKS_SYGNAT || '|' || ZAS_BARCOD FROM ZASOB WHERE ZAS_ID = " +
+                               QString::number(copy);
+        QCOMPARE(Scalar(stored), text + '|' + text + '|' + text);
+        // The duplicate check looks for the barcode as typed.
+        QVERIFY(store.IsBarcodeTaken(text, 0, message));
+
+        d.remarks = text + " (2)";
+        QVERIFY2(store.UpdateCopy(copy, d, message), qPrintable(message));
+        QVERIFY2(store.SetBarcode(copy, text + "-b", message), qPrintable(message));
+        QCOMPARE(Scalar(stored), text + " (2)|" + text + '|' + text + "-b");
+
+        CopiesStore::Issue issue;
+        issue.year = 2024;
+        issue.serial = 3;
+        issue.number = text;
+        issue.volumeText = text;
+        const int issueId = store.AddIssue(m_opis, issue, message);
+        QVERIFY2(issueId > 0, qPrintable(message));
+        CopiesStore::Issue loaded;
+        QVERIFY(store.LoadIssue(issueId, loaded));
+        QCOMPARE(loaded.number, text);
+        QCOMPARE(loaded.volumeText, text);
+        issue.volumeText = text + " (2)";
+        QVERIFY2(store.UpdateIssue(issueId, issue, loaded, message), qPrintable(message));
+        QVERIFY(store.LoadIssue(issueId, loaded));
+        QCOMPARE(loaded.volumeText, text + " (2)");
+    }
+
     void issuesBoundIntoVolume()
     {
         const int periodical =
