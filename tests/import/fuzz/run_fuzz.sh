@@ -37,7 +37,7 @@ case $target in
       "$import/ImportCodePage.cpp" "$import/ImportProgress.cpp" "$root/catalog/CCoPublishedItem.cpp")
     packages=(Qt6Core) ;;
   fuzz_sou_xml_reader)
-    sources=("$here/$target.cpp" "$root/repository/CSouXmlReader.cpp" "$root/db/FileHelpers.cpp")
+    sources=("$here/$target.cpp" "$root/repository/CSouXmlReader.cpp" "$root/db/FileHelpers.cpp" "$root/db/AppPaths.cpp")
     packages=(Qt6Core libxml-2.0) ;;
   *)
     echo "fuzz: unknown target $target" >&2
