@@ -187,23 +187,13 @@ bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges
                        "GROUP BY GROUPING SETS ((k), (p))")
             .arg(per, where, BooksOnly(), n > 0 ? sums.join(QStringLiteral(", ")) : QStringLiteral("0"),
                  ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")));
-    QList<QStringList> rows;
-    if (!Sql::Rows(m_connection, sql, rows)) {
-        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-        return false;
-    }
-    for (const QStringList& r : rows) {
-        // A reader without a class (NULL) belongs to neither group.
-        if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
-            continue;
-        const QString key = r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0));
+    return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         now[key] += r.value(2).toInt();
         for (qsizetype i = 0; i < n; ++i) {
             loans[i][key] += r.value(3 + 2 * i).toInt();
             readers[i][key] += r.value(4 + 2 * i).toInt();
         }
-    }
-    return true;
+    });
 }
 
 bool CStatsData::GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket,
@@ -238,6 +228,13 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
                        "JOIN uCZYTL c ON c.ID=per.CZ_ID) x GROUP BY GROUPING SETS ((k, b), (p, b))")
             .arg(b, table, where, BooksOnly(), readers ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(n)"),
                  ClassKeySql(QStringLiteral("c")));
+    return GroupRows(sql, [&](const QString& key, const QStringList& r) {
+        out[bucket != WholeRange ? key + QLatin1Char('\t') + r.value(2) : key] += r.value(3).toInt();
+    });
+}
+
+bool CStatsData::GroupRows(const QString& sql, const std::function<void(const QString&, const QStringList&)>& take)
+{
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection, sql, rows)) {
         VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
@@ -247,10 +244,7 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
         // A reader without a class (NULL) belongs to neither group.
         if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
             continue;
-        QString key = r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0));
-        if (bucket != WholeRange)
-            key += QLatin1Char('\t') + r.value(2);
-        out[key] += r.value(3).toInt();
+        take(r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0)), r);
     }
     return true;
 }

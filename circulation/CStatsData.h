@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CSQLConnection;
 
 // The LIKE pattern of a month: "YYYY-MM%".
@@ -109,6 +111,10 @@ private:
     QString BooksOnly() const;
     QString LoanJoin() const;
     bool GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket, QHash<QString, int>& out);
+    // Runs a statement grouped by class key and by group (pupils "P", teachers "N") and hands each row to
+    // take with its key: the folded class key, or "\x01" and the group; readers without a class are passed
+    // over. False (with the message) when the statement fails.
+    bool GroupRows(const QString& sql, const std::function<void(const QString&, const QStringList&)>& take);
     int m_dayYear = 0;
     bool m_dayReadingRoom = false;
 };
