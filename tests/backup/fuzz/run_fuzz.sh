@@ -6,18 +6,8 @@ set -euo pipefail
 root=$1
 work=$2
 seconds=${3:-20}
-cxx=$(command -v clang++ || true)
-if [[ -z "$cxx" ]]; then
-  echo "fuzz: clang++ not installed, skipped"
-  exit 77
-fi
-mkdir -p "$work/corpus"
-probe="$work/probe.cpp"
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
-if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$work/probe" 2>/dev/null; then
-  echo "fuzz: the libFuzzer runtime (libclang-rt-dev) is not installed, skipped"
-  exit 77
-fi
+# shellcheck source=../../support/fuzz_compiler.sh
+. "$root/tests/support/fuzz_compiler.sh"
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I "$root" "$root/backup/VolumeFormat.cpp" "$root/tests/backup/fuzz/fuzz_volume_reader.cpp" \
   -o "$work/fuzz_volume_reader"

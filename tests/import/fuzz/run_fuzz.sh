@@ -9,18 +9,8 @@ target=$1
 root=$2
 work=$3/$1
 seconds=${4:-20}
-cxx=$(command -v clang++ || true)
-if [[ -z "$cxx" ]]; then
-  echo "fuzz: clang++ not installed, skipped"
-  exit 77
-fi
-mkdir -p "$work/corpus"
-probe="$work/probe.cpp"
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
-if ! "$cxx" -fsanitize=fuzzer "$probe" -o "$work/probe" 2>/dev/null; then
-  echo "fuzz: the libFuzzer runtime (libclang-rt-dev) is not installed, skipped"
-  exit 77
-fi
+# shellcheck source=../../support/fuzz_compiler.sh
+. "$root/tests/support/fuzz_compiler.sh"
 
 here=$root/tests/import/fuzz
 data=$root/tests/import/data
