@@ -75,7 +75,7 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_zas_barcod_u') IS NULL AS integer), "
                               "CAST(to_regclass('ix_uodwcz_dt_odw') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
-                              "CAST(to_regclass('ix_ktyt_tekst_szuk') IS NULL AS integer), "
+                              "CAST(to_regclass('ix_opis_bez_typu') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer), "
                               "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
                               "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
@@ -97,7 +97,8 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const bool visitDays = missing[5] == QLatin1String("1");
     // One book per letter mark (passed over while two books still share one).
     const bool bookMarks = missing[6] == QLatin1String("1");
-    // The indexes of the free-text search (the trigram ones where the extension can be had).
+    // The indexes of the free-text search (the trigram ones where the extension can be had); the last
+    // one added tells whether they are all there.
     const bool searchIndexes = missing[7] == QLatin1String("1");
     // The catalogue window's counts of the headings shown for every kind.
     const bool catalogueCounts = missing[8] == QLatin1String("1");

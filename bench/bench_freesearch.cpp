@@ -138,7 +138,7 @@ int main(int argc, char** argv)
                     return false;
                 CVEYGridQuery grid;
                 grid.SetConnection(&c);
-                grid.m_table = FreeTextResults::QualifiedName() + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+                grid.m_table = results.GridTable();
                 grid.m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
                 grid.m_sortColumn = 1;
                 grid.SetVisibleRowCount(30);

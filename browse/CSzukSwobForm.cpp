@@ -128,8 +128,7 @@ void CSzukSwobForm::ShowResults()
     if (m_grid->IsOpen())
         m_grid->Close(true);
     m_grid->SetColumnCount(8, 7);
-    m_grid->m_table = FreeTextResults::QualifiedName()
-                      + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+    m_grid->m_table = m_results.GridTable();
     m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
     m_grid->m_filter.clear();
     m_grid->m_orderBy.clear();

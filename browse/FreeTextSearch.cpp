@@ -120,9 +120,9 @@ QString BuildSelect(const CSzukSwobDoc& doc)
     // The type condition and the terms read left to right as one condition in which "and" and
     // "and not" bind before "or": a run of terms joined by "and" / "and not" is one group, the groups
     // are joined by "or", and the type condition belongs to the first group only. Each term is the set
-    // of the description ids it finds; a group asks for the descriptions in each of its sets and in none
-    // of its "and not" sets, so the server can start from the smallest set and probe the others instead
-    // of testing every description.
+    // of the description ids it finds; a group is the ids of its first set that are in each of its other
+    // sets and in none of its "and not" sets, so the server starts from the sets and never tests every
+    // description.
     struct Group {
         QStringList with;
         QStringList without;
@@ -141,22 +141,35 @@ QString BuildSelect(const CSzukSwobDoc& doc)
         else
             groups.last().with << set;
     }
-    const auto conditions = [](const Group& g) {
-        QString sql;
-        for (const QString& set : g.with)
-            sql += QStringLiteral(" and o.id in (") + set + QLatin1Char(')');
-        for (const QString& set : g.without)
-            sql += QStringLiteral(" and not exists (select 1 from (") + set + QStringLiteral(") x (id) where x.id = o.id)");
-        return sql;
-    };
-    const QString head = QStringLiteral("select ID from o_opis o where (") + typeCondition + QLatin1Char(')');
-    if (groups.size() <= 1)
-        return head + (groups.isEmpty() ? QString() : conditions(groups.first())) + years;
-    QString sets = QStringLiteral("(select o.id from o_opis o where (") + typeCondition + QLatin1Char(')') + conditions(groups.first())
-                   + QLatin1Char(')');
-    for (qsizetype g = 1; g < groups.size(); ++g)
-        sets += QStringLiteral(" union (select o.id from o_opis o where") + conditions(groups.at(g)).mid(4) + QLatin1Char(')');
-    return QStringLiteral("select ID from o_opis o where o.id in (") + sets + QLatin1Char(')') + years;
+    if (groups.isEmpty())
+        return QStringLiteral("select ID from o_opis o where (") + typeCondition + QLatin1Char(')') + years;
+
+    // Every id a term gives is a stored description (the link tables reference OPIS), so the type
+    // condition of the first group is a test of the type alone: with no type chosen, the ids of the
+    // descriptions without a type above 0 (a partial index holds them, normally none) are taken away.
+    const QString typeTest =
+        doc.docType > 0
+            ? QStringLiteral("exists (select 1 from opis t where t.opis_id = x.id and t.opis_typ::text like '%1_')").arg(doc.docType)
+            : QStringLiteral("not exists (select 1 from opis t where t.opis_id = x.id and (t.opis_typ is null or t.opis_typ <= 0))");
+    QStringList selects;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const Group& group = groups.at(g);
+        QStringList conditions;
+        for (qsizetype k = 1; k < group.with.size(); ++k)
+            conditions << QStringLiteral("x.id in (") + group.with.at(k) + QLatin1Char(')');
+        for (const QString& set : group.without)
+            conditions << QStringLiteral("not exists (select 1 from (") + set + QStringLiteral(") y (id) where y.id = x.id)");
+        if (g == 0)
+            conditions << typeTest;
+        selects << QStringLiteral("select x.id from (") + group.with.first() + QStringLiteral(") x (id)")
+                       + (conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")));
+    }
+    // A description linked to two headings of a term comes once: "distinct" for one group, "union" for more.
+    const QString ids = selects.size() == 1 ? QStringLiteral("select distinct") + selects.first().mid(6)
+                                            : QLatin1Char('(') + selects.join(QStringLiteral(") union (")) + QLatin1Char(')');
+    if (years.isEmpty())
+        return ids;
+    return QStringLiteral("select ID from o_opis o where o.id in (") + ids + QLatin1Char(')') + years;
 }
 
 } // namespace FreeTextSearch
@@ -183,20 +196,42 @@ bool FreeTextResults::Run(const QString& select, QString* error)
             *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
         return false;
     }
-    if (!Sql::Exec(m_connection, QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id int PRIMARY KEY)"), error))
+    m_found = -1;
+    // The table is made from the selection in one statement, which the server may spread over several
+    // workers (an insert into a table made before runs in one), and the key is built once the rows are
+    // in. The results then get their statistics, so that the window's join of the results with the
+    // whole catalogue is planned for their number.
+    int few = 0;
+    if (!Sql::Exec(m_connection, QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select, error))
         return false;
-    // The results then get their statistics, so that the window's join of a few results with the whole
-    // catalogue reads those few descriptions instead of the catalogue.
-    if (!Sql::Exec(m_connection, QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select, error)
-        || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)) {
+    if (!Sql::Exec(m_connection, QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)"), error)
+        || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)
+        || !Sql::ScalarInt(m_connection,
+                           QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QualifiedName() + QStringLiteral(" LIMIT ")
+                               + QString::number(kFewResults + 1) + QStringLiteral(") s"),
+                           few, nullptr, error)) {
         (void)Drop();
         return false;
     }
+    m_found = few;
     return true;
+}
+
+QString FreeTextResults::GridTable() const
+{
+    const QString join = QualifiedName() + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+    if (m_found < 0 || m_found > kFewResults)
+        return join;
+    // A few results: each is looked up by its id, whatever the order of the window. Left to the
+    // planner, the first screen of results sorted by author may be read by walking the whole catalogue
+    // in that order, which is far when the results (an author search) sit together at its end.
+    return QualifiedName()
+           + QStringLiteral(" cross join lateral (select * from o_opis d where d.id = opis_temp.opis_id offset 0) o_opis");
 }
 
 bool FreeTextResults::Drop()
 {
+    m_found = -1;
     if (!m_connection || !m_connection->IsConnected())
         return true;
     // Only the temporary table: the name qualified with pg_temp never reaches a table of the database.

@@ -80,7 +80,15 @@ public:
     bool Exists() const;
     // The number of descriptions found; -1 when it cannot be read.
     int Count() const;
+    // What the window's grid reads (the text after FROM): the results joined with o_opis, one row per
+    // description found, with the columns of o_opis.
+    QString GridTable() const;
+
+    // Up to this many results the grid looks each one up by its id instead of leaving the way to the
+    // planner.
+    static constexpr int kFewResults = 10000;
 
 private:
     CSQLConnection* m_connection;
+    int m_found = -1; // the results of the last Run, counted up to kFewResults + 1; -1 unknown
 };

@@ -1868,6 +1868,8 @@ BEGIN
     CREATE INDEX IF NOT EXISTS IX_SER_TEKST_SZUK ON SERIA (lower(SER_TEKST::text) text_pattern_ops);
     CREATE INDEX IF NOT EXISTS IX_SKL_TEKST_SZUK ON SLOWA_KL (lower(SKL_TEKST::text) text_pattern_ops);
     CREATE INDEX IF NOT EXISTS IX_KUKD_TEKST_SZUK ON KAT_UKD (lower(KUKD_TEKST::text) text_pattern_ops);
+    -- The descriptions without a type above 0 (normally none), which a search of every type leaves out.
+    CREATE INDEX IF NOT EXISTS IX_OPIS_BEZ_TYPU ON OPIS (OPIS_ID) WHERE OPIS_TYP IS NULL OR OPIS_TYP <= 0;
     BEGIN
         CREATE EXTENSION IF NOT EXISTS pg_trgm;
     EXCEPTION WHEN OTHERS THEN

@@ -398,7 +398,7 @@ private slots:
                                           "RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN -1; END$$")));
         QVERIFY(Exec(main, QStringLiteral("DROP FUNCTION vey_search_indexes(); "
                                           "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm, "
-                                          "ix_ktyt_katalog, ix_hos_katalog")));
+                                          "ix_ktyt_katalog, ix_hos_katalog, ix_opis_bez_typu")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -421,6 +421,27 @@ private slots:
 
     // Each outcome that ends the start-up, with its message: a database newer than the program, a
     // version no stage handles, a database without its finish marker.
+    // A database with the free-text search indexes of an earlier program gets the ones added since.
+    void earlierSearchIndexesAreCompleted()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("DROP INDEX ix_opis_bez_typu")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
     void outcomesThatEndTheStartUp_data()
     {
         QTest::addColumn<QString>("prepare");

@@ -17,6 +17,7 @@
 #include "browse/StatementHolders.h"
 #include "browse/StatementRefresh.h"
 #include "browse/StatementWindowLogic.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -24,10 +25,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace KatalogIndex;
 
@@ -304,6 +310,46 @@ private slots:
         QVERIFY(FreeTextResults(Main()).Exists());
         sub->close();
         QVERIFY(!FreeTextResults(Main()).Exists());
+    }
+
+    // A few results out of a large catalogue, all sitting at the end of the author order (an author
+    // search sorted by author): the first screen reads those descriptions, not the catalogue.
+    void freeSearchReadsFewResultsByTheirIds()
+    {
+        QVERIFY(m_db->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                           " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1000, 30999) n;"
+                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                           " SELECT n, 11, 'Tytuł ' || n, 'Żak, Jan' FROM generate_series(31000, 31299) n;"
+                           "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+                           " VALUES (900, 900, 'T', 'Żak, Jan', '100000001');"
+                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
+                           " SELECT 900, n, 900 FROM generate_series(31000, 31299) n;"
+                           "ANALYZE"));
+        CSzukSwobForm form(nullptr, Main());
+        form.m_runDialog = [](CFreeTextSearchDlg& dlg) {
+            dlg.TermEdit(0)->setText(QStringLiteral("Żak"));
+            dlg.IndexCombo(0)->setCurrentIndex(1);
+            dlg.OnSearch();
+            return dlg.result();
+        };
+        QVERIFY(form.RunConditionsDialog());
+        CVEYGrid* g = form.Grid();
+        QVERIFY(g->GetRowCount() > 0);
+        QCOMPARE(g->m_totalRows, 300);
+        QCOMPARE(g->GetCellText(1, 0), QStringLiteral("Żak, Jan"));
+        QList<QStringList> plan;
+        QVERIFY(Sql::Rows(Main(), QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + g->Cursor().LastSQL(), plan));
+        QVERIFY(!plan.isEmpty());
+        // The rows every step over OPIS gave, over all its runs.
+        qint64 read = 0;
+        const std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            if (node.value(QStringLiteral("Relation Name")).toString() == QLatin1String("opis"))
+                read += qint64(node.value(QStringLiteral("Actual Rows")).toDouble() * node.value(QStringLiteral("Actual Loops")).toDouble());
+            for (const QJsonValue& child : node.value(QStringLiteral("Plans")).toArray())
+                walk(child.toObject());
+        };
+        walk(QJsonDocument::fromJson(plan.first().first().toUtf8()).array().first().toObject().value(QStringLiteral("Plan")).toObject());
+        QVERIFY2(read > 0 && read <= 300, qPrintable(QString::number(read)));
     }
 
     void freeSearchFailureIsReported()

@@ -92,16 +92,17 @@ private slots:
         QTest::newRow("type and years with an apostrophe")
             << Doc("", 1, "", 2, "", 0, 0, 0, 8, "19'90", "2000")
             << "select ID from o_opis o where (o.typ::text like '8_') and rok>='19''90' and rok<='2000'";
+        const QString typed = QStringLiteral("not exists (select 1 from opis t where t.opis_id = x.id and (t.opis_typ is null or t.opis_typ <= 0))");
         QTest::newRow("empty first term moves the others up")
             << Doc("", 1, "Lalka", 2, "Prus", 1, 0, 1)
-            << "select ID from o_opis o where o.id in ((select o.id from o_opis o where (o.typ >0) and o.id in (" + lalka
-                   + ")) union (select o.id from o_opis o where o.id in (" + prus + ")))";
+            << "(select x.id from (" + lalka + ") x (id) where " + typed + ") union (select x.id from (" + prus + ") x (id))";
         QTest::newRow("index outside the list reads authors")
-            << Doc("Prus", 17) << "select ID from o_opis o where (o.typ >0) and o.id in (" + prus + ")";
+            << Doc("Prus", 17) << "select distinct x.id from (" + prus + ") x (id) where " + typed;
         QTest::newRow("and, and not, years")
             << Doc("Lalka", 2, "Prus", 1, "Epopeja", 4, 0, 2, 1, "1800")
-            << "select ID from o_opis o where (o.typ::text like '1_') and o.id in (" + lalka + ") and o.id in (" + prus
-                   + ") and not exists (select 1 from (" + epopeja + ") x (id) where x.id = o.id) and rok>='1800'";
+            << "select ID from o_opis o where o.id in (select distinct x.id from (" + lalka + ") x (id) where x.id in (" + prus
+                   + ") and not exists (select 1 from (" + epopeja + ") y (id) where y.id = x.id) and exists (select 1 from opis t "
+                     "where t.opis_id = x.id and t.opis_typ::text like '1_')) and rok>='1800'";
     }
     void selection()
     {
@@ -133,6 +134,8 @@ private slots:
         QTest::newRow("underscore matches itself") << Doc("10_0", 1) << QList<int>{};
         QTest::newRow("apostrophe") << Doc("O'Brien", 1) << QList<int>{6};
         QTest::newRow("heading group") << Doc("Mickiewicz, A.", 1) << QList<int>{1};
+        // Both forms of the heading begin with the term: the description is found once.
+        QTest::newRow("both forms of a heading") << Doc("Mickiewicz", 1) << QList<int>{1};
         QTest::newRow("title prefix, case ignored") << Doc("ko", 2) << QList<int>{3, 4, 5};
         QTest::newRow("title prefix of books") << Doc("Ko", 2, "", 2, "", 0, 0, 0, 1) << QList<int>{4};
         QTest::newRow("second term alone with its index") << Doc("", 1, "Lalka", 2) << QList<int>{2};
@@ -164,6 +167,27 @@ private slots:
         QVERIFY2(results.Run(BuildSelect(doc), &error), qPrintable(error));
         QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
         QCOMPARE(results.Count(), int(ids.size()));
+    }
+
+    // Descriptions without a type above 0 are left out of the first group of terms only, as the type
+    // condition binds to it; a chosen type leaves them out as well.
+    void descriptionsWithoutType()
+    {
+        QVERIFY(m_db->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) VALUES "
+                           " (7, NULL, 'Bez typu', 'Kowalski, Jan'), (8, 0, 'Typ zero', 'Kowalski, Jan');"
+                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (103, 7, 103), (103, 8, 103)"));
+        const QList<QPair<CSzukSwobDoc, QSet<int>>> cases{
+            {Doc("Kowalski", 1), {4}},
+            {Doc("Kowalski", 1, "", 2, "", 0, 0, 0, 1), {4}},
+            {Doc("Kowalski", 1, "Lalka", 2, "", 0, 2), {4}},
+            {Doc("Lalka", 2, "Kowalski", 1, "", 0, 1), {2, 4, 7, 8}},
+            {Doc("", 1, "", 2), {1, 2, 3, 4, 5, 6}}};
+        FreeTextResults results(Main());
+        for (const auto& [doc, ids] : cases) {
+            QString error;
+            QVERIFY2(results.Run(BuildSelect(doc), &error), qPrintable(error));
+            QCOMPARE(Found(Main()), ids);
+        }
     }
 
     // A second search replaces the first one's table; Drop removes it and leaves the database's own
