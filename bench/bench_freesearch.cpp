@@ -3,7 +3,8 @@
 // window runs them (the result table made and filled, then the first screen of the results read through
 // the grid's query), beside the bare selection the window sends, read whole, in the same run; "table" is
 // the making and filling of the result table alone. Median of five runs each.
-// Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+// Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
+// runs the smaller catalogue alone.
 #include "browse/FreeTextSearch.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -92,8 +93,12 @@ int main(int argc, char** argv)
     cases[4].doc.indexes[2] = 2;
     cases[4].doc.docType = 2;
 
+    // An argument of 200000 stops after the smaller catalogue.
+    const bool smallOnly = argc > 1 && QByteArray(argv[1]).toInt() == kDescriptions;
     int filled = 0;
     for (const int size : {kDescriptions, kDescriptionsLarge}) {
+        if (smallOnly && size > kDescriptions)
+            break;
         QElapsedTimer t;
         t.start();
         if (searchIndexes > 0
