@@ -144,6 +144,7 @@ int main(int argc, char** argv)
                 CVEYGridQuery grid;
                 grid.SetConnection(&c);
                 grid.m_table = results.GridTable();
+                grid.m_countSQL = FreeTextResults::CountStatement();
                 grid.m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
                 grid.m_sortColumn = 1;
                 grid.SetVisibleRowCount(30);

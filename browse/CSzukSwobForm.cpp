@@ -129,6 +129,7 @@ void CSzukSwobForm::ShowResults()
         m_grid->Close(true);
     m_grid->SetColumnCount(8, 7);
     m_grid->m_table = m_results.GridTable();
+    m_grid->m_countSQL = FreeTextResults::CountStatement();
     m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
     m_grid->m_filter.clear();
     m_grid->m_orderBy.clear();

@@ -250,10 +250,15 @@ bool FreeTextResults::Exists() const
            && n > 0;
 }
 
+QString FreeTextResults::CountStatement()
+{
+    return QStringLiteral("SELECT count(*) FROM ") + QualifiedName();
+}
+
 int FreeTextResults::Count() const
 {
     int n = -1;
-    if (!m_connection || !Sql::ScalarInt(m_connection, QStringLiteral("SELECT count(*) FROM ") + QualifiedName(), n))
+    if (!m_connection || !Sql::ScalarInt(m_connection, CountStatement(), n))
         return -1;
     return n;
 }

@@ -80,6 +80,9 @@ public:
     bool Exists() const;
     // The number of descriptions found; -1 when it cannot be read.
     int Count() const;
+    // The statement that counts the results; every id found is a description, so the window's grid
+    // counts them here instead of in its join with the catalogue.
+    static QString CountStatement();
     // What the window's grid reads (the text after FROM): the results joined with o_opis, one row per
     // description found, with the columns of o_opis.
     QString GridTable() const;

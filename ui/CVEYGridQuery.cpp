@@ -185,7 +185,9 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& sortName
     const QString groupPart = m_groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + m_groupBy;
 
     // The count of a grouped query is the number of its groups (rows of the result).
-    if (m_groupBy.isEmpty())
+    if (!m_countSQL.isEmpty())
+        out.count = m_countSQL;
+    else if (m_groupBy.isEmpty())
         out.count = QStringLiteral("SELECT Count(*) FROM ") + m_table + wherePart;
     else
         out.count = QStringLiteral("SELECT Count(*) FROM (SELECT 1 FROM ") + m_table + wherePart + groupPart +

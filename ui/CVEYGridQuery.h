@@ -33,6 +33,7 @@ public:
     QString m_groupBy;         // GROUP BY clause without the words
     QString m_orderBy;         // ORDER BY clause without the words; replaces the order by the sort column
     QString m_fullSQL;         // when set, the data query verbatim (paged in its own order)
+    QString m_countSQL;        // when set, the statement that counts the rows (for a form that knows a cheaper way)
     int m_sortColumn = -1;     // result column the grid orders, searches and pages by
     bool m_ascending = true;
     bool m_numericSort = false;

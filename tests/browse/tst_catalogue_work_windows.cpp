@@ -25,15 +25,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-
-#include <functional>
 
 using namespace KatalogIndex;
 
@@ -312,44 +307,60 @@ private slots:
         QVERIFY(!FreeTextResults(Main()).Exists());
     }
 
-    // A few results out of a large catalogue, all sitting at the end of the author order (an author
-    // search sorted by author): the first screen reads those descriptions, not the catalogue.
-    void freeSearchReadsFewResultsByTheirIds()
+    // Opening the results reads the descriptions found, not the catalogue: a few results sitting
+    // together at the end of the author order (an author search sorted by author), and many results,
+    // whose number is taken from the result table.
+    void freeSearchReadsTheResultsNotTheCatalogue_data()
     {
-        QVERIFY(m_db->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
-                           " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1000, 30999) n;"
-                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
-                           " SELECT n, 11, 'Tytuł ' || n, 'Żak, Jan' FROM generate_series(31000, 31299) n;"
-                           "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
-                           " VALUES (900, 900, 'T', 'Żak, Jan', '100000001');"
-                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
-                           " SELECT 900, n, 900 FROM generate_series(31000, 31299) n;"
-                           "ANALYZE"));
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("few") << "Żak, Jan" << "n > 30700" << 300 << "Żak, Jan";
+        QTest::newRow("many") << "Nowak, Jan" << "n % 2 = 0" << 15000 << "Autor 10000";
+    }
+    void freeSearchReadsTheResultsNotTheCatalogue()
+    {
+        QFETCH(QString, author);
+        QFETCH(QString, linked);
+        QFETCH(int, found);
+        QFETCH(QString, first);
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                                          " SELECT n, 11, 'Tytuł ' || n, CASE WHEN n > 30700 THEN 'Żak, Jan' ELSE 'Autor ' || n END "
+                                          " FROM generate_series(1001, 31000) n;"
+                                          "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+                                          " VALUES (900, 900, 'T', '%1', '100000001');"
+                                          "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
+                                          " SELECT 900, n, 900 FROM generate_series(1001, 31000) n WHERE %2;"
+                                          "ANALYZE")
+                               .arg(author, linked)));
+        // The rows of OPIS and of its indexes read so far by this session.
+        const auto read = [this] {
+            QString n;
+            return Sql::Exec(Main(), QStringLiteral("SELECT pg_stat_force_next_flush()"))
+                           && Sql::Scalar(Main(), QStringLiteral("SELECT (SELECT seq_tup_read FROM pg_stat_user_tables WHERE relname = 'opis') "
+                                                                 "+ (SELECT sum(idx_tup_read) FROM pg_stat_user_indexes WHERE relname = 'opis')"),
+                                          n)
+                       ? n.toLongLong()
+                       : -1;
+        };
+        qint64 before = -1;
         CSzukSwobForm form(nullptr, Main());
-        form.m_runDialog = [](CFreeTextSearchDlg& dlg) {
-            dlg.TermEdit(0)->setText(QStringLiteral("Żak"));
+        form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
+            dlg.TermEdit(0)->setText(author.left(3));
             dlg.IndexCombo(0)->setCurrentIndex(1);
             dlg.OnSearch();
+            before = read();
             return dlg.result();
         };
         QVERIFY(form.RunConditionsDialog());
+        const qint64 after = read();
         CVEYGrid* g = form.Grid();
         QVERIFY(g->GetRowCount() > 0);
-        QCOMPARE(g->m_totalRows, 300);
-        QCOMPARE(g->GetCellText(1, 0), QStringLiteral("Żak, Jan"));
-        QList<QStringList> plan;
-        QVERIFY(Sql::Rows(Main(), QStringLiteral("EXPLAIN (ANALYZE, FORMAT JSON) ") + g->Cursor().LastSQL(), plan));
-        QVERIFY(!plan.isEmpty());
-        // The rows every step over OPIS gave, over all its runs.
-        qint64 read = 0;
-        const std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
-            if (node.value(QStringLiteral("Relation Name")).toString() == QLatin1String("opis"))
-                read += qint64(node.value(QStringLiteral("Actual Rows")).toDouble() * node.value(QStringLiteral("Actual Loops")).toDouble());
-            for (const QJsonValue& child : node.value(QStringLiteral("Plans")).toArray())
-                walk(child.toObject());
-        };
-        walk(QJsonDocument::fromJson(plan.first().first().toUtf8()).array().first().toObject().value(QStringLiteral("Plan")).toObject());
-        QVERIFY2(read > 0 && read <= 300, qPrintable(QString::number(read)));
+        QCOMPARE(g->m_totalRows, found);
+        QCOMPARE(g->GetCellText(1, 0), first);
+        QVERIFY(before >= 0);
+        QVERIFY2(after - before <= 3 * qMin(found, 300), qPrintable(QString::number(after - before)));
     }
 
     void freeSearchFailureIsReported()
