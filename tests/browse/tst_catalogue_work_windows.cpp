@@ -361,6 +361,10 @@ private slots:
         QCOMPARE(g->GetCellText(1, 0), first);
         QVERIFY(before >= 0);
         QVERIFY2(after - before <= 3 * qMin(found, 300), qPrintable(QString::number(after - before)));
+        // The next screen follows on.
+        const QString top = g->GetCellText(7, 0);
+        QVERIFY(g->PageDown());
+        QVERIFY(g->GetCellText(7, 0) != top);
     }
 
     void freeSearchFailureIsReported()
