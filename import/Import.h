@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 class CCoPublishedItem;
 class CSQLConnection;
@@ -48,6 +49,14 @@ public:
     void ImportDescriptions(qint64 length);
     void ReadDescriptions(qint64 length, int layout);
     bool IsNewNumber();
+    // Saving in batches, as the file reader saves: the current description is queued (its number, when
+    // it was looked up, is checked against the bank when the batch is written); a queue of 50
+    // descriptions, or one begun 150 ms ago, is written at once. Each description of a batch lands
+    // whole or not at all; the batch is one transaction. Both return how many descriptions were
+    // committed by the writing they did.
+    bool SavesInBatches() const;
+    int QueueSave(const QString& checkedNumber);
+    int FlushSaves();
     void RecordFtpFile(const QString& name, qint64 size);
 
     // ---- field conversion ----
@@ -155,13 +164,41 @@ private:
     bool Ask(const QString& text);
     qint64 FileLength() const;
     void ClearCoPublished();
-    int FindOrInsert(int which, int opisId, const QString& text);
+    // A description ready to be written: its OPIS values, its statement and the major type of its
+    // document, and its index terms, each dictionary row once.
+    struct SaveTerm {
+        int which = 0;
+        QString term, prefix, rest, cacheKey;
+    };
+    struct PreparedSave {
+        QStringList values;    // the OPIS columns as SQL literals
+        QString checkedNumber; // the number to look up in the bank before writing (batches), empty: none
+        int statement = 0;     // the statement to link, 0: none
+        int major = 1;         // the major document type, 1 to 8
+        QList<SaveTerm> terms;
+    };
+    // A dictionary row a description filed: its cache key, its key and the position of the
+    // description's major type in its flags (counted from 1).
+    struct FiledTerm {
+        QString cacheKey;
+        int id = 0;
+        int position = 0;
+    };
+    using Confirmed = QList<FiledTerm>;
+    // True when a description with this number is in the bank.
+    bool NumberTaken(const QString& number);
+    PreparedSave Prepare();
+    // One description in one transaction (a savepoint inside a caller's). Returns 1 when it went
+    // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
+    int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
+    void ConfirmTerms(const Confirmed& confirmed);
+    int FindOrInsert(int which, int opisId, const QString& text, int major = 0);
     // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
-    // link it to the description opisExpr.
-    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const;
+    // link it to the description opisExpr; major is the description's major document type.
+    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr, int major) const;
     // The index terms of the description in the order of the save: (dictionary, term).
     QList<QPair<int, QString>> IndexTerms() const;
-    void SaveIndexesStepByStep(int opisId);
+    void SaveIndexesStepByStep(int opisId, const PreparedSave& save);
     // Creates the session-local function that finds or inserts a term's dictionary row and links it, so
     // that its statements are planned once per session; false when it cannot be created.
     bool CreateTermFunction();
@@ -177,7 +214,9 @@ private:
 
     std::unique_ptr<std::thread> m_worker;
     bool m_tablesOpen = false;
-    bool m_termFunction = false;  // the session's function that files one index term is there
+    bool m_termFunction = false;  // the session's functions that file a description and its terms are there
+    QList<PreparedSave> m_queue;  // descriptions waiting for their batch
+    qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

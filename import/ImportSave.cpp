@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -133,11 +134,58 @@ bool Import::CreateTermFunction()
                        "    k := p_keys[i];\n"
                        "    IF k IS NULL THEN k := pg_temp.vey_import_term(p_kinds[i], p_pres[i]::citext, p_txts[i]::citext, p_pos, opis);\n")
         + links + QStringLiteral("    END IF;\n    res := res || k;\n  END LOOP;\n  RETURN res;\nEND\n$fn$");
-    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record);
+    // A batch of descriptions in one call, in their order, each in a subtransaction of its own so that it
+    // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
+    // the major type's position come one element per description; the terms come flat, each with its
+    // description (t_rec, counted from 1). A description whose number is already in the bank is passed
+    // over (id 0). The first description that fails ends the call. Returns the failed description (0:
+    // none), the ids of the descriptions before it, then the keys of their terms.
+    QString batchLinks = links;
+    batchLinks.replace(QStringLiteral("p_kinds[i]"), QStringLiteral("t_kinds[i]"));
+    const QString batch =
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_typ int[], p_tytul text[], p_autor text[], p_ozn text[], "
+                       "p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], p_data_mod text[], "
+                       "p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], t_pres text[], "
+                       "t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
+                       "DECLARE n int := coalesce(array_length(p_typ, 1), 0); nt int := coalesce(array_length(t_rec, 1), 0); "
+                       "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int;\nBEGIN\n"
+                       "  FOR r IN 1 .. n LOOP\n"
+                       "    t0 := t;\n"
+                       "    WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
+                       "    IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE OPIS_NUMER = p_check[r]::citext) THEN\n"
+                       "      ids := ids || 0;\n"
+                       "      CONTINUE;\n"
+                       "    END IF;\n"
+                       "    BEGIN\n"
+                       "      INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ[r], p_tytul[r], p_autor[r], "
+                       "p_ozn[r], p_mwyd[r], p_wydawca[r], p_rwyd[r], p_numer[r], p_nr_kontr[r], p_data_mod[r], p_dane[r], 0) "
+                       "RETURNING OPIS_ID INTO opis;\n"
+                       "      IF p_zst > 0 THEN INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (p_zst, opis) ON CONFLICT DO NOTHING; "
+                       "END IF;\n"
+                       "      part := '{}';\n"
+                       "      FOR i IN t0 .. t - 1 LOOP\n"
+                       "        k := t_keys[i];\n"
+                       "        IF k IS NULL THEN k := pg_temp.vey_import_term(t_kinds[i], t_pres[i]::citext, t_txts[i]::citext, p_pos[r], opis);\n")
+        + batchLinks
+        + QStringLiteral("        END IF;\n"
+                         "        IF k IS NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
+                         "        part := part || k;\n"
+                         "      END LOOP;\n"
+                         "    EXCEPTION WHEN OTHERS THEN\n"
+                         "      RETURN ARRAY[r] || ids || keys;\n"
+                         "    END;\n"
+                         "    ids := ids || opis;\n"
+                         "    keys := keys || part;\n"
+                         "  END LOOP;\n"
+                         "  RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
+    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), batch);
 }
 
 void Import::CloseTables()
 {
+    // Descriptions still queued are not written (the reader writes its queue before it closes).
+    m_queue.clear();
     m_tablesOpen = false;
     m_termCache.clear();
 }
@@ -153,13 +201,12 @@ void Import::SaveFailed()
     m_stepFailed = true;
 }
 
-QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const
+QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr, int major) const
 {
     const DictionaryInfo& d = Info(which);
     QString prefix, rest = term;
     if (d.prefix)
         SplitNumberPrefix(term, rest, prefix);
-    const int major = std::clamp(documentType / 10, 1, 8);
     const int position = 9 - major; // counted from 0
     QString newFlags = QStringLiteral("100000000");
     newFlags[position] = QLatin1Char('1');
@@ -189,13 +236,16 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
     return sql;
 }
 
-int Import::FindOrInsert(int which, int opisId, const QString& term)
+int Import::FindOrInsert(int which, int opisId, const QString& term, int major)
 {
     if (m_stepFailed || term.isEmpty())
         return 1;
+    if (major == 0)
+        major = std::clamp(documentType / 10, 1, 8);
     const DictionaryInfo& d = Info(which);
     int key = 0;
-    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString()) + QStringLiteral(" SELECT id FROM k"), key))
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString(), major) + QStringLiteral(" SELECT id FROM k"),
+                        key))
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
     if (key <= 0) {
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
@@ -265,14 +315,14 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     return terms;
 }
 
-void Import::SaveIndexesStepByStep(int opisId)
+void Import::SaveIndexesStepByStep(int opisId, const PreparedSave& save)
 {
-    if (createStatement && statementId > 0 && !addToStatement
+    if (save.statement > 0
         && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                  .arg(QString::number(statementId), QString::number(opisId))))
+                                  .arg(QString::number(save.statement), QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
-    for (const auto& [which, term] : IndexTerms())
-        FindOrInsert(which, opisId, term);
+    for (const SaveTerm& term : save.terms)
+        FindOrInsert(term.which, opisId, term.term, save.major);
 }
 
 QString Import::TermCacheKey(int which, const QString& prefix, const QString& text)
@@ -280,17 +330,45 @@ QString Import::TermCacheKey(int which, const QString& prefix, const QString& te
     return QString::number(which) + QChar(0x1f) + prefix + QChar(0x1f) + text;
 }
 
-int Import::Zapisz()
+Import::PreparedSave Import::Prepare()
 {
-    if (documentType >= 70) {
-        // Periodicals and cartographic documents are not taken into the bank.
-        failed = 1;
-        return 0;
-    }
-    if (!m_tablesOpen && !OpenTables())
-        return 0;
     BuildRecordText();
     const QString recordText = JoinRecordLines(recordLines);
+    PreparedSave save;
+    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
+    const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
+    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
+    if (!subtitle.isEmpty())
+        title += QStringLiteral(" : ") + subtitle;
+    const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
+    save.values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
+                              Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
+                              Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
+                              Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
+                              Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)};
+    save.statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
+    save.major = std::clamp(documentType / 10, 1, 8);
+    // The index terms, each dictionary row once even when two elements name it.
+    QSet<QString> seen;
+    for (const auto& [which, term] : IndexTerms()) {
+        const QString folded = QString::number(which) + QLatin1Char('|') + term.toLower();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        SaveTerm t;
+        t.which = which;
+        t.term = term;
+        t.rest = term;
+        if (Info(which).prefix)
+            SplitNumberPrefix(term, t.rest, t.prefix);
+        t.cacheKey = TermCacheKey(which, t.prefix, t.rest);
+        save.terms.append(t);
+    }
+    return save;
+}
+
+int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
+{
     CatalogTransaction transaction(Bank());
     if (!transaction.Begin()) {
         failed = 1;
@@ -298,57 +376,29 @@ int Import::Zapisz()
     }
     failed = 0;
     m_stepFailed = false;
-    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
-    const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
-    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
-    if (!subtitle.isEmpty())
-        title += QStringLiteral(" : ") + subtitle;
-    const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
-    const QString values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
-                                       Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
-                                       Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
-                                       Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
-                                       Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)}
-                               .join(QStringLiteral(", "));
+    const int position = 10 - save.major; // counted from 1
+    const quint32 typeBit = 1u << position;
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                                           "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
-                           + values + QStringLiteral(", 0) RETURNING OPIS_ID");
-    const int statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
-    const int position = 10 - std::clamp(documentType / 10, 1, 8); // counted from 1
-    const quint32 typeBit = 1u << position;
-
-    // The index terms, each dictionary row once even when two elements name it.
-    QSet<QString> seen;
-    QList<std::pair<int, QString>> terms;
-    for (const auto& [which, term] : IndexTerms()) {
-        const QString folded = QString::number(which) + QLatin1Char('|') + term.toLower();
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        terms.append({which, term});
-    }
+                           + save.values.join(QStringLiteral(", ")) + QStringLiteral(", 0) RETURNING OPIS_ID");
 
     int opisId = 0;
-    // The cache entries this description confirms; they count only once it is committed.
-    QList<std::pair<QString, int>> confirmed;
+    // The dictionary rows this description files; they count only once it is committed.
+    Confirmed mine;
     if (m_termFunction) {
         // The whole description in one call. A term whose row this run has already filed under the same
         // major type is only linked; the others are looked up (and inserted) by the server.
-        QStringList kinds, prefixes, texts, keys, cacheKeys;
-        for (const auto& [which, term] : terms) {
-            QString prefix, rest = term;
-            if (Info(which).prefix)
-                SplitNumberPrefix(term, rest, prefix);
-            const QString key = TermCacheKey(which, prefix, rest);
-            const auto hit = m_termCache.constFind(key);
-            kinds << QString::number(which);
-            prefixes << Sql::QuoteLiteral(prefix);
-            texts << Sql::QuoteLiteral(rest);
+        QStringList kinds, prefixes, texts, keys;
+        for (const SaveTerm& term : save.terms) {
+            const auto hit = m_termCache.constFind(term.cacheKey);
+            kinds << QString::number(term.which);
+            prefixes << Sql::QuoteLiteral(term.prefix);
+            texts << Sql::QuoteLiteral(term.rest);
             keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
-            cacheKeys << key;
         }
-        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + values + QStringLiteral(", ")
-                             + QStringList{QString::number(statement), QString::number(position),
+        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.values.join(QStringLiteral(", "))
+                             + QStringLiteral(", ")
+                             + QStringList{QString::number(save.statement), QString::number(position),
                                            QStringLiteral("ARRAY[") + kinds.join(QLatin1Char(',')) + QStringLiteral("]::int[]"),
                                            QStringLiteral("ARRAY[") + prefixes.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
                                            QStringLiteral("ARRAY[") + texts.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
@@ -358,20 +408,20 @@ int Import::Zapisz()
         QString result;
         if (Sql::Scalar(Bank(), call, result)) {
             const QStringList ids = result.split(QLatin1Char(','));
-            if (ids.size() == cacheKeys.size() + 1) {
+            if (ids.size() == save.terms.size() + 1) {
                 opisId = ids.first().toInt();
-                for (qsizetype i = 0; i < cacheKeys.size(); ++i)
-                    confirmed.append({cacheKeys.at(i), ids.at(i + 1).toInt()});
+                for (qsizetype i = 0; i < save.terms.size(); ++i)
+                    mine.append({save.terms.at(i).cacheKey, ids.at(i + 1).toInt(), position});
             }
         }
     } else {
         QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
-        if (statement > 0)
-            combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT ") + QString::number(statement)
+        if (save.statement > 0)
+            combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT ") + QString::number(save.statement)
                         + QStringLiteral(", OPIS_ID FROM o ON CONFLICT DO NOTHING)");
         int n = 0;
-        for (const auto& [which, term] : terms)
-            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        for (const SaveTerm& term : save.terms)
+            combined += QStringLiteral(", ") + TermCtes(term.which, term.term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"), save.major);
         combined += QStringLiteral(" SELECT OPIS_ID FROM o");
         if (!Sql::ScalarInt(Bank(), combined, opisId))
             opisId = 0;
@@ -380,16 +430,16 @@ int Import::Zapisz()
         // Again step by step, so that the failing step is known and reported. What the cache knew may be
         // out of date (a row deleted meanwhile): it starts afresh.
         m_termCache.clear();
-        confirmed.clear();
+        mine.clear();
         opisId = 0;
         if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
             transaction.Rollback();
             failed = 1;
-            if (!subtitle.isEmpty())
-                title.chop(subtitle.size() + 3);
+            if (opisFailed)
+                *opisFailed = true;
             return 0;
         }
-        SaveIndexesStepByStep(opisId);
+        SaveIndexesStepByStep(opisId, save);
     }
     m_lastBankId = opisId;
     if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId))
@@ -402,11 +452,172 @@ int Import::Zapisz()
         failed = 1;
         return 0;
     }
-    for (const auto& [key, id] : confirmed) {
-        CachedTerm& entry = m_termCache[key];
-        if (entry.id != id)
-            entry = CachedTerm{id, 0};
-        entry.types |= typeBit;
-    }
+    confirmed += mine;
     return 1;
+}
+
+void Import::ConfirmTerms(const Confirmed& confirmed)
+{
+    for (const FiledTerm& term : confirmed) {
+        CachedTerm& entry = m_termCache[term.cacheKey];
+        if (entry.id != term.id)
+            entry = CachedTerm{term.id, 0};
+        entry.types |= 1u << term.position;
+    }
+}
+
+int Import::Zapisz()
+{
+    if (documentType >= 70) {
+        // Periodicals and cartographic documents are not taken into the bank.
+        failed = 1;
+        return 0;
+    }
+    if (!m_tablesOpen && !OpenTables())
+        return 0;
+    const PreparedSave save = Prepare();
+    Confirmed confirmed;
+    bool opisFailed = false;
+    const int saved = SaveOne(save, confirmed, &opisFailed);
+    if (opisFailed && !subtitle.isEmpty())
+        title.chop(subtitle.size() + 3);
+    // A save inside a caller's transaction is not yet committed: its rows are not kept for the run.
+    if (saved && !Bank()->InTransaction())
+        ConfirmTerms(confirmed);
+    return saved;
+}
+
+bool Import::SavesInBatches() const
+{
+    return m_tablesOpen && m_termFunction && !addToStatement;
+}
+
+int Import::QueueSave(const QString& checkedNumber)
+{
+    if (documentType >= 70) {
+        failed = 1;
+        return 0;
+    }
+    PreparedSave save = Prepare();
+    save.checkedNumber = checkedNumber;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (m_queue.isEmpty())
+        m_queueStarted = now;
+    m_queue.append(std::move(save));
+    // Fewer than 64 subtransactions a transaction: the server keeps them in its shared memory.
+    if (m_queue.size() >= 50 || now - m_queueStarted >= 150)
+        return FlushSaves();
+    return 0;
+}
+
+bool Import::NumberTaken(const QString& number)
+{
+    int count = 0;
+    return !number.isEmpty()
+           && Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = ") + Sql::QuoteLiteral(number), count)
+           && count > 0;
+}
+
+int Import::FlushSaves()
+{
+    if (m_queue.isEmpty())
+        return 0;
+    const QList<PreparedSave> queue = std::move(m_queue);
+    m_queue.clear();
+    CatalogTransaction transaction(Bank());
+    if (!transaction.Begin()) {
+        failed = 1;
+        return 0;
+    }
+    int added = 0;
+    Confirmed confirmed;
+    qsizetype from = 0;
+    while (from < queue.size()) {
+        // The descriptions from `from` on in one call. The server writes them in their order, each in a
+        // subtransaction of its own, and stops at the first that fails: that one is saved again alone,
+        // so that its failing step is reported as it always is, and the rest follow in the next call.
+        QStringList columns[11], checked, positions, recs, kinds, prefixes, texts, keys;
+        for (qsizetype r = from; r < queue.size(); ++r) {
+            const PreparedSave& save = queue.at(r);
+            for (int c = 0; c < 11; ++c)
+                columns[c] << save.values.value(c);
+            checked << Sql::QuoteLiteral(save.checkedNumber);
+            const int position = 10 - save.major;
+            positions << QString::number(position);
+            const quint32 typeBit = 1u << position;
+            for (const SaveTerm& term : save.terms) {
+                const auto hit = m_termCache.constFind(term.cacheKey);
+                recs << QString::number(r - from + 1);
+                kinds << QString::number(term.which);
+                prefixes << Sql::QuoteLiteral(term.prefix);
+                texts << Sql::QuoteLiteral(term.rest);
+                keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
+            }
+        }
+        const auto array = [](const QStringList& items, const char* type) {
+            return QStringLiteral("ARRAY[") + items.join(QLatin1Char(',')) + QStringLiteral("]::") + QLatin1String(type);
+        };
+        QStringList arguments;
+        for (int c = 0; c < 11; ++c)
+            arguments << array(columns[c], c == 0 ? "int[]" : "text[]");
+        arguments << array(checked, "text[]") << array(positions, "int[]")
+                  << QString::number(queue.at(from).statement) << array(recs, "int[]") << array(kinds, "int[]")
+                  << array(prefixes, "text[]") << array(texts, "text[]") << array(keys, "int[]");
+        QString result;
+        qsizetype failedAt = 0; // counted from 1 in this call
+        if (Sql::Scalar(Bank(),
+                        QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
+                            + QStringLiteral("), ',', '')"),
+                        result)) {
+            // The answer: the description that failed (0: none), the OPIS_ID of each description written
+            // before it (0: its number was already in the bank), then the keys of their terms.
+            const QStringList ids = result.split(QLatin1Char(','));
+            failedAt = ids.value(0).toInt();
+            const bool readable = failedAt >= 0 && failedAt <= queue.size() - from;
+            const qsizetype done = !readable ? 0 : failedAt > 0 ? failedAt - 1 : queue.size() - from;
+            qsizetype next = 1 + done; // the first term key
+            for (qsizetype r = from; r < from + done; ++r) {
+                const int opisId = ids.value(1 + r - from).toInt();
+                if (opisId <= 0)
+                    continue; // its number is already in the bank
+                ++added;
+                m_lastBankId = opisId;
+                const int position = 10 - queue.at(r).major;
+                for (const SaveTerm& term : queue.at(r).terms)
+                    confirmed.append({term.cacheKey, ids.value(next++).toInt(), position});
+            }
+            if (!readable || ids.size() != next) {
+                // An answer that cannot be read: nothing of this batch is kept.
+                transaction.Rollback();
+                failed = 1;
+                return 0;
+            }
+            from += done;
+        } else {
+            // The call itself did not go through (its statement is taken back alone): the descriptions
+            // go one by one, the number of each looked up first.
+            m_termCache.clear();
+            confirmed.clear();
+            for (; from < queue.size(); ++from) {
+                Confirmed one;
+                if (!NumberTaken(queue.at(from).checkedNumber) && SaveOne(queue.at(from), one, nullptr))
+                    ++added;
+            }
+            break;
+        }
+        if (failedAt > 0) {
+            Confirmed one;
+            if (SaveOne(queue.at(from), one, nullptr)) {
+                ++added;
+                confirmed += one;
+            }
+            ++from;
+        }
+    }
+    if (!transaction.Commit()) {
+        failed = 1;
+        return 0;
+    }
+    ConfirmTerms(confirmed);
+    return added;
 }
