@@ -86,11 +86,16 @@ int Import::OpenTables()
 
 bool Import::CreateTermFunction()
 {
-    // vey_import_term files one term: finds the dictionary row (or inserts it), marks the description's
-    // major type in its flags and links it to the description.
+    // The lookup of one term: finds the dictionary row (or inserts it) into k and marks the description's
+    // major type (position pos) in its flags.
+    QString lookup;
+    // vey_import_term links the row to the description right after.
     QString body;
     // vey_import_record links a term whose row the caller already knows.
     QString links;
+    // vey_import_batch links all terms of a description in one statement: each row once, and the
+    // description is new, so no link can be there yet.
+    QStringList batchLinks;
     for (int which = Titles; which <= Subject; ++which) {
         const DictionaryInfo& d = Info(which);
         const QString id = QLatin1String(d.id), table = QLatin1String(d.table), text = QLatin1String(d.text),
@@ -101,17 +106,21 @@ bool Import::CreateTermFunction()
         const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
                                          : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
-        body += QStringLiteral("%1 kind = %2 THEN\n"
-                               "  SELECT %3, rpad(coalesce(%4, '100000000'), 9, '0') INTO k, fl FROM %5 WHERE %6 ORDER BY %3 LIMIT 1;\n"
-                               "  IF k IS NULL THEN INSERT INTO %5 (%7) VALUES (%8) RETURNING %3 INTO k;\n"
-                               "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %5 SET %4 = overlay(fl placing '1' from pos for 1) WHERE %3 = k;\n"
-                               "  END IF;\n"
-                               "  INSERT INTO %9 (")
-                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"), kind, id, flags, table, where, columns, values, link)
-                + linkKey + QStringLiteral(", ") + linkOpis + QStringLiteral(") VALUES (k, opis) ON CONFLICT DO NOTHING;\n");
+        const QString find =
+            QStringLiteral("  SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 LIMIT 1;\n"
+                           "  IF k IS NULL THEN INSERT INTO %3 (%5) VALUES (%6) RETURNING %1 INTO k;\n"
+                           "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %3 SET %2 = overlay(fl placing '1' from pos for 1) WHERE %1 = k;\n"
+                           "  END IF;\n")
+                .arg(id, flags, table, where, columns, values);
+        const QString head = (which == Titles ? QStringLiteral("IF kind = ") : QStringLiteral("ELSIF kind = ")) + kind + QStringLiteral(" THEN\n");
+        lookup += head + find;
+        body += head + find
+                + QStringLiteral("  INSERT INTO %1 (%2, %3) VALUES (k, opis) ON CONFLICT DO NOTHING;\n").arg(link, linkKey, linkOpis);
         links += QStringLiteral("    ELSIF p_kinds[i] = %1 THEN INSERT INTO %2 (%3, %4) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
                      .arg(kind, link, linkKey, linkOpis);
+        batchLinks << QStringLiteral("INSERT INTO %1 (%2, %3) SELECT kk, opis FROM l WHERE kd = %4").arg(link, linkKey, linkOpis, kind);
     }
+    lookup += QStringLiteral("END IF;\n");
     const QString term = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
                                         "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
                                         "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
@@ -137,49 +146,56 @@ bool Import::CreateTermFunction()
     // A batch of descriptions in one call, in their order, each in a subtransaction of its own so that it
     // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
     // the major type's position come one element per description; the terms come flat, each with its
-    // description (t_rec, counted from 1). A description whose number is already in the bank is passed
-    // over (id 0). The first description that fails ends the call. Returns the failed description (0:
-    // none), the ids of the descriptions before it, then the keys of their terms.
-    QString batchLinks = links;
-    batchLinks.replace(QStringLiteral("p_kinds[i]"), QStringLiteral("t_kinds[i]"));
+    // description (t_rec, counted from 1) and its row's key when the caller knows it. A description whose
+    // number is already in the bank is passed over (id 0). The first description that fails ends the
+    // call. Returns the failed description (0: none), the ids of the descriptions before it, then the
+    // keys of their terms.
     const QString batch =
         QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_typ int[], p_tytul text[], p_autor text[], p_ozn text[], "
                        "p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], p_data_mod text[], "
                        "p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], t_pres text[], "
                        "t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
                        "DECLARE n int := coalesce(array_length(p_typ, 1), 0); nt int := coalesce(array_length(t_rec, 1), 0); "
-                       "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int;\nBEGIN\n"
-                       "  FOR r IN 1 .. n LOOP\n"
-                       "    t0 := t;\n"
-                       "    WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
-                       "    IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE OPIS_NUMER = p_check[r]::citext) THEN\n"
-                       "      ids := ids || 0;\n"
-                       "      CONTINUE;\n"
-                       "    END IF;\n"
-                       "    BEGIN\n"
-                       "      INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int; "
+                       "kind int; pre citext; txt citext; pos int; fl text; newflags text;\nBEGIN\n"
+                       "FOR r IN 1 .. n LOOP\n"
+                       "  t0 := t;\n"
+                       "  WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
+                       "  IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE OPIS_NUMER = p_check[r]::citext) THEN\n"
+                       "    ids := ids || 0;\n"
+                       "    CONTINUE;\n"
+                       "  END IF;\n"
+                       "  BEGIN\n"
+                       "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
                        "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ[r], p_tytul[r], p_autor[r], "
                        "p_ozn[r], p_mwyd[r], p_wydawca[r], p_rwyd[r], p_numer[r], p_nr_kontr[r], p_data_mod[r], p_dane[r], 0) "
                        "RETURNING OPIS_ID INTO opis;\n"
-                       "      IF p_zst > 0 THEN INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (p_zst, opis) ON CONFLICT DO NOTHING; "
-                       "END IF;\n"
-                       "      part := '{}';\n"
-                       "      FOR i IN t0 .. t - 1 LOOP\n"
-                       "        k := t_keys[i];\n"
-                       "        IF k IS NULL THEN k := pg_temp.vey_import_term(t_kinds[i], t_pres[i]::citext, t_txts[i]::citext, p_pos[r], opis);\n")
-        + batchLinks
-        + QStringLiteral("        END IF;\n"
-                         "        IF k IS NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
-                         "        part := part || k;\n"
-                         "      END LOOP;\n"
-                         "    EXCEPTION WHEN OTHERS THEN\n"
-                         "      RETURN ARRAY[r] || ids || keys;\n"
-                         "    END;\n"
-                         "    ids := ids || opis;\n"
-                         "    keys := keys || part;\n"
+                       "  pos := p_pos[r];\n"
+                       "  newflags := overlay('100000000' placing '1' from pos for 1);\n"
+                       "  part := t_keys[t0 : t - 1];\n"
+                       "  FOR i IN t0 .. t - 1 LOOP\n"
+                       "  IF t_keys[i] IS NULL THEN\n"
+                       "  kind := t_kinds[i]; pre := t_pres[i]; txt := t_txts[i]; k := NULL;\n")
+        + lookup
+        + QStringLiteral("  IF k IS NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
+                         "  part[i - t0 + 1] := k;\n"
+                         "  END IF;\n"
                          "  END LOOP;\n"
-                         "  RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
-    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), batch);
+                         "  WITH l AS (SELECT DISTINCT u.kd, u.kk FROM unnest(t_kinds[t0 : t - 1], part) AS u(kd, kk)), "
+                         "z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT p_zst, opis WHERE p_zst > 0)");
+    QString linkStatement;
+    for (qsizetype i = 0; i + 1 < batchLinks.size(); ++i)
+        linkStatement += QStringLiteral(", l") + QString::number(i) + QStringLiteral(" AS (") + batchLinks.at(i) + QLatin1Char(')');
+    const QString batchEnd = linkStatement + QLatin1Char(' ') + batchLinks.last()
+                             + QStringLiteral(";\n"
+                                              "  EXCEPTION WHEN OTHERS THEN\n"
+                                              "    RETURN ARRAY[r] || ids || keys;\n"
+                                              "  END;\n"
+                                              "  ids := ids || opis;\n"
+                                              "  keys := keys || part;\n"
+                                              "END LOOP;\n"
+                                              "RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
+    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), batch + batchEnd);
 }
 
 void Import::CloseTables()
