@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -51,9 +52,10 @@ public:
     bool IsNewNumber();
     // Saving in batches, as the file reader saves: the current description is queued (its number, when
     // it was looked up, is checked against the bank when the batch is written); a queue of 50
-    // descriptions, or one begun 150 ms ago, is written at once. Each description of a batch lands
-    // whole or not at all; the batch is one transaction. Both return how many descriptions were
-    // committed by the writing they did.
+    // descriptions, or one begun 150 ms ago, goes to be written on a thread of its own while the reader
+    // goes on, once the batch before it is done. Each description of a batch lands whole or not at all;
+    // the batch is one transaction. FlushSaves writes what is queued and returns when all is written.
+    // Both return how many descriptions were committed since the last call.
     bool SavesInBatches() const;
     int QueueSave(const QString& checkedNumber);
     int FlushSaves();
@@ -192,6 +194,10 @@ private:
     // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
     int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
     void ConfirmTerms(const Confirmed& confirmed);
+    // Writes a batch in one transaction; returns how many of its descriptions were committed.
+    int WriteBatch(const QList<PreparedSave>& queue);
+    // Waits for the batch being written; returns how many of its descriptions were committed.
+    int WaitForBatch();
     int FindOrInsert(int which, int opisId, const QString& text, int major = 0);
     // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
     // link it to the description opisExpr; major is the description's major document type.
@@ -217,6 +223,9 @@ private:
     bool m_termFunction = false;  // the session's functions that file a description and its terms are there
     QList<PreparedSave> m_queue;  // descriptions waiting for their batch
     qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
+    // The batch being written. Meanwhile the reader touches neither the bank connection nor the
+    // dictionary cache, and shows no message.
+    std::future<int> m_batch;
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

@@ -87,14 +87,17 @@ int Import::OpenTables()
 bool Import::CreateTermFunction()
 {
     // The lookup of one term: finds the dictionary row (or inserts it) into k and marks the description's
-    // major type (position pos) in its flags.
+    // major type (position pos) in its flags. Of several rows with the text the first is taken; it is
+    // ordered by the key plus 0, an order the primary key cannot give, so that the row is always sought
+    // through its text: walking the keys until a row with the text comes, which the planner may choose
+    // from the statistics of a small table, reads the whole dictionary for every new term.
     QString lookup;
     // vey_import_term links the row to the description right after.
     QString body;
     // vey_import_record links a term whose row the caller already knows.
     QString links;
-    // vey_import_batch links all terms of a description in one statement: each row once, and the
-    // description is new, so no link can be there yet.
+    // vey_import_links writes the links of descriptions just written in one statement: each row once
+    // for each description, which is new, so no link of it can be there yet.
     QStringList batchLinks;
     for (int which = Titles; which <= Subject; ++which) {
         const DictionaryInfo& d = Info(which);
@@ -107,7 +110,7 @@ bool Import::CreateTermFunction()
                                          : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
         const QString find =
-            QStringLiteral("  SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 LIMIT 1;\n"
+            QStringLiteral("  SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1;\n"
                            "  IF k IS NULL THEN INSERT INTO %3 (%5) VALUES (%6) RETURNING %1 INTO k;\n"
                            "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %3 SET %2 = overlay(fl placing '1' from pos for 1) WHERE %1 = k;\n"
                            "  END IF;\n")
@@ -118,7 +121,7 @@ bool Import::CreateTermFunction()
                 + QStringLiteral("  INSERT INTO %1 (%2, %3) VALUES (k, opis) ON CONFLICT DO NOTHING;\n").arg(link, linkKey, linkOpis);
         links += QStringLiteral("    ELSIF p_kinds[i] = %1 THEN INSERT INTO %2 (%3, %4) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
                      .arg(kind, link, linkKey, linkOpis);
-        batchLinks << QStringLiteral("INSERT INTO %1 (%2, %3) SELECT kk, opis FROM l WHERE kd = %4").arg(link, linkKey, linkOpis, kind);
+        batchLinks << QStringLiteral("INSERT INTO %1 (%2, %3) SELECT kk, oo FROM l WHERE kd = %4").arg(link, linkKey, linkOpis, kind);
     }
     lookup += QStringLiteral("END IF;\n");
     const QString term = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
@@ -143,6 +146,17 @@ bool Import::CreateTermFunction()
                        "    k := p_keys[i];\n"
                        "    IF k IS NULL THEN k := pg_temp.vey_import_term(p_kinds[i], p_pres[i]::citext, p_txts[i]::citext, p_pos, opis);\n")
         + links + QStringLiteral("    END IF;\n    res := res || k;\n  END LOOP;\n  RETURN res;\nEND\n$fn$");
+    QString linkCtes;
+    for (qsizetype i = 0; i + 1 < batchLinks.size(); ++i)
+        linkCtes += QStringLiteral(", l") + QString::number(i) + QStringLiteral(" AS (") + batchLinks.at(i) + QLatin1Char(')');
+    // The terms (p_kinds, p_keys) of the descriptions p_opis, one element each, and the statement links
+    // of the descriptions p_zopis.
+    const QString linkFunction =
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_links(p_kinds int[], p_keys int[], p_opis int[], p_zst int, "
+                       "p_zopis int[]) RETURNS void LANGUAGE plpgsql AS $fn$\nBEGIN\n"
+                       "WITH l AS (SELECT DISTINCT u.kd, u.kk, u.oo FROM unnest(p_kinds, p_keys, p_opis) AS u(kd, kk, oo)), "
+                       "z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT p_zst, zo FROM unnest(p_zopis) AS zo WHERE p_zst > 0)")
+        + linkCtes + QLatin1Char(' ') + batchLinks.last() + QStringLiteral(";\nEND\n$fn$");
     // A batch of descriptions in one call, in their order, each in a subtransaction of its own so that it
     // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
     // the major type's position come one element per description; the terms come flat, each with its
@@ -150,14 +164,18 @@ bool Import::CreateTermFunction()
     // number is already in the bank is passed over (id 0). The first description that fails ends the
     // call. Returns the failed description (0: none), the ids of the descriptions before it, then the
     // keys of their terms.
+    // The links of the descriptions are written together when the call ends (p_each false); should that
+    // fail, the call fails whole, and the caller writes the batch again with the links of each
+    // description in its own subtransaction (p_each true).
     const QString batch =
-        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_typ int[], p_tytul text[], p_autor text[], p_ozn text[], "
-                       "p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], p_data_mod text[], "
-                       "p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], t_pres text[], "
-                       "t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_each boolean, p_typ int[], p_tytul text[], p_autor text[], "
+                       "p_ozn text[], p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], "
+                       "p_data_mod text[], p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], "
+                       "t_pres text[], t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
                        "DECLARE n int := coalesce(array_length(p_typ, 1), 0); nt int := coalesce(array_length(t_rec, 1), 0); "
                        "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int; "
-                       "kind int; pre citext; txt citext; pos int; fl text; newflags text;\nBEGIN\n"
+                       "kind int; pre citext; txt citext; pos int; fl text; newflags text; "
+                       "all_kinds int[] := '{}'; all_opis int[] := '{}'; written int[] := '{}';\nBEGIN\n"
                        "FOR r IN 1 .. n LOOP\n"
                        "  t0 := t;\n"
                        "  WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
@@ -181,26 +199,30 @@ bool Import::CreateTermFunction()
                          "  part[i - t0 + 1] := k;\n"
                          "  END IF;\n"
                          "  END LOOP;\n"
-                         "  WITH l AS (SELECT DISTINCT u.kd, u.kk FROM unnest(t_kinds[t0 : t - 1], part) AS u(kd, kk)), "
-                         "z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT p_zst, opis WHERE p_zst > 0)");
-    QString linkStatement;
-    for (qsizetype i = 0; i + 1 < batchLinks.size(); ++i)
-        linkStatement += QStringLiteral(", l") + QString::number(i) + QStringLiteral(" AS (") + batchLinks.at(i) + QLatin1Char(')');
-    const QString batchEnd = linkStatement + QLatin1Char(' ') + batchLinks.last()
-                             + QStringLiteral(";\n"
-                                              "  EXCEPTION WHEN OTHERS THEN\n"
-                                              "    RETURN ARRAY[r] || ids || keys;\n"
-                                              "  END;\n"
-                                              "  ids := ids || opis;\n"
-                                              "  keys := keys || part;\n"
-                                              "END LOOP;\n"
-                                              "RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
-    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), batch + batchEnd);
+                         "  IF p_each THEN\n"
+                         "    PERFORM pg_temp.vey_import_links(t_kinds[t0 : t - 1], part, array_fill(opis, ARRAY[t - t0]), p_zst, ARRAY[opis]);\n"
+                         "  END IF;\n"
+                         "  EXCEPTION WHEN OTHERS THEN\n"
+                         "    IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
+                         "    RETURN ARRAY[r] || ids || keys;\n"
+                         "  END;\n"
+                         "  ids := ids || opis;\n"
+                         "  keys := keys || part;\n"
+                         "  written := written || opis;\n"
+                         "  IF NOT p_each THEN\n"
+                         "    all_kinds := all_kinds || t_kinds[t0 : t - 1];\n"
+                         "    all_opis := all_opis || array_fill(opis, ARRAY[t - t0]);\n"
+                         "  END IF;\n"
+                         "END LOOP;\n"
+                         "IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
+                         "RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
+    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), linkFunction) && Sql::Exec(Bank(), batch);
 }
 
 void Import::CloseTables()
 {
     // Descriptions still queued are not written (the reader writes its queue before it closes).
+    WaitForBatch();
     m_queue.clear();
     m_tablesOpen = false;
     m_termCache.clear();
@@ -234,11 +256,11 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
                                      : QStringLiteral("%1, %2").arg(text, flags);
     const QString values = d.prefix ? QStringLiteral("%1, %2, '%3'").arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest), newFlags)
                                     : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
-    // Find the row, or insert it; mark this description's major type in the flags of a found row; link
-    // the row to the description.
+    // Find the row (sought through its text, as in CreateTermFunction), or insert it; mark this
+    // description's major type in the flags of a found row; link the row to the description.
     // The expressions are named (the @ of the text) before the term goes in: a term may hold an @.
     QString sql =
-        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
+        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1), "
                        "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
                        "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
                        "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
@@ -510,10 +532,8 @@ bool Import::SavesInBatches() const
 
 int Import::QueueSave(const QString& checkedNumber)
 {
-    if (documentType >= 70) {
-        failed = 1;
-        return 0;
-    }
+    if (documentType >= 70)
+        return 0; // not taken into the bank
     PreparedSave save = Prepare();
     save.checkedNumber = checkedNumber;
     const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -521,9 +541,17 @@ int Import::QueueSave(const QString& checkedNumber)
         m_queueStarted = now;
     m_queue.append(std::move(save));
     // Fewer than 64 subtransactions a transaction: the server keeps them in its shared memory.
-    if (m_queue.size() >= 50 || now - m_queueStarted >= 150)
-        return FlushSaves();
-    return 0;
+    if (m_queue.size() < 50 && now - m_queueStarted < 150)
+        return 0;
+    const int added = WaitForBatch();
+    m_batch = std::async(std::launch::async, [this, queue = std::move(m_queue)] { return WriteBatch(queue); });
+    m_queue.clear();
+    return added;
+}
+
+int Import::WaitForBatch()
+{
+    return m_batch.valid() ? m_batch.get() : 0;
 }
 
 bool Import::NumberTaken(const QString& number)
@@ -536,10 +564,17 @@ bool Import::NumberTaken(const QString& number)
 
 int Import::FlushSaves()
 {
-    if (m_queue.isEmpty())
-        return 0;
-    const QList<PreparedSave> queue = std::move(m_queue);
-    m_queue.clear();
+    int added = WaitForBatch();
+    if (!m_queue.isEmpty()) {
+        const QList<PreparedSave> queue = std::move(m_queue);
+        m_queue.clear();
+        added += WriteBatch(queue);
+    }
+    return added;
+}
+
+int Import::WriteBatch(const QList<PreparedSave>& queue)
+{
     CatalogTransaction transaction(Bank());
     if (!transaction.Begin()) {
         failed = 1;
@@ -579,12 +614,13 @@ int Import::FlushSaves()
         arguments << array(checked, "text[]") << array(positions, "int[]")
                   << QString::number(queue.at(from).statement) << array(recs, "int[]") << array(kinds, "int[]")
                   << array(prefixes, "text[]") << array(texts, "text[]") << array(keys, "int[]");
+        const QString rest = arguments.join(QStringLiteral(", ")) + QStringLiteral("), ',', '')");
         QString result;
         qsizetype failedAt = 0; // counted from 1 in this call
-        if (Sql::Scalar(Bank(),
-                        QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
-                            + QStringLiteral("), ',', '')"),
-                        result)) {
+        // The links together first; when that call fails (its statement is taken back alone), the links
+        // of each description with the description.
+        if (Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(false, ") + rest, result)
+            || Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(true, ") + rest, result)) {
             // The answer: the description that failed (0: none), the OPIS_ID of each description written
             // before it (0: its number was already in the bank), then the keys of their terms.
             const QStringList ids = result.split(QLatin1Char(','));
