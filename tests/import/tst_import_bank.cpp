@@ -59,14 +59,12 @@ const char* const kTwoRecords =
     "245  $aŚlady$cAnna Nowak\r\n"
     "900  $c120\r\n";
 
-// Asks to stop once the reader shows a count of at least `at` records, and notes at the question how many
-// records the bank holds beside how many the reader has counted.
-class StoppingProgress : public ImportTestProgress {
+// Asks whether to stop once the reader shows a count of at least `at` records; atQuestion runs when the
+// question comes.
+class QuestionAtProgress : public ImportTestProgress {
 public:
     int at = 0;
-    std::function<int()> inBank;
-    int readAtQuestion = -1, bankAtQuestion = -1;
-    const Import* engine = nullptr;
+    std::function<void()> atQuestion;
 
     void SetCounter(const QString& text) override
     {
@@ -78,8 +76,8 @@ public:
     }
     bool AskYesNo(const QString& text) override
     {
-        readAtQuestion = engine->recordsRead;
-        bankAtQuestion = inBank();
+        if (atQuestion)
+            atQuestion();
         return ImportTestProgress::AskYesNo(text);
     }
 };
@@ -305,20 +303,51 @@ private slots:
         for (int i = 0; i < 400; ++i)
             bytes += QString("001  $as%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
         Import e;
-        StoppingProgress p;
-        p.engine = &e;
+        QuestionAtProgress p;
         p.at = 60;
-        p.inBank = [this] { return I("SELECT count(*) FROM OPIS"); };
+        int readAtQuestion = -1, bankAtQuestion = -1;
+        p.atQuestion = [&] {
+            readAtQuestion = e.recordsRead;
+            bankAtQuestion = I("SELECT count(*) FROM OPIS");
+        };
         p.answers = {true};
         Run(e, p, WriteText("stopmid.txt", QString::fromUtf8(bytes)), 1);
         QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
         QCOMPARE(p.stopped.load(), 1);
-        QVERIFY(p.readAtQuestion >= 60 && p.readAtQuestion < 400);
-        QCOMPARE(p.bankAtQuestion, p.readAtQuestion);
+        QVERIFY(readAtQuestion >= 60 && readAtQuestion < 400);
+        QCOMPARE(bankAtQuestion, readAtQuestion);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), e.recordsAdded);
-        QCOMPARE(e.recordsAdded, p.readAtQuestion);
+        QCOMPARE(e.recordsAdded, readAtQuestion);
         QCOMPARE(p.Read().counter, QString::number(e.recordsAdded));
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), e.recordsAdded);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // A heading the run has filed is deleted while the import goes on (by the bank's deletion on another
+    // workstation, here while the question waits): the descriptions after it are saved all the same,
+    // each linked to the heading filed anew.
+    void headingDeletedWhileImportRuns()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i)
+            bytes += QString("001  $ah%1\n100  $aAutor Wspólny\n245  $aTytuł numer %1 z dość długim opisem\n").arg(i).toUtf8();
+        Import e;
+        QuestionAtProgress p;
+        p.at = 60;
+        int readAtQuestion = -1;
+        p.atQuestion = [&] {
+            readAtQuestion = e.recordsRead;
+            QVERIFY(m_bank->exec("DELETE FROM WYST_HOS; DELETE FROM HASLA_OS"));
+        };
+        Run(e, p, WriteText("deleted.txt", QString::fromUtf8(bytes)), 1);
+        QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 200);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 200);
+        QVERIFY(readAtQuestion >= 60 && readAtQuestion < 200);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST, '|') FROM HASLA_OS"), QString("Autor Wspólny"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), 200 - readAtQuestion);
+        QCOMPARE(I("SELECT count(*) FROM OPIS o WHERE NOT EXISTS (SELECT 1 FROM WYST_HOS w WHERE w.WST_OPIS_ID = o.OPIS_ID)"), readAtQuestion);
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
