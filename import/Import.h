@@ -3,7 +3,8 @@
 // descriptions into the description bank, 1 the subject-heading dictionary and 2 the personal-name
 // dictionary into the main database. The file reader detects the file's layout, source and code page,
 // gathers its lines into fields and records and hands each field to the field conversion; each record is
-// built into its record text and saved with its index rows and its statement link in one transaction.
+// built into its record text and saved with its index rows and its statement link, whole or not at all:
+// the reader saves its records in batches, one transaction a batch and a subtransaction a record.
 //
 // The same engine, without its reader, is driven field by field by callers that convert records
 // themselves: construct; set createStatement to 1; OpenTables; set statementId; set codePage to 3; per

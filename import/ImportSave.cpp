@@ -1,6 +1,7 @@
 // Saving an imported description into the description bank: the OPIS row, the dictionary and link rows
-// of its index terms and its statement link, in one transaction. The first failed step rolls the whole
-// description back and the steps after it are not run, so nothing that refers to it stays behind.
+// of its index terms and its statement link, in one transaction (a subtransaction when the file reader
+// saves a batch of descriptions). The first failed step rolls the whole description back and the steps
+// after it are not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
 
