@@ -541,7 +541,8 @@ int Import::QueueSave(const QString& checkedNumber)
     if (m_queue.isEmpty())
         m_queueStarted = now;
     m_queue.append(std::move(save));
-    // Fewer than 64 subtransactions a transaction: the server keeps them in its shared memory.
+    // At most 50 descriptions a batch: the server keeps up to 64 subtransactions of a transaction in its
+    // shared memory, and more than that slow down the other sessions' reading.
     if (m_queue.size() < 50 && now - m_queueStarted < 150)
         return 0;
     const int added = WaitForBatch();
