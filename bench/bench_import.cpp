@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -132,8 +133,15 @@ bool FillBank(TestDb::Fresh& bank, int count)
     return bank.exec(sql) && bank.exec("VACUUM ANALYZE");
 }
 
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
-    double importSeconds = 0, yazSeconds = 0;
+    double importSeconds = 0, clientCpuSeconds = 0, yazSeconds = 0;
     int added = 0;
 };
 
@@ -145,10 +153,12 @@ Run ImportFile(const QString& textPath, const QString& marcPath)
     progress.createStatement = 1;
     engine.dialog = &progress;
     QElapsedTimer t;
+    const double cpu = CpuSeconds();
     t.start();
     engine.Start(textPath, 0);
     engine.Wait();
     run.importSeconds = t.nsecsElapsed() / 1e9;
+    run.clientCpuSeconds = CpuSeconds() - cpu;
     run.added = engine.recordsAdded;
     // yaz-marcdump: parse the ISO 2709 records and write them in line form (to nothing).
     QProcess parse;
@@ -200,9 +210,11 @@ int main(int argc, char** argv)
     std::printf("%-62s %10s %14s %8s\n", "", "seconds", "records/s", "saved");
     std::printf("%-62s %10.2f %14.0f %8d\n", "import into an empty bank (read+convert+save)", empty.importSeconds, kRecords / empty.importSeconds,
                 afterEmpty);
+    std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", empty.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", empty.yazSeconds, kRecords / empty.yazSeconds);
     std::printf("%-62s %10.2f %14.0f %8d\n", "import into the bank of 210,000 descriptions", full.importSeconds, kRecords / full.importSeconds,
                 afterFull - before);
+    std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", full.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", full.yazSeconds, kRecords / full.yazSeconds);
     VeyApp().m_bankConnection.Close();
     return afterEmpty == kRecords && afterFull - before == kRecords ? 0 : 2;

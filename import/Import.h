@@ -3,7 +3,8 @@
 // descriptions into the description bank, 1 the subject-heading dictionary and 2 the personal-name
 // dictionary into the main database. The file reader detects the file's layout, source and code page,
 // gathers its lines into fields and records and hands each field to the field conversion; each record is
-// built into its record text and saved with its index rows and its statement link in one transaction.
+// built into its record text and saved with its index rows and its statement link, whole or not at all:
+// the reader saves its records in batches, one transaction a batch and a subtransaction a record.
 //
 // The same engine, without its reader, is driven field by field by callers that convert records
 // themselves: construct; set createStatement to 1; OpenTables; set statementId; set codePage to 3; per
@@ -19,8 +20,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 class CCoPublishedItem;
 class CSQLConnection;
@@ -48,6 +51,15 @@ public:
     void ImportDescriptions(qint64 length);
     void ReadDescriptions(qint64 length, int layout);
     bool IsNewNumber();
+    // Saving in batches, as the file reader saves: the current description is queued (its number, when
+    // it was looked up, is checked against the bank when the batch is written); a queue of 50
+    // descriptions, or one begun 150 ms ago, goes to be written on a thread of its own while the reader
+    // goes on, once the batch before it is done. Each description of a batch lands whole or not at all;
+    // the batch is one transaction. FlushSaves writes what is queued and returns when all is written.
+    // Both return how many descriptions were committed since the last call.
+    bool SavesInBatches() const;
+    int QueueSave(const QString& checkedNumber);
+    int FlushSaves();
     void RecordFtpFile(const QString& name, qint64 size);
 
     // ---- field conversion ----
@@ -155,13 +167,45 @@ private:
     bool Ask(const QString& text);
     qint64 FileLength() const;
     void ClearCoPublished();
-    int FindOrInsert(int which, int opisId, const QString& text);
+    // A description ready to be written: its OPIS values, its statement and the major type of its
+    // document, and its index terms, each dictionary row once.
+    struct SaveTerm {
+        int which = 0;
+        QString term, prefix, rest, cacheKey;
+    };
+    struct PreparedSave {
+        QStringList values;    // the OPIS columns as SQL literals
+        QString checkedNumber; // the number to look up in the bank before writing (batches), empty: none
+        int statement = 0;     // the statement to link, 0: none
+        int major = 1;         // the major document type, 1 to 8
+        QList<SaveTerm> terms;
+    };
+    // A dictionary row a description filed: its cache key, its key and the position of the
+    // description's major type in its flags (counted from 1).
+    struct FiledTerm {
+        QString cacheKey;
+        int id = 0;
+        int position = 0;
+    };
+    using Confirmed = QList<FiledTerm>;
+    // True when a description with this number is in the bank.
+    bool NumberTaken(const QString& number);
+    PreparedSave Prepare();
+    // One description in one transaction (a savepoint inside a caller's). Returns 1 when it went
+    // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
+    int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
+    void ConfirmTerms(const Confirmed& confirmed);
+    // Writes a batch in one transaction; returns how many of its descriptions were committed.
+    int WriteBatch(const QList<PreparedSave>& queue);
+    // Waits for the batch being written; returns how many of its descriptions were committed.
+    int WaitForBatch();
+    int FindOrInsert(int which, int opisId, const QString& text, int major = 0);
     // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
-    // link it to the description opisExpr.
-    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const;
+    // link it to the description opisExpr; major is the description's major document type.
+    QString TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr, int major) const;
     // The index terms of the description in the order of the save: (dictionary, term).
     QList<QPair<int, QString>> IndexTerms() const;
-    void SaveIndexesStepByStep(int opisId);
+    void SaveIndexesStepByStep(int opisId, const PreparedSave& save);
     // Creates the session-local function that finds or inserts a term's dictionary row and links it, so
     // that its statements are planned once per session; false when it cannot be created.
     bool CreateTermFunction();
@@ -177,7 +221,12 @@ private:
 
     std::unique_ptr<std::thread> m_worker;
     bool m_tablesOpen = false;
-    bool m_termFunction = false;  // the session's function that files one index term is there
+    bool m_termFunction = false;  // the session's functions that file a description and its terms are there
+    QList<PreparedSave> m_queue;  // descriptions waiting for their batch
+    qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
+    // The batch being written. Meanwhile the reader touches neither the bank connection nor the
+    // dictionary cache, and shows no message.
+    std::future<int> m_batch;
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

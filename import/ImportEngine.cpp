@@ -339,6 +339,16 @@ void Import::ReadDescriptions(qint64 length, int layout)
             ConvertMarcBnCardField(field);
     };
     const auto stopped = [&] { return dialog && dialog->stopped.load(); };
+    // Saved in batches, the number of a record is looked up when its batch is written, before the
+    // record itself: the record is read whole, and not saved when the number is taken.
+    const bool batched = SavesInBatches();
+    QString checkedNumber;
+    const auto save = [&] {
+        if (batched)
+            recordsAdded += QueueSave(checkedNumber);
+        else if (Zapisz())
+            ++recordsAdded;
+    };
 
     QByteArray line;
     QString pending;
@@ -352,7 +362,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
             bytes.chop(1);
         if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
             numberLooked = true;
-            if (!IsNewNumber()) {
+            if (batched) {
+                checkedNumber = recordNumber.left(50);
+            } else if (!IsNewNumber()) {
                 recordNumber.clear();
                 pending.clear();
                 fieldPending = false;
@@ -372,8 +384,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
             if (recordSeen) {
                 if (skipping)
                     skipping = false;
-                else if (Zapisz())
-                    ++recordsAdded;
+                else
+                    save();
+                checkedNumber.clear();
                 Reset();
                 ++recordsRead;
             } else {
@@ -405,10 +418,14 @@ void Import::ReadDescriptions(qint64 length, int layout)
                         dialog->StepIt(10);
                         dialog->SetCounter(QString::number(recordsRead));
                     }
-                    if (dialog->cancelRequest.exchange(0) && dialog->AskYesNo(QStringLiteral("Czy przerwać import?") + kSevenBlanks)) {
-                        dialog->stopped = 1;
-                        end = true;
-                        break;
+                    if (dialog->cancelRequest.exchange(0)) {
+                        // What has been read whole is written before the question.
+                        recordsAdded += FlushSaves();
+                        if (dialog->AskYesNo(QStringLiteral("Czy przerwać import?") + kSevenBlanks)) {
+                            dialog->stopped = 1;
+                            end = true;
+                            break;
+                        }
                     }
                 }
                 if (c != '\n') {
@@ -429,11 +446,13 @@ void Import::ReadDescriptions(qint64 length, int layout)
             line.chop(1);
         if (!line.isEmpty() && !skipping)
             convert(DecodeLine(line));
-        if (!skipping && Zapisz())
-            ++recordsAdded;
+        if (!skipping)
+            save();
+        recordsAdded += FlushSaves();
         if (dialog && dialog->noteFile)
             RecordFtpFile(QFileInfo(filePath).fileName(), length);
     }
+    recordsAdded += FlushSaves();
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
         dialog->SetCounter(QString::number(recordsAdded));

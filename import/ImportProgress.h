@@ -16,7 +16,8 @@ public:
 
     // ---- written by the worker, read by the dialog's timer ----
     void SetLabel(const QString& text);
-    void SetCounter(const QString& text);
+    // The counter of the records read so far, set as the reading goes on.
+    virtual void SetCounter(const QString& text);
     void SetSecond(const QString& label, const QString& counter);
     void SetRange(int minimum, int maximum);
     void SetPosition(int position);

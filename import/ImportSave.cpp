@@ -1,6 +1,7 @@
 // Saving an imported description into the description bank: the OPIS row, the dictionary and link rows
-// of its index terms and its statement link, in one transaction. The first failed step rolls the whole
-// description back and the steps after it are not run, so nothing that refers to it stays behind.
+// of its index terms and its statement link, in one transaction (a subtransaction when the file reader
+// saves a batch of descriptions). The first failed step rolls the whole description back and the steps
+// after it are not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
 
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -85,11 +87,19 @@ int Import::OpenTables()
 
 bool Import::CreateTermFunction()
 {
-    // vey_import_term files one term: finds the dictionary row (or inserts it), marks the description's
-    // major type in its flags and links it to the description.
+    // The lookup of one term: finds the dictionary row (or inserts it) into k and marks the description's
+    // major type (position pos) in its flags. Of several rows with the text the first is taken; it is
+    // ordered by the key plus 0, an order the primary key cannot give, so that the row is always sought
+    // through its text: walking the keys until a row with the text comes, which the planner may choose
+    // from the statistics of a small table, reads the whole dictionary for every new term.
+    QString lookup;
+    // vey_import_term links the row to the description right after.
     QString body;
     // vey_import_record links a term whose row the caller already knows.
     QString links;
+    // vey_import_links writes the links of descriptions just written in one statement: each row once
+    // for each description, which is new, so no link of it can be there yet.
+    QStringList batchLinks;
     for (int which = Titles; which <= Subject; ++which) {
         const DictionaryInfo& d = Info(which);
         const QString id = QLatin1String(d.id), table = QLatin1String(d.table), text = QLatin1String(d.text),
@@ -100,17 +110,21 @@ bool Import::CreateTermFunction()
         const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
                                          : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
-        body += QStringLiteral("%1 kind = %2 THEN\n"
-                               "  SELECT %3, rpad(coalesce(%4, '100000000'), 9, '0') INTO k, fl FROM %5 WHERE %6 ORDER BY %3 LIMIT 1;\n"
-                               "  IF k IS NULL THEN INSERT INTO %5 (%7) VALUES (%8) RETURNING %3 INTO k;\n"
-                               "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %5 SET %4 = overlay(fl placing '1' from pos for 1) WHERE %3 = k;\n"
-                               "  END IF;\n"
-                               "  INSERT INTO %9 (")
-                    .arg(which == Titles ? QStringLiteral("IF") : QStringLiteral("ELSIF"), kind, id, flags, table, where, columns, values, link)
-                + linkKey + QStringLiteral(", ") + linkOpis + QStringLiteral(") VALUES (k, opis) ON CONFLICT DO NOTHING;\n");
+        const QString find =
+            QStringLiteral("  SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1;\n"
+                           "  IF k IS NULL THEN INSERT INTO %3 (%5) VALUES (%6) RETURNING %1 INTO k;\n"
+                           "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %3 SET %2 = overlay(fl placing '1' from pos for 1) WHERE %1 = k;\n"
+                           "  END IF;\n")
+                .arg(id, flags, table, where, columns, values);
+        const QString head = (which == Titles ? QStringLiteral("IF kind = ") : QStringLiteral("ELSIF kind = ")) + kind + QStringLiteral(" THEN\n");
+        lookup += head + find;
+        body += head + find
+                + QStringLiteral("  INSERT INTO %1 (%2, %3) VALUES (k, opis) ON CONFLICT DO NOTHING;\n").arg(link, linkKey, linkOpis);
         links += QStringLiteral("    ELSIF p_kinds[i] = %1 THEN INSERT INTO %2 (%3, %4) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
                      .arg(kind, link, linkKey, linkOpis);
+        batchLinks << QStringLiteral("INSERT INTO %1 (%2, %3) SELECT kk, oo FROM l WHERE kd = %4").arg(link, linkKey, linkOpis, kind);
     }
+    lookup += QStringLiteral("END IF;\n");
     const QString term = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
                                         "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
                                         "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
@@ -133,11 +147,84 @@ bool Import::CreateTermFunction()
                        "    k := p_keys[i];\n"
                        "    IF k IS NULL THEN k := pg_temp.vey_import_term(p_kinds[i], p_pres[i]::citext, p_txts[i]::citext, p_pos, opis);\n")
         + links + QStringLiteral("    END IF;\n    res := res || k;\n  END LOOP;\n  RETURN res;\nEND\n$fn$");
-    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record);
+    QString linkCtes;
+    for (qsizetype i = 0; i + 1 < batchLinks.size(); ++i)
+        linkCtes += QStringLiteral(", l") + QString::number(i) + QStringLiteral(" AS (") + batchLinks.at(i) + QLatin1Char(')');
+    // The terms (p_kinds, p_keys) of the descriptions p_opis, one element each, and the statement links
+    // of the descriptions p_zopis.
+    const QString linkFunction =
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_links(p_kinds int[], p_keys int[], p_opis int[], p_zst int, "
+                       "p_zopis int[]) RETURNS void LANGUAGE plpgsql AS $fn$\nBEGIN\n"
+                       "WITH l AS (SELECT DISTINCT u.kd, u.kk, u.oo FROM unnest(p_kinds, p_keys, p_opis) AS u(kd, kk, oo)), "
+                       "z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT p_zst, zo FROM unnest(p_zopis) AS zo WHERE p_zst > 0)")
+        + linkCtes + QLatin1Char(' ') + batchLinks.last() + QStringLiteral(";\nEND\n$fn$");
+    // A batch of descriptions in one call, in their order, each in a subtransaction of its own so that it
+    // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
+    // the major type's position come one element per description; the terms come flat, each with its
+    // description (t_rec, counted from 1) and its row's key when the caller knows it. A description whose
+    // number is already in the bank is passed over (id 0). The first description that fails ends the
+    // call. Returns the failed description (0: none), the ids of the descriptions before it, then the
+    // keys of their terms.
+    // The links of the descriptions are written together when the call ends (p_each false); should that
+    // fail, the call fails whole, and the caller writes the batch again with the links of each
+    // description in its own subtransaction (p_each true).
+    const QString batch =
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_each boolean, p_typ int[], p_tytul text[], p_autor text[], "
+                       "p_ozn text[], p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], "
+                       "p_data_mod text[], p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], "
+                       "t_pres text[], t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
+                       "DECLARE n int := coalesce(array_length(p_typ, 1), 0); nt int := coalesce(array_length(t_rec, 1), 0); "
+                       "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int; "
+                       "kind int; pre citext; txt citext; pos int; fl text; newflags text; "
+                       "all_kinds int[] := '{}'; all_opis int[] := '{}'; written int[] := '{}';\nBEGIN\n"
+                       "FOR r IN 1 .. n LOOP\n"
+                       "  t0 := t;\n"
+                       "  WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
+                       "  IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE OPIS_NUMER = p_check[r]::citext) THEN\n"
+                       "    ids := ids || 0;\n"
+                       "    CONTINUE;\n"
+                       "  END IF;\n"
+                       "  BEGIN\n"
+                       "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ[r], p_tytul[r], p_autor[r], "
+                       "p_ozn[r], p_mwyd[r], p_wydawca[r], p_rwyd[r], p_numer[r], p_nr_kontr[r], p_data_mod[r], p_dane[r], 0) "
+                       "RETURNING OPIS_ID INTO opis;\n"
+                       "  pos := p_pos[r];\n"
+                       "  newflags := overlay('100000000' placing '1' from pos for 1);\n"
+                       "  part := t_keys[t0 : t - 1];\n"
+                       "  FOR i IN t0 .. t - 1 LOOP\n"
+                       "  IF t_keys[i] IS NULL THEN\n"
+                       "  kind := t_kinds[i]; pre := t_pres[i]; txt := t_txts[i]; k := NULL;\n")
+        + lookup
+        + QStringLiteral("  IF k IS NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
+                         "  part[i - t0 + 1] := k;\n"
+                         "  END IF;\n"
+                         "  END LOOP;\n"
+                         "  IF p_each THEN\n"
+                         "    PERFORM pg_temp.vey_import_links(t_kinds[t0 : t - 1], part, array_fill(opis, ARRAY[t - t0]), p_zst, ARRAY[opis]);\n"
+                         "  END IF;\n"
+                         "  EXCEPTION WHEN OTHERS THEN\n"
+                         "    IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
+                         "    RETURN ARRAY[r] || ids || keys;\n"
+                         "  END;\n"
+                         "  ids := ids || opis;\n"
+                         "  keys := keys || part;\n"
+                         "  written := written || opis;\n"
+                         "  IF NOT p_each THEN\n"
+                         "    all_kinds := all_kinds || t_kinds[t0 : t - 1];\n"
+                         "    all_opis := all_opis || array_fill(opis, ARRAY[t - t0]);\n"
+                         "  END IF;\n"
+                         "END LOOP;\n"
+                         "IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
+                         "RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
+    return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), linkFunction) && Sql::Exec(Bank(), batch);
 }
 
 void Import::CloseTables()
 {
+    // Descriptions still queued are not written (the reader writes its queue before it closes).
+    WaitForBatch();
+    m_queue.clear();
     m_tablesOpen = false;
     m_termCache.clear();
 }
@@ -153,13 +240,12 @@ void Import::SaveFailed()
     m_stepFailed = true;
 }
 
-QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr) const
+QString Import::TermCtes(int which, const QString& term, const QString& n, const QString& opisExpr, int major) const
 {
     const DictionaryInfo& d = Info(which);
     QString prefix, rest = term;
     if (d.prefix)
         SplitNumberPrefix(term, rest, prefix);
-    const int major = std::clamp(documentType / 10, 1, 8);
     const int position = 9 - major; // counted from 0
     QString newFlags = QStringLiteral("100000000");
     newFlags[position] = QLatin1Char('1');
@@ -171,11 +257,11 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
                                      : QStringLiteral("%1, %2").arg(text, flags);
     const QString values = d.prefix ? QStringLiteral("%1, %2, '%3'").arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest), newFlags)
                                     : QStringLiteral("%1, '%2'").arg(Sql::QuoteLiteral(rest), newFlags);
-    // Find the row, or insert it; mark this description's major type in the flags of a found row; link
-    // the row to the description.
+    // Find the row (sought through its text, as in CreateTermFunction), or insert it; mark this
+    // description's major type in the flags of a found row; link the row to the description.
     // The expressions are named (the @ of the text) before the term goes in: a term may hold an @.
     QString sql =
-        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 LIMIT 1), "
+        QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1), "
                        "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
                        "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
                        "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
@@ -189,13 +275,16 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
     return sql;
 }
 
-int Import::FindOrInsert(int which, int opisId, const QString& term)
+int Import::FindOrInsert(int which, int opisId, const QString& term, int major)
 {
     if (m_stepFailed || term.isEmpty())
         return 1;
+    if (major == 0)
+        major = std::clamp(documentType / 10, 1, 8);
     const DictionaryInfo& d = Info(which);
     int key = 0;
-    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString()) + QStringLiteral(" SELECT id FROM k"), key))
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("WITH ") + TermCtes(which, term, QString(), QString(), major) + QStringLiteral(" SELECT id FROM k"),
+                        key))
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd dodania tytułu").arg(QLatin1String(d.label)));
     if (key <= 0) {
         ShowMessage(QStringLiteral("Import.Zapisz.%1: Błąd pobrania ID.").arg(QLatin1String(d.label)));
@@ -265,14 +354,14 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     return terms;
 }
 
-void Import::SaveIndexesStepByStep(int opisId)
+void Import::SaveIndexesStepByStep(int opisId, const PreparedSave& save)
 {
-    if (createStatement && statementId > 0 && !addToStatement
+    if (save.statement > 0
         && !Sql::Exec(Bank(), QStringLiteral("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2) ON CONFLICT DO NOTHING")
-                                  .arg(QString::number(statementId), QString::number(opisId))))
+                                  .arg(QString::number(save.statement), QString::number(opisId))))
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
-    for (const auto& [which, term] : IndexTerms())
-        FindOrInsert(which, opisId, term);
+    for (const SaveTerm& term : save.terms)
+        FindOrInsert(term.which, opisId, term.term, save.major);
 }
 
 QString Import::TermCacheKey(int which, const QString& prefix, const QString& text)
@@ -280,17 +369,45 @@ QString Import::TermCacheKey(int which, const QString& prefix, const QString& te
     return QString::number(which) + QChar(0x1f) + prefix + QChar(0x1f) + text;
 }
 
-int Import::Zapisz()
+Import::PreparedSave Import::Prepare()
 {
-    if (documentType >= 70) {
-        // Periodicals and cartographic documents are not taken into the bank.
-        failed = 1;
-        return 0;
-    }
-    if (!m_tablesOpen && !OpenTables())
-        return 0;
     BuildRecordText();
     const QString recordText = JoinRecordLines(recordLines);
+    PreparedSave save;
+    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
+    const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
+    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
+    if (!subtitle.isEmpty())
+        title += QStringLiteral(" : ") + subtitle;
+    const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
+    save.values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
+                              Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
+                              Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
+                              Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
+                              Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)};
+    save.statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
+    save.major = std::clamp(documentType / 10, 1, 8);
+    // The index terms, each dictionary row once even when two elements name it.
+    QSet<QString> seen;
+    for (const auto& [which, term] : IndexTerms()) {
+        const QString folded = QString::number(which) + QLatin1Char('|') + term.toLower();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        SaveTerm t;
+        t.which = which;
+        t.term = term;
+        t.rest = term;
+        if (Info(which).prefix)
+            SplitNumberPrefix(term, t.rest, t.prefix);
+        t.cacheKey = TermCacheKey(which, t.prefix, t.rest);
+        save.terms.append(t);
+    }
+    return save;
+}
+
+int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
+{
     CatalogTransaction transaction(Bank());
     if (!transaction.Begin()) {
         failed = 1;
@@ -298,57 +415,29 @@ int Import::Zapisz()
     }
     failed = 0;
     m_stepFailed = false;
-    // Without a main entry the first added entry is the author of the OPIS row; it is indexed once.
-    const bool authorFromAdded = mainEntry.isEmpty() && !addedEntries.isEmpty();
-    const QString author = authorFromAdded ? addedEntries.first() : mainEntry;
-    if (!subtitle.isEmpty())
-        title += QStringLiteral(" : ") + subtitle;
-    const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
-    const QString values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
-                                       Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
-                                       Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
-                                       Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
-                                       Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)}
-                               .join(QStringLiteral(", "));
+    const int position = 10 - save.major; // counted from 1
+    const quint32 typeBit = 1u << position;
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                                           "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
-                           + values + QStringLiteral(", 0) RETURNING OPIS_ID");
-    const int statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
-    const int position = 10 - std::clamp(documentType / 10, 1, 8); // counted from 1
-    const quint32 typeBit = 1u << position;
-
-    // The index terms, each dictionary row once even when two elements name it.
-    QSet<QString> seen;
-    QList<std::pair<int, QString>> terms;
-    for (const auto& [which, term] : IndexTerms()) {
-        const QString folded = QString::number(which) + QLatin1Char('|') + term.toLower();
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        terms.append({which, term});
-    }
+                           + save.values.join(QStringLiteral(", ")) + QStringLiteral(", 0) RETURNING OPIS_ID");
 
     int opisId = 0;
-    // The cache entries this description confirms; they count only once it is committed.
-    QList<std::pair<QString, int>> confirmed;
+    // The dictionary rows this description files; they count only once it is committed.
+    Confirmed mine;
     if (m_termFunction) {
         // The whole description in one call. A term whose row this run has already filed under the same
         // major type is only linked; the others are looked up (and inserted) by the server.
-        QStringList kinds, prefixes, texts, keys, cacheKeys;
-        for (const auto& [which, term] : terms) {
-            QString prefix, rest = term;
-            if (Info(which).prefix)
-                SplitNumberPrefix(term, rest, prefix);
-            const QString key = TermCacheKey(which, prefix, rest);
-            const auto hit = m_termCache.constFind(key);
-            kinds << QString::number(which);
-            prefixes << Sql::QuoteLiteral(prefix);
-            texts << Sql::QuoteLiteral(rest);
+        QStringList kinds, prefixes, texts, keys;
+        for (const SaveTerm& term : save.terms) {
+            const auto hit = m_termCache.constFind(term.cacheKey);
+            kinds << QString::number(term.which);
+            prefixes << Sql::QuoteLiteral(term.prefix);
+            texts << Sql::QuoteLiteral(term.rest);
             keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
-            cacheKeys << key;
         }
-        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + values + QStringLiteral(", ")
-                             + QStringList{QString::number(statement), QString::number(position),
+        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.values.join(QStringLiteral(", "))
+                             + QStringLiteral(", ")
+                             + QStringList{QString::number(save.statement), QString::number(position),
                                            QStringLiteral("ARRAY[") + kinds.join(QLatin1Char(',')) + QStringLiteral("]::int[]"),
                                            QStringLiteral("ARRAY[") + prefixes.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
                                            QStringLiteral("ARRAY[") + texts.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
@@ -358,20 +447,20 @@ int Import::Zapisz()
         QString result;
         if (Sql::Scalar(Bank(), call, result)) {
             const QStringList ids = result.split(QLatin1Char(','));
-            if (ids.size() == cacheKeys.size() + 1) {
+            if (ids.size() == save.terms.size() + 1) {
                 opisId = ids.first().toInt();
-                for (qsizetype i = 0; i < cacheKeys.size(); ++i)
-                    confirmed.append({cacheKeys.at(i), ids.at(i + 1).toInt()});
+                for (qsizetype i = 0; i < save.terms.size(); ++i)
+                    mine.append({save.terms.at(i).cacheKey, ids.at(i + 1).toInt(), position});
             }
         }
     } else {
         QString combined = QStringLiteral("WITH o AS (") + insert + QLatin1Char(')');
-        if (statement > 0)
-            combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT ") + QString::number(statement)
+        if (save.statement > 0)
+            combined += QStringLiteral(", z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT ") + QString::number(save.statement)
                         + QStringLiteral(", OPIS_ID FROM o ON CONFLICT DO NOTHING)");
         int n = 0;
-        for (const auto& [which, term] : terms)
-            combined += QStringLiteral(", ") + TermCtes(which, term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"));
+        for (const SaveTerm& term : save.terms)
+            combined += QStringLiteral(", ") + TermCtes(term.which, term.term, QString::number(++n), QStringLiteral("(SELECT OPIS_ID FROM o)"), save.major);
         combined += QStringLiteral(" SELECT OPIS_ID FROM o");
         if (!Sql::ScalarInt(Bank(), combined, opisId))
             opisId = 0;
@@ -380,16 +469,16 @@ int Import::Zapisz()
         // Again step by step, so that the failing step is known and reported. What the cache knew may be
         // out of date (a row deleted meanwhile): it starts afresh.
         m_termCache.clear();
-        confirmed.clear();
+        mine.clear();
         opisId = 0;
         if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
             transaction.Rollback();
             failed = 1;
-            if (!subtitle.isEmpty())
-                title.chop(subtitle.size() + 3);
+            if (opisFailed)
+                *opisFailed = true;
             return 0;
         }
-        SaveIndexesStepByStep(opisId);
+        SaveIndexesStepByStep(opisId, save);
     }
     m_lastBankId = opisId;
     if (!failed && createStatement && statementId > 0 && addToStatement && !addToStatement(statementId, opisId))
@@ -402,11 +491,187 @@ int Import::Zapisz()
         failed = 1;
         return 0;
     }
-    for (const auto& [key, id] : confirmed) {
-        CachedTerm& entry = m_termCache[key];
-        if (entry.id != id)
-            entry = CachedTerm{id, 0};
-        entry.types |= typeBit;
-    }
+    confirmed += mine;
     return 1;
+}
+
+void Import::ConfirmTerms(const Confirmed& confirmed)
+{
+    for (const FiledTerm& term : confirmed) {
+        CachedTerm& entry = m_termCache[term.cacheKey];
+        if (entry.id != term.id)
+            entry = CachedTerm{term.id, 0};
+        entry.types |= 1u << term.position;
+    }
+}
+
+int Import::Zapisz()
+{
+    if (documentType >= 70) {
+        // Periodicals and cartographic documents are not taken into the bank.
+        failed = 1;
+        return 0;
+    }
+    if (!m_tablesOpen && !OpenTables())
+        return 0;
+    const PreparedSave save = Prepare();
+    Confirmed confirmed;
+    bool opisFailed = false;
+    const int saved = SaveOne(save, confirmed, &opisFailed);
+    if (opisFailed && !subtitle.isEmpty())
+        title.chop(subtitle.size() + 3);
+    // A save inside a caller's transaction is not yet committed: its rows are not kept for the run.
+    if (saved && !Bank()->InTransaction())
+        ConfirmTerms(confirmed);
+    return saved;
+}
+
+bool Import::SavesInBatches() const
+{
+    return m_tablesOpen && m_termFunction && !addToStatement;
+}
+
+int Import::QueueSave(const QString& checkedNumber)
+{
+    if (documentType >= 70)
+        return 0; // not taken into the bank
+    PreparedSave save = Prepare();
+    save.checkedNumber = checkedNumber;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (m_queue.isEmpty())
+        m_queueStarted = now;
+    m_queue.append(std::move(save));
+    // At most 50 descriptions a batch: the server keeps up to 64 subtransactions of a transaction in its
+    // shared memory, and more than that slow down the other sessions' reading.
+    if (m_queue.size() < 50 && now - m_queueStarted < 150)
+        return 0;
+    const int added = WaitForBatch();
+    m_batch = std::async(std::launch::async, [this, queue = std::move(m_queue)] { return WriteBatch(queue); });
+    m_queue.clear();
+    return added;
+}
+
+int Import::WaitForBatch()
+{
+    return m_batch.valid() ? m_batch.get() : 0;
+}
+
+bool Import::NumberTaken(const QString& number)
+{
+    int count = 0;
+    return !number.isEmpty()
+           && Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = ") + Sql::QuoteLiteral(number), count)
+           && count > 0;
+}
+
+int Import::FlushSaves()
+{
+    int added = WaitForBatch();
+    if (!m_queue.isEmpty()) {
+        const QList<PreparedSave> queue = std::move(m_queue);
+        m_queue.clear();
+        added += WriteBatch(queue);
+    }
+    return added;
+}
+
+int Import::WriteBatch(const QList<PreparedSave>& queue)
+{
+    CatalogTransaction transaction(Bank());
+    if (!transaction.Begin()) {
+        failed = 1;
+        return 0;
+    }
+    int added = 0;
+    Confirmed confirmed;
+    qsizetype from = 0;
+    while (from < queue.size()) {
+        // The descriptions from `from` on in one call. The server writes them in their order, each in a
+        // subtransaction of its own, and stops at the first that fails: that one is saved again alone,
+        // so that its failing step is reported as it always is, and the rest follow in the next call.
+        QStringList columns[11], checked, positions, recs, kinds, prefixes, texts, keys;
+        for (qsizetype r = from; r < queue.size(); ++r) {
+            const PreparedSave& save = queue.at(r);
+            for (int c = 0; c < 11; ++c)
+                columns[c] << save.values.value(c);
+            checked << Sql::QuoteLiteral(save.checkedNumber);
+            const int position = 10 - save.major;
+            positions << QString::number(position);
+            const quint32 typeBit = 1u << position;
+            for (const SaveTerm& term : save.terms) {
+                const auto hit = m_termCache.constFind(term.cacheKey);
+                recs << QString::number(r - from + 1);
+                kinds << QString::number(term.which);
+                prefixes << Sql::QuoteLiteral(term.prefix);
+                texts << Sql::QuoteLiteral(term.rest);
+                keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
+            }
+        }
+        const auto array = [](const QStringList& items, const char* type) {
+            return QStringLiteral("ARRAY[") + items.join(QLatin1Char(',')) + QStringLiteral("]::") + QLatin1String(type);
+        };
+        QStringList arguments;
+        for (int c = 0; c < 11; ++c)
+            arguments << array(columns[c], c == 0 ? "int[]" : "text[]");
+        arguments << array(checked, "text[]") << array(positions, "int[]")
+                  << QString::number(queue.at(from).statement) << array(recs, "int[]") << array(kinds, "int[]")
+                  << array(prefixes, "text[]") << array(texts, "text[]") << array(keys, "int[]");
+        const QString rest = arguments.join(QStringLiteral(", ")) + QStringLiteral("), ',', '')");
+        QString result;
+        qsizetype failedAt = 0; // counted from 1 in this call
+        // The links together first; when that call fails (its statement is taken back alone), the links
+        // of each description with the description.
+        if (Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(false, ") + rest, result)
+            || Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(true, ") + rest, result)) {
+            // The answer: the description that failed (0: none), the OPIS_ID of each description written
+            // before it (0: its number was already in the bank), then the keys of their terms.
+            const QStringList ids = result.split(QLatin1Char(','));
+            failedAt = ids.value(0).toInt();
+            const bool readable = failedAt >= 0 && failedAt <= queue.size() - from;
+            const qsizetype done = !readable ? 0 : failedAt > 0 ? failedAt - 1 : queue.size() - from;
+            qsizetype next = 1 + done; // the first term key
+            for (qsizetype r = from; r < from + done; ++r) {
+                const int opisId = ids.value(1 + r - from).toInt();
+                if (opisId <= 0)
+                    continue; // its number is already in the bank
+                ++added;
+                m_lastBankId = opisId;
+                const int position = 10 - queue.at(r).major;
+                for (const SaveTerm& term : queue.at(r).terms)
+                    confirmed.append({term.cacheKey, ids.value(next++).toInt(), position});
+            }
+            if (!readable || ids.size() != next) {
+                // An answer that cannot be read: nothing of this batch is kept.
+                transaction.Rollback();
+                failed = 1;
+                return 0;
+            }
+            from += done;
+        } else {
+            // The call itself did not go through (its statement is taken back alone): the descriptions
+            // go one by one, the number of each looked up first.
+            m_termCache.clear();
+            confirmed.clear();
+            for (; from < queue.size(); ++from) {
+                Confirmed one;
+                if (!NumberTaken(queue.at(from).checkedNumber) && SaveOne(queue.at(from), one, nullptr))
+                    ++added;
+            }
+            break;
+        }
+        if (failedAt > 0) {
+            Confirmed one;
+            if (SaveOne(queue.at(from), one, nullptr)) {
+                ++added;
+                confirmed += one;
+            }
+            ++from;
+        }
+    }
+    if (!transaction.Commit()) {
+        failed = 1;
+        return 0;
+    }
+    ConfirmTerms(confirmed);
+    return added;
 }

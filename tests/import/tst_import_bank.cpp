@@ -1,8 +1,8 @@
 // Descriptions files imported into a real description bank: the statement of the import, the OPIS rows
 // with their index and link rows, the code pages, a record whose number is already in the bank,
 // a damaged file, a description whose index step fails (rolled back whole, the rest of the file goes
-// on), the dictionary rows a run files once and keeps, the format question, and what a declined or
-// stopped import leaves behind.
+// on), descriptions written several at a time with one failing among them, the dictionary rows a run
+// files once and keeps, the format question, and what a declined or stopped import leaves behind.
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -12,6 +12,7 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QProcess>
+#include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +58,29 @@ const char* const kTwoRecords =
     "100  $aNowak, Anna\r\n"
     "245  $aŚlady$cAnna Nowak\r\n"
     "900  $c120\r\n";
+
+// Asks whether to stop once the reader shows a count of at least `at` records; atQuestion runs when the
+// question comes.
+class QuestionAtProgress : public ImportTestProgress {
+public:
+    int at = 0;
+    std::function<void()> atQuestion;
+
+    void SetCounter(const QString& text) override
+    {
+        ImportTestProgress::SetCounter(text);
+        if (at > 0 && text.toInt() >= at) {
+            at = 0;
+            cancelRequest = 1;
+        }
+    }
+    bool AskYesNo(const QString& text) override
+    {
+        if (atQuestion)
+            atQuestion();
+        return ImportTestProgress::AskYesNo(text);
+    }
+};
 
 } // namespace
 
@@ -226,6 +250,104 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), 0);
         QCOMPARE(I("SELECT count(*) FROM KAT_NUMER WHERE KNUM_TEKST = 'f1'"), 0);
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 1);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Descriptions are written several at a time: one that fails among them leaves nothing and takes
+    // none of the others with it; the rows it filed before failing are not taken as there by those after
+    // it, which file them anew; a number met twice in the file is saved once, and the number of one that
+    // failed is free again.
+    void failedDescriptionAmongOthers()
+    {
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA ADD CONSTRAINT CK_TEST_SERIA CHECK (SER_TEKST <> 'Zła seria')"));
+        QString text = "001  $ab1\n100  $aAutor Stary\n245  $aPierwszy\n"
+                       "001  $ab2\n100  $aAutor Nowy\n245  $aWspólny nowy\n440  $aZła seria\n"
+                       "001  $ab3\n100  $aAutor Nowy\n245  $aWspólny nowy\n"
+                       "001  $ab1\n245  $aPowtórzony numer\n"
+                       "001  $ab2\n245  $aDrugi raz b2\n";
+        // Enough more to need a second batch, the last of them filing the failed one's rows again.
+        for (int i = 0; i < 60; ++i)
+            text += QString("001  $ac%1\n245  $aTytuł %1\n").arg(i);
+        text += "001  $ab4\n100  $aAutor Nowy\n245  $aWspólny nowy\n650  $aHasło po błędzie\n";
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("batch.txt", text), 1);
+        QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
+        QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
+        QCOMPARE(e.recordsAdded, 64);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 64);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS WHERE OPIS_NUMER LIKE 'b%'"),
+                 QString("b1:Pierwszy|b3:Wspólny nowy|b2:Drugi raz b2|b4:Wspólny nowy"));
+        QCOMPARE(I("SELECT count(*) FROM SERIA"), 0);
+        QCOMPARE(S("SELECT string_agg(KTYT_TEKST, '|') FROM KAT_TYTUL WHERE KTYT_TEKST = 'Wspólny nowy'"), QString("Wspólny nowy"));
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST, '|') FROM HASLA_OS WHERE HOS_TEKST = 'Autor Nowy'"), QString("Autor Nowy"));
+        // b3 and b4 are linked to the one title and the one heading, b2 to nothing.
+        for (const char* number : {"b3", "b4"}) {
+            const QString id = S(QString("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = '%1'").arg(number));
+            QCOMPARE(S("SELECT string_agg(t.KTYT_TEKST, ',') FROM WYST_TYT w JOIN KAT_TYTUL t ON t.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = " + id),
+                     QString("Wspólny nowy"));
+            QCOMPARE(S("SELECT string_agg(h.HOS_TEKST, ',') FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID WHERE w.WST_OPIS_ID = " + id),
+                     QString("Autor Nowy"));
+        }
+        QCOMPARE(I("SELECT count(*) FROM KAT_NUMER WHERE KNUM_TEKST IN ('b1', 'b2', 'b3', 'b4')"), 4);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 64);
+        QCOMPARE(I("SELECT count(*) FROM WYST_NUM"), 64);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Stopped while descriptions wait for their batch: when the question comes, every record the reader
+    // has counted is in the bank, and after the stop the count of added records is what the bank holds.
+    void stoppedWhileBatchWaits()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 400; ++i)
+            bytes += QString("001  $as%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
+        Import e;
+        QuestionAtProgress p;
+        p.at = 60;
+        int readAtQuestion = -1, bankAtQuestion = -1;
+        p.atQuestion = [&] {
+            readAtQuestion = e.recordsRead;
+            bankAtQuestion = I("SELECT count(*) FROM OPIS");
+        };
+        p.answers = {true};
+        Run(e, p, WriteText("stopmid.txt", QString::fromUtf8(bytes)), 1);
+        QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
+        QCOMPARE(p.stopped.load(), 1);
+        QVERIFY(readAtQuestion >= 60 && readAtQuestion < 400);
+        QCOMPARE(bankAtQuestion, readAtQuestion);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), e.recordsAdded);
+        QCOMPARE(e.recordsAdded, readAtQuestion);
+        QCOMPARE(p.Read().counter, QString::number(e.recordsAdded));
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), e.recordsAdded);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // A heading the run has filed is deleted while the import goes on (by the bank's deletion on another
+    // workstation, here while the question waits): the descriptions after it are saved all the same,
+    // each linked to the heading filed anew.
+    void headingDeletedWhileImportRuns()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i)
+            bytes += QString("001  $ah%1\n100  $aAutor Wspólny\n245  $aTytuł numer %1 z dość długim opisem\n").arg(i).toUtf8();
+        Import e;
+        QuestionAtProgress p;
+        p.at = 60;
+        int readAtQuestion = -1;
+        p.atQuestion = [&] {
+            readAtQuestion = e.recordsRead;
+            QVERIFY(m_bank->exec("DELETE FROM WYST_HOS; DELETE FROM HASLA_OS"));
+        };
+        Run(e, p, WriteText("deleted.txt", QString::fromUtf8(bytes)), 1);
+        QCOMPARE(p.questions, QStringList{"Czy przerwać import?       "});
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 200);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 200);
+        QVERIFY(readAtQuestion >= 60 && readAtQuestion < 200);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST, '|') FROM HASLA_OS"), QString("Autor Wspólny"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), 200 - readAtQuestion);
+        QCOMPARE(I("SELECT count(*) FROM OPIS o WHERE NOT EXISTS (SELECT 1 FROM WYST_HOS w WHERE w.WST_OPIS_ID = o.OPIS_ID)"), readAtQuestion);
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 

@@ -58,6 +58,18 @@ int Import::Zapisz()
     (void)JoinRecordLines(recordLines);
     return 1;
 }
+bool Import::SavesInBatches() const
+{
+    return true;
+}
+int Import::QueueSave(const QString&)
+{
+    return Zapisz();
+}
+int Import::FlushSaves()
+{
+    return 0;
+}
 void Import::ImportSubjectHeadings(qint64) {}
 void Import::ImportPersonalNames(qint64) {}
 
