@@ -295,6 +295,45 @@ private slots:
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
+    // A batch whose descriptions share terms: a new term met in several descriptions (in any case of
+    // letters) is filed once, with the text of the first of them and the flags of all their types; of
+    // two rows with a text the one with the lower key is linked and its flags completed; a number met
+    // earlier in the batch is passed over; new rows are filed in the order of the file.
+    void batchSharesTermsAmongDescriptions()
+    {
+        QVERIFY(m_bank->exec("INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST) VALUES (900007, 'Dubel'), (900003, 'Dubel');"
+                             "INSERT INTO SLOWA_KL (SKL_TEKST, SKL_TYP_DOK) VALUES ('Stare hasło', '100000010')"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("shared.txt", "001  $aq1\n100  $aNowak, Anna\n245  $aWspólny\n650  $aNowe hasło\n"
+                                          "001  $aQ1\n245  $aPowtórzony\n"
+                                          "001  $am3\n100  $aNOWAK, ANNA\n245  $aWSPÓLNY\n650  $aNowe hasło\n900  $c120\n"
+                                          "001  $ax4\n245  $aDubel\n650  $aStare hasło\n"
+                                          "001  $ab5\n245  $adubel\n900  $c120\n"), 1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 4);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',' ORDER BY HOS_ID) FROM HASLA_OS"), QString("Nowak, Anna/100000011"));
+        QCOMPARE(S("SELECT string_agg(KTYT_TEKST || '#' || KTYT_ID / 900000 || '/' || coalesce(KTYT_TYP_DOK, '-'), ',' ORDER BY KTYT_ID) "
+                   "FROM KAT_TYTUL"),
+                 QString("Wspólny#0/100000011,Dubel#1/100000011,Dubel#1/-"));
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST || '/' || SKL_TYP_DOK, ',' ORDER BY SKL_ID) FROM SLOWA_KL"),
+                 QString("Stare hasło/100000011,Nowe hasło/100000011"));
+        QCOMPARE(S("SELECT string_agg(KNUM_TEKST || '/' || KNUM_TYP_DOK, ',' ORDER BY KNUM_ID) FROM KAT_NUMER"),
+                 QString("q1/100000001,m3/100000010,x4/100000001,b5/100000010"));
+        // Each description with its rows, in the order of the file.
+        QCOMPARE(S("SELECT string_agg(o.OPIS_NUMER || ':' || x.t, ' ' ORDER BY o.OPIS_ID, x.t) FROM OPIS o JOIN ("
+                   "SELECT w.WST_OPIS_ID AS id, 'T=' || k.KTYT_TEKST || CASE WHEN k.KTYT_ID > 900000 THEN k.KTYT_ID::text ELSE '' END AS t FROM WYST_TYT w JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID "
+                   "UNION ALL SELECT w.WST_OPIS_ID, 'H=' || k.HOS_TEKST FROM WYST_HOS w JOIN HASLA_OS k ON k.HOS_ID = w.WST_HOS_ID "
+                   "UNION ALL SELECT w.WST_OPIS_ID, 'S=' || k.SKL_TEKST FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = w.WST_SKL_ID "
+                   "UNION ALL SELECT w.WNUM_OPIS_ID, 'N=' || k.KNUM_TEKST FROM WYST_NUM w JOIN KAT_NUMER k ON k.KNUM_ID = w.WNUM_KNUM_ID "
+                   "UNION ALL SELECT WST_OPIS_ID, 'Z' FROM WYST_ZST) AS x ON x.id = o.OPIS_ID"),
+                 QString("q1:H=Nowak, Anna q1:N=q1 q1:S=Nowe hasło q1:T=Wspólny q1:Z "
+                         "m3:H=Nowak, Anna m3:N=m3 m3:S=Nowe hasło m3:T=Wspólny m3:Z "
+                         "x4:N=x4 x4:S=Stare hasło x4:T=Dubel900003 x4:Z "
+                         "b5:N=b5 b5:T=Dubel900003 b5:Z"));
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
     // Stopped while descriptions wait for their batch: when the question comes, every record the reader
     // has counted is in the bank, and after the stop the count of added records is what the bank holds.
     void stoppedWhileBatchWaits()
