@@ -419,8 +419,6 @@ private slots:
         main.Close();
     }
 
-    // Each outcome that ends the start-up, with its message: a database newer than the program, a
-    // version no stage handles, a database without its finish marker.
     // A database with the free-text search indexes of an earlier program gets the ones added since.
     void earlierSearchIndexesAreCompleted()
     {
@@ -442,6 +440,8 @@ private slots:
         main.Close();
     }
 
+    // Each outcome that ends the start-up, with its message: a database newer than the program, a
+    // version no stage handles, a database without its finish marker.
     void outcomesThatEndTheStartUp_data()
     {
         QTest::addColumn<QString>("prepare");
