@@ -16,6 +16,8 @@ QString Table(const QString& name);
 QString Index(const QString& name);
 // CREATE FUNCTION text of a function of the description bank's schema script.
 QString BankFunction(const QString& name);
+// CREATE INDEX text of an index of the description bank's schema script.
+QString BankIndex(const QString& name);
 // The names (lower case) of the script's objects of one kind: "view", "function", "table", "index".
 QStringList ScriptObjects(const QString& kind);
 

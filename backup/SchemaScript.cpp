@@ -146,6 +146,11 @@ QString BankFunction(const QString& name)
     return TheBankScript().statements.value(QStringLiteral("function ") + name.toLower());
 }
 
+QString BankIndex(const QString& name)
+{
+    return TheBankScript().statements.value(QStringLiteral("index ") + name.toLower());
+}
+
 QStringList ScriptObjects(const QString& kind)
 {
     QStringList names;

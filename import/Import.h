@@ -209,6 +209,14 @@ private:
     // Creates the session-local function that finds or inserts a term's dictionary row and links it, so
     // that its statements are planned once per session; false when it cannot be created.
     bool CreateTermFunction();
+    // Which of the bank's texts the import can look up through an index of their lower-case form: bit k
+    // for dictionary k, bit kFoldedNumber for the description's number. Read when the tables are opened.
+    void ReadFoldedIndexes();
+    static constexpr int kFoldedNumber = 7;
+    // The condition that the text of dictionary which (or, for kFoldedNumber, the description's number)
+    // equals the SQL expression value, letter case aside: through the lower-case index where the bank
+    // has it, else by the text type's own comparison.
+    QString TextEquals(int which, const QString& value) const;
     void SaveFailed();
     // The key of a term in the run's cache of dictionary rows: the dictionary, the filing prefix and
     // the text exactly as filed (a spelling in other letter case is looked up by the server once).
@@ -222,6 +230,7 @@ private:
     std::unique_ptr<std::thread> m_worker;
     bool m_tablesOpen = false;
     bool m_termFunction = false;  // the session's functions that file a description and its terms are there
+    quint32 m_foldedLookups = 0;  // see ReadFoldedIndexes
     QList<PreparedSave> m_queue;  // descriptions waiting for their batch
     qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
     // The batch being written. Meanwhile the reader touches neither the bank connection nor the

@@ -467,7 +467,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
 bool Import::IsNewNumber()
 {
     int count = 0;
-    if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = %1").arg(Sql::QuoteLiteral(recordNumber.left(50))),
+    if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE ") + TextEquals(kFoldedNumber, Sql::QuoteLiteral(recordNumber.left(50))),
                         count))
         return true;
     return count == 0;

@@ -32,18 +32,24 @@ struct DictionaryInfo {
     const char* linkKey;
     const char* linkOpis;
     const char* label;
+    const char* foldedIndex; // the index of the lower-case text
 };
 
 const DictionaryInfo& Info(int which)
 {
     static const DictionaryInfo infos[] = {
-        {"KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID", "Kat_Tytul"},
-        {"KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID", "Kat_Ukd"},
-        {"KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID", "Kat_Isbn"},
-        {"KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID", "Kat_Numer"},
-        {"SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID", "Seria"},
-        {"HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID", "HaslaOs"},
-        {"SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID", "Slowa_kl"},
+        {"KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID", "Kat_Tytul",
+         "ix_ktyt_tekst_szuk"},
+        {"KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID", "Kat_Ukd",
+         "ix_kukd_tekst_szuk"},
+        {"KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID", "Kat_Isbn", "ix_kis_tekst_szuk"},
+        {"KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID", "Kat_Numer",
+         "ix_knum_tekst_szuk"},
+        {"SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID", "Seria", "ix_ser_tekst_szuk"},
+        {"HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID", "HaslaOs",
+         "ix_hos_tekst_szuk"},
+        {"SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID", "Slowa_kl",
+         "ix_skl_tekst_szuk"},
     };
     return infos[which];
 }
@@ -69,6 +75,7 @@ QString TrimSeries(QString text)
 int Import::OpenTables()
 {
     m_tablesOpen = false;
+    m_foldedLookups = 0;
     m_termCache.clear();
     if (!ConnectBankNow())
         return 0;
@@ -81,8 +88,33 @@ int Import::OpenTables()
             return 0;
     }
     m_tablesOpen = true;
+    ReadFoldedIndexes();
     m_termFunction = CreateTermFunction();
     return 1;
+}
+
+void Import::ReadFoldedIndexes()
+{
+    m_foldedLookups = 0;
+    QStringList present;
+    for (int which = Titles; which <= Subject; ++which)
+        present << QStringLiteral("(to_regclass('%1') IS NOT NULL)::int::text").arg(QLatin1String(Info(which).foldedIndex));
+    present << QStringLiteral("(to_regclass('ix_opis_numer_szuk') IS NOT NULL)::int::text");
+    QString answer;
+    if (!Sql::Scalar(Bank(), QStringLiteral("SELECT ") + present.join(QStringLiteral(" || ")), answer))
+        return;
+    for (int bit = 0; bit <= kFoldedNumber && bit < answer.size(); ++bit)
+        if (answer.at(bit) == QLatin1Char('1'))
+            m_foldedLookups |= 1u << bit;
+}
+
+QString Import::TextEquals(int which, const QString& value) const
+{
+    const QString column = which == kFoldedNumber ? QStringLiteral("OPIS_NUMER") : QLatin1String(Info(which).text);
+    // The text type's own equality compares the lower-case texts; the index holds the column's.
+    if (m_foldedLookups & (1u << which))
+        return QStringLiteral("lower(") + column + QStringLiteral("::text) = lower((") + value + QStringLiteral(")::text)");
+    return column + QStringLiteral(" = ") + value;
 }
 
 bool Import::CreateTermFunction()
@@ -105,8 +137,8 @@ bool Import::CreateTermFunction()
         const QString id = QLatin1String(d.id), table = QLatin1String(d.table), text = QLatin1String(d.text),
                       flags = QLatin1String(d.flags), link = QLatin1String(d.link), linkKey = QLatin1String(d.linkKey),
                       linkOpis = QLatin1String(d.linkOpis), kind = QString::number(which);
-        const QString where = d.prefix ? QLatin1String(d.prefix) + QStringLiteral(" = pre AND ") + text + QStringLiteral(" = txt")
-                                       : text + QStringLiteral(" = txt");
+        const QString where = d.prefix ? QLatin1String(d.prefix) + QStringLiteral(" = pre AND ") + TextEquals(which, QStringLiteral("txt"))
+                                       : TextEquals(which, QStringLiteral("txt"));
         const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
                                          : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
@@ -180,7 +212,9 @@ bool Import::CreateTermFunction()
                        "FOR r IN 1 .. n LOOP\n"
                        "  t0 := t;\n"
                        "  WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
-                       "  IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE OPIS_NUMER = p_check[r]::citext) THEN\n"
+                       "  IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE ")
+        + TextEquals(kFoldedNumber, QStringLiteral("p_check[r]::citext"))
+        + QStringLiteral(") THEN\n"
                        "    ids := ids || 0;\n"
                        "    CONTINUE;\n"
                        "  END IF;\n"
@@ -226,6 +260,7 @@ void Import::CloseTables()
     WaitForBatch();
     m_queue.clear();
     m_tablesOpen = false;
+    m_foldedLookups = 0;
     m_termCache.clear();
 }
 
@@ -251,8 +286,9 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
     newFlags[position] = QLatin1Char('1');
     const QString table = QLatin1String(d.table), id = QLatin1String(d.id), text = QLatin1String(d.text),
                   flags = QLatin1String(d.flags);
-    const QString where = d.prefix ? QStringLiteral("%1 = %2 AND %3 = %4").arg(QLatin1String(d.prefix), Sql::QuoteLiteral(prefix), text, Sql::QuoteLiteral(rest))
-                                   : QStringLiteral("%1 = %2").arg(text, Sql::QuoteLiteral(rest));
+    const QString where = d.prefix ? QStringLiteral("%1 = %2 AND ").arg(QLatin1String(d.prefix), Sql::QuoteLiteral(prefix))
+                                         + TextEquals(which, Sql::QuoteLiteral(rest))
+                                   : TextEquals(which, Sql::QuoteLiteral(rest));
     const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
                                      : QStringLiteral("%1, %2").arg(text, flags);
     const QString values = d.prefix ? QStringLiteral("%1, %2, '%3'").arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(rest), newFlags)
@@ -560,7 +596,8 @@ bool Import::NumberTaken(const QString& number)
 {
     int count = 0;
     return !number.isEmpty()
-           && Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = ") + Sql::QuoteLiteral(number), count)
+           && Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE ") + TextEquals(kFoldedNumber, Sql::QuoteLiteral(number)),
+                             count)
            && count > 0;
 }
 

@@ -85,6 +85,33 @@ void CompleteBankSchema(CSQLConnection& bank, Steps& steps)
         bank.RollbackTrans();
 }
 
+// The import looks its numbers and index terms up through indexes of the lower-case text. A bank made
+// before them gets them here, from the bank script, in one transaction; on a large bank this takes a
+// while once. A failure leaves the bank as it was: the import then compares the texts as before.
+void CompleteBankIndexes(CSQLConnection& bank, Steps& steps)
+{
+    static const char* const indexes[] = {"IX_OPIS_NUMER_SZUK", "IX_KTYT_TEKST_SZUK", "IX_KUKD_TEKST_SZUK", "IX_KIS_TEKST_SZUK",
+                                          "IX_KNUM_TEKST_SZUK", "IX_SER_TEKST_SZUK",  "IX_HOS_TEKST_SZUK",  "IX_SKL_TEKST_SZUK"};
+    QStringList missing, statements;
+    for (const char* index : indexes)
+        missing << QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(index).toLower());
+    int any = 0;
+    if (!Sql::ScalarInt(&bank, QStringLiteral("SELECT CAST(") + missing.join(QStringLiteral(" OR ")) + QStringLiteral(" AS integer)"), any) ||
+        !any)
+        return;
+    for (const char* index : indexes) {
+        const QString text = SchemaObjects::BankIndex(QString::fromLatin1(index));
+        if (!text.startsWith(QLatin1String("CREATE INDEX ")))
+            return;
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS ") + text.mid(int(qstrlen("CREATE INDEX ")));
+    }
+    bool ok = bank.BeginTrans();
+    for (const QString& sql : statements)
+        ok = ok && steps.Exec(sql);
+    if (!ok || !bank.CommitTrans())
+        bank.RollbackTrans();
+}
+
 } // namespace
 
 CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
@@ -175,6 +202,7 @@ CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
         [[fallthrough]];
     case 109:
         CompleteBankSchema(bank, steps);
+        CompleteBankIndexes(bank, steps);
         out.result = 1;
         out.version = kVersion;
         break;

@@ -71,6 +71,23 @@ private slots:
         QCOMPARE(bank.scalar(QStringLiteral("SELECT confdeltype FROM pg_constraint WHERE conname = 'fk_wyst_zst_zestaw'")), QStringLiteral("c"));
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
     }
+
+    // A bank made before the indexes of the lower-case texts gets them as the bank script has them.
+    void givesAnOlderBankTheLookupIndexes()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString definitions = QStringLiteral("SELECT string_agg(indexdef, '; ' ORDER BY indexname) FROM pg_indexes WHERE indexname LIKE '%\\_szuk'");
+        const QString made = bank.scalar(definitions);
+        QCOMPARE(made.count(QStringLiteral("CREATE INDEX")), 8);
+        QVERIFY(bank.exec(QStringLiteral("INSERT INTO KAT_TYTUL (KTYT_TEKST) VALUES ('Żółta łódź');"
+                                         "DROP INDEX IX_OPIS_NUMER_SZUK, IX_KTYT_TEKST_SZUK, IX_SKL_TEKST_SZUK")));
+        QCOMPARE(bank.scalar(definitions).count(QStringLiteral("CREATE INDEX")), 5);
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(definitions), made);
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+    }
 };
 
 QTEST_MAIN(TestBankUpgrade)

@@ -12,6 +12,7 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -299,8 +300,24 @@ private slots:
     // letters) is filed once, with the text of the first of them and the flags of all their types; of
     // two rows with a text the one with the lower key is linked and its flags completed; a number met
     // earlier in the batch is passed over; new rows are filed in the order of the file.
+    // The same with the bank's indexes of the lower-case texts and with a bank that lacks them: the
+    // numbers and terms are compared with letter case aside either way.
+    void batchSharesTermsAmongDescriptions_data()
+    {
+        QTest::addColumn<bool>("foldedIndexes");
+        QTest::newRow("lower-case indexes") << true;
+        QTest::newRow("without them") << false;
+    }
     void batchSharesTermsAmongDescriptions()
     {
+        QFETCH(bool, foldedIndexes);
+        // Taken away for this case only; the later tests get them back.
+        const QString indexes = S("SELECT string_agg(indexname, ', ') FROM pg_indexes WHERE indexname LIKE '%\\_szuk'");
+        const QString definitions = S("SELECT string_agg(indexdef, '; ') FROM pg_indexes WHERE indexname LIKE '%\\_szuk'");
+        QCOMPARE(indexes.count(QLatin1Char(',')), 7);
+        const auto restore = qScopeGuard([&] { (void)m_bank->exec(definitions); });
+        if (!foldedIndexes)
+            QVERIFY(m_bank->exec("DROP INDEX " + indexes));
         QVERIFY(m_bank->exec("INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST) VALUES (900007, 'Dubel'), (900003, 'Dubel');"
                              "INSERT INTO SLOWA_KL (SKL_TEKST, SKL_TYP_DOK) VALUES ('Stare hasło', '100000010')"));
         Import e;

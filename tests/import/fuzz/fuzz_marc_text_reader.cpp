@@ -70,6 +70,10 @@ int Import::FlushSaves()
 {
     return 0;
 }
+QString Import::TextEquals(int, const QString& value) const
+{
+    return value;
+}
 void Import::ImportSubjectHeadings(qint64) {}
 void Import::ImportPersonalNames(qint64) {}
 
