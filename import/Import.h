@@ -20,7 +20,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -53,8 +54,8 @@ public:
     bool IsNewNumber();
     // Saving in batches, as the file reader saves: the current description is queued (its number, when
     // it was looked up, is checked against the bank when the batch is written); a queue of 50
-    // descriptions, or one begun 150 ms ago, goes to be written on a thread of its own while the reader
-    // goes on, once the batch before it is done. Each description of a batch lands whole or not at all;
+    // descriptions, or one begun 150 ms ago, is handed to the run's writing thread while the reader goes
+    // on: one batch is written while at most one more waits for it. Each description of a batch lands whole or not at all;
     // the batch is one transaction. FlushSaves writes what is queued and returns when all is written.
     // Both return how many descriptions were committed since the last call.
     bool SavesInBatches() const;
@@ -197,8 +198,12 @@ private:
     void ConfirmTerms(const Confirmed& confirmed);
     // Writes a batch in one transaction; returns how many of its descriptions were committed.
     int WriteBatch(const QList<PreparedSave>& queue);
-    // Waits for the batch being written; returns how many of its descriptions were committed.
+    // Waits until the batches handed over are written; returns how many descriptions were committed
+    // since the last call.
     int WaitForBatch();
+    // Ends the writing thread (after the batches handed over).
+    void StopWriter();
+    void WriterLoop();
     int FindOrInsert(int which, int opisId, const QString& text, int major = 0);
     // The common table expressions that find or insert the dictionary row of a term (named k<n>) and
     // link it to the description opisExpr; major is the description's major document type.
@@ -233,9 +238,17 @@ private:
     quint32 m_foldedLookups = 0;  // see ReadFoldedIndexes
     QList<PreparedSave> m_queue;  // descriptions waiting for their batch
     qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
-    // The batch being written. Meanwhile the reader touches neither the bank connection nor the
-    // dictionary cache, and shows no message.
-    std::future<int> m_batch;
+    // The writing thread and the batch waiting for it. While a batch is written or waits, the reader
+    // touches neither the bank connection nor the dictionary cache, and shows no message.
+    std::thread m_writer;
+    std::mutex m_writerMutex;
+    std::condition_variable m_writerWake; // to the writer: a batch is handed over, or the run ends
+    std::condition_variable m_writerDone; // to the reader: the waiting batch is taken, or one is written
+    QList<PreparedSave> m_handedOver;
+    bool m_batchWaits = false;
+    bool m_writing = false;
+    bool m_writerQuits = false;
+    int m_writtenSinceAsked = 0; // descriptions committed by the writer since QueueSave or WaitForBatch last asked
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

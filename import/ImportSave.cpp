@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -257,7 +258,7 @@ bool Import::CreateTermFunction()
 void Import::CloseTables()
 {
     // Descriptions still queued are not written (the reader writes its queue before it closes).
-    WaitForBatch();
+    StopWriter();
     m_queue.clear();
     m_tablesOpen = false;
     m_foldedLookups = 0;
@@ -581,15 +582,58 @@ int Import::QueueSave(const QString& checkedNumber)
     // shared memory, and more than that slow down the other sessions' reading.
     if (m_queue.size() < 50 && now - m_queueStarted < 150)
         return 0;
-    const int added = WaitForBatch();
-    m_batch = std::async(std::launch::async, [this, queue = std::move(m_queue)] { return WriteBatch(queue); });
+    std::unique_lock lock(m_writerMutex);
+    // At most one batch waits: the reader goes on once the writer has taken the one before.
+    m_writerDone.wait(lock, [this] { return !m_batchWaits; });
+    m_handedOver = std::move(m_queue);
     m_queue.clear();
-    return added;
+    m_batchWaits = true;
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { WriterLoop(); });
+    m_writerWake.notify_one();
+    return std::exchange(m_writtenSinceAsked, 0);
+}
+
+void Import::WriterLoop()
+{
+    std::unique_lock lock(m_writerMutex);
+    for (;;) {
+        m_writerWake.wait(lock, [this] { return m_batchWaits || m_writerQuits; });
+        if (!m_batchWaits)
+            return;
+        const QList<PreparedSave> batch = std::move(m_handedOver);
+        m_handedOver.clear();
+        m_batchWaits = false;
+        m_writing = true;
+        m_writerDone.notify_all();
+        lock.unlock();
+        const int added = WriteBatch(batch);
+        lock.lock();
+        m_writtenSinceAsked += added;
+        m_writing = false;
+        m_writerDone.notify_all();
+    }
 }
 
 int Import::WaitForBatch()
 {
-    return m_batch.valid() ? m_batch.get() : 0;
+    std::unique_lock lock(m_writerMutex);
+    m_writerDone.wait(lock, [this] { return !m_batchWaits && !m_writing; });
+    return std::exchange(m_writtenSinceAsked, 0);
+}
+
+void Import::StopWriter()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard lock(m_writerMutex);
+        m_writerQuits = true;
+    }
+    m_writerWake.notify_one();
+    m_writer.join();
+    m_writerQuits = false;
+    m_writtenSinceAsked = 0;
 }
 
 bool Import::NumberTaken(const QString& number)
