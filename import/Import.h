@@ -175,7 +175,8 @@ private:
         QString term, prefix, rest, cacheKey;
     };
     struct PreparedSave {
-        QStringList values;    // the OPIS columns as SQL literals
+        QStringList values;    // the OPIS columns: the type's number, then the texts as stored
+        QString SqlValues() const; // the same as SQL literals, separated by commas
         QString checkedNumber; // the number to look up in the bank before writing (batches), empty: none
         int statement = 0;     // the statement to link, 0: none
         int major = 1;         // the major document type, 1 to 8

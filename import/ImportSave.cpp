@@ -417,11 +417,9 @@ Import::PreparedSave Import::Prepare()
     if (!subtitle.isEmpty())
         title += QStringLiteral(" : ") + subtitle;
     const QString volumeMark = documentType >= 60 && documentType <= 69 ? uniformNumber : partNumber;
-    save.values = QStringList{QString::number(documentType), Sql::QuoteLiteral(title.left(50)), Sql::QuoteLiteral(author.left(50)),
-                              Sql::QuoteLiteral(volumeMark.left(10)), Sql::QuoteLiteral(place.left(30)),
-                              Sql::QuoteLiteral(publisher.left(30)), Sql::QuoteLiteral(year.left(10)),
-                              Sql::QuoteLiteral(recordNumber.left(50)), Sql::QuoteLiteral(controlNumber.left(50)),
-                              Sql::QuoteLiteral(recordDate.left(10)), Sql::QuoteLiteral(recordText)};
+    save.values = QStringList{QString::number(documentType), title.left(50), author.left(50), volumeMark.left(10), place.left(30),
+                              publisher.left(30), year.left(10), recordNumber.left(50), controlNumber.left(50), recordDate.left(10),
+                              recordText};
     save.statement = createStatement && statementId > 0 && !addToStatement ? statementId : 0;
     save.major = std::clamp(documentType / 10, 1, 8);
     // The index terms, each dictionary row once even when two elements name it.
@@ -443,6 +441,14 @@ Import::PreparedSave Import::Prepare()
     return save;
 }
 
+QString Import::PreparedSave::SqlValues() const
+{
+    QStringList literals{values.value(0)};
+    for (qsizetype c = 1; c < values.size(); ++c)
+        literals << Sql::QuoteLiteral(values.at(c));
+    return literals.join(QStringLiteral(", "));
+}
+
 int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
 {
     CatalogTransaction transaction(Bank());
@@ -456,7 +462,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     const quint32 typeBit = 1u << position;
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                                           "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
-                           + save.values.join(QStringLiteral(", ")) + QStringLiteral(", 0) RETURNING OPIS_ID");
+                           + save.SqlValues() + QStringLiteral(", 0) RETURNING OPIS_ID");
 
     int opisId = 0;
     // The dictionary rows this description files; they count only once it is committed.
@@ -472,7 +478,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
             texts << Sql::QuoteLiteral(term.rest);
             keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
         }
-        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.values.join(QStringLiteral(", "))
+        const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.SqlValues()
                              + QStringLiteral(", ")
                              + QStringList{QString::number(save.statement), QString::number(position),
                                            QStringLiteral("ARRAY[") + kinds.join(QLatin1Char(',')) + QStringLiteral("]::int[]"),
@@ -675,7 +681,7 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             const PreparedSave& save = queue.at(r);
             for (int c = 0; c < 11; ++c)
                 columns[c] << save.values.value(c);
-            checked << Sql::QuoteLiteral(save.checkedNumber);
+            checked << save.checkedNumber;
             const int position = 10 - save.major;
             positions << QString::number(position);
             const quint32 typeBit = 1u << position;
@@ -683,20 +689,31 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
                 const auto hit = m_termCache.constFind(term.cacheKey);
                 recs << QString::number(r - from + 1);
                 kinds << QString::number(term.which);
-                prefixes << Sql::QuoteLiteral(term.prefix);
-                texts << Sql::QuoteLiteral(term.rest);
+                prefixes << term.prefix;
+                texts << term.rest;
                 keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
             }
         }
-        const auto array = [](const QStringList& items, const char* type) {
-            return QStringLiteral("ARRAY[") + items.join(QLatin1Char(',')) + QStringLiteral("]::") + QLatin1String(type);
+        // Each array as one literal, which the server reads far faster than an expression of as many
+        // constants: numbers as they are, texts each in double quotes with its quotes and backslashes
+        // escaped.
+        const auto intArray = [](const QStringList& items) {
+            return QStringLiteral("'{") + items.join(QLatin1Char(',')) + QStringLiteral("}'::int[]");
         };
-        QStringList arguments;
-        for (int c = 0; c < 11; ++c)
-            arguments << array(columns[c], c == 0 ? "int[]" : "text[]");
-        arguments << array(checked, "text[]") << array(positions, "int[]")
-                  << QString::number(queue.at(from).statement) << array(recs, "int[]") << array(kinds, "int[]")
-                  << array(prefixes, "text[]") << array(texts, "text[]") << array(keys, "int[]");
+        const auto textArray = [](const QStringList& items) {
+            QString literal = QStringLiteral("{");
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QString item = items.at(i);
+                item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+                literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + item + QLatin1Char('"');
+            }
+            return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
+        };
+        QStringList arguments{intArray(columns[0])};
+        for (int c = 1; c < 11; ++c)
+            arguments << textArray(columns[c]);
+        arguments << textArray(checked) << intArray(positions) << QString::number(queue.at(from).statement) << intArray(recs)
+                  << intArray(kinds) << textArray(prefixes) << textArray(texts) << intArray(keys);
         const QString rest = arguments.join(QStringLiteral(", ")) + QStringLiteral("), ',', '')");
         QString result;
         qsizetype failedAt = 0; // counted from 1 in this call

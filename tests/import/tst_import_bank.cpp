@@ -315,7 +315,10 @@ private slots:
         const QString indexes = S("SELECT string_agg(indexname, ', ') FROM pg_indexes WHERE indexname LIKE '%\\_szuk'");
         const QString definitions = S("SELECT string_agg(indexdef, '; ') FROM pg_indexes WHERE indexname LIKE '%\\_szuk'");
         QCOMPARE(indexes.count(QLatin1Char(',')), 7);
-        const auto restore = qScopeGuard([&] { (void)m_bank->exec(definitions); });
+        const auto restore = qScopeGuard([&] {
+            if (!foldedIndexes)
+                (void)m_bank->exec(definitions);
+        });
         if (!foldedIndexes)
             QVERIFY(m_bank->exec("DROP INDEX " + indexes));
         QVERIFY(m_bank->exec("INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST) VALUES (900007, 'Dubel'), (900003, 'Dubel');"
@@ -349,6 +352,27 @@ private slots:
                          "x4:N=x4 x4:S=Stare hasło x4:T=Dubel900003 x4:Z "
                          "b5:N=b5 b5:T=Dubel900003 b5:Z"));
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Texts with the characters that quoting must carry through (quotes, backslashes, braces, commas,
+    // an ODBC escape, the word NULL) land as they were read, in the description and in its terms.
+    void textsWithQuotesAndBackslashes()
+    {
+        const QString title = QString::fromUtf8("Tytuł \"w cudzysłowie\", {fn now()} i 'apostrof' \\ ukośnik}");
+        const QString author = QStringLiteral("NULL");
+        const QString subject = QString::fromUtf8("Zażółć \\\\ gęślą, {jaźń}");
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("quotes.txt", "001  $aq\"1\n100  $a" + author + "\n245  $a" + title + "\n650  $a" + subject + "\n"
+                                          "001  $aq2\n245  $aDrugi\n650  $a" + subject + "\n"), 1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'q\"1'"), title.left(50));
+        QVERIFY(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'q\"1'").contains(title));
+        QCOMPARE(S("SELECT string_agg(KTYT_TEKST, '|' ORDER BY KTYT_ID) FROM KAT_TYTUL"), title + QStringLiteral("|Drugi"));
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST, '|') FROM HASLA_OS"), author);
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST || ':' || (SELECT count(*) FROM WYST_SKL w WHERE w.WST_SKL_ID = SKL_ID), '|') FROM SLOWA_KL"),
+                 subject + QStringLiteral(":2"));
     }
 
     // Stopped while descriptions wait for their batch: when the question comes, every record the reader
