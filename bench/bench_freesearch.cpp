@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         const char* name;
         CSzukSwobDoc doc;
     };
-    std::vector<Case> cases(5);
+    std::vector<Case> cases(6);
     cases[0].name = "one term (author Nazwisko123)";
     cases[0].doc.terms[0] = QStringLiteral("Nazwisko123");
     cases[0].doc.indexes[0] = 1;
@@ -92,6 +92,10 @@ int main(int argc, char** argv)
     cases[4].doc.terms[2] = QStringLiteral("*opowieść");
     cases[4].doc.indexes[2] = 2;
     cases[4].doc.docType = 2;
+    // One broad term: every ninth title (111,111 of 1,000,000) begins so.
+    cases[5].name = "one broad term (title Tytuł 4*)";
+    cases[5].doc.terms[0] = QStringLiteral("Tytuł 4*");
+    cases[5].doc.indexes[0] = 2;
 
     // An argument of 200000 stops after the smaller catalogue.
     const bool smallOnly = argc > 1 && QByteArray(argv[1]).toInt() == kDescriptions;
