@@ -55,8 +55,9 @@ public:
     // Saving in batches, as the file reader saves: the current description is queued (its number, when
     // it was looked up, is checked against the bank when the batch is written); a queue of 50
     // descriptions, or one begun 150 ms ago, is handed to the run's writing thread while the reader goes
-    // on: one batch is written while at most one more waits for it. Each description of a batch lands whole or not at all;
-    // the batch is one transaction. FlushSaves writes what is queued and returns when all is written.
+    // on: one batch is written while at most one more waits for it. Each description of a batch lands
+    // whole or not at all; the batch is one transaction. FlushSaves writes what is queued and returns
+    // when all is written.
     // Both return how many descriptions were committed since the last call.
     bool SavesInBatches() const;
     int QueueSave(const QString& checkedNumber);
