@@ -140,10 +140,11 @@ int main(int argc, char** argv)
         std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
         FreeTextResults results(&c);
         for (const Case& k : cases) {
-            const QString select = FreeTextSearch::BuildSelect(k.doc);
+            bool linksByIndex = false;
+            const QString select = FreeTextSearch::BuildSelect(k.doc, &linksByIndex);
             int found = 0;
             const double window = Median([&] {
-                if (!results.Run(select))
+                if (!results.Run(select, nullptr, linksByIndex))
                     return false;
                 CVEYGridQuery grid;
                 grid.SetConnection(&c);
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
                 grid.Close(true);
                 return true;
             });
-            const double tableOnly = Median([&] { return results.Run(select); });
+            const double tableOnly = Median([&] { return results.Run(select, nullptr, linksByIndex); });
             int bareFound = 0;
             const double bare = Median([&] {
                 QList<int> ids;

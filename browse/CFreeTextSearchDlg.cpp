@@ -118,7 +118,9 @@ void CFreeTextSearchDlg::OnSearch()
     StoreConditions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = m_results.Run(BuildSelect(m_doc), &error);
+    bool linksByIndex = false;
+    const QString select = BuildSelect(m_doc, &linksByIndex);
+    const bool ok = m_results.Run(select, &error, linksByIndex);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         VeyMessageBox(QStringLiteral("Wyszukiwanie nie powiodło się.\n\n") + error, Vey::MB_OK | Vey::MB_ICONERROR);

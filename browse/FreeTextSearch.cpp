@@ -3,6 +3,8 @@
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
 
+#include <algorithm>
+
 namespace FreeTextSearch {
 
 namespace {
@@ -92,8 +94,10 @@ QString BuildTermSelect(const QString& term, const QString& view)
            + QStringLiteral("r b on b.id = a.id where lower(a.txt::text) like lower('") + body + QStringLiteral("%')");
 }
 
-QString BuildSelect(const CSzukSwobDoc& doc)
+QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex)
 {
+    if (linksByIndex)
+        *linksByIndex = false;
     QString terms[3];
     int indexes[3];
     for (int i = 0; i < 3; ++i) {
@@ -143,6 +147,9 @@ QString BuildSelect(const CSzukSwobDoc& doc)
     }
     if (groups.isEmpty())
         return QStringLiteral("select ID from o_opis o where (") + typeCondition + QLatin1Char(')') + years;
+    if (linksByIndex)
+        *linksByIndex = std::all_of(groups.cbegin(), groups.cend(),
+                                    [](const Group& g) { return g.with.size() == 1 && g.without.isEmpty(); });
 
     // Every id a term gives is a stored description (the link tables reference OPIS), so the type
     // condition of the first group is a test of the type alone: with no type chosen, the ids of the
@@ -184,7 +191,7 @@ QString FreeTextResults::QualifiedName()
     return QStringLiteral("pg_temp.opis_temp");
 }
 
-bool FreeTextResults::Run(const QString& select, QString* error)
+bool FreeTextResults::Run(const QString& select, QString* error, bool linksByIndex)
 {
     if (!m_connection || !m_connection->IsConnected()) {
         if (error)
@@ -202,8 +209,24 @@ bool FreeTextResults::Run(const QString& select, QString* error)
     // in. The results then get their statistics, so that the window's join of the results with the
     // whole catalogue is planned for their number.
     int few = 0;
-    if (!Sql::Exec(m_connection, QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select, error))
+    const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
+    if (linksByIndex && !m_connection->InTransaction()) {
+        // The descriptions of the matching index entries are looked up through the index of the links,
+        // entry by entry: the server would rather read the whole link table into a hash, which takes
+        // several times as long once the catalogue is large. The setting ends with the transaction.
+        if (!m_connection->BeginTrans()) {
+            if (error)
+                *error = QStringLiteral("Nie można rozpocząć transakcji");
+            return false;
+        }
+        if (!Sql::Exec(m_connection, QStringLiteral("SET LOCAL enable_hashjoin = off"), error) || !Sql::Exec(m_connection, create, error)
+            || !m_connection->CommitTrans()) {
+            m_connection->RollbackTrans();
+            return false;
+        }
+    } else if (!Sql::Exec(m_connection, create, error)) {
         return false;
+    }
     if (!Sql::Exec(m_connection, QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)"), error)
         || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)
         || !Sql::ScalarInt(m_connection,

@@ -52,8 +52,9 @@ QString LikeBody(const QString& term);
 // index that begins with the term and is linked to the description, or (o_c) the term anywhere in the
 // record text. Empty when the term is empty or the view is not one of the six.
 QString BuildTermSelect(const QString& term, const QString& view);
-// The selection of the matching description ids.
-QString BuildSelect(const CSzukSwobDoc& doc);
+// The selection of the matching description ids. linksByIndex (when given) tells whether every group
+// of the search is a single term, whose descriptions FreeTextResults::Run then reads entry by entry.
+QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex = nullptr);
 
 } // namespace FreeTextSearch
 
@@ -72,8 +73,9 @@ public:
     void SetConnection(CSQLConnection* connection) { m_connection = connection; }
 
     // Drops the previous results, creates the table and fills it with the selection. False, with the
-    // server's text in error, when any step failed: nothing is left behind then.
-    bool Run(const QString& select, QString* error = nullptr);
+    // server's text in error, when any step failed: nothing is left behind then. linksByIndex: the
+    // selection's terms are read through the index of their links (as BuildSelect tells).
+    bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
     // Drops the results (when there are any).
     bool Drop();
     // True while this connection has a result table.

@@ -164,9 +164,43 @@ private slots:
         QFETCH(QList<int>, ids);
         FreeTextResults results(Main());
         QString error;
-        QVERIFY2(results.Run(BuildSelect(doc), &error), qPrintable(error));
+        // As the window runs it: a search of single terms reads their links entry by entry.
+        bool linksByIndex = false;
+        const QString select = BuildSelect(doc, &linksByIndex);
+        QVERIFY2(results.Run(select, &error, linksByIndex), qPrintable(error));
         QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
         QCOMPARE(results.Count(), int(ids.size()));
+    }
+
+    // Only a search whose groups are single terms reads its links entry by entry, and the setting that
+    // makes the server do so ends with the search, also with a search that fails.
+    void linksByIndexEndsWithTheSearch()
+    {
+        const QList<QPair<CSzukSwobDoc, bool>> cases{{Doc("Prus", 1), true},
+                                                     {Doc("Lalka", 2, "Prus", 1, "", 0, 1), true},
+                                                     {Doc("Lalka", 2, "Prus", 1), false},
+                                                     {Doc("Lalka", 2, "Prus", 1, "", 0, 2), false}};
+        for (const auto& [doc, expected] : cases) {
+            bool linksByIndex = !expected;
+            (void)BuildSelect(doc, &linksByIndex);
+            QCOMPARE(linksByIndex, expected);
+        }
+        FreeTextResults results(Main());
+        bool linksByIndex = false;
+        const QString select = BuildSelect(Doc("Prus", 1), &linksByIndex);
+        QVERIFY(linksByIndex);
+        QVERIFY(results.Run(select, nullptr, linksByIndex));
+        QCOMPARE(Found(Main()), (QSet<int>{2}));
+        QString setting;
+        QVERIFY(Sql::Scalar(Main(), QStringLiteral("SHOW enable_hashjoin"), setting));
+        QCOMPARE(setting, QStringLiteral("on"));
+        QString error;
+        QVERIFY(!results.Run(QStringLiteral("select 1 / (opis_id - opis_id) from opis"), &error, true));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!Main()->InTransaction());
+        QVERIFY(!results.Exists());
+        QVERIFY(Sql::Scalar(Main(), QStringLiteral("SHOW enable_hashjoin"), setting));
+        QCOMPARE(setting, QStringLiteral("on"));
     }
 
     // Descriptions without a type above 0 are left out of the first group of terms only, as the type
