@@ -210,16 +210,28 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     // whole catalogue is planned for their number.
     int few = 0;
     const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
-    if (linksByIndex && !m_connection->InTransaction()) {
-        // The descriptions of the matching index entries are looked up through the index of the links,
-        // entry by entry: the server would rather read the whole link table into a hash, which takes
-        // several times as long once the catalogue is large. The setting ends with the transaction.
+    // How the server is to read the selection; the settings end with the transaction.
+    QStringList settings;
+    if (linksByIndex) {
+        // Single terms: the descriptions of the matching index entries are looked up through the index
+        // of the links, entry by entry. The server would rather read the whole link table into a hash,
+        // which takes several times as long once the catalogue is large.
+        settings << QStringLiteral("SET LOCAL enable_hashjoin = off");
+    } else {
+        // Terms that meet or exclude each other: the sets are built by several processes at once. The
+        // link tables of a catalogue of a few hundred thousand descriptions are below the size at which
+        // the server shares a scan out, and the cost it reckons for the sharing keeps it from doing so
+        // even where that halves the time.
+        settings << QStringLiteral("SET LOCAL min_parallel_table_scan_size = '1MB'") << QStringLiteral("SET LOCAL parallel_setup_cost = 0")
+                 << QStringLiteral("SET LOCAL parallel_tuple_cost = 0");
+    }
+    if (!m_connection->InTransaction()) {
         if (!m_connection->BeginTrans()) {
             if (error)
                 *error = QStringLiteral("Nie można rozpocząć transakcji");
             return false;
         }
-        if (!Sql::Exec(m_connection, QStringLiteral("SET LOCAL enable_hashjoin = off"), error) || !Sql::Exec(m_connection, create, error)
+        if (!Sql::Exec(m_connection, settings.join(QStringLiteral("; ")), error) || !Sql::Exec(m_connection, create, error)
             || !m_connection->CommitTrans()) {
             m_connection->RollbackTrans();
             return false;

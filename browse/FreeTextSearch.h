@@ -74,7 +74,8 @@ public:
 
     // Drops the previous results, creates the table and fills it with the selection. False, with the
     // server's text in error, when any step failed: nothing is left behind then. linksByIndex: the
-    // selection's terms are read through the index of their links (as BuildSelect tells).
+    // selection's terms are single terms, read through the index of their links (as BuildSelect tells);
+    // else the server reads the selection with several processes.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
     // Drops the results (when there are any).
     bool Drop();

@@ -172,9 +172,9 @@ private slots:
         QCOMPARE(results.Count(), int(ids.size()));
     }
 
-    // Only a search whose groups are single terms reads its links entry by entry, and the setting that
-    // makes the server do so ends with the search, also with a search that fails.
-    void linksByIndexEndsWithTheSearch()
+    // Only a search whose groups are single terms reads its links entry by entry; the settings that
+    // make the server read a search one way or the other end with the search, also when it fails.
+    void searchSettingsEndWithTheSearch()
     {
         const QList<QPair<CSzukSwobDoc, bool>> cases{{Doc("Prus", 1), true},
                                                      {Doc("Lalka", 2, "Prus", 1, "", 0, 1), true},
@@ -185,22 +185,27 @@ private slots:
             (void)BuildSelect(doc, &linksByIndex);
             QCOMPARE(linksByIndex, expected);
         }
+        const QString show = QStringLiteral("SELECT current_setting('enable_hashjoin') || current_setting('min_parallel_table_scan_size') "
+                                            "|| current_setting('parallel_setup_cost') || current_setting('parallel_tuple_cost')");
+        QString before;
+        QVERIFY(Sql::Scalar(Main(), show, before));
         FreeTextResults results(Main());
-        bool linksByIndex = false;
-        const QString select = BuildSelect(Doc("Prus", 1), &linksByIndex);
-        QVERIFY(linksByIndex);
-        QVERIFY(results.Run(select, nullptr, linksByIndex));
-        QCOMPARE(Found(Main()), (QSet<int>{2}));
-        QString setting;
-        QVERIFY(Sql::Scalar(Main(), QStringLiteral("SHOW enable_hashjoin"), setting));
-        QCOMPARE(setting, QStringLiteral("on"));
-        QString error;
-        QVERIFY(!results.Run(QStringLiteral("select 1 / (opis_id - opis_id) from opis"), &error, true));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(!Main()->InTransaction());
-        QVERIFY(!results.Exists());
-        QVERIFY(Sql::Scalar(Main(), QStringLiteral("SHOW enable_hashjoin"), setting));
-        QCOMPARE(setting, QStringLiteral("on"));
+        for (const auto& [doc, found] : QList<QPair<CSzukSwobDoc, QSet<int>>>{{Doc("Prus", 1), {2}}, {Doc("Lalka", 2, "Prus", 1), {2}}}) {
+            bool linksByIndex = false;
+            const QString select = BuildSelect(doc, &linksByIndex);
+            QVERIFY(results.Run(select, nullptr, linksByIndex));
+            QCOMPARE(Found(Main()), found);
+            QString after;
+            QVERIFY(Sql::Scalar(Main(), show, after));
+            QCOMPARE(after, before);
+            QString error;
+            QVERIFY(!results.Run(QStringLiteral("select 1 / (opis_id - opis_id) from opis"), &error, linksByIndex));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!Main()->InTransaction());
+            QVERIFY(!results.Exists());
+            QVERIFY(Sql::Scalar(Main(), show, after));
+            QCOMPARE(after, before);
+        }
     }
 
     // Descriptions without a type above 0 are left out of the first group of terms only, as the type
