@@ -36,6 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 bash "$FIXTURE" start vpcd || exit 1
+PORT=$(cat "$WORK/vpcd-port" 2>/dev/null || echo "$PORT")
 echo ready
 while read -r cmd atr reply; do
     case $cmd in

@@ -6,7 +6,8 @@
 #   pcscd-fixture.sh run PROGRAM [ARGS...]   run PROGRAM in a new network namespace; pcscd is
 #                                            stopped on every exit path
 #   pcscd-fixture.sh start [vpcd|none]       (inside run) start pcscd with the two vpcd readers
-#                                            (ports VEYSC_VPCD_PORT and +1), or with no reader
+#                                            (ports P and P + 1, P written to
+#                                            $VEYSC_FIXTURE_WORK/vpcd-port), or with no reader
 #   pcscd-fixture.sh stop                    (inside run) stop pcscd
 #
 # Exit status 77: the machine cannot run the fixture (not root, no namespaces, packages missing).
@@ -43,6 +44,20 @@ claim_run_dir() {
         fi
     fi
     rm -rf "$RUN_DIR"
+}
+
+# The first pair of ports from PORT on that no socket of this network namespace holds: a socket a
+# stopped pcscd left behind (waiting out its close) would keep the next one from listening there.
+pick_ports() {
+    local p
+    for ((p = PORT; p < PORT + 200; p += 2)); do
+        if ! ss -Hta "( sport = :$p or sport = :$((p + 1)) )" | grep -q .; then
+            PORT=$p
+            return 0
+        fi
+    done
+    echo "pcscd-fixture: no free pair of ports from $PORT on" >&2
+    return 1
 }
 
 write_config() {   # DIR DEVICES
@@ -87,6 +102,10 @@ start_pcscd() {
     esac
     [[ -f $work/pcscd.pid ]] && stop_pcscd
     claim_run_dir || return 1
+    if [[ $readers == vpcd ]]; then
+        pick_ports || return 1
+        echo "$PORT" > "$work/vpcd-port"
+    fi
     write_config "$work/conf" "$readers"
     # --auto-exit: should this script be killed where no trap runs, pcscd ends by itself a
     # minute after its last client.

@@ -25,6 +25,15 @@ const QByteArray kContactlessAtr = "3B8F8001804F0CA000000306030001000000006A";
 const QByteArray kUidInAtrAtr = "3BF79100FF918171FE4000410004A1B2C3D4";
 const QByteArray kIdCardAtr = "3B021450";
 
+// The first port of the vpcd readers of the running pcscd, as the fixture chose it.
+int VpcdPort()
+{
+    QFile file(qEnvironmentVariable("VEYSC_FIXTURE_WORK") + QStringLiteral("/vpcd-port"));
+    if (file.open(QIODevice::ReadOnly))
+        return file.readAll().trimmed().toInt();
+    return qEnvironmentVariableIntValue("VEYSC_VPCD_PORT");
+}
+
 // A virtual card in a vpcd reader; present from Insert to Remove.
 class VirtualCard {
 public:
@@ -36,8 +45,7 @@ public:
 
     bool Insert()
     {
-        QStringList args{QStringLiteral(VEYSC_VCARD), "--port",
-                         QString::number(qEnvironmentVariableIntValue("VEYSC_VPCD_PORT") + m_reader), "--atr",
+        QStringList args{QStringLiteral(VEYSC_VCARD), "--port", QString::number(VpcdPort() + m_reader), "--atr",
                          QString::fromLatin1(m_atr), "--log", m_dir.filePath("apdu.log")};
         for (const QString& reply : m_replies)
             args << "--reply" << reply;
