@@ -140,11 +140,10 @@ int main(int argc, char** argv)
         std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
         FreeTextResults results(&c);
         for (const Case& k : cases) {
-            bool linksByIndex = false;
-            const QString select = FreeTextSearch::BuildSelect(k.doc, &linksByIndex);
+            const QString select = FreeTextSearch::BuildSelect(k.doc);
             int found = 0;
             const double window = Median([&] {
-                if (!results.Run(select, nullptr, linksByIndex))
+                if (!results.Run(k.doc))
                     return false;
                 CVEYGridQuery grid;
                 grid.SetConnection(&c);
@@ -159,7 +158,7 @@ int main(int argc, char** argv)
                 grid.Close(true);
                 return true;
             });
-            const double tableOnly = Median([&] { return results.Run(select, nullptr, linksByIndex); });
+            const double tableOnly = Median([&] { return results.Run(k.doc); });
             int bareFound = 0;
             const double bare = Median([&] {
                 QList<int> ids;

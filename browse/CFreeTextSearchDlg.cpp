@@ -118,9 +118,7 @@ void CFreeTextSearchDlg::OnSearch()
     StoreConditions();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    bool linksByIndex = false;
-    const QString select = BuildSelect(m_doc, &linksByIndex);
-    const bool ok = m_results.Run(select, &error, linksByIndex);
+    const bool ok = m_results.Run(m_doc, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         VeyMessageBox(QStringLiteral("Wyszukiwanie nie powiodło się.\n\n") + error, Vey::MB_OK | Vey::MB_ICONERROR);

@@ -215,7 +215,7 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     if (linksByIndex) {
         // Single terms: the descriptions of the matching index entries are looked up through the index
         // of the links, entry by entry. The server would rather read the whole link table into a hash,
-        // which takes several times as long once the catalogue is large.
+        // which takes about twice as long once the catalogue is large.
         settings << QStringLiteral("SET LOCAL enable_hashjoin = off");
     } else {
         // Terms that meet or exclude each other: the sets are built by several processes at once. The
@@ -250,6 +250,13 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     }
     m_found = few;
     return true;
+}
+
+bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
+{
+    bool linksByIndex = false;
+    const QString select = FreeTextSearch::BuildSelect(doc, &linksByIndex);
+    return Run(select, error, linksByIndex);
 }
 
 QString FreeTextResults::GridTable() const

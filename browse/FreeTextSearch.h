@@ -77,6 +77,8 @@ public:
     // selection's terms are single terms, read through the index of their links (as BuildSelect tells);
     // else the server reads the selection with several processes.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
+    // The same for the search of doc, as the search window runs it.
+    bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);
     // Drops the results (when there are any).
     bool Drop();
     // True while this connection has a result table.

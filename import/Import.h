@@ -19,10 +19,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -198,6 +198,9 @@ private:
     // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
     int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
     void ConfirmTerms(const Confirmed& confirmed);
+    // The key of the term's row when this run has filed it under the major type typeBit stands for
+    // (the server only links it then), else "NULL" (the server looks it up).
+    QString KnownKey(const SaveTerm& term, quint32 typeBit) const;
     // Writes a batch in one transaction; returns how many of its descriptions were committed.
     int WriteBatch(const QList<PreparedSave>& queue);
     // Waits until the batches handed over are written; returns how many descriptions were committed

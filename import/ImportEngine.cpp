@@ -466,11 +466,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
 
 bool Import::IsNewNumber()
 {
-    int count = 0;
-    if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM OPIS WHERE ") + TextEquals(kFoldedNumber, Sql::QuoteLiteral(recordNumber.left(50))),
-                        count))
-        return true;
-    return count == 0;
+    return !NumberTaken(recordNumber.left(50));
 }
 
 void Import::RecordFtpFile(const QString& name, qint64 size)

@@ -64,6 +64,25 @@ QString StoredIsbn(const QString& text)
     return text.left(text.startsWith(QLatin1String("978")) ? 13 : 10);
 }
 
+// An array as one SQL literal, which the server reads far faster than an expression of as many
+// constants: numbers (or NULL) as they are, texts each in double quotes with their quotes and
+// backslashes escaped.
+QString IntArray(const QStringList& items)
+{
+    return QStringLiteral("'{") + items.join(QLatin1Char(',')) + QStringLiteral("}'::int[]");
+}
+
+QString TextArray(const QStringList& items)
+{
+    QString literal = QStringLiteral("{");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QString item = items.at(i);
+        item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + item + QLatin1Char('"');
+    }
+    return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
+}
+
 QString TrimSeries(QString text)
 {
     while (!text.isEmpty() && QStringLiteral("-+,./:;= ").contains(text.back()))
@@ -472,19 +491,15 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         // major type is only linked; the others are looked up (and inserted) by the server.
         QStringList kinds, prefixes, texts, keys;
         for (const SaveTerm& term : save.terms) {
-            const auto hit = m_termCache.constFind(term.cacheKey);
             kinds << QString::number(term.which);
-            prefixes << Sql::QuoteLiteral(term.prefix);
-            texts << Sql::QuoteLiteral(term.rest);
-            keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
+            prefixes << term.prefix;
+            texts << term.rest;
+            keys << KnownKey(term, typeBit);
         }
         const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.SqlValues()
                              + QStringLiteral(", ")
-                             + QStringList{QString::number(save.statement), QString::number(position),
-                                           QStringLiteral("ARRAY[") + kinds.join(QLatin1Char(',')) + QStringLiteral("]::int[]"),
-                                           QStringLiteral("ARRAY[") + prefixes.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
-                                           QStringLiteral("ARRAY[") + texts.join(QLatin1Char(',')) + QStringLiteral("]::text[]"),
-                                           QStringLiteral("ARRAY[") + keys.join(QLatin1Char(',')) + QStringLiteral("]::int[]")}
+                             + QStringList{QString::number(save.statement), QString::number(position), IntArray(kinds),
+                                           TextArray(prefixes), TextArray(texts), IntArray(keys)}
                                    .join(QStringLiteral(", "))
                              + QStringLiteral("), ',')");
         QString result;
@@ -536,6 +551,12 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     }
     confirmed += mine;
     return 1;
+}
+
+QString Import::KnownKey(const SaveTerm& term, quint32 typeBit) const
+{
+    const auto hit = m_termCache.constFind(term.cacheKey);
+    return hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL");
 }
 
 void Import::ConfirmTerms(const Confirmed& confirmed)
@@ -686,34 +707,18 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             positions << QString::number(position);
             const quint32 typeBit = 1u << position;
             for (const SaveTerm& term : save.terms) {
-                const auto hit = m_termCache.constFind(term.cacheKey);
                 recs << QString::number(r - from + 1);
                 kinds << QString::number(term.which);
                 prefixes << term.prefix;
                 texts << term.rest;
-                keys << (hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL"));
+                keys << KnownKey(term, typeBit);
             }
         }
-        // Each array as one literal, which the server reads far faster than an expression of as many
-        // constants: numbers as they are, texts each in double quotes with its quotes and backslashes
-        // escaped.
-        const auto intArray = [](const QStringList& items) {
-            return QStringLiteral("'{") + items.join(QLatin1Char(',')) + QStringLiteral("}'::int[]");
-        };
-        const auto textArray = [](const QStringList& items) {
-            QString literal = QStringLiteral("{");
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                QString item = items.at(i);
-                item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-                literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + item + QLatin1Char('"');
-            }
-            return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
-        };
-        QStringList arguments{intArray(columns[0])};
+        QStringList arguments{IntArray(columns[0])};
         for (int c = 1; c < 11; ++c)
-            arguments << textArray(columns[c]);
-        arguments << textArray(checked) << intArray(positions) << QString::number(queue.at(from).statement) << intArray(recs)
-                  << intArray(kinds) << textArray(prefixes) << textArray(texts) << intArray(keys);
+            arguments << TextArray(columns[c]);
+        arguments << TextArray(checked) << IntArray(positions) << QString::number(queue.at(from).statement) << IntArray(recs)
+                  << IntArray(kinds) << TextArray(prefixes) << TextArray(texts) << IntArray(keys);
         const QString rest = arguments.join(QStringLiteral(", ")) + QStringLiteral("), ',', '')");
         QString result;
         qsizetype failedAt = 0; // counted from 1 in this call

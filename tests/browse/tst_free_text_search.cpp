@@ -165,9 +165,7 @@ private slots:
         FreeTextResults results(Main());
         QString error;
         // As the window runs it: a search of single terms reads their links entry by entry.
-        bool linksByIndex = false;
-        const QString select = BuildSelect(doc, &linksByIndex);
-        QVERIFY2(results.Run(select, &error, linksByIndex), qPrintable(error));
+        QVERIFY2(results.Run(doc, &error), qPrintable(error));
         QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
         QCOMPARE(results.Count(), int(ids.size()));
     }
@@ -192,8 +190,8 @@ private slots:
         FreeTextResults results(Main());
         for (const auto& [doc, found] : QList<QPair<CSzukSwobDoc, QSet<int>>>{{Doc("Prus", 1), {2}}, {Doc("Lalka", 2, "Prus", 1), {2}}}) {
             bool linksByIndex = false;
-            const QString select = BuildSelect(doc, &linksByIndex);
-            QVERIFY(results.Run(select, nullptr, linksByIndex));
+            (void)BuildSelect(doc, &linksByIndex);
+            QVERIFY(results.Run(doc));
             QCOMPARE(Found(Main()), found);
             QString after;
             QVERIFY(Sql::Scalar(Main(), show, after));

@@ -70,9 +70,9 @@ int Import::FlushSaves()
 {
     return 0;
 }
-QString Import::TextEquals(int, const QString& value) const
+bool Import::NumberTaken(const QString&)
 {
-    return value;
+    return false;
 }
 void Import::ImportSubjectHeadings(qint64) {}
 void Import::ImportPersonalNames(qint64) {}
