@@ -90,8 +90,16 @@ QString BuildTermSelect(const QString& term, const QString& view)
     const QString body = LikeBody(term);
     if (view == QLatin1String("o_c"))
         return QStringLiteral("select opis_id from opis where lower(opis_dane) like lower('%") + body + QStringLiteral("%')");
+    // A term that begins with its text is read through the b-tree index of the lower-case texts, as the
+    // range of entries that begin so; the comparison under the byte-order collation is the same LIKE
+    // (the texts are lower-cased as before, in the database's own collation), which the trigram index
+    // does not answer. Without that the server may take the trigram index, and for a short beginning
+    // shared by many entries it reads the lists of every trigram of the term. A term that begins with a
+    // wildcard has no such range and is left to the trigram index.
+    const bool range = !body.startsWith(QLatin1Char('%')) && !body.startsWith(QLatin1Char('_'));
     return QStringLiteral("select b.id2 from ") + view + QStringLiteral(" a join ") + view
-           + QStringLiteral("r b on b.id = a.id where lower(a.txt::text) like lower('") + body + QStringLiteral("%')");
+           + QStringLiteral("r b on b.id = a.id where lower(a.txt::text)") + (range ? QStringLiteral(" collate \"C\"") : QString())
+           + QStringLiteral(" like lower('") + body + QStringLiteral("%')");
 }
 
 QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex)
@@ -205,13 +213,15 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     }
     m_found = -1;
     // The table is made from the selection in one statement, which the server may spread over several
-    // workers (an insert into a table made before runs in one), and the key is built once the rows are
-    // in. The results then get their statistics, so that the window's join of the results with the
-    // whole catalogue is planned for their number.
+    // workers (an insert into a table made before runs in one). The selection's "distinct" is done by
+    // sorting, in the workers, so the rows come in the order of their ids: the table is written in that
+    // order and its key, built once the rows are in, is built from sorted rows. Building the key also
+    // gives the table its number of rows, which is all the window's join of the results with the
+    // catalogue needs to be planned for their number (the key says each id comes once).
     int few = 0;
     const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
     // How the server is to read the selection; the settings end with the transaction.
-    QStringList settings;
+    QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off")};
     if (linksByIndex) {
         // Single terms: the descriptions of the matching index entries are looked up through the index
         // of the links, entry by entry. The server would rather read the whole link table into a hash,
@@ -221,9 +231,12 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         // Terms that meet or exclude each other: the sets are built by several processes at once. The
         // link tables of a catalogue of a few hundred thousand descriptions are below the size at which
         // the server shares a scan out, and the cost it reckons for the sharing keeps it from doing so
-        // even where that halves the time.
+        // even where that halves the time. The index entries a term reads are in memory after the first
+        // search, so a read out of order costs little more than one in order; at the server's usual cost
+        // it reads every entry of the index lists instead of the range of entries that begin so.
         settings << QStringLiteral("SET LOCAL min_parallel_table_scan_size = '1MB'") << QStringLiteral("SET LOCAL parallel_setup_cost = 0")
-                 << QStringLiteral("SET LOCAL parallel_tuple_cost = 0");
+                 << QStringLiteral("SET LOCAL parallel_tuple_cost = 0") << QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 4")
+                 << QStringLiteral("SET LOCAL random_page_cost = 1.1");
     }
     if (!m_connection->InTransaction()) {
         if (!m_connection->BeginTrans()) {
@@ -240,7 +253,6 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         return false;
     }
     if (!Sql::Exec(m_connection, QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)"), error)
-        || !Sql::Exec(m_connection, QStringLiteral("ANALYZE ") + QualifiedName(), error)
         || !Sql::ScalarInt(m_connection,
                            QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QualifiedName() + QStringLiteral(" LIMIT ")
                                + QString::number(kFewResults + 1) + QStringLiteral(") s"),

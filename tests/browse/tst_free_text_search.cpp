@@ -62,11 +62,15 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("select");
         QTest::newRow("author with star") << "Kow*ski" << "o_a"
-            << "select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) like lower('Kow%ski%')";
+            << "select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('Kow%ski%')";
         QTest::newRow("question mark") << "Kowal?ki" << "o_t"
-            << "select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) like lower('Kowal_ki%')";
+            << "select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('Kowal_ki%')";
         QTest::newRow("own wildcards and apostrophe") << "50%_O'B\\" << "o_s"
-            << "select b.id2 from o_s a join o_sr b on b.id = a.id where lower(a.txt::text) like lower('50\\%\\_O''B\\\\%')";
+            << "select b.id2 from o_s a join o_sr b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('50\\%\\_O''B\\\\%')";
+        QTest::newRow("leading wildcards") << "*ski" << "o_a"
+            << "select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) like lower('%ski%')";
+        QTest::newRow("one leading character") << "?owalski" << "o_u"
+            << "select b.id2 from o_u a join o_ur b on b.id = a.id where lower(a.txt::text) like lower('_owalski%')";
         QTest::newRow("whole record") << "prawda" << "o_c"
             << "select opis_id from opis where lower(opis_dane) like lower('%prawda%')";
         QTest::newRow("empty term") << "" << "o_a" << "";
@@ -83,9 +87,9 @@ private slots:
 
     void selection_data()
     {
-        const QString lalka = QStringLiteral("select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) like lower('Lalka%')");
-        const QString prus = QStringLiteral("select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) like lower('Prus%')");
-        const QString epopeja = QStringLiteral("select b.id2 from o_p a join o_pr b on b.id = a.id where lower(a.txt::text) like lower('Epopeja%')");
+        const QString lalka = QStringLiteral("select b.id2 from o_t a join o_tr b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('Lalka%')");
+        const QString prus = QStringLiteral("select b.id2 from o_a a join o_ar b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('Prus%')");
+        const QString epopeja = QStringLiteral("select b.id2 from o_p a join o_pr b on b.id = a.id where lower(a.txt::text) collate \"C\" like lower('Epopeja%')");
         QTest::addColumn<CSzukSwobDoc>("doc");
         QTest::addColumn<QString>("select");
         QTest::newRow("nothing") << Doc("", 1, "", 2) << "select ID from o_opis o where (o.typ >0)";
@@ -184,7 +188,9 @@ private slots:
             QCOMPARE(linksByIndex, expected);
         }
         const QString show = QStringLiteral("SELECT current_setting('enable_hashjoin') || current_setting('min_parallel_table_scan_size') "
-                                            "|| current_setting('parallel_setup_cost') || current_setting('parallel_tuple_cost')");
+                                            "|| current_setting('parallel_setup_cost') || current_setting('parallel_tuple_cost') "
+                                            "|| current_setting('enable_hashagg') || current_setting('max_parallel_workers_per_gather') "
+                                            "|| current_setting('random_page_cost')");
         QString before;
         QVERIFY(Sql::Scalar(Main(), show, before));
         FreeTextResults results(Main());
@@ -313,6 +319,41 @@ private slots:
                                              "WHERE wst_zst_id = %1").arg(zst)),
                  QStringLiteral("4,5"));
         QCOMPARE(holder.CountNotIn(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1), 0);
+    }
+
+    // A term that begins with its text is read as a range of the b-tree index of the lower-case texts,
+    // never through the trigram index, even where that is the only index left; a term that begins with
+    // a wildcard is read through the trigram index.
+    void beginningsAreRangesOfTheIndex()
+    {
+        QString trigram;
+        QVERIFY(Sql::Scalar(Main(), QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ktyt_tekst_trgm'"), trigram));
+        if (trigram != QLatin1String("1"))
+            QSKIP("the server has no trigram extension");
+        const auto plan = [this](const QString& term) {
+            QList<QStringList> rows;
+            if (!Sql::Rows(Main(), QStringLiteral("EXPLAIN (COSTS OFF) ") + BuildTermSelect(term, QStringLiteral("o_t")), rows))
+                return QStringLiteral("no plan");
+            QString text;
+            for (const QStringList& row : rows)
+                text += row.value(0) + QLatin1Char('\n');
+            return text;
+        };
+        QVERIFY(Main()->BeginTrans());
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("SET LOCAL enable_seqscan = off")));
+        QString text = plan(QStringLiteral("Lal"));
+        QVERIFY2(text.contains(QLatin1String("ix_ktyt_tekst_szuk")) && !text.contains(QLatin1String("trgm")), qPrintable(text));
+        text = plan(QStringLiteral("*alka"));
+        QVERIFY2(text.contains(QLatin1String("ix_ktyt_tekst_trgm")), qPrintable(text));
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("DROP INDEX ix_ktyt_tekst_szuk")));
+        text = plan(QStringLiteral("Lal"));
+        QVERIFY2(!text.contains(QLatin1String("trgm")), qPrintable(text));
+        QVERIFY(Main()->RollbackTrans());
+        FreeTextResults results(Main());
+        for (const auto& [doc, ids] : QList<QPair<CSzukSwobDoc, QSet<int>>>{{Doc("LAL", 2), {2}}, {Doc("kolę", 2), {3}}, {Doc("Kow?", 2), {4, 5}}}) {
+            QVERIFY(results.Run(doc));
+            QCOMPARE(Found(Main()), ids);
+        }
     }
 
     // The search indexes answer as the tables do, also right after the texts change: with the planner
