@@ -77,12 +77,13 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
                               "CAST(to_regclass('ix_opis_bez_typu') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer), "
+                              "CAST(to_regclass('wyst_szuk') IS NULL AS integer), "
                               "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
                               "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
                    .arg(closeBody),
                &ok)
             .value(0);
-    if (!ok || missing.size() != 10)
+    if (!ok || missing.size() != 11)
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -102,9 +103,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     const bool searchIndexes = missing[7] == QLatin1String("1");
     // The catalogue window's counts of the headings shown for every kind.
     const bool catalogueCounts = missing[8] == QLatin1String("1");
-    const bool legacyClose = missing[9] == QLatin1String("1");
+    // The texts of the index lists kept beside the links for the free-text search, with their triggers.
+    const bool linkTexts = missing[9] == QLatin1String("1");
+    const bool legacyClose = missing[10] == QLatin1String("1");
     if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !searchIndexes &&
-        !catalogueCounts && !legacyClose)
+        !catalogueCounts && !linkTexts && !legacyClose)
         return 1;
     if (!r.Begin())
         return -1;
@@ -154,6 +157,13 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     if (ok && searchIndexes)
         ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
              && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
+    if (ok && linkTexts) {
+        for (const char* f : {"vey_szuk_zablokuj", "vey_szuk_opisy", "vey_szuk_hasla", "vey_szuk_wyst", "vey_szuk_slownik",
+                              "vey_search_links"})
+            ok = ok && r.Exec(QStringLiteral("CREATE OR REPLACE") +
+                              SchemaObjects::Function(QString::fromLatin1(f)).mid(int(qstrlen("CREATE"))));
+        ok = ok && r.Exec(QStringLiteral("SELECT vey_search_links()"));
+    }
     for (const char* index : {"IX_HOS_KATALOG", "IX_KTYT_KATALOG", "IX_SER_KATALOG", "IX_KUKD_KATALOG", "IX_SKL_KATALOG"})
         ok = ok && (!catalogueCounts || r.Exec(IfNotExists(SchemaObjects::Index(QString::fromLatin1(index)))));
     if (!ok || !r.Commit()) {

@@ -80,7 +80,7 @@ QString LikeBody(const QString& term)
     return body;
 }
 
-QString BuildTermSelect(const QString& term, const QString& view)
+QString BuildTermSelect(const QString& term, const QString& view, bool linkTexts)
 {
     // Only the six views of the index lists are ever named in the statement.
     if (term.isEmpty() || view.size() != 3 || !KnownView(view))
@@ -90,19 +90,24 @@ QString BuildTermSelect(const QString& term, const QString& view)
     const QString body = LikeBody(term);
     if (view == QLatin1String("o_c"))
         return QStringLiteral("select opis_id from opis where lower(opis_dane) like lower('%") + body + QStringLiteral("%')");
-    // A term that begins with its text is read through the b-tree index of the lower-case texts, as the
-    // range of entries that begin so; the comparison under the byte-order collation is the same LIKE
-    // (the texts are lower-cased as before, in the database's own collation), which the trigram index
-    // does not answer. Without that the server may take the trigram index, and for a short beginning
-    // shared by many entries it reads the lists of every trigram of the term. A term that begins with a
-    // wildcard has no such range and is left to the trigram index.
+    // A term that begins with its text is the range of the entries that begin so.
     const bool range = !body.startsWith(QLatin1Char('%')) && !body.startsWith(QLatin1Char('_'));
+    // Where the database keeps the lower-cased texts of the lists beside the descriptions they lead to,
+    // the range is read there alone, its texts compared byte by byte as that table holds them.
+    if (range && linkTexts)
+        return QStringLiteral("select szk_opis_id from wyst_szuk where szk_rodzaj = '") + view.at(2)
+               + QStringLiteral("' and szk_tekst like lower('") + body + QStringLiteral("%')");
+    // Otherwise through the b-tree index of the list's lower-case texts; the comparison under the
+    // byte-order collation is the same LIKE (the texts are lower-cased as before, in the database's own
+    // collation), which the trigram index does not answer. Without that the server may take the trigram
+    // index, and for a short beginning shared by many entries it reads the lists of every trigram of the
+    // term. A term that begins with a wildcard has no such range and is left to the trigram index.
     return QStringLiteral("select b.id2 from ") + view + QStringLiteral(" a join ") + view
            + QStringLiteral("r b on b.id = a.id where lower(a.txt::text)") + (range ? QStringLiteral(" collate \"C\"") : QString())
            + QStringLiteral(" like lower('") + body + QStringLiteral("%')");
 }
 
-QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex)
+QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex, bool linkTexts)
 {
     if (linksByIndex)
         *linksByIndex = false;
@@ -142,7 +147,7 @@ QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex)
     QList<Group> groups;
     const int ops[3] = {CSzukSwobDoc::And, op1, op2};
     for (int i = 0; i < 3; ++i) {
-        const QString set = BuildTermSelect(terms[i], IndexView(indexes[i]));
+        const QString set = BuildTermSelect(terms[i], IndexView(indexes[i]), linkTexts);
         if (set.isEmpty())
             continue;
         if (groups.isEmpty() || ops[i] == CSzukSwobDoc::Or)
@@ -266,8 +271,13 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
 
 bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
 {
+    if (m_linkTexts < 0 && m_connection && m_connection->IsConnected()) {
+        int kept = 0;
+        if (Sql::ScalarInt(m_connection, QStringLiteral("SELECT CAST(to_regclass('public.wyst_szuk') IS NOT NULL AS integer)"), kept))
+            m_linkTexts = kept;
+    }
     bool linksByIndex = false;
-    const QString select = FreeTextSearch::BuildSelect(doc, &linksByIndex);
+    const QString select = FreeTextSearch::BuildSelect(doc, &linksByIndex, m_linkTexts > 0);
     return Run(select, error, linksByIndex);
 }
 

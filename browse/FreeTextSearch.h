@@ -50,11 +50,13 @@ QString OperatorWord(int op);
 QString LikeBody(const QString& term);
 // The selection of the description ids one term finds in the view, letter case ignored: a heading of the
 // index that begins with the term and is linked to the description, or (o_c) the term anywhere in the
-// record text. Empty when the term is empty or the view is not one of the six.
-QString BuildTermSelect(const QString& term, const QString& view);
+// record text. Empty when the term is empty or the view is not one of the six. linkTexts: the database
+// keeps the texts of the lists beside the descriptions they lead to (WYST_SZUK), where a term that
+// begins an entry is then read.
+QString BuildTermSelect(const QString& term, const QString& view, bool linkTexts = false);
 // The selection of the matching description ids. linksByIndex (when given) tells whether every group
 // of the search is a single term, whose descriptions FreeTextResults::Run then reads entry by entry.
-QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex = nullptr);
+QString BuildSelect(const CSzukSwobDoc& doc, bool* linksByIndex = nullptr, bool linkTexts = false);
 
 } // namespace FreeTextSearch
 
@@ -70,14 +72,19 @@ public:
     static QString QualifiedName();
 
     explicit FreeTextResults(CSQLConnection* connection = nullptr) : m_connection(connection) {}
-    void SetConnection(CSQLConnection* connection) { m_connection = connection; }
+    void SetConnection(CSQLConnection* connection)
+    {
+        m_connection = connection;
+        m_linkTexts = -1;
+    }
 
     // Drops the previous results, creates the table and fills it with the selection. False, with the
     // server's text in error, when any step failed: nothing is left behind then. linksByIndex: the
     // selection's terms are single terms, read through the index of their links (as BuildSelect tells);
     // else the server reads the selection with several processes.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
-    // The same for the search of doc, as the search window runs it.
+    // The same for the search of doc, as the search window runs it (through the texts kept beside the
+    // links where the database has them).
     bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);
     // Drops the results (when there are any).
     bool Drop();
@@ -99,4 +106,5 @@ public:
 private:
     CSQLConnection* m_connection;
     int m_found = -1; // the results of the last Run, counted up to kFewResults + 1; -1 unknown
+    int m_linkTexts = -1; // whether the database keeps the texts of the lists beside the links; -1 not asked yet
 };

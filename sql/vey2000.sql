@@ -1890,6 +1890,178 @@ GO
 SELECT vey_search_indexes();
 GO
 
+-- The texts of the index lists beside the descriptions they lead to, for the free-text search of a term
+-- that begins an index text: a row for each text of an entry and each link of a description to the
+-- entry, paired exactly as the views of the lists pair them (every form of an author's group, the
+-- rejected forms of a subject heading with its accepted one), the text lower-cased as the search
+-- compares it.  The descriptions of all the entries that begin with a term are then one range of the
+-- table's index, read without visiting the lists or the links.  The rows of an entry are written again
+-- from the views whenever its links or its texts change (the triggers below), under a lock of the
+-- entry that every such change takes, so that two workstations changing one entry at once leave the
+-- rows of the later change.
+CREATE FUNCTION vey_szuk_zablokuj(rodzaj "char", klucze integer[]) RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    IF cardinality(klucze) > 1000 THEN
+        -- A change of many entries at once (a rebuild of the lists): the whole table, which waits for
+        -- the changes under way and keeps the others waiting until it ends.
+        LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE;
+    ELSE
+        -- "VEY" and the list's letter, then the entry; in the order of the entries.
+        PERFORM pg_advisory_xact_lock(1447385344 + ascii(rodzaj::text), k)
+           FROM (SELECT DISTINCT k FROM unnest(klucze) AS u (k) WHERE k IS NOT NULL ORDER BY k) s;
+    END IF;
+END
+$$;
+GO
+
+-- The rows of the given pairs of an entry and a description, written again from the views.
+CREATE FUNCTION vey_szuk_opisy(rodzaj "char", klucze integer[], opisy integer[]) RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM vey_szuk_zablokuj(rodzaj, klucze);
+    DELETE FROM WYST_SZUK s USING (SELECT DISTINCT k, o FROM unnest(klucze, opisy) AS u (k, o)) c
+     WHERE s.SZK_RODZAJ = rodzaj AND s.SZK_KLUCZ = c.k AND s.SZK_OPIS_ID = c.o;
+    EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
+                   'SELECT $1, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id '
+                   'JOIN (SELECT DISTINCT k, o FROM unnest($2, $3) AS u (k, o)) c ON c.k = b.id AND c.o = b.id2',
+                   'o_' || rodzaj::text, 'o_' || rodzaj::text || 'r')
+        USING rodzaj, klucze, opisy;
+END
+$$;
+GO
+
+-- The rows of the given entries, with all their descriptions, written again from the views.
+CREATE FUNCTION vey_szuk_hasla(rodzaj "char", klucze integer[]) RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM vey_szuk_zablokuj(rodzaj, klucze);
+    DELETE FROM WYST_SZUK WHERE SZK_RODZAJ = rodzaj AND SZK_KLUCZ = ANY (klucze);
+    EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
+                   'SELECT $1, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id WHERE a.id = ANY ($2)',
+                   'o_' || rodzaj::text, 'o_' || rodzaj::text || 'r')
+        USING rodzaj, klucze;
+END
+$$;
+GO
+
+-- After a statement on a table of links: the list's letter and the links' column of the entry.
+CREATE FUNCTION vey_szuk_wyst() RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    klucze integer[];
+    opisy integer[];
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        DELETE FROM WYST_SZUK WHERE SZK_RODZAJ = TG_ARGV[0]::"char";
+        RETURN NULL;
+    END IF;
+    IF TG_OP IN ('UPDATE', 'DELETE') THEN
+        EXECUTE format('SELECT array_agg(%I), array_agg(WST_OPIS_ID) FROM stare', TG_ARGV[1]) INTO klucze, opisy;
+        PERFORM vey_szuk_opisy(TG_ARGV[0]::"char", klucze, opisy);
+    END IF;
+    IF TG_OP IN ('UPDATE', 'INSERT') THEN
+        EXECUTE format('SELECT array_agg(%I), array_agg(WST_OPIS_ID) FROM nowe', TG_ARGV[1]) INTO klucze, opisy;
+        PERFORM vey_szuk_opisy(TG_ARGV[0]::"char", klucze, opisy);
+    END IF;
+    RETURN NULL;
+END
+$$;
+GO
+
+-- After a statement on an index list: the list's letter, the column the links name the entry by, the
+-- text and the row's own key.  Only the entries whose texts or rows of the entry changed are written
+-- again (a change of the kinds of documents changes nothing here).
+CREATE FUNCTION vey_szuk_slownik() RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    klucze integer[];
+    zmiany text := format('SELECT %1$I AS k, %3$I AS r, lower(%2$I::text) AS t FROM ', TG_ARGV[1], TG_ARGV[2], TG_ARGV[3]);
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        EXECUTE 'SELECT array_agg(DISTINCT k) FROM (' || zmiany || 'nowe) c' INTO klucze;
+    ELSIF TG_OP = 'DELETE' THEN
+        EXECUTE 'SELECT array_agg(DISTINCT k) FROM (' || zmiany || 'stare) c' INTO klucze;
+    ELSE
+        EXECUTE 'SELECT array_agg(DISTINCT k) FROM ((' || zmiany || 'stare EXCEPT ' || zmiany || 'nowe) UNION ALL ('
+                || zmiany || 'nowe EXCEPT ' || zmiany || 'stare)) c' INTO klucze;
+    END IF;
+    IF klucze IS NOT NULL THEN
+        PERFORM vey_szuk_hasla(TG_ARGV[0]::"char", klucze);
+    END IF;
+    RETURN NULL;
+END
+$$;
+GO
+
+-- Made, filled and given its triggers by the schema script and by the upgrade of older databases; a
+-- database that has it already is left as it is.  The lists and the links wait meanwhile, so that no
+-- change made while the table is filled is missed.
+CREATE FUNCTION vey_search_links() RETURNS integer
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    w record;
+BEGIN
+    IF to_regclass('wyst_szuk') IS NOT NULL THEN
+        RETURN 0;
+    END IF;
+    LOCK TABLE HASLA_OS, WYST_HOS, KAT_TYTUL, WYST_TYT, SERIA, WYST_SER, SLOWA_KL, WYST_SKL, KAT_UKD, WYST_UKD
+        IN SHARE ROW EXCLUSIVE MODE;
+    CREATE TABLE WYST_SZUK (
+        SZK_RODZAJ  "char"  NOT NULL,
+        SZK_KLUCZ   integer NOT NULL,
+        SZK_OPIS_ID integer NOT NULL,
+        SZK_TEKST   text COLLATE "C" NOT NULL
+    );
+    FOR w IN SELECT * FROM (VALUES ('a', 'wyst_hos', 'wst_hos_num_gr', 'hasla_os', 'hos_num_gr', 'hos_tekst', 'hos_id', true),
+                                   ('t', 'wyst_tyt', 'wst_ktyt_id', 'kat_tytul', 'ktyt_id', 'ktyt_tekst', 'ktyt_id', false),
+                                   ('s', 'wyst_ser', 'wst_ser_id', 'seria', 'ser_id', 'ser_tekst', 'ser_id', false),
+                                   ('p', 'wyst_skl', 'wst_skl_id', 'slowa_kl', 'skl_wlasc', 'skl_tekst', 'skl_id', true),
+                                   ('u', 'wyst_ukd', 'wst_kukd_id', 'kat_ukd', 'kukd_id', 'kukd_tekst', 'kukd_id', false))
+                          AS v (rodzaj, wyst, wyst_klucz, lista, klucz, tekst, id, grupy)
+    LOOP
+        EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
+                       'SELECT %L, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id',
+                       w.rodzaj, 'o_' || w.rodzaj, 'o_' || w.rodzaj || 'r');
+        EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS nowe '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_wyst(%L, %L)', w.wyst || '_szuk_ins', w.wyst, w.rodzaj, w.wyst_klucz);
+        EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING OLD TABLE AS stare NEW TABLE AS nowe '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_wyst(%L, %L)', w.wyst || '_szuk_upd', w.wyst, w.rodzaj, w.wyst_klucz);
+        EXECUTE format('CREATE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS stare '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_wyst(%L, %L)', w.wyst || '_szuk_del', w.wyst, w.rodzaj, w.wyst_klucz);
+        EXECUTE format('CREATE TRIGGER %I AFTER TRUNCATE ON %I FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_wyst(%L, %L)',
+                       w.wyst || '_szuk_trunc', w.wyst, w.rodzaj, w.wyst_klucz);
+        EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING OLD TABLE AS stare NEW TABLE AS nowe '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_slownik(%L, %L, %L, %L)',
+                       w.lista || '_szuk_upd', w.lista, w.rodzaj, w.klucz, w.tekst, w.id);
+        -- A new form of an author's group or a new rejected form of a subject heading leads to the
+        -- descriptions of the entry at once, and a removed one no longer does; an entry of the other
+        -- lists has no links when it is added or removed.
+        IF w.grupy THEN
+            EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS nowe '
+                           'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_slownik(%L, %L, %L, %L)',
+                           w.lista || '_szuk_ins', w.lista, w.rodzaj, w.klucz, w.tekst, w.id);
+            EXECUTE format('CREATE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS stare '
+                           'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_slownik(%L, %L, %L, %L)',
+                           w.lista || '_szuk_del', w.lista, w.rodzaj, w.klucz, w.tekst, w.id);
+        END IF;
+    END LOOP;
+    CREATE INDEX IX_WYST_SZUK_TEKST ON WYST_SZUK (SZK_RODZAJ, SZK_TEKST, SZK_OPIS_ID);
+    CREATE INDEX IX_WYST_SZUK_KLUCZ ON WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID);
+    RETURN 1;
+END
+$$;
+GO
+
+SELECT vey_search_links();
+GO
+
 -- Finish marker: the last object of the script.
 CREATE VIEW znacznik_konca AS SELECT 1 AS liczba;
 GO

@@ -399,6 +399,11 @@ private slots:
         QVERIFY(Exec(main, QStringLiteral("DROP FUNCTION vey_search_indexes(); "
                                           "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm, "
                                           "ix_ktyt_katalog, ix_hos_katalog, ix_opis_bez_typu")));
+        // Without the texts kept beside the links (and their triggers), with a title linked meanwhile.
+        QVERIFY(Exec(main, QStringLiteral("DROP TABLE wyst_szuk; DROP FUNCTION vey_szuk_wyst, vey_szuk_slownik, vey_search_links CASCADE; "
+                                          "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
+                                          "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST) VALUES (1, 'Lalka'); "
+                                          "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (1, 1)")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -411,6 +416,9 @@ private slots:
             QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_nazim'")), QStringLiteral("1"));
             QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(DT_ODW || '=' || ILOSC, ',' ORDER BY DT_ODW) FROM uODWCZ")),
                      QStringLiteral("2026-10-05=12,2026-10-06=3"));
+            QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(szk_rodzaj || szk_klucz || ':' || szk_opis_id || ':' || szk_tekst, ',') "
+                                                 "FROM wyst_szuk")),
+                     QStringLiteral("t1:1:lalka"));
         }
         TestDb::Fresh fresh(TestDb::Kind::Main);
         QVERIFY(fresh.ok());

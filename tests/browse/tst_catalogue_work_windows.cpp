@@ -374,7 +374,8 @@ private slots:
         CSzukSwobForm form(nullptr, Main());
         int searchResult = -1;
         form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
-            dlg.TermEdit(0)->setText(QStringLiteral("Prus"));
+            // A term that begins with a wildcard is read through the view of the links.
+            dlg.TermEdit(0)->setText(QStringLiteral("*rus"));
             dlg.IndexCombo(0)->setCurrentIndex(1);
             dlg.OnSearch();
             searchResult = dlg.result();

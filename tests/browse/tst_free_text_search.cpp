@@ -10,6 +10,7 @@
 #include "db/SqlStatement.h"
 
 #include <QSet>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -172,6 +173,10 @@ private slots:
         QVERIFY2(results.Run(doc, &error), qPrintable(error));
         QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
         QCOMPARE(results.Count(), int(ids.size()));
+        // The same through the views of the lists and their links, as in a database without the texts
+        // kept beside the links.
+        QVERIFY2(results.Run(BuildSelect(doc), &error), qPrintable(error));
+        QCOMPARE(Found(Main()), QSet<int>(ids.begin(), ids.end()));
     }
 
     // Only a search whose groups are single terms reads its links entry by entry; the settings that
@@ -321,7 +326,8 @@ private slots:
         QCOMPARE(holder.CountNotIn(FreeTextResults::TableName(), QStringLiteral("opis_id > 0"), -1), 0);
     }
 
-    // A term that begins with its text is read as a range of the b-tree index of the lower-case texts,
+    // A term that begins with its text is read as a range of the index of the texts kept beside the
+    // links, read alone; without them, as a range of the b-tree index of the lists' lower-case texts,
     // never through the trigram index, even where that is the only index left; a term that begins with
     // a wildcard is read through the trigram index.
     void beginningsAreRangesOfTheIndex()
@@ -330,9 +336,9 @@ private slots:
         QVERIFY(Sql::Scalar(Main(), QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_ktyt_tekst_trgm'"), trigram));
         if (trigram != QLatin1String("1"))
             QSKIP("the server has no trigram extension");
-        const auto plan = [this](const QString& term) {
+        const auto plan = [this](const QString& term, bool linkTexts = false) {
             QList<QStringList> rows;
-            if (!Sql::Rows(Main(), QStringLiteral("EXPLAIN (COSTS OFF) ") + BuildTermSelect(term, QStringLiteral("o_t")), rows))
+            if (!Sql::Rows(Main(), QStringLiteral("EXPLAIN (COSTS OFF) ") + BuildTermSelect(term, QStringLiteral("o_t"), linkTexts), rows))
                 return QStringLiteral("no plan");
             QString text;
             for (const QStringList& row : rows)
@@ -343,6 +349,8 @@ private slots:
         QVERIFY(Sql::Exec(Main(), QStringLiteral("SET LOCAL enable_seqscan = off")));
         QString text = plan(QStringLiteral("Lal"));
         QVERIFY2(text.contains(QLatin1String("ix_ktyt_tekst_szuk")) && !text.contains(QLatin1String("trgm")), qPrintable(text));
+        text = plan(QStringLiteral("Lal"), true);
+        QVERIFY2(text.contains(QLatin1String("Index Only Scan using ix_wyst_szuk_tekst")), qPrintable(text));
         text = plan(QStringLiteral("*alka"));
         QVERIFY2(text.contains(QLatin1String("ix_ktyt_tekst_trgm")), qPrintable(text));
         QVERIFY(Sql::Exec(Main(), QStringLiteral("DROP INDEX ix_ktyt_tekst_szuk")));
@@ -354,6 +362,92 @@ private slots:
             QVERIFY(results.Run(doc));
             QCOMPARE(Found(Main()), ids);
         }
+    }
+
+    // The texts kept beside the links are, after every kind of change of the links and the lists, the
+    // pairs of the lists' views: a new link, a renamed entry, a form added to an author's group, moved to
+    // another group and removed, a rejected subject form added and pointed elsewhere, a link moved and
+    // removed, a change of the kinds of documents only, a description's links removed, a table emptied.
+    void keptTextsFollowEveryChange()
+    {
+        const QString pairs = QStringLiteral(
+            "SELECT 'a'::\"char\", a.id, b.id2, lower(a.txt::text) FROM o_a a JOIN o_ar b ON b.id = a.id UNION ALL "
+            "SELECT 't', a.id, b.id2, lower(a.txt::text) FROM o_t a JOIN o_tr b ON b.id = a.id UNION ALL "
+            "SELECT 's', a.id, b.id2, lower(a.txt::text) FROM o_s a JOIN o_sr b ON b.id = a.id UNION ALL "
+            "SELECT 'p', a.id, b.id2, lower(a.txt::text) FROM o_p a JOIN o_pr b ON b.id = a.id UNION ALL "
+            "SELECT 'u', a.id, b.id2, lower(a.txt::text) FROM o_u a JOIN o_ur b ON b.id = a.id");
+        const QString kept = QStringLiteral("SELECT szk_rodzaj, szk_klucz, szk_opis_id, szk_tekst FROM wyst_szuk");
+        const QString differences = QStringLiteral("SELECT count(*) FROM ((") + kept + QStringLiteral(" EXCEPT ALL (") + pairs
+                                    + QStringLiteral(")) UNION ALL ((") + pairs + QStringLiteral(") EXCEPT ALL ") + kept
+                                    + QStringLiteral(")) d");
+        QCOMPARE(m_db->scalar(differences), QStringLiteral("0"));
+        QVERIFY(m_db->scalar(QStringLiteral("SELECT count(*) FROM wyst_szuk")).toInt() > 10);
+        const QStringList changes{
+            "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (202, 4)",
+            "UPDATE KAT_TYTUL SET KTYT_TEKST = 'Łąka' WHERE KTYT_ID = 202",
+            "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST) VALUES (111, 102, 'T', 'Głowacki, Aleksander')",
+            "UPDATE HASLA_OS SET HOS_NUM_GR = 103 WHERE HOS_ID = 110",
+            "DELETE FROM HASLA_OS WHERE HOS_ID = 111",
+            "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_TEKST) VALUES (403, 401, 'T', 'Epos')",
+            "UPDATE SLOWA_KL SET SKL_WLASC = 403 WHERE SKL_ID = 402",
+            "UPDATE WYST_SER SET WST_OPIS_ID = 3 WHERE WST_OPIS_ID = 2",
+            "DELETE FROM WYST_UKD WHERE WST_OPIS_ID = 1",
+            "UPDATE HASLA_OS SET HOS_TYP_DOK = '110000000'",
+            "DELETE FROM WYST_HOS WHERE WST_OPIS_ID = 6; DELETE FROM WYST_TYT WHERE WST_OPIS_ID = 6",
+            "TRUNCATE WYST_SER"};
+        for (const QString& change : changes) {
+            QVERIFY2(m_db->exec(change), qPrintable(change));
+            QVERIFY2(m_db->scalar(differences) == QLatin1String("0"), qPrintable(change));
+        }
+        FreeTextResults results(Main());
+        for (const auto& [doc, ids] : QList<QPair<CSzukSwobDoc, QSet<int>>>{
+                 {Doc("łąk", 2), {2, 4}}, {Doc("Lalka", 2), {}}, {Doc("mickiewicz, a.", 1), {4}}, {Doc("Głowacki", 1), {}},
+                 {Doc("epos", 4), {1}}, {Doc("Poemat", 4), {}}, {Doc("O'Brien", 1), {}}, {Doc("Biblioteka", 3), {}}}) {
+            QVERIFY(results.Run(doc));
+            QCOMPARE(Found(Main()), ids);
+        }
+    }
+
+    // An entry renamed while a link to it is being written waits for the link, and then writes the new
+    // text for it as well; else the link would keep the old text once both have ended.
+    void renameWaitsForALinkUnderWay()
+    {
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        int secondPid = 0;
+        QVERIFY(Sql::ScalarInt(&second, QStringLiteral("SELECT pg_backend_pid()"), secondPid));
+        QVERIFY(Main()->BeginTrans());
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (201, 3)")));
+        std::atomic<bool> renamed{false}, done{false};
+        std::thread rename([&] {
+            renamed = Sql::Exec(&second, QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TEKST = 'Pan Tadeusz, czyli ostatni zajazd' "
+                                                        "WHERE KTYT_ID = 201"));
+            done = true;
+        });
+        // Until the rename waits for the link, or has ended without waiting.
+        CSQLConnection watcher;
+        watcher.SetDSN(m_db->connectionString());
+        QVERIFY(watcher.Open());
+        const QString waiting =
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'").arg(secondPid);
+        int waits = 0;
+        for (int i = 0; i < 1000 && !done && waits == 0; ++i) {
+            if (!Sql::ScalarInt(&watcher, waiting, waits))
+                break;
+            if (waits == 0)
+                QThread::msleep(10);
+        }
+        const bool waited = waits > 0;
+        QVERIFY(Main()->CommitTrans());
+        rename.join();
+        QVERIFY(renamed);
+        QVERIFY(waited);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT string_agg(szk_opis_id || ':' || szk_tekst, ',' ORDER BY szk_opis_id) "
+                                             "FROM wyst_szuk WHERE szk_rodzaj = 't' AND szk_klucz = 201")),
+                 QStringLiteral("1:pan tadeusz, czyli ostatni zajazd,3:pan tadeusz, czyli ostatni zajazd"));
+        watcher.Close();
+        second.Close();
     }
 
     // The search indexes answer as the tables do, also right after the texts change: with the planner
