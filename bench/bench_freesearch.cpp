@@ -138,9 +138,13 @@ int main(int argc, char** argv)
         std::printf("\nfixture: %d descriptions with author, title and series index rows, %.1f s (search indexes: %s)\n", size,
                     t.elapsed() / 1000.0, searchIndexes > 0 ? "yes" : "none");
         std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
+        // The window reads a term's beginning from the texts kept beside the links where the database has
+        // them; the bare selection is the one it sends.
+        int linkTexts = 0;
+        (void)Sql::ScalarInt(&c, QStringLiteral("SELECT CAST(to_regclass('public.wyst_szuk') IS NOT NULL AS integer)"), linkTexts);
         FreeTextResults results(&c);
         for (const Case& k : cases) {
-            const QString select = FreeTextSearch::BuildSelect(k.doc);
+            const QString select = FreeTextSearch::BuildSelect(k.doc, nullptr, linkTexts > 0);
             int found = 0;
             const double window = Median([&] {
                 if (!results.Run(k.doc))

@@ -1896,20 +1896,41 @@ GO
 -- rejected forms of a subject heading with its accepted one), the text lower-cased as the search
 -- compares it.  The descriptions of all the entries that begin with a term are then one range of the
 -- table's index, read without visiting the lists or the links.  The rows of an entry are written again
--- from the views whenever its links or its texts change (the triggers below), under a lock of the
--- entry that every such change takes, so that two workstations changing one entry at once leave the
--- rows of the later change.
-CREATE FUNCTION vey_szuk_zablokuj(rodzaj "char", klucze integer[]) RETURNS void
+-- from the views whenever its links or its texts change (the triggers below), under locks that make a
+-- change of an entry's texts and a change of its links (or two changes of one description's links)
+-- wait for each other, so that two workstations changing them at once leave the rows of the later
+-- change.  Changes of the links of different descriptions to one entry do not wait for each other.
+CREATE FUNCTION vey_szuk_zablokuj(rodzaj "char", klucze integer[], opisy integer[]) RETURNS void
 LANGUAGE plpgsql
 AS $$
+DECLARE
+    -- The locks this transaction has taken so far; -1 once it holds the whole table.
+    razem integer := coalesce(nullif(current_setting('vey.szuk_blokady', true), ''), '0')::integer;
 BEGIN
-    IF cardinality(klucze) > 1000 THEN
-        -- A change of many entries at once (a rebuild of the lists): the whole table, which waits for
-        -- the changes under way and keeps the others waiting until it ends.
+    IF razem < 0 THEN
+        RETURN;
+    END IF;
+    razem := razem + coalesce(cardinality(klucze), 0) + coalesce(cardinality(opisy), 0);
+    IF razem > 1000 THEN
+        -- A change of many entries or descriptions in one transaction (a rebuild of the lists): the
+        -- whole table, which waits for the changes under way and keeps the others waiting until the
+        -- transaction ends, instead of a lock of each entry.
         LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE;
-    ELSE
-        -- "VEY" and the list's letter, then the entry; in the order of the entries.
+        PERFORM set_config('vey.szuk_blokady', '-1', true);
+        RETURN;
+    END IF;
+    PERFORM set_config('vey.szuk_blokady', razem::text, true);
+    IF opisy IS NULL THEN
+        -- A change of the entries' texts: each entry alone ("VEY" and the list's letter, then the
+        -- entry), in the order of the entries.
         PERFORM pg_advisory_xact_lock(1447385344 + ascii(rodzaj::text), k)
+           FROM (SELECT DISTINCT k FROM unnest(klucze) AS u (k) WHERE k IS NOT NULL ORDER BY k) s;
+    ELSE
+        -- A change of links: each description alone ("VEYo", then the description), and the entries
+        -- shared with the other changes of links, which write the rows of other descriptions.
+        PERFORM pg_advisory_xact_lock(1447385455, o)
+           FROM (SELECT DISTINCT o FROM unnest(opisy) AS u (o) WHERE o IS NOT NULL ORDER BY o) s;
+        PERFORM pg_advisory_xact_lock_shared(1447385344 + ascii(rodzaj::text), k)
            FROM (SELECT DISTINCT k FROM unnest(klucze) AS u (k) WHERE k IS NOT NULL ORDER BY k) s;
     END IF;
 END
@@ -1921,7 +1942,7 @@ CREATE FUNCTION vey_szuk_opisy(rodzaj "char", klucze integer[], opisy integer[])
 LANGUAGE plpgsql
 AS $$
 BEGIN
-    PERFORM vey_szuk_zablokuj(rodzaj, klucze);
+    PERFORM vey_szuk_zablokuj(rodzaj, klucze, opisy);
     DELETE FROM WYST_SZUK s USING (SELECT DISTINCT k, o FROM unnest(klucze, opisy) AS u (k, o)) c
      WHERE s.SZK_RODZAJ = rodzaj AND s.SZK_KLUCZ = c.k AND s.SZK_OPIS_ID = c.o;
     EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
@@ -1938,7 +1959,7 @@ CREATE FUNCTION vey_szuk_hasla(rodzaj "char", klucze integer[]) RETURNS void
 LANGUAGE plpgsql
 AS $$
 BEGIN
-    PERFORM vey_szuk_zablokuj(rodzaj, klucze);
+    PERFORM vey_szuk_zablokuj(rodzaj, klucze, NULL);
     DELETE FROM WYST_SZUK WHERE SZK_RODZAJ = rodzaj AND SZK_KLUCZ = ANY (klucze);
     EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
                    'SELECT $1, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id WHERE a.id = ANY ($2)',

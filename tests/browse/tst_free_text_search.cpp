@@ -409,7 +409,8 @@ private slots:
     }
 
     // An entry renamed while a link to it is being written waits for the link, and then writes the new
-    // text for it as well; else the link would keep the old text once both have ended.
+    // text for it as well; else the link would keep the old text once both have ended. A link of another
+    // description to the same entry does not wait.
     void renameWaitsForALinkUnderWay()
     {
         CSQLConnection second;
@@ -419,6 +420,9 @@ private slots:
         QVERIFY(Sql::ScalarInt(&second, QStringLiteral("SELECT pg_backend_pid()"), secondPid));
         QVERIFY(Main()->BeginTrans());
         QVERIFY(Sql::Exec(Main(), QStringLiteral("INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (201, 3)")));
+        QVERIFY(Sql::Exec(&second, QStringLiteral("SET statement_timeout = '5s'")));
+        QVERIFY(Sql::Exec(&second, QStringLiteral("INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (201, 4)")));
+        QVERIFY(Sql::Exec(&second, QStringLiteral("SET statement_timeout = 0")));
         std::atomic<bool> renamed{false}, done{false};
         std::thread rename([&] {
             renamed = Sql::Exec(&second, QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TEKST = 'Pan Tadeusz, czyli ostatni zajazd' "
@@ -445,9 +449,36 @@ private slots:
         QVERIFY(waited);
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT string_agg(szk_opis_id || ':' || szk_tekst, ',' ORDER BY szk_opis_id) "
                                              "FROM wyst_szuk WHERE szk_rodzaj = 't' AND szk_klucz = 201")),
-                 QStringLiteral("1:pan tadeusz, czyli ostatni zajazd,3:pan tadeusz, czyli ostatni zajazd"));
+                 QStringLiteral("1:pan tadeusz, czyli ostatni zajazd,3:pan tadeusz, czyli ostatni zajazd,"
+                                "4:pan tadeusz, czyli ostatni zajazd"));
         watcher.Close();
         second.Close();
+    }
+
+    // A transaction that links many descriptions one by one (a rebuild of the lists) ends up holding the
+    // whole table of texts instead of a lock for each description and entry, which would fill the
+    // server's table of locks; the texts still follow every link.
+    void manyLinksInOneTransactionHoldTheTable()
+    {
+        QString values;
+        for (int i = 0; i < 600; ++i)
+            values += QStringLiteral("%1(%2, %3, '%4')").arg(i ? "," : "", QString::number(1000 + i), QString::number(11), QStringLiteral("Opis %1").arg(i));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES ") + values));
+        QVERIFY(Main()->BeginTrans());
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(Sql::Exec(Main(), QStringLiteral("INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (%1, %2)")
+                                          .arg(QString::number(201 + i % 6), QString::number(1000 + i))));
+        int advisory = -1, table = -1;
+        QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND locktype = 'advisory'"),
+                               advisory));
+        QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND granted "
+                                                      "AND relation = 'wyst_szuk'::regclass AND mode = 'ShareRowExclusiveLock'"),
+                               table));
+        QVERIFY(Main()->CommitTrans());
+        QVERIFY2(advisory <= 1000, qPrintable(QString::number(advisory)));
+        QCOMPARE(table, 1);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM wyst_szuk WHERE szk_rodzaj = 't' AND szk_opis_id >= 1000")),
+                 QStringLiteral("600"));
     }
 
     // The search indexes answer as the tables do, also right after the texts change: with the planner
