@@ -7,6 +7,8 @@
 #include "PasswordRules.h"
 #include "db/VeyMessageBox.h"
 
+#include "db/IniFile.h"
+
 #include <QSettings>
 
 using namespace Vey;
@@ -63,13 +65,13 @@ bool CVEYAuthApp::ChangePassword(int userId, int attempt)
 
 QString CVEYAuthApp::LastLoggedUser() const
 {
-    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    QSettings ini(VeyPaths::IniFilePath(), VeyIni::Format());
     return ini.value(QStringLiteral("Auth/LastLoggedUser")).toString().left(254);
 }
 
 void CVEYAuthApp::SetLastLoggedUser(const QString& login) const
 {
-    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    QSettings ini(VeyPaths::IniFilePath(), VeyIni::Format());
     ini.setValue(QStringLiteral("Auth/LastLoggedUser"), login);
     ini.sync();
 }

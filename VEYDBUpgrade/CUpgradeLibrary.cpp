@@ -10,6 +10,8 @@
 #include "db/VeyMessageBox.h"
 #include "db/VeySecret.h"
 
+#include "db/IniFile.h"
+
 #include <QSettings>
 
 namespace {
@@ -46,14 +48,14 @@ CUpgradeLibrary::~CUpgradeLibrary()
 
 QString CUpgradeLibrary::AdminUser()
 {
-    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    QSettings ini(VeyPaths::IniFilePath(), VeyIni::Format());
     const QString user = ini.value(QStringLiteral("VEYDBUpgrade/AdminUser")).toString();
     return user.isEmpty() ? QStringLiteral("postgres") : user;
 }
 
 QString CUpgradeLibrary::AdminPassword()
 {
-    QSettings ini(VeyPaths::IniFilePath(), QSettings::IniFormat);
+    QSettings ini(VeyPaths::IniFilePath(), VeyIni::Format());
     const QString stored = ini.value(QStringLiteral("VEYDBUpgrade/AdminPasswd")).toString();
     QString clear;
     bool wasClear = false;

@@ -1,6 +1,7 @@
 #include "AppContext.h"
 
 #include "AppPaths.h"
+#include "IniFile.h"
 
 #include <QSettings>
 
@@ -24,7 +25,7 @@ QSettings& CAppContext::Profile() const
 {
     if (!m_profile) {
         const QString path = m_profilePath.isEmpty() ? VeyPaths::IniFilePath() : m_profilePath;
-        m_profile = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        m_profile = VeyIni::Open(path);
     }
     return *m_profile;
 }
@@ -55,16 +56,14 @@ QString CAppContext::GetProfileString(const QString& section, const QString& key
 
 bool CAppContext::WriteProfileInt(const QString& section, const QString& key, int value)
 {
-    Profile().setValue(Key(section, key), QString::number(value));
-    Profile().sync();
-    return Profile().status() == QSettings::NoError;
+    return WriteProfileString(section, key, QString::number(value));
 }
 
 bool CAppContext::WriteProfileString(const QString& section, const QString& key, const QString& value)
 {
-    Profile().setValue(Key(section, key), value);
-    Profile().sync();
-    return Profile().status() == QSettings::NoError;
+    // Saved through an object of its own, which the profile object sees: a failure of an earlier save
+    // does not stick to this one.
+    return VeyIni::Write(Profile().fileName(), Key(section, key), value);
 }
 
 CAppContext& VeyApp()

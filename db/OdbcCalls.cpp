@@ -30,47 +30,76 @@ namespace Odbc {
 
 
 
-// A value goes in braces only where it holds a character the connection string would misread.
-QString BraceValue(const QString& v)
+bool FitsConnectionString(const QString& value)
 {
-    static const QString special = QStringLiteral(";{}=[](),?*!@");
-    bool needs = v != v.trimmed();
-    for (QChar c : v)
-        needs = needs || special.contains(c);
-    if (!needs)
-        return v;
-    QString out = v;
+    return !value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('{')) && value == value.trimmed() &&
+           !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'));
+}
+
+QString Braced(const QString& value)
+{
+    QString out = value;
     out.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + out + QLatin1Char('}');
+}
+
+namespace {
+
+// The driver takes braces off only the password and the connection settings; every other value it reads
+// as it stands, up to the next ';' (a name in braces would reach the server with its braces).
+QString ConnectionValue(const QString& key, const QString& value)
+{
+    if (key.compare(QLatin1String("ConnSettings"), Qt::CaseInsensitive) == 0 && !FitsConnectionString(value))
+        return Braced(value);
+    return value;
+}
+
+} // namespace
+
+QString UserDataSourceFile()
+{
+    const QString userIni = qEnvironmentVariable("ODBCINI");
+    return userIni.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : userIni;
+}
+
+QString SystemDataSourceFile()
+{
+    const QString sysDir = qEnvironmentVariable("ODBCSYSINI");
+    return sysDir.isEmpty() ? QStringLiteral("/etc/odbc.ini") : sysDir + QStringLiteral("/odbc.ini");
+}
+
+QList<QPair<QString, QString>> ReadDataSourceIn(const QString& path, const QString& dsn, bool* found)
+{
+    if (found)
+        *found = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<QPair<QString, QString>> keys;
+    bool inSection = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(dsn, Qt::CaseInsensitive) == 0;
+            if (inSection && found)
+                *found = true;
+            continue;
+        }
+        if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            keys << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return keys;
 }
 
 // The data source's keys as the files hold them now: the user's file first, then the system's.
 QList<QPair<QString, QString>> ReadDataSource(const QString& dsn)
 {
-    QStringList files;
-    const QString userIni = qEnvironmentVariable("ODBCINI");
-    files << (userIni.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : userIni);
-    const QString sysDir = qEnvironmentVariable("ODBCSYSINI");
-    files << (sysDir.isEmpty() ? QStringLiteral("/etc/odbc.ini") : sysDir + QStringLiteral("/odbc.ini"));
-    for (const QString& path : files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QList<QPair<QString, QString>> keys;
-        bool inSection = false, found = false;
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inSection = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(dsn, Qt::CaseInsensitive) == 0;
-                found = found || inSection;
-                continue;
-            }
-            if (!inSection || line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-                continue;
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0)
-                keys << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-        }
+    for (const QString& path : {UserDataSourceFile(), SystemDataSourceFile()}) {
+        bool found = false;
+        const QList<QPair<QString, QString>> keys = ReadDataSourceIn(path, dsn, &found);
         if (found)
             return keys;
     }
@@ -93,11 +122,11 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
             continue;
-        parts << key + QLatin1Char('=') + BraceValue(kv.second);
+        parts << key + QLatin1Char('=') + ConnectionValue(key, kv.second);
     }
     if (!hasDriver)
         return QString();
-    parts << QStringLiteral("UID=") + BraceValue(user);
+    parts << QStringLiteral("UID=") + user;
     // The password's copies made here are wiped; the caller wipes the connection string.
     QString pwd;
     pwd.reserve(6 + 2 * password.size());   // one buffer, never moved

@@ -7,6 +7,8 @@
 // which the data sources' client_encoding setting guarantees.
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <sql.h>
@@ -24,6 +26,18 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString);
 // registered or repaired while the program runs); one the files do not hold goes to the driver manager
 // by name, which reports it missing (IM002).
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password);
+// Whether a name (server, port, database, login) can stand in a connection string: the driver reads
+// it as it stands up to the next ';', takes a leading '{' for the start of a braced text, and the data
+// sources' files keep no outer blanks. Names that do not fit are refused where they are entered.
+bool FitsConnectionString(const QString& value);
+// A value in braces ('}' doubled), as the driver reads the password and the connection settings.
+QString Braced(const QString& value);
+// The files of the user's and of the system's data sources, as the driver manager finds them.
+QString UserDataSourceFile();
+QString SystemDataSourceFile();
+// The keys and values of a data source in one file as it is now (read past the driver manager's
+// copies); found tells whether the file has the data source's section.
+QList<QPair<QString, QString>> ReadDataSourceIn(const QString& path, const QString& dsn, bool* found = nullptr);
 SQLRETURN Disconnect(SQLHDBC dbc);
 SQLRETURN FreeConnect(SQLHDBC dbc);
 SQLRETURN FreeEnv(SQLHENV env);

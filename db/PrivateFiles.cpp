@@ -1,9 +1,12 @@
 #include "PrivateFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +82,46 @@ bool Restrict(const QString& path)
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
     return ok;
+}
+
+QString PrepareTemporary(const QString& path, QString* error)
+{
+    QByteArray name = QFile::encodeName(path) + ".XXXXXX.part";
+    const int fd = ::mkostemps(name.data(), 5, O_CLOEXEC); // made new, mode 0600
+    if (fd < 0) {
+        if (error)
+            *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+QString PlaceWithoutReplacing(const QString& temp, const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    const QByteArray from = QFile::encodeName(temp);
+    for (int n = 1; n < 1000; ++n) {
+        const QString target =
+            n == 1 ? path : stem + QLatin1Char('_') + QString::number(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        const QByteArray to = QFile::encodeName(target);
+        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a hard link is refused just the same where the name is taken.
+            rc = ::link(from.constData(), to.constData());
+            if (rc == 0)
+                ::unlink(from.constData());
+        }
+        if (rc == 0)
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    if (error)
+        *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
 }
 
 } // namespace PrivateFiles

@@ -28,4 +28,13 @@ void RestrictChild(QProcess& process);
 // written through a temporary file and renamed); false when the mode cannot be set.
 bool Restrict(const QString& path);
 
+// A new empty file of mode 0600 beside path, under a fresh name of its own (path + ".XXXXXX.part"), for a
+// copy that is written before it takes its name. Empty, with the reason in error, when none can be made.
+QString PrepareTemporary(const QString& path, QString* error = nullptr);
+
+// Gives the finished file temp its final name without replacing any file: path, or when a file of that
+// name exists, path with "_2", "_3", ... before its extension. The name it now has; empty, with the
+// reason in error, when it cannot be placed (temp is left as it is).
+QString PlaceWithoutReplacing(const QString& temp, const QString& path, QString* error = nullptr);
+
 } // namespace PrivateFiles

@@ -68,10 +68,10 @@ void DatabaseTask::SetScriptFolder(const QString& folder)
     g_scriptFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 
-bool DatabaseTask::PrepareOwnerRole(const QString& owner)
+bool DatabaseTask::PrepareOwnerRole(const QString& owner, bool* created)
 {
     const QString role = QuoteIdentifier(owner);
-    m_statement.Execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+    *created = m_statement.Execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role)) == 0;
     // Only a role that cannot log in and has no server-wide power may own the database.
     if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1' AND NOT rolcanlogin "
                                          "AND NOT rolsuper")
@@ -126,7 +126,17 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
 
     const QString db = QuoteIdentifier(m_database);
     const QString owner = SetupLogins::OwnerRoleName(m_database);
-    const bool ownedByRole = PrepareOwnerRole(owner);
+    bool ownerCreated = false;
+    const bool ownedByRole = PrepareOwnerRole(owner, &ownerCreated);
+    // What this run made goes again when the database cannot be made and filled.
+    auto dropMade = [&](bool database, const QString& tablespaceName) {
+        if (database)
+            m_statement.Execute(QStringLiteral("DROP DATABASE %1").arg(db));
+        if (!tablespaceName.isEmpty())
+            m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(tablespaceName));
+        if (ownerCreated)
+            m_statement.Execute(QStringLiteral("DROP ROLE %1").arg(QuoteIdentifier(owner)));
+    };
 
     QString tablespace;
     QString tablespaceName;
@@ -136,8 +146,11 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         tablespaceName = QuoteIdentifier(m_database + QStringLiteral("_data"));
         const int rc = m_statement.Execute(
             QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(tablespaceName, QuoteSQL(folder, true)));
-        if (rc != 0)
-            return CreateFailure(rc);
+        if (rc != 0) {
+            const int code = CreateFailure(rc);
+            dropMade(false, QString());
+            return code;
+        }
         tablespace = QStringLiteral(" TABLESPACE ") + tablespaceName;
     }
     const QString create =
@@ -148,8 +161,7 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     if (rc != 0) {
         const int code = CreateFailure(rc);
         // The tablespace made for this database goes with it, so that the folder can be used again.
-        if (!tablespaceName.isEmpty())
-            m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(tablespaceName));
+        dropMade(false, tablespaceName);
         return code;
     }
     // Only the roles given the right may use the database.
@@ -157,7 +169,11 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
 
     const QString folder = ScriptFolder();
     RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral(".sql"));
-    m_statement.UseDatabase(m_database);
+    // The scripts run only in the new database: without it they would run in whichever is current.
+    if (m_statement.UseDatabase(m_database) != 0) {
+        dropMade(true, tablespaceName);
+        return -1;
+    }
     // The scripts' objects belong to the owner role, so that every user of the database may change them.
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));

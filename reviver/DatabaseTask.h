@@ -57,7 +57,7 @@ public:
 
 private:
     void Prepare();
-    bool PrepareOwnerRole(const QString& owner);
+    bool PrepareOwnerRole(const QString& owner, bool* created);
     int CreateFailure(int code);
     void RunBatches();
 

@@ -1,6 +1,7 @@
 #include "OdbcSetup.h"
 
 #include "db/Logger.h"
+#include "db/OdbcCalls.h"
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
 
@@ -66,6 +67,29 @@ bool WriteDataSource(UWORD mode, const QString& dsn, const QString& driver, cons
     return ok;
 }
 
+// Whether the file holds every value just written: the installer reports success also when the file
+// was cut short (a full disk). The file is read as it is now, past the installer's own copies.
+bool WrittenWhole(const QString& file, const QString& dsn, const QString& driver, const QStringList& attributes)
+{
+    bool found = false;
+    const QList<QPair<QString, QString>> keys = Odbc::ReadDataSourceIn(file, dsn, &found);
+    auto holds = [&](const QString& key, const QString& value) {
+        for (const auto& kv : keys)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return kv.second == value.trimmed();
+        return value.trimmed().isEmpty(); // an empty value may be left out
+    };
+    if (!found || !holds(QStringLiteral("Driver"), driver))
+        return false;
+    for (const QString& attr : attributes) {
+        const qsizetype eq = attr.indexOf(QLatin1Char('='));
+        const QString key = attr.left(eq);
+        if (key.compare(QLatin1String("DSN"), Qt::CaseInsensitive) != 0 && !holds(key, attr.mid(eq + 1)))
+            return false;
+    }
+    return true;
+}
+
 void RemoveIn(UWORD mode, const QByteArray& name)
 {
     SQLSetConfigMode(mode);
@@ -103,12 +127,25 @@ int AddOdbcDataSource(const QString& application, const QString& dsn, const QStr
     const QString driver = ChooseOdbcDriver(serverVersion);
     const QStringList attributes = BuildDataSourceAttributes(dsn, server, database, port, ReviverSettings::SslMode(application));
     QList<InstallerError> errors;
-    if (WriteDataSource(ODBC_SYSTEM_DSN, dsn, driver, attributes, errors))
-        return 0;
-    // Without the right to write the system's data sources, the user's own.
-    if (WriteDataSource(ODBC_USER_DSN, dsn, driver, attributes, errors))
-        return 0;
+    QString cut;
+    for (const UWORD mode : {UWORD(ODBC_SYSTEM_DSN), UWORD(ODBC_USER_DSN)}) {
+        // Without the right to write the system's data sources, the user's own.
+        if (!WriteDataSource(mode, dsn, driver, attributes, errors))
+            continue;
+        const QString file = mode == ODBC_SYSTEM_DSN ? Odbc::SystemDataSourceFile() : Odbc::UserDataSourceFile();
+        if (WrittenWhole(file, dsn, driver, attributes))
+            return 0;
+        cut = file;
+        break;
+    }
     Logger log = ReviverLog(application);
+    if (!cut.isEmpty()) {
+        log.WriteLine(QStringLiteral("Błąd dodawania źródła danych: ") + dsn);
+        log.WriteLine(QStringLiteral("Plik ") + cut +
+                      QStringLiteral(" nie zawiera po zapisie wartości źródła danych (zapis przerwany, np. brak miejsca "
+                                     "na dysku)"));
+        return -1;
+    }
     log.WriteLine(QStringLiteral("Błąd dodawania źródła danych: ") + dsn);
     log.WriteLine(QStringLiteral("Sterownik: ") + driver);
     for (const InstallerError& e : errors)

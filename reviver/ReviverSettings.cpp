@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
+#include "db/IniFile.h"
 #include "db/Logger.h"
 #include "db/VeySecret.h"
 
@@ -28,7 +29,7 @@ IniHandle Open(const QString& appName)
     if (appName == kMain) {
         h.settings = &VeyApp().Profile();
     } else {
-        h.owned = std::make_unique<QSettings>(IniPath(appName), QSettings::IniFormat);
+        h.owned = VeyIni::Open(IniPath(appName));
         h.settings = h.owned.get();
     }
     return h;
@@ -58,17 +59,13 @@ QString ReadIniString(const QString& appName, const QString& section, const QStr
 bool WriteIniString(const QString& appName, const QString& section, const QString& key, const QString& value)
 {
     IniHandle h = Open(appName);
-    h.settings->setValue(Key(section, key), value);
-    h.settings->sync();
-    return h.settings->status() == QSettings::NoError;
+    return VeyIni::Write(h.settings->fileName(), Key(section, key), value);
 }
 
 bool RemoveIniKey(const QString& appName, const QString& section, const QString& key)
 {
     IniHandle h = Open(appName);
-    h.settings->remove(Key(section, key));
-    h.settings->sync();
-    return h.settings->status() == QSettings::NoError;
+    return VeyIni::Remove(h.settings->fileName(), Key(section, key));
 }
 
 bool ReadProtectedValue(const QString& appName, const QString& section, const QString& key, QString& clear)

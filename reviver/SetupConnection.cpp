@@ -48,19 +48,6 @@ void SetupConnection::Disconnect()
     m_password.clear();
 }
 
-bool SetupConnection::IsPlain(const QString& value)
-{
-    return !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}')) &&
-           value == value.trimmed();
-}
-
-QString SetupConnection::Braced(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-
 bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagRecord>* failure)
 {
     if (!m_open) {
@@ -70,18 +57,19 @@ bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagReco
     }
     // The driver takes braces only around the password: a name it cannot take apart from the other
     // keys of the connection text cannot be reached this way.
-    if (!IsPlain(database) || !IsPlain(m_login) || !IsPlain(m_dataSource)) {
+    if (!Odbc::FitsConnectionString(database) || !Odbc::FitsConnectionString(m_login) ||
+        !Odbc::FitsConnectionString(m_dataSource)) {
         if (failure)
             *failure = {{QStringLiteral("HY000"), 0,
-                         QStringLiteral("The driver cannot take a database or login name with ';', '{', '}' or outer "
-                                        "blanks in a connection text")}};
+                         QStringLiteral("The driver cannot take a database or login name with ';', a leading '{' or "
+                                        "outer blanks in a connection text")}};
         return false;
     }
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
         return false;
     const QString text =
-        QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4").arg(m_dataSource, database, m_login, Braced(m_password));
+        QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4").arg(m_dataSource, database, m_login, Odbc::Braced(m_password));
     const SQLRETURN rc = Odbc::DriverConnect(dbc, text);
     if (!SqlSucceeded(rc)) {
         if (failure)

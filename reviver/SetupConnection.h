@@ -29,9 +29,6 @@ public:
     const QString& Login() const { return m_login; }
 
 private:
-    static QString Braced(const QString& value);
-    static bool IsPlain(const QString& value);
-
     bool m_open = false;
     SQLHENV m_henv = SQL_NULL_HENV;
     SQLHDBC m_hdbc = SQL_NULL_HDBC;

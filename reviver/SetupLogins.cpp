@@ -1,6 +1,7 @@
 #include "SetupLogins.h"
 
 #include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "SetupConnection.h"
 
 #include <libpq-fe.h>
@@ -69,18 +70,46 @@ int SetupLogins::DropOldLogins(const QString& db)
 {
     Prepare();
     m_statement.Execute(QStringLiteral("DROP ROLE IF EXISTS \"VEYadmin\""));
+    // The web-catalogue login is kept: it may serve the catalogue with a password only its server knows.
     if (m_statement.UseDatabase(db) != 0)
         return -1;
-    const QString opac = m_defaults.m_opacLogin;
-    if (!opac.isEmpty() && RoleExists(opac)) {
-        const QString role = QuoteIdentifier(opac);
-        const QString owner = OwnerRoleName(db);
-        if (RoleExists(owner))
-            m_statement.Execute(QStringLiteral("REVOKE %1 FROM %2").arg(QuoteIdentifier(owner), role));
-        m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM %2").arg(QuoteIdentifier(db), role));
-        m_statement.Execute(QStringLiteral("DROP ROLE %1").arg(role));
-    }
     return 0;
+}
+
+void SetupLogins::PrepareOpacLogin()
+{
+    m_opacNote.clear();
+    const QString opac = m_defaults.m_opacLogin;
+    if (opac.isEmpty())
+        return;
+    const QString role = QuoteIdentifier(opac);
+    const QString password = m_defaults.m_opacPassword;
+    const QString clause = password.isEmpty() ? QString() : PasswordClause(password);
+    bool failed = false;
+    const bool exists = RoleExists(opac, &failed);
+    if (failed) {
+        m_opacNote = QStringLiteral("Nie udało się sprawdzić loginu '%1'; pozostał bez zmian.").arg(opac);
+    } else if (exists && password.isEmpty()) {
+        // No password is configured here (a further workstation): the login keeps its own.
+        m_opacNote = QStringLiteral("Login '%1' już istnieje i pozostał bez zmian (brak skonfigurowanego hasła).").arg(opac);
+    } else if (!password.isEmpty() && clause.isEmpty()) {
+        m_opacNote = QStringLiteral("Nie udało się przygotować hasła loginu '%1'; login pozostał bez zmian.").arg(opac);
+    } else if (exists) {
+        const QString alter = QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(role, clause);
+        m_opacNote = m_statement.Execute(alter, Masked(alter)) == 0
+                         ? QStringLiteral("Login '%1' już istnieje: nadano mu skonfigurowane hasło.").arg(opac)
+                         : QStringLiteral("Nie udało się zmienić hasła loginu '%1'; login pozostał bez zmian.").arg(opac);
+    } else {
+        const QString create = clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role)
+                                                : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, clause);
+        if (m_statement.Execute(create, Masked(create)) != 0)
+            m_opacNote = QStringLiteral("Nie udało się utworzyć loginu '%1'.").arg(opac);
+        else if (clause.isEmpty())
+            m_opacNote = QStringLiteral("Utworzono login '%1' bez prawa logowania: brak skonfigurowanego hasła.").arg(opac);
+        else
+            m_opacNote = QStringLiteral("Utworzono login '%1' ze skonfigurowanym hasłem.").arg(opac);
+    }
+    Logger(m_defaults.m_appName, QStringLiteral("reviver.log")).WriteLine(m_opacNote);
 }
 
 int SetupLogins::CreateProgramLogin(const QString& db, const QString& login, const QString& password,
@@ -89,20 +118,10 @@ int SetupLogins::CreateProgramLogin(const QString& db, const QString& login, con
     Q_UNUSED(serverVersion); // one form of the statements for every server version
     Prepare();
 
-    // The web-catalogue login, with its configured password; without one it cannot log in. When it could
-    // not be dropped before, its password is set instead, so that it has the configured one afterwards.
+    // The web-catalogue login: made when missing; an existing one keeps its password unless one is
+    // configured here.
+    PrepareOpacLogin();
     const QString opac = m_defaults.m_opacLogin;
-    if (!opac.isEmpty()) {
-        const QString role = QuoteIdentifier(opac);
-        const QString opacPassword = m_defaults.m_opacPassword;
-        const QString clause = opacPassword.isEmpty() ? QString() : PasswordClause(opacPassword);
-        const QString create = opacPassword.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role)
-                                                      : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(role, clause);
-        if (m_statement.Execute(create, Masked(create)) != 0 && !clause.isEmpty()) {
-            const QString alter = QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(role, clause);
-            m_statement.Execute(alter, Masked(alter));
-        }
-    }
 
     bool failed = false;
     const bool exists = RoleExists(login, &failed);

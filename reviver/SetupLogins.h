@@ -18,16 +18,19 @@ public:
 
     void SetConnection(SetupConnection* connection) { m_connection = connection; }
 
-    // Drops the legacy administrator login and the web-catalogue login with its rights on db; 0, or -1
-    // when db cannot be made current.
+    // Drops the legacy administrator login; 0, or -1 when db cannot be made current.
     int DropOldLogins(const QString& db);
-    // Creates the web-catalogue login and the program login (or tests the password of an existing one)
-    // and makes the web-catalogue login a user of db; 0, -2 (exists, the password does not fit), -1 or
-    // a statement's code.
+    // Creates the web-catalogue login (with the configured password; without one it cannot log in) or
+    // gives an existing one the configured password (without one it is left as it is), creates the
+    // program login (or tests the password of an existing one) and makes the web-catalogue login a user
+    // of db; 0, -2 (exists, the password does not fit), -1 or a statement's code. What was done to the
+    // web-catalogue login is logged and kept in OpacNote.
     int CreateProgramLogin(const QString& db, const QString& login, const QString& password,
                            const QString& serverVersion);
     // Makes login a user of db with full rights; leftover temporary tables are dropped first when asked.
     int GrantDbOwner(const QString& db, const QString& login, bool dropTemporaryTables);
+    // What the last CreateProgramLogin did to the web-catalogue login, as a line for the operator.
+    QString OpacNote() const { return m_opacNote; }
     // 2 login has the server role (only "sysadmin", a superuser), 1 it has not, -1 the check failed.
     int IsServerRoleMember(const QString& role, const QString& login);
 
@@ -38,9 +41,11 @@ public:
 
 private:
     void Prepare();
+    void PrepareOpacLogin();
     int GrantDatabaseRights(const QString& db, const QString& role);
     bool RoleExists(const QString& role, bool* failed = nullptr);
 
     SetupStatement m_statement;
     SetupConnection* m_connection = nullptr;
+    QString m_opacNote;
 };

@@ -3,6 +3,7 @@
 #include "OdbcSetup.h"
 #include "ReviverSettings.h"
 #include "SetupConnection.h"
+#include "db/OdbcCalls.h"
 #include "db/VeyMessageBox.h"
 
 namespace {
@@ -13,6 +14,18 @@ const QString kMaintenanceDatabase = QStringLiteral("postgres");
 void Stop(const QString& text, const QString& caption = QString())
 {
     VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONSTOP, caption);
+}
+
+// Names go into the connection texts of the data sources as they stand: one the driver cannot read there
+// is refused before anything is made with it. True when refused (the message has been shown).
+bool RefusedName(const QString& name)
+{
+    if (Odbc::FitsConnectionString(name))
+        return false;
+    Stop(QStringLiteral("Nazwa '") + name +
+         QStringLiteral("' zawiera znaki, których nie przeniesie połączenie ODBC (średnik, nawias klamrowy na początku "
+                        "albo spacje na początku lub na końcu)! \nProszę wprowadzić inną nazwę"));
+    return true;
 }
 
 } // namespace
@@ -75,6 +88,19 @@ WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
     if (values.server.isEmpty()) {
         Status(QString());
         Stop(QStringLiteral("Nazwa serwera nie może być pusta! \nProszę o poprawne wprowadzenie nazwy serwera"));
+        return WizardTarget::Stay;
+    }
+    for (const QString& name : {values.server, values.database, values.bank}) {
+        if (RefusedName(name)) {
+            Status(QString());
+            return WizardTarget::Stay;
+        }
+    }
+    bool number = false;
+    const int port = values.port.toInt(&number);
+    if (!values.port.isEmpty() && (!number || port < 1 || port > 65535 || values.port != QString::number(port))) {
+        Status(QString());
+        Stop(QStringLiteral("Numer portu musi być liczbą od 1 do 65535! \nProszę o poprawne wprowadzenie numeru portu"));
         return WizardTarget::Stay;
     }
     m_defaults.m_serverName = values.server;
@@ -371,6 +397,10 @@ WizardTarget SetupWizardFlow::LoginNext(const QString& login, const QString& typ
                                      "poprawną nazwę użytkownika"));
         return WizardTarget::Stay;
     }
+    if (RefusedName(login)) {
+        Status(QString());
+        return WizardTarget::Stay;
+    }
     const QString password = emptyPassword ? QString() : typedPassword;
     if (password.size() > 128) {
         Status(QString());
@@ -451,6 +481,10 @@ WizardTarget SetupWizardFlow::NewUserNext(const QString& login, const QString& t
                             "użytkownika"));
         return WizardTarget::Stay;
     }
+    if (RefusedName(login)) {
+        Status(QString());
+        return WizardTarget::Stay;
+    }
     const QString password = emptyPassword ? QString() : typedPassword;
     const QString confirm = emptyPassword ? QString() : typedConfirm;
     if (!emptyPassword) {
@@ -518,6 +552,8 @@ WizardTarget SetupWizardFlow::NewUserNext(const QString& login, const QString& t
         return Fail(QStringLiteral("Błąd utworzenia użytkownika w bazie '") + database + QStringLiteral("'!\r\n"));
     }
     Line(QStringLiteral("Użytkownicy zostali pomyślnie utworzeni w bazie '") + database + QStringLiteral("'!\r\n"));
+    if (!m_logins.OpacNote().isEmpty())
+        Line(m_logins.OpacNote() + QStringLiteral("\r\n"));
 
     if (m_bankTask.GrantDatabaseAccess(bank, login) != 0)
         Line(QStringLiteral("Błąd utworzenia użytkownika w bazie banku '") + bank + QStringLiteral("'!\r\n"));

@@ -6,19 +6,9 @@
 #include "ProductDefaults.h"
 #include "ReviverSettings.h"
 #include "SetupLogins.h"
+#include "db/OdbcCalls.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
-
-namespace {
-
-QString Braced(const QString& value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-
-} // namespace
 
 int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
 {
@@ -93,11 +83,15 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
         return 13;
     q.Close();
     if (current != database) {
+        // The names go into a connection string as they stand: one the driver cannot read there fails.
+        for (const QString& name : {server, port, database, login})
+            if (!Odbc::FitsConnectionString(name))
+                return 13;
         connection.Close();
         connection.SetDSN(QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD=%5;"
                                          "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
-                              .arg(Braced(server), Braced(port.isEmpty() ? QStringLiteral("5432") : port),
-                                   Braced(database), Braced(login), Braced(password)) +
+                              .arg(server, port.isEmpty() ? QStringLiteral("5432") : port, database, login,
+                                   Odbc::Braced(password)) +
                               QStringLiteral(";SSLmode=") + ReviverSettings::SslMode(defaults.m_appName));
         if (!connection.Open())
             return 13;

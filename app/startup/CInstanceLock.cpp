@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,21 +19,45 @@ CInstanceLock::~CInstanceLock()
 CInstanceLock::Result CInstanceLock::Acquire(const QString& path)
 {
     Release();
+    m_error.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const QString again = QStringLiteral(" Usuń go i uruchom program ponownie.");
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        const QString reason = QString::fromLocal8Bit(strerror(err));
+        if (err == ELOOP)
+            m_error = QStringLiteral("Plik blokady %1 jest dowiązaniem, a nie zwykłym plikiem.").arg(path) + again;
+        else if (err == EISDIR)
+            m_error = QStringLiteral("Plik blokady %1 nie jest zwykłym plikiem.").arg(path) + again;
+        else if (err == EACCES || err == EPERM)
+            m_error = QStringLiteral("Brak dostępu do pliku blokady %1 (%2).").arg(path, reason) + again;
+        else
+            m_error = QStringLiteral("Nie można otworzyć pliku blokady %1 (%2).").arg(path, reason);
         return Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        m_error = !S_ISREG(st.st_mode)
+                      ? QStringLiteral("Plik blokady %1 nie jest zwykłym plikiem.").arg(path) + again
+                      : QStringLiteral("Plik blokady %1 należy do innego użytkownika.").arg(path) + again;
+        ::close(fd);
+        return Failed;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        return err == EWOULDBLOCK ? HeldByOther : Failed;
-    }
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()) {
-        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return HeldByOther;
+        m_error = QStringLiteral("Nie można zablokować pliku %1 (%2).").arg(path, QString::fromLocal8Bit(strerror(err)));
         return Failed;
     }
+    // The lock is held from here on; the process id only helps a restart find its predecessor, so a file
+    // that cannot take it (a full disk) does not stop the program.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
     m_fd = fd;
     return Acquired;
 }

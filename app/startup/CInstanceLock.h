@@ -16,8 +16,11 @@ public:
     CInstanceLock& operator=(const CInstanceLock&) = delete;
 
     // Creates the file when missing (mode 0600) and takes the lock without waiting; the file then holds
-    // this process's id.
+    // this process's id where it can be written. A file that is a link, no plain file or another user's
+    // is refused (Failed, with ErrorText).
     Result Acquire(const QString& path);
+    // What is wrong with the lock file after Failed, as a text for the operator.
+    QString ErrorText() const { return m_error; }
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
 
@@ -30,4 +33,5 @@ public:
 
 private:
     int m_fd = -1;
+    QString m_error;
 };

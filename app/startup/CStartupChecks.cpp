@@ -235,7 +235,12 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     if (host.isEmpty())
         host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Server"));
     const QString port = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Port"));
-    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), file};
+    // The copy is written under a name of its own and takes its name only when whole, never that of an
+    // archive already there (one made earlier in the same minute keeps it).
+    QString fileError;
+    const QString temp = database.isEmpty() ? QString() : PrivateFiles::PrepareTemporary(file, &fileError);
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"),
+                     temp.isEmpty() ? file : temp};
     if (!host.isEmpty())
         args << QStringLiteral("--host") << host;
     if (!port.isEmpty())
@@ -244,8 +249,8 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
 
     bool ok = false;
-    QString fileError;
-    if (!database.isEmpty() && !PrivateFiles::Prepare(file, &fileError))
+    QString placed;
+    if (!database.isEmpty() && temp.isEmpty())
         AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + fileError);
     else if (!database.isEmpty()) {
         QProcess dump;
@@ -265,13 +270,21 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         dump.start(program, args);
         ok = dump.waitForStarted(-1) && dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit &&
              dump.exitCode() == 0;
+        if (ok) {
+            placed = PrivateFiles::PlaceWithoutReplacing(temp, file, &fileError);
+            ok = !placed.isEmpty();
+            if (!ok)
+                AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + fileError);
+            else if (placed != file)
+                AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + file + QStringLiteral(" już istnieje: kopia zapisana jako ") + placed);
+        }
         if (!ok)
-            QFile::remove(file); // no half-written copy is left behind
+            QFile::remove(temp); // no half-written copy is left behind
     }
     if (ok) {
         q.Execute(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
                                  "VALUES ('%1', localtimestamp, 'D', '%2')")
-                      .arg(QuoteSQL(database, true), QuoteSQL(file, true)));
+                      .arg(QuoteSQL(database, true), QuoteSQL(placed, true)));
     }
     q.Close();
     c.Close();

@@ -7,6 +7,8 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 QString ReviverPath()
 {
@@ -26,15 +28,26 @@ bool RunElevated(const QString& program, const QStringList& parameters, int& exi
         return false;
     }
     proc.waitForFinished(-1);
-    exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : 0;
+    if (proc.exitStatus() != QProcess::NormalExit) {
+        // Ended by a signal: the code holds the signal's number, never a success.
+        exitCode = proc.exitCode() > 0 ? -proc.exitCode() : -SIGKILL;
+        return true;
+    }
+    exitCode = proc.exitCode();
     return true;
 }
 
 int RunReviver(const QString& switchText)
 {
     int code = 0;
-    if (RunElevated(ReviverPath(), {switchText}, code))
-        return code;
+    if (RunElevated(ReviverPath(), {switchText}, code)) {
+        if (code >= 0)
+            return code;
+        // It crashed: whatever it was to repair may be half done.
+        VeyMessageBox(QStringLiteral("Program reviver przerwał pracę z powodu błędu (sygnał %1: %2).")
+                          .arg(QString::number(-code), QString::fromLocal8Bit(strsignal(-code))));
+        return -1;
+    }
     if (code == EPERM)
         VeyMessageBox(QStringLiteral("Aby wykonać tą operację musisz uruchomić program jako administrator."));
     else

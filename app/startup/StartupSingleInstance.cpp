@@ -37,8 +37,13 @@ bool CVEY2000App::AcquireSingleInstance()
         checks.WaitForPredecessor();
         return true;
     }
-    if (checks.m_lock.Acquire(CStartupChecks::LockFilePath()) != CInstanceLock::Acquired) {
+    const CInstanceLock::Result lock = checks.m_lock.Acquire(CStartupChecks::LockFilePath());
+    if (lock == CInstanceLock::HeldByOther) {
         VeyMessageBox(QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
+        return false;
+    }
+    if (lock != CInstanceLock::Acquired) {
+        VeyMessageBox(checks.m_lock.ErrorText(), Vey::MB_OK | Vey::MB_ICONSTOP);
         return false;
     }
     return true;

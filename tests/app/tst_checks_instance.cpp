@@ -2,6 +2,7 @@
 // processes: the test program started again in one of its child roles.
 //   --acquire      runs the single-instance check of a new application; prints the boxes it shows and
 //                  exits 0 when it may run, 1 when refused
+//   --acquire-full the same where no file can grow (a full disk)
 //   --hold MS      stands for a running copy of the program for MS milliseconds
 #include "db/AppPaths.h"
 #include "app/startup/CInstanceLock.h"
@@ -17,8 +18,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +41,11 @@ int ChildMain(int argc, char** argv)
         std::fflush(stdout);
         QThread::msleep(QString::fromLocal8Bit(argv[2]).toULong());
         return 0;
+    }
+    if (role == QLatin1String("--acquire-full")) {
+        struct rlimit none {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, SIG_IGN);
     }
     // --acquire
     Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
@@ -59,10 +67,10 @@ private:
     QTemporaryDir m_dir;
 
     // Runs the check in a second process; its exit code and what it printed.
-    int runSecond(QString* printed = nullptr)
+    int runSecond(QString* printed = nullptr, const QString& role = QStringLiteral("--acquire"))
     {
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {"--acquire"});
+        p.start(QCoreApplication::applicationFilePath(), {role});
         if (!p.waitForFinished(30000))
             return -1;
         if (printed)
@@ -101,6 +109,50 @@ private slots:
         // The lock ends with its run.
         QCOMPARE(runSecond(), 0);
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // A lock file that cannot be used is named with its fault, never taken for a running copy; a disk too
+    // full for the process id still gives the lock.
+    void lockFileFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full disk") << "full" << 0 << "";
+        QTest::newRow("link") << "link" << 1 << "Plik blokady %1 jest dowiązaniem, a nie zwykłym plikiem. Usuń go";
+        QTest::newRow("left by another user")
+            << "owner" << 1 << (::geteuid() == 0 ? "Plik blokady %1 należy do innego użytkownika. Usuń go"
+                                                 : "Brak dostępu do pliku blokady %1 (Permission denied). Usuń go");
+        QTest::newRow("folder") << "folder" << 1 << "Plik blokady %1 nie jest zwykłym plikiem. Usuń go";
+    }
+
+    void lockFileFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString path = CStartupChecks::LockFilePath();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        if (fault == "link") {
+            QVERIFY(QFile::link(m_dir.filePath("elsewhere.lock"), path));
+        } else if (fault == "owner") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            else
+                QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+        } else if (fault == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QString printed;
+        QCOMPARE(runSecond(&printed, fault == "full" ? "--acquire-full" : "--acquire"), exitCode);
+        QCOMPARE(printed, message.contains("%1") ? message.arg(path) + " i uruchom program ponownie." : message);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QVERIFY(!QFile::exists(m_dir.filePath("elsewhere.lock")));
     }
 
     void restartWaitsForPredecessor()
@@ -155,7 +207,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (qstrcmp(argv[1], "--hold") == 0 || qstrcmp(argv[1], "--acquire") == 0))
+    if (argc > 1 && (qstrcmp(argv[1], "--hold") == 0 || qstrcmp(argv[1], "--acquire") == 0 ||
+                     qstrcmp(argv[1], "--acquire-full") == 0))
         return ChildMain(argc, argv);
     QApplication qapp(argc, argv);
     TestInstance test;

@@ -620,7 +620,8 @@ private slots:
         QDir().mkpath(m_dir.filePath("kopie"));
         const QString file = m_dir.filePath("kopie/vey2000_227_test.bak");
         const QString before = m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'");
-        // The copy is the user's alone, whatever the umask says, also when a file of that name was there.
+        // The copy is the user's alone, whatever the umask says. An archive of the same name (one made
+        // earlier in the same minute) is never overwritten: the new copy takes the next free name.
         const mode_t umaskBefore = ::umask(022);
         const QString existing = m_dir.filePath("kopie/vey2000_227_old.bak");
         {
@@ -631,27 +632,29 @@ private slots:
         }
         const bool made = checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), file);
         const bool remade = checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), existing);
+        const QString beside = m_dir.filePath("kopie/vey2000_227_old_2.bak");
         ::umask(umaskBefore);
         QVERIFY(made && remade);
-        for (const QString& path : {file, existing}) {
+        for (const QString& path : {file, beside}) {
             struct stat st {};
             QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
             QCOMPARE(st.st_mode & 07777, mode_t(0600));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.read(5), QByteArray("PGDMP"));
         }
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.read(5), QByteArray("PGDMP"));
-        QFile again(existing);
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.read(5), QByteArray("PGDMP"));
+        QFile kept(existing);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("stara kopia"));
         QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 2);
-        QCOMPARE(m_dsnDb->scalar("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1"), existing);
+        QCOMPARE(m_dsnDb->scalar("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' ORDER BY BH_ID DESC LIMIT 1"), beside);
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
         // The password never stands in the log.
         QVERIFY(!logText().contains(qEnvironmentVariable("PGPASSWORD")));
         // A wrong password: no backup, no history row.
         QVERIFY(!checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), "zle", m_dir.filePath("kopie/x.bak")));
         QVERIFY(!QFile::exists(m_dir.filePath("kopie/x.bak")));
+        QCOMPARE(QDir(m_dir.filePath("kopie")).entryList({"*.part"}, QDir::Files), QStringList());
         QCOMPARE(m_dsnDb->scalar("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'").toInt(), before.toInt() + 2);
     }
 

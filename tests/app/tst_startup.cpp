@@ -41,7 +41,8 @@ private:
         }
     }
 
-    // The stand-in setup program: "repair" registers the data sources and the login, "refuse" fails.
+    // The stand-in setup program: "repair" registers the data sources and the login, "refuse" fails,
+    // "crash" repairs and is then killed by a signal.
     void writeReviver(const QString& mode)
     {
         const QString path = m_program + "/reviver";
@@ -55,9 +56,10 @@ private:
                               "Port=%2\nDatabase=%3\nConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\n\n"
                               "[VEY2000_BANK]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\nDatabase=%4\n"
                               "ConnSettings=SET client_encoding TO 'UTF8'\nMaxVarcharSize=1000\nEOF\n"
-                              "printf 'UserName=%5\\n' >> '%6'\nexit 0\n")
+                              "printf 'UserName=%5\\n' >> '%6'\n")
                           .arg(m_odbc, qEnvironmentVariable("PGPORT"), m_main->name(), m_bank->name(),
                                qEnvironmentVariable("PGUSER"), m_config + "/VEYLumetra.ini");
+            script += mode == "crash" ? "kill -SEGV $$\n" : "exit 0\n";
         }
         f.write(script.toUtf8());
         f.close();
@@ -153,6 +155,10 @@ private slots:
             << false << false << "repair" << "" << "right" << QStringList() << true << QStringList() << "none";
         QTest::newRow("repair refused") << false << false << "refuse" << "" << "" << QStringList() << false
                                         << QStringList() << "any";
+        QTest::newRow("repair crashed") << false << false << "crash" << "" << "right" << QStringList() << false
+                                        << QStringList{"Program reviver przerwał pracę z powodu błędu (sygnał 11: "
+                                                       "Segmentation fault)."}
+                                        << "any";
         QTest::newRow("refused password, fallback accepted")
             << true << false << "refuse" << "wrong" << "right" << QStringList() << true << QStringList() << "none";
         QTest::newRow("three wrong tries")

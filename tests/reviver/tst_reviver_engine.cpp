@@ -417,6 +417,44 @@ private slots:
         QCOMPARE(task.CheckVersion(false), 11); // no PARAM table: the version check notices
     }
 
+    // The switch to the new database fails (the administrator may hold one connection only): no script
+    // runs in the database the connection stands on, and the database and owner role made go again.
+    void failedSwitchRunsNoScriptAndDropsWhatItMade()
+    {
+        const QString admin = m_prefix + QStringLiteral("_single");
+        MakeRole(admin, QStringLiteral("LOGIN CREATEDB CREATEROLE CONNECTION LIMIT 1 PASSWORD 'Single#1'"));
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        QFile script(work.path() + QStringLiteral("/sql/rvswitch.sql"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("CREATE TABLE rv_switch_probe (x int);\r\nGO\r\n");
+        script.close();
+        const QString db = m_prefix + QStringLiteral("_switch");
+        m_databases << db;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        SetupConnection c;
+        c.m_appName = QStringLiteral("VEYLumetra");
+        QCOMPARE(c.Connect(QStringLiteral("RVMAIN"), admin, QStringLiteral("Single#1")), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
+        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvswitch"));
+        DatabaseTask::SetScriptFolder(QString());
+        const QString probe = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'rv_switch_probe'"));
+        TestDb::AdminExec(QStringLiteral("DROP TABLE IF EXISTS rv_switch_probe"));
+        QVERIFY(rc != 0);
+        QCOMPARE(task.State(), int(DatabaseTask::StateUnset));
+        QCOMPARE(probe, QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(db)),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
+                                         .arg(SetupLogins::OwnerRoleName(db))),
+                 QStringLiteral("0"));
+        QVERIFY(Log().contains(QStringLiteral("too many connections for role")));
+    }
+
     // Scripts planted in the folder the program is started from are never run under the administrator's
     // login: the scripts come from the folder beside the program, or from the one named on the command line.
     void scriptsNeverFromTheCurrentFolder()
@@ -531,6 +569,53 @@ private slots:
         QVERIFY(!log.contains(password));
         QVERIFY(!log.contains(Defaults().m_opacPassword));
         QVERIFY(!log.contains(QStringLiteral("SCRAM-SHA-256$")));
+    }
+
+    // A later run keeps the web-catalogue login that serves the catalogue: without a configured password
+    // (a further workstation) it keeps its own; a configured one replaces it. Each run says what it did.
+    void webCatalogueLoginKept_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("works");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("none configured") << "" << "Opac#Dawne1" << "" << "już istnieje i pozostał bez zmian";
+        QTest::newRow("new one configured") << "Opac#Nowe2" << "Opac#Nowe2" << "Opac#Dawne1"
+                                            << "już istnieje: nadano mu skonfigurowane hasło";
+    }
+
+    void webCatalogueLoginKept()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, works);
+        QFETCH(QString, refused);
+        QFETCH(QString, note);
+        QVERIFY(!m_mainDb.isEmpty());
+        ProductDefaults d = Defaults();
+        d.m_opacLogin = m_prefix + (configured.isEmpty() ? QStringLiteral("_opac_kept") : QStringLiteral("_opac_new"));
+        d.m_opacPassword = configured;
+        TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(QuoteIdentifier(d.m_opacLogin)));
+        MakeRole(d.m_opacLogin, QStringLiteral("LOGIN PASSWORD 'Opac#Dawne1'"));
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = d;
+        DatabaseTask task;
+        task.m_defaults = d;
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        const QString login = m_prefix + QStringLiteral("_vey");
+        m_roles << login;
+        const QString password = QStringLiteral("Zażółć gęślą jaźń 7!");
+        QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, password, QStringLiteral("15")), 0);
+        QCOMPARE(AsLogin(d.m_opacLogin, works, m_mainDb, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")),
+                 QStringLiteral("1"));
+        if (!refused.isEmpty())
+            QCOMPARE(AsLogin(d.m_opacLogin, refused, m_mainDb, QStringLiteral("SELECT 1")), QStringLiteral("<refused>"));
+        QCOMPARE(logins.OpacNote(), QStringLiteral("Login '%1' %2").arg(d.m_opacLogin, note) +
+                                        (configured.isEmpty() ? QStringLiteral(" (brak skonfigurowanego hasła).")
+                                                              : QStringLiteral(".")));
+        QVERIFY(Log().contains(logins.OpacNote()));
     }
 
     void bankAccessAndForeignDatabase()

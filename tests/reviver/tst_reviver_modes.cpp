@@ -2,6 +2,7 @@
 // window run as the built program, with its exit code, its log lines, the data sources and the INI
 // file it leaves; mode 10 against the test cluster.
 #include "db/CSQLQuery.h"
+#include "db/IniFile.h"
 #include "reviver/ProductDefaults.h"
 #include "reviver/ReviverMain.h"
 #include "ReviverTestEnv.h"
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace ReviverTestEnv;
 
@@ -81,6 +85,15 @@ struct Run {
             env.insert(k, extra.value(k));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
+        if (fileSizeLimit > 0) {
+            // No file of the run may grow past the limit, as on a full disk.
+            const rlim_t limit = rlim_t(fileSizeLimit);
+            p.setChildProcessModifier([limit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit r {limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
+        }
         p.start(QStringLiteral(REVIVER_BIN), args);
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -106,6 +119,7 @@ struct Run {
     }
 
     QString output;
+    qint64 fileSizeLimit = 0;
 };
 
 // The text lines of a log, without their time stamps.
@@ -234,6 +248,26 @@ private slots:
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("ReadOnly")), QString()); // written anew
     }
 
+    // The rewritten odbc.ini is cut short (no room for it): the installer reports success, the run fails.
+    void restoreOnFullDisk()
+    {
+        Run run;
+        run.addDsn(QStringLiteral("OTHER"), {QStringLiteral("Description=") + QString(2000, QLatin1Char('x'))});
+        run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=db.example"), QStringLiteral("Database=lib")});
+        QCOMPARE(run.exec({QStringLiteral("-RESTOREODBC")}), 0); // the file in the installer's own form
+        const QString file = run.odbc() + QStringLiteral("/odbc.ini");
+        const qint64 whole = QFileInfo(file).size();
+        run.fileSizeLimit = whole - 20;
+        QCOMPARE(run.exec({QStringLiteral("-RESTOREODBC")}), 12);
+        QVERIFY(QFileInfo(file).size() < whole);
+        const QStringList lines = LogLines(run.mainLog());
+        QVERIFY2(lines.contains(QStringLiteral("Plik %1 nie zawiera po zapisie wartości źródła danych (zapis przerwany, np. "
+                                               "brak miejsca na dysku)")
+                                    .arg(file)),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.last(), QStringLiteral("Koniec - FAILED"));
+    }
+
     void serverLocation_data()
     {
         QTest::addColumn<QString>("server");
@@ -270,6 +304,59 @@ private slots:
         QProcessEnvironment env;
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker.fileName());
         QCOMPARE(run.exec({QStringLiteral("-UPDATEDESTVEYSRV")}, env), 12);
+    }
+
+    // Lines the settings do not understand stay in the file, a save is not taken for a failure because
+    // of them, and a file at a link is refused (its target stays as it was).
+    void serverLocationKeepsIniLines_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("comment") << QByteArray("# uwagi administratora\n[MSSQL]\nUserName=vey\n") << false << 0;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[MSSQL]\r\nUserName=vey\r\n") << false << 0;
+        QTest::newRow("line without a value") << QByteArray("[MSSQL]\nUserName=vey\nstara linia\n") << false << 0;
+        QTest::newRow("quote never closed")
+            << QByteArray("[MSSQL]\nUserName=\"vey\nPasswd=zapisane\n[Reviver]\nAdminLogin=adm\n") << false << 0;
+        QTest::newRow("link") << QByteArray("[MSSQL]\nUserName=vey\n") << true << 12;
+    }
+
+    void serverLocationKeepsIniLines()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, link);
+        QFETCH(int, exitCode);
+        Run run;
+        run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=127.0.0.1")});
+        const QString ini = run.config() + QStringLiteral("/VEYLumetra.ini");
+        const QString file = link ? run.dir.path() + QStringLiteral("/elsewhere.ini") : ini;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        if (link)
+            QVERIFY(QFile::link(file, ini));
+        QCOMPARE(run.exec({QStringLiteral("-UPDATEDESTVEYSRV")}), exitCode);
+        const QByteArray after = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        if (link) {
+            QCOMPARE(after, before);
+            QVERIFY(QFileInfo(ini).isSymLink());
+            return;
+        }
+        // Every line as it stood, in its order; the new key at the end of its section.
+        QByteArray expected = before;
+        const QByteArray end = before.contains("\r\n") ? "\r\n" : "\n";
+        const qsizetype reviver = expected.indexOf("[Reviver]");
+        expected.insert(reviver < 0 ? expected.size() : reviver, "SQLServerLocalization=local" + end);
+        QCOMPARE(after, expected);
+        const auto read = VeyIni::Open(ini);
+        QCOMPARE(read->value(QStringLiteral("MSSQL/SQLServerLocalization")).toString(), QStringLiteral("local"));
+        if (before.contains("Passwd"))
+            QCOMPARE(read->value(QStringLiteral("MSSQL/Passwd")).toString(), QStringLiteral("zapisane"));
     }
 
     void siblingServerLocation()
@@ -365,6 +452,28 @@ private slots:
             c.Close();
         }
         TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(opac));
+    }
+
+    // A data source without a Database value: its default database is reached through a connection text
+    // whose names the driver reads as they stand.
+    void siblingUpdateWithoutDatabaseValue()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        TestDb::DropDatabase(QStringLiteral("corva2000"));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE corva2000")));
+        Run run;
+        run.addDsn(QStringLiteral("CORVA2000"), {QStringLiteral("Servername=") + Host(), QStringLiteral("Port=") + Port()});
+        {
+            QSettings ini(run.config() + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Reviver/AdminPasswd"), AdminPassword());
+            ini.setValue(QStringLiteral("Reviver/OpacPasswd"), QStringLiteral("Corva#Opac1"));
+        }
+        const int rc = run.exec({QStringLiteral("-UPDATETO200")});
+        TestDb::DropDatabase(QStringLiteral("corva2000"));
+        TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"CorvaOpac\""));
+        QCOMPARE(rc, 0);
+        QCOMPARE(run.dsnValue(QStringLiteral("CORVA2000"), QStringLiteral("Database")), QStringLiteral("corva2000"));
     }
 
     void siblingUpdateThreeRefusals()

@@ -275,6 +275,97 @@ private slots:
         QCOMPARE(Ini(QStringLiteral("UserName")), login);
     }
 
+    // Names the driver reads as they stand ('@', brackets, '=') are set up and then serve the program's
+    // connections through the real driver. A line of the INI file that is no setting fails nothing and
+    // stays.
+    void namesTheDriverCarries()
+    {
+        TestMessageBoxes boxes;
+        SetAdmin(QStringLiteral("postgres"), AdminPassword());
+        {
+            QFile ini(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini"));
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("# uwagi administratora\n");
+        }
+        SetupConnection connection;
+        SetupWizardFlow flow(Defaults(), &connection);
+        flow.m_createNew = true;
+        ServerPageValues v = Values();
+        v.database = m_prefix + QStringLiteral("_sz(6)=a");
+        v.bank = m_prefix + QStringLiteral("_bank[1]");
+        m_databases << v.database << v.bank;
+        m_roles << SetupLogins::OwnerRoleName(v.database) << SetupLogins::OwnerRoleName(v.bank);
+        QCOMPARE(int(flow.ServerNext(v)), int(WizardTarget::NewUser));
+        const QString login = m_prefix + QStringLiteral("_bib@szkola");
+        m_roles << login;
+        QCOMPARE(int(flow.NewUserNext(login, QStringLiteral("Bib#Hasło1"), QStringLiteral("Bib#Hasło1"), false)),
+                 int(WizardTarget::Final));
+        QVERIFY(flow.m_success);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(Through(QStringLiteral("VEY2000"), login, QStringLiteral("Bib#Hasło1"), QStringLiteral("SELECT current_database()")),
+                 v.database);
+        QCOMPARE(Through(QStringLiteral("VEY2000_BANK"), login, QStringLiteral("Bib#Hasło1"),
+                         QStringLiteral("SELECT par_int FROM param WHERE par_id = 1")),
+                 QStringLiteral("109"));
+        QVERIFY(ReadFile(ConfigDir(m_dir) + QStringLiteral("/VEYLumetra.ini")).contains(QStringLiteral("# uwagi administratora\n")));
+        QCOMPARE(Ini(QStringLiteral("UserName")), login);
+    }
+
+    // Names the driver cannot read in a connection text are refused where they are entered, before
+    // anything is made with them.
+    void namesTheDriverCannotCarry_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString unfit = QStringLiteral("' zawiera znaki, których nie przeniesie połączenie ODBC");
+        QTest::newRow("database with ';'") << "database" << "%1_sz;6" << unfit;
+        QTest::newRow("bank beginning with '{'") << "bank" << "{%1_bank}" << unfit;
+        QTest::newRow("server with outer blank") << "server" << "localhost " << unfit;
+        QTest::newRow("port not a number") << "port" << "{5432}" << QStringLiteral("Numer portu musi być liczbą");
+        QTest::newRow("program login with ';'") << "login" << "%1_bib;x" << unfit;
+        QTest::newRow("administrator with outer blank") << "admin" << " postgres" << unfit;
+    }
+
+    void namesTheDriverCannotCarry()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        name.replace(QStringLiteral("%1"), m_prefix);
+        SetAdmin(QStringLiteral("postgres"), AdminPassword());
+        TestMessageBoxes boxes;
+        SetupConnection connection;
+        SetupWizardFlow flow(Defaults(), &connection);
+        flow.m_createNew = true;
+        ServerPageValues v = Values();
+        if (field == "database")
+            v.database = name;
+        else if (field == "bank")
+            v.bank = name;
+        else if (field == "server")
+            v.server = name;
+        else if (field == "port")
+            v.port = name;
+        if (field == "login") {
+            QCOMPARE(int(flow.ServerNext(v)), int(WizardTarget::NewUser));
+            QCOMPARE(int(flow.NewUserNext(name, QStringLiteral("Bib#1"), QStringLiteral("Bib#1"), false)),
+                     int(WizardTarget::Stay));
+        } else if (field == "admin") {
+            QCOMPARE(int(flow.LoginNext(name, AdminPassword(), false)), int(WizardTarget::Stay));
+        } else {
+            QCOMPARE(int(flow.ServerNext(v)), int(WizardTarget::Stay));
+        }
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().contains(message), qPrintable(boxes.texts().first()));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'")
+                                         .arg(QuoteSQL(name, true))),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'")
+                                         .arg(QuoteSQL(name, true))),
+                 QStringLiteral("0"));
+    }
+
     void connectRoad()
     {
         // The program login of the first road, with its configured password.
