@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     t.start();
     // One title each, an author for every four descriptions, a hundred subject headings; the links as
     // the records name them.
+    QString error;
     const bool ok = db.exec(QStringLiteral(
         "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON) "
         "SELECT a, a, 'T', '', 'Nazwisko' || a || ', Jan', 'Nazwisko' || a || ', Jan', '100000001', 3 FROM generate_series(1, %1 / 4 + 1) a;"
@@ -116,11 +117,11 @@ int main(int argc, char** argv)
         "SELECT setval(pg_get_serial_sequence('kat_tytul', 'ktyt_id'), %1 + 1);"
         "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) SELECT d, d FROM generate_series(1, %1) d;"
         "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) SELECT d / 4 + 1, d, d / 4 + 1 FROM generate_series(1, %1) d;"
-        "INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) SELECT d % 100 + 1, d FROM generate_series(1, %1) d;"
-        "VACUUM ANALYZE")
-                                .arg(n));
-    if (!ok) {
-        std::fprintf(stderr, "fixture failed\n");
+        "INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) SELECT d % 100 + 1, d FROM generate_series(1, %1) d")
+                                .arg(n),
+                            &error);
+    if (!ok || !db.exec(QStringLiteral("VACUUM ANALYZE"), &error)) {
+        std::fprintf(stderr, "fixture failed: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("fixture: %d descriptions, 3 links each, %.1f s\n", n, t.elapsed() / 1000.0);

@@ -174,6 +174,8 @@ bool CSQLQuery::DoFetch(SQLUSMALLINT orientation, SQLLEN offset)
         if (rc == SQL_ERROR) {
             QList<Odbc::DiagRecord> recs;
             m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, &recs);
+            if (!recs.isEmpty() && m_pConnection)
+                TransactionFailure::Note(m_pConnection, recs.first().state);
             if (Odbc::AnyLinkLost(recs) && m_pConnection)
                 m_pConnection->MarkLinkLost();
         }

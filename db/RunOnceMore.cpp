@@ -11,7 +11,7 @@ QHash<const CSQLConnection*, QString> g_states;
 
 void Note(const CSQLConnection* connection, const QString& state)
 {
-    if (state == QLatin1String("25P02"))
+    if (state.isEmpty() || state == QLatin1String("25P02"))
         return;
     QMutexLocker lock(&g_lock);
     g_states.insert(connection, state);
