@@ -128,7 +128,7 @@ bool HeadingGroups::DeleteFormalGroup(int groupId, int headingId)
     Reset();
     if (m_multiUser && !m_administrator)
         return Fail(HeadingReplacement::AdministratorOnlyMessage(), Vey::MB_ICONERROR);
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return false;
     // Checked again inside the transaction, with the group's rows locked.
@@ -185,7 +185,7 @@ HeadingGroups::NewOutcome HeadingGroups::SaveNewFormal(const QString& basicForm,
     const QString basic = basicForm.trimmed();
     if (basic.isEmpty())
         return refuse(QStringLiteral("Forma podstawowa hasła nie może być pusta"));
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return NewOutcome::Failed;
     for (const auto& item : list.Items()) {
@@ -280,7 +280,7 @@ bool HeadingGroups::SaveModifiedFormal(int groupId, const QString& loadedBasicFo
     // The group's own basic form cannot join it as another form.
     if (list.IsTakenOver(groupId))
         return Fail(HeadingListRules::Message(HeadingListRules::Refusal::SameGroup), Vey::MB_ICONINFORMATION);
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return false;
     if (basic != loadedBasicForm) {
@@ -395,7 +395,7 @@ int HeadingGroups::SaveNewSubject(const SubjectAuthorityRecord& record, const QL
         Fail(QStringLiteral("Brak formy podstawowej."), Vey::MB_ICONINFORMATION);
         return -1;
     }
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return -1;
     const int id = InsertSubject(record, rejected, true, QStringLiteral("F"), QStringLiteral("100000000"));
@@ -417,7 +417,7 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
     Reset();
     if (record.heading.trimmed().isEmpty())
         return Fail(QStringLiteral("Brak formy podstawowej."), Vey::MB_ICONINFORMATION);
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return false;
     QList<int> present;
@@ -502,7 +502,7 @@ bool HeadingGroups::DeleteSubject(int id)
     Reset();
     if (m_multiUser && !m_administrator)
         return Fail(HeadingReplacement::AdministratorOnlyMessage(), Vey::MB_ICONERROR);
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!Begin(tx))
         return false;
     QList<int> owner;

@@ -207,7 +207,7 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
     const QString links = formal ? QStringLiteral("WYST_HOS") : QStringLiteral("WYST_SKL");
     const QString linkId = formal ? QStringLiteral("WST_HOS_ID") : QStringLiteral("WST_SKL_ID");
 
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!tx.Begin()) {
         m_lastError = tx.Error();
         return Fail(QStringLiteral("Błąd rozpoczęcia transakcji"), Vey::MB_ICONERROR);

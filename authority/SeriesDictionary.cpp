@@ -201,7 +201,7 @@ bool SeriesDictionary::Replace(int oldId, int newId)
     if (oldId == newId || oldId <= 0 || newId <= 0)
         return Fail(QStringLiteral("Proszę o wybranie innego tytułu serii!"), Vey::MB_ICONWARNING);
 
-    CatalogTransaction tx(m_connection);
+    CatalogTransaction tx(m_connection, CatalogTransaction::ManyLinks);
     if (!tx.Begin())
         return Fail(QStringLiteral("Błąd rozpoczęcia tranzakcji!") + kService, Vey::MB_ICONERROR);
 

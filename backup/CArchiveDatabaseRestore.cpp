@@ -6,6 +6,7 @@
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/LinkTexts.h"
 #include "db/PrivateFiles.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -353,6 +354,11 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             // The dump's own rights are not restored: the program's logins outside the owner's role get theirs.
             if (!restorer.role.isEmpty())
                 (void)Sql::Exec(&restoredDb, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+            // The texts kept beside the links as this database lower-cases them, whatever the archive holds.
+            if (!LinkTexts::Refill(&restoredDb, &m_sqlError)) {
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+                return -107;
+            }
             for (const QString& role : {login, m_params.webCatalogueName}) {
                 int outside = 0;
                 if (role.isEmpty() || role == owner ||

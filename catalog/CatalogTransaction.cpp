@@ -9,9 +9,26 @@ namespace {
 std::atomic<unsigned> g_savepoints{0};
 }
 
-CatalogTransaction::CatalogTransaction(CSQLConnection* connection)
-    : m_connection(connection)
+CatalogTransaction::CatalogTransaction(CSQLConnection* connection, Links links)
+    : m_connection(connection), m_links(links)
 {
+}
+
+bool CatalogTransaction::HoldLinkTexts(CSQLConnection* connection, Links links, QString* error)
+{
+    // ManyLinks also tells the link triggers that the transaction holds the whole table, so that they
+    // take no lock of each entry and description besides.
+    const QString lock = links == ManyLinks
+                             ? QStringLiteral("LOCK TABLE wyst_szuk IN SHARE ROW EXCLUSIVE MODE; "
+                                              "PERFORM set_config('vey.szuk_blokady', '-1', true);")
+                             : QStringLiteral("LOCK TABLE wyst_szuk IN ROW EXCLUSIVE MODE;");
+    CSQLQuery q;
+    q.SetConnection(connection);
+    const bool ok = q.Execute(QStringLiteral("DO $$BEGIN IF to_regclass('wyst_szuk') IS NOT NULL THEN %1 END IF; END$$").arg(lock));
+    if (!ok && error)
+        *error = q.GetErrorText();
+    q.Close();
+    return ok;
 }
 
 CatalogTransaction::~CatalogTransaction()
@@ -51,6 +68,10 @@ bool CatalogTransaction::Begin()
         return false;
     m_owned = true;
     m_pending = true;
+    if (!HoldLinkTexts(m_connection, m_links, &m_error)) {
+        Rollback();
+        return false;
+    }
     return true;
 }
 

@@ -11,7 +11,13 @@ class CSQLConnection;
 
 class CatalogTransaction {
 public:
-    explicit CatalogTransaction(CSQLConnection* connection);
+    // The lock of the texts kept beside the links (WYST_SZUK) that a transaction of its own takes as its
+    // first statement, so that every writer of links meets the others there, before it holds any row:
+    // FewLinks (a save of a description or a copy) waits only for a running ManyLinks transaction;
+    // ManyLinks (a rebuild, a replacement or merge of headings, a change of heading groups) waits for the
+    // transactions under way and keeps every other writer of links waiting until it ends.
+    enum Links { FewLinks, ManyLinks };
+    explicit CatalogTransaction(CSQLConnection* connection, Links links = FewLinks);
     ~CatalogTransaction();
     CatalogTransaction(const CatalogTransaction&) = delete;
     CatalogTransaction& operator=(const CatalogTransaction&) = delete;
@@ -29,10 +35,15 @@ public:
     // The database's text of the last failed step.
     const QString& Error() const { return m_error; }
 
+    // Takes that lock inside the connection's transaction (for work that begins its own); true as well
+    // when the database keeps no such texts.
+    static bool HoldLinkTexts(CSQLConnection* connection, Links links, QString* error = nullptr);
+
 private:
     bool Run(const QString& sql);
 
     CSQLConnection* m_connection;
+    Links m_links;
     QString m_savepoint;
     QString m_error;
     bool m_owned = false;

@@ -381,6 +381,22 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
 
     const QString id = QString::number(headingId);
     const QString ownerId = QString::number(OwnerId());
+    // The group's flags first, then the link: an edit of the heading holds its rows before it writes the
+    // texts kept beside the links, so a save takes them in that order too and waits for the edit instead
+    // of holding the entry's lock that the edit waits for.
+    const bool flagged =
+        subject ? Exec(QStringLiteral("Link"),
+                       QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
+                           .arg(Sql::QuoteLiteral(flags), id)) &&
+                      Exec(QStringLiteral("Link"),
+                           QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = %1").arg(id))
+                : Exec(QStringLiteral("Link"),
+                       QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
+                           .arg(Sql::QuoteLiteral(flags), QString::number(group))) &&
+                      Exec(QStringLiteral("Link"),
+                           QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
+    if (!flagged)
+        return false;
     QList<int> found;
     const QString linkSelect =
         subject ? QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 AND WST_OPIS_ID = %2").arg(id, ownerId)
@@ -398,18 +414,7 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
             return false;
         }
     }
-    if (subject) {
-        return Exec(QStringLiteral("Link"),
-                    QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
-                        .arg(Sql::QuoteLiteral(flags), id)) &&
-               Exec(QStringLiteral("Link"),
-                    QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = %1").arg(id));
-    }
-    return Exec(QStringLiteral("Link"),
-                QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
-                    .arg(Sql::QuoteLiteral(flags), QString::number(group))) &&
-           Exec(QStringLiteral("Link"),
-                QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "CatalogTransaction.h"
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
+#include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
 
@@ -209,6 +210,14 @@ bool Opis::UpdateVariantTitleIndex()
 
 bool Opis::SaveAndRebuildIndexes()
 {
+    // As ZapiszOpis: once more when the server cancels it as a deadlock or a serialization failure.
+    static thread_local bool running = false;
+    if (!running) {
+        running = true;
+        const bool ok = RunOnceMore(connection, [&] { return SaveAndRebuildIndexes(); });
+        running = false;
+        return ok;
+    }
     lastError.clear();
     dictionaryFailed = false;
     const SavedState state = SaveState();

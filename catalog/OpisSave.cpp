@@ -7,6 +7,7 @@
 #include "CatalogTransaction.h"
 #include "db/CSQLConnection.h"
 #include "db/Logger.h"
+#include "db/RunOnceMore.h"
 #include "db/VEYTable.h"
 
 bool Opis::Save()
@@ -87,6 +88,15 @@ bool Opis::Failed(CatalogTransaction& trans, const SavedState& state, const QStr
 
 bool Opis::ZapiszOpis(bool quietSave)
 {
+    // The whole save once more when the server cancels it as a deadlock or a serialization failure: the
+    // outer call runs the inner one through RunOnceMore.
+    static thread_local bool running = false;
+    if (!running) {
+        running = true;
+        const bool ok = RunOnceMore(connection, [&] { return ZapiszOpis(quietSave); });
+        running = false;
+        return ok;
+    }
     quiet = quietSave;
     lastError.clear();
     dictionaryFailed = false;

@@ -127,6 +127,9 @@ private:
                            const QString& notStoredText);
     // After a commit whose link died: connects again and tells (and returns) whether storedSql finds the change.
     bool StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText);
+    // The transactions of a loan and of a return, after their checks (Wypoz, Zwrot run them).
+    int StoreLoan(int readerId, int copyId, int days, const QString& reservedMsg, const QString& withdrawnMsg);
+    int StoreReturn(int readerId, int copyId);
     // The return found no loan left to delete (returned meanwhile at another desk): rolls back, says so; 0.
     int ReturnedElsewhere();
     // Queries giving a row once the loan, or the return, of the copy to the reader is stored.

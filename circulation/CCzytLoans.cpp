@@ -6,6 +6,7 @@
 #include "CUDS.h"
 #include "db/Convert.h"
 #include "COpenReaderMarks.h"
+#include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -152,8 +153,6 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
                                            : QString();
     m_query.Close();
 
-    QString out;
-    bool noRow = true;
     if (!m_query.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1)) {
         m_query.Close();
         VeyMessageBox(unknown, kInfo);
@@ -191,8 +190,16 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     if (textbook)
         days = s ? s->m_nLoanDaysTextbooks : 0;
 
+    // The whole transaction, once more when the server cancels it as a deadlock or a serialization failure.
+    return RunOnceMore(m_conn, [&] { return StoreLoan(readerId, copyId, days, reservedMsg, withdrawnMsg); });
+}
+
+int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reservedMsg, const QString& withdrawnMsg)
+{
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::Wypoz");
+    QString out;
+    bool noRow = true;
     if (!conn.BeginTrans()) {
         VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
         return 0;
@@ -306,6 +313,12 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
         if (VeyMessageBox(q, Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
             return 0;
     }
+    // The whole transaction, once more when the server cancels it as a deadlock or a serialization failure.
+    return RunOnceMore(m_conn, [&] { return StoreReturn(readerId, copyId); });
+}
+
+int CCzyt::StoreReturn(int readerId, int copyId)
+{
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::Zwrot");
     if (!conn.BeginTrans()) {

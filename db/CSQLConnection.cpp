@@ -1,5 +1,6 @@
 #include "CSQLConnection.h"
 
+#include "RunOnceMore.h"
 
 #include <QHash>
 #include <QMutex>
@@ -212,7 +213,10 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
             dead == SQL_CD_TRUE)
             m_linkLost = 1;
     } else if (rc == SQL_ERROR) {
-        if (Odbc::AnyLinkLost(Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc)))
+        const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_DBC, m_hdbc);
+        if (!recs.isEmpty())
+            TransactionFailure::Note(this, recs.first().state);
+        if (Odbc::AnyLinkLost(recs))
             m_linkLost = 1;
     }
     m_lastRc = rc;

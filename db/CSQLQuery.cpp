@@ -1,5 +1,6 @@
 #include "CSQLQuery.h"
 
+#include "RunOnceMore.h"
 #include "VeyMessageBox.h"
 
 #include <atomic>
@@ -94,6 +95,7 @@ bool CSQLQuery::Open()
         m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, &recs);
         if (!recs.isEmpty())
             m_errorState = recs.first().state;
+        TransactionFailure::Note(m_pConnection, m_errorState);
         if (Odbc::AnyLinkLost(recs)) {
             if (!m_linkBroken && !m_pConnection->m_linkLost) {
                 m_linkBroken = 1;
@@ -172,6 +174,8 @@ bool CSQLQuery::DoFetch(SQLUSMALLINT orientation, SQLLEN offset)
         if (rc == SQL_ERROR) {
             QList<Odbc::DiagRecord> recs;
             m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, &recs);
+            if (!recs.isEmpty() && m_pConnection)
+                TransactionFailure::Note(m_pConnection, recs.first().state);
             if (Odbc::AnyLinkLost(recs) && m_pConnection)
                 m_pConnection->MarkLinkLost();
         }

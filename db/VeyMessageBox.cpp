@@ -1,5 +1,7 @@
 #include "VeyMessageBox.h"
 
+#include "HeldMessageBoxes.h"
+
 #include <QMutex>
 #include <QtGlobal>
 
@@ -41,8 +43,39 @@ int VeyMessageBox(const QString& text, unsigned flags, const QString& caption)
         handler = Vey::g_handler;
     }
     Vey::MessageBoxRequest req{text, caption, flags};
+    if (HeldMessageBoxes* held = HeldMessageBoxes::Current(); held && held->Keep(req))
+        return Vey::IDOK;
     if (handler)
         return handler(req);
     qWarning("%s", qPrintable(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text));
     return Vey::DefaultAnswer(flags);
+}
+
+namespace {
+thread_local HeldMessageBoxes* t_held = nullptr;
+} // namespace
+
+HeldMessageBoxes::HeldMessageBoxes() : m_previous(t_held)
+{
+    t_held = this;
+}
+
+HeldMessageBoxes::~HeldMessageBoxes()
+{
+    t_held = m_previous;
+    for (const Vey::MessageBoxRequest& r : std::as_const(m_kept))
+        VeyMessageBox(r.text, r.flags, r.caption);
+}
+
+HeldMessageBoxes* HeldMessageBoxes::Current()
+{
+    return t_held;
+}
+
+bool HeldMessageBoxes::Keep(const Vey::MessageBoxRequest& request)
+{
+    if ((request.flags & 0x0F) != Vey::MB_OK)
+        return false;
+    m_kept << request;
+    return true;
 }

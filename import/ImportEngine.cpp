@@ -339,6 +339,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
             ConvertMarcBnCardField(field);
     };
     const auto stopped = [&] { return dialog && dialog->stopped.load(); };
+    // A link to the server lost meanwhile ends the reading: nothing more can be saved.
+    const auto linkLost = [&] { return Bank()->m_linkLost != 0; };
     // Saved in batches, the number of a record is looked up when its batch is written, before the
     // record itself: the record is read whole, and not saved when the number is taken.
     const bool batched = SavesInBatches();
@@ -409,9 +411,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
         qint64 count = 0;
         bool end = false;
         QByteArray block;
-        while (!end && !stopped()) {
+        while (!end && !stopped() && !linkLost()) {
             block = file.read(16384);
             for (char c : block) {
+                if (linkLost())
+                    break;
                 ++count;
                 if (dialog) {
                     if (count % 2000 == 0) {
@@ -439,7 +443,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 end = true;
         }
     }
-    if (opened && !stopped()) {
+    if (opened && !stopped() && !linkLost()) {
         if (!pending.isEmpty())
             convert(pending);
         while (line.endsWith('\r'))
@@ -453,13 +457,18 @@ void Import::ReadDescriptions(qint64 length, int layout)
             RecordFtpFile(QFileInfo(filePath).fileName(), length);
     }
     recordsAdded += FlushSaves();
+    const bool lost = linkLost();
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
         dialog->SetCounter(QString::number(recordsAdded));
         dialog->SetSecond(QStringLiteral("Strona kodowa:"), ImportCodePage::Name(codePage));
-        if (!stopped())
+        if (!stopped() && !lost)
             dialog->ToEnd();
     }
+    if (lost)
+        ShowMessage(QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
+                                   "Zapisano opisów: %1 (z odczytanych: %2).")
+                        .arg(QString::number(recordsAdded), QString::number(recordsRead)));
     Reset();
     CloseTables();
 }

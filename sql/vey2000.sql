@@ -1900,6 +1900,10 @@ GO
 -- change of an entry's texts and a change of its links (or two changes of one description's links)
 -- wait for each other, so that two workstations changing them at once leave the rows of the later
 -- change.  Changes of the links of different descriptions to one entry do not wait for each other.
+-- Every transaction of the program that writes links takes the table first, before any row: a save in
+-- ROW EXCLUSIVE mode, a job of many links (a rebuild, a replacement or merge of headings, a change of
+-- heading groups) in SHARE ROW EXCLUSIVE mode with vey.szuk_blokady set to -1; the lock of the whole
+-- table taken below in the middle of a transaction stays for other writers only.
 CREATE FUNCTION vey_szuk_zablokuj(rodzaj "char", klucze integer[], opisy integer[]) RETURNS void
 LANGUAGE plpgsql
 AS $$

@@ -5,6 +5,7 @@
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
+#include "db/WorkstationLock.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
 
@@ -66,8 +67,25 @@ int CDatabaseRebuildJob::RunPasses()
         m_error = QStringLiteral("Brak połączenia z bazą danych");
         return Failed;
     }
+    // The database alone for the whole run: a librarian's save never waits for the run and then meets
+    // the rows it replaced.
+    QStringList others;
+    if (!WorkstationLock::TakeAlone(m_connection, &others, &m_error)) {
+        if (!others.isEmpty())
+            m_error = WorkstationLock::InUseMessage(QStringLiteral("Przebudowa bazy"), others);
+        return Failed;
+    }
+    struct Alone {
+        CSQLConnection* c;
+        ~Alone() { WorkstationLock::Release(c); }
+    } alone{m_connection};
     if (!m_connection->BeginTrans()) {
         m_error = QStringLiteral("BeginTrans");
+        return Failed;
+    }
+    // The texts kept beside the links first, before any row (every writer of links takes them first).
+    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error)) {
+        m_connection->RollbackTrans();
         return Failed;
     }
     bool ok = true;

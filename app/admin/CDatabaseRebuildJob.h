@@ -4,6 +4,9 @@
 // indexes are built anew from its record text, periodical issues without a number get one, and the
 // inventory books are checked for repeated inventory numbers.
 //
+// The run needs the database alone (WorkstationLock): it does not start while other workstations are on
+// it, names them in Error(), and keeps new ones out until it has ended.
+//
 // The passes run in one transaction on the connection: a cancelled or failed run is rolled back whole, so
 // the catalogue keeps the index it had; only a completed run is committed. Each pass visits the rows
 // that exist. Progress goes to the window as events: wParam the pass (0..3), lParam the rows done; the

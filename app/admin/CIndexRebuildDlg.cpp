@@ -70,7 +70,9 @@ void CIndexRebuildDlg::OnEnd(int outcome)
         VeyMessageBox(QStringLiteral("Aktualizacja indeksów została przerwana. Indeksy pozostały bez zmian."),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
     } else {
-        VeyMessageBox(QStringLiteral("Aktualizacja indeksów nie powiodła się. Indeksy pozostały bez zmian."),
+        const QString why = m_job->Error();
+        VeyMessageBox(QStringLiteral("Aktualizacja indeksów nie powiodła się. Indeksy pozostały bez zmian.") +
+                          (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
                       Vey::MB_OK | Vey::MB_ICONERROR);
     }
     m_close->setEnabled(true);

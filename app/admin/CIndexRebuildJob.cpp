@@ -4,6 +4,7 @@
 #include "CDatabaseRebuildJob.h"
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
+#include "db/WorkstationLock.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
 #include "catalog/OpisIndexWriter.h"
@@ -38,8 +39,27 @@ int CIndexRebuildJob::Run()
 int CIndexRebuildJob::RunUpdate()
 {
     m_failed.clear();
-    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()) || !m_connection->BeginTrans())
+    m_error.clear();
+    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()))
         return Failed;
+    // The database alone for the whole run (see CDatabaseRebuildJob).
+    QStringList others;
+    if (!WorkstationLock::TakeAlone(m_connection, &others, &m_error)) {
+        if (!others.isEmpty())
+            m_error = WorkstationLock::InUseMessage(QStringLiteral("Aktualizacja indeksów"), others);
+        return Failed;
+    }
+    struct Alone {
+        CSQLConnection* c;
+        ~Alone() { WorkstationLock::Release(c); }
+    } alone{m_connection};
+    if (!m_connection->BeginTrans())
+        return Failed;
+    // The texts kept beside the links first, before any row (every writer of links takes them first).
+    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error)) {
+        m_connection->RollbackTrans();
+        return Failed;
+    }
     // The series dictionary stays: record texts name their series by SER_ID, and a series row that went
     // would take the series out of its descriptions.
     static const char* const kEmpty[] = {

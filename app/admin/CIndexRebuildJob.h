@@ -1,7 +1,8 @@
 #pragma once
 // The index update ("Aktualizacja indeksów") on a worker thread: the title, classification and
 // heading links are emptied and every description's five indexes are made again from its record text,
-// whose trailing punctuation is cleaned on the way. One transaction: a cancelled or failed run leaves the
+// whose trailing punctuation is cleaned on the way. Like the database rebuild it needs the database
+// alone (WorkstationLock) and names the workstations that keep it from starting. One transaction: a cancelled or failed run leaves the
 // indexes as they were. Progress events: wParam 0 and lParam the descriptions done; the last event has
 // wParam -1 and the outcome.
 
@@ -25,6 +26,8 @@ public:
     // Descriptions that could not be updated, as "id (reason)", each also written to vey.log; each is
     // taken back whole and the run goes on.
     const QStringList& FailedDescriptions() const { return m_failed; }
+    // Why a run failed, when it can say (other workstations on the database).
+    const QString& Error() const { return m_error; }
 
     std::function<void(int done)> m_onRow; // on the worker after each description (tests)
 
@@ -39,4 +42,5 @@ private:
     CSQLConnection* m_connection;
     int m_count = 0;
     QStringList m_failed;
+    QString m_error;
 };

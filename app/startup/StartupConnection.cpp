@@ -10,6 +10,7 @@
 #include "ReviverRunner.h"
 #include "db/VeyMessageBox.h"
 #include "db/VeySecret.h"
+#include "db/WorkstationLock.h"
 
 #include <QSettings>
 
@@ -230,6 +231,14 @@ bool CVEY2000App::ConnectMainDatabase()
                                      "poprawić połączenie w ODBC.\nWięcej informacji w Strefie klienta.\n\nProgram "
                                      "zakończy działanie."),
                       Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+
+    // A workstation on the database from now on, unless a rebuild of its indexes has it alone.
+    if (WorkstationLock::Join(&c) == WorkstationLock::KeptOut) {
+        ShowStatus(false);
+        VeyMessageBox(WorkstationLock::KeptOutMessage(), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        c.Close();
         return false;
     }
 

@@ -12,6 +12,8 @@
 #include "app/admin/CDatabaseUpdateJob.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
+#include "db/WorkstationLock.h"
 #include "catalog/Opis.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -293,6 +295,59 @@ private slots:
         // Series numbers in the records still name their series.
         QVERIFY(Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(m_ids[0])).contains("440  a"));
         QCOMPARE(Scalar("SELECT count(*) FROM SERIA WHERE SER_TEKST = 'Biblioteka Narodowa'"), QString("1"));
+    }
+
+    // The rebuild and the index update replace every title row and link in one transaction, so they need
+    // the database alone: while another workstation is on it they do not start and name it, and one that
+    // starts during the run is kept out until the run has ended.
+    void rebuildsNeedTheDatabaseAlone_data()
+    {
+        QTest::addColumn<bool>("indexUpdate");
+        QTest::newRow("database rebuild") << false;
+        QTest::newRow("index update") << true;
+    }
+    void rebuildsNeedTheDatabaseAlone()
+    {
+        QFETCH(bool, indexUpdate);
+        QVERIFY(WorkstationLock::Join(Conn()) == WorkstationLock::Joined); // the job's own workstation
+        CSQLConnection other, later;
+        for (CSQLConnection* c : {&other, &later}) {
+            c->SetDSN(m_db->connectionString());
+            QVERIFY(c->Open());
+        }
+        QVERIFY(Sql::Exec(&other, QStringLiteral("SET application_name = 'Wypozyczalnia-2'")));
+        QCOMPARE(WorkstationLock::Join(&other), int(WorkstationLock::Joined));
+        int keptOut = -2;
+        QString error;
+        const auto run = [&] {
+            if (indexUpdate) {
+                CIndexRebuildJob job(Conn());
+                job.m_onRow = [&](int done) {
+                    if (done == 1)
+                        keptOut = WorkstationLock::Join(&later);
+                };
+                const int outcome = RunJob(job);
+                error = job.Error();
+                return outcome;
+            }
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            job.m_onRow = [&](int pass, int done) {
+                if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
+                    keptOut = WorkstationLock::Join(&later);
+            };
+            const int outcome = RunJob(job);
+            error = job.Error();
+            return outcome;
+        };
+        QCOMPARE(run(), -1);
+        QVERIFY2(error.contains(QStringLiteral("wymaga wyłącznego dostępu")) && error.contains(QStringLiteral("Wypozyczalnia-2")),
+                 qPrintable(error));
+        QCOMPARE(keptOut, -2);
+        other.Close();
+        QCOMPARE(run(), 1);
+        QCOMPARE(keptOut, int(WorkstationLock::KeptOut));
+        QCOMPARE(WorkstationLock::Join(&later), int(WorkstationLock::Joined));
+        later.Close();
     }
 
     void descriptionUpdateTitles_data()

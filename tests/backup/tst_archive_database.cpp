@@ -407,6 +407,36 @@ private slots:
                  live.name());
     }
 
+    // The texts kept beside the links are written again from the restored lists: an archive whose kept
+    // texts were lower-cased under the "C" collation (which leaves "ŁÓDŹ" as it is) finds "łódź" at once.
+    void restoreWritesTheKeptTextsAgain()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_szuk"));
+        QVERIFY(live.ok());
+        QVERIFY(live.exec(QStringLiteral(
+            "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) VALUES (901, '', 'ŁÓDŹ FABRYCZNA', '110000000');"
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (901, 10, 'Łódź');"
+            "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (901, 901);"
+            "UPDATE wyst_szuk SET szk_tekst = lower('ŁÓDŹ FABRYCZNA' COLLATE \"C\") WHERE szk_rodzaj = 't' AND szk_klucz = 901")));
+        const QString found = QStringLiteral("SELECT count(*) FROM wyst_szuk WHERE szk_rodzaj = 't' AND szk_tekst LIKE 'łódź%'");
+        QCOMPARE(live.scalar(found), QStringLiteral("0"));
+        const QString dump = m_dir.filePath(QStringLiteral("szuk.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        restore.m_showSqlError = [](const QString& text) { QFAIL(qPrintable(text)); };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
+        QCOMPARE(live.scalar(found), QStringLiteral("1"));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM ((SELECT szk_rodzaj, szk_klucz, szk_opis_id, szk_tekst FROM wyst_szuk "
+                                            "WHERE szk_rodzaj = 't' EXCEPT SELECT 't', a.id, b.id2, lower(a.txt::text) FROM o_t a JOIN o_tr b ON b.id = a.id) "
+                                            "UNION ALL (SELECT 't', a.id, b.id2, lower(a.txt::text) FROM o_t a JOIN o_tr b ON b.id = a.id "
+                                            "EXCEPT SELECT szk_rodzaj, szk_klucz, szk_opis_id, szk_tekst FROM wyst_szuk WHERE szk_rodzaj = 't')) d")),
+                 QStringLiteral("0"));
+        live.connection().Close();
+    }
+
     // The database in use and the restored one change places in one step: while the step waits, the
     // program's database is still there under its name, and a link lost then leaves it as it was.
     void swapIsOneStep()

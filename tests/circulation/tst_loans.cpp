@@ -7,6 +7,7 @@
 #include "DeskRace.h"
 #include "db/Convert.h"
 #include "SafeBoxes.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <thread>
@@ -259,6 +260,45 @@ private slots:
         QCOMPARE(f.db->scalar("SELECT string_agg(CZ_ID::text, ',') FROM uWYPOZ"), QString::number(a));
         first.Close();
         second.Close();
+    }
+
+    // A loan that the server cancels as a deadlock is made again, whole, before the librarian is told
+    // anything: another session holds the copy the loan waits for, then asks for the reader the loan has
+    // locked; the loan, which waits the shorter time before the server looks for a deadlock, is cancelled,
+    // and its second run passes once the other session has ended.
+    void loanCancelledAsADeadlockRunsAgain()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        QString pid;
+        CSQLQuery q;
+        q.SetConnection(&VeyApp().m_mainConnection);
+        QVERIFY(q.ExecScalarString(pid, "SELECT pg_backend_pid()"));
+        q.Close();
+        CSQLConnection other;
+        other.SetDSN(f.db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(Sql::Exec(&other, QStringLiteral("SET deadlock_timeout = '20s'")));
+        QVERIFY(other.BeginTrans());
+        QVERIFY(Sql::Exec(&other, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k)));
+        bool met = false, otherEnded = false;
+        std::thread t([&] {
+            met = DeskRace::AllWaiting({pid});
+            otherEnded = Sql::Exec(&other, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(reader)) &&
+                         other.CommitTrans();
+        });
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader));
+        const int result = c.Wypoz("K1", reader);
+        t.join();
+        other.Close();
+        QVERIFY(met);
+        QVERIFY(otherEnded);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(result, 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(reader)), 1);
     }
 
     // The link dies while the loan waits for the copy, which another desk holds: nothing of the loan

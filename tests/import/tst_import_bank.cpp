@@ -534,6 +534,41 @@ private slots:
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
+    // The server's process of the bank link is ended in the middle of a file: the reading stops there,
+    // the closing screen keeps its count, and a message says that the link was lost and how many of the
+    // descriptions read were saved.
+    void lostLinkIsReported()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes += QString("001  $al%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
+        CSQLConnection& bank = VeyApp().m_bankConnection;
+        auto reopen = qScopeGuard([&] {
+            bank.Close();
+            bank.Open();
+        });
+        int pid = 0;
+        QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), pid));
+        TestMessageBoxes boxes;
+        Import e;
+        QuestionAtProgress p;
+        p.at = 100;
+        p.atQuestion = [pid] { TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)); };
+        p.answers = {false};
+        Run(e, p, WriteText("lost.txt", QString::fromUtf8(bytes)), 1);
+        QVERIFY(e.recordsRead < 2000); // stopped soon after the link went
+        const int saved = e.recordsAdded;
+        const QString closing = p.Read().label + p.Read().counter;
+        reopen.dismiss();
+        bank.Close();
+        QVERIFY(bank.Open());
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), saved);
+        QCOMPARE(closing, QStringLiteral("Ilość dołączonych opisów:%1").arg(saved));
+        QCOMPARE(p.messages, QStringList{QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
+                                                        "Zapisano opisów: %1 (z odczytanych: %2).")
+                                             .arg(QString::number(saved), QString::number(e.recordsRead))});
+    }
+
     void noteFileInFtpList()
     {
         Import e;
