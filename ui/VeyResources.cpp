@@ -433,10 +433,8 @@ QIcon Icon(int id)
         return QIcon(path);
     const auto it = Pictures().constFind(id);
     const Draw draw = it != Pictures().constEnd() ? *it : Draw(Missing);
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48})
-        icon.addPixmap(Render(draw, size));
-    return icon;
+    // One size: the lists draw their icons at their own size inside cells no taller than that.
+    return QIcon(Render(draw, 16));
 }
 
 QIcon ProgramIcon()
