@@ -16,6 +16,7 @@
 #include "ui/CVEYGrid.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -47,6 +48,9 @@ CSzukSwobForm::CSzukSwobForm(QWidget* parent, CSQLConnection* connection)
     m_addAll = button(QStringLiteral("D&odaj wszystkie"), &CSzukSwobForm::OnAddAll);
     m_choose = button(QStringLiteral("&Wybierz zest."), &CSzukSwobForm::OnChooseStatement);
     m_close = button(QStringLiteral("&Zamknij"), &CSzukSwobForm::OnClose);
+    m_found = new QLabel(this);
+    m_found->setObjectName(QStringLiteral("found"));
+    m_found->hide();
 
     connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OnEnter(); });
     connect(m_grid, &CVEYGrid::SelChange, this, [this](int, CVEYGrid*) {
@@ -140,6 +144,11 @@ void CSzukSwobForm::ShowResults()
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
     m_grid->Open();
+    const int counted = m_results.Count();
+    const int found = counted >= 0 ? counted : m_grid->GetRowCount();
+    m_found->setText(found > 0 ? QStringLiteral("Znalezione opisy: %1").arg(found)
+                               : QStringLiteral("Znalezione opisy: 0. Żaden opis nie spełnia warunków (Esc lub F4 – nowe "
+                                                "warunki)."));
     Layout();
     UpdateStatementButtons();
     UpdateCaption();
@@ -189,6 +198,12 @@ void CSzukSwobForm::OnEscape()
     m_doc.level = 0;
     Layout();
     RunConditionsDialog();
+}
+
+void CSzukSwobForm::AskConditionsAgain()
+{
+    if (m_doc.level >= 1 && !m_closing)
+        OnEscape();
 }
 
 void CSzukSwobForm::UpdateStatementButtons()
@@ -341,5 +356,7 @@ void CSzukSwobForm::Layout()
         b->setGeometry(x, height() - margin - bh, bw, bh);
         x -= margin;
     }
+    m_found->setVisible(results);
+    m_found->setGeometry(margin, height() - margin - bh, qMax(0, x - margin), bh);
     m_grid->MoveWindow(margin, margin, qMax(100, width() - 2 * margin), qMax(60, height() - 3 * margin - bh));
 }

@@ -14,6 +14,7 @@
 class CFreeTextSearchDlg;
 class CSQLConnection;
 class CVEYGrid;
+class QLabel;
 class QPushButton;
 
 class CSzukSwobForm : public QWidget {
@@ -32,6 +33,8 @@ public:
     QPushButton* AddAllButton() const { return m_addAll; }
     QPushButton* ChooseButton() const { return m_choose; }
     QPushButton* CloseButton() const { return m_close; }
+    // How many descriptions the search found, 0 included, beside the buttons.
+    QLabel* FoundLabel() const { return m_found; }
 
     // Runs the conditions dialog (tests answer it here; by default it runs modally).
     std::function<int(CFreeTextSearchDlg& dlg)> m_runDialog;
@@ -42,6 +45,8 @@ public:
     void ShowResults();
     void OnEnter();
     void OnEscape();
+    // The search command on the open window: the conditions again, as Esc at the results asks them.
+    void AskConditionsAgain();
     void OnAddDescription();
     void OnRemoveDescription();
     void OnAddAll();
@@ -71,5 +76,6 @@ private:
     bool m_initialised = false;
     bool m_closing = false;
     CVEYGrid* m_grid = nullptr;
+    QLabel* m_found = nullptr;
     QPushButton *m_add = nullptr, *m_remove = nullptr, *m_addAll = nullptr, *m_choose = nullptr, *m_close = nullptr;
 };

@@ -408,6 +408,11 @@ void CKarWyp::WypozZwrot()
             }
         }
     }
+    // A card left empty (the last copy returned) has no loan to take back.
+    if (!GridHasRows(m_grid)) {
+        m_undoEnabled = false;
+        m_undo->setEnabled(false);
+    }
     WriteCountLine();
 }
 

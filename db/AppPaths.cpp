@@ -56,12 +56,35 @@ QString ProgramFolder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
+namespace {
+QStringList& MadeFolders()
+{
+    static QStringList made;
+    return made;
+}
+} // namespace
+
+bool MadeThisRun(const QString& folder)
+{
+    return MadeFolders().contains(QDir::cleanPath(folder));
+}
+
+bool MakeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    MadeFolders().append(QDir::cleanPath(folder));
+    return true;
+}
+
 bool CreateWorkingFolders(QString* failedPath)
 {
     const QString base = WorkingFolder();
     for (const char* sub : {"", "FTP", "LOG", "ARCH", "TEMP"}) {
         const QString path = *sub ? base + QLatin1Char('/') + QLatin1String(sub) : base;
-        if (!QDir().mkpath(path)) {
+        if (!MakeFolder(path)) {
             if (failedPath)
                 *failedPath = path;
             return false;

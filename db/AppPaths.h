@@ -20,5 +20,9 @@ QString ProgramFolder();                       // folder of the running executab
 
 // Creates the working folder and its four subfolders; false when one cannot be made.
 bool CreateWorkingFolders(QString* failedPath = nullptr);
+// Makes a folder with its parents unless it is there; false when it cannot be made.
+bool MakeFolder(const QString& folder);
+// Whether MakeFolder (or CreateWorkingFolders) made the folder in this run (it did not exist before).
+bool MadeThisRun(const QString& folder);
 
 } // namespace VeyPaths

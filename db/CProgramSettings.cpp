@@ -1,6 +1,7 @@
 #include "CProgramSettings.h"
 
 #include "AppContext.h"
+#include "AppPaths.h"
 #include "CSQLConnection.h"
 #include "CSQLQuery.h"
 #include "Convert.h"
@@ -426,7 +427,8 @@ int CProgramSettings::SetFastPath(const QString& folder)
         path = VeyApp().m_workingFolder + QStringLiteral("/ARCH/");
         const QString shown = QDir::toNativeSeparators(path);
         QString text;
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        // A folder the start-up has just made for this run counts as made here.
+        if (VeyPaths::MadeThisRun(path) || ::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
             text = QStringLiteral("Katalog archiwizacji tymczasowej (%1) został pomyślnie utworzony.").arg(shown);
         else if (errno == ENOENT)
             text = QStringLiteral("Podana ścieżka archiwizacji tymczasowej (%1) nie istnieje!").arg(shown);

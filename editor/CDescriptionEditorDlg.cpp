@@ -460,6 +460,7 @@ void CDescriptionEditorDlg::showEvent(QShowEvent* event)
 void CDescriptionEditorDlg::OnInitDialog()
 {
     m_initialised = true;
+    m_idAtStart = m_opis.GetId();
     if (m_bCopiesMode) {
         m_save->hide();
         m_save->setEnabled(false);
@@ -647,6 +648,7 @@ void CDescriptionEditorDlg::OnSave()
         if (m_saver.Save(m_opis, steps, version) != DescriptionSaver::Result::Saved)
             return;
         m_rowVersion = version;
+        m_savedHere = true;
         const int savedId = m_opis.GetId();
         if (type < 60 && (m_nLevel == 2 || !m_opis.volumeNumber.isEmpty())) {
             const QString question = QStringLiteral("Czy chcesz opracować opis ") +
@@ -681,6 +683,7 @@ void CDescriptionEditorDlg::OnSave()
     const QList<DictionaryAddStep> steps = DictionaryAutoAdd::Plan(m_opis, DictionaryInput());
     if (m_saver.Save(m_opis, steps, m_rowVersion) != DescriptionSaver::Result::Saved)
         return;
+    m_savedHere = true;
     if (m_nMajor == 6) {
         if (VeyMessageBox(QStringLiteral("Czy chcesz wykonać kolejny opis?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) ==
             Vey::IDNO) {
@@ -700,9 +703,25 @@ void CDescriptionEditorDlg::reject()
         QDialog::reject();
         return;
     }
+    if (StoredAndUnchanged()) {
+        QDialog::reject();
+        return;
+    }
     const int answer = VeyMessageBox(QStringLiteral("Czy na pewno chcesz anulować?"), Vey::MB_YESNO | Vey::MB_ICONQUESTION);
     if (answer == Vey::IDYES || answer == 0)
         QDialog::reject();
+}
+
+bool CDescriptionEditorDlg::StoredAndUnchanged()
+{
+    // Stored by this window: saved here, or saved by the copies page before its first copy.
+    const int id = m_opis.GetId();
+    if (m_opis.isNew || m_opis.isCopy || id <= 0 || (!m_savedHere && id == m_idAtStart))
+        return false;
+    if (COpisSubDlg* current = CurrentPage())
+        current->SaveFields();
+    Opis stored;
+    return stored.Load(id, m_mainConnection, 0) && stored.GetMarcText() == m_opis.GetMarcText();
 }
 
 void CDescriptionEditorDlg::OnMoveCopies()

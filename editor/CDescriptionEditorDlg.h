@@ -172,4 +172,9 @@ private:
     QStackedLayout* m_stack = nullptr;
     QString m_rowVersion;
     bool m_initialised = false;
+    // The description's id when the window opened, and whether this window has stored it since: a
+    // description stored here and not changed after asks nothing on closing.
+    int m_idAtStart = 0;
+    bool m_savedHere = false;
+    bool StoredAndUnchanged();
 };

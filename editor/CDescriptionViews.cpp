@@ -7,6 +7,7 @@
 #include "db/SqlStatement.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
+#include "ui/UiHelpers.h"
 #include "ui/VeyResources.h"
 
 #include <QApplication>
@@ -144,7 +145,7 @@ COpisShowKartaForm::COpisShowKartaForm(QWidget* parent, CSQLConnection* connecti
     }
     setWindowTitle(QStringLiteral("Opis i egzemplarz z nim związany"));
     SetStatementButtons();
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(close, &QPushButton::clicked, this, [this] { CloseOwnWindow(this); });
     auto changed = [this] {
         SetStatementButtons();
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -179,7 +180,7 @@ bool COpisShowKartaForm::event(QEvent* e)
 void COpisShowKartaForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        window()->close();
+        CloseOwnWindow(this);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -368,7 +369,7 @@ void COpisShowZasobForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (m_copiesMode)
-            window()->close();
+            CloseOwnWindow(this);
         else
             Back();
         return;
@@ -432,7 +433,7 @@ COpisBankShowFrame::COpisBankShowFrame(CSQLConnection* bankConnection, int descr
     setWindowTitle(QStringLiteral("Bank opisów"));
     setMinimumSize(600, 300);
     resize(600, 300);
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(close, &QPushButton::clicked, this, [this] { CloseOwnWindow(this); });
 }
 
 QWidget* MakeDescriptionView(int view, const QString& path, CSQLConnection* main, CSQLConnection* bank)

@@ -5,6 +5,7 @@
 #include "db/VeyMessageBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFormLayout>
@@ -39,6 +40,9 @@ CFtpAccountDlg::CFtpAccountDlg(QWidget* parent) : QDialog(parent), m_settings(Ft
     form->addRow(QStringLiteral("&Użytkownik:"), m_user);
     form->addRow(QStringLiteral("&Hasło:"), m_password);
     layout->addLayout(form);
+    m_passive = new QCheckBox(QStringLiteral("Włącz tryb pasywny połączenia FTP"), this);
+    m_passive->setChecked(m_settings.passive);
+    layout->addWidget(m_passive);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_test = buttons->addButton(QStringLiteral("&Test połączenia"), QDialogButtonBox::ActionRole);
@@ -56,7 +60,7 @@ FtpAccount CFtpAccountDlg::Account() const
     a.server = FtpImport::JoinServer(m_server->text(), m_port->value());
     a.user = m_user->text().trimmed();
     a.password = m_password->text();
-    a.passive = true;
+    a.passive = m_passive->isChecked();
     a.timeoutSeconds = 15;
     return a;
 }
@@ -87,6 +91,7 @@ bool CFtpAccountDlg::Save()
     s.server = FtpImport::JoinServer(m_server->text(), m_port->value());
     s.user = m_user->text().trimmed();
     s.password = m_password->text();
+    s.passive = m_passive->isChecked();
     if (!FtpImport::WriteServerSettings(s)) {
         VeyMessageBox(QStringLiteral("Nie można zapisać ustawień serwera opisów: hasła nie udało się zapisać w postaci "
                                      "chronionej."),

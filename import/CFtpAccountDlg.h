@@ -1,6 +1,6 @@
 #pragma once
-// "Serwer opisów FTP": the account of the descriptions server (server, port, login and password) as the
-// librarian types it. OK stores it in the program's settings, the password only in its protected form;
+// "Serwer opisów FTP": the account of the descriptions server (server, port, login, password and the
+// connection mode) as the librarian types it. OK stores it in the program's settings, the password only in its protected form;
 // "Test połączenia" lists the server's folders with the values typed, the way the import does. Opened
 // from the import window and from the settings sheet.
 
@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -19,7 +20,7 @@ class CFtpAccountDlg : public QDialog {
 public:
     explicit CFtpAccountDlg(QWidget* parent = nullptr);
 
-    // The account as typed (the connection is passive, as the test runs it).
+    // The account as typed, in the mode ticked (the import uses the same mode).
     FtpAccount Account() const;
     // Runs the connection test on a worker thread and shows its outcome; returns it too.
     FtpImport::ConnectionTest OnTest();
@@ -30,6 +31,7 @@ public:
     QSpinBox* m_port = nullptr;
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
+    QCheckBox* m_passive = nullptr;
     QPushButton* m_test = nullptr;
 
 public slots:

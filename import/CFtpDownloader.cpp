@@ -1,6 +1,7 @@
 #include "CFtpDownloader.h"
 
 #include "ImportPending.h"
+#include "NetErrors.h"
 #include "WorkerThread.h"
 
 #include "db/VeyMessageBox.h"
@@ -13,7 +14,7 @@ namespace {
 const QString kAbortQuestion = QStringLiteral("Czy przerwać pobieranie pliku?       ");
 const QString kConnectFailed = QStringLiteral("Nie można ustanowić połączenia z serwerem.");
 const QString kReadFailed =
-    QStringLiteral("Failed in call to InternetReadFile\r\n(prawdopodobnie połączenie z internetem zostało przerwane)");
+    QStringLiteral("Błąd odczytu pliku z serwera\r\n(prawdopodobnie połączenie z internetem zostało przerwane)");
 const QString kWriteFailed = QStringLiteral("Błąd przy zapisywaniu pobieranego pliku.");
 const QString kTooLarge = QStringLiteral("Serwer przysłał więcej danych, niż zapowiedział (%1 bajtów).\r\n"
                                          "Pobieranie przerwano, a pobrana część pliku została usunięta.");
@@ -257,7 +258,7 @@ void CFtpDownloader::Download(const Job& job)
             aborted = true;
         } else if (!whole) {
             if (!ftp.StoppedByCaller())
-                Tell(kReadFailed);
+                Tell(ftp.LastCode() ? NetErrors::WithDetail(ftp.LastCode(), ftp.LastError()) : kReadFailed);
             aborted = true;
         } else if (received != remoteSize || (job.listedSize >= 0 && received != job.listedSize)) {
             sizeDiffers = true;

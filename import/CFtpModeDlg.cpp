@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "FtpImportLists.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ CFtpModeDlg::CFtpModeDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("Ta funkcja wymaga podłączenia komputera do internetu."), this));
     layout->addWidget(new QLabel(QStringLiteral("Czy na pewno chcesz połączyć się z serwerem?"), this));
     m_passive = new QCheckBox(QStringLiteral("Włącz tryb pasywny połączenia FTP"), this);
+    m_passive->setChecked(FtpImport::ReadServerSettings().passive);
     layout->addWidget(m_passive);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -36,6 +38,8 @@ CFtpModeDlg::CFtpModeDlg(QWidget* parent) : QDialog(parent)
 void CFtpModeDlg::OnYes()
 {
     m_mode = m_passive->isChecked() ? 1 : 2;
+    if (FtpImport::ReadServerSettings().passive != m_passive->isChecked())
+        FtpImport::WritePassiveMode(m_passive->isChecked());
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "FtpImportLists.h"
 
 #include "CFtpDownloader.h"
+#include "NetErrors.h"
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -8,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 
@@ -26,6 +25,7 @@ ServerSettings ReadServerSettings()
     s.server = app.GetProfileString(kSection, QStringLiteral("Serwer"));
     s.user = app.GetProfileString(kSection, QStringLiteral("Uzytkownik"));
     s.collectionsPage = app.GetProfileString(kSection, QStringLiteral("OpisZbiorow"));
+    s.passive = app.GetProfileString(kSection, QStringLiteral("TrybPasywny"), QStringLiteral("1")).trimmed() != QLatin1String("0");
     const QString stored = app.GetProfileString(kSection, QStringLiteral("Haslo"));
     bool wasClear = false;
     if (!stored.isEmpty() && VeySecret::Unprotect(stored, s.password, &wasClear) && wasClear) {
@@ -49,7 +49,13 @@ bool WriteServerSettings(const ServerSettings& settings)
     return app.WriteProfileString(kSection, QStringLiteral("Serwer"), settings.server) &&
            app.WriteProfileString(kSection, QStringLiteral("Uzytkownik"), settings.user) &&
            app.WriteProfileString(kSection, QStringLiteral("Haslo"), stored) &&
-           app.WriteProfileString(kSection, QStringLiteral("OpisZbiorow"), settings.collectionsPage);
+           app.WriteProfileString(kSection, QStringLiteral("OpisZbiorow"), settings.collectionsPage) &&
+           WritePassiveMode(settings.passive);
+}
+
+bool WritePassiveMode(bool passive)
+{
+    return VeyApp().WriteProfileString(kSection, QStringLiteral("TrybPasywny"), passive ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void SplitServer(const QString& server, QString& host, int& port)
@@ -107,16 +113,7 @@ QString DictionaryDate(const QString& name)
 
 QString ErrorWithHint(int curlCode, const QString& error)
 {
-    switch (curlCode) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Limit czasu operacji został przekroczony\r\n(prawdopodobnie brak połączenia z internetem\r\n"
-                              "lub problemy na łączach)");
-    case CURLE_LOGIN_DENIED:
-        return QStringLiteral("Zabroniono żądania logowania\r\n(serwer opisów może być niedostępny)");
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Nie można określić nazwy serwera lub adresu\r\n(prawdopodobnie brak połączenia z internetem)");
-    default: return error;
-    }
+    return NetErrors::WithDetail(curlCode, error);
 }
 
 Listing ListServer(const FtpAccount& account)

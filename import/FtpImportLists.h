@@ -18,17 +18,21 @@ inline const QString kDescriptionsFolder = QStringLiteral("opisy");
 inline const QString kDictionaryFolder = QStringLiteral("hos");
 
 // The server settings of the installation: INI section [FTP], keys "Serwer" (host[:port]), "Uzytkownik",
-// "Haslo" (kept protected; a value found in clear is written back protected) and "OpisZbiorow" (the
-// address of the page describing the server's collections).
+// "Haslo" (kept protected; a value found in clear is written back protected), "OpisZbiorow" (the
+// address of the page describing the server's collections) and "TrybPasywny" (1 passive, 0 active; the
+// connection test and the import both use it).
 struct ServerSettings {
     QString server;
     QString user;
     QString password;
     QString collectionsPage;
+    bool passive = true;
 };
 ServerSettings ReadServerSettings();
 // Stores the settings, the password in its protected form only; false when it cannot be protected.
 bool WriteServerSettings(const ServerSettings& settings);
+// Stores the connection mode alone.
+bool WritePassiveMode(bool passive);
 
 // "host:port" of the settings as host and port (21 when none is given), and back (":21" left out).
 void SplitServer(const QString& server, QString& host, int& port);

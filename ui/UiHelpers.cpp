@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -41,6 +42,15 @@ QString BrowseForFile(const QString& title)
 {
     const QString path = QFileDialog::getOpenFileName(nullptr, title, QDir::rootPath());
     return !path.isEmpty() && FileExists(path) ? path : QString();
+}
+
+void CloseOwnWindow(QWidget* view)
+{
+    for (QWidget* w = view; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(w) || w->isWindow()) {
+            w->close();
+            return;
+        }
 }
 
 QRect GetMainClientRect(QRect* out)

@@ -9,6 +9,10 @@
 class QDateTimeEdit;
 class QWidget;
 
+// Closes the window a view lives in: the main window's sub-window that holds it, or its own top-level
+// window when it stands alone; never the main window around a sub-window.
+void CloseOwnWindow(QWidget* view);
+
 // Opens a file, folder or address (http://, mailto:, www....) with the desktop's handler; failures are
 // ignored.
 void OpenDocument(const QString& path);

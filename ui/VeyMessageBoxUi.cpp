@@ -1,6 +1,8 @@
 #include "VeyMessageBoxUi.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QThread>
 
@@ -32,6 +34,12 @@ int ShowWidgetMessageBox(const Vey::MessageBoxRequest& r, bool stayOnTop)
                     stayOnTop ? Qt::Dialog | Qt::WindowStaysOnTopHint : Qt::Dialog);
     // The text often carries data (a title, a heading, a server's message): never read as markup.
     box.setTextFormat(Qt::PlainText);
+    // The box is at least as wide as its title, which a title bar would otherwise cut short.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+        grid->addItem(new QSpacerItem(title + 120, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     struct B {
         QMessageBox::StandardButton b;
         int id;

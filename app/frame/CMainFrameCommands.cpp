@@ -8,6 +8,7 @@
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
 #include "MainFrameServices.h"
+#include "browse/CSzukSwobForm.h"
 #include "db/VeyMessageBox.h"
 
 #include <QMdiSubWindow>
@@ -46,7 +47,15 @@ void CMainFrame::OnCommand(int command)
     case CMD_POPUP_CATALOGUE:
         OpenOrActivate(DOC_CATALOGUE, QStringLiteral("Katalog"), CatalogueConfigName());
         break;
-    case CMD_FREE_SEARCH: OpenOrActivate(DOC_FREE_SEARCH, QStringLiteral("Wyszukiwanie swobodne")); break;
+    case CMD_FREE_SEARCH: {
+        // On the open search window the command asks the conditions again.
+        CStageTwo* stage = CStageTwo::Of(&m_app);
+        const bool wasOpen = stage && stage->Template(DOC_FREE_SEARCH) && stage->Template(DOC_FREE_SEARCH)->HasOpenDocuments();
+        QMdiSubWindow* child = OpenOrActivate(DOC_FREE_SEARCH, QStringLiteral("Wyszukiwanie swobodne"));
+        if (auto* search = wasOpen && child ? qobject_cast<CSzukSwobForm*>(child->widget()) : nullptr)
+            search->AskConditionsAgain();
+        break;
+    }
     case CMD_STATEMENTS:
     case CMD_POPUP_STATEMENTS: OpenOnce(DOC_STATEMENTS, QStringLiteral("Zestawienia biblioteczne")); break;
 

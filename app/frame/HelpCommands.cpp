@@ -30,7 +30,8 @@ bool DesktopHasPdfViewer()
 
 QString Folder(const QString& folder)
 {
-    QString f = folder.isEmpty() ? VeyPaths::ProgramFolder() : folder;
+    // The program's folder (moved for tests with VEY_PROGRAM_DIR), where the build puts the manuals.
+    QString f = folder.isEmpty() ? qEnvironmentVariable("VEY_PROGRAM_DIR", VeyPaths::ProgramFolder()) : folder;
     if (!f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
     return f;

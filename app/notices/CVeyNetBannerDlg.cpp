@@ -25,10 +25,17 @@ CVeyNetBannerDlg::CVeyNetBannerDlg(QWidget* parent)
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picture1970"));
     m_picture->setPixmap(VeyResources::Bitmap(527));
+    m_offline = new QLabel(QStringLiteral("Nie udało się wczytać strony VEY DUV+: brak połączenia z serwerem. Sprawdź "
+                                          "połączenie z internetem i spróbuj ponownie później."),
+                           this);
+    m_offline->setObjectName(QStringLiteral("offline"));
+    m_offline->setWordWrap(true);
+    m_offline->hide();
     m_close = new QPushButton(QStringLiteral("Zamknij"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_browser);
     layout->addWidget(m_picture);
+    layout->addWidget(m_offline);
     layout->addWidget(m_close, 0, Qt::AlignRight);
     m_browser->hide();
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
@@ -89,6 +96,7 @@ void CVeyNetBannerDlg::ShowPicture(const QByteArray& bytes, const QString& url)
     document->addResource(QTextDocument::ImageResource, QUrl(url), image);
     document->markContentsDirty(0, document->characterCount());
     m_picture->hide();
+    m_offline->hide();
     m_browser->show();
     m_settled = true;
     Q_EMIT Settled();
@@ -98,6 +106,7 @@ void CVeyNetBannerDlg::ShowBuiltIn()
 {
     m_browser->hide();
     m_picture->show();
+    m_offline->show();
     m_settled = true;
     Q_EMIT Settled();
 }

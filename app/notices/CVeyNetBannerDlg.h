@@ -24,6 +24,8 @@ public:
 
     CWebBrowser2* Browser() const { return m_browser; }
     QLabel* Picture() const { return m_picture; }
+    // Under the built-in picture: the page could not be loaded.
+    QLabel* OfflineText() const { return m_offline; }
     // True once the fetch has ended (the view or the built-in picture shows).
     bool IsSettled() const { return m_settled; }
 
@@ -41,6 +43,7 @@ private:
 
     CWebBrowser2* m_browser = nullptr;
     QLabel* m_picture = nullptr;
+    QLabel* m_offline = nullptr;
     QPushButton* m_close = nullptr;
     QString m_link;
     bool m_settled = false;

@@ -1,5 +1,7 @@
 #include "HttpFetch.h"
 
+#include "import/NetErrors.h"
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -120,7 +122,7 @@ HttpReply Get(const QString& url, qint64 maxBytes, int timeoutMs, const std::ato
     reply.connected = !reply.unreachable && (reply.status != 0 || connectTime > 0 || rc != CURLE_ABORTED_BY_CALLBACK);
     reply.tooLarge = t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED;
     if (rc != CURLE_OK)
-        reply.error = QString::fromUtf8(curl_easy_strerror(rc));
+        reply.error = NetErrors::WithDetail(rc, QString::fromUtf8(curl_easy_strerror(rc)));
     else if (reply.status < 200 || reply.status > 299)
         reply.error = QStringLiteral("HTTP %1").arg(reply.status);
     reply.ok = rc == CURLE_OK && reply.status >= 200 && reply.status <= 299 && !reply.tooLarge;

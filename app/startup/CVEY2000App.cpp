@@ -87,9 +87,7 @@ bool CVEY2000App::CreateWorkingFolders()
     for (const QString& folder :
          {korfin, m_workingFolder, m_workingFolder + QStringLiteral("/FTP"), m_workingFolder + QStringLiteral("/LOG"),
           m_workingFolder + QStringLiteral("/ARCH"), m_workingFolder + QStringLiteral("/TEMP")}) {
-        if (QFileInfo(folder).isDir())
-            continue;
-        if (!QDir().mkpath(folder))
+        if (!VeyPaths::MakeFolder(folder))
             VeyMessageBox(QStringLiteral("Błąd utworzenia folderu nr.: %1\n\rFolder: %2").arg(QString::number(errno), folder));
     }
     return true;

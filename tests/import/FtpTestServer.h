@@ -34,7 +34,8 @@ public:
     }
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
-    bool Start()
+    // extraConfig: more vsftpd settings, e.g. "port_enable=NO\n" for a server that takes passive connections only.
+    bool Start(const QString& extraConfig = QString())
     {
         m_port = FreePort();
         const int pasv = FreePort();
@@ -47,6 +48,7 @@ public:
                                   "secure_chroot_dir=%4\nseccomp_sandbox=NO\n")
                        .arg(QString::number(m_port), Root(), QString::number(pasv), m_dir.filePath(QStringLiteral("empty")))
                        .toUtf8());
+        conf.write(extraConfig.toUtf8());
         conf.close();
         m_process.start(QStringLiteral("vsftpd"), {conf.fileName()});
         if (!m_process.waitForStarted(3000))

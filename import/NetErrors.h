@@ -1,0 +1,15 @@
+#pragma once
+// The librarian's sentence for a failure of the network transfers (FTP and HTTP through libcurl): what
+// went wrong in words that tell a wrong server name or port from no network at all, from a refused login
+// and from a failed encryption, with the library's own text kept below it as the detail.
+
+#include <QString>
+
+namespace NetErrors {
+
+// The Polish sentence for a libcurl code (CURLcode); a general one for a code without its own.
+QString Sentence(int curlCode);
+// The sentence and, on the next line, "Szczegóły: " with the library's text (left out when empty).
+QString WithDetail(int curlCode, const QString& detail);
+
+} // namespace NetErrors

@@ -1,0 +1,604 @@
+// A librarian's first day in the running program, against a real database, every window opened the way
+// the main window opens it: a description's views close their own sub-window, no window of the menus
+// shows a picture without a picture of its own, the manuals open, the free-text search says what it
+// found, the link toolbar's window says when the page cannot be loaded, the loan card's undo, and the
+// first start's log.
+#include "app/frame/CMainFrame.h"
+#include "app/frame/HelpCommands.h"
+#include "app/frame/MainCommandMap.h"
+#include "app/notices/CVeyNetBannerDlg.h"
+#include "app/startup/CStageTwo.h"
+#include "app/startup/CVEY2000App.h"
+#include "browse/CFreeTextSearchDlg.h"
+#include "browse/CSzukSwobForm.h"
+#include "circulation/CKarWyp.h"
+#include "circulation/CLstCzyt.h"
+#include "circulation/CUDS.h"
+#include "circulation/CUDSWindows.h"
+#include "db/AppContext.h"
+#include "db/VeySecret.h"
+#include "editor/CDescriptionViews.h"
+#include "import/CFtpAccountDlg.h"
+#include "import/CFtpModeDlg.h"
+#include "import/CInternetImportDlg.h"
+#include "tests/import/FtpTestServer.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
+#include "ui/CSplashWnd.h"
+#include "ui/CVEYEdit.h"
+#include "ui/CVEYGrid.h"
+#include "ui/CVEYGridColumn.h"
+#include "ui/VeyMessageBoxUi.h"
+#include "ui/VeyResources.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// The picture the program shows for a number without a picture of its own.
+QImage PlaceholderImage()
+{
+    return VeyResources::Icon(-1).pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// With VEY_FIRST_DAY_SHOTS naming a folder, every rendered window is saved there to be looked at.
+void Keep(const QImage& shot, const QString& what)
+{
+    const QString folder = qEnvironmentVariable("VEY_FIRST_DAY_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QString name = what;
+    name.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+    shot.save(QDir(folder).filePath(name + ".png"));
+}
+
+// How often the placeholder stands in a rendered window: its opaque pixels found in place.
+int CountPlaceholders(const QImage& shotIn)
+{
+    static const QImage pattern = PlaceholderImage();
+    const QImage shot = shotIn.convertToFormat(QImage::Format_ARGB32);
+    struct Px {
+        int x, y;
+        QRgb rgb;
+    };
+    QList<Px> opaque;
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            if (qAlpha(pattern.pixel(x, y)) == 255)
+                opaque.append({x, y, pattern.pixel(x, y) & 0xFFFFFF});
+    if (opaque.isEmpty())
+        return 0;
+    const Px first = opaque.first();
+    int found = 0;
+    for (int y = 0; y + pattern.height() <= shot.height(); ++y)
+        for (int x = 0; x + pattern.width() <= shot.width(); ++x) {
+            if ((shot.pixel(x + first.x, y + first.y) & 0xFFFFFF) != first.rgb)
+                continue;
+            bool all = true;
+            for (const Px& p : opaque)
+                if ((shot.pixel(x + p.x, y + p.y) & 0xFFFFFF) != p.rgb) {
+                    all = false;
+                    break;
+                }
+            found += all;
+        }
+    return found;
+}
+
+QImage IconImage(const QIcon& icon)
+{
+    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Grabs and closes every modal window that stays open for a moment, noting the placeholders it shows;
+// windows whose closing asks a question are answered through the message-box seam.
+class ModalWatcher : public QObject {
+public:
+    QStringList seen;       // the titles of the windows rendered
+    QStringList offending;  // "title: n" for each window showing the placeholder
+    std::function<void(QWidget*)> onModal; // instead of the closing, when set
+
+    ModalWatcher()
+    {
+        m_timer.setInterval(100);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+        m_timer.start();
+    }
+
+private:
+    void Tick()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            m_candidate = nullptr;
+            return;
+        }
+        if (w != m_candidate) {
+            m_candidate = w;
+            return;
+        }
+        m_candidate = nullptr;
+        if (onModal) {
+            onModal(w);
+            return;
+        }
+        const QImage shot = w->grab().toImage();
+        Keep(shot, w->windowTitle());
+        const int n = CountPlaceholders(shot);
+        seen << w->windowTitle();
+        if (n > 0)
+            offending << QStringLiteral("%1: %2").arg(w->windowTitle(), QString::number(n));
+        if (auto* dlg = qobject_cast<QDialog*>(w))
+            dlg->reject();
+        else
+            w->close();
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_candidate;
+};
+
+} // namespace
+
+class TestFirstDay : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestDb::Fresh> m_main, m_bank;
+    std::unique_ptr<CVEY2000App> m_app;
+    QPointer<CMainFrame> m_frame;
+    int m_book = 0, m_periodical = 0, m_bankDescription = 0, m_reader = 0, m_inventoryBook = 0;
+
+    QMdiArea* Mdi() const { return m_frame->MdiArea(); }
+
+    void CloseAllWindows()
+    {
+        QList<QPointer<QMdiSubWindow>> open;
+        for (QMdiSubWindow* w : Mdi()->subWindowList()) {
+            open << w;
+            w->close();
+        }
+        QTRY_COMPARE(Mdi()->subWindowList().size(), 0);
+        // Gone for good, so that their documents count as closed.
+        QTRY_VERIFY(std::all_of(open.cbegin(), open.cend(), [](const auto& w) { return w.isNull(); }));
+    }
+
+    QMdiSubWindow* OpenDescription(int id, int type, int bank)
+    {
+        if (!m_app->m_descriptionOpener.Open(id, type, bank))
+            return nullptr;
+        return Mdi()->activeSubWindow();
+    }
+
+    // The readers list opened by F2, and its loan card of the only reader, handled by check.
+    void WithLoanCard(const std::function<void(CKarWyp*)>& check)
+    {
+        m_frame->OnCommand(CMD_READERS_LIST);
+        QPointer<QMdiSubWindow> list = GetUDS()->Windows().m_readersList;
+        QVERIFY(list);
+        auto* readers = qobject_cast<CLstCzyt*>(list->widget());
+        QVERIFY(readers);
+        bool ran = false;
+        QTimer::singleShot(200, [&] {
+            auto* card = qobject_cast<CKarWyp*>(QApplication::activeModalWidget());
+            if (card) {
+                QTest::qWait(100);
+                check(card);
+                ran = true;
+            }
+            if (card)
+                static_cast<QDialog*>(card)->reject();
+        });
+        readers->OnLoanCard();
+        QVERIFY(ran);
+        CloseAllWindows();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString odbc = m_dir.path() + "/odbc", config = m_dir.path() + "/config";
+        QDir().mkpath(config);
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+        // The program's own folder of the build: its login library and the manuals made with it.
+        qputenv("VEY_PROGRAM_DIR", VEY_BIN_DIR);
+        m_main = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main, "firstday_main");
+        m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank, "firstday_bank");
+        QVERIFY(m_main->ok() && m_bank->ok());
+        QVERIFY(TestDb::WriteOdbcIni(odbc, {{"VEY2000", m_main->name()}, {"VEY2000_BANK", m_bank->name()}}));
+        qputenv("ODBCSYSINI", odbc.toUtf8());
+        {
+            QSettings s(config + "/VEYLumetra.ini", QSettings::IniFormat);
+            s.setValue("MSSQL/SQLServerLocalization", "local");
+            s.setValue("MSSQL/PasswordWarnings", 3);
+            s.setValue("MSSQL/UserName", qEnvironmentVariable("PGUSER"));
+            s.setValue("MSSQL/Passwd", VeySecret::Protect(qEnvironmentVariable("PGPASSWORD")));
+        }
+        VeyApp().SetProfilePath(config + "/VEYLumetra.ini");
+
+        // A book with two copies, one of them withdrawn; a periodical with a bound volume and an issue; a
+        // reader with a loan in time and one overdue; headings in every state.
+        m_inventoryBook = m_main->scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') "
+                                         "RETURNING KSINW_ID").toInt();
+        m_book = m_main->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (11, 'Pan Tadeusz', "
+                                "'Mickiewicz, Adam', E'100  aMickiewicz, Adam\\r\\n245  aPan Tadeusz\\r\\n') RETURNING OPIS_ID").toInt();
+        const QString copies = QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI) VALUES "
+                                              "(0, %1, %2, %3) RETURNING ZAS_ID");
+        QList<int> copy;
+        for (int nri = 1; nri <= 4; ++nri)
+            copy << m_main->scalar(copies.arg(QString::number(m_book), QString::number(m_inventoryBook), QString::number(nri)))
+                        .toInt();
+        const int withdrawal = m_main->scalar("INSERT INTO UBYTEK (UB_DATA) VALUES ('2026-01-01') RETURNING UB_ID").toInt();
+        QVERIFY(m_main->exec(QStringLiteral("UPDATE ZASOB SET ZKS_UB_ID = %1, ZAS_STATUS = 1 WHERE ZAS_ID = %2")
+                                 .arg(QString::number(withdrawal), QString::number(copy[3]))));
+        m_periodical = m_main->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (71, 'Płomyczek', "
+                                      "E'245  aPłomyczek\\r\\n') RETURNING OPIS_ID").toInt();
+        QVERIFY(m_main->exec(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZCZ_ROK, ZCZ_NUM_ZESZ, ZCZ_SZEREG, "
+                                            "ZCZ_ILOSC_RAZEM) VALUES (1, %1, 2026, '1', 1, 1)")
+                                 .arg(m_periodical)));
+        QVERIFY(m_main->exec(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, "
+                                            "ZKS_DATA_WPS, ZKS_OZN_TOMU) VALUES (0, %1, %2, 10, 1, '2025', 'R. 2025')")
+                                 .arg(QString::number(m_periodical), QString::number(m_inventoryBook))));
+        m_reader = m_main->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Nowak', 'Ewa', 'Nowak Ewa', "
+                                  "'3a', '') RETURNING ID").toInt();
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QVERIFY(m_main->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4'), "
+                                            "(%1, %5, '2020-01-02', '2020-01-20')")
+                                 .arg(QString::number(m_reader), QString::number(copy[0]), today,
+                                      QDate::currentDate().addDays(14).toString("yyyy-MM-dd"), QString::number(copy[1]))));
+        m_bankDescription = m_bank->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (11, 'Lalka', 'Prus, "
+                                           "Bolesław', E'245  aLalka\\r\\n') RETURNING OPIS_ID").toInt();
+        QVERIFY(m_book > 0 && m_periodical > 0 && m_reader > 0 && m_bankDescription > 0);
+
+        TestMessageBoxes boxes;
+        m_app = std::make_unique<CVEY2000App>();
+        m_app->m_arguments = QStringList{"VEYLumetra"};
+        QVERIFY2(m_app->InitApplication(), qPrintable(m_app->m_lastPhase + " | " + boxes.texts().join(" | ")));
+        CStageTwo::Make(*m_app).m_clock = [] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); };
+        CStageTwo::Make(*m_app).m_surveyInvitation = [](QWidget*) {};
+        QVERIFY(m_app->InitInstance());
+        m_frame = qobject_cast<CMainFrame*>(m_app->m_mainWindow);
+        QVERIFY(m_frame);
+        // The start's picture goes with the librarian's first key or click; here it goes at once.
+        if (CSplashWnd* splash = CSplashWnd::Instance())
+            splash->HideSplashScreen();
+        QTRY_VERIFY(!CSplashWnd::Instance());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app) {
+            TestMessageBoxes boxes;
+            m_app->ExitInstance();
+        }
+        m_app.reset();
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_bankConnection.Close();
+        m_main.reset();
+        m_bank.reset();
+    }
+
+    // The first start made the working folders and says so; nothing "already exists" that it made itself.
+    void firstStartLog()
+    {
+        QFile log(m_dir.path() + "/data/Korfin/VEY Lumetra/LOG/vey.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(!text.contains("już istnieje!"), qPrintable(text));
+        QVERIFY(text.contains("Katalog archiwizacji tymczasowej"));
+    }
+
+    // "Zamknij" and Esc of a description's views close their own sub-window, never the program.
+    void viewsCloseTheirOwnWindow_data()
+    {
+        QTest::addColumn<int>("view");   // 0 catalogue card, 1 bank card
+        QTest::addColumn<QString>("how"); // the button's object name, or "esc" on the widget of that name
+        QTest::addColumn<QString>("target");
+        QTest::newRow("card, Zamknij") << 0 << "click" << "1337";
+        QTest::newRow("card, Esc") << 0 << "esc" << "card";
+        QTest::newRow("copies list, Esc") << 0 << "esc" << "copies";
+        QTest::newRow("bank card, Zamknij") << 1 << "click" << "2";
+    }
+    void viewsCloseTheirOwnWindow()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDNO);
+        QPointer<QMdiSubWindow> sub = view == 0 ? OpenDescription(m_book, 11, 0) : OpenDescription(m_bankDescription, 11, 1);
+        QVERIFY(sub);
+        QTest::qWait(50);
+        if (how == "click") {
+            auto* button = sub->findChild<QPushButton*>(target);
+            QVERIFY(button);
+            button->click();
+        } else {
+            // Esc where the librarian's focus is: the card's text, or the list of copies.
+            QWidget* part = target == "card" ? static_cast<QWidget*>(sub->findChild<COpisShowKartaForm*>())
+                                             : static_cast<QWidget*>(sub->findChild<COpisShowZasobForm*>());
+            QVERIFY(part);
+            QWidget* focus = target == "card" ? static_cast<QWidget*>(part->findChild<QTextEdit*>())
+                                              : static_cast<QWidget*>(part->findChild<CVEYGrid*>());
+            QVERIFY(focus);
+            focus->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(focus, &press);
+        }
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QTRY_VERIFY(!sub);
+        QVERIFY(m_frame && m_frame->isVisible());
+        CloseAllWindows();
+    }
+
+    // Every window of the menus, and the views and the loan card they lead to, rendered: none shows the
+    // placeholder, and the states of one column never share a picture.
+    void noPlaceholderInTheWindows()
+    {
+        TestMessageBoxes boxes;
+        QStringList offending;
+        auto look = [&](const QString& what) {
+            QTest::qWait(150);
+            const QImage shot = m_frame->grab().toImage();
+            Keep(shot, what);
+            const int n = CountPlaceholders(shot);
+            if (n > 0)
+                offending << QStringLiteral("%1: %2").arg(what, QString::number(n));
+        };
+        // The windows that open inside the main window, and the dialogs the lending desk opens.
+        const QList<int> commands{CMD_READERS_LIST,    CMD_CATALOGUE,        CMD_STATEMENTS,         CMD_DESCRIPTIONS,
+                                  CMD_PERSONAL_HEADINGS, CMD_SUBJECT_HEADINGS, CMD_SERIES,          CMD_PUBLISHERS,
+                                  CMD_PLACES,          CMD_RESPONSIBILITY,   CMD_INVENTORY_BOOKS,    CMD_ACCESSIONS,
+                                  CMD_WITHDRAWALS,     CMD_BARCODES,         CMD_BANK_CATALOGUE,     CMD_BANK_STATEMENTS,
+                                  CMD_BOOK_CARDS_NUMBER, CMD_BOOK_CARDS_CATALOGUE, CMD_RESERVATIONS, CMD_OVERDUE_REPORT,
+                                  CMD_LOANS_REPORT,    CMD_NEW_DESCRIPTION};
+        {
+            ModalWatcher modals;
+            for (int command : commands) {
+                m_frame->OnCommand(command);
+                look(QStringLiteral("command %1").arg(command));
+                CloseAllWindows();
+            }
+            offending << modals.offending;
+        }
+        // The card views of a book and of a periodical, with their copies.
+        for (const auto& [id, type] : {std::pair{m_book, 11}, std::pair{m_periodical, 71}}) {
+            QMdiSubWindow* sub = OpenDescription(id, type, 0);
+            QVERIFY(sub);
+            look(sub->windowTitle());
+            auto* picture = sub->findChild<QLabel*>("1494");
+            QVERIFY(picture && !picture->pixmap().isNull());
+            for (CVEYGrid* grid : sub->findChildren<CVEYGrid*>())
+                for (const CVEYGridColumn& c : grid->m_columns)
+                    if (c.m_icons.size() > 1)
+                        QVERIFY(IconImage(c.m_icons.at(0)) != IconImage(c.m_icons.at(1)));
+            CloseAllWindows();
+        }
+        // The loan card: a loan in time and an overdue one.
+        WithLoanCard([&](CKarWyp* card) {
+            const QImage shot = card->grab().toImage();
+            Keep(shot, "loan card");
+            const int n = CountPlaceholders(shot);
+            if (n > 0)
+                offending << QStringLiteral("loan card: %1").arg(n);
+            const CVEYGridColumn& ret = card->findChild<CVEYGrid*>()->m_columns[4];
+            QCOMPARE(ret.m_icons.size(), 2);
+            QVERIFY(IconImage(ret.m_icons.at(0)) != IconImage(ret.m_icons.at(1)));
+        });
+        QVERIFY2(offending.isEmpty(), qPrintable(offending.join("; ")));
+    }
+
+    // F1 and the stocktaking's "Pomoc" open the manuals built with the program; their text names the
+    // tasks with the windows' own names.
+    void manuals_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("tasks");
+        QTest::newRow("manual") << int(CMD_MANUAL) << "VEYLumetra.pdf"
+                                << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
+                                               "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
+                                               "Wyszukiwanie swobodne", "Składowanie danych"};
+        QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
+                                     << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
+                                                    "Lista braków"};
+    }
+    void manuals()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, file);
+        QFETCH(QStringList, tasks);
+        TestMessageBoxes boxes;
+        QStringList opened;
+        const HelpCommands::Desktop saved = HelpCommands::DesktopServices();
+        HelpCommands::DesktopServices().pdfViewerPresent = [] { return true; };
+        HelpCommands::DesktopServices().open = [&](const QString& path) { opened << path; };
+        m_frame->OnCommand(command);
+        HelpCommands::DesktopServices() = saved;
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QFileInfo(opened[0]).fileName(), file);
+        QVERIFY(QFileInfo(opened[0]).isFile());
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-enc", "UTF-8", opened[0], "-"});
+        QVERIFY(pdftotext.waitForFinished(20000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        for (const QString& task : tasks)
+            QVERIFY2(text.contains(task), qPrintable(task));
+    }
+
+    // A search that finds nothing says so; F4 on the open window asks the conditions again.
+    void freeSearchSaysWhatItFound()
+    {
+        TestMessageBoxes boxes;
+        int asked = 0;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            auto* dlg = qobject_cast<CFreeTextSearchDlg*>(w);
+            if (!dlg)
+                return;
+            ++asked;
+            if (asked == 1) {
+                dlg->TermEdit(0)->setText("Zzyzx");
+                dlg->OnSearch();
+            } else {
+                dlg->reject();
+            }
+        };
+        m_frame->OnCommand(CMD_FREE_SEARCH);
+        QTRY_COMPARE(asked, 1);
+        QMdiSubWindow* sub = Mdi()->activeSubWindow();
+        QVERIFY(sub);
+        auto* search = qobject_cast<CSzukSwobForm*>(sub->widget());
+        QVERIFY(search);
+        QTRY_COMPARE(search->Level(), 1);
+        QVERIFY(search->FoundLabel()->isVisible());
+        QVERIFY2(search->FoundLabel()->text().startsWith("Znalezione opisy: 0"), qPrintable(search->FoundLabel()->text()));
+        // F4 again: the conditions once more; their Cancel closes the window, as after Esc.
+        QPointer<QMdiSubWindow> guard(sub);
+        m_frame->OnCommand(CMD_FREE_SEARCH);
+        QTRY_COMPARE(asked, 2);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // Offline, the link toolbar's window says that the page could not be loaded.
+    void bannerOffline()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        VeyApp().WriteProfileString("Adresy", "SerwerKomunikatow", QString("127.0.0.1:%1").arg(port));
+        bool checked = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            auto* dlg = qobject_cast<CVeyNetBannerDlg*>(w);
+            if (!dlg || !dlg->IsSettled())
+                return;
+            QVERIFY(!dlg->Picture()->isHidden());
+            QVERIFY(!dlg->Picture()->pixmap().isNull());
+            QVERIFY(!dlg->OfflineText()->isHidden());
+            QVERIFY(dlg->OfflineText()->text().startsWith("Nie udało się wczytać strony"));
+            checked = true;
+            dlg->accept();
+        };
+        m_frame->OnCommand(CMD_LINK_BANNER);
+        QVERIFY(checked);
+    }
+
+    // The FTP account keeps its connection mode and the import connects the same way: a server that takes
+    // passive connections only passes the account's test and is then listed by the import.
+    void ftpModeKeptWithTheAccount()
+    {
+        FtpTestServer server;
+        QVERIFY(server.Start("port_enable=NO\n"));
+        server.Put("opisy/ciok0001.txt", "x");
+        QString host;
+        int port = 0;
+        FtpImport::SplitServer(server.Address(), host, port);
+        TestMessageBoxes boxes;
+        bool tested = false, modeAsked = false, listed = false, passiveOffered = false;
+        int status = -1;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (auto* account = qobject_cast<CFtpAccountDlg*>(w)) {
+                account->m_server->setText(host);
+                account->m_port->setValue(port);
+                QCheckBox* passive = nullptr;
+                for (QCheckBox* b : account->findChildren<QCheckBox*>())
+                    if (b->text() == "Włącz tryb pasywny połączenia FTP")
+                        passive = b;
+                QVERIFY(passive);
+                passive->setChecked(true);
+                tested = account->OnTest().ok;
+                account->accept();
+            } else if (auto* mode = qobject_cast<CFtpModeDlg*>(w)) {
+                modeAsked = true;
+                passiveOffered = mode->PassiveBox()->isChecked();
+                mode->OnYes();
+            } else if (auto* import = qobject_cast<CInternetImportDlg*>(w)) {
+                // The listing taken (status 2 or 3 turns to 1 once the window has shown it).
+                if (import->ListingRunning() || import->StatusCode() != 1)
+                    return;
+                status = import->StatusCode();
+                listed = import->ServerList()->count() > 0;
+                import->reject();
+            }
+        };
+        // The account as the import window and the settings sheet open it.
+        QVERIFY(RunFtpAccountDialog(m_frame));
+        QVERIFY2(tested, qPrintable(boxes.texts().join(" | ")));
+        boxes.clear();
+        m_frame->OnCommand(CMD_IMPORT_INTERNET);
+        QVERIFY(modeAsked);
+        QVERIFY(passiveOffered);
+        QVERIFY2(listed, qPrintable(QString::number(status) + " " + boxes.texts().join(" | ")));
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    // A message box is as wide as its title: "Dane zostały zmodyfikowane." over a short question.
+    void messageBoxTitleFits()
+    {
+        int width = 0, title = 0;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+            box->reject();
+        });
+        ShowWidgetMessageBox({QStringLiteral("Zapisać?"), QStringLiteral("Dane zostały zmodyfikowane."), Vey::MB_YESNO});
+        QVERIFY(title > 0);
+        QVERIFY2(width >= title + 100, qPrintable(QStringLiteral("%1 < %2").arg(QString::number(width), QString::number(title))));
+    }
+
+    // A copy lent and returned through the loan card leaves an empty card with nothing to take back.
+    void loanCardUndoOnAnEmptyCard()
+    {
+        TestMessageBoxes boxes;
+        QVERIFY(m_main->exec(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID = %1").arg(m_reader)));
+        WithLoanCard([&](CKarWyp* card) {
+            auto* code = card->findChild<CVEYEdit*>("1008");
+            auto* button = [&] {
+                for (QPushButton* b : card->findChildren<QPushButton*>())
+                    if (b->text() == "Wyp./Zwr.")
+                        return b;
+                return static_cast<QPushButton*>(nullptr);
+            }();
+            QPushButton* undo = nullptr;
+            for (QPushButton* b : card->findChildren<QPushButton*>())
+                if (b->text() == "Usuń wyp.")
+                    undo = b;
+            QVERIFY(code && button && undo);
+            QVERIFY(!undo->isEnabled());
+            for (int i = 0; i < 2; ++i) { // lent, then returned
+                code->setText("3A");
+                button->click();
+            }
+            QCOMPARE(card->findChild<CVEYGrid*>()->GetRowCount(), 0);
+            QVERIFY(!undo->isEnabled());
+        });
+    }
+};
+
+QTEST_MAIN(TestFirstDay)
+#include "tst_first_day.moc"
