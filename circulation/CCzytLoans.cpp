@@ -331,6 +331,7 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
 int CCzyt::ReturnedElsewhere()
 {
     m_conn->RollbackTrans();
+    m_returnedElsewhere = true;
     VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
     return 0;
 }
