@@ -700,7 +700,7 @@ void CKatalogForm::OnRemoveDescription()
 void CKatalogForm::OnAddAll()
 {
     CSelectedStatement& h = LibraryStatement();
-    const int n = h.CountNotIn(m_view, m_descCondition, -1);
+    const int n = h.CountToAdd(m_view, m_descCondition, -1);
     if (n < 0) {
         UpdateStatementButtons();
         return;

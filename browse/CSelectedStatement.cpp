@@ -166,15 +166,27 @@ int CSelectedStatement::RemoveFromStatement(int statement, int opisId)
 int CSelectedStatement::CountAgainst(const QString& procedure, const QString& table, const QString& condition, int id)
 {
     const int statement = id < 1 ? m_selectedId : id;
-    if (!StatementSource::IsAllowedTable(table))
+    m_countError.clear();
+    if (!StatementSource::IsAllowedTable(table)) {
+        m_countError = QStringLiteral("niedozwolone źródło %1").arg(table);
         return -1;
+    }
     int count = -1;
     if (!Sql::ScalarInt(m_connection,
                         QStringLiteral("SELECT retcount FROM %1(%2, %3, %4)")
                             .arg(procedure, Sql::QuoteLiteral(table), Sql::QuoteLiteral(condition),
                                  QString::number(statement)),
-                        count))
+                        count, nullptr, &m_countError))
         return -1;
+    return count;
+}
+
+int CSelectedStatement::CountToAdd(const QString& table, const QString& condition, int id)
+{
+    const int count = CountNotIn(table, condition, id);
+    if (count < 0)
+        VeyMessageBox(QStringLiteral("Nie można policzyć opisów do dodania!\n\n") + m_countError.trimmed(),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
     return count;
 }
 

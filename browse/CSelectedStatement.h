@@ -63,6 +63,8 @@ public:
     // be one of StatementSource's list and the condition the program's own (StatementSource builds them).
     int CountNotIn(const QString& table, const QString& condition, int id);
     int CountIn(const QString& table, const QString& condition, int id);
+    // CountNotIn for "Dodaj wszystkie": a failed count is told to the librarian (-1 after the message).
+    int CountToAdd(const QString& table, const QString& condition, int id);
     // Adds (removes) all those descriptions to (from) the selected statement in one transaction of the
     // procedure. Diagnostics go into messages and boxes; the ODBC return code of the call, or -1
     // (SQL_ERROR) when the call failed or the procedure refused the source or rolled back.
@@ -82,4 +84,5 @@ protected:
     int m_selectedId = 0;
     QString m_selectedName;
     CSQLConnection* m_connection = nullptr;
+    QString m_countError; // why the last count failed
 };

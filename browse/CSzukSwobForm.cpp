@@ -271,7 +271,7 @@ void CSzukSwobForm::OnAddAll()
     CSelectedStatement& holder = LibraryStatement();
     if (holder.GetSelectedId() <= 0 || m_resultTable.isEmpty())
         return;
-    const int count = holder.CountNotIn(m_resultTable, m_countCondition, -1);
+    const int count = holder.CountToAdd(m_resultTable, m_countCondition, -1);
     if (count <= 0)
         return;
     const QString question = QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego zestawienia?")

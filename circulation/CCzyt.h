@@ -105,6 +105,9 @@ public:
     // The last batch (for tests and the loan card).
     int GetLastBatchReader() const { return m_lastReader; }
     const QList<int>& GetLastBatch() const { return m_lastCopies; }
+    // Set when a return found its loan already returned at another desk (the caller clears it): the
+    // loans shown are out of date.
+    bool m_returnedElsewhere = false;
     // Empties the last batch: the next loans start a new one.
     void ClearLastBatch()
     {

@@ -344,6 +344,7 @@ int CCzyt::StoreReturn(int readerId, int copyId)
 int CCzyt::ReturnedElsewhere()
 {
     m_conn->RollbackTrans();
+    m_returnedElsewhere = true;
     VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
     return 0;
 }

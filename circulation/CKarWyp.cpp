@@ -351,6 +351,7 @@ void CKarWyp::SelectLastHandled()
 
 void CKarWyp::WypozZwrot()
 {
+    m_czyt.m_returnedElsewhere = false;
     const QString text = m_codeBox->text();
     if (!text.isEmpty()) {
         if (GridHasRows(m_grid)) {
@@ -407,6 +408,11 @@ void CKarWyp::WypozZwrot()
                 VeyMessageBox(QStringLiteral("CKarWyp::WypozZwrot() nie książka/czasopismo."));
             }
         }
+    }
+    // A loan returned meanwhile at another desk leaves the card: it is read again.
+    if (m_czyt.m_returnedElsewhere) {
+        Reopen();
+        UpdateTerm();
     }
     // A card left empty (the last copy returned) has no loan to take back.
     if (!GridHasRows(m_grid)) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QMutex>
+#include <QThread>
 
 namespace {
 // The readers this workstation holds open (with the address of their marks), by the connection whose
@@ -18,12 +19,48 @@ namespace {
 struct HeldReaders {
     QMutex mutex;
     QHash<CSQLConnection*, QList<QPair<int, QString>>> byConnection;
+    // The server session that holds them ("pid|start"): after a lost link it may still live on the server.
+    QHash<CSQLConnection*, QString> session;
 };
 
 HeldReaders& Held()
 {
     static HeldReaders held;
     return held;
+}
+
+// This session as the server knows it: its process id and start, which no later session repeats.
+QString OwnSession(CSQLConnection* connection)
+{
+    QString session;
+    if (!Sql::Scalar(connection, QStringLiteral("SELECT pid || '|' || backend_start::text FROM pg_stat_activity WHERE pid = "
+                                                "pg_backend_pid()"),
+                     session))
+        return QString();
+    return session;
+}
+
+// Ends an earlier session of this workstation that the server has not yet seen go (its link was lost),
+// and waits until it is gone with its locks (ten seconds at most: a session that cannot be ended is
+// waited for until the server drops it).
+void EndOldSession(CSQLConnection* connection, const QString& session)
+{
+    const QString pid = session.section(QLatin1Char('|'), 0, 0);
+    const QString start = session.section(QLatin1Char('|'), 1);
+    bool number = false;
+    pid.toInt(&number);
+    if (!number || start.isEmpty())
+        return;
+    const QString which = QStringLiteral("FROM pg_stat_activity WHERE pid = %1 AND backend_start::text = %2")
+                              .arg(pid, Sql::QuoteLiteral(start));
+    QString out;
+    (void)Sql::Scalar(connection, QStringLiteral("SELECT count(pg_terminate_backend(pid)) ") + which, out);
+    for (int i = 0; i < 200; ++i) {
+        int alive = 0;
+        if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) ") + which, alive) || alive == 0)
+            return;
+        QThread::msleep(50);
+    }
 }
 
 QString LockArgs(int readerId)
@@ -106,9 +143,12 @@ bool COpenReaderMarks::Open(int readerId)
         VeyMessageBox(QStringLiteral("DaneCzytOpen ERR InsertData"));
         return false;
     }
+    const QString session = OwnSession(m_conn);
     HeldReaders& held = Held();
     QMutexLocker lock(&held.mutex);
     held.byConnection[m_conn].append({readerId, address});
+    if (!session.isEmpty())
+        held.session[m_conn] = session;
     return true;
 }
 
@@ -155,11 +195,17 @@ bool COpenReaderMarks::Reconnect(CSQLConnection* connection)
     if (!connection->Open())
         return false;
     QList<QPair<int, QString>> readers;
+    QString oldSession;
     {
         HeldReaders& held = Held();
         QMutexLocker lock(&held.mutex);
         readers = held.byConnection.take(connection);
+        oldSession = held.session.take(connection);
     }
+    // The session that held the marks may still live on the server, its locks with it: it is this
+    // workstation's own, so it is ended rather than taken for another workstation.
+    if (!readers.isEmpty() && !oldSession.isEmpty() && oldSession != OwnSession(connection))
+        EndOldSession(connection, oldSession);
     COpenReaderMarks marks(connection);
     for (const auto& [id, address] : std::as_const(readers)) {
         marks.m_address = address;

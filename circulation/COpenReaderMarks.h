@@ -35,8 +35,9 @@ public:
     static bool Enabled();
     // Opens the connection again after its link to the server was lost; false when it cannot be opened.
     // The marks this workstation held on it belonged to the session that ended: they are taken again, so
-    // no other workstation opens those readers while their windows stay open here. A reader whom another
-    // workstation took in between is reported with the refusal box.
+    // no other workstation opens those readers while their windows stay open here. That session may still
+    // live on the server (it has not seen the link go) and hold them: being this workstation's own, it is
+    // ended first. A reader whom another workstation took in between is reported with the refusal box.
     static bool Reconnect(CSQLConnection* connection);
 
     // The address written into uPROG (the controller's own address when empty).

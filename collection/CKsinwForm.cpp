@@ -409,10 +409,14 @@ void CKsinwForm::WithdrawCopies()
         VeyMessageBox(QStringLiteral("Wszystkie wybrane pozycje zostały zubytkowane.\r\nNadane numery ubytków: %1").arg(numbers),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
     } else {
+        // Each reason by itself: lent, withdrawn before, and refused while the withdrawal ran.
+        const int failed = int(list.size()) - handedOver;
+        const QString reasons = QStringLiteral("w tym %1 było wypożyczonych, %2 było już zubytkowanych")
+                                    .arg(QString::number(lent), QString::number(marked - lent - int(list.size()))) +
+                                (failed > 0 ? QStringLiteral(", %1 nie udało się zubytkować").arg(failed) : QString());
         VeyMessageBox(QStringLiteral("Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: %1\r\n\r\n"
-                                     "Liczb pominiętych pozycji: %2 (w tym %3 było wypożyczonych, %4 było już "
-                                     "zubytkowanych)\r\n")
-                          .arg(numbers, QString::number(marked - handedOver), QString::number(lent), QString::number(marked - lent - handedOver)),
+                                     "Liczb pominiętych pozycji: %2 (%3)\r\n")
+                          .arg(numbers, QString::number(marked - handedOver), reasons),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);
     }
     KeepPlace(row, sortValue);

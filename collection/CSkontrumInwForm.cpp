@@ -165,8 +165,10 @@ void CSkontrumInwForm::OnActivateView() { EnableButtons(); }
 
 int CSkontrumInwForm::FirstOpenBook() const
 {
+    // The stocktaking's id names a row of the storage it is kept in.
+    const auto remaining = m_doc->IsLegacy() ? Stocktaking::LegacyRemainingCount : Stocktaking::RemainingCount;
     for (int i = 0; i < m_book->count(); ++i) {
-        if (Stocktaking::RemainingCount(m_doc->Connection(), m_doc->GetHoldingCheckId(), m_book->itemData(i).toInt()) > 0)
+        if (remaining(m_doc->Connection(), m_doc->GetHoldingCheckId(), m_book->itemData(i).toInt()) > 0)
             return i;
     }
     return m_book->count() > 0 ? 0 : -1;
@@ -668,7 +670,7 @@ void CSkontrumInwForm::RunMarkDialog()
         return;
     }
     const QString initial = RowCount() > 0 ? QString::number(CurrentNumber()) : QString();
-    CStocktakingMarkDlg dlg(this, m_doc.get(), m_doc->IsLegacy(), true, initial, m_book->currentIndex(), m_marks);
+    CStocktakingMarkDlg dlg(this, m_doc.get(), m_doc->IsLegacy(), true, initial, BookId());
     dlg.m_afterMark = [] {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* form = qobject_cast<CSkontrumInwForm*>(w))

@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 
 CStocktakingMarkDlg::CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* document, bool legacy, bool confirm,
-                                         const QString& initialText, int bookIndex, const QStringList& letterMarks)
-    : QDialog(parent), m_doc(document), m_legacy(legacy), m_marks(letterMarks)
+                                         const QString& initialText, int bookId)
+    : QDialog(parent), m_doc(document), m_legacy(legacy)
 {
     setWindowTitle(QStringLiteral("Inwentaryzacja"));
     auto* layout = new QVBoxLayout(this);
@@ -54,16 +54,19 @@ CStocktakingMarkDlg::CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* docum
 
     const int id = m_doc->GetHoldingCheckId();
     const QString sql =
-        m_legacy ? QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW WHERE KSINW_ID in(SELECT zasob.zas_ksinw_id FROM skontrum "
-                                  "join zasob on skontrum.sk_zas_id=zasob.zas_id where skontrum.sk_ski_id = %1 group by "
-                                  "zasob.zas_ksinw_id) ORDER BY KSINW_NUM")
-                 : QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW WHERE KSINW_ID in(SELECT distinct inventorybookid "
-                                  "FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1) ORDER BY KSINW_NUM");
+        m_legacy ? QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID in(SELECT "
+                                  "zasob.zas_ksinw_id FROM skontrum join zasob on skontrum.sk_zas_id=zasob.zas_id where "
+                                  "skontrum.sk_ski_id = %1 group by zasob.zas_ksinw_id) ORDER BY KSINW_NUM")
+                 : QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID in(SELECT distinct "
+                                  "inventorybookid FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1) ORDER BY KSINW_NUM");
     QList<QStringList> rows;
     if (Sql::Rows(m_doc->Connection(), sql.arg(id), rows))
-        for (const QStringList& r : rows)
+        for (const QStringList& r : rows) {
             m_book->addItem(r.value(1), r.value(0).toInt());
-    m_book->setCurrentIndex(bookIndex);
+            m_marks << r.value(2);
+        }
+    // The book by its id: the order number of the books needs not be unique nor stay as the window read it.
+    m_book->setCurrentIndex(qMax(0, m_book->findData(bookId)));
 }
 
 void CStocktakingMarkDlg::OnMark()

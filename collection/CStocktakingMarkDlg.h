@@ -19,8 +19,9 @@ class QLineEdit;
 class CStocktakingMarkDlg : public QDialog {
     Q_OBJECT
 public:
+    // bookId: the book the dialog opens on (the window's book).
     CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* document, bool legacy, bool confirm, const QString& initialText,
-                        int bookIndex, const QStringList& letterMarks);
+                        int bookId);
 
     // "Z&atwierdź" (also Enter in the field).
     void OnMark();
@@ -42,5 +43,5 @@ public:
 private:
     CSkontrumInwDoc* m_doc;
     bool m_legacy;
-    QStringList m_marks;
+    QStringList m_marks; // the letter mark of each book of the list
 };

@@ -456,6 +456,17 @@ int RemainingCount(CSQLConnection* connection, int holdingCheckId, int bookId)
     return count;
 }
 
+int LegacyRemainingCount(CSQLConnection* connection, int skontrumId, int bookId)
+{
+    int count = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT count(*) FROM SKONTRUM JOIN ZASOB ON ZAS_ID = SK_ZAS_ID WHERE SK_SKI_ID = %1 AND "
+                                       "ZAS_KSINW_ID = %2").arg(QString::number(skontrumId), QString::number(bookId)),
+                        count))
+        return -1;
+    return count;
+}
+
 void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value)
 {
     count = 0;

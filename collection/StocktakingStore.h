@@ -122,6 +122,8 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
 
 // Entries still to be found (status 1 or 2) of the stocktaking, in one book when bookId >= 1.
 int RemainingCount(CSQLConnection* connection, int holdingCheckId, int bookId = 0);
+// The same for an old-storage stocktaking: the copies of its list (SKONTRUM) in a book.
+int LegacyRemainingCount(CSQLConnection* connection, int skontrumId, int bookId);
 
 // kind 1 subject (status < 4), 2 found, 3 on loan, 4 shortages with value, 5 absolute shortages with value.
 void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value);

@@ -420,6 +420,13 @@ QList<int> CCopiesSubDlg::SelectedIds() const
     return ids;
 }
 
+// Loans were recorded at another workstation since the history question: the copy stays (asked again next time).
+static void TellLentMeanwhile()
+{
+    VeyMessageBox(QStringLiteral("Egzemplarz został w międzyczasie wypożyczony na innym stanowisku - nie usunięto go."),
+                  Vey::MB_OK | Vey::MB_ICONINFORMATION);
+}
+
 bool CCopiesSubDlg::DeleteOneCopy(int copyId)
 {
     CopiesStore store(Conn());
@@ -443,9 +450,7 @@ bool CCopiesSubDlg::DeleteOneCopy(int copyId)
         VeyMessageBox(CopiesStore::RefusalMessage(late), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     case CopiesStore::DeleteResult::NeedsHistoryConsent:
-        // Loans were recorded at another workstation since the question: ask again next time.
-        VeyMessageBox(QStringLiteral("Egzemplarz został w międzyczasie wypożyczony na innym stanowisku - nie usunięto go."),
-                      Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        TellLentMeanwhile();
         return false;
     case CopiesStore::DeleteResult::Failed:
         VeyMessageBox(QStringLiteral("Błąd usunięcia egzemplarza!\n\n") + store.Error(), Vey::MB_OK | Vey::MB_ICONERROR);
@@ -489,6 +494,8 @@ bool CCopiesSubDlg::DeleteSeveralCopies(const QList<int>& ids, const QString& qu
             deleted->append(id);
         else if (r == CopiesStore::DeleteResult::Refused)
             VeyMessageBox(CopiesStore::RefusalMessage(late), Vey::MB_OK | Vey::MB_ICONERROR);
+        else if (r == CopiesStore::DeleteResult::NeedsHistoryConsent)
+            TellLentMeanwhile();
         else if (r == CopiesStore::DeleteResult::Failed)
             VeyMessageBox(QStringLiteral("Błąd usunięcia egzemplarza!\n\n") + store.Error(), Vey::MB_OK | Vey::MB_ICONERROR);
     }

@@ -514,7 +514,9 @@ void CKatalogBankForm::OnAddAll()
     CSelectedBankStatement& holder = Holder();
     if (holder.GetSelectedId() <= 0 || m_doc.GetLevel() != 1)
         return;
-    const int count = holder.CountNotIn(m_descView, m_descWhere, 0);
+    const int count = holder.CountToAdd(m_descView, m_descWhere, 0);
+    if (count < 0)
+        return;
     const QString question = QStringLiteral("Ilość opisów do dodania: %1.\nAktualne zestawienie: '%2'\n\n Czy dodać opisy do aktualnego "
                                             "zestawienia?")
                                  .arg(QString::number(count), holder.GetSelectedName());

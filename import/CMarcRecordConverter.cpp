@@ -162,13 +162,20 @@ void CMarcRecordConverter::FlushSeries(bool partMode)
 
 void CMarcRecordConverter::Extract()
 {
-    // First pass: one trailing punctuation character off every subfield but those of 100 and 700.
+    // First pass: one trailing punctuation character off every subfield but those of 100 and 700. The
+    // parts of a corporate or meeting name keep the full stop between them ("Washington (State). State
+    // Board..."): only the name's last subfield loses its final mark.
     static const QString trailing = QStringLiteral("*+,./:;=");
-    for (QString& line : m_fields) {
+    static const QList<int> corporateNames{110, 111, 710, 711};
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        QString& line = m_fields[i];
         if (line == kSeparator)
             continue;
         const int tag = TagOf(line);
         if (tag < 10 || tag == 100 || tag == 700 || line.size() <= 6)
+            continue;
+        const bool lastOfField = i + 1 >= m_fields.size() || m_fields.at(i + 1) == kSeparator;
+        if (corporateNames.contains(tag) && !lastOfField)
             continue;
         if (trailing.contains(line.back()))
             line.chop(1);

@@ -103,8 +103,22 @@ std::optional<QString> CZ3950Client::Record(int position)
     if (!m_resultSet)
         return std::nullopt;
     ZOOM_record record = ZOOM_resultset_record(m_resultSet, size_t(position));
-    if (!record)
+    if (!record) {
+        ReadError();
         return std::nullopt;
+    }
+    const char* message = nullptr;
+    const char* info = nullptr;
+    const char* set = nullptr;
+    if (const int code = ZOOM_record_error(record, &message, &info, &set); code != 0) {
+        m_lastError = code;
+        m_lastDiagnostic = true;
+        m_lastMessage = QString::fromUtf8(message ? message : "");
+        if (info && *info)
+            m_lastMessage += QStringLiteral(" (") + QString::fromUtf8(info) + QLatin1Char(')');
+        return QString();
+    }
+    m_lastError = 0;
     int length = 0;
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank.

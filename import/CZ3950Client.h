@@ -29,7 +29,9 @@ public:
     int Connect(const QString& host);
     // Searches; returns the hit count (0 after an error, whose code LastError keeps).
     int Search(const QString& pqf);
-    // The record at a position from 0 decoded, or nothing when the link is broken.
+    // The record at a position from 0 decoded, or nothing when none came (the link is broken, or the
+    // server answered with a diagnostic: LastErrorIsDiagnostic). A record the server replaced by its
+    // diagnostic is empty, with that diagnostic as the last error.
     std::optional<QString> Record(int position);
     // Destroys the result set, the connection and the option set.
     void Close();

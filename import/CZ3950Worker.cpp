@@ -71,19 +71,32 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
 {
     const int hits = m_hits;
     emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
+    QString diagnostic;
     for (int position = m_fetched; position < hits; ++position) {
         const std::optional<QString> text = client.Record(position);
         if (!text) {
+            // The server refused the records with its diagnostic: the link is sound, asking again would
+            // be refused again.
+            if (client.LastErrorIsDiagnostic()) {
+                emit status(client.LastErrorText());
+                return 2;
+            }
             emit status(QStringLiteral("Połączenie zerwane"));
             return 1;
         }
         ++m_fetched;
-        emit record(*text, m_fetched, hits);
+        // A record the server replaced by its diagnostic is no description: no row, the diagnostic shown.
+        if (text->isEmpty() && client.LastErrorIsDiagnostic())
+            diagnostic = client.LastErrorText();
+        else
+            emit record(*text, m_fetched, hits);
         emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
         if (m_stop)
             break;
     }
     emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
+    if (!diagnostic.isEmpty())
+        emit status(diagnostic);
     return 0;
 }
 
@@ -95,8 +108,13 @@ void CZ3950Worker::Run(QString host, QString pqf)
     int attempts = 0;
     while (!m_refused) {
         const int before = m_fetched;
-        if (FetchLoop(client) == 0)
+        const int fetch = FetchLoop(client);
+        if (fetch == 0)
             break;
+        if (fetch == 2) {
+            complete = false;
+            break;
+        }
         if (m_fetched > before)
             attempts = 0;
         // The link broke: search again and resume at the next record, a bounded number of times in a

@@ -47,7 +47,7 @@ private:
     void Run(QString host, QString pqf);
     // Connects and searches; again: a reconnect after a broken link (false when it failed).
     bool SearchStep(CZ3950Client& client, const QString& host, const QString& pqf, bool again);
-    // 0: done, 1: the link broke.
+    // 0: done, 1: the link broke, 2: the server refused the records (its diagnostic is shown).
     int FetchLoop(CZ3950Client& client);
 
     CZ3950Client::Server m_server;

@@ -190,6 +190,9 @@ bool FtpTransfer::Download(const QString& folder, const QString& name,
         // A size announced above the cap ends the transfer before it starts; the actual bytes are
         // counted as they arrive.
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+        // Nor may the announced size end the transfer: read to the end the server makes, a file that is
+        // longer than announced is seen as such rather than cut at the announced size and taken as whole.
+        curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

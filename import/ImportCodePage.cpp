@@ -1,6 +1,7 @@
 #include "ImportCodePage.h"
 
 #include <QHash>
+#include <QIODevice>
 
 #include <iconv.h>
 
@@ -304,6 +305,13 @@ QByteArray EncodeCp1250(const QString& text)
         return n;
     };
     return toCp1250.Convert(text.toUtf8(), skipUtf8);
+}
+
+void SkipByteOrderMark(QIODevice& file)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    if (file.peek(mark.size()) == mark)
+        file.skip(mark.size());
 }
 
 } // namespace ImportCodePage

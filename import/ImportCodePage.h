@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace ImportCodePage {
 
 enum { Undecided = -1, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4 };
@@ -54,6 +56,8 @@ QString Decode(const QByteArray& bytes, int codePage);
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
 // The text with every character outside Windows 1250 replaced by "?" (through iconv).
 QString ToCp1250Repertoire(const QString& text);
+// Reads past the UTF-8 byte-order mark that some editors write at a file's start (the file just opened).
+void SkipByteOrderMark(QIODevice& file);
 
 } // namespace ImportCodePage
 

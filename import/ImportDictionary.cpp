@@ -4,6 +4,7 @@
 
 #include "Import.h"
 
+#include "ImportCodePage.h"
 #include "ImportProgress.h"
 
 #include "catalog/CatalogTransaction.h"
@@ -155,6 +156,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         ShowMessage(QStringLiteral("Nie można otworzyć pliku: ") + filePath);
         return false;
     }
+    ImportCodePage::SkipByteOrderMark(file);
     const auto convert = [&](const QString& field) { subjects ? ConvertSubjectField(field) : ConvertPersonalField(field); };
     // One heading in one transaction; a failure rolls it back and is counted.
     const auto save = [&] {

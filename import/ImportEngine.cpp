@@ -181,6 +181,7 @@ int Import::DetectFormat()
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
+    ImportCodePage::SkipByteOrderMark(file);
     QByteArray head;
     for (int block = 0; block < 5; ++block) {
         const QByteArray bytes = file.read(1024);
@@ -405,6 +406,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
 
     QFile file(filePath);
     bool opened = file.open(QIODevice::ReadOnly);
+    if (opened)
+        ImportCodePage::SkipByteOrderMark(file);
     if (!opened) {
         ShowMessage(QStringLiteral("Nie można otworzyć pliku:") + filePath + kSevenBlanks);
     } else {

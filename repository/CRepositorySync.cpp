@@ -37,10 +37,17 @@ CRepositorySync::Row ToRow(const QStringList& c)
     r.BD_INFODB = c[17];
     r.BD_SPRZ = c[18];
     r.PESEL = c[19];
+    if (c.size() > 20)
+        r.version = c[20];
     return r;
 }
 
 QString T(const QString& s) { return Sql::QuoteLiteral(s); }
+// The condition that a row is still the version read (none when no version was read).
+QString VersionGuard(const QString& version)
+{
+    return version.isEmpty() ? QString() : QStringLiteral(" AND xmin::text=") + T(version);
+}
 // Empty codes and PESEL numbers are stored as NULL (they belong to nobody).
 QString N(const QString& s) { return s.trimmed().isEmpty() ? QStringLiteral("NULL") : T(s); }
 QString Id(const QString& s)
@@ -186,7 +193,7 @@ bool CRepositorySync::RepositoryStamp(QString& datam)
 bool CRepositorySync::LoadLibraryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
         rows.isEmpty())
         return false;
     row = ToRow(rows.first());
@@ -196,7 +203,7 @@ bool CRepositorySync::LoadLibraryRow(int id, Row& row)
 bool CRepositorySync::LoadRepositoryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1, xmin::text FROM uCzytl WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
         rows.isEmpty())
         return false;
     row = ToRow(rows.first());
@@ -452,21 +459,28 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     case ReaderAction::Push: return PushRow(local, false, false, repoId, repoDataam);
     case ReaderAction::Compare: break;
     }
+    // Both sides as the question shows them, with their row versions: the side that is written must still be
+    // that version when the answer comes, or an edit made while the question was open would be lost.
+    Row shown;
+    if (!LoadLibraryRow(local.id, shown))
+        return Write::NotWritten;
+    if (RTrim(shown.DATAAM) != RTrim(local.DATAAM))
+        return Write::Changed;
     Row repo;
-    const bool differ = ComparePersonalData(repoId, local, repo);
+    const bool differ = ComparePersonalData(repoId, shown, repo);
     if (repo.id != 0 && RTrim(repo.DATAAM) != RTrim(repoDataam))
         return Write::Changed;
     if (!differ)
         return Write::NotWritten;
-    if (repo.V == 0 && HasLoans(local.id)) {
-        Ask(PersonalDataMessage(repo, local, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return PushRow(local, false, true, repoId, repo.DATAAM);
+    if (repo.V == 0 && HasLoans(shown.id)) {
+        Ask(PersonalDataMessage(repo, shown, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
     }
-    const int answer = Ask(PersonalDataMessage(repo, local, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
+    const int answer = Ask(PersonalDataMessage(repo, shown, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
     if (answer == Vey::IDYES)
-        return PullRow(local.id, repo, &local.DATAAM);
+        return PullRow(shown.id, repo, &shown.DATAAM, shown.version);
     if (answer == Vey::IDNO)
-        return PushRow(local, false, true, repoId, repo.DATAAM);
+        return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
     return Write::NotWritten;
 }
 
@@ -499,7 +513,7 @@ bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
 }
 
 CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId,
-                                                const QString& knownDataam)
+                                                const QString& knownDataam, const QString& knownVersion)
 {
     const int libraryId = r.id;
     QString error;
@@ -551,10 +565,10 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     if (!Sql::Scalar(m_repo,
                      Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
                                          "TEL=%8, HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, "
-                                         "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18 RETURNING ID"),
+                                         "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18%19 RETURNING ID"),
                           {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                           Num(repoId), T(repoDataam)}),
+                           Num(repoId), T(repoDataam), VersionGuard(knownVersion)}),
                      written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
         return Write::NotWritten;
@@ -573,7 +587,8 @@ bool CRepositorySync::PullReader(int libraryId, int repositoryId)
     return PullRow(libraryId, r) == Write::Done;
 }
 
-CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QString* libraryDataam)
+CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QString* libraryDataam,
+                                                const QString& libraryVersion)
 {
     const int repositoryId = r.id;
     QString error;
@@ -653,8 +668,9 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     }
     // The library keeps its own password, card, photo and users on this path; with the library's change
     // date as read, only while it is still that date (another workstation's edit is not overwritten).
-    const QString guard = libraryDataam ? QStringLiteral(" AND COALESCE(rtrim(DATAAM::text), '')=") + T(RTrim(*libraryDataam))
-                                        : QString();
+    const QString guard = (libraryDataam ? QStringLiteral(" AND COALESCE(rtrim(DATAAM::text), '')=") + T(RTrim(*libraryDataam))
+                                         : QString()) +
+                          VersionGuard(libraryVersion);
     bool unchanged = false;
     QString written;
     if (!Sql::Scalar(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "

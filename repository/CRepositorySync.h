@@ -37,6 +37,9 @@ public:
         QString NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO;
         int V = 1;
         QString UWAGI, USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL;
+        // The row's version as read (xmin): any write since changes it, within the day as well. Empty when
+        // the row was read without it.
+        QString version;
     };
 
     CRepositorySync(CSQLConnection* repository, CSQLConnection* library, int school, const QString& libraryStamp);
@@ -78,11 +81,14 @@ private:
     // written because the row changed since its change date was read (the pair is then decided again).
     enum class Write { Done, NotWritten, Changed };
     // Pushes a library reader; the update of a linked repository reader happens only while its change date
-    // is still knownDataam (read from the link when knownRepoId is 0).
-    Write PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam);
+    // is still knownDataam (read from the link when knownRepoId is 0) and, when knownVersion is given, the
+    // row is still that version.
+    Write PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam,
+                  const QString& knownVersion = QString());
     // Pulls a repository reader into the library; libraryDataam, when given, is the change date of the
-    // library reader as read, which the update requires still to be there.
-    Write PullRow(int libraryId, Row repo, const QString* libraryDataam = nullptr);
+    // library reader as read, which the update requires still to be there, as it requires the row's
+    // version libraryVersion when that is given.
+    Write PullRow(int libraryId, Row repo, const QString* libraryDataam = nullptr, const QString& libraryVersion = QString());
     // One linked pair, by the change dates as read; a write that finds a side changed since decides again
     // from what both sides hold then (repoId 0: the link is read first).
     void SyncLinked(Row local, int repoId, QString repoDataam);

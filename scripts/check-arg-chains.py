@@ -49,7 +49,7 @@ def mask(src):
             out[i + 1] = '"'
             out[end - 1] = '"'
             i = end
-        elif c == '"' or (c == "'" and not (i > 0 and src[i - 1].isalnum())):
+        elif c == '"' or (c == "'" and (not (i > 0 and src[i - 1].isalnum()) or char_prefix(src, i))):
             j = i + 1
             while j < n and src[j] != c and src[j] != "\n":
                 j += 2 if src[j] == "\\" else 1
@@ -59,6 +59,15 @@ def mask(src):
         else:
             i += 1
     return "".join(out)
+
+
+def char_prefix(src, quote):
+    """Whether the letters before a quote are the prefix of a character literal (u'x', U'x', L'x', u8'x'),
+    not the digits of a number with separators (1'000)."""
+    k = quote
+    while k > 0 and (src[k - 1].isalnum() or src[k - 1] == "_"):
+        k -= 1
+    return src[k:quote] in ("u", "U", "L", "u8")
 
 
 def closing(masked, open_pos):
@@ -77,27 +86,79 @@ def closing(masked, open_pos):
 ARG = re.compile(r"\.\s*arg\s*\(")
 
 
+def next_call(masked, calls, closes, end):
+    """The .arg call that continues the value ending at end: after blanks and the closing parentheses of
+    groups around it (not those that close an enclosing .arg call), a "."; None when there is none."""
+    k = end
+    while k < len(masked):
+        ch = masked[k]
+        if ch.isspace() or (ch == ")" and k not in closes):
+            k += 1
+            continue
+        break
+    m = ARG.match(masked, k)
+    return m.start() if m and m.start() in calls else None
+
+
+def scope_end(masked, pos):
+    """The offset where the block holding pos ends."""
+    depth = 0
+    for k in range(pos, len(masked)):
+        ch = masked[k]
+        if ch == "{":
+            depth += 1
+        elif ch == "}":
+            depth -= 1
+            if depth < 0:
+                return k
+    return len(masked)
+
+
 def chains(src):
-    """Yields (start, end) offsets of every maximal chain of two or more .arg(...) calls."""
+    """Yields (start, end) offsets of every maximal chain of two or more .arg(...) calls: calls one after
+    the other, also through parentheses around the first ("(s.arg(a)).arg(b)", "QString(s.arg(a)).arg(b)"),
+    and through a variable that takes a value ending in .arg(...) and is given .arg(...) again in its block."""
     masked = mask(src)
     calls = {}
     for m in ARG.finditer(masked):
         close = closing(masked, m.end() - 1)
         if close > 0:
             calls[m.start()] = close + 1
+    closes = {end - 1 for end in calls.values()}
     seen = set()
     for start in sorted(calls):
         if start in seen:
             continue
         end, count = calls[start], 1
         while True:
-            m = ARG.match(masked, end + len(masked[end:]) - len(masked[end:].lstrip()))
-            if not m or m.start() not in calls:
+            following = next_call(masked, calls, closes, end)
+            if following is None:
                 break
-            seen.add(m.start())
-            end, count = calls[m.start()], count + 1
+            seen.add(following)
+            end, count = calls[following], count + 1
         if count > 1:
             yield start, end
+            continue
+        # A value that ends the statement goes into a variable: "v = s.arg(a);", "QString v = ...;",
+        # "QString v(...);", "QString v{...};" followed by "v.arg(b)" in the same block.
+        after = end
+        while after < len(masked) and masked[after] in " \t\r\n)}":
+            after += 1
+        if after >= len(masked) or masked[after] != ";":
+            continue
+        statement = max(masked.rfind(";", 0, start), masked.rfind("{", 0, start), masked.rfind("}", 0, start)) + 1
+        head = masked[statement:start]
+        var = None
+        for m in re.finditer(r"\b([A-Za-z_]\w*)\s*(=(?!=)|\{|\()", head):
+            if m.group(2) == "=" or re.match(r"\s*[A-Za-z_:<>]+[\s&*]+$", head[: m.start()] or " "):
+                var = m.group(1)
+                break
+        if not var:
+            continue
+        again = re.compile(r"(?<![\w.>])" + re.escape(var) + r"\s*\.\s*arg\s*\(")
+        m = again.search(masked, after, scope_end(masked, after))
+        if m:
+            yield start, m.end()
 
 
 def sources(root):

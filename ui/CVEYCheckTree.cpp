@@ -47,10 +47,12 @@ void CVEYCheckTree::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (!m_selection.isEmpty() && hit->parent() != m_selection.first()->parent())
-        return;
-    // The caret leaves its item, which keeps the selected look and becomes the first picked item.
+    // The caret leaves its item, which keeps the selected look and becomes the first picked item: from that
+    // first pick on, only items of its parent can join.
     QTreeWidgetItem* caret = currentItem();
+    const QTreeWidgetItem* first = m_selection.isEmpty() ? caret : m_selection.first();
+    if (first && hit->parent() != first->parent())
+        return;
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     if (caret)
         caret->setSelected(true);

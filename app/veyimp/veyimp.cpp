@@ -116,6 +116,15 @@ bool Consistent(const char* p, int length)
     return true;
 }
 
+// Whether a record whose length ends on its first terminator begins at at, after the fill.
+bool WholeRecordAt(const QByteArray& bytes, qsizetype at)
+{
+    while (at < bytes.size() && IsFill(bytes.at(at)))
+        ++at;
+    const int length = at < bytes.size() ? RecordLength(bytes.constData() + at, bytes.size() - at) : 0;
+    return length > 0 && bytes.indexOf(char(ISO2709_RS), at) == at + length - 1;
+}
+
 // The record in line form, UTF-8; empty when the record is damaged or YAZ refuses it.
 std::string RenderRecord(const char* p, int length)
 {
@@ -169,12 +178,22 @@ std::string ReadRecords(const QByteArray& bytes)
         if (pos >= bytes.size())
             break;
         const int length = RecordLength(data + pos, bytes.size() - pos);
-        std::string record = length > 0 && data[pos + length - 1] == ISO2709_RS ? RenderRecord(data + pos, length) : std::string();
+        const bool ends = length > 0 && data[pos + length - 1] == ISO2709_RS;
+        // The length holds when the record's first terminator is its last byte: a length too large would
+        // take the records after it in.
+        const qsizetype firstEnd = bytes.indexOf(char(ISO2709_RS), pos);
+        const bool holds = ends && firstEnd == pos + length - 1;
+        std::string record = holds ? RenderRecord(data + pos, length) : std::string();
         if (record.empty()) {
             // A damaged record stays in the text as an empty one, so that the import can count it; reading
-            // goes on after it when its length holds, else after the next record terminator.
+            // goes on after its first terminator when a whole record begins there (the length took it in),
+            // else after the record when its length ends on a terminator, else after the next terminator.
             result += char(ISO2709_RS);
-            if (length > 0 && data[pos + length - 1] == ISO2709_RS) {
+            if (ends && !holds && WholeRecordAt(bytes, firstEnd + 1)) {
+                pos = firstEnd + 1;
+                continue;
+            }
+            if (ends) {
                 pos += length;
                 continue;
             }

@@ -280,6 +280,29 @@ private slots:
         QCOMPARE(Everything(), before);
     }
 
+    // Heading texts that hold "%1" and "%2" are stored as typed: a formal group with its other form, and a
+    // subject heading with its rejected form and record.
+    void placeholdersInHeadingTexts()
+    {
+        HeadingGroups g(Conn());
+        HeadingListRules list(Conn());
+        QCOMPARE(list.AddNew("Rabat 50%2, %1"), Refusal::None);
+        int group = 0;
+        QCOMPARE(g.SaveNewFormal("Kod %1%2, Ala", list, false, &group), HeadingGroups::NewOutcome::Saved);
+        QCOMPARE(m_db->scalar(QString("SELECT string_agg(HOS_TEKST, '|' ORDER BY HOS_TEKST) FROM HASLA_OS WHERE HOS_NUM_GR = %1")
+                                  .arg(group)),
+                 QString("Kod %1%2, Ala|Rabat 50%2, %1"));
+        SubjectAuthorityRecord r;
+        r.heading = "Zniżki %2 - %1";
+        const int id = g.SaveNewSubject(r, {{"Rabaty %2", -1}});
+        QVERIFY2(id > 100, qPrintable(g.Message() + g.LastError()));
+        QCOMPARE(m_db->scalar(QString("SELECT SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)), QString("Zniżki %2 - %1"));
+        QCOMPARE(m_db->scalar(QString("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)),
+                 Rec({"001  avey2000", "150  aZniżki %2 - %1"}));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Rabaty %2' AND SKL_WLASC = %1").arg(id)),
+                 QString("1"));
+    }
+
     void ownBasicFormIsNotTakenOver()
     {
         // The dialog of group 9 does not take its own basic form over.

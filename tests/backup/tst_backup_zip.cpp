@@ -89,15 +89,17 @@ private slots:
         QTest::addColumn<qint64>("claimed"); // the size the entry's headers give, -1 the true one
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<int>("result");
-        QTest::newRow("within the limit") << qint64(-1) << qint64(300000) << 1;
-        QTest::newRow("declared above the limit") << qint64(-1) << qint64(299999) << 0;
-        QTest::newRow("header claims less") << qint64(1000) << qint64(100000) << 0;
+        QTest::addColumn<bool>("writes"); // whether any block may reach the file
+        QTest::newRow("within the limit") << qint64(-1) << qint64(300000) << 1 << true;
+        QTest::newRow("declared above the limit") << qint64(-1) << qint64(299999) << 0 << false;
+        QTest::newRow("header claims less") << qint64(1000) << qint64(100000) << 0 << true;
     }
     void unpackLimit()
     {
         QFETCH(qint64, claimed);
         QFETCH(qint64, limit);
         QFETCH(int, result);
+        QFETCH(bool, writes);
         QTemporaryDir dir;
         const QByteArray bytes(300000, 'x'); // deflates to a few hundred bytes
         QVERIFY(WriteBytes(dir.filePath("vey2000.bak"), bytes));
@@ -116,7 +118,10 @@ private slots:
         QDir(dir.path()).mkdir(QStringLiteral("out"));
         TestMessageBoxes boxes;
         archive.m_unpackLimit = limit;
-        QCOMPARE(archive.Unpack(dir.filePath("out"), dir.filePath("vey2000.bak.zip"), nullptr), result);
+        Progress progress; // a step for every block written
+        QCOMPARE(archive.Unpack(dir.filePath("out"), dir.filePath("vey2000.bak.zip"), &progress), result);
+        if (!writes)
+            QCOMPARE(progress.steps, 0);
         const QString out = dir.filePath("out") + QStringLiteral("/vey2000.bak");
         if (result == 1) {
             QCOMPARE(ReadBytes(out), bytes);

@@ -273,7 +273,10 @@ private slots:
         QVERIFY(!form->Button("D&odaj wszystkie")->isEnabled());
         TestMessageBoxes boxes;
         form->OnAddAll();
-        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie można policzyć opisów do dodania!\n\n")
+                     && boxes.texts().first().contains("vey_zestawienie_add_all_check"),
+                 qPrintable(boxes.texts().first()));
     }
 
     // "Modyf. Opis": the editor runs on the description's stored type; the list is read again and keeps

@@ -205,6 +205,38 @@ private slots:
         QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
     }
 
+    // A loan returned at another desk while the return question is open: after the message the card no
+    // longer shows it.
+    void returnedAtAnotherDeskLeavesTheCard()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.show();
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+        QStringList texts;
+        bool returned = false;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            texts << r.text;
+            if (texts.size() == 1) // the other desk returns the copy
+                returned = f.db->exec(QString("DELETE FROM uWYPOZ WHERE WOL_ID=%1").arg(a));
+            return int(Vey::IDYES);
+        });
+        card.WypozZwrot();
+        Vey::SetMessageBoxHandler(previous);
+        QVERIFY(returned);
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.last(), QStringLiteral("Pozycja została już zwrócona na innym stanowisku."));
+        QCOMPARE(card.m_grid->GetRowCount(), 0);
+        QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
+    }
+
     void markedRowsExtendedAndReturned()
     {
         TestMessageBoxes boxes;

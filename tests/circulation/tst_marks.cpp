@@ -5,7 +5,118 @@
 #include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QRegularExpression>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Relays TCP connections to the database server on 127.0.0.1. Cut() closes the workstations' side of
+// every relayed connection while the server's side stays open, as a lost link leaves it: the server
+// keeps the session until the relay ends.
+class LinkRelay {
+public:
+    ~LinkRelay()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const Pair& p : m_pairs)
+            for (int fd : {p.client, p.server})
+                if (fd >= 0)
+                    ::close(fd);
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    bool Start(int targetPort)
+    {
+        m_target = targetPort;
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(m_listen, 8) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return false;
+        port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Cut()
+    {
+        m_cut = true;
+        while (m_cut)
+            QThread::msleep(10);
+    }
+    int port = 0;
+
+private:
+    struct Pair {
+        int client = -1, server = -1;
+    };
+    void Run()
+    {
+        char buffer[65536];
+        while (!m_stop) {
+            if (m_cut.load()) {
+                for (Pair& p : m_pairs) {
+                    if (p.client >= 0)
+                        ::close(p.client);
+                    p.client = -1;
+                }
+                m_cut = false;
+            }
+            QList<pollfd> fds{{m_listen, POLLIN, 0}};
+            for (const Pair& p : m_pairs)
+                if (p.client >= 0)
+                    fds << pollfd{p.client, POLLIN, 0} << pollfd{p.server, POLLIN, 0};
+            if (::poll(fds.data(), nfds_t(fds.size()), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                Pair p;
+                p.client = ::accept(m_listen, nullptr, nullptr);
+                p.server = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(quint16(m_target));
+                if (p.client >= 0 && ::connect(p.server, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0)
+                    m_pairs << p;
+            }
+            for (qsizetype i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                for (Pair& p : m_pairs) {
+                    if (p.client < 0 || (fds[i].fd != p.client && fds[i].fd != p.server))
+                        continue;
+                    const int to = fds[i].fd == p.client ? p.server : p.client;
+                    const ssize_t n = ::read(fds[i].fd, buffer, sizeof(buffer));
+                    if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) {
+                        ::close(p.client);
+                        ::close(p.server);
+                        p.client = p.server = -1;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    int m_listen = -1, m_target = 0;
+    QList<Pair> m_pairs;
+    std::atomic<bool> m_stop{false}, m_cut{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TestMarks : public QObject {
     Q_OBJECT
@@ -58,6 +169,42 @@ private slots:
         QVERIFY(mine.Close(id));
         QVERIFY(theirs.Open(id));
         QVERIFY(theirs.Close(id));
+    }
+
+    // The link is lost while the server keeps this workstation's session (it has not seen the link go) and
+    // with it the reader's lock: the connection made again ends that old session of its own and takes the
+    // reader again, without taking him for another workstation's.
+    void ownLingeringSessionIsEnded()
+    {
+        TestMessageBoxes boxes;
+        const int id = f.reader("Wrona", "Ela", "2c");
+        LinkRelay relay;
+        QVERIFY(relay.Start(qEnvironmentVariableIntValue("PGPORT")));
+        CSQLConnection desk;
+        desk.SetDSN(QString(f.db->connectionString())
+                        .replace(QRegularExpression("Servername=[^;]*;Port=[^;]*;"),
+                                 QStringLiteral("Servername=127.0.0.1;Port=%1;").arg(relay.port)));
+        QVERIFY(desk.Open());
+        COpenReaderMarks mine(&desk), theirs(other.get());
+        mine.m_address = "10.0.0.1";
+        QVERIFY(mine.Open(id));
+        QString pid;
+        QVERIFY(Sql::Scalar(&desk, "SELECT pg_backend_pid()", pid));
+        relay.Cut();
+        QString out;
+        QVERIFY(!Sql::Scalar(&desk, "SELECT 1", out));
+        QVERIFY(desk.m_linkLost);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1").arg(pid)), QStringLiteral("1"));
+        boxes.clear();
+        QVERIFY(COpenReaderMarks::Reconnect(&desk));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1").arg(pid)), QStringLiteral("0"));
+        QVERIFY(!theirs.Open(id));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM uPROG WHERE ID_CZ=%1 AND IP='10.0.0.1'").arg(id)), 1);
+        QVERIFY(mine.Close(id));
+        QVERIFY(theirs.Open(id));
+        QVERIFY(theirs.Close(id));
+        desk.Close();
     }
 
     void oneWorkstationAtATime()

@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(boxes.texts().mid(1),
                  (QStringList{"Czy na pewno zubytkować wybrane pozycje?", "Ubytkowanie nie powiodło się",
                               "Część wybranych pozycji została zubytkowana.\r\nNadane numery ubytków: 1\r\n\r\n"
-                              "Liczb pominiętych pozycji: 1 (w tym 0 było wypożyczonych, 1 było już zubytkowanych)\r\n"}));
+                              "Liczb pominiętych pozycji: 1 (w tym 0 było wypożyczonych, 0 było już zubytkowanych, "
+                              "1 nie udało się zubytkować)\r\n"}));
 
         // Copy 2 (still refusing) is to take over the withdrawal of copy 1: the replacement fails.
         const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(1))).toInt();

@@ -343,7 +343,8 @@ private slots:
     }
 
     // The window stands on the second book because the first has nothing left to find: the mark dialog
-    // opens on that book and a scanned number marks its copy, not the same number of the book after it.
+    // opens on that book, wherever it stands in the dialog's list, and a scanned number marks its copy,
+    // not the same number of another book.
     void markDialogOpensOnTheWindowsBook()
     {
         QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('C', 'Trzecia')"));
@@ -360,6 +361,9 @@ private slots:
         TestMessageBoxes boxes;
         CSkontrumInwForm form(QString(), Conn());
         QCOMPARE(form.m_book->currentText(), QStringLiteral("Druga"));
+        // Meanwhile the books are numbered at another workstation: the third now comes before the second.
+        QVERIFY(m_db->exec(QString("UPDATE KSIEGA_INW SET KSINW_NUM = CASE KSINW_ID WHEN %1 THEN 1 WHEN %2 THEN 2 ELSE 3 END")
+                               .arg(QString::number(MainBook()), QString::number(bookC))));
         QString shown;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -373,7 +377,7 @@ private slots:
         });
         form.RunMarkDialog();
         QCOMPARE(shown, QStringLiteral("Druga"));
-        QCOMPARE(Q(QString("SELECT string_agg(k.KSINW_WYR_LIT || e.inventorynumber || ':' || e.status, ',' ORDER BY k.KSINW_NUM) "
+        QCOMPARE(Q(QString("SELECT string_agg(k.KSINW_WYR_LIT || e.inventorynumber || ':' || e.status, ',' ORDER BY k.KSINW_WYR_LIT) "
                            "FROM HOLDINGCHECKENTRY e JOIN KSIEGA_INW k ON k.KSINW_ID = e.inventorybookid "
                            "WHERE e.inventorybookid <> %1").arg(MainBook())),
                  QStringLiteral("B3:3,C3:1"));
@@ -430,6 +434,31 @@ private slots:
                  QStringLiteral("0 1"));
     }
 
+    // An open old-storage stocktaking whose id is also that of a closed new-storage one with only the second
+    // book left: the window opens on the first book of the old stocktaking's own list.
+    void oldStorageWindowOpensOnItsOwnBooks()
+    {
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        for (int n : {1, 2})
+            QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, n, MainBook()));
+        QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECK SET status = 1 WHERE id = %1;"
+                                   "UPDATE KSIEGA_INW SET KSINW_NUM = CASE KSINW_ID WHEN %2 THEN 1 ELSE 2 END;"
+                                   "INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) "
+                                   "VALUES (%1, '2020-01-10', '%2,%3', 2);"
+                                   "INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID, SK_UB) SELECT %1, ZAS_ID, 0 FROM ZASOB "
+                                   "WHERE ZAS_NRI IN (1, 3);"
+                                   "UPDATE PARAM SET PAR_INT = %1 WHERE PAR_ID = 14")
+                               .arg(QString::number(id), QString::number(MainBook()), QString::number(m_bookB))));
+        TestMessageBoxes boxes;
+        CSkontrumInwForm form(QString(), Conn());
+        QVERIFY(form.IsValid());
+        QVERIFY(form.Document().IsLegacy());
+        QCOMPARE(form.m_book->count(), 2);
+        QCOMPARE(form.m_book->currentText(), QStringLiteral("Główna"));
+        QCOMPARE(form.RowCount(), 1);
+    }
+
     void markDialogRunOfScans()
     {
         AddCopies(m_bookB, 4, 4);
@@ -443,7 +472,7 @@ private slots:
         TestMessageBoxes boxes;
         CSkontrumInwDoc doc(Conn());
         doc.OnNewDocument();
-        CStocktakingMarkDlg dlg(nullptr, &doc, false, false, QString(), 0, {QString(), QStringLiteral("B")});
+        CStocktakingMarkDlg dlg(nullptr, &doc, false, false, QString(), MainBook());
         int refreshed = 0;
         dlg.m_afterMark = [&] { ++refreshed; };
         // Without confirmation: no question, marked at once, the field emptied.

@@ -4,6 +4,7 @@
 // delete choice, and the counts of the copies view.
 #include "EditorTestCase.h"
 
+#include "db/SqlStatement.h"
 #include "editor/CCopiesSubDlg.h"
 #include "editor/CCopyBarcodeDlg.h"
 #include "editor/CPeriodicalInventoryDlg.h"
@@ -25,7 +26,11 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
 
 class TestCopiesDialogs : public EditorTestCase {
     Q_OBJECT
@@ -435,6 +440,68 @@ private slots:
                         "FROM ZASOB i WHERE i.ZAS_RCZ_ID = v.ZAS_ID), ''), ' ' ORDER BY v.ZAS_NRI) FROM ZASOB v WHERE v.ZCZ_ISROCZNIK = 1"),
                  after);
         QCOMPARE(shown.join(" "), after);
+    }
+
+    // Two issues deleted for good while another workstation records a loan of the second one (it waits for
+    // the row until that loan is in): the second issue stays, and the librarian is told so.
+    void severalIssuesOneLentMeanwhile()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ola', 'Nowak Ola') RETURNING ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZKS_OZN_TOMU) VALUES "
+                                   "(%1, %2, 9, 1, 'R9');"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, ZAS_RCZ_ID) "
+                                   "SELECT 1, %1, s, 2024, s, n, (SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = 9 AND ZCZ_ISROCZNIK = 1) "
+                                   "FROM (VALUES (11, 'c1'), (12, 'c2')) AS i(s, n);")
+                               .arg(QString::number(description), QString::number(m_book))));
+        const QString second = Scalar("SELECT ZAS_ID FROM ZASOB WHERE ZCZ_NUM_ZESZ = 'c2'");
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QApplication::setActiveWindow(&page);
+        page.Tabs()->setCurrentIndex(1);
+        QTreeWidget* tree = page.VolumeTree();
+        tree->expandAll();
+        for (const QString& issue : {QStringLiteral("c1"), QStringLiteral("c2")}) {
+            QTreeWidgetItem* i = tree->findItems("2024/" + issue, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            QVERIFY(i);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, issue == "c1" ? Qt::NoModifier : Qt::ControlModifier,
+                              tree->visualItemRect(i).center());
+        }
+        page.m_runDeleteChoice = [](CPeriodicalDeleteChoiceDlg& d) {
+            d.m_nChoice = 1;
+            return int(QDialog::Accepted);
+        };
+        // The other workstation holds the second issue's row and records the loan once the delete waits for it.
+        const QString pid = Scalar("SELECT pg_backend_pid()");
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(other.BeginTrans());
+        QVERIFY(Sql::Exec(&other, "SELECT 1 FROM ZASOB WHERE ZAS_ID = " + second + " FOR UPDATE"));
+        std::atomic<bool> met{false};
+        std::thread desk([&] {
+            for (int i = 0; i < 200 && !met; ++i) {
+                met = TestDb::AdminScalar("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND pid = " + pid) == "1";
+                if (!met)
+                    QThread::msleep(50);
+            }
+            (void)Sql::Exec(&other, QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-02-01')")
+                                        .arg(QString::number(reader), second));
+            other.CommitTrans();
+        });
+        TestMessageBoxes boxes;
+        page.OnDelete();
+        desk.join();
+        QVERIFY(met);
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno usunąć wybrane egzemplarze ?",
+                                             "Egzemplarz został w międzyczasie wypożyczony na innym stanowisku - nie usunięto go."}));
+        QCOMPARE(Scalar("SELECT string_agg(ZCZ_NUM_ZESZ, ',') FROM ZASOB WHERE ZAS_TYP = 1 AND ZCZ_NUM_ZESZ LIKE 'c%'"), QString("c2"));
+        QCOMPARE(tree->findItems("2024/c2", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
     }
 
     void periodicalInventory()

@@ -45,16 +45,19 @@ public:
     }
     static bool ZebraInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("zebrasrv")).isEmpty() && QFile::exists(ZebraTab() + "/marc21.abs"); }
 
-    // Zebra over the records in dir/records: *.mrc in UTF-8, *.mrc8 in MARC-8, indexed afresh.
+    // Zebra over the records in dir/records: *.mrc in UTF-8, *.mrc8 in MARC-8, indexed afresh; *.nobrief in
+    // UTF-8 without the brief element set the client asks for, so each comes back as the server's diagnostic.
     bool StartZebra(const QString& dir)
     {
-        if (!WriteAbs(dir + "/marc21u.abs", "utf-8") || !WriteAbs(dir + "/marc21m8.abs", "marc8") || !QDir(dir).mkpath("reg"))
+        if (!WriteAbs(dir + "/marc21u.abs", "utf-8") || !WriteAbs(dir + "/marc21m8.abs", "marc8") ||
+            !WriteAbs(dir + "/marc21nb.abs", "utf-8", false) || !QDir(dir).mkpath("reg"))
             return false;
         QFile cfg(dir + "/zebra.cfg");
         if (!cfg.open(QIODevice::WriteOnly))
             return false;
         cfg.write(QStringLiteral("profilePath: .:%1\nattset: bib1.att\nindex: icu.idx\nencoding: utf-8\n"
                                  "recordType.mrc: grs.marcxml.marc21u\nrecordType.mrc8: grs.marcxml.marc21m8\n"
+                                 "recordType.nobrief: grs.marcxml.marc21nb\n"
                                  "register: reg:10M\n")
                       .arg(ZebraTab())
                       .toUtf8());
@@ -90,12 +93,14 @@ public:
 private:
     static QString ZebraTab() { return QStringLiteral("/usr/share/idzebra-2.0/tab"); }
     // The packaged MARC 21 rules with the record's encoding and the indexes the searches need.
-    static bool WriteAbs(const QString& path, const QString& encoding)
+    static bool WriteAbs(const QString& path, const QString& encoding, bool brief = true)
     {
         QFile in(ZebraTab() + QStringLiteral("/marc21.abs"));
         if (!in.open(QIODevice::ReadOnly))
             return false;
         QString text = QStringLiteral("encoding ") + encoding + QLatin1Char('\n') + QString::fromUtf8(in.readAll());
+        if (!brief)
+            text.remove(QRegularExpression(QStringLiteral("\nesetname B[^\n]*")));
         text.replace(QRegularExpression(QStringLiteral("\nmelm 100\\s+author,author:p\n")),
                      QStringLiteral("\nmelm 100\t\tauthor,author:p,Personal-name\nmelm 020$a\t\tISBN,Identifier-standard\n"));
         QFile out(path);

@@ -234,6 +234,27 @@ private slots:
         m_holder.SetSelected(0, QString());
     }
 
+    // "Dodaj wszystkie" whose count fails says so, and asks no question about a count it does not have.
+    void addAllWhenTheCountFails()
+    {
+        m_holder.SetSelected(m_statement, QStringLiteral("Nowości"));
+        CKatalogBankForm form(QString(), nullptr, Bank(), &m_holder);
+        form.show();
+        form.IndexCombo()->setCurrentIndex(0);
+        form.OnEnter();
+        QVERIFY(GoTo(form.Grid(), 2, "Pan Tadeusz"));
+        QVERIFY(m_bank->exec("ALTER FUNCTION vey_zestawienie_add_all_check RENAME TO add_all_check_gone"));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        form.OnAddAll();
+        QVERIFY(m_bank->exec("ALTER FUNCTION add_all_check_gone RENAME TO vey_zestawienie_add_all_check"));
+        m_holder.SetSelected(0, QString());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie można policzyć opisów do dodania!\n\n"), qPrintable(boxes.texts().first()));
+        QCOMPARE(m_bank->scalar(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(m_statement)),
+                 QStringLiteral("0"));
+    }
+
     // A deletion the bank refuses is reported, and the description stays listed and in its statement.
     void refusedDeletionIsReported_data()
     {

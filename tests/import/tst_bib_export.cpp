@@ -181,6 +181,28 @@ private slots:
         QVERIFY(told.first().startsWith(QStringLiteral("Eksport danych został przerwany!")));
     }
 
+    // The written file cannot take the chosen name at the end (a folder has come in its place meanwhile):
+    // the export says so and leaves no file behind.
+    void failedFinalRenameLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        e.RequestCancel(); // the question comes while the file is being written
+        e.askYesNo = [&](const QString&) {
+            QDir(dir.path()).mkpath(QStringLiteral("x.txt/in"));
+            return false;
+        };
+        QVERIFY(!e.Run(path, CBibExport::DescriptionsByKind, QStringLiteral("1000000000")));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Eksport danych został przerwany!\nNie można zapisać danych do pliku.")),
+                 qPrintable(told.first()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // A read that fails ends the export with a message and leaves no file that looks whole: a dictionary
     // that the books' records need cannot be read, or the session ends after the first block of films.
     void failedReadLeavesNoFile_data()

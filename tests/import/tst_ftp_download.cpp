@@ -253,6 +253,31 @@ private slots:
         QVERIFY(got <= 1000);
     }
 
+    // A server that sends more than the size it announced: the download does not stop at that size and
+    // keep the cut file as whole; nothing is kept or offered, and the librarian is told why. Several runs:
+    // where the transfer stops depends on when the bytes come.
+    void moreThanAnnouncedIsNoFile()
+    {
+        FakeFtpServer server;
+        QVERIFY(server.Start(1000, 400000));
+        for (int run = 0; run < 4; ++run) {
+            QTemporaryDir local;
+            ImportPending() = {};
+            CFtpDownloader d;
+            QStringList told;
+            d.message = [&](const QString& text) { told << text; };
+            CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0001.txt"));
+            job.account.server = server.Address();
+            d.Download(job);
+            QCOMPARE(told, QStringList{"Serwer przysłał więcej danych, niż zapowiedział (1 000 bajtów).\r\n"
+                                       "Pobieranie przerwano, a pobrana część pliku została usunięta."});
+            QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Ended));
+            QVERIFY(d.Snapshot().pendingFile.isEmpty());
+            QVERIFY(ImportPending().descriptionsFile.isEmpty());
+            QVERIFY(!QFile::exists(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0001.txt"))));
+        }
+    }
+
     // A size beyond the free disk space is refused before a byte is fetched.
     void fileLargerThanTheFreeSpaceIsNotFetched()
     {

@@ -198,6 +198,7 @@ private slots:
         QTest::newRow("cp852") << Iconv(text, "CP852") << "DOS 852";
         QTest::newRow("mazovia") << Mazovia(text) << "Mazovia";
         QTest::newRow("utf-8") << text.toUtf8() << "UTF-8";
+        QTest::newRow("utf-8 with a byte-order mark") << "\xEF\xBB\xBF" + text.toUtf8() << "UTF-8";
     }
     void codePages()
     {
@@ -211,6 +212,19 @@ private slots:
         const ImportProgress::Snapshot closing = p.Read();
         QCOMPARE(closing.label + closing.counter, QString("Ilość dołączonych opisów:1"));
         QCOMPARE(closing.secondLabel + ' ' + closing.secondCounter, "Strona kodowa: " + codePage);
+    }
+
+    // A UTF-8 file that opens with a byte-order mark, as some editors save it: its first record is one of
+    // its own.
+    void byteOrderMarkBeforeTheFirstRecord()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("bom.txt", "\xEF\xBB\xBF" + QByteArray(kTwoRecords)), 0);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("bn0001:Żółta łódź : powieść|bn0002:Ślady"));
     }
 
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it

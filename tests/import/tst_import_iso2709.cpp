@@ -168,7 +168,7 @@ private slots:
         const QStringList parts = fromFile.split(QStringLiteral(" | "));
         QCOMPARE(parts.at(6), QString("1985-03-15"));
         QCOMPARE(parts.mid(8), QStringList({"Materiały konferencyjne; Medycyna nuklearna - Congresses",
-                                            "Kowalska, Maria.; Polskie Towarzystwo Lekarskie Nuclear Medicine Division",
+                                            "Kowalska, Maria.; Polskie Towarzystwo Lekarskie. Nuclear Medicine Division",
                                             "Medycyna nuklearna : materiały zjazdu", "8320512345"}));
     }
 
@@ -192,6 +192,8 @@ private slots:
         QByteArray longCodes = m_records.at(0);
         longCodes[11] = '9'; // subfield codes of eight characters
         const QByteArray two = m_records.at(0) + m_records.at(1);
+        QByteArray lengthOverNext = m_records.at(0); // its length takes the next record in as well
+        lengthOverNext.replace(0, 5, QByteArray::number(m_records.at(0).size() + m_records.at(1).size()).rightJustified(5, '0'));
         QTest::newRow("base address moved") << m_records.at(1) + baseMoved + m_records.at(1)
                                             << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2." << 3;
         QTest::newRow("field length short") << lengthShort + m_records.at(1)
@@ -202,6 +204,8 @@ private slots:
                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
         QTest::newRow("subfield codes longer than one") << longCodes + m_records.at(1)
                                                         << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        QTest::newRow("length over the next record") << lengthOverNext + m_records.at(1)
+                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
         QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
                                                             << "Zapisano opisy do banku: 2 z 2." << 2;
         QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"

@@ -48,6 +48,10 @@ void TestMarcRecordConverter::fieldListAndRecordLines_data()
     QTest::newRow("doubled dollar") << QStringLiteral("020    $$a 83-01\n") << QStringList{"020  a83-01", "------"}
                                     << QStringList{"020  $a83-01"};
     QTest::newRow("no subfields at all") << QStringLiteral("00000nam\n001 abc\n") << QStringList{} << QStringList{};
+    QTest::newRow("a corporate name keeps the full stop between its parts")
+        << QStringLiteral("110 1  $a Washington (State). $b State Board for Community Colleges.\n")
+        << QStringList{"110  aWashington (State).", "110  bState Board for Community Colleges", "------"}
+        << QStringList{"110  $aWashington (State). $bState Board for Community Colleges"};
     QTest::newRow("carriage returns") << QStringLiteral("245 00 $a Tytuł\r\n")
                                       << QStringList{"245  aTytuł", "------"} << QStringList{"245  $aTytuł"};
 }

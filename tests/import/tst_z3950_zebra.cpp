@@ -1,7 +1,7 @@
 // Searching Zebra over records of our own, one file in UTF-8 and one in MARC-8: searches by title, author
 // and ISBN, built as the query dialog builds them, find the right records, and the records come back
 // decoded by their leader with Polish letters intact (precomposed). A search the server refuses shows the
-// server's diagnostic.
+// server's diagnostic, and so does a record the server replaces by its diagnostic.
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Worker.h"
@@ -20,6 +20,7 @@ private slots:
     void finds_data();
     void finds();
     void refusedSearchShowsTheDiagnostic();
+    void diagnosticRecordIsNoRow();
 
 private:
     QTemporaryDir m_dir;
@@ -40,6 +41,16 @@ void TestZ3950Zebra::initTestCase()
     QVERIFY(Z3950TestServer::RunTool("yaz-marcdump",
                                      {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "marc8", "-l", "9=32", data + "/marc8.xml"}, d,
                                      d + "/records/marc8.mrc8"));
+    // Two records of one title, one of them stored without the brief element set.
+    for (const QString& name : {QStringLiteral("green.mrc"), QStringLiteral("green.nobrief")}) {
+        QFile xml(d + "/green.xml");
+        QVERIFY(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        xml.write("<collection xmlns=\"http://www.loc.gov/MARC21/slim\"><record><leader>00000nam a2200000 a 4500</leader>"
+                  "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Zielony ogrod</subfield></datafield>"
+                  "</record></collection>");
+        xml.close();
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", d + "/green.xml"}, d, d + "/records/" + name));
+    }
     QVERIFY(m_server.StartZebra(d));
 }
 
@@ -100,6 +111,27 @@ void TestZ3950Zebra::refusedSearchShowsTheDiagnostic()
     QCOMPARE(statuses.last(), QStringLiteral("Błąd serwera nr 114: Unsupported Use attribute (1032)"));
     QCOMPARE(errors, QStringList());
     QCOMPARE(worker.hits(), 0);
+}
+
+// A record the server sends as its diagnostic: no row for it, the others come, and the diagnostic is shown
+// without any reconnecting.
+void TestZ3950Zebra::diagnosticRecordIsNoRow()
+{
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QStringList statuses, errors, records;
+    bool finished = false;
+    connect(&worker, &CZ3950Worker::status, this, [&](const QString& text) { statuses << text; });
+    connect(&worker, &CZ3950Worker::connectionError, this, [&](const QString& text) { errors << text; });
+    connect(&worker, &CZ3950Worker::record, this, [&](const QString& text) { records << text; });
+    connect(&worker, &CZ3950Worker::finished, this, [&] { finished = true; });
+    QVERIFY(worker.Start(m_server.Host("Default"), QStringLiteral("@attr 1=4 zielony")));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QCOMPARE(worker.hits(), 2);
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.first().contains(QStringLiteral("Zielony ogrod")));
+    QCOMPARE(statuses.last(), QStringLiteral("Błąd serwera nr 25: Specified element set name not valid for specified database (B)"));
+    QCOMPARE(statuses.count(QStringLiteral("Połączenie zerwane")), 0);
+    QCOMPARE(errors, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Zebra)

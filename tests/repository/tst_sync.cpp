@@ -453,6 +453,42 @@ private slots:
                  QStringLiteral("zmiana|2026-12-10"));
     }
 
+    // An edit made on the same day while the personal-data question is open, on the side the answer writes:
+    // the answer does not overwrite it; the question comes again with the edit, and cancelling it keeps it.
+    void sameDayEditWhileTheQuestionIsOpen_data()
+    {
+        QTest::addColumn<bool>("inRepository"); // the side edited; the answer writes that side
+        QTest::newRow("repository edited, library data chosen") << true;
+        QTest::newRow("library edited, repository data chosen") << false;
+    }
+    void sameDayEditWhileTheQuestionIsOpen()
+    {
+        QFETCH(bool, inRepository);
+        const int local = reader(*libA, "Bednarek", "Basia", "2b", QString(), "2026-12-05");
+        const int copy = linkedCopy(schoolA, local, "Bednarek", "Basia", "2b", "2026-12-05");
+        QVERIFY(copy > 0);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '999' WHERE ID = %1").arg(copy)));
+        QStringList asked;
+        auto s = sync(*libA, schoolA);
+        s->m_ask = [&](const QString& text, unsigned) {
+            asked << text;
+            if (asked.size() > 1)
+                return Vey::IDCANCEL;
+            const QString set = QStringLiteral("SET UWAGI = 'zmiana' WHERE ID = ");
+            [&] {
+                QVERIFY(inRepository ? repo->exec(QStringLiteral("UPDATE uCzytl ") + set + QString::number(copy))
+                                     : libA->exec(QStringLiteral("UPDATE uCZYTL ") + set + QString::number(local)));
+            }();
+            return inRepository ? Vey::IDNO : Vey::IDYES;
+        };
+        s->Synchronize();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().contains(QStringLiteral("zmiana")));
+        QCOMPARE(inRepository ? repo->scalar(QStringLiteral("SELECT UWAGI || '|' || TEL FROM uCzytl WHERE ID = %1").arg(copy))
+                              : libA->scalar(QStringLiteral("SELECT UWAGI || '|' || coalesce(TEL, '') FROM uCZYTL WHERE ID = %1").arg(local)),
+                 inRepository ? QStringLiteral("zmiana|999") : QStringLiteral("zmiana|"));
+    }
+
     // A repository of an earlier release, where a library reader was already linked three times, gets the
     // key at its next run: the copy changed last keeps the link, a copy no institution knows any more is
     // deleted as the repository deletes readers, and a copy another institution knows only loses this

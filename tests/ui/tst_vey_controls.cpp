@@ -195,6 +195,16 @@ void TestVeyControls::checkTree()
     QVERIFY(tree->m_selection.isEmpty());
     QVERIFY(!a2->isSelected() && !a3->isSelected());
     QCOMPARE(tree->selectedItems(), (QList<QTreeWidgetItem*>{b1}));
+
+    // The first Ctrl+click holds to the caret's parent as well: issues of two volumes, or a volume and an
+    // issue of it, are never picked together.
+    Click(tree, a2, Qt::ControlModifier);
+    QVERIFY(tree->m_selection.isEmpty());
+    QCOMPARE(tree->selectedItems(), (QList<QTreeWidgetItem*>{b1}));
+    Click(tree, a);
+    Click(tree, a1, Qt::ControlModifier);
+    QVERIFY(tree->m_selection.isEmpty());
+    QCOMPARE(tree->selectedItems(), (QList<QTreeWidgetItem*>{a}));
 }
 
 void TestVeyControls::checkTreeDoubleClickAndRemoval()
