@@ -174,6 +174,41 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     return 1;
 }
 
+// The link of a bound periodical issue to its volume gets its key and index where they are missing.
+// Issues that still point at a volume that is gone keep the key from being built: they are counted
+// first, logged, and the key passed over (the next start tries again).
+int CompleteVolumeLinks(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const bool has = r.ConstraintExists(QStringLiteral("FK_ZASOB_ROCZNIK"), &ok);
+    if (!ok)
+        return -1;
+    if (has)
+        return 1;
+    const int orphans = r.Scalar(QStringLiteral("SELECT count(*) FROM ZASOB i WHERE i.ZAS_RCZ_ID IS NOT NULL AND NOT EXISTS "
+                                                "(SELECT 1 FROM ZASOB v WHERE v.ZAS_ID = i.ZAS_RCZ_ID)"),
+                                 &ok)
+                            .toInt();
+    if (!ok)
+        return -1;
+    if (!r.Begin())
+        return -1;
+    ok = r.Exec(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_ZAS_RCZ_ID"))));
+    if (ok && orphans > 0)
+        logger.WriteLine(QStringLiteral("[Upgrade] Pominięto klucz FK_ZASOB_ROCZNIK: zeszyty czasopism wskazujące rocznik, "
+                                        "którego nie ma w bazie: %1.").arg(orphans));
+    else if (ok)
+        ok = r.AddForeignKey(QStringLiteral("ZASOB"), QStringLiteral("FK_ZASOB_ROCZNIK"), QStringLiteral("ZAS_RCZ_ID"),
+                             QStringLiteral("ZASOB"), QStringLiteral("ZAS_ID"), true);
+    if (!ok || !r.Commit()) {
+        r.Rollback();
+        logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
+        return -1;
+    }
+    return 1;
+}
+
 } // namespace
 
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
@@ -198,7 +233,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         const int rc = UpgradeSchema22x(version, transactionOpen, query, logger);
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
-        return CompleteSchema(transactionOpen, query, logger);
+        const int completed = CompleteSchema(transactionOpen, query, logger);
+        return completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
     }
     return 1;
 }

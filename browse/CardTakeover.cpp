@@ -39,8 +39,17 @@ CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
         return SaveFailed;
     int type = 0;
     bool noRow = false;
-    if (!Sql::ScalarInt(bank, QStringLiteral("SELECT OPIS_TYP FROM OPIS WHERE OPIS_ID = %1").arg(bankOpisId), type, &noRow) ||
-        noRow || type / 10 != 6)
+    QString error;
+    if (!Sql::ScalarInt(bank, QStringLiteral("SELECT OPIS_TYP FROM OPIS WHERE OPIS_ID = %1").arg(bankOpisId), type, &noRow,
+                        &error)) {
+        // The bank could not be read: a failure with the server's reason, not a description of another kind.
+        Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)\n\nNie można odczytać opisu nr %1 z banku "
+                            "opisów: %2")
+                 .arg(QString::number(bankOpisId), error.trimmed()),
+             quiet);
+        return SaveFailed;
+    }
+    if (noRow || type / 10 != 6)
         return NotCard;
 
     const int known = CatalogueIdOf(main, bankOpisId);

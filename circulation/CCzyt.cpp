@@ -465,6 +465,10 @@ int CCzyt::UsunCzytelnika(int id)
         ok = Exec(QStringLiteral("UPDATE uCZYTL SET NAZW='Czytelnik', IMIE='Usunięty', NAZIM='ŻŻ%1', KOD=NULL, "
                                  "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL "
                                  "WHERE ID=%1").arg(id));
+        // His current reservations end with him (they would hold the copies until their pick-up time)
+        // and so do his reminders.
+        ok = ok && Exec(QStringLiteral("UPDATE uZAM SET STATUS=3 WHERE CZ_ID=%1 AND STATUS=1").arg(id)) &&
+             Exec(QStringLiteral("UPDATE uUPOM SET V=0 WHERE CZ_ID=%1 AND V<>0").arg(id));
         if (!ok)
             VeyMessageBox(QStringLiteral("UsunCzytelnika ERR UpdateData"));
     }

@@ -58,6 +58,8 @@ public:
     std::function<void()> m_readerImportDialog;
     // Installed by the main frame: wait cursor on/off around long loops.
     std::function<void(bool)> m_waitCursor;
+    // Installed by the application: opens the readers repository's connection with the program's login.
+    std::function<bool()> m_connectRepository;
     // Today as "%Y-%m-%d"; tests may replace the clock.
     std::function<QString()> m_today;
     // The name of the main database as the repository's server sees it (for matching readers).
@@ -80,6 +82,11 @@ public:
     std::shared_ptr<CUDSWindows> m_windows;
 
 private:
+    // With the readers repository in use: its connection, opened when it is not open yet.
+    bool ConnectRepositoryForPromotion();
+    // After a class's move failed: the text naming the pupil whose new class a namesake holds, or empty.
+    QString RefusedPromotion(int digit);
+
     CSQLQuery m_query;
     VEYTable m_table;
     CSQLQuery m_repoQuery;

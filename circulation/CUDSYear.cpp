@@ -11,6 +11,7 @@
 
 #include <openssl/rand.h>
 
+#include <QDate>
 #include <QHash>
 
 namespace {
@@ -41,11 +42,41 @@ QString MatchKey(const QString& nazim, const QString& klasa, const QString& szk)
     return nazim.toCaseFolded() + QChar(1) + klasa.toCaseFolded() + QChar(1) + szk.toCaseFolded();
 }
 
-bool RepositoryAvailable()
+// The end of the school year a promotion run today follows: of the days with the month and day of the
+// year's end in the settings, the one nearest to today. So the settings' dates need not name this year,
+// and a promotion made a little before the end or well into the summer counts for the same year.
+QString PromotedYearEnd(const QString& today, const QString& yearEnd)
 {
-    return VeyApp().m_repositoryFlag != 0 && VeyApp().m_repositoryConnection.IsConnected();
+    const QDate now = QDate::fromString(today, Qt::ISODate);
+    QDate end = QDate::fromString(yearEnd, Qt::ISODate);
+    if (!now.isValid())
+        return yearEnd;
+    if (!end.isValid())
+        end = QDate(now.year(), 6, 30);
+    QDate best = end.addYears(now.year() - end.year());
+    for (const QDate& c : {best.addYears(-1), best.addYears(1)})
+        if (qAbs(now.daysTo(c)) < qAbs(now.daysTo(best)))
+            best = c;
+    return best.toString(Qt::ISODate);
+}
+
+// The mark of a school year already promoted: a stored end of the same year or a later one.
+QString PromotedCondition(const QString& column, const QString& promotedEnd)
+{
+    return QStringLiteral("COALESCE(%1 ~ '^[0-9]{4}' AND substr(%1, 1, 4) >= '%2', false)")
+        .arg(column, Q(promotedEnd.left(4)));
 }
 } // namespace
+
+bool CUDS::ConnectRepositoryForPromotion()
+{
+    if (VeyApp().m_repositoryFlag == 0)
+        return false;
+    CSQLConnection& c = VeyApp().m_repositoryConnection;
+    if (c.IsConnected())
+        return true;
+    return m_connectRepository ? m_connectRepository() : c.Open();
+}
 
 QString CUDS::MakeDefaultPassword()
 {
@@ -124,14 +155,18 @@ void CUDS::Promocja()
                       kQuestion) != Vey::IDNO)
         return;
     // A school year is promoted once: the mark of the year is stored with the promoted classes.
+    const QString promotedEnd = PromotedYearEnd(today, yearEnd);
+    const QString alreadyDone =
+        QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(promotedEnd);
     QString done;
     int noMark = 1;
-    m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND PAR_CHR='%2'")
-                                                .arg(QString::number(kParPromotion), Q(yearEnd)));
+    m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND %2")
+                                                .arg(QString::number(kParPromotion),
+                                                     PromotedCondition(QStringLiteral("PAR_CHR"), promotedEnd)));
     if (!noMark) {
-        if (done.toInt() == 0 && RepositoryAvailable())
+        if (done.toInt() == 0 && ConnectRepositoryForPromotion())
             PromocjaRepozytorium(true);
-        VeyMessageBox(QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(yearEnd), kInfo);
+        VeyMessageBox(alreadyDone, kInfo);
         return;
     }
     if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA LIKE '9%'")) != 0) {
@@ -156,7 +191,8 @@ void CUDS::Promocja()
         VeyMessageBox(QStringLiteral("Brak czytelników do promocji."), kInfo);
         return;
     }
-    const bool repo = RepositoryAvailable();
+    // A repository in use has to follow: until it has, the year's mark says so and the next run finishes it.
+    const bool repoInUse = VeyApp().m_repositoryFlag != 0;
     CSQLConnection& conn = VeyApp().m_mainConnection;
     if (!conn.BeginTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
@@ -171,20 +207,28 @@ void CUDS::Promocja()
     bool ok = m_query.ExecScalarString(out, &taken,
                                        QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (%1, %2, '%3') "
                                                       "ON CONFLICT (PAR_ID) DO UPDATE SET PAR_INT=EXCLUDED.PAR_INT, "
-                                                      "PAR_CHR=EXCLUDED.PAR_CHR WHERE PARAM.PAR_CHR IS DISTINCT FROM "
-                                                      "EXCLUDED.PAR_CHR RETURNING PAR_ID")
-                                           .arg(QString::number(kParPromotion), QString::number(repo ? 0 : 1), Q(yearEnd)));
+                                                      "PAR_CHR=EXCLUDED.PAR_CHR WHERE NOT %4 RETURNING PAR_ID")
+                                           .arg(QString::number(kParPromotion), QString::number(repoInUse ? 0 : 1),
+                                                Q(promotedEnd), PromotedCondition(QStringLiteral("PARAM.PAR_CHR"), promotedEnd)));
     if (ok && taken) {
         conn.RollbackTrans();
         if (m_waitCursor)
             m_waitCursor(false);
-        VeyMessageBox(QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(yearEnd), kInfo);
+        VeyMessageBox(alreadyDone, kInfo);
         return;
     }
-    if (ok) {
-        ok = m_query.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA = chr(ascii(KLASA) + 1) || substr(KLASA, 2) "
-                                            "WHERE V=1 AND KLASA ~ '^[1-8]'"), 1);
+    // Class by class from the highest, so that a pupil moves into a class its namesake has already left.
+    QString refused;
+    for (int digit = 8; ok && digit >= 1; --digit) {
+        ok = m_query.Execute(QStringLiteral("SAVEPOINT vey_promotion"), 1);
         m_query.Close();
+        if (!ok)
+            break;
+        ok = m_query.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA = chr(ascii(KLASA) + 1) || substr(KLASA, 2) "
+                                            "WHERE V=1 AND KLASA LIKE '%1%'").arg(digit), 1);
+        m_query.Close();
+        if (!ok)
+            refused = RefusedPromotion(digit);
     }
     if (ok) {
         m_query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR;"), 1);
@@ -193,20 +237,55 @@ void CUDS::Promocja()
     if (m_waitCursor)
         m_waitCursor(false);
     if (!ok) {
-        VeyMessageBox(conn.RollbackTrans() ? QStringLiteral("CUDS::Promocja : Rollback() OK")
-                                           : QStringLiteral("CUDS::Promocja : Rollback() ERROR"),
-                      kError);
+        const bool rolledBack = conn.RollbackTrans();
+        if (!refused.isEmpty() && rolledBack)
+            VeyMessageBox(refused, kError);
+        else
+            VeyMessageBox(rolledBack ? QStringLiteral("CUDS::Promocja : Rollback() OK")
+                                     : QStringLiteral("CUDS::Promocja : Rollback() ERROR"),
+                          kError);
         return;
     }
     if (!conn.CommitTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
         return;
     }
-    // The repository follows the committed local classes; until it has, the year's mark says so and
-    // the next run of the command finishes it.
-    if (repo)
-        PromocjaRepozytorium(true);
+    // The repository follows the committed local classes.
+    if (repoInUse && !(ConnectRepositoryForPromotion() && PromocjaRepozytorium(true)))
+        VeyMessageBox(QStringLiteral("Nie udało się zmienić klas w centralnym repozytorium czytelników.\n\r"
+                                     "Ponowne uruchomienie promocji dokończy tę zmianę."),
+                      Vey::MB_ICONWARNING);
     VeyMessageBox(QStringLiteral("Promocja zakończona."), kInfo);
+}
+
+QString CUDS::RefusedPromotion(int digit)
+{
+    // The failed move is taken back to its savepoint, and the pupil whose new class is held by a reader
+    // of the same name is looked up in the state the move met.
+    if (!m_query.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT vey_promotion"), 1)) {
+        m_query.Close();
+        return QString();
+    }
+    m_query.Close();
+    if (!m_query.Execute(QStringLiteral("SELECT COALESCE(a.NAZW, '') || ' ' || COALESCE(a.IMIE, ''), a.KLASA, b.KLASA, "
+                                        "COALESCE(a.SZK, '') FROM uCZYTL a JOIN uCZYTL b ON b.V=1 AND b.ID<>a.ID "
+                                        "AND b.NAZIM IS NOT DISTINCT FROM a.NAZIM AND b.SZK IS NOT DISTINCT FROM a.SZK "
+                                        "AND b.KLASA = CAST(chr(ascii(a.KLASA) + 1) || substr(a.KLASA, 2) AS citext) "
+                                        "WHERE a.V=1 AND a.KLASA LIKE '%1%' ORDER BY a.NAZIM, a.ID LIMIT 1")
+                             .arg(digit),
+                         1) ||
+        m_query.FetchNextBlock() <= 0) {
+        m_query.Close();
+        return QString();
+    }
+    const QString school = m_query.GetString(3).trimmed();
+    const QString found =
+        QStringLiteral("Nie można przenieść czytelnika %1 z klasy %2 do klasy %3%4 - jest już w niej czytelnik o tym samym "
+                       "nazwisku i imieniu.\n\rPromocja nie została wykonana.")
+            .arg(m_query.GetString(0).trimmed(), m_query.GetString(1), m_query.GetString(2),
+                 school.isEmpty() ? QString() : QStringLiteral(" (szkoła: %1)").arg(school));
+    m_query.Close();
+    return found;
 }
 
 int CUDS::PromocjaRepozytorium(bool localPromoted)

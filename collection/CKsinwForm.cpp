@@ -308,12 +308,15 @@ void CKsinwForm::DeleteCopy()
     if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć ten egzemplarz ?"),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON2) != Vey::IDYES)
         return;
+    const auto removeFromStocktaking = [] {
+        return VeyMessageBox(QStringLiteral("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum \r\n"
+                                            "Kontynuować operację?"),
+                             Vey::MB_YESNO | Vey::MB_ICONWARNING) == Vey::IDYES;
+    };
     bool listed = false;
     copies.InOldStocktaking(copyId, listed);
     if (listed) {
-        if (VeyMessageBox(QStringLiteral("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum \r\n"
-                                         "Kontynuować operację?"),
-                          Vey::MB_YESNO | Vey::MB_ICONWARNING) != Vey::IDYES)
+        if (!removeFromStocktaking())
             return;
         m_removeFromStocktaking = true;
     }
@@ -326,9 +329,15 @@ void CKsinwForm::DeleteCopy()
         m_removeFromStocktaking = false;
         return;
     }
-    const InventoryCopies::DeleteResult result = copies.Delete(copyId, m_removeFromStocktaking, history);
+    InventoryCopies::DeleteResult result = copies.Delete(copyId, m_removeFromStocktaking, history);
+    // Listed in a stocktaking since the question was asked (or its check failed): asked now.
+    if (result == InventoryCopies::DeleteResult::InStocktaking && removeFromStocktaking())
+        result = copies.Delete(copyId, true, history);
     m_removeFromStocktaking = false;
     switch (result) {
+    case InventoryCopies::DeleteResult::HasIssues:
+        VeyMessageBox(QStringLiteral("Rocznik posiada zeszyty - nie można usunąć"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
     case InventoryCopies::DeleteResult::StocktakingFailed:
         VeyMessageBox(QStringLiteral("Błąd usunięcia ekzemplarza z raporta skontrum!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;

@@ -89,24 +89,35 @@ InventoryCopies::DeleteResult InventoryCopies::Delete(int copyId, bool withStock
         conn.RollbackTrans();
         return result;
     };
-    if (withStocktaking &&
-        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), &m_error))
-        return fail(DeleteResult::StocktakingFailed);
-    if (withHistory &&
-        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), &m_error))
-        return fail(DeleteResult::Failed);
+    // A stocktaking being opened elsewhere waits for this transaction (its list of copies cannot take in
+    // the copy after the checks below); then the copy itself is held.
     int withdrawn = 0;
     bool noRow = false;
-    if (!Sql::ScalarInt(m_connection,
+    if (!Sql::Exec(m_connection, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR SHARE"), &m_error) ||
+        !Sql::ScalarInt(m_connection,
                         QStringLiteral("SELECT CASE WHEN ZKS_UB_ID IS NULL THEN 0 ELSE 1 END FROM ZASOB WHERE ZAS_ID = %1 "
                                        "FOR UPDATE")
                             .arg(copyId),
                         withdrawn, &noRow, &m_error))
         return fail(DeleteResult::Failed);
-    if (noRow || withdrawn) {
-        conn.RollbackTrans();
-        return DeleteResult::NotDeleted;
-    }
+    if (noRow || withdrawn)
+        return fail(DeleteResult::NotDeleted);
+    int issues = 0;
+    int listed = 0;
+    if (!Count(QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_RCZ_ID = %1").arg(copyId), issues) ||
+        !Count(QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), listed))
+        return fail(DeleteResult::Failed);
+    if (issues > 0)
+        return fail(DeleteResult::HasIssues);
+    // Listed in a stocktaking without the librarian having agreed to its removal from the reports.
+    if (listed > 0 && !withStocktaking)
+        return fail(DeleteResult::InStocktaking);
+    if (listed > 0 &&
+        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), &m_error))
+        return fail(DeleteResult::StocktakingFailed);
+    if (withHistory &&
+        !Sql::Exec(m_connection, QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID = %1").arg(copyId), &m_error))
+        return fail(DeleteResult::Failed);
     if (!Sql::Exec(m_connection, QStringLiteral("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(copyId), &m_error))
         return fail(DeleteResult::Failed);
     if (!conn.CommitTrans())

@@ -30,10 +30,11 @@ public:
     // Whether any of the copies belongs to a description on two levels (document type 12).
     bool AnyTwoLevel(const QList<int>& copyIds, bool& any);
 
-    enum class DeleteResult { Deleted, NotDeleted, StocktakingFailed, Failed };
+    enum class DeleteResult { Deleted, NotDeleted, StocktakingFailed, Failed, HasIssues, InStocktaking };
     // In one transaction: the copy's old-stocktaking rows (withStocktaking), its loan history
-    // (withHistory) and the copy itself, which goes only while it is not withdrawn. Any failure takes
-    // everything back.
+    // (withHistory) and the copy itself, which goes only while it is not withdrawn. A periodical volume
+    // with bound issues stays (HasIssues), and so does a copy listed in a stocktaking when withStocktaking
+    // is off (InStocktaking). Any failure takes everything back.
     DeleteResult Delete(int copyId, bool withStocktaking, bool withHistory);
 
     // Among the marked copies, those in stock by book and number; lent counts those of them on loan,

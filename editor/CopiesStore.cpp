@@ -423,6 +423,10 @@ namespace {
 CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& error)
 {
     using R = CopiesStore::Refusal;
+    // A stocktaking being opened elsewhere waits for this transaction, so its list of copies cannot take in
+    // the copy after the check below.
+    if (lock && !Sql::Exec(c, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 14 FOR SHARE"), &error))
+        return R::Error;
     QList<QStringList> rows;
     if (!Sql::Rows(c,
                    QStringLiteral("SELECT z.ZAS_TYP, z.ZAS_STATUS, CASE WHEN z.ZKS_UB_ID IS NULL THEN 0 ELSE 1 END, "
@@ -454,7 +458,8 @@ CopiesStore::Refusal Check(CSQLConnection* c, int copyId, bool lock, QString& er
         return R::Lent;
     if (status == 1 || withdrawal)
         return R::Withdrawn;
-    if (type != 1 && r.value(4).toInt() / 10 != 7) {
+    // Every copy a stocktaking can list, periodical volumes included.
+    if (type != 1) {
         n = 0;
         if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM SKONTRUM WHERE SK_ZAS_ID = %1").arg(copyId), n, nullptr,
                             &error))

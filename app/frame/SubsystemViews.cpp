@@ -59,6 +59,10 @@ void InstallSubsystemServices(CMainFrame& frame)
             else
                 QApplication::restoreOverrideCursor();
         };
+        uds->m_connectRepository = [] {
+            CVEY2000App* app = CVEY2000App::Instance();
+            return app && app->ConnectRepository();
+        };
         frame.SetCirculation(std::move(uds));
     }
     InstallStatisticsServices();

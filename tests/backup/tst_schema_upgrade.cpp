@@ -427,6 +427,50 @@ private slots:
         main.Close();
     }
 
+    // A database without the key of the issues' link to their volume gets it, with its index, where the
+    // rows allow it; an issue that points at a volume that is gone keeps its row, and the key is passed
+    // over and named in the log.
+    void volumeKeyIsCompletedWhereTheRowsAllowIt_data()
+    {
+        QTest::addColumn<bool>("orphan");
+        QTest::newRow("issues point at their volumes") << false;
+        QTest::newRow("an issue points at a volume that is gone") << true;
+    }
+
+    void volumeKeyIsCompletedWhereTheRowsAllowIt()
+    {
+        QFETCH(bool, orphan);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("ALTER TABLE ZASOB DROP CONSTRAINT FK_ZASOB_ROCZNIK; DROP INDEX IX_ZAS_RCZ_ID; "
+                                          "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 70, 'Świerszczyk'); "
+                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZCZ_ISROCZNIK) VALUES (1, 0, 1, 1); "
+                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_RCZ_ID) VALUES (2, 1, 1, 1, %1)")
+                                .arg(orphan ? 99 : 1)));
+        QFile::resize(UpgradeLog().Path(), 0);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(r.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'fk_zasob_rocznik'")),
+                 QString::number(orphan ? 0 : 1));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_zas_rcz_id'")), QStringLiteral("1"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM ZASOB")), QStringLiteral("2"));
+        QCOMPARE(LogText().contains(QStringLiteral("FK_ZASOB_ROCZNIK")), orphan);
+        if (!orphan) {
+            TestDb::Fresh fresh(TestDb::Kind::Main);
+            QVERIFY(fresh.ok());
+            QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        }
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
     // A database with the free-text search indexes of an earlier program gets the ones added since.
     void earlierSearchIndexesAreCompleted()
     {

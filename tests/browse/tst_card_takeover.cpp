@@ -51,6 +51,34 @@ private slots:
         QCOMPARE(m_db->scalar("SELECT count(*) FROM OPIS"), QStringLiteral("0"));
     }
 
+    // The bank cannot be read: a failure with the server's reason, in the log and, unless quiet, on the
+    // screen; nothing is saved.
+    void failedReadIsAFailureWithItsReason_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("statement window") << false;
+        QTest::newRow("take-over job") << true;
+    }
+
+    void failedReadIsAFailureWithItsReason()
+    {
+        QFETCH(bool, quiet);
+        QVERIFY(m_bank->exec("ALTER TABLE OPIS RENAME COLUMN OPIS_TYP TO OPIS_RODZAJ"));
+        const QString reason = QStringLiteral("Nie można odczytać opisu nr %1 z banku opisów: ").arg(m_bankId);
+        const qsizetype logged = LogText().count(reason);
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(m_bankId, quiet), CardTakeover::SaveFailed);
+        QCOMPARE(boxes.count(), quiet ? 0 : 1);
+        if (!quiet) {
+            QVERIFY(boxes.texts().first().startsWith(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)")));
+            QVERIFY(boxes.texts().first().contains(reason));
+            QVERIFY(boxes.texts().first().contains(QStringLiteral("opis_typ")));
+        }
+        QCOMPARE(LogText().count(reason), logged + 1);
+        QCOMPARE(CatalogueCount(), QStringLiteral("0"));
+    }
+
     // The bank mark fails after the catalogue committed; the repeated take-over completes the work.
     void failureBetweenTheDatabasesThenRepeated()
     {

@@ -2,6 +2,7 @@
 // default web-catalogue passwords and the end-of-year promotion with the readers repository.
 
 #include "CircFixture.h"
+#include "DeskRace.h"
 #include "db/PasswordDigest.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -141,23 +142,129 @@ private slots:
         QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(r)), QStringLiteral("3b"));
     }
 
-    // The promotion with the readers repository; run twice, and once with the repository failing on
-    // the first run: in the end every class moved up exactly once in both databases.
+    // Answers one run of the promotion: Yes to the warning, No (go on) to the school-year question when it
+    // comes, Yes to the loans question.
+    void promote(const QString& today, TestMessageBoxes& boxes)
+    {
+        f.uds->m_today = [today] { return today; };
+        boxes.queueAnswer(Vey::IDYES);
+        if (today >= f.settings.m_strYearStart && today <= f.settings.m_strYearEnd)
+            boxes.queueAnswer(Vey::IDNO);
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->Promocja();
+    }
+
+    // Namesakes in consecutive classes, stored lower class first: each moves into the class the other
+    // has left.
+    void promotionMovesNamesakesInConsecutiveClasses()
+    {
+        for (const char* klasa : {"3a", "4a", "8a"})
+            f.reader("Nowak", "Anna", klasa);
+        f.reader("Kowal", "Ewa", "3a");
+        TestMessageBoxes boxes;
+        promote("2027-07-01", boxes);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        QCOMPARE(f.db->scalar("SELECT string_agg(NAZIM || ':' || KLASA, ',' ORDER BY NAZIM, KLASA) FROM uCZYTL"),
+                 QStringLiteral("Kowal Ewa:4a,Nowak Anna:4a,Nowak Anna:5a,Nowak Anna:9a"));
+    }
+
+    // A pupil is put into class 9a at another desk while the promotion waits for it, with the name of a
+    // pupil of 8a: the move of 8a is refused, the pupil is named and nothing changes.
+    void promotionNamesThePupilWhoseMoveIsRefused()
+    {
+        f.reader("Nowak", "Anna", "8a");
+        f.reader("Kowal", "Ewa", "3a");
+        CSQLConnection desk;
+        desk.SetDSN(f.db->connectionString());
+        QVERIFY(desk.Open());
+        QVERIFY(desk.BeginTrans());
+        CSQLQuery q;
+        q.SetConnection(&desk);
+        QVERIFY(q.Execute("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('Nowak', 'Anna', 'Nowak Anna', '9a', '')"));
+        q.Close();
+        const QString pid = DeskRace::BackendPid(VeyApp().m_mainConnection);
+        bool met = false;
+        std::thread t([&] {
+            met = DeskRace::AllWaiting({pid});
+            desk.CommitTrans();
+        });
+        TestMessageBoxes boxes;
+        promote("2027-07-01", boxes);
+        t.join();
+        QVERIFY(met);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Nie można przenieść czytelnika Nowak Anna z klasy 8a do klasy 9a - jest już "
+                                                      "w niej czytelnik o tym samym nazwisku i imieniu.\n\rPromocja nie została wykonana."));
+        QCOMPARE(f.db->scalar("SELECT string_agg(NAZIM || ':' || KLASA, ',' ORDER BY NAZIM, KLASA) FROM uCZYTL"),
+                 QStringLiteral("Kowal Ewa:3a,Nowak Anna:8a,Nowak Anna:9a"));
+        QCOMPARE(f.count("SELECT count(*) FROM PARAM WHERE PAR_ID=46"), 0);
+        desk.Close();
+    }
+
+    // Each school year is promoted once, whether or not the dates of the settings were moved on to it.
+    void promotionOncePerSchoolYear_data()
+    {
+        QTest::addColumn<QString>("firstYear");  // start..end of the settings at the first run
+        QTest::addColumn<QString>("firstToday");
+        QTest::addColumn<QString>("secondYear");
+        QTest::addColumn<QString>("secondToday");
+        QTest::addColumn<QString>("klasa");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("dates never moved on: next year promotes")
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2026-09-01..2027-06-26" << "2028-07-03" << "5b"
+            << "Promocja zakończona.";
+        QTest::newRow("promoted in September after the new dates: next June promotes")
+            << "2027-09-01..2028-06-23" << "2027-09-10" << "2027-09-01..2028-06-23" << "2028-06-30" << "5b"
+            << "Promocja zakończona.";
+        QTest::newRow("promoted in July, again in September after the new dates: refused")
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2027-09-01..2028-06-23" << "2027-09-10" << "4b"
+            << "Promocja po roku szkolnym zakończonym 2027-06-23 została już wykonana.";
+    }
+
+    void promotionOncePerSchoolYear()
+    {
+        QFETCH(QString, firstYear);
+        QFETCH(QString, firstToday);
+        QFETCH(QString, secondYear);
+        QFETCH(QString, secondToday);
+        QFETCH(QString, klasa);
+        QFETCH(QString, last);
+        const int r = f.reader("Nowak", "Jan", "3b");
+        TestMessageBoxes boxes;
+        f.settings.m_strYearStart = firstYear.section("..", 0, 0);
+        f.settings.m_strYearEnd = firstYear.section("..", 1, 1);
+        promote(firstToday, boxes);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        boxes.clear();
+        f.settings.m_strYearStart = secondYear.section("..", 0, 0);
+        f.settings.m_strYearEnd = secondYear.section("..", 1, 1);
+        promote(secondToday, boxes);
+        QCOMPARE(boxes.texts().last(), last);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(r)), klasa);
+    }
+
+    // The promotion with the readers repository; run twice, with the repository's connection open, closed
+    // (nothing opened it since the start), refusing the change, or out of reach on the first run: in the
+    // end every class moved up exactly once in both databases, and a repository left behind is reported.
     void promotionTwiceWithRepository_data()
     {
-        QTest::addColumn<bool>("repositoryFailsFirst");
-        QTest::newRow("repository follows") << false;
-        QTest::newRow("repository fails, next run repairs") << true;
+        QTest::addColumn<QString>("firstRun");
+        QTest::newRow("repository follows") << "open";
+        QTest::newRow("repository connection not open yet") << "closed";
+        QTest::newRow("repository fails, next run repairs") << "refusing";
+        QTest::newRow("repository out of reach, next run repairs") << "unreachable";
     }
 
     void promotionTwiceWithRepository()
     {
-        QFETCH(bool, repositoryFailsFirst);
+        QFETCH(QString, firstRun);
+        const bool repositoryFailsFirst = firstRun == "refusing" || firstRun == "unreachable";
         repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
         QVERIFY(repo->ok());
         VeyApp().m_repositoryConnection.Close();
-        VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
-        QVERIFY(VeyApp().m_repositoryConnection.Open());
+        VeyApp().m_repositoryConnection.SetDSN(firstRun == "unreachable" ? TestDb::ConnectionString("vey_no_such_database")
+                                                                         : repo->connectionString());
+        if (firstRun == "open" || firstRun == "refusing")
+            QVERIFY(VeyApp().m_repositoryConnection.Open());
         VeyApp().m_repositoryFlag = 1;
         const QString readers = "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
                                 "('A', 'Jan', 'A Jan', '1a', '', 1), ('B', 'Jan', 'B Jan', '8', '', 1), "
@@ -168,7 +275,7 @@ private slots:
         // A repository reader of another school stays.
         QVERIFY(repo->exec("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('G', 'Jan', 'G Jan', '4a', 'Inna')"));
         f.db->exec("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (1, 1, 'A Jan', 0, 0)");
-        if (repositoryFailsFirst)
+        if (firstRun == "refusing")
             QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                "RAISE EXCEPTION 'refused'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL "
                                "FOR EACH ROW EXECUTE FUNCTION refuse()"));
@@ -182,9 +289,13 @@ private slots:
         const QString promoted = "A:2a,B:9,C:4 b,D:N,E:0a,F:2c";
         QCOMPARE(classes(*f.db), promoted);
         QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
+        QCOMPARE(boxes.anyContains("Nie udało się zmienić klas w centralnym repozytorium czytelników."), repositoryFailsFirst);
         if (repositoryFailsFirst) {
             QCOMPARE(classes(*repo), "A:1a,B:8,C:3 b,D:N,E:0a,F:2c,G:4a");
-            QVERIFY(repo->exec("DROP TRIGGER refuse ON uCZYTL"));
+            if (firstRun == "refusing")
+                QVERIFY(repo->exec("DROP TRIGGER refuse ON uCZYTL"));
+            VeyApp().m_repositoryConnection.Close();
+            VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
         } else {
             QCOMPARE(classes(*repo), promoted + ",G:4a");
         }

@@ -218,6 +218,16 @@ private slots:
         const int k = f.copy("Lalka", 1, "K1");
         f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')").arg(QString::number(b), QString::number(k)));
         f.db->exec(QStringLiteral("INSERT INTO OPACUSR (ID, IDC, NAZIM, TTL, PROBY) VALUES (%1, 1, 'Nowak Jan', 0, 0)").arg(a));
+        // His reservations (a current one of a periodical issue, a fulfilled one) and a reminder; another
+        // reader's current reservation of the same issue.
+        const int issue = f.issue("Świerszczyk", 3);
+        const int other = f.copy("Potop", 2, "K2");
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES "
+                                          "(%1, %2, '2099-01-01', 12, 1), (%1, %3, '2026-01-01', 12, 2), "
+                                          "(%4, %2, '2099-01-01', 12, 1); INSERT INTO uUPOM (CZ_ID, DT_UPOM) VALUES (%1, '2026-01-01')")
+                               .arg(QString::number(a), QString::number(issue), QString::number(other), QString::number(b))));
+        const QString available = QStringLiteral("SELECT zcz_ilosc_dost FROM czasopisma WHERE zas_id=%1").arg(issue);
+        QCOMPARE(f.count(available), 1);
         TestMessageBoxes boxes;
         CCzyt c;
         QCOMPARE(c.UsunCzytelnika(b), 0);
@@ -230,6 +240,10 @@ private slots:
                                              "COALESCE(KOD, 'null') FROM uCZYTL WHERE ID=%1").arg(a)),
                  QStringLiteral("Czytelnik Usunięty|ŻŻ%1|0|null").arg(a));
         QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
+        QCOMPARE(f.db->scalar("SELECT string_agg(CZ_ID || ':' || WOL_ID || ':' || STATUS, ',' ORDER BY CZ_ID, WOL_ID) FROM uZAM"),
+                 QStringLiteral("%1:%2:3,%1:%3:2,%4:%2:1").arg(QString::number(a), QString::number(issue), QString::number(other), QString::number(b)));
+        QCOMPARE(f.count(available), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uUPOM WHERE V<>0 AND CZ_ID=%1").arg(a)), 0);
     }
 };
 

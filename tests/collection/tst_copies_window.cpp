@@ -137,6 +137,49 @@ private slots:
         QCOMPARE(form->Grid()->GetCellInt(16, form->Grid()->GetCurRow()), 4);
     }
 
+    // A periodical volume with a bound issue stays, refused with the volume's own message.
+    void volumeWithIssuesIsNotDeleted()
+    {
+        const int volume = CopyId(4);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZCZ_ISROCZNIK = 1 WHERE ZAS_ID = %1;"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, ZAS_RCZ_ID) "
+                                   "SELECT 1, ZAS_OPIS_ID, 1, 2026, 1, '1', ZAS_ID FROM ZASOB WHERE ZAS_ID = %1")
+                               .arg(volume)));
+        auto form = Open();
+        StandOn(*form, 4);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        form->DeleteCopy();
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno usunąć ten egzemplarz ?", "Rocznik posiada zeszyty - nie można usunąć"}));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_ID = %1 OR ZAS_RCZ_ID = %1").arg(volume)), QString("2"));
+    }
+
+    // A stocktaking opened at another desk takes the copy in while the librarian answers the question
+    // about its loan history: the window asks about the stocktaking then, and the copy goes with its
+    // stocktaking row.
+    void copyListedMeanwhileIsAskedAbout()
+    {
+        const int copy = CopyId(2);
+        QVERIFY(m_db->exec(QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID) VALUES (%1, %2)").arg(QString::number(Reader()), QString::number(copy))));
+        auto form = Open();
+        StandOn(*form, 2);
+        TestMessageBoxes boxes;
+        for (int i = 0; i < 3; ++i)
+            boxes.queueAnswer(Vey::IDYES);
+        const Vey::MessageBoxHandler recorded = Vey::SetMessageBoxHandler({});
+        Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            if (r.text.startsWith("Po usunięciu tego egzemplarza"))
+                m_db->exec(QString("INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) SELECT min(SKI_ID), %1 FROM SKONTRUM_INFO").arg(copy));
+            return recorded(r);
+        });
+        form->DeleteCopy();
+        Vey::SetMessageBoxHandler(recorded);
+        QCOMPARE(boxes.count(), 3);
+        QVERIFY(boxes.texts().at(2).startsWith("Usunięcie egzemplarza - spowoduje jego usunięcie z raportów skontrum"));
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM ZASOB WHERE ZAS_ID = %1").arg(copy)), QString("0"));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM SKONTRUM"), QString("0"));
+    }
+
     void lentCopyIsNotDeleted()
     {
         QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID) VALUES (%1, %2)").arg(QString::number(Reader()), QString::number(CopyId(1)))));

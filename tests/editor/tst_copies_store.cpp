@@ -334,10 +334,19 @@ private slots:
         // An issue already bound is not bound again: nothing changes.
         QVERIFY(!store.BindIssues(volumeId, {issues[1], issues[2]}, msg));
         QCOMPARE(Count(QString("ZAS_RCZ_ID = %1").arg(volumeId)), 2);
-        // A volume with issues is not deleted.
+        // A volume with issues is not deleted, not even by a statement of its own: the key holds it.
         QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Refused);
+        QVERIFY(!m_db->exec(QString("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId)));
         QVERIFY(store.UnbindIssues({issues[0], issues[1]}));
         QCOMPARE(Scalar(QString("SELECT count(*) FROM zasob_czas WHERE ZAS_OPIS_ID = %1").arg(periodical)), QString("3"));
+        // A volume listed in a stocktaking is refused like a book copy.
+        QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO DEFAULT VALUES; INSERT INTO SKONTRUM (SK_SKI_ID, SK_ZAS_ID) "
+                                   "VALUES ((SELECT max(SKI_ID) FROM SKONTRUM_INFO), %1)")
+                               .arg(volumeId)));
+        CopiesStore::Refusal why = CopiesStore::Refusal::None;
+        QCOMPARE(store.DeleteCopy(volumeId, true, &why), CopiesStore::DeleteResult::Refused);
+        QCOMPARE(why, CopiesStore::Refusal::Stocktaking);
+        QVERIFY(m_db->exec("DELETE FROM SKONTRUM"));
         QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Deleted);
     }
 };
