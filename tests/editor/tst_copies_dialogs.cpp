@@ -54,6 +54,29 @@ private:
         d.OnInitDialog();
     }
 
+    // The copies page of a periodical description on its volumes tab, every volume open; shown and active,
+    // as the clicks need.
+    static QTreeWidget* ShowVolumes(CCopiesSubDlg& page, Opis& opis)
+    {
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QApplication::setActiveWindow(&page);
+        page.Tabs()->setCurrentIndex(1);
+        page.VolumeTree()->expandAll();
+        return page.VolumeTree();
+    }
+    // A click on the tree item of an issue ("2024/" and its number); false when there is none.
+    static bool ClickIssue(QTreeWidget* tree, const QString& issue, Qt::KeyboardModifiers mods)
+    {
+        QTreeWidgetItem* i = tree->findItems("2024/" + issue, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        if (!i)
+            return false;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(i).center());
+        return true;
+    }
+
 private slots:
     void bookCopyDialogAdds()
     {
@@ -404,21 +427,9 @@ private slots:
         Opis opis;
         QVERIFY(opis.Load(description, Conn(), 0));
         CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
-        QApplication::setActiveWindow(&page);
-        page.Tabs()->setCurrentIndex(1);
-        QTreeWidget* tree = page.VolumeTree();
-        tree->expandAll();
-        auto item = [tree](const QString& issue) { return tree->findItems("2024/" + issue, Qt::MatchExactly | Qt::MatchRecursive).value(0); };
-        auto click = [tree](QTreeWidgetItem* i, Qt::KeyboardModifiers mods) {
-            QVERIFY(i);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(i).center());
-        };
-        click(item(first), Qt::NoModifier);
-        click(item(ctrlClicked), Qt::ControlModifier);
+        QTreeWidget* tree = ShowVolumes(page, opis);
+        QVERIFY(ClickIssue(tree, first, Qt::NoModifier));
+        QVERIFY(ClickIssue(tree, ctrlClicked, Qt::ControlModifier));
         page.m_runDeleteChoice = [choice](CPeriodicalDeleteChoiceDlg& d) {
             d.m_nChoice = choice;
             return int(QDialog::Accepted);
@@ -458,20 +469,9 @@ private slots:
         Opis opis;
         QVERIFY(opis.Load(description, Conn(), 0));
         CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
-        QApplication::setActiveWindow(&page);
-        page.Tabs()->setCurrentIndex(1);
-        QTreeWidget* tree = page.VolumeTree();
-        tree->expandAll();
-        for (const QString& issue : {QStringLiteral("c1"), QStringLiteral("c2")}) {
-            QTreeWidgetItem* i = tree->findItems("2024/" + issue, Qt::MatchExactly | Qt::MatchRecursive).value(0);
-            QVERIFY(i);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, issue == "c1" ? Qt::NoModifier : Qt::ControlModifier,
-                              tree->visualItemRect(i).center());
-        }
+        QTreeWidget* tree = ShowVolumes(page, opis);
+        QVERIFY(ClickIssue(tree, "c1", Qt::NoModifier));
+        QVERIFY(ClickIssue(tree, "c2", Qt::ControlModifier));
         page.m_runDeleteChoice = [](CPeriodicalDeleteChoiceDlg& d) {
             d.m_nChoice = 1;
             return int(QDialog::Accepted);
