@@ -1,5 +1,8 @@
 #include "CUpgradeLibrary.h"
 
+#include "db/DatabaseOwner.h"
+#include "db/SqlStatement.h"
+
 #include "db/AppPaths.h"
 #include "CAcquisitionModule.h"
 #include "CCatalogueModule.h"
@@ -69,6 +72,51 @@ QString CUpgradeLibrary::AdminPassword()
     return clear;
 }
 
+bool CUpgradeLibrary::OpenAsOwner()
+{
+    if (!m_connection.Open())
+        return false;
+    // The administrator's login only connects: the steps run as the database's owner, through a login made
+    // for this run that acts as it.
+    QString owner, error;
+    bool ownerPrivileged = true, loginPrivileged = true;
+    bool ok = DatabaseOwner::Name(&m_connection, owner, &error) &&
+              DatabaseOwner::IsPrivileged(&m_connection, owner, ownerPrivileged, &error) &&
+              DatabaseOwner::IsPrivileged(&m_connection, m_connection.m_user, loginPrivileged, &error);
+    if (ok && !ownerPrivileged && loginPrivileged) {
+        const QString dsn = QString::fromLatin1(kDataSource);
+        const QString user = m_connection.m_user;
+        const QString password = m_connection.m_password;
+        m_connection.Close();
+        ok = m_runLogin.Create(
+            [dsn, user, password](const QString& sql, QString* err) {
+                CSQLConnection admin;
+                admin.SetDSN(dsn);
+                admin.SetLogin(user, password);
+                if (!admin.Open()) {
+                    if (err)
+                        *err = admin.m_lastConnectMessage;
+                    return false;
+                }
+                const bool done = Sql::Exec(&admin, sql, err);
+                admin.Close();
+                return done;
+            },
+            owner, &error);
+        if (ok) {
+            m_connection.SetLogin(m_runLogin.User(), m_runLogin.Password());
+            ok = m_connection.Open();
+            if (!ok)
+                error = m_connection.m_lastConnectMessage;
+        }
+    }
+    if (ok && DatabaseOwner::ActAs(&m_connection, nullptr, &error))
+        return true;
+    m_log.WriteLine(QStringLiteral("Nie można działać jako właściciel bazy: ") + error);
+    m_connection.Close();
+    return false;
+}
+
 int CUpgradeLibrary::MakeConnect()
 {
     if (m_connection.IsConnected())
@@ -76,14 +124,14 @@ int CUpgradeLibrary::MakeConnect()
     const QString user = AdminUser();
     m_connection.SetDSN(QString::fromLatin1(kDataSource));
     m_connection.SetLogin(user, AdminPassword());
-    if (m_connection.Open())
+    if (OpenAsOwner())
         return 0;
     for (int attempt = 0; attempt < 3 && m_prompt; ++attempt) {
         QString password;
         if (!m_prompt(user, password))
             break;
         m_connection.SetLogin(user, password);
-        if (m_connection.Open()) {
+        if (OpenAsOwner()) {
             m_loginDone = true;
             return 1;
         }
@@ -192,7 +240,7 @@ int CUpgradeLibrary::RunStep(Step step)
     if (!m_loginDone)
         MakeConnect();
     if (!m_connection.IsConnected())
-        m_connection.Open();
+        OpenAsOwner();
     int result;
     if (!m_connection.IsConnected()) {
         result = info.notConnected;
