@@ -1,7 +1,6 @@
 #include "CUpgradeLibrary.h"
 
 #include "db/DatabaseOwner.h"
-#include "db/SqlStatement.h"
 
 #include "db/AppPaths.h"
 #include "CAcquisitionModule.h"
@@ -88,21 +87,7 @@ bool CUpgradeLibrary::OpenAsOwner()
         const QString user = m_connection.m_user;
         const QString password = m_connection.m_password;
         m_connection.Close();
-        ok = m_runLogin.Create(
-            [dsn, user, password](const QString& sql, QString* err) {
-                CSQLConnection admin;
-                admin.SetDSN(dsn);
-                admin.SetLogin(user, password);
-                if (!admin.Open()) {
-                    if (err)
-                        *err = admin.m_lastConnectMessage;
-                    return false;
-                }
-                const bool done = Sql::Exec(&admin, sql, err);
-                admin.Close();
-                return done;
-            },
-            owner, &error);
+        ok = m_runLogin.Create(CRunLogin::Through(dsn, user, password), owner, &error);
         if (ok) {
             m_connection.SetLogin(m_runLogin.User(), m_runLogin.Password());
             ok = m_connection.Open();

@@ -198,18 +198,7 @@ bool CArchiveDatabase::ActAsOwner(CSQLConnection& connection, const QString& dat
 CRunLogin::AdminExec CArchiveDatabase::AdminExecutor() const
 {
     const PgTarget admin = PgTools::FromDataSource(m_params.dataSource, QStringLiteral("postgres"), m_user, m_password);
-    return [admin](const QString& sql, QString* error) {
-        CSQLConnection c;
-        c.SetDSN(PgTools::ConnectionString(admin, admin.database));
-        if (!c.Open()) {
-            if (error)
-                *error = c.m_lastConnectMessage;
-            return false;
-        }
-        const bool ok = Sql::Exec(&c, sql, error);
-        c.Close();
-        return ok;
-    };
+    return CRunLogin::Through(PgTools::ConnectionString(admin, admin.database));
 }
 
 bool CArchiveDatabase::SetRunRole(CSQLConnection& connection)

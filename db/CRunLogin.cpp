@@ -1,5 +1,6 @@
 #include "CRunLogin.h"
 
+#include "CSQLConnection.h"
 #include "CSQLQuery.h"
 #include "SqlStatement.h"
 
@@ -17,6 +18,24 @@ QString RandomHex(int bytes)
 }
 
 } // namespace
+
+CRunLogin::AdminExec CRunLogin::Through(const QString& dsn, const QString& user, const QString& password)
+{
+    return [dsn, user, password](const QString& sql, QString* error) {
+        CSQLConnection admin;
+        admin.SetDSN(dsn);
+        if (!dsn.startsWith(QLatin1String("Driver={")))
+            admin.SetLogin(user, password);
+        if (!admin.Open()) {
+            if (error)
+                *error = admin.m_lastConnectMessage;
+            return false;
+        }
+        const bool ok = Sql::Exec(&admin, sql, error);
+        admin.Close();
+        return ok;
+    };
+}
 
 bool CRunLogin::Create(const AdminExec& adminExec, const QString& memberOf, QString* error)
 {

@@ -16,6 +16,10 @@ public:
     // Runs one statement as a server administrator (on any database of the server).
     using AdminExec = std::function<bool(const QString& sql, QString* error)>;
 
+    // Runs each statement on a connection of its own: a data source name with the login, or an ODBC
+    // connection string ("Driver={...};...") that holds the login.
+    static AdminExec Through(const QString& dsn, const QString& user = QString(), const QString& password = QString());
+
     CRunLogin() = default;
     CRunLogin(const CRunLogin&) = delete;
     CRunLogin& operator=(const CRunLogin&) = delete;

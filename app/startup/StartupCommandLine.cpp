@@ -7,7 +7,6 @@
 #include "db/CSQLQuery.h"
 #include "db/CRunLogin.h"
 #include "db/DatabaseOwner.h"
-#include "db/SqlStatement.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
@@ -183,19 +182,7 @@ bool CVEY2000App::RunCommandLineUpdate()
                 AppLog().WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
             const QString dsn = m_updateDsn;
             const QString password = checks.m_options.updatePassword;
-            const CRunLogin::AdminExec asAdmin = [dsn, user, password](const QString& sql, QString* err) {
-                CSQLConnection admin;
-                admin.SetDSN(dsn);
-                admin.SetLogin(user, password);
-                if (!admin.Open()) {
-                    if (err)
-                        *err = admin.m_lastConnectMessage;
-                    return false;
-                }
-                const bool ok = Sql::Exec(&admin, sql, err);
-                admin.Close();
-                return ok;
-            };
+            const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, user, password);
             main.Close();
             if (!runLogin.Create(asAdmin, owner, &error)) {
                 report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
