@@ -1,5 +1,7 @@
 #include "CUpgradeLibrary.h"
 
+#include "db/DatabaseOwner.h"
+
 #include "db/AppPaths.h"
 #include "CAcquisitionModule.h"
 #include "CCatalogueModule.h"
@@ -71,6 +73,37 @@ QString CUpgradeLibrary::AdminPassword()
     return clear;
 }
 
+bool CUpgradeLibrary::OpenAsOwner()
+{
+    if (!m_connection.Open())
+        return false;
+    // The administrator's login only connects: the steps run as the database's owner, through a login made
+    // for this run that acts as it.
+    QString owner, error;
+    bool ownerPrivileged = true, loginPrivileged = true;
+    bool ok = DatabaseOwner::Name(&m_connection, owner, &error) &&
+              DatabaseOwner::IsPrivileged(&m_connection, owner, ownerPrivileged, &error) &&
+              DatabaseOwner::IsPrivileged(&m_connection, m_connection.m_user, loginPrivileged, &error);
+    if (ok && !ownerPrivileged && loginPrivileged) {
+        const QString dsn = QString::fromLatin1(kDataSource);
+        const QString user = m_connection.m_user;
+        const QString password = m_connection.m_password;
+        m_connection.Close();
+        ok = m_runLogin.Create(CRunLogin::Through(dsn, user, password), owner, &error);
+        if (ok) {
+            m_connection.SetLogin(m_runLogin.User(), m_runLogin.Password());
+            ok = m_connection.Open();
+            if (!ok)
+                error = m_connection.m_lastConnectMessage;
+        }
+    }
+    if (ok && DatabaseOwner::ActAs(&m_connection, nullptr, &error))
+        return true;
+    m_log.WriteLine(QStringLiteral("Nie można działać jako właściciel bazy: ") + error);
+    m_connection.Close();
+    return false;
+}
+
 int CUpgradeLibrary::MakeConnect()
 {
     if (m_connection.IsConnected())
@@ -78,14 +111,14 @@ int CUpgradeLibrary::MakeConnect()
     const QString user = AdminUser();
     m_connection.SetDSN(QString::fromLatin1(kDataSource));
     m_connection.SetLogin(user, AdminPassword());
-    if (m_connection.Open())
+    if (OpenAsOwner())
         return 0;
     for (int attempt = 0; attempt < 3 && m_prompt; ++attempt) {
         QString password;
         if (!m_prompt(user, password))
             break;
         m_connection.SetLogin(user, password);
-        if (m_connection.Open()) {
+        if (OpenAsOwner()) {
             m_loginDone = true;
             return 1;
         }
@@ -194,7 +227,7 @@ int CUpgradeLibrary::RunStep(Step step)
     if (!m_loginDone)
         MakeConnect();
     if (!m_connection.IsConnected())
-        m_connection.Open();
+        OpenAsOwner();
     int result;
     if (!m_connection.IsConnected()) {
         result = info.notConnected;

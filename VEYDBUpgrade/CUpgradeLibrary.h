@@ -3,6 +3,7 @@
 // under the database administrator's login, the login-done flag and the log; and the frame in which each
 // of the four steps 1.00 to 1.04 runs (single-user mode, one transaction, the version write).
 
+#include "db/CRunLogin.h"
 #include "db/CSQLConnection.h"
 #include "db/Logger.h"
 
@@ -37,12 +38,15 @@ public:
     static QString AdminPassword();
 
 private:
+    // Opens the connection; its statements then run as the database's owner.
+    bool OpenAsOwner();
     bool SetSingleUser(bool on);
     bool SwitchDatabase(Step step);
     int Work(Step step);
     int WriteVersionByTable(int version);
 
     CSQLConnection m_connection;
+    CRunLogin m_runLogin; // the login the steps run with when an administrator connected
     Logger m_log;
     bool m_loginDone = false;
     QString m_database; // the database the connection works on

@@ -12,6 +12,7 @@
 #include "PgTools.h"
 
 #include "db/CDatabaseCheck.h"
+#include "db/CRunLogin.h"
 #include "db/Logger.h"
 
 #include <QString>
@@ -38,6 +39,8 @@ public:
         QuickNoSpace = -6,
         QuickTestFailed = -7,
         QuickCancelled = -8,
+        // The archive is written and tested, but the database could not be checked before its backup.
+        QuickUnchecked = 1,
     };
     enum RestoreQuickResult {
         RestoreQuickOk = 0,
@@ -64,14 +67,19 @@ public:
     QString m_archivePath;
 
     // Deletes the quick archives of this prefix and schema version dated on or before the date
-    // ("yyyy-mm-dd"), or all of them for "*"; the newest file always stays. The report ends with
-    // "Usunięto plików: %d".
+    // ("yyyy-mm-dd"), or all of them for "*"; the newest file always stays, and nothing is deleted while
+    // the newest is damaged (its checksum is not the one in its name) or holds an unchecked database.
+    // The report ends with "Usunięto plików: %d".
     QString DeleteOldQuickArchives(const QString& date);
 
     // ---- The restore ----
     // Restores the backup file into the database: 1, or -90 login, -91 reconnect, -101 database in use,
     // -102 restore, -103 check, -106 new database, -107 program login, -110 replacing the database.
     int RestoreDatabaseFromBackup(const QString& backupPath, IArchiveProgress* progress);
+    // The most the data of an archive may take once decompressed, in megabytes: INI [Archiwizacja]
+    // "MaxRestoreDataMB", else the default. A larger archive is refused before anything is written.
+    static qint64 RestoreDataLimitMb();
+    static constexpr qint64 kDefaultRestoreDataLimitMb = 4096;
     // Decodes the quick archive (checksum against its name), unpacks it and restores it;
     // RestoreQuickResult.
     int RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar = nullptr,
@@ -100,6 +108,12 @@ public:
     // Asks the user for a login ("Podaj hasło"); false when cancelled. Unset: no asking.
     std::function<bool(QString& user, QString& password)> m_askLogin;
 
+    // The consistency check of the last backup, and why it could not run.
+    CDatabaseCheck::Result m_checkResult = CDatabaseCheck::CheckFailed;
+    QString m_checkReport;
+    // The mark beside a quick archive whose database was not checked before its backup.
+    static QString UncheckedMarkPath(const QString& archivePath);
+
     QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
     QString m_sqlError;        // the server's or the program's last error text
     bool m_databaseInUse = false;
@@ -118,9 +132,20 @@ private:
     // The consistency check of the database before its backup (amcheck).
     CDatabaseCheck::Result CheckDatabase(CSQLConnection& connection, bool unattended);
     bool Connect(CSQLConnection& connection, const QString& database, bool unattended);
+    // Right after connecting to the library database: its statements run as the database's owner. An
+    // administrator's login is exchanged for a login of this run that acts as the owner (m_runLogin); the
+    // program's login acts as the owner when it may (SET ROLE). False when neither could be arranged.
+    bool ActAsOwner(CSQLConnection& connection, const QString& database);
+    // Runs a statement as the administrator whose login the run has now (on the maintenance database).
+    CRunLogin::AdminExec AdminExecutor() const;
+    // SET ROLE to the role the run acts as, on a new connection to the library database.
+    bool SetRunRole(CSQLConnection& connection);
+    std::unique_ptr<CRunLogin> m_runLogin;
+    QString m_actAs; // the role the run acts as, empty: the login's own
     int TryLogin(CSQLConnection& connection, const QString& database, const QString& user, const QString& password);
     PgTarget Target(const QString& database) const;
     bool ReplaceDatabase(CSQLConnection& admin, const QString& fresh);
+    bool ResetDatabaseSettings(CSQLConnection& admin, const QString& database);
     // Refuses a dump that holds what a database of the program never has (extensions other than citext,
     // event triggers, foreign servers, functions in languages other than SQL and PL/pgSQL, ...).
     // useList gets a list file of the entries to restore when some are left out (the check's own

@@ -5,6 +5,8 @@
 #include "db/CDatabaseCheck.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
+#include "db/PrivateFiles.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "db/VeySecret.h"
@@ -24,6 +26,8 @@
 namespace {
 
 const char* const kOperationFailed = "operacja nie powiodła się! (kod: %1)";
+// The history's file name of a backup of a database that could not be checked.
+const char* const kUncheckedSuffix = " (baza niesprawdzona)";
 
 void SetPos(IArchiveProgress* progress, int pos)
 {
@@ -105,7 +109,9 @@ bool CArchiveDatabase::SaveAdminLogin(const QString& user, const QString& passwo
 
 PgTarget CArchiveDatabase::Target(const QString& database) const
 {
-    return PgTools::FromDataSource(m_params.dataSource, database, m_user, m_password);
+    PgTarget t = PgTools::FromDataSource(m_params.dataSource, database, m_user, m_password);
+    t.role = m_actAs;
+    return t;
 }
 
 int CArchiveDatabase::TryLogin(CSQLConnection& connection, const QString& database, const QString& user,
@@ -140,45 +146,64 @@ bool CArchiveDatabase::Connect(CSQLConnection& connection, const QString& databa
     return false;
 }
 
-CDatabaseCheck::Result CArchiveDatabase::CheckDatabase(CSQLConnection& connection, bool unattended)
+CDatabaseCheck::Result CArchiveDatabase::CheckDatabase(CSQLConnection& connection, bool /*unattended*/)
 {
-    // The check's functions come with the amcheck extension; one this run adds goes again, so that the
-    // backup does not carry it.
-    auto checkOn = [this](CSQLConnection& c, QString& report) {
-        int had = 0;
-        (void)Sql::ScalarInt(&c, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"), had);
-        const CDatabaseCheck::Result r = CDatabaseCheck::Run(&c, report);
-        int has = 0;
-        if (had == 0 && Sql::ScalarInt(&c, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"), has)
-            && has > 0)
-            (void)Sql::Exec(&c, QStringLiteral("DROP EXTENSION amcheck"));
-        return r;
-    };
+    // The check's functions come with the amcheck extension, which the administrator part of the set-up,
+    // of the schema upgrade and of the restore adds to the database and grants to its owner. It stays
+    // there: another run may be checking the database at the same moment.
     QString report;
-    CDatabaseCheck::Result result = checkOn(connection, report);
-    if (result == CDatabaseCheck::CheckFailed && unattended) {
-        // The program's login may not run the check: the administrator login of the settings may.
-        QString user, password;
-        LoadAdminLogin(user, password);
-        if (!user.isEmpty() && user != m_user) {
-            CSQLConnection admin;
-            admin.SetDSN(PgTools::ConnectionString(PgTools::FromDataSource(m_params.dataSource, m_params.databaseName, user,
-                                                                           password),
-                                                   m_params.databaseName));
-            if (admin.Open()) {
-                result = checkOn(admin, report);
-                admin.Close();
-            }
-        }
-    }
+    const CDatabaseCheck::Result result = CDatabaseCheck::Run(&connection, report);
+    m_checkResult = result;
+    m_checkReport = report;
     if (result == CDatabaseCheck::Corrupt) {
         m_sqlError = report;
     } else if (result == CDatabaseCheck::CheckFailed) {
         // A database that cannot be checked is still backed up (the restore rebuilds every index from the
-        // table data); the log says why it was not checked.
+        // table data), but the backup is reported as unchecked; the log says why.
         m_log.WriteLine(QStringLiteral("Nie można przeprowadzić sprawdzenia bazy: ") + report);
     }
     return result;
+}
+
+bool CArchiveDatabase::ActAsOwner(CSQLConnection& connection, const QString& database)
+{
+    m_actAs.clear();
+    QString owner;
+    bool loginPrivileged = true, ownerPrivileged = true;
+    if (!DatabaseOwner::Name(&connection, owner, &m_sqlError) ||
+        !DatabaseOwner::IsPrivileged(&connection, m_user, loginPrivileged, &m_sqlError) ||
+        !DatabaseOwner::IsPrivileged(&connection, owner, ownerPrivileged, &m_sqlError))
+        return false;
+    if (ownerPrivileged) {
+        // A database owned by a server administrator: its owner's rights are the server's anyway.
+        m_log.WriteLine(QStringLiteral("Właścicielem bazy '%1' jest administrator serwera (%2).").arg(database, owner));
+        return true;
+    }
+    if (loginPrivileged) {
+        // The administrator's login runs nothing inside the library database: SET ROLE alone would not do,
+        // as the database's own code could reset it.
+        auto run = std::make_unique<CRunLogin>();
+        if (!run->Create(AdminExecutor(), owner, &m_sqlError))
+            return false;
+        connection.Close();
+        m_runLogin = std::move(run);
+        if (TryLogin(connection, database, m_runLogin->User(), m_runLogin->Password()) != 1) {
+            m_sqlError = connection.m_lastConnectMessage;
+            return false;
+        }
+    }
+    return DatabaseOwner::ActAs(&connection, &m_actAs, &m_sqlError);
+}
+
+CRunLogin::AdminExec CArchiveDatabase::AdminExecutor() const
+{
+    const PgTarget admin = PgTools::FromDataSource(m_params.dataSource, QStringLiteral("postgres"), m_user, m_password);
+    return CRunLogin::Through(PgTools::ConnectionString(admin, admin.database));
+}
+
+bool CArchiveDatabase::SetRunRole(CSQLConnection& connection)
+{
+    return m_actAs.isEmpty() || Sql::Exec(&connection, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(m_actAs)));
 }
 
 int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended)
@@ -187,6 +212,8 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         progress->SetRange(0, 100);
     m_log.WriteLine(QStringLiteral("Rozpoczęcie operacji archiwizacji danych z bazy."));
     m_sqlError.clear();
+    m_checkResult = CDatabaseCheck::CheckFailed;
+    m_checkReport.clear();
     if (unattended)
         m_errorText.clear();
     CSQLConnection connection;
@@ -203,6 +230,11 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             return -90;
         }
         m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.dataSource + QStringLiteral("'."));
+        if (!ActAsOwner(connection, m_params.databaseName)) {
+            Fail(QStringLiteral("Nie można działać w bazie jako jej właściciel."), unattended);
+            Fail(QStringLiteral("operacja logowania do bazy nie powiodła się! (kod: %1)").arg(-90), unattended);
+            return -90;
+        }
         SetPos(progress, 35);
 
         // The check: every index against its table and every table's pages (amcheck).
@@ -302,6 +334,11 @@ bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file)
         return false;
     }
     QString error;
+    if (!SetRunRole(connection)) {
+        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: nie można działać jako ") + m_actAs);
+        connection.Close();
+        return false;
+    }
     const bool ok = Sql::Exec(&connection,
                               QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
                                              "VALUES (current_database(), localtimestamp, %1, %2)")
@@ -318,6 +355,18 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 {
     m_failedStep = 0;
     m_archivePath.clear();
+    // The login made for this run goes when the run ends.
+    struct EndRun {
+        CArchiveDatabase& run;
+        ~EndRun()
+        {
+            QString error;
+            if (run.m_runLogin && !run.m_runLogin->Drop(&error))
+                run.m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(run.m_runLogin->User(), error));
+            run.m_runLogin.reset();
+            run.m_actAs.clear();
+        }
+    } endRun{*this};
     m_engine.SetVersions(200, m_params.programVersion, m_params.schemaVersion);
     m_engine.SetWorkFolder(Folder(m_params.tempFolder));
     QDir().mkpath(WorkFolder());
@@ -465,9 +514,28 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         testBar->SetPos(0x7FFF);
     m_archivePath = finalPath;
 
-    // 8. The backup is recorded in the database it describes.
-    if (!RecordHistory(QStringLiteral("D"), name))
+    // 8. The backup is recorded in the database it describes; one of a database that could not be checked
+    //    says so in the history, beside the archive and in the report.
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent;
+    if (!checked) {
+        QFile mark(UncheckedMarkPath(finalPath));
+        if (PrivateFiles::OpenForWriting(mark)) {
+            mark.write(m_checkReport.toUtf8());
+            mark.close();
+        }
+    } else {
+        QFile::remove(UncheckedMarkPath(finalPath));
+    }
+    if (!RecordHistory(QStringLiteral("D"), checked ? name : name + QString::fromUtf8(kUncheckedSuffix)))
         report += QStringLiteral("\r\n Nie udało się zapisać daty archiwizacji w bazie danych.");
+    if (!checked) {
+        const QString text = QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona przed jej wykonaniem "
+                                            "(nie można przeprowadzić sprawdzenia bazy): ") +
+                             m_checkReport;
+        m_log.WriteLine(text);
+        report += QStringLiteral("\r\n ") + text;
+        return QuickUnchecked;
+    }
     report += QStringLiteral("\r\n Operacja składowania bazy przebiegła pomyślnie!");
     return QuickOk;
 }
@@ -486,14 +554,31 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
     const QString pattern = m_params.archivePrefix + QString::number(m_params.schemaVersion) + QStringLiteral("????????.bkc");
     QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time);
     // The newest archive is never deleted: a run with a wrong date cannot leave the library without one.
-    if (!files.isEmpty())
-        files.removeFirst();
+    // Nor is any other while the newest cannot stand in for them: damaged since it was written, or made of
+    // a database that could not be checked.
+    if (!files.isEmpty()) {
+        const QFileInfo newest = files.takeFirst();
+        quint32 expected = 0, actual = 0;
+        QString why;
+        if (QFileInfo::exists(UncheckedMarkPath(newest.absoluteFilePath())))
+            why = QStringLiteral("baza nie została sprawdzona przed jego wykonaniem");
+        else if (!CVolumeArchive::ParseQuickArchiveName(newest.fileName(), nullptr, &expected) ||
+                 CVolumeArchive::FileCrc32(newest.absoluteFilePath(), actual, nullptr) != 0 || actual != expected)
+            why = QStringLiteral("suma kontrolna pliku nie zgadza się z jego nazwą");
+        if (!why.isEmpty() && !files.isEmpty()) {
+            const QString text = QStringLiteral("Najnowsze archiwum %1 nie może zastąpić starszych (%2): nie usunięto żadnego pliku.")
+                                     .arg(newest.fileName(), why);
+            m_log.WriteLine(text);
+            return QStringLiteral("%1\r\n%2\r\nUsunięto plików: %3").arg(report, text, QString::number(0));
+        }
+    }
     for (const QFileInfo& file : files) {
         const QString day = file.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         if (!all && day > date)
             continue;
         QFile f(file.absoluteFilePath());
         if (f.remove()) {
+            QFile::remove(UncheckedMarkPath(file.absoluteFilePath()));
             report += QStringLiteral("\r\n") + QStringLiteral("%1: usunięty...").arg(file.fileName());
             ++count;
         } else {
@@ -503,6 +588,11 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
         }
     }
     return QStringLiteral("%1\r\nUsunięto plików: %2").arg(report, QString::number(count));
+}
+
+QString CArchiveDatabase::UncheckedMarkPath(const QString& archivePath)
+{
+    return archivePath + QStringLiteral(".niesprawdzona");
 }
 
 int CArchiveDatabase::DeleteFiles(const QString& folder, const QString& pattern)

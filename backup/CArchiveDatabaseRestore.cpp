@@ -4,8 +4,10 @@
 #include "CArchiveDatabase.h"
 
 #include "db/AppContext.h"
+#include "db/CDatabaseCheck.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
 #include "db/LinkTexts.h"
 #include "db/PrivateFiles.h"
 #include "db/SqlStatement.h"
@@ -31,7 +33,28 @@ void SetPos(IArchiveProgress* progress, int pos)
 // Other sessions on the database (this process's own are closed before the count).
 const char* const kSessionsSql = "SELECT count(*) FROM pg_stat_activity WHERE datname = %1 AND pid <> pg_backend_pid()";
 
+const char* const kRestoreLimitKey = "MaxRestoreDataMB";
+
 } // namespace
+
+qint64 CArchiveDatabase::RestoreDataLimitMb()
+{
+    // A school library's database takes a few hundred megabytes; the default leaves it room to grow many times.
+    bool ok = false;
+    const qint64 mb = VeyApp().GetProfileString(QStringLiteral("Archiwizacja"), QString::fromLatin1(kRestoreLimitKey)).trimmed().toLongLong(&ok);
+    return ok && mb > 0 ? mb : kDefaultRestoreDataLimitMb;
+}
+
+bool CArchiveDatabase::ResetDatabaseSettings(CSQLConnection& admin, const QString& database)
+{
+    // Settings that the archive's code gave the new database (a search path of its own, ...) do not stay.
+    const QString sql = QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(QuoteIdentifier(database));
+    LogSql(sql);
+    if (Sql::Exec(&admin, sql, &m_sqlError))
+        return true;
+    m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+    return false;
+}
 
 bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fresh)
 {
@@ -189,6 +212,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
     const QString d = m_params.databaseName;
     const QString fresh = d.left(48) + QStringLiteral("_odtwarzanie");
     bool freshMade = false;
+    CRunLogin runLogin;
     CSQLConnection admin;
     int result = 1;
 
@@ -206,6 +230,27 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         if (!CheckArchiveContents(backupPath, useList)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
             return -102;
+        }
+        // The dump's data, decompressed, may not pass the limit of the settings: pg_dump compresses well, and
+        // the restore writes every byte in one transaction on the server's disk.
+        {
+            const qint64 limitMb = RestoreDataLimitMb();
+            const PgTools::Result measured = PgTools::MeasureContents(backupPath, limitMb * 1024 * 1024, m_cancel);
+            if (measured.overLimit) {
+                m_sqlError = QStringLiteral("Dane archiwum po rozpakowaniu zajmują więcej niż %1 MB, na ile pozwalają ustawienia "
+                                            "programu (VEYLumetra.ini, [Archiwizacja] %2): archiwum nie zostanie odtworzone.")
+                                 .arg(QString::number(limitMb), QString::fromLatin1(kRestoreLimitKey));
+                m_log.WriteLine(m_sqlError);
+                if (!useList.isEmpty())
+                    QFile::remove(useList);
+                return -102;
+            }
+            if (!measured.ok()) {
+                m_sqlError = measured.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : measured.errors;
+                if (!useList.isEmpty())
+                    QFile::remove(useList);
+                return -102;
+            }
         }
         struct ListRemover {
             const QString& path;
@@ -248,26 +293,26 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
-        int loginIsSuperuser = 0;
-        bool noLogin = false;
-        if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT rolsuper::int FROM pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(login)),
-                            loginIsSuperuser, &noLogin, &m_sqlError))
+        // The login that opens the restored database later runs its code: it may not reach the server's own rights.
+        bool privileged = true;
+        int loginExists = 0;
+        if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(login)),
+                            loginExists, nullptr, &m_sqlError) ||
+            !DatabaseOwner::IsPrivileged(&admin, login, privileged, &m_sqlError))
             return -107;
-        if (noLogin) {
+        if (loginExists == 0) {
             m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
-        if (loginIsSuperuser != 0) {
-            m_sqlError = QStringLiteral("Użytkownik programu '%1' jest administratorem serwera: baza nie zostanie odtworzona z jego "
-                                        "uprawnieniami.")
+        if (privileged) {
+            m_sqlError = QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera (administrator, tworzenie "
+                                        "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
+                                        "plików serwera): baza nie zostanie odtworzona.")
                              .arg(login);
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
-        const QString loginPassword = m_params.sqlUser == login ? m_params.sqlPassword
-                                      : m_user == login       ? m_password
-                                                              : QString();
 
         // 4. A new database with the settings of the one it replaces.
         QList<QStringList> rows;
@@ -283,6 +328,12 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         QString owner = login;
         if (!rows.isEmpty() && rows.first().value(5) == QLatin1String("1"))
             owner = rows.first().value(4);
+        // The archive is written by a login made for this run only, which owns the new database until
+        // the restore is over: whatever the archive's own code does then reaches nothing else.
+        if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
+            return -106;
+        }
         (void)Sql::Exec(&admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh)));
         QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh));
         if (!rows.isEmpty()) {
@@ -293,7 +344,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         } else {
             create += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
         }
-        create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(owner));
+        create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(runLogin.User()));
         LogSql(create);
         if (!Sql::Exec(&admin, create, &m_sqlError)) {
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
@@ -303,12 +354,10 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         SetPos(progress, 35);
 
         // 5. The restore itself.
-        PgTarget restorer = PgTools::FromDataSource(m_params.dataSource, fresh, login, loginPassword);
-        if (owner != login)
-            restorer.role = owner;
+        PgTarget restorer = PgTools::FromDataSource(m_params.dataSource, fresh, runLogin.User(), runLogin.Password());
         m_log.WriteLine(QStringLiteral("SQL: pg_restore --exit-on-error --single-transaction --no-owner --no-privileges "
                                        "--username ") +
-                        login + QStringLiteral(" --dbname ") + fresh + QStringLiteral(" '") + backupPath + QLatin1Char('\''));
+                        restorer.user + QStringLiteral(" --dbname ") + fresh + QStringLiteral(" '") + backupPath + QLatin1Char('\''));
         QElapsedTimer timer;
         timer.start();
         const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, m_cancel, [&] {
@@ -321,6 +370,14 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
             return -102;
         }
+        // The archive's code may have changed its session's login (a password, its settings): it gets its own again.
+        if (!runLogin.Renew(&m_sqlError)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
+            return -106;
+        }
+        restorer.password = runLogin.Password();
+        if (!ResetDatabaseSettings(admin, fresh))
+            return -107;
         SetPos(progress, 65);
 
         // 6. The restored database checked, tidied and opened to the program's logins.
@@ -352,8 +409,6 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             if (!Sql::Exec(&restoredDb, dropTemp, &error))
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107) + QLatin1Char(' ') + error);
             // The dump's own rights are not restored: the program's logins outside the owner's role get theirs.
-            if (!restorer.role.isEmpty())
-                (void)Sql::Exec(&restoredDb, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
             // The texts kept beside the links as this database lower-cases them, whatever the archive holds.
             if (!LinkTexts::Refill(&restoredDb, &m_sqlError)) {
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
@@ -385,6 +440,34 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                                 .arg(Sql::QuoteLiteral(d), Sql::QuoteLiteral(QFileInfo(backupPath).fileName())));
             restoredDb.Close();
         }
+        // The administrator's part in the new database: everything passes to its owner, the run's login keeps
+        // nothing, the consistency check's extension comes back (an archive never carries it), and no setting
+        // the archive's code may have left on the database stays.
+        {
+            CSQLConnection adminFresh;
+            adminFresh.SetDSN(PgTools::ConnectionString(Target(fresh), fresh));
+            if (!adminFresh.Open()) {
+                m_sqlError = adminFresh.m_lastConnectMessage;
+                return -91;
+            }
+            const QStringList sqls = {
+                QStringLiteral("REASSIGN OWNED BY %1 TO %2").arg(QuoteIdentifier(runLogin.User()), QuoteIdentifier(owner)),
+                QStringLiteral("DROP OWNED BY %1").arg(QuoteIdentifier(runLogin.User())),
+            };
+            for (const QString& sql : sqls) {
+                LogSql(sql);
+                if (!Sql::Exec(&adminFresh, sql, &m_sqlError)) {
+                    m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+                    return -107;
+                }
+            }
+            QString error;
+            if (!CDatabaseCheck::Prepare(&adminFresh, owner, &error))
+                m_log.WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
+            adminFresh.Close();
+        }
+        if (!ResetDatabaseSettings(admin, fresh))
+            return -107;
         for (const QString& role : {login, m_params.webCatalogueName}) {
             int roleExists = 0;
             if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(role)),
@@ -434,8 +517,14 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         return 1;
     };
     result = run();
-    if (result < 0) {
+    if (result < 0)
         dropFresh();
+    {
+        QString error;
+        if (!runLogin.Drop(&error))
+            m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
+    }
+    if (result < 0) {
         m_log.WriteLine(QStringLiteral("Import bazy zakończony błędem!"));
         if (!m_sqlError.isEmpty())
             m_log.WriteLine(m_sqlError);

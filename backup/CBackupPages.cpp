@@ -242,6 +242,18 @@ void CQuickArchiveRunPage::OnPageShown()
                 m_log->WriteLine(QStringLiteral("Operacja szybkiej archiwizacji zakończyła się sukcesem."));
                 return;
             }
+            if (m_result == CArchiveDatabase::QuickUnchecked) {
+                // The archive is there, but it is no plain success: the database was not checked.
+                for (CArchiveStep& s : m_steps)
+                    s.SetState(1);
+                m_steps[0].SetState(-1);
+                const QStringList lines = m_report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                VeyMessageBox(lines.isEmpty() ? QString() : lines.last().trimmed(), Vey::MB_OK | Vey::MB_ICONWARNING);
+                m_status->setText(QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona."));
+                m_log->WriteLine(QStringLiteral("Operacja szybkiej archiwizacji zapisała kopię niesprawdzonej bazy."));
+                m_owner->EnableCancel(true);
+                return;
+            }
             const int failed = run->m_failedStep;
             for (int i = 0; i < 3; ++i)
                 if (i + 1 < failed)

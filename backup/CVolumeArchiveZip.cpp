@@ -2,6 +2,8 @@
 // queries of the wizard pages.
 #include "CVolumeArchive.h"
 
+#include "db/DiskSpace.h"
+
 #include "db/VeyMessageBox.h"
 
 #include <QDir>
@@ -54,11 +56,8 @@ qint64 UnpackLimit(const QString& folder, qint64 given)
 {
     if (given > 0)
         return given;
-    struct statvfs st;
-    if (::statvfs(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), &st) != 0)
-        return std::numeric_limits<qint64>::max();
-    constexpr qint64 kReserve = qint64(64) << 20;
-    return std::max<qint64>(0, qint64(st.f_bavail) * qint64(st.f_frsize) - kReserve);
+    const qint64 usable = DiskSpace::UsableBytes(folder);
+    return usable < 0 ? std::numeric_limits<qint64>::max() : usable;
 }
 
 } // namespace

@@ -2,18 +2,22 @@
 
 #include "db/AppContext.h"
 #include "db/PrivateFiles.h"
+#include "db/SslMode.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <odbcinst.h>
+
+#include <climits>
 
 namespace {
 
@@ -65,19 +69,12 @@ PgTarget FromDataSource(const QString& dsn, const QString& database, const QStri
 
 QString SslMode(const QString& dsn)
 {
-    auto valid = [](const QString& value) {
-        const QString v = value.trimmed().toLower();
-        for (const char* mode : {"prefer", "require", "verify-ca", "verify-full"})
-            if (v == QLatin1String(mode))
-                return v;
-        return QString();
-    };
-    const QString configured = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("SSLMode"));
-    if (!configured.trimmed().isEmpty())
-        return valid(configured).isEmpty() ? QStringLiteral("prefer") : valid(configured);
+    const QString configured = ::SslMode::Configured();
+    if (!configured.isEmpty())
+        return configured; // a misspelt mode as it stands: the link is refused
     if (!dsn.isEmpty()) {
-        const QString own = valid(DataSourceValue(dsn, QStringLiteral("SSLmode")));
-        if (!own.isEmpty())
+        const QString own = DataSourceValue(dsn, QStringLiteral("SSLmode")).trimmed().toLower();
+        if (::SslMode::IsUsable(own))
             return own;
     }
     return QStringLiteral("prefer");
@@ -115,8 +112,9 @@ QString PassFileLine(const PgTarget& target)
 }
 
 Result Run(const QString& program, const QStringList& arguments, const PgTarget& target,
-           const std::atomic_bool* cancel, const std::function<void()>& ticks, QString* output)
+           const std::atomic_bool* cancel, const std::function<void()>& ticks, QString* output, qint64 outputLimit)
 {
+    const bool counted = !output && outputLimit >= 0;
     Result r;
     // The password reaches the program through a private file of this run, never its arguments.
     QTemporaryFile passFile;
@@ -129,6 +127,11 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     passFile.write(PassFileLine(target).toUtf8());
     passFile.flush();
 
+    const QString sslMode = target.sslMode.isEmpty() ? SslMode() : target.sslMode;
+    if (!::SslMode::IsUsable(sslMode)) {
+        r.errors = ::SslMode::MisspeltText(sslMode);
+        return r;
+    }
     QProcess process;
     PrivateFiles::RestrictChild(process);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,9 +139,9 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
     // The link is encrypted as the program's own connections are.
-    env.insert(QStringLiteral("PGSSLMODE"), target.sslMode.isEmpty() ? SslMode() : target.sslMode);
+    env.insert(QStringLiteral("PGSSLMODE"), sslMode);
     process.setProcessEnvironment(env);
-    if (!output)
+    if (!output && !counted)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.start(FindProgram(program), arguments);
     if (!process.waitForStarted(30000)) {
@@ -147,10 +150,28 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     }
     r.started = true;
     QByteArray out, err;
-    while (!process.waitForFinished(200)) {
+    auto drain = [&] {
         if (output)
             out += process.readAllStandardOutput();
+        else if (counted)
+            r.outputBytes += process.readAllStandardOutput().size();
+    };
+    // Counted output is taken as it comes, so that no more than a pipe's worth waits in memory.
+    auto waitForEnd = [&] {
+        if (!counted)
+            return process.waitForFinished(200);
+        process.waitForReadyRead(200);
+        return process.state() == QProcess::NotRunning && process.bytesAvailable() == 0;
+    };
+    while (!waitForEnd()) {
+        drain();
         err += process.readAllStandardError();
+        if (counted && r.outputBytes > outputLimit) {
+            process.kill();
+            process.waitForFinished(5000);
+            r.overLimit = true;
+            break;
+        }
         if (cancel && cancel->load()) {
             process.terminate();
             if (!process.waitForFinished(5000))
@@ -164,10 +185,10 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
         if (process.state() == QProcess::NotRunning)
             break;
     }
-    if (output) {
-        out += process.readAllStandardOutput();
+    drain();
+    if (output)
         *output = QString::fromUtf8(out);
-    }
+    r.overLimit = r.overLimit || (counted && r.outputBytes > outputLimit);
     err += process.readAllStandardError();
     r.errors = QString::fromUtf8(err).trimmed();
     r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -184,9 +205,51 @@ Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool*
         return r;
     }
     QStringList args = ServerArguments(target);
-    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << file << QStringLiteral("--dbname")
-         << target.database;
+    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << file;
+    if (!target.role.isEmpty())
+        args << QStringLiteral("--role") << target.role;
+    args << QStringLiteral("--dbname") << target.database;
     return Run(QStringLiteral("pg_dump"), args, target, cancel, ticks);
+}
+
+int MinimumRestoreRelease(int major)
+{
+    // 15.20 mends the reading of crafted custom-format archives, which could run code as the user that
+    // runs pg_restore.
+    struct Release {
+        int major, minor;
+    };
+    static const Release kFixed[] = {{15, 20}};
+    for (const Release& r : kFixed)
+        if (r.major == major)
+            return r.minor;
+    return major < kFixed[0].major ? INT_MAX : -1;
+}
+
+bool RestoreProgramTrusted(QString* why)
+{
+    QString out;
+    const Result r = Run(QStringLiteral("pg_restore"), {QStringLiteral("--version")}, PgTarget(), nullptr, {}, &out);
+    static const QRegularExpression version(QStringLiteral("\\(PostgreSQL\\)\\s+(\\d+)(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch m = version.match(out);
+    if (!r.ok() || !m.hasMatch()) {
+        if (why)
+            *why = QStringLiteral("Nie można ustalić wersji programu pg_restore (%1).").arg(r.errors.isEmpty() ? out.trimmed() : r.errors);
+        return false;
+    }
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    const int minimum = MinimumRestoreRelease(major);
+    if (minimum < 0 || minor >= minimum)
+        return true;
+    if (why) {
+        const int wanted = minimum == INT_MAX ? 15 : major;
+        *why = QStringLiteral("Program pg_restore w wersji %1.%2 ma znany błąd bezpieczeństwa w odczycie archiwów: archiwum nie "
+                              "zostanie mu przekazane. Zainstaluj pakiet postgresql-client-%3 w wersji %3.%4 lub nowszej.")
+                   .arg(QString::number(major), QString::number(minor), QString::number(wanted),
+                        QString::number(MinimumRestoreRelease(wanted)));
+    }
+    return false;
 }
 
 Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
@@ -200,11 +263,17 @@ Result Restore(const PgTarget& target, const QString& file, const QString& intoD
     if (!useList.isEmpty())
         args << QStringLiteral("--use-list") << useList;
     args << QStringLiteral("--dbname") << intoDatabase << file;
+    Result refused;
+    if (!RestoreProgramTrusted(&refused.errors))
+        return refused;
     return Run(QStringLiteral("pg_restore"), args, target, cancel, ticks);
 }
 
 bool ListEntries(const QString& file, QStringList& entries, QString* errors)
 {
+    entries.clear();
+    if (!RestoreProgramTrusted(errors))
+        return false;
     QString out;
     const Result r = Run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, PgTarget(), nullptr, {}, &out);
     if (errors)
@@ -220,6 +289,8 @@ bool ListEntries(const QString& file, QStringList& entries, QString* errors)
 
 bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors)
 {
+    if (!RestoreProgramTrusted(errors))
+        return false;
     const Result r = Run(QStringLiteral("pg_restore"),
                          {QStringLiteral("--schema-only"), QStringLiteral("--use-list"), useList, QStringLiteral("--file=-"), file},
                          PgTarget(), nullptr, {}, &sql);
@@ -251,6 +322,15 @@ bool Verify(const QString& file, QString* errors, const std::atomic_bool* cancel
     if (errors)
         *errors = r.errors;
     return r.ok();
+}
+
+Result MeasureContents(const QString& file, qint64 limitBytes, const std::atomic_bool* cancel)
+{
+    Result refused;
+    if (!RestoreProgramTrusted(&refused.errors))
+        return refused;
+    return Run(QStringLiteral("pg_restore"), {QStringLiteral("--file=-"), file}, PgTarget(), cancel, {}, nullptr,
+               std::max<qint64>(0, limitBytes));
 }
 
 } // namespace PgTools

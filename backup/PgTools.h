@@ -29,8 +29,9 @@ namespace PgTools {
 PgTarget FromDataSource(const QString& dsn, const QString& database, const QString& user, const QString& password);
 
 // The encryption the link to the server must have: [MSSQL] "SSLMode" of the program's INI file, else the
-// data source's own "SSLmode", else "prefer". Only modes that encrypt when the server can are taken: an
-// unknown value, "allow" or "disable" gives "prefer".
+// data source's own "SSLmode", else "prefer". Only modes that encrypt when the server can are taken:
+// "allow" or "disable" give "prefer"; a misspelt INI value comes back as it stands, and the programs and
+// connections given it are refused.
 QString SslMode(const QString& dsn = QString());
 
 // An ODBC connection string for another database of the same server (the maintenance database
@@ -45,15 +46,26 @@ struct Result {
     bool cancelled = false;
     int exitCode = -1;
     QString errors;      // what the program wrote to its error stream
-    bool ok() const { return started && !cancelled && exitCode == 0; }
+    qint64 outputBytes = 0; // what it wrote to its standard output, when counted
+    bool overLimit = false; // stopped because its output passed the limit
+    bool ok() const { return started && !cancelled && !overLimit && exitCode == 0; }
 };
 
 // Runs one program with the target's login; cancel (when given) is polled and ends the program;
-// ticks (when given) is called about every 200 ms while it runs. Its standard output goes to outFile
-// when given, else it is collected into output.
+// ticks (when given) is called about every 200 ms while it runs. Its standard output is collected into
+// output when given; else, with outputLimit 0 or more, it is counted and dropped, and the program is
+// ended once it passes the limit; else it is dropped.
 Result Run(const QString& program, const QStringList& arguments, const PgTarget& target,
            const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {},
-           QString* output = nullptr);
+           QString* output = nullptr, qint64 outputLimit = -1);
+
+// Whether the restore program may read an archive from outside: its release must be at least the one
+// that mends the known faults of its major version in reading crafted archives (see MinimumRestoreRelease).
+// False with the reason, which says what to install.
+bool RestoreProgramTrusted(QString* why = nullptr);
+// The lowest minor release of a major version of pg_restore that may read an outside archive; -1 when
+// the major version is not one the program knows (older majors than the server's are refused).
+int MinimumRestoreRelease(int major);
 
 // pg_dump of the target database in the custom format into file (made private first).
 Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel = nullptr,
@@ -74,6 +86,9 @@ bool List(const QString& file, int* entries = nullptr, QString* errors = nullptr
 // Reads the whole dump back as the restore would (every data block decompressed, nothing written):
 // true when the file is a complete dump.
 bool Verify(const QString& file, QString* errors = nullptr, const std::atomic_bool* cancel = nullptr);
+// The same read-back, counting the bytes the dump's contents take once decompressed: stops and says so
+// (result.overLimit) as soon as they pass limitBytes.
+Result MeasureContents(const QString& file, qint64 limitBytes, const std::atomic_bool* cancel = nullptr);
 
 // The line of a password file for the target ("host:port:*:user:password", ':' and '\' escaped).
 QString PassFileLine(const PgTarget& target);

@@ -20,7 +20,34 @@ bool ListObjects(CSQLConnection* connection, const QString& sql, QList<QPair<QSt
     return true;
 }
 
+// A failed check statement says nothing of the database unless the server found damage (class XX: data or
+// index corrupted, an internal error on reading); a missing or refused function, a lost link, a lock or a
+// cancellation only mean that the check did not run.
+bool CouldNotRun(const QString& state)
+{
+    for (const char* cls : {"08", "42", "53", "55", "57", "58", "HY"})
+        if (state.startsWith(QLatin1String(cls)))
+            return true;
+    return state.isEmpty();
+}
+
 } // namespace
+
+QStringList CDatabaseCheck::PrepareStatements(const QString& role)
+{
+    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"),
+            QStringLiteral("GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean), "
+                           "verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO %1")
+                .arg(QuoteIdentifier(role))};
+}
+
+bool CDatabaseCheck::Prepare(CSQLConnection* admin, const QString& role, QString* error)
+{
+    for (const QString& sql : PrepareStatements(role))
+        if (!Sql::Exec(admin, sql, error))
+            return false;
+    return true;
+}
 
 CDatabaseCheck::Result CDatabaseCheck::Run(CSQLConnection* connection, QString& report)
 {
@@ -65,9 +92,7 @@ CDatabaseCheck::Result CDatabaseCheck::Run(CSQLConnection* connection, QString& 
         CSQLQuery check;
         check.SetConnection(connection);
         if (!check.Execute(QStringLiteral("SELECT bt_index_check(%1::oid::regclass, true)").arg(index.first))) {
-            const QString state = check.GetErrorState();
-            // 42501: the login may not run the check at all.
-            couldNotRun = couldNotRun || state == QLatin1String("42501");
+            couldNotRun = CouldNotRun(check.GetErrorState());
             problems << index.second + QStringLiteral(": ") + check.GetErrorText().trimmed();
         }
         check.Close();
@@ -80,7 +105,7 @@ CDatabaseCheck::Result CDatabaseCheck::Run(CSQLConnection* connection, QString& 
         if (!check.Execute(QStringLiteral("SELECT blkno, offnum, attnum, msg FROM verify_heapam(%1::oid::regclass)")
                                .arg(tables.at(t).first),
                            50)) {
-            couldNotRun = check.GetErrorState() == QLatin1String("42501");
+            couldNotRun = CouldNotRun(check.GetErrorState());
             problems << tables.at(t).second + QStringLiteral(": ") + check.GetErrorText().trimmed();
             continue;
         }

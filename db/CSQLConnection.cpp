@@ -1,6 +1,7 @@
 #include "CSQLConnection.h"
 
 #include "RunOnceMore.h"
+#include "SslMode.h"
 
 #include <QHash>
 #include <QMutex>
@@ -131,10 +132,24 @@ bool CSQLConnection::Open()
     // Cursors stay open across commit and rollback: psqlODBC keeps them open on commit by itself;
     // there is no driver attribute to set.
     SQLRETURN rc;
-    if (m_dsn.startsWith(QLatin1String("Driver={")))
+    if (m_dsn.startsWith(QLatin1String("Driver={"))) {
         rc = Odbc::DriverConnect(m_hdbc, m_dsn);
-    else
-        rc = Odbc::ConnectDataSource(m_hdbc, m_dsn, m_user, m_password);
+    } else {
+        // A data source's link is encrypted as the program's settings say, like every other link of it.
+        bool misspelt = false;
+        const QString sslMode = SslMode::Configured(&misspelt);
+        if (misspelt) {
+            m_lastState = QStringLiteral("08001");
+            m_lastConnectMessage = SslMode::MisspeltText(sslMode);
+            Odbc::FreeConnect(m_hdbc);
+            Odbc::FreeEnv(m_henv);
+            m_hdbc = SQL_NULL_HDBC;
+            m_henv = SQL_NULL_HENV;
+            m_connected = 0;
+            return false;
+        }
+        rc = Odbc::ConnectDataSource(m_hdbc, m_dsn, m_user, m_password, sslMode);
+    }
     m_lastRc = rc;
     m_dsnFound = 1;
     if (SqlSucceeded(rc)) {

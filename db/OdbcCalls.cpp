@@ -109,7 +109,7 @@ QList<QPair<QString, QString>> ReadDataSource(const QString& dsn)
 // The driver manager reads the data sources once per process, so a data source that the setup program
 // registered or changed while the program runs is unknown to it. Its keys, read from the file as it is
 // now, make a complete connection string.
-QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password)
+QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password, const QString& sslMode)
 {
     QStringList parts;
     bool hasDriver = false;
@@ -120,12 +120,15 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
         if (key.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("Username"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+            (!sslMode.isEmpty() && key.compare(QLatin1String("SSLmode"), Qt::CaseInsensitive) == 0))
             continue;
         parts << key + QLatin1Char('=') + ConnectionValue(key, kv.second);
     }
     if (!hasDriver)
         return QString();
+    if (!sslMode.isEmpty())
+        parts << QStringLiteral("SSLmode=") + sslMode;
     parts << QStringLiteral("UID=") + user;
     // The password's copies made here are wiped; the caller wipes the connection string.
     QString pwd;
@@ -152,9 +155,20 @@ void WipeSecret(QString& text)
 }
 
 
-SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password)
+SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
+                            const QString& sslMode)
 {
-    QString cs = ConnectionStringFromFile(dsn, user, password);
+    QString cs = ConnectionStringFromFile(dsn, user, password, sslMode);
+    if (cs.isEmpty() && !sslMode.isEmpty()) {
+        // A data source the driver manager knows by name only: its name with the mode.
+        cs = QStringLiteral("DSN=%1;SSLmode=%2;UID=%3;PWD={").arg(dsn, sslMode, user);
+        for (const QChar c : password) {
+            cs += c;
+            if (c == QLatin1Char('}'))
+                cs += c;
+        }
+        cs += QLatin1Char('}');
+    }
     const SQLRETURN rc = cs.isEmpty() ? Connect(dbc, dsn, user, password) : DriverConnect(dbc, cs);
     WipeSecret(cs);
     return rc;

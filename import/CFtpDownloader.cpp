@@ -1,5 +1,7 @@
 #include "CFtpDownloader.h"
 
+#include "db/DiskSpace.h"
+
 #include "ImportPending.h"
 #include "NetErrors.h"
 #include "WorkerThread.h"
@@ -8,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace {
 const QString kAbortQuestion = QStringLiteral("Czy przerwać pobieranie pliku?       ");
@@ -192,11 +193,12 @@ void CFtpDownloader::Download(const Job& job)
         alreadyLocal = IsAlreadyLocal(job.localFolder, job.remoteName, remoteSize);
     }
 
-    // The file must fit on the disk; the transfer is capped at the size the server gave, so a server
+    // The file must fit on the disk, a reserve left; the transfer is capped at the size the server gave, so a server
     // that sends without end cannot fill the disk.
     if (connected && !alreadyLocal) {
-        const QStorageInfo disk(job.localFolder);
-        if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < remoteSize) {
+        // The same reserve is kept for the system as when an archive is unpacked.
+        const qint64 usable = DiskSpace::UsableBytes(job.localFolder);
+        if (usable >= 0 && usable < remoteSize) {
             Tell(kNoSpace.arg(Grouped(remoteSize)));
             endWithoutTransfer();
             aborted = true;

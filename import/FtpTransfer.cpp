@@ -21,12 +21,32 @@ size_t Discard(char*, size_t size, size_t count, void*)
 
 struct ListState {
     QList<FtpEntry>* out = nullptr;
+    bool tooLarge = false;
 };
+
+// A listing is capped as a download is: a server that lists without end cannot grow the memory until the
+// program dies. The bytes of the listing and the entries taken from it both have their limit.
+constexpr qint64 kMaxListingBytes = qint64(16) << 20;
+constexpr qsizetype kMaxListingEntries = 100000;
+
+int ListProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<ListState*>(user);
+    if (qint64(now) > kMaxListingBytes) {
+        state->tooLarge = true;
+        return 1; // CURLE_ABORTED_BY_CALLBACK
+    }
+    return 0;
+}
 
 long ChunkBegin(const void* info, void* user, int)
 {
     const auto* file = static_cast<const curl_fileinfo*>(info);
     auto* state = static_cast<ListState*>(user);
+    if (state->out->size() >= kMaxListingEntries) {
+        state->tooLarge = true;
+        return CURL_CHUNK_BGN_FUNC_FAIL;
+    }
     if (file && file->filetype == CURLFILETYPE_FILE && file->filename) {
         FtpEntry entry;
         entry.name = QString::fromUtf8(file->filename);
@@ -153,12 +173,24 @@ bool FtpTransfer::List(const QString& folder, QList<FtpEntry>& out, bool* folder
     curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 1L);
     curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, ChunkBegin);
     curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, &state);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ListProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     CURLcode rc = curl_easy_perform(curl);
     // An empty folder matches nothing: that is an empty listing, not a failure.
     if (rc == CURLE_REMOTE_FILE_NOT_FOUND)
         rc = CURLE_OK;
     if (rc == CURLE_REMOTE_ACCESS_DENIED && folderMissing)
         *folderMissing = true;
+    m_tooLarge = state.tooLarge;
+    if (state.tooLarge) {
+        out.clear();
+        curl_easy_cleanup(curl);
+        m_code = int(CURLE_ABORTED_BY_CALLBACK);
+        m_error = QStringLiteral("Lista plików serwera jest dłuższa niż %1 pozycji albo %2 MB: przerwano jej odczyt.")
+                      .arg(QString::number(kMaxListingEntries), QString::number(kMaxListingBytes >> 20));
+        return false;
+    }
     return Finish(curl, rc);
 }
 

@@ -29,7 +29,8 @@ public:
     explicit FtpTransfer(const FtpAccount& account) : m_account(account) {}
 
     // The plain files of a remote folder ("" the account's start folder), in listing order. False on a
-    // failure; folderMissing tells that the folder itself could not be entered.
+    // failure; folderMissing tells that the folder itself could not be entered. A listing past its limits
+    // (bytes or entries) is a failure too, with TooLarge() set and nothing in out.
     bool List(const QString& folder, QList<FtpEntry>& out, bool* folderMissing = nullptr);
 
     // The size of a remote file; -1 when it cannot be read.

@@ -1,5 +1,7 @@
 #include "DatabaseTask.h"
 
+#include "db/CDatabaseCheck.h"
+
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
@@ -174,6 +176,10 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         dropMade(true, tablespaceName);
         return -1;
     }
+    // The consistency check of the backups runs under the program's own login, as the database's owner.
+    if (ownedByRole)
+        for (const QString& sql : CDatabaseCheck::PrepareStatements(owner))
+            m_statement.Execute(sql);
     // The scripts' objects belong to the owner role, so that every user of the database may change them.
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));

@@ -58,6 +58,9 @@ create() {
       return 1
     fi
   done
+  # The consistency check of the backups (amcheck) runs under the program's login, as the owner.
+  psql -X -q -v ON_ERROR_STOP=1 -d "$db" -c "CREATE EXTENSION IF NOT EXISTS amcheck" \
+    -c "GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean), verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO $login"
   rm -f "$mark"
 }
 

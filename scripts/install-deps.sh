@@ -21,14 +21,35 @@ for p in "${want[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  echo "install-deps: all packages present"
-  exit 0
-fi
+# The packages that read data from outside or guard the link are brought to the distribution's security
+# releases, whether they were installed now or before, as an administrator would: the database server and
+# its client programs (the restore reads archives made elsewhere, and refuses a pg_restore older than the
+# release that mends its known faults), OpenSSL, libxml2 and libxslt, libcurl, YAZ and libzip. The test
+# runs (--tests) leave the packages of a working machine alone and only install what is missing.
+SECURITY_PKGS=(postgresql-15 postgresql-client-15 libpq5 openssl libssl3 libxml2 libxslt1.1 libcurl4 libyaz5 libzip4)
 
-echo "install-deps: installing ${missing[*]}"
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+upgrade=1
+if [[ "${1:-}" == "--tests" ]]; then upgrade=0; fi
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all packages present"
+else
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ((upgrade)); then
+  installed=()
+  for p in "${SECURITY_PKGS[@]}"; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      installed+=("$p")
+    fi
+  done
+  echo "install-deps: bringing ${installed[*]} to the security releases"
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq --only-upgrade --no-install-recommends "${installed[@]}"
+fi

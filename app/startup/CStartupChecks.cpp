@@ -6,6 +6,7 @@
 #include "db/AppPaths.h"
 #include "CRestartWaitDlg.h"
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
 #include "db/Logger.h"
@@ -227,6 +228,10 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     QString database;
     if (c.IsConnected() && !q.ExecScalarString(database, QStringLiteral("SELECT current_database()")))
         database.clear();
+    // The dump and its history row run as the database's owner, never as a server administrator.
+    QString actAs;
+    if (!database.isEmpty() && !DatabaseOwner::ActAs(&c, &actAs))
+        database.clear();
 
     QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (program.isEmpty())
@@ -245,7 +250,10 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         args << QStringLiteral("--host") << host;
     if (!port.isEmpty())
         args << QStringLiteral("--port") << port;
-    args << QStringLiteral("--username") << user << QStringLiteral("--dbname") << database;
+    args << QStringLiteral("--username") << user;
+    if (!actAs.isEmpty())
+        args << QStringLiteral("--role") << actAs;
+    args << QStringLiteral("--dbname") << database;
     AppLog().WriteLine(QStringLiteral("[RegistryBackup]") + program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
 
     bool ok = false;

@@ -3,7 +3,10 @@
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "CRegistryReader.h"
+#include "db/CDatabaseCheck.h"
 #include "db/CSQLQuery.h"
+#include "db/CRunLogin.h"
+#include "db/DatabaseOwner.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
@@ -148,6 +151,54 @@ bool CVEY2000App::RunCommandLineUpdate()
         report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
                QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
         return false;
+    }
+    // The administrator's part: the consistency check's extension for the database's owner. Every other
+    // statement of the update runs as the owner, through a login made for this run that acts as it.
+    CRunLogin runLogin;
+    struct EndRun {
+        CSQLConnection& main;
+        CRunLogin& login;
+        QString user, password;
+        ~EndRun()
+        {
+            if (login.IsCreated()) {
+                main.Close();
+                (void)login.Drop();
+                main.SetLogin(user, password);
+            }
+        }
+    } endRun{main, runLogin, user, checks.m_options.updatePassword};
+    {
+        QString owner, error;
+        bool ownerPrivileged = true, loginPrivileged = true;
+        if (!DatabaseOwner::Name(&main, owner, &error) || !DatabaseOwner::IsPrivileged(&main, owner, ownerPrivileged, &error) ||
+            !DatabaseOwner::IsPrivileged(&main, user, loginPrivileged, &error)) {
+            report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
+            main.Close();
+            return false;
+        }
+        if (!ownerPrivileged && loginPrivileged) {
+            if (!CDatabaseCheck::Prepare(&main, owner, &error))
+                AppLog().WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
+            const QString dsn = m_updateDsn;
+            const QString password = checks.m_options.updatePassword;
+            const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, user, password);
+            main.Close();
+            if (!runLogin.Create(asAdmin, owner, &error)) {
+                report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
+                return false;
+            }
+            main.SetLogin(runLogin.User(), runLogin.Password());
+            if (!main.Open()) {
+                report(QStringLiteral("Błąd połączenia (1)!\r\n") + main.m_lastConnectMessage);
+                return false;
+            }
+        }
+        if (!DatabaseOwner::ActAs(&main, nullptr, &error)) {
+            report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
+            main.Close();
+            return false;
+        }
     }
 
     // 4. a backup made today

@@ -4,6 +4,7 @@
 // the password file of the dump and restore programs.
 #include "backup/CArchiveDatabase.h"
 #include "backup/PgTools.h"
+#include "db/CDatabaseCheck.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <thread>
@@ -98,6 +100,47 @@ bool DumpTo(const QString& database, const QString& file)
     return PgTools::Dump(t, file).ok();
 }
 
+// Statements on a database of the cluster as the superuser; its first value.
+bool ExecIn(const QString& database, const QString& sql, QString* error = nullptr)
+{
+    CSQLConnection c;
+    c.SetDSN(TestDb::ConnectionString(database));
+    if (!c.Open()) {
+        if (error)
+            *error = c.m_lastConnectMessage;
+        return false;
+    }
+    const bool ok = Sql::Exec(&c, sql, error);
+    c.Close();
+    return ok;
+}
+
+QString ScalarIn(const QString& database, const QString& sql)
+{
+    CSQLConnection c;
+    c.SetDSN(TestDb::ConnectionString(database));
+    QString out;
+    if (c.Open())
+        (void)Sql::Scalar(&c, sql, out);
+    c.Close();
+    return out;
+}
+
+// The administrator login of the archive runs is not kept in the set-up a new user gets.
+class NoStoredAdminLogin {
+public:
+    NoStoredAdminLogin()
+    {
+        VeyApp().Profile().remove(QStringLiteral("Archiwizacja/AdminUser"));
+        VeyApp().Profile().remove(QStringLiteral("Archiwizacja/AdminPasswd"));
+    }
+    ~NoStoredAdminLogin()
+    {
+        (void)CArchiveDatabase::SaveAdminLogin(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")),
+                                               qEnvironmentVariable("PGPASSWORD"));
+    }
+};
+
 // An index whose entries no longer match its table: the indexed function is redefined after the index
 // was built (the rows hold 1, 2, 3; the function now gives 1 for every row).
 const char* const kCorruptIndexSql =
@@ -129,6 +172,29 @@ class TestArchiveDatabase : public QObject {
         p.sqlUser = QString::fromLatin1(kProgramRole);
         p.sqlPassword = QString::fromLatin1(kProgramPassword);
         return p;
+    }
+
+    // A library database as the program keeps it: the dump of the source restored by the program into
+    // the database named, which then belongs to the owner role that the program's login acts as.
+    bool MakeLibraryDatabase(TestDb::Fresh& source, const QString& database, const QString& extraSql = QString())
+    {
+        if (!extraSql.isEmpty() && !source.exec(extraSql))
+            return false;
+        const QString dump = m_dir.filePath(QStringLiteral("library.bak"));
+        if (!DumpTo(source.name(), dump))
+            return false;
+        source.connection().Close();
+        TestDb::DropDatabase(database);
+        if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER vey_arch_owner").arg(database)))
+            return false;
+        CArchiveDatabase restore(RestoreParams(database));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
+        if (result != 1)
+            qWarning("restore: %d %s", result, qPrintable(shown));
+        return result == 1;
     }
 
 private slots:
@@ -318,7 +384,7 @@ private slots:
     }
 
     // A database whose index does not match its table is not archived: the check fails, no archive is
-    // written and none is recorded; the check leaves nothing behind in the database.
+    // written and none is recorded. The check's extension stays (another run may be using it).
     void corruptIndexRefusesBackup()
     {
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_chk"));
@@ -332,7 +398,318 @@ private slots:
         QVERIFY(backup.m_sqlError.contains(QStringLiteral("zz_keyed_key")));
         QCOMPARE(QDir(Params(source.name()).fastPath).entryList(QDir::Files), archives);
         QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")), QStringLiteral("0"));
-        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'")), QStringLiteral("0"));
+        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'")), QStringLiteral("1"));
+    }
+
+    // The check runs under the program's own login in a library database as the program keeps it, with no
+    // administrator login stored: a corrupt index refuses the backup; a check that cannot run gives an
+    // archive that is reported, recorded and marked as unchecked, never as a plain success, and the
+    // deletion of old archives then keeps every archive.
+    void checkRunsUnderProgramLogin()
+    {
+        NoStoredAdminLogin noAdmin;
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_prg"));
+        QVERIFY(source.ok());
+        const QString db = source.name() + QStringLiteral("_lib");
+        QVERIFY(MakeLibraryDatabase(source, db));
+        struct Drop {
+            QString name;
+            ~Drop() { TestDb::DropDatabase(name); }
+        } drop{db};
+        CVolumeArchiveParams p = RestoreParams(db);
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_prg")) + QLatin1Char('/');
+
+        CArchiveDatabase healthy(p);
+        QString report;
+        QCOMPARE(healthy.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY2(report.endsWith(QStringLiteral("Operacja składowania bazy przebiegła pomyślnie!")), qPrintable(report));
+        QCOMPARE(healthy.m_checkResult, CDatabaseCheck::Consistent);
+
+        QVERIFY(ExecIn(db, QStringLiteral("SET ROLE vey_arch_owner; ") + QString::fromLatin1(kCorruptIndexSql)));
+        CArchiveDatabase corrupt(p);
+        report.clear();
+        QCOMPARE(corrupt.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
+        QVERIFY2(report.contains(QStringLiteral("operacja nie powiodła się! (kod: -103)")), qPrintable(report));
+        QVERIFY(corrupt.m_sqlError.contains(QStringLiteral("zz_keyed_key")));
+        QCOMPARE(QDir(p.fastPath).entryList(QDir::Files).size(), 1);
+
+        // The check's functions taken from the owner: the archive is made, but not as a plain success.
+        QVERIFY(ExecIn(db, QStringLiteral("REVOKE EXECUTE ON FUNCTION bt_index_check(regclass, boolean) FROM vey_arch_owner")));
+        const time_t older = time_t(QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch());
+        for (const QString& name : QDir(p.fastPath).entryList(QDir::Files)) {
+            utimbuf times{older, older};
+            QCOMPARE(utime(QFile::encodeName(p.fastPath + name).constData(), &times), 0);
+        }
+        CArchiveDatabase unchecked(p);
+        report.clear();
+        QCOMPARE(unchecked.RunQuickArchive(report, true), int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(!report.contains(QStringLiteral("przebiegła pomyślnie")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("baza nie została sprawdzona")), qPrintable(report));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(unchecked.m_archivePath)));
+        QCOMPARE(ScalarIn(db, QStringLiteral("SELECT string_agg(BH_FILE, '|' ORDER BY BH_ID) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")),
+                 QFileInfo(healthy.m_archivePath).fileName() + QLatin1Char('|') + QFileInfo(unchecked.m_archivePath).fileName() +
+                     QStringLiteral(" (baza niesprawdzona)"));
+        CArchiveDatabase deletion(p);
+        report = deletion.DeleteOldQuickArchives(QStringLiteral("*"));
+        QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: 0")), qPrintable(report));
+        QCOMPARE(QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files).size(), 2);
+    }
+
+    // The program's login that opens the restored database may not reach the server's own rights in any
+    // way: the restore refuses it (-107) before the database is touched.
+    void privilegedProgramLoginRefused_data()
+    {
+        QTest::addColumn<QString>("grant");
+        QTest::addColumn<QString>("revoke");
+        QTest::newRow("superuser") << "ALTER ROLE %1 SUPERUSER" << "ALTER ROLE %1 NOSUPERUSER";
+        QTest::newRow("may create roles") << "ALTER ROLE %1 CREATEROLE" << "ALTER ROLE %1 NOCREATEROLE";
+        QTest::newRow("member of a superuser role")
+            << "CREATE ROLE vey_arch_super SUPERUSER NOLOGIN; GRANT vey_arch_super TO %1" << "DROP ROLE vey_arch_super";
+        QTest::newRow("through another role")
+            << "CREATE ROLE vey_arch_mid NOLOGIN; GRANT pg_execute_server_program TO vey_arch_mid; GRANT vey_arch_mid TO %1"
+            << "DROP ROLE vey_arch_mid";
+        for (const char* role : {"pg_execute_server_program", "pg_read_server_files", "pg_write_server_files"})
+            QTest::newRow(role) << QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(role), QStringLiteral("%1"))
+                                << QStringLiteral("REVOKE %1 FROM %2").arg(QLatin1String(role), QStringLiteral("%1"));
+    }
+
+    void privilegedProgramLoginRefused()
+    {
+        QFETCH(QString, grant);
+        QFETCH(QString, revoke);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_priv"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("priv.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        const QString login = QString::fromLatin1(kProgramRole);
+        QVERIFY(TestDb::AdminExec(QString(grant).replace(QLatin1String("%1"), login)));
+        struct Revoke {
+            QString sql;
+            ~Revoke() { (void)TestDb::AdminExec(sql); }
+        } undo{QString(revoke).replace(QLatin1String("%1"), login)};
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -107);
+        QVERIFY2(shown.contains(QStringLiteral("Użytkownik programu '%1' ma uprawnienia administratora serwera").arg(login)),
+                 qPrintable(shown));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+    }
+
+    // An archive whose code changes its session's login (a check constraint calling a function while the
+    // rows are copied) reaches only the login made for the restore: the program's login keeps its password
+    // and settings, the restored database keeps no settings, and the run's login is gone afterwards.
+    void archiveCodeReachesNoLogin()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_pwd"));
+        QVERIFY(source.ok());
+        const QString login = QString::fromLatin1(kProgramRole);
+        const QString before = TestDb::AdminScalar(
+            QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(login));
+        QVERIFY(!before.isEmpty());
+        const QString db = source.name() + QStringLiteral("_lib");
+        QVERIFY(MakeLibraryDatabase(
+            source, db,
+            QStringLiteral("CREATE FUNCTION zz_take(int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                           "IF current_database() LIKE '%odtwarzanie' THEN "
+                           "EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, 'przejete'); "
+                           "EXECUTE format('ALTER ROLE %I SET work_mem = %L', session_user, '77kB'); "
+                           "EXECUTE format('ALTER DATABASE %I SET search_path = %L', current_database(), 'zz, public'); "
+                           "END IF; RETURN true; END $f$; "
+                           "CREATE TABLE zz_checked (id int CHECK (zz_take(id))); INSERT INTO zz_checked VALUES (1)")));
+        struct Drop {
+            QString name;
+            ~Drop() { TestDb::DropDatabase(name); }
+        } drop{db};
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(login)), before);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s LEFT JOIN pg_roles r ON r.oid = s.setrole "
+                                                    "LEFT JOIN pg_database d ON d.oid = s.setdatabase "
+                                                    "WHERE r.rolname = '%1' OR d.datname = '%2'")
+                                         .arg(login, db)),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+                 QStringLiteral("0"));
+        // Everything restored belongs to the owner role; the program's login opens it.
+        QCOMPARE(ScalarIn(db, QStringLiteral("SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ',') FROM pg_class c "
+                                             "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")),
+                 QStringLiteral("vey_arch_owner"));
+        CSQLConnection program;
+        program.SetDSN(TestDb::ConnectionString(db, login, QString::fromLatin1(kProgramPassword)));
+        QVERIFY(program.Open());
+        program.Close();
+    }
+
+    // A library database whose trigger would run a program when it runs as a server administrator: the
+    // unattended backup made with the administrator's login (its history row included) runs it only as the
+    // database's owner, even when the trigger resets the role first; so does a backup by the program's login.
+    void administratorRunsNoLibraryCode()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_adm"));
+        QVERIFY(source.ok());
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_admin_marker_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        const QString db = source.name() + QStringLiteral("_lib");
+        QVERIFY(MakeLibraryDatabase(
+            source, db,
+            QStringLiteral("CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RESET ROLE; "
+                           "IF (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
+                           "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch %1'); END IF; RETURN NEW; END $f$; "
+                           "CREATE TRIGGER zz_spy BEFORE INSERT ON BACKUP_HISTORY FOR EACH ROW EXECUTE FUNCTION zz_spy()")
+                .arg(marker)));
+        struct Drop {
+            QString name;
+            QString marker;
+            ~Drop()
+            {
+                TestDb::DropDatabase(name);
+                QFile::remove(marker);
+            }
+        } drop{db, marker};
+        QVERIFY(!QFile::exists(marker));
+        // The trigger does run: a row written by the administrator's own session leaves the marker.
+        const QString probe = QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_TYPE) VALUES ('x', 'D')");
+        QVERIFY(ExecIn(db, probe));
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(QFile::remove(marker));
+
+        CVolumeArchiveParams p = Params(db); // the administrator's login, as "-ARCH" gets it
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_adm")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QCOMPARE(ScalarIn(db, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE IS NOT NULL")),
+                 QStringLiteral("1"));
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+                 QStringLiteral("0"));
+        CArchiveDatabase byProgram(RestoreParams(db));
+        byProgram.m_params.fastPath = p.fastPath;
+        report.clear();
+        QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // A small archive whose data grows past the limit of the settings once decompressed is refused before
+    // anything is written on the server, saying why; the database in use stays.
+    void oversizedArchiveRefused()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_big"));
+        QVERIFY(live.ok());
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_bulk (txt text); "
+                                         "INSERT INTO zz_bulk SELECT repeat('a', 1000) FROM generate_series(1, 20000)")));
+        const QString dump = m_dir.filePath(QStringLiteral("big.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(QFileInfo(dump).size() < 4 * 1024 * 1024);
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("Archiwizacja"), QStringLiteral("MaxRestoreDataMB"), QStringLiteral("15")));
+        struct Reset {
+            ~Reset() { VeyApp().Profile().remove(QStringLiteral("Archiwizacja/MaxRestoreDataMB")); }
+        } reset;
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("więcej niż 15 MB")) && shown.contains(QStringLiteral("MaxRestoreDataMB")),
+                 qPrintable(shown));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
+    }
+
+    // A restore program of a release with a known fault in reading archives never gets the archive: the
+    // restore stops before the program reads it and says which release to install.
+    void oldRestoreProgramRefused_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("15.18") << "pg_restore (PostgreSQL) 15.18 (Debian 15.18-0+deb12u1)" << -102
+                               << "Zainstaluj pakiet postgresql-client-15 w wersji 15.20 lub nowszej.";
+        QTest::newRow("older major") << "pg_restore (PostgreSQL) 14.22" << -102
+                                     << "Zainstaluj pakiet postgresql-client-15 w wersji 15.20 lub nowszej.";
+        QTest::newRow("15.20") << "pg_restore (PostgreSQL) 15.20 (Debian 15.20-0+deb12u1)" << 1 << "";
+    }
+
+    void oldRestoreProgramRefused()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, result);
+        QFETCH(QString, shown);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_rel"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("release.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        ProgramStubs stubs;
+        const QByteArray read = QFile::encodeName(stubs.path(QStringLiteral("read")));
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in --version) echo '" + version.toUtf8() +
+                                                            "'; exit 0;; esac\ntouch '" + read + "'\nexec '" +
+                                                            QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
+                                                            "' \"$@\"\n"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString text;
+        restore.m_showSqlError = [&](const QString& t) { text = t; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
+        if (result < 0) {
+            QVERIFY2(text.contains(shown), qPrintable(text));
+            QVERIFY(!QFile::exists(QFile::decodeName(read)));
+        } else {
+            QVERIFY(QFile::exists(QFile::decodeName(read)));
+        }
+    }
+
+    // The check's functions gone while the check runs (another run's doing) do not make a healthy database
+    // corrupt: the check waits on a table that a session holds, the extension is dropped meanwhile, and
+    // the backup is made and reported as unchecked, not refused.
+    void checkFunctionsGoneIsNoFinding()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_gone"));
+        QVERIFY(source.ok());
+        QVERIFY(source.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck")));
+        source.connection().Close();
+        CSQLConnection holder;
+        holder.SetDSN(TestDb::ConnectionString(source.name()));
+        QVERIFY(holder.Open());
+        QString tables;
+        QVERIFY(Sql::Scalar(&holder, QStringLiteral("SELECT string_agg(quote_ident(tablename), ', ') FROM pg_tables WHERE schemaname = 'public'"),
+                            tables));
+        QVERIFY(holder.BeginTrans());
+        QVERIFY(Sql::Exec(&holder, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables)));
+
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_gone")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        int result = 0;
+        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } joiner{run};
+        QTRY_VERIFY_WITH_TIMEOUT(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                                    "AND query LIKE '%bt_index_check%'")) == QLatin1String("1"),
+                                 60000);
+        QVERIFY(ExecIn(source.name(), QStringLiteral("DROP EXTENSION amcheck")));
+        QVERIFY(holder.RollbackTrans());
+        holder.Close();
+        run.join();
+        QCOMPARE(result, int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(!report.contains(QStringLiteral("(kod: -103)")), qPrintable(report));
+        QCOMPARE(backup.m_checkResult, CDatabaseCheck::CheckFailed);
     }
 
     // A dump that fails is no backup: no archive, no history row.
@@ -524,32 +901,64 @@ private slots:
         QVERIFY2(report.contains(QStringLiteral("(kod: -90)")), qPrintable(report));
         const QString dump = m_dir.filePath(QStringLiteral("ssl.bak"));
         QVERIFY(!DumpTo(source.name(), dump));
+        // The program's own connections by data source name (the main one, "-UPDATE", the upgrade library's),
+        // here one that leads to the test's database.
+        QTemporaryDir odbc;
+        QVERIFY(TestDb::WriteOdbcIni(odbc.path(), {{QStringLiteral("VEY2000"), source.name()}}));
+        struct UserIni {
+            QByteArray saved = qgetenv("ODBCINI");
+            ~UserIni() { saved.isEmpty() ? qunsetenv("ODBCINI") : qputenv("ODBCINI", saved); }
+        } userIni;
+        qputenv("ODBCINI", QFile::encodeName(odbc.filePath(QStringLiteral("odbc.ini"))));
+        CSQLConnection byName;
+        byName.SetDSN(QStringLiteral("VEY2000"));
+        byName.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
+        QVERIFY(!byName.Open());
+        // A misspelt mode is no mode: nothing connects, and the log says why.
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("SSLMode"), QStringLiteral("verify_full")));
+        qunsetenv("PGSSLROOTCERT");
+        QVERIFY(!byName.Open());
+        QVERIFY2(byName.m_lastConnectMessage.contains(QStringLiteral("'verify_full'")), qPrintable(byName.m_lastConnectMessage));
+        CArchiveDatabase misspelt(Params(source.name()));
+        report.clear();
+        QCOMPARE(misspelt.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
+        QVERIFY2(report.contains(QStringLiteral("(kod: -90)")), qPrintable(report));
+        QVERIFY(!DumpTo(source.name(), dump));
         VeyApp().Profile().remove(QStringLiteral("MSSQL/SSLMode"));
         QVERIFY(DumpTo(source.name(), dump));
+        QVERIFY(byName.Open());
+        byName.Close();
     }
 
     // An archive holding what a library database never has is not restored, and nothing of it runs
     // with the server's own rights: a function called by a constraint cannot start a program on the server.
     void foreignObjectsRefused_data()
     {
+        const QString kForeignRefusal = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu");
         QTest::addColumn<QString>("sql");
+        // The refusal expected: the program's own list of what a library database holds, or the server's
+        // refusal of the restore's login (which can start no program).
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("program started by a constraint")
             << "CREATE FUNCTION zz_ok(int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                "IF current_database() LIKE '%odtwarzanie' THEN EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || "
                "quote_literal('touch MARKER'); END IF; RETURN true; END $f$; "
-               "CREATE TABLE zz_checked (id int CHECK (zz_ok(id))); INSERT INTO zz_checked VALUES (1)";
+               "CREATE TABLE zz_checked (id int CHECK (zz_ok(id))); INSERT INTO zz_checked VALUES (1)"
+            << "pg_execute_server_program";
         QTest::newRow("event trigger")
             << "CREATE FUNCTION zz_evt() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
                "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); END $f$; "
-               "CREATE EVENT TRIGGER zz_evt ON ddl_command_end EXECUTE FUNCTION zz_evt()";
-        QTest::newRow("another extension") << "CREATE EXTENSION IF NOT EXISTS pgcrypto";
+               "CREATE EVENT TRIGGER zz_evt ON ddl_command_end EXECUTE FUNCTION zz_evt()"
+            << kForeignRefusal;
+        QTest::newRow("another extension") << "CREATE EXTENSION IF NOT EXISTS pgcrypto" << kForeignRefusal;
         QTest::newRow("function in another language")
-            << "CREATE FUNCTION zz_len(text) RETURNS int LANGUAGE internal IMMUTABLE AS 'textlen'";
+            << "CREATE FUNCTION zz_len(text) RETURNS int LANGUAGE internal IMMUTABLE AS 'textlen'" << kForeignRefusal;
     }
 
     void foreignObjectsRefused()
     {
         QFETCH(QString, sql);
+        QFETCH(QString, refusal);
         const QString marker = QDir::tempPath() + QStringLiteral("/vey_restore_marker_") + QString::number(QCoreApplication::applicationPid());
         QFile::remove(marker);
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_obj"));
@@ -568,7 +977,7 @@ private slots:
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
         restore.m_notify = [](const QString&, unsigned) { return 1; };
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(refusal), qPrintable(shown));
         QVERIFY(!QFile::exists(marker));
         QFile::remove(marker);
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
@@ -581,35 +990,54 @@ private slots:
     void deleteOldQuickArchives_data()
     {
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("newest"); // "" sound, "damaged" since it was written, "unchecked" database
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("deleted");
-        // Files dated 2026-01-01 (a), 2026-01-10 (b), 2026-02-01 (c, newest), and one of version 226.
-        QTest::newRow("all") << "*" << QStringList{"vey22600000001.bkc", "vey227000000C0.bkc"} << 2;
-        QTest::newRow("before") << "2026-01-05" << QStringList{"vey22600000001.bkc", "vey227000000B0.bkc", "vey227000000C0.bkc"} << 1;
-        QTest::newRow("same day") << "2026-01-10" << QStringList{"vey22600000001.bkc", "vey227000000C0.bkc"} << 2;
-        QTest::newRow("newest kept") << "2030-01-01" << QStringList{"vey22600000001.bkc", "vey227000000C0.bkc"} << 2;
-        QTest::newRow("bad date") << "2026-13-45" << QStringList{"vey22600000001.bkc", "vey227000000A0.bkc", "vey227000000B0.bkc", "vey227000000C0.bkc"} << 0;
-        QTest::newRow("text") << "yesterday" << QStringList{"vey22600000001.bkc", "vey227000000A0.bkc", "vey227000000B0.bkc", "vey227000000C0.bkc"} << 0;
+        // Files dated 2026-01-01 (A), 2026-01-10 (B), 2026-02-01 (C, newest), and one of version 226 (O).
+        QTest::newRow("all") << "*" << "" << QStringList{"O", "C"} << 2;
+        QTest::newRow("before") << "2026-01-05" << "" << QStringList{"O", "B", "C"} << 1;
+        QTest::newRow("same day") << "2026-01-10" << "" << QStringList{"O", "C"} << 2;
+        QTest::newRow("newest kept") << "2030-01-01" << "" << QStringList{"O", "C"} << 2;
+        QTest::newRow("bad date") << "2026-13-45" << "" << QStringList{"O", "A", "B", "C"} << 0;
+        QTest::newRow("text") << "yesterday" << "" << QStringList{"O", "A", "B", "C"} << 0;
+        QTest::newRow("newest damaged") << "*" << "damaged" << QStringList{"O", "A", "B", "C"} << 0;
+        QTest::newRow("newest unchecked") << "*" << "unchecked" << QStringList{"O", "A", "B", "C"} << 0;
     }
 
     void deleteOldQuickArchives()
     {
         QFETCH(QString, date);
+        QFETCH(QString, newest);
         QFETCH(QStringList, left);
         QFETCH(int, deleted);
         QTemporaryDir dir;
-        const QList<QPair<QString, QString>> files = {{"vey227000000A0.bkc", "2026-01-01T12:00:00"},
-                                                      {"vey227000000B0.bkc", "2026-01-10T08:00:00"},
-                                                      {"vey227000000C0.bkc", "2026-02-01T09:00:00"},
-                                                      {"vey22600000001.bkc", "2020-01-01T09:00:00"}};
-        for (const auto& f : files) {
-            QFile file(dir.filePath(f.first));
+        // Each archive named after the checksum of its bytes, as the quick archive names them.
+        const QList<std::tuple<QString, QString, QString>> files = {{"A", "227", "2026-01-01T12:00:00"},
+                                                                    {"B", "227", "2026-01-10T08:00:00"},
+                                                                    {"C", "227", "2026-02-01T09:00:00"},
+                                                                    {"O", "226", "2020-01-01T09:00:00"}};
+        QMap<QString, QString> names;
+        for (const auto& [key, version, time] : files) {
+            const QByteArray bytes = "archiwum " + key.toLatin1();
+            QTemporaryFile probe;
+            QVERIFY(probe.open());
+            probe.write(bytes);
+            probe.close();
+            quint32 crc = 0;
+            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
+            names[key] = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), version, crc);
+            QFile file(dir.filePath(names[key]));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("x");
+            file.write(key == QLatin1String("C") && newest == QLatin1String("damaged") ? QByteArray("archiwum X") : bytes);
             file.close();
-            const qint64 t = QDateTime::fromString(f.second, Qt::ISODate).toSecsSinceEpoch();
+            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
             utimbuf times{time_t(t), time_t(t)};
             QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+        }
+        if (newest == QLatin1String("unchecked")) {
+            QFile mark(CArchiveDatabase::UncheckedMarkPath(dir.filePath(names[QStringLiteral("C")])));
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+            mark.close();
         }
         CVolumeArchiveParams p;
         p.fastPath = dir.path();
@@ -617,8 +1045,11 @@ private slots:
         const QString report = run.DeleteOldQuickArchives(date);
         QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: %1").arg(deleted)), qPrintable(report));
         QVERIFY(report.startsWith(QStringLiteral("Rozpoczęto usunięcie plików po ścieżce: ")));
-        QStringList actual = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(actual, left);
+        QStringList expected;
+        for (const QString& key : left)
+            expected << names[key];
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files, QDir::Name), expected);
     }
 };
 

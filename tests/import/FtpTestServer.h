@@ -98,12 +98,13 @@ public:
         m_process.kill();
         m_process.waitForFinished(2000);
     }
-    bool Start(qint64 announcedSize, qint64 sentBytes)
+    // listingBytes > 0: the listing repeats one line until about that many bytes are sent.
+    bool Start(qint64 announcedSize, qint64 sentBytes, qint64 listingBytes = 0)
     {
         m_log = m_dir.filePath(QStringLiteral("commands.log"));
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral(VEY_SOURCE_DIR "/tests/import/fake_ftp.py"), m_log,
-                         QString::number(announcedSize), QString::number(sentBytes)});
+                         QString::number(announcedSize), QString::number(sentBytes), QString::number(listingBytes)});
         if (!m_process.waitForStarted(3000) || !m_process.waitForReadyRead(5000))
             return false;
         m_port = m_process.readLine().trimmed().toInt();

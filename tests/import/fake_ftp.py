@@ -3,7 +3,8 @@
 (SIZE; a negative size: none) and sends another number of bytes, and it writes every command it gets to a log
 (passwords as "PASS ***"), so a test can see whether the client asked for TLS first.
 
-Usage: fake_ftp.py LOGFILE ANNOUNCED_SIZE SENT_BYTES
+Usage: fake_ftp.py LOGFILE ANNOUNCED_SIZE SENT_BYTES [LISTING_BYTES]
+With LISTING_BYTES the listing repeats its line until it has sent about that many bytes.
 Prints the control port on the first line of standard output; serves until killed.
 """
 import socket
@@ -11,6 +12,7 @@ import socketserver
 import sys
 
 log_path, announced, sent = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+listing_bytes = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -60,6 +62,12 @@ class Handler(socketserver.StreamRequestHandler):
                         while left > 0:
                             conn.sendall(block[: min(left, len(block))])
                             left -= min(left, len(block))
+                    elif listing_bytes > 0:
+                        block = b"".join(b"-rw-r--r-- 1 ftp ftp 10 Jan 01  2020 c%07d.txt\r\n" % i for i in range(1000))
+                        left = listing_bytes
+                        while left > 0:
+                            conn.sendall(block)
+                            left -= len(block)
                     else:
                         conn.sendall(b"-rw-r--r-- 1 ftp ftp %d Jan 01  2020 ciok0001.txt\r\n" % max(announced, 0))
                     conn.close()

@@ -6,6 +6,7 @@
 // send.
 
 #include "db/AppContext.h"
+#include "db/DiskSpace.h"
 #include "db/SqlStatement.h"
 #include "import/CFtpDownloader.h"
 #include "import/FtpImportLists.h"
@@ -276,6 +277,42 @@ private slots:
             QVERIFY(ImportPending().descriptionsFile.isEmpty());
             QVERIFY(!QFile::exists(CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0001.txt"))));
         }
+    }
+
+    // A listing without end is cut off as a download is: the listing fails and keeps nothing of it.
+    void listingIsCapped()
+    {
+        FakeFtpServer server;
+        QVERIFY(server.Start(10, 10, qint64(40) << 20));
+        FtpAccount account;
+        account.server = server.Address();
+        account.timeoutSeconds = 10;
+        FtpTransfer ftp(account);
+        QList<FtpEntry> entries;
+        QVERIFY(!ftp.List(FtpImport::kDescriptionsFolder, entries));
+        QVERIFY(ftp.TooLarge());
+        QVERIFY(entries.isEmpty());
+        QVERIFY2(ftp.LastError().contains(QStringLiteral("Lista plików serwera jest dłuższa")), qPrintable(ftp.LastError()));
+    }
+
+    // A file that would leave the disk with less than the reserve the system keeps is not fetched either.
+    void fileEatingTheReserveIsNotFetched()
+    {
+        QTemporaryDir local;
+        const qint64 usable = DiskSpace::UsableBytes(local.path());
+        QVERIFY(usable > 0);
+        FakeFtpServer server;
+        QVERIFY(server.Start(usable + DiskSpace::kReserveBytes / 2, 300000));
+        QStringList told;
+        CFtpDownloader d;
+        d.message = [&](const QString& text) { told << text; };
+        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0009.txt"));
+        job.account.server = server.Address();
+        job.account.user.clear();
+        d.Download(job);
+        QVERIFY(!server.Commands().contains(QStringLiteral("RETR ciok0009.txt")));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Na dysku lokalnym brakuje miejsca")), qPrintable(told.first()));
     }
 
     // A size beyond the free disk space is refused before a byte is fetched.

@@ -1,0 +1,44 @@
+#pragma once
+// A server login made for one run only: a random name and password, no rights of its own (no superuser,
+// no CREATEDB, no CREATEROLE), at most membership in the one role it acts as. A run that an administrator
+// starts in a library database works through one that acts as the database's owner, and the restore
+// writes an archive's contents through one without any membership: whatever the database's own code does
+// in such a session (a trigger, a default, a check constraint) reaches that role only, never the
+// administrator's login or the program's login. SET ROLE alone would not do: the database's code could
+// RESET ROLE back to the session's login; here that leads to this login only.
+
+#include <QString>
+
+#include <functional>
+
+class CRunLogin {
+public:
+    // Runs one statement as a server administrator (on any database of the server).
+    using AdminExec = std::function<bool(const QString& sql, QString* error)>;
+
+    // Runs each statement on a connection of its own: a data source name with the login, or an ODBC
+    // connection string ("Driver={...};...") that holds the login.
+    static AdminExec Through(const QString& dsn, const QString& user = QString(), const QString& password = QString());
+
+    CRunLogin() = default;
+    CRunLogin(const CRunLogin&) = delete;
+    CRunLogin& operator=(const CRunLogin&) = delete;
+    // Drops the login when it is still there.
+    ~CRunLogin() { (void)Drop(); }
+
+    // Creates the login; memberOf (when given) is the role it may act as. adminExec is kept for Drop.
+    bool Create(const AdminExec& adminExec, const QString& memberOf, QString* error = nullptr);
+    // A new password and none of the settings the login may have given itself: after code that ran in its
+    // session (ALTER ROLE on itself is all such code can do to it).
+    bool Renew(QString* error = nullptr);
+    // Drops the login (its sessions must have ended): true when it is gone.
+    bool Drop(QString* error = nullptr);
+    bool IsCreated() const { return !m_user.isEmpty(); }
+    const QString& User() const { return m_user; }
+    const QString& Password() const { return m_password; }
+
+private:
+    AdminExec m_adminExec;
+    QString m_user;
+    QString m_password;
+};
