@@ -69,4 +69,18 @@ QString InUseMessage(const QString& job, const QStringList& others)
         .arg(job, others.join(QLatin1Char('\n')));
 }
 
+Alone::Alone(CSQLConnection* connection, const QString& job) : m_connection(connection)
+{
+    QStringList others;
+    m_taken = TakeAlone(connection, &others, &m_error);
+    if (!m_taken && !others.isEmpty())
+        m_error = InUseMessage(job, others);
+}
+
+Alone::~Alone()
+{
+    if (m_taken)
+        Release(m_connection);
+}
+
 } // namespace WorkstationLock

@@ -28,4 +28,21 @@ void Release(CSQLConnection* connection);
 // The refusal of a job while others work: the job's name and the workstations.
 QString InUseMessage(const QString& job, const QStringList& others);
 
+// The database alone for a job while the object lives (TakeAlone, then Release).
+class Alone {
+public:
+    Alone(CSQLConnection* connection, const QString& job);
+    ~Alone();
+    Alone(const Alone&) = delete;
+    Alone& operator=(const Alone&) = delete;
+    bool Taken() const { return m_taken; }
+    // Why not: the workstations on the database (InUseMessage), or the server's text.
+    const QString& Error() const { return m_error; }
+
+private:
+    CSQLConnection* m_connection;
+    bool m_taken = false;
+    QString m_error;
+};
+
 } // namespace WorkstationLock

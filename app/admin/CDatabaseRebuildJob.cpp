@@ -69,16 +69,11 @@ int CDatabaseRebuildJob::RunPasses()
     }
     // The database alone for the whole run: a librarian's save never waits for the run and then meets
     // the rows it replaced.
-    QStringList others;
-    if (!WorkstationLock::TakeAlone(m_connection, &others, &m_error)) {
-        if (!others.isEmpty())
-            m_error = WorkstationLock::InUseMessage(QStringLiteral("Przebudowa bazy"), others);
+    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Przebudowa bazy"));
+    if (!alone.Taken()) {
+        m_error = alone.Error();
         return Failed;
     }
-    struct Alone {
-        CSQLConnection* c;
-        ~Alone() { WorkstationLock::Release(c); }
-    } alone{m_connection};
     if (!m_connection->BeginTrans()) {
         m_error = QStringLiteral("BeginTrans");
         return Failed;

@@ -43,16 +43,11 @@ int CIndexRebuildJob::RunUpdate()
     if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()))
         return Failed;
     // The database alone for the whole run (see CDatabaseRebuildJob).
-    QStringList others;
-    if (!WorkstationLock::TakeAlone(m_connection, &others, &m_error)) {
-        if (!others.isEmpty())
-            m_error = WorkstationLock::InUseMessage(QStringLiteral("Aktualizacja indeksów"), others);
+    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Aktualizacja indeksów"));
+    if (!alone.Taken()) {
+        m_error = alone.Error();
         return Failed;
     }
-    struct Alone {
-        CSQLConnection* c;
-        ~Alone() { WorkstationLock::Release(c); }
-    } alone{m_connection};
     if (!m_connection->BeginTrans())
         return Failed;
     // The texts kept beside the links first, before any row (every writer of links takes them first).
