@@ -119,9 +119,7 @@ bool Read(QIODevice& device, QSettings::SettingsMap& map)
     for (const Line& line : Parse(device.readAll())) {
         if (line.kind != Line::Key)
             continue;
-        const QString key = MapKey(line.section, line.key);
-        if (!map.contains(key))
-            map.insert(key, line.value);
+        map.insert(MapKey(line.section, line.key), line.value); // a later equal key counts
     }
     return true;
 }
@@ -162,22 +160,19 @@ bool Save(QIODevice& device, const QSettings::SettingsMap& map)
             const QString key = MapKey(line.section, line.key);
             if (!map.contains(key))
                 continue; // removed
-            if (!written.contains(key)) {
-                written.insert(key);
-                const QVariant value = map.value(key);
-                if (value.toString() != line.value) {
-                    QByteArray text;
-                    if (!Encode(value, text))
-                        return false;
-                    const QByteArray end = !line.raw.endsWith('\n')     ? newline
-                                           : line.raw.endsWith("\r\n") ? QByteArrayLiteral("\r\n")
-                                                                        : QByteArrayLiteral("\n");
-                    out << line.key.toUtf8() + '=' + text + end;
-                } else {
-                    out << line.raw;
-                }
+            // Every line of the key takes the value, so that no reader finds another one.
+            written.insert(key);
+            const QVariant value = map.value(key);
+            if (value.toString() != line.value) {
+                QByteArray text;
+                if (!Encode(value, text))
+                    return false;
+                const QByteArray end = !line.raw.endsWith('\n')     ? newline
+                                       : line.raw.endsWith("\r\n") ? QByteArrayLiteral("\r\n")
+                                                                    : QByteArrayLiteral("\n");
+                out << line.key.toUtf8() + '=' + text + end;
             } else {
-                out << line.raw; // a later equal key: read by nobody, kept as it stands
+                out << line.raw;
             }
         } else {
             out << line.raw;

@@ -674,9 +674,18 @@ private slots:
         } restore;
         QVERIFY(VeyApp().WriteProfileString("MSSQL", "SSLMode", "verify-ca"));
         qputenv("PGSSLROOTCERT", QFile::encodeName(m_dir.filePath("brak.crt")));
+        // The dump fails: an archive already there under that name (made earlier in the same minute) stays.
+        {
+            QFile earlier(m_dir.filePath("kopie/ssl.bak"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("wcześniejsza kopia");
+        }
         QVERIFY(!checks.BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"),
                                              m_dir.filePath("kopie/ssl.bak")));
-        QVERIFY(!QFile::exists(m_dir.filePath("kopie/ssl.bak")));
+        QFile earlier(m_dir.filePath("kopie/ssl.bak"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(earlier.readAll()), QString("wcześniejsza kopia"));
+        QCOMPARE(QDir(m_dir.filePath("kopie")).entryList({"*.part", "ssl_*"}, QDir::Files), QStringList());
     }
 
     // The helper every writer of a database copy uses: mode 0600 under any umask, no pipes or links.
