@@ -136,8 +136,8 @@ bool CUpgradeLibrary::SetSingleUser(bool on)
     CSQLQuery q;
     q.SetConnection(&m_connection);
     QString db = m_database;
-    if (db.isEmpty())
-        q.ExecScalarString(db, QStringLiteral("SELECT current_database()"));
+    if (db.isEmpty() && !q.ExecScalarString(db, QStringLiteral("SELECT current_database()")))
+        db.clear(); // the change below is then not made, and the log says so
     bool ok = !db.isEmpty() &&
               q.Execute(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(QuoteIdentifier(db), on ? QStringLiteral("1") : QStringLiteral("-1")));
     q.Close();

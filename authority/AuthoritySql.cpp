@@ -57,11 +57,7 @@ bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QStri
     CSQLQuery q;
     if (!Run(connection, q, sql, 10, error))
         return false;
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append(q.GetInt(0, r));
-    const bool ok = q.GetLastFetchResult() == SQL_NO_DATA || q.GetLastFetchResult() == SQL_SUCCESS ||
-                    q.GetLastFetchResult() == SQL_SUCCESS_WITH_INFO;
+    const bool ok = q.ReadRows([&](int r) { out.append(q.GetInt(0, r)); });
     if (!ok && error)
         *error = q.GetErrorText();
     q.Close();
@@ -74,11 +70,7 @@ bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, Q
     CSQLQuery q;
     if (!Run(connection, q, sql, 1, error))
         return false;
-    for (int n = q.FetchNextBlock(); n > 0; n = q.FetchNextBlock())
-        for (int r = 0; r < n; ++r)
-            out.append({q.GetInt(0, r), q.GetString(1, r)});
-    const bool ok = q.GetLastFetchResult() == SQL_NO_DATA || q.GetLastFetchResult() == SQL_SUCCESS ||
-                    q.GetLastFetchResult() == SQL_SUCCESS_WITH_INFO;
+    const bool ok = q.ReadRows([&](int r) { out.append({q.GetInt(0, r), q.GetString(1, r)}); });
     if (!ok && error)
         *error = q.GetErrorText();
     q.Close();

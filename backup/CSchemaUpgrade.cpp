@@ -241,7 +241,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
 
 int RebuildIndexesAfterUpgrade(CSQLQuery& query)
 {
-    query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR"));
+    // The web-catalogue logins are made again at their next use; a failure here is logged with the statement.
+    (void)query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR"));
     query.Close();
     SchemaUpgradeHost().RunIndexRebuildDialog();
     return 1;

@@ -43,7 +43,7 @@ int Bare(CSQLConnection& c, const QString& sql, int rows)
     q.SetCursorType(SQL_CURSOR_STATIC);
     q.SetRowsetSize(rows);
     q.SetSQL(sql);
-    if (!q.Open() || !q.MoveFirst())
+    if (!q.Open() || q.ToFirst() != Fetched::Row)
         return 0;
     return q.GetRowsInBlock();
 }

@@ -52,14 +52,15 @@ static double LayerRead(CSQLConnection& c)
     q.SetConnection(&c);
     q.SetRowsetSize(50);
     q.SetSQL("SELECT id, name, amount FROM b ORDER BY id");
-    q.Open();
     long rows = 0, sum = 0;
-    for (int n; (n = q.FetchNextBlock()) > 0;) {
+    const bool read = q.Open() && q.ReadBlocks([&](int n) {
         for (int r = 0; r < n; ++r)
             sum += q.GetInt(0, r) + int(q.GetString(1, r).size());
         rows += n;
-    }
+    });
     q.Close();
+    if (!read)
+        return -1;
     const double s = t.nsecsElapsed() / 1e9;
     if (rows != 100000)
         std::fprintf(stderr, "layer read: %ld rows (%ld)\n", rows, sum);

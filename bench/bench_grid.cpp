@@ -46,7 +46,7 @@ int Bare(CSQLConnection& c, const QString& sql)
     q.SetCursorType(SQL_CURSOR_STATIC);
     q.SetRowsetSize(V);
     q.SetSQL(sql);
-    if (!q.Open() || !q.MoveFirst())
+    if (!q.Open() || q.ToFirst() != Fetched::Row)
         return 0;
     return q.GetRowsInBlock();
 }
@@ -114,7 +114,7 @@ void Run(CSQLConnection& c, int rows)
             q.SetSQL(QStringLiteral("SELECT %1 FROM katalog %2 ORDER BY tytul ASC, id LIMIT %3")
                          .arg(kCols, last.isEmpty() ? QString() : QStringLiteral("WHERE tytul > '%1'").arg(QuoteSQL(last, true)),
                               QString::number(V)));
-            if (q.Open() && q.MoveFirst())
+            if (q.Open() && q.ToFirst() == Fetched::Row)
                 last = q.GetString(1, q.GetRowsInBlock() - 1);
         }
         keysetPages.push_back(Ms(t));
@@ -207,8 +207,8 @@ int main(int argc, char** argv)
         q.SetCursorType(SQL_CURSOR_STATIC);
         q.SetRowsetSize(V);
         q.SetSQL(QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC").arg(kCols));
-        q.Open();
-        q.MoveFirst();
+        if (!q.Open() || q.ToFirst() != Fetched::Row)
+            return 1;
         std::printf("contrast: one unlimited SELECT of the table, first block: %.2f ms, peak memory %ld kB\n", Ms(t),
                     PeakKb());
     }

@@ -56,8 +56,11 @@ void PreparePage(CVEYPrinter& printer)
 bool FillList(CVEYPrinter& p, CSQLConnection* connection, bool bank)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(connection, QStringLiteral("SELECT ZST_NAZWA, COALESCE(ZST_UWAGI, '') FROM ZESTAW"), rows))
+    QString error;
+    if (!Sql::Rows(connection, QStringLiteral("SELECT ZST_NAZWA, COALESCE(ZST_UWAGI, '') FROM ZESTAW"), rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("listy zestawień"), error);
         return false;
+    }
     p.Reset();
     p.m_Title = bank ? QStringLiteral("Lista zestawień w bazie VEYLumetra_Bank") : QStringLiteral("Lista zestawień w bazie VEY Lumetra");
     p.AddFont(12, 400, false, false, false, QStringLiteral("Arial"));
@@ -83,8 +86,10 @@ bool FillList(CVEYPrinter& p, CSQLConnection* connection, bool bank)
     return true;
 }
 
-QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies)
+QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies, bool* read, QString* error)
 {
+    if (read)
+        *read = true;
     Opis opis;
     if (!opis.Load(opisId, main))
         return QString();
@@ -93,16 +98,20 @@ QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool
         text += QLatin1Char('\n') + opis.annotation.trimmed();
     if (copies) {
         QList<QStringList> rows;
-        if (Sql::Rows(main,
-                      QStringLiteral("SELECT CAST(ZAS_NRI AS varchar(10)) || COALESCE(KSINW_WYR_LIT, ''), COALESCE(ZKS_SYGNAT, '') "
-                                     "FROM ZASOB_KSINW WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0 ORDER BY ZAS_NRI")
-                          .arg(opisId),
-                      rows)) {
-            for (const QStringList& r : rows) {
-                text += QStringLiteral("\nNr inw.: ") + r.value(0).trimmed();
-                if (!r.value(1).trimmed().isEmpty())
-                    text += QStringLiteral(", Sygnatura: ") + r.value(1).trimmed();
-            }
+        if (!Sql::Rows(main,
+                       QStringLiteral("SELECT CAST(ZAS_NRI AS varchar(10)) || COALESCE(KSINW_WYR_LIT, ''), COALESCE(ZKS_SYGNAT, '') "
+                                      "FROM ZASOB_KSINW WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0 ORDER BY ZAS_NRI")
+                           .arg(opisId),
+                       rows, error)) {
+            // A description without the copies it has is no text to print.
+            if (read)
+                *read = false;
+            return QString();
+        }
+        for (const QStringList& r : rows) {
+            text += QStringLiteral("\nNr inw.: ") + r.value(0).trimmed();
+            if (!r.value(1).trimmed().isEmpty())
+                text += QStringLiteral(", Sygnatura: ") + r.value(1).trimmed();
         }
     }
     return text;
@@ -112,11 +121,14 @@ bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const Q
                   bool copies)
 {
     QList<QStringList> rows;
+    QString error;
     if (!Sql::Rows(main,
                    QStringLiteral("SELECT OPIS_ID, COALESCE(OPIS_AUTOR, '') FROM K_ZESTAW WHERE WST_ZST_ID = %1 ORDER BY OPIS_AUTOR ASC")
                        .arg(statementId),
-                   rows))
+                   rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("opisów zestawienia"), error);
         return false;
+    }
     p.Reset();
     p.m_Title = QStringLiteral("Zestawienie w bazie VEY Lumetra");
     for (int pts : {10, 12, 15}) {
@@ -128,8 +140,14 @@ bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const Q
     p.NewLine(120);
     int n = 0;
     for (const QStringList& r : rows) {
+        bool read = true;
+        const QString text = DescriptionText(main, r.value(0).toInt(), annotations, copies, &read, &error);
+        if (!read) {
+            p.Reset();
+            Sql::TellReadFailure(QStringLiteral("egzemplarzy opisu %1").arg(r.value(1).trimmed()), error);
+            return false;
+        }
         NumberedLine(p, ++n, r.value(1), 3, 3);
-        const QString text = DescriptionText(main, r.value(0).toInt(), annotations, copies);
         if (!text.isEmpty()) {
             CVEYPrintRect box{0, 0, 1200, 0};
             p.CalcTextRect(box, text, 0, kWrap);
@@ -144,9 +162,12 @@ bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const Q
 bool FillBankContents(CVEYPrinter& p, CSQLConnection* bank, int statementId)
 {
     QList<QStringList> rows;
+    QString error;
     if (!Sql::Rows(bank, QStringLiteral("SELECT OPIS_ID, COALESCE(OPIS_AUTOR, '') FROM K_ZESTAW WHERE WST_ZST_ID = %1").arg(statementId),
-                   rows))
+                   rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("opisów zestawienia banku opisów"), error);
         return false;
+    }
     p.Reset();
     p.m_Title = QStringLiteral("Zestawienie w bazie VEYLumetra_Bank");
     for (int pts : {10, 12, 15}) {

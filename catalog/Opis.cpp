@@ -79,10 +79,8 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
         q.Close();
         return false;
     }
-    if (!q.MoveFirst()) {
-        *failure = q.GetLastFetchResult() == SQL_NO_DATA || q.GetLastFetchResult() == SQL_SUCCESS
-                       ? QStringLiteral("norow")
-                       : QStringLiteral("query");
+    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        *failure = first == Fetched::End ? QStringLiteral("norow") : QStringLiteral("query");
         q.Close();
         return false;
     }
@@ -192,6 +190,7 @@ void Opis::Clear()
                         &uniformForm, &uniformVersion, &uniformLanguage, &uniformArranged, &uniformDate};
     for (QString* t : texts)
         t->clear();
+    lookupFailed = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

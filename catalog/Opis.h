@@ -151,6 +151,8 @@ public:
 
     // Set when a dictionary step of the record build failed (not for a rejected subject form).
     bool dictionaryFailed = false;
+    // Set when a dictionary text of the record could not be read: what was shown of it is not whole.
+    bool lookupFailed = false;
     QString lastError;
 
 private:
@@ -185,5 +187,6 @@ private:
     static QStringList UniformTitlePieces(const QString parts[10]);
 
     // Dictionary helpers (OpisDictionary.cpp).
+    void LookupFailed();
     QString LookupText(const QString& sql);
 };

@@ -38,8 +38,8 @@ bool OpisBank::Init(int opisId)
                               idText,
                           1)) {
         failure = QStringLiteral("OpisBank.Init: Błąd pobrania danych");
-    } else if (!q.MoveFirst()) {
-        failure = q.GetLastFetchResult() == SQL_ERROR
+    } else if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        failure = first == Fetched::Failed
                       ? QStringLiteral("OpisBank.Init: Błąd pobrania danych")
                       : QStringLiteral("OpisBank.Init: OpisBank o id = ") + idText + QStringLiteral(" nie istnieje.");
     }
@@ -212,8 +212,9 @@ QString OpisBank::LookupText(const QString& sql)
     CSQLQuery q;
     q.SetConnection(connection);
     QString out;
-    if (connection)
-        q.ExecScalarString(out, sql);
+    // A text that cannot be read is left out; the failure is logged with the statement.
+    if (connection && !q.ExecScalarString(out, sql))
+        out.clear();
     return out;
 }
 

@@ -20,10 +20,18 @@ int InsertReturningId(CSQLConnection* connection, const QString& sql)
 
 QString Opis::LookupText(const QString& sql)
 {
-    // A text that cannot be read is an empty one.
     QString out;
-    (void)Sql::Scalar(connection, sql, out);
+    if (!Sql::Scalar(connection, sql, out))
+        LookupFailed();
     return out;
+}
+
+// A dictionary text that cannot be read leaves the description without it: told once per description.
+void Opis::LookupFailed()
+{
+    if (!lookupFailed)
+        Report(QStringLiteral("Nie udało się odczytać haseł opisu o id = %1. Opis nie jest pokazany w całości.").arg(idText));
+    lookupFailed = true;
 }
 
 QString Opis::GetPersonalHeadingText(int hosId)
@@ -33,10 +41,11 @@ QString Opis::GetPersonalHeadingText(int hosId)
     if (connection) {
         CSQLQuery q;
         q.SetConnection(connection);
-        q.ExecScalarString(out, &noRow,
-                           QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
-                                          "WHERE HOS_ID = %1")
-                               .arg(hosId));
+        if (!q.ExecScalarString(out, &noRow,
+                                QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
+                                               "WHERE HOS_ID = %1")
+                                    .arg(hosId)))
+            LookupFailed();
     }
     if (noRow && stripPunctuation)
         return storedAuthor;
@@ -70,12 +79,13 @@ int Opis::AddPersonalHeading(const QString& heading)
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
         return -1;
     }
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         const int found = q.GetInt(0);
         q.Close();
         return found;
     }
-    if (q.FetchFailed()) {
+    if (first == Fetched::Failed) {
         // A lookup that failed is no "not there": adding the heading again would make a second one.
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -115,7 +125,8 @@ int Opis::AddSubjectHeading(const QString& heading)
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
         return -1;
     }
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         const int sklId = q.GetInt(0);
         // A row without an accepted form named is an accepted form itself.
         const int accepted = q.IsNull(1) ? sklId : q.GetInt(1);
@@ -160,7 +171,7 @@ int Opis::AddSubjectHeading(const QString& heading)
         }
         return sklId;
     }
-    if (q.FetchFailed()) {
+    if (first == Fetched::Failed) {
         // A lookup that failed is no "not there": adding the heading again would make a second one.
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -209,12 +220,13 @@ int Opis::AddSeries(const QString& seriesTitle)
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
         return -1;
     }
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         const int found = q.GetInt(0);
         q.Close();
         return found;
     }
-    if (q.FetchFailed()) {
+    if (first == Fetched::Failed) {
         // A lookup that failed is no "not there": adding the heading again would make a second one.
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));

@@ -249,7 +249,8 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         return false;
     }
     int dictId = 0;
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         dictId = q.GetInt(0);
         const QString storedText = q.GetString(1);
         const QString storedFlags = q.IsNull(2) ? QString() : q.GetString(2);
@@ -267,7 +268,7 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
             !Exec(QStringLiteral("Link"), QStringLiteral("UPDATE %1 SET %2 WHERE %3_ID = %4")
                                               .arg(table, sets.join(QStringLiteral(", ")), p, QString::number(dictId))))
             return false;
-    } else if (q.FetchFailed()) {
+    } else if (first == Fetched::Failed) {
         // A lookup that failed is no "not there": adding the entry again would make a second one.
         const QString text2 = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
         if (owner)
@@ -295,7 +296,7 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
             }
             return false;
         }
-        if (ins.MoveFirst())
+        if (ins.ToFirst() == Fetched::Row) // otherwise no id: a failure below
             dictId = ins.GetInt(0);
         ins.Close();
         if (!series)
@@ -365,10 +366,9 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
         return false;
     }
-    if (!q.MoveFirst()) {
-        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
-        q.Close();
-        return !failed;
+    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        q.Close(); // no row: nothing to do; a failed read is a failure
+        return first == Fetched::End;
     }
     const int headingId = q.GetInt(0);
     // HOS_NUM_GR: the group; SKL_WLASC: the accepted form. NULL means the heading itself.
@@ -569,10 +569,9 @@ bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& 
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
         return false;
     }
-    if (!q.MoveFirst()) {
-        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
-        q.Close();
-        return !failed;
+    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        q.Close(); // no row: nothing to do; a failed read is a failure
+        return first == Fetched::End;
     }
     const QString id = QString::number(q.GetInt(0));
     const QString flags = q.IsNull(3) ? QString() : q.GetString(3);
@@ -630,10 +629,9 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
         return false;
     }
-    if (!q.MoveFirst()) {
-        const bool failed = q.FetchFailed(); // no row: nothing to do; a failed read is a failure
-        q.Close();
-        return !failed;
+    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        q.Close(); // no row: nothing to do; a failed read is a failure
+        return first == Fetched::End;
     }
     const int headingId = q.GetInt(0);
     const QString id = QString::number(headingId);

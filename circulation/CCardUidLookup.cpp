@@ -26,9 +26,12 @@ int CCardUidLookup::FindBy(const QString& condition)
         return 0;
     }
     int id = 0;
-    if (q.MoveFirst() && q.GetRowsInBlock() > 0 && !q.IsNull(0))
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row && !q.IsNull(0))
         id = q.GetInt(0);
     q.Close();
+    if (first == Fetched::Failed)
+        m_error = QStringLiteral("Błąd podczas odczytu kodu UID czytelnika");
     return id;
 }
 

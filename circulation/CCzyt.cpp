@@ -4,6 +4,7 @@
 #include "CUDS.h"
 #include "db/Convert.h"
 #include "db/PasswordDigest.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 namespace {
@@ -170,14 +171,15 @@ QString CCzyt::FormatReaderInfo(const QString& name, const QString& klasa, const
     return s;
 }
 
-bool CCzyt::FindSimilarReader(CSQLQuery& query, const QString& condition, QString& name, QString& klasa,
-                              QString& szkola)
+int CCzyt::FindSimilarReader(CSQLQuery& query, const QString& condition, QString& name, QString& klasa,
+                             QString& szkola)
 {
     const QString sql = QStringLiteral("SELECT count(*), max(nazw || ' ' || imie), max(klasa), max(szk) "
                                        "FROM uCZYTL WHERE ") + condition;
-    bool found = false;
-    if (query.Execute(sql, 1) && query.MoveFirst() && query.GetInt(0) > 0) {
-        found = true;
+    int found = -1;
+    if (query.Execute(sql, 1) && query.ToFirst() == Fetched::Row)
+        found = query.GetInt(0) > 0 ? 1 : 0;
+    if (found > 0) {
         name = query.GetString(1);
         klasa = query.GetString(2);
         szkola = query.GetString(3);
@@ -220,7 +222,12 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
     query.SetConnection(m_conn);
     if (!query.Execute(QStringLiteral("select kod, nazw, imie, klasa, szk from uczytl where kod='%1'").arg(q), 1))
         return -1;
-    if (query.MoveFirst() && query.GetRowsInBlock() > 0) {
+    const Fetched reader = query.ToFirst();
+    if (reader == Fetched::Failed) {
+        query.Close();
+        return -1;
+    }
+    if (reader == Fetched::Row) {
         a = query.GetString(4);
         b = query.GetString(1) + QLatin1Char(' ') + query.GetString(2);
         c = query.GetString(3);
@@ -232,8 +239,9 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
         if (!query.Execute(QStringLiteral("select zas_barcod_char, cast(zas_nri as varchar) || ksinw_wyr_lit, "
                                           "opis_autor, opis_tytul from zasob_ksinw where ") + where, 1))
             return -1;
-        int found = 0;
-        if (query.MoveFirst() && query.GetRowsInBlock() > 0) {
+        const Fetched copy = query.ToFirst();
+        int found = copy == Fetched::Failed ? -1 : 0;
+        if (copy == Fetched::Row) {
             a = query.GetString(1);
             b = Cut47(query.GetString(2));
             c = Cut47(query.GetString(3));
@@ -285,21 +293,31 @@ int CCzyt::CheckDuplicates()
         kind = DescribeCode(e.KOD, a, b, c);
     const QString self = FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK);
     QString name, klasa, szk;
-    const bool same = FindSimilarReader(
+    const int same = FindSimilarReader(
         m_query, QStringLiteral("V=1 AND ID<>%1 AND NAZW='%2' AND IMIE='%3' AND KLASA='%4' AND SZK='%5'")
                      .arg(QString::number(e.ID), Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
         name, klasa, szk);
+    // A check that cannot be made saves nothing.
+    if (same < 0) {
+        Sql::TellReadFailure(QStringLiteral("czytelników o tych samych danych"), m_query.GetErrorText());
+        return 9;
+    }
     if (!e.PESEL.isEmpty()) {
         QString n2, k2, s2;
-        if (FindSimilarReader(m_query, QStringLiteral("V=1 AND ID<>%1 AND PESEL='%2'").arg(QString::number(e.ID), Q(e.PESEL)),
-                              n2, k2, s2)) {
+        const int samePesel = FindSimilarReader(
+            m_query, QStringLiteral("V=1 AND ID<>%1 AND PESEL='%2'").arg(QString::number(e.ID), Q(e.PESEL)), n2, k2, s2);
+        if (samePesel < 0) {
+            Sql::TellReadFailure(QStringLiteral("czytelników o tym samym numerze PESEL"), m_query.GetErrorText());
+            return 9;
+        }
+        if (samePesel > 0) {
             VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o numerze PESEL %1; jego dane:%2\n\n"
                                          "Nie można zapisać czytelnika: %3")
                               .arg(e.PESEL, FormatReaderInfo(n2, k2, s2), self));
             return 4;
         }
     }
-    if (same) {
+    if (same > 0) {
         VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o tych samych danych, to znaczy:%1\n\n"
                                      "Nie można zapisać czytelnika").arg(FormatReaderInfo(name, klasa, szk)));
         return 1;
@@ -434,8 +452,13 @@ QString CCzyt::LostLinkMessage()
 int CCzyt::UsunCzytelnika(int id)
 {
     const QString loans = QStringLiteral("Nie można usunąć czytelnika - ma wypożyczone książki.");
-    const int n = m_pUDS ? m_pUDS->GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(id))
-                         : CUDS::NoRow;
+    int n = CUDS::NoRow;
+    QString error;
+    if (m_pUDS && !m_pUDS->GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(id), n, &error)) {
+        // A check that could not be made lets nothing be deleted.
+        Sql::TellReadFailure(QStringLiteral("wypożyczeń czytelnika"), error);
+        return 0;
+    }
     if (n != 0) {
         VeyMessageBox(loans);
         return 0;

@@ -85,9 +85,10 @@ public:
     int FindInwKod(const QString& code, bool noInventoryNumber);
     int DescribeCode(const QString& code, QString& a, QString& b, QString& c);
     static QString FormatReaderInfo(const QString& name, const QString& klasa, const QString& szkola);
-    // condition: an SQL condition built by the caller with its values quoted.
-    static bool FindSimilarReader(CSQLQuery& query, const QString& condition, QString& name,
-                                  QString& klasa, QString& szkola);
+    // condition: an SQL condition built by the caller with its values quoted. 1 found, 0 none, -1 when the
+    // readers cannot be read (the query's error text says why).
+    [[nodiscard]] static int FindSimilarReader(CSQLQuery& query, const QString& condition, QString& name,
+                                               QString& klasa, QString& szkola);
 
     // ---- loans and returns ----
     int Wypoz(const QString& code, int readerId);

@@ -22,6 +22,20 @@ QString HourText(QString godz)
 }
 
 CProgramSettings* Settings() { return VeyApp().m_settings; }
+
+// The loan of a copy (holder, return date) in the query's first row. A loan that cannot be read is told
+// to the user (Failed), never taken for none.
+Fetched ReadLoanOfCopy(CSQLQuery& q, int copyId, const QString& code)
+{
+    const Fetched loan =
+        q.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1) ? q.ToFirst() : Fetched::Failed;
+    if (loan == Fetched::Failed) {
+        const QString error = q.GetErrorText();
+        q.Close();
+        Sql::TellReadFailure(QStringLiteral("wypożyczeń pozycji ") + code, error);
+    }
+    return loan;
+}
 } // namespace
 
 const QString CCzyt::kLoanStored = QStringLiteral("wypożyczenie zostało zapisane.");
@@ -127,15 +141,22 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
 
     // Checks before the transaction give the librarian the right message; they run again inside it
     // with the copy locked, so two desks cannot lend one copy at the same moment.
-    if (!m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZKS_UB_ID, OPIS_TYTUL, OPIS_AUTOR, "
-                                        "OPIS_RKS_ID, Z.CZ_ID, Z.DT_ODB, Z.GODZ FROM OPIS, ZASOB LEFT OUTER JOIN "
-                                        "uZAM Z ON Z.WOL_ID = ZAS_ID AND ( Z.STATUS IS NULL OR Z.STATUS=1 ) "
-                                        "WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
-                             CopyCondition(code, kind == 3, number, book),
-                         1) ||
-        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+    const Fetched copy = m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZKS_UB_ID, OPIS_TYTUL, OPIS_AUTOR, "
+                                                        "OPIS_RKS_ID, Z.CZ_ID, Z.DT_ODB, Z.GODZ FROM OPIS, ZASOB LEFT OUTER JOIN "
+                                                        "uZAM Z ON Z.WOL_ID = ZAS_ID AND ( Z.STATUS IS NULL OR Z.STATUS=1 ) "
+                                                        "WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
+                                             CopyCondition(code, kind == 3, number, book),
+                                         1)
+                             ? m_query.ToFirst()
+                             : Fetched::Failed;
+    if (copy != Fetched::Row) {
+        const QString error = m_query.GetErrorText();
         m_query.Close();
-        VeyMessageBox(unknown, kInfo);
+        // A copy that cannot be read is not "no such copy".
+        if (copy == Fetched::Failed)
+            Sql::TellReadFailure(QStringLiteral("pozycji ") + code, error);
+        else
+            VeyMessageBox(unknown, kInfo);
         return 0;
     }
     const int copyId = m_query.GetInt(0);
@@ -153,12 +174,10 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
                                            : QString();
     m_query.Close();
 
-    if (!m_query.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1)) {
-        m_query.Close();
-        VeyMessageBox(unknown, kInfo);
+    const Fetched loan = ReadLoanOfCopy(m_query, copyId, code);
+    if (loan == Fetched::Failed)
         return 0;
-    }
-    if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0) {
+    if (loan == Fetched::Row) {
         const int holder = m_query.GetInt(0);
         const QString due = m_query.GetString(1);
         m_query.Close();
@@ -210,17 +229,22 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
     if (ok)
         ok = m_query.Execute(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(copyId), 1) &&
-             m_query.MoveFirst() && m_query.GetRowsInBlock() > 0;
+             m_query.ToFirst() == Fetched::Row;
     const bool withdrawnNow = ok && !m_query.IsNull(0);
     m_query.Close();
-    if (ok && Scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), out, noRow) && !noRow)
+    // A check that cannot be made lends nothing.
+    if (ok)
+        ok = Scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), out, noRow);
+    if (ok && !noRow)
         refusal = QStringLiteral("Pozycja wypożyczona do ") + out + QStringLiteral(".");
     if (ok && refusal.isEmpty()) {
         if (!m_query.Execute(QStringLiteral("SELECT DT_ODB, GODZ FROM uZAM WHERE WOL_ID=%1 AND STATUS=1 AND CZ_ID<>%2 "
                                             "AND NOT EXISTS (SELECT 1 FROM uZAM o WHERE o.WOL_ID=%1 AND o.STATUS=1 "
                                             "AND o.CZ_ID=%2)").arg(QString::number(copyId), QString::number(readerId)), 1))
             ok = false;
-        else if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
+        else if (const Fetched other = m_query.ToFirst(); other == Fetched::Failed)
+            ok = false;
+        else if (other == Fetched::Row)
             refusal = reservedMsg + m_query.GetString(0) + QLatin1Char(' ') +
                       HourText(m_query.GetString(1)) + QStringLiteral(".");
         m_query.Close();
@@ -265,13 +289,19 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     int number = 0, book = -1;
     if (isInventoryNumber && !ParseInventoryNumber(code, number, book))
         return 0;
-    if (!m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
-                                        "FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
-                             CopyCondition(code, isInventoryNumber, number, book),
-                         1) ||
-        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+    const Fetched copy = m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
+                                                        "FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
+                                             CopyCondition(code, isInventoryNumber, number, book),
+                                         1)
+                             ? m_query.ToFirst()
+                             : Fetched::Failed;
+    if (copy != Fetched::Row) {
+        const QString error = m_query.GetErrorText();
         m_query.Close();
-        VeyMessageBox(QStringLiteral("Zwrot : nie znaleziono pozycji o numerze ") + code + QStringLiteral("."));
+        if (copy == Fetched::Failed)
+            Sql::TellReadFailure(QStringLiteral("pozycji ") + code, error);
+        else
+            VeyMessageBox(QStringLiteral("Zwrot : nie znaleziono pozycji o numerze ") + code + QStringLiteral("."));
         return 0;
     }
     const int copyId = m_query.GetInt(0);
@@ -286,8 +316,10 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     const QString author = m_query.GetString(5);
     m_query.Close();
 
-    if (!m_query.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1) ||
-        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+    const Fetched loan = ReadLoanOfCopy(m_query, copyId, code);
+    if (loan == Fetched::Failed)
+        return 0;
+    if (loan == Fetched::End) {
         m_query.Close();
         VeyMessageBox(QStringLiteral("Zwrot : pozycja \"") + title + QStringLiteral("\", ") + author +
                           QStringLiteral(" nie jest wypożyczona."),

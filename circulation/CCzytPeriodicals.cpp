@@ -6,6 +6,7 @@
 #include "db/CProgramSettings.h"
 #include "CUDS.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 namespace {
@@ -27,25 +28,42 @@ int CCzyt::WypozCz(int issueId, int readerId)
         VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
         return 0;
     }
+    // Checks that cannot be made lend nothing.
     int reservedBy = -1;
-    if (Scalar(QStringLiteral("SELECT CZ_ID FROM uZAM WHERE WOL_ID=%1 AND STATUS = 1").arg(issueId), out, noRow) && !noRow)
+    if (!Scalar(QStringLiteral("SELECT CZ_ID FROM uZAM WHERE WOL_ID=%1 AND STATUS = 1").arg(issueId), out, noRow)) {
+        Sql::TellReadFailure(QStringLiteral("zamówień czasopisma"), m_query.GetErrorText());
+        return 0;
+    }
+    if (!noRow)
         reservedBy = out.toInt();
     const QString availSql = QStringLiteral("SELECT (ZCZ_ILOSC_RAZEM-ZCZ_ILOSC_WYPOZ-(SELECT COUNT(*) FROM uZAM WHERE "
                                             "WOL_ID=%1 AND STATUS = 1)) AS DOST FROM ZASOB WHERE ZAS_ID=%1").arg(issueId);
     int available = 0;
-    if (Scalar(availSql, out, noRow) && !noRow)
+    if (!Scalar(availSql, out, noRow)) {
+        Sql::TellReadFailure(QStringLiteral("liczby dostępnych egzemplarzy czasopisma"), m_query.GetErrorText());
+        return 0;
+    }
+    if (!noRow)
         available = out.toInt();
     // The reader's own reservation is settled inside the loan's transaction (below).
     if (reservedBy != -1 && reservedBy != readerId && available < 1) {
         VeyMessageBox(QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika."), kInfo);
         return 0;
     }
-    if (!m_query.Execute(QStringLiteral("SELECT OPIS_TYTUL, OPIS_AUTOR, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ, ZCZ_NUM_ZESZ, "
-                                        "ZCZ_ROCZNIK, ZCZ_SZEREG, ZCZ_ROK FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID "
-                                        "AND ZAS_TYP=1 AND ZAS_ID=%1").arg(issueId), 1) ||
-        !m_query.MoveFirst() || m_query.GetRowsInBlock() < 1) {
+    const Fetched issue =
+        m_query.Execute(QStringLiteral("SELECT OPIS_TYTUL, OPIS_AUTOR, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ, ZCZ_NUM_ZESZ, "
+                                       "ZCZ_ROCZNIK, ZCZ_SZEREG, ZCZ_ROK FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID "
+                                       "AND ZAS_TYP=1 AND ZAS_ID=%1").arg(issueId), 1)
+            ? m_query.ToFirst()
+            : Fetched::Failed;
+    if (issue != Fetched::Row) {
+        const QString error = m_query.GetErrorText();
         m_query.Close();
-        VeyMessageBox(QStringLiteral("Nie ma czasopisma o ID=") + QString::number(issueId), kInfo);
+        // An issue that cannot be read is not "no such issue".
+        if (issue == Fetched::Failed)
+            Sql::TellReadFailure(QStringLiteral("czasopisma o ID=") + QString::number(issueId), error);
+        else
+            VeyMessageBox(QStringLiteral("Nie ma czasopisma o ID=") + QString::number(issueId), kInfo);
         return 0;
     }
     const int total = m_query.GetInt(2);

@@ -7,6 +7,7 @@
 #include "CUDS.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -468,6 +469,11 @@ void CKarWyp::ChangeReturnDate()
 void CKarWyp::LendReserved()
 {
     const CLoanCardData::Reserved r = m_data->ReservedItems();
+    if (!r.read) {
+        // Not some of them only.
+        Sql::TellReadFailure(QStringLiteral("zamówień czytelnika"), r.error);
+        return;
+    }
     if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz wypożyczyć pozycje: \n\n") + r.text + QStringLiteral(" ?"),
                       Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         auto lent = [this] {

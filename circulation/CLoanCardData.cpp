@@ -22,9 +22,7 @@ CSQLConnection* CLoanCardData::Conn() const
 int CLoanCardData::Count(const QString& sql) const
 {
     int n = CUDS::NoRow;
-    if (m_uds)
-        n = m_uds->GetSQLInt(sql);
-    else if (!Sql::ScalarInt(Conn(), sql, n))
+    if (m_uds ? !m_uds->GetSQLInt(sql, n) : !Sql::ScalarInt(Conn(), sql, n))
         n = CUDS::NoRow;
     return n;
 }
@@ -106,6 +104,12 @@ QString CLoanCardData::CountText(int n)
     return format.contains(QLatin1String("%1")) ? format.arg(word, QString::number(n)) : format;
 }
 
+QString CLoanCardData::CountLine() const
+{
+    const int n = LoanCount();
+    return n == CUDS::NoRow ? QStringLiteral("Nie udało się odczytać liczby wypożyczeń.") : CountText(n);
+}
+
 int CLoanCardData::LoanCount() const
 {
     return Count(QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID = %1").arg(m_readerId));
@@ -120,13 +124,16 @@ int CLoanCardData::CurrentReservations() const
 QString CLoanCardData::HistorySummary(const QString& yearStart, const QString& yearEnd) const
 {
     const QString base = QStringLiteral("SELECT COUNT(*) FROM uSTWYP WHERE CZ_ID=%1").arg(m_readerId);
+    const QString failed = QStringLiteral("Nie udało się odczytać historii wypożyczeń.");
     const int total = Count(base);
+    if (total == CUDS::NoRow)
+        return failed;
     if (total <= 0)
         return QStringLiteral("Brak wypożyczeń");
-    int year = Count(base + QStringLiteral(" AND DT_WYP>=%1 AND DT_WYP<=%2")
-                                .arg(Sql::QuoteLiteral(yearStart), Sql::QuoteLiteral(yearEnd)));
-    if (year < 0)
-        year = 0;
+    const int year = Count(base + QStringLiteral(" AND DT_WYP>=%1 AND DT_WYP<=%2")
+                                      .arg(Sql::QuoteLiteral(yearStart), Sql::QuoteLiteral(yearEnd)));
+    if (year == CUDS::NoRow)
+        return failed;
     return QStringLiteral("Wypożyczeń: %1 / %2").arg(QString::number(year), QString::number(total));
 }
 
@@ -186,9 +193,10 @@ CLoanCardData::Reserved CLoanCardData::ReservedItems() const
     CSQLQuery q;
     q.SetConnection(Conn());
     QStringList items;
-    if (q.Execute(QStringLiteral("SELECT NUMER, OPIS_TYTUL, WOL_ID FROM KARZAM WHERE CZ_ID=%1 AND STATUS=1").arg(m_readerId),
-                  1)) {
-        while (q.FetchNextBlock() > 0) {
+    r.read = q.Execute(QStringLiteral("SELECT NUMER, OPIS_TYTUL, WOL_ID FROM KARZAM WHERE CZ_ID=%1 AND STATUS=1").arg(m_readerId),
+                       1);
+    if (r.read) {
+        r.read = q.ReadRows([&](int) {
             if (q.IsNull(0)) {
                 r.issues.append(q.GetInt(2));
                 QString title = q.GetString(1);
@@ -202,9 +210,10 @@ CLoanCardData::Reserved CLoanCardData::ReservedItems() const
                 r.numbers << number;
                 items << number;
             }
-        }
-        q.Close();
+        });
     }
+    r.error = q.GetErrorText();
+    q.Close();
     r.text = QStringLiteral("(") + items.join(QStringLiteral(", ")) + QStringLiteral(")");
     return r;
 }

@@ -40,7 +40,8 @@ public:
     // The loan count line for n loans.
     static QString CountText(int n);
     int LoanCount() const;
-    QString CountLine() const { return CountText(LoanCount()); }
+    // The count line; a count that cannot be read says so rather than a number.
+    QString CountLine() const;
     // The reader's current reservations (0 when the count fails).
     int CurrentReservations() const;
     // The summary line of the history view ("Wypożyczeń: this year / total" or "Brak wypożyczeń").
@@ -59,6 +60,8 @@ public:
         QStringList numbers;
         QList<int> issues;
         QString text;
+        bool read = true; // false when they could not be read whole: error says why
+        QString error;
     };
     Reserved ReservedItems() const;
 

@@ -80,7 +80,8 @@ public:
     // The overdue (mode 2) or loans (mode 4) list of a scope: reader id > 0 (with its name), -1 all
     // pupils, -2 all teachers, -3 a class ("SZK KLASA"), 0 none chosen. False when nothing was printed.
     bool PrintScope(int scope, const QString& text);
-    void PrintLoansList(const QString& header, const QString& condition, const QString& docName);
+    // False when the list cannot be read whole: the user is told and nothing is shown.
+    bool PrintLoansList(const QString& header, const QString& condition, const QString& docName);
     bool PrintReservations();
 
     CVEYGrid* m_grid = nullptr;

@@ -112,23 +112,27 @@ bool CLstKsi::PrintScope(int scope, const QString& text)
         return false;
     }
     CUDS* uds = GetUDS();
-    int n = uds ? uds->GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition) : 0;
+    int n = 0;
+    QString error;
+    if (uds && !uds->GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition, n, &error)) {
+        Sql::TellReadFailure(overdue ? QStringLiteral("liczby zaległości") : QStringLiteral("liczby wypożyczeń"), error);
+        return false;
+    }
     if (n < 1) {
         VeyMessageBox(notFound, Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return false;
     }
-    PrintLoansList(header, condition, overdue ? QStringLiteral("Lista zaległości") : QStringLiteral("Lista wypożyczeń"));
-    return true;
+    return PrintLoansList(header, condition, overdue ? QStringLiteral("Lista zaległości") : QStringLiteral("Lista wypożyczeń"));
 }
 
-void CLstKsi::PrintLoansList(const QString& header, const QString& condition, const QString& docName)
+bool CLstKsi::PrintLoansList(const QString& header, const QString& condition, const QString& docName)
 {
     CVEYPrinter* pp = Printer();
     if (!pp)
-        return;
+        return false;
     CVEYPrinter& p = *pp;
     if (ReaderReports::s_pageSetup && !ReaderReports::s_pageSetup(p, this))
-        return;
+        return false;
     p.Reset();
     p.m_Title = docName;
     p.AddFont(10, 400, false, false, false, kArial);
@@ -142,53 +146,53 @@ void CLstKsi::PrintLoansList(const QString& header, const QString& condition, co
     const bool byKind = trimmedOrder.startsWith(QStringLiteral("RODZAJ"), Qt::CaseInsensitive);
     CSQLQuery q;
     q.SetConnection(&VeyApp().m_mainConnection);
-    if (q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR, RODZAJ FROM RAPZAL2 "
-                                 "WHERE ") +
-                      condition + PrintOrder(order),
-                  1)) {
-        QString previousReader, previousKind;
-        bool first = true;
-        while (q.FetchNextBlock() > 0) {
-            const QString nazim = q.GetString(2);
-            const QString kind = q.GetString(8);
-            bool newReader = first || nazim != previousReader;
-            if (byKind && (first || kind != previousKind)) {
-                p.NewLine(25);
-                auto* item = p.AddText(QStringLiteral("Rodzaj literatury : ") + kind, -100, 60, CVEYPrintItem::Flow, 2,
-                                       DT_SINGLELINE | DT_BOTTOM);
-                if (item)
-                    item->m_Borders = 0;
-                p.NewLine();
-                newReader = true;
-                previousKind = kind;
-            }
-            if (newReader) {
-                p.NewLine(20);
-                p.AddText(q.GetString(0) + QStringLiteral(" ") + q.GetString(1) + QStringLiteral(", ") + nazim, -70, 80,
-                          CVEYPrintItem::Flow, 2, kSingle);
-                p.AddText(QStringLiteral("Data wyp."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
-                p.AddText(QStringLiteral("Termin zw."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
-                p.NewLine();
-                previousReader = nazim;
-            }
-            first = false;
-            p.AddText(QStringLiteral("Nr: ") + q.GetString(3), -15, 80, CVEYPrintItem::Flow, 0, kSingle);
-            p.AddText(q.GetString(6) + QStringLiteral(" / ") + q.GetString(7), -55, 80, CVEYPrintItem::Flow, 0, kSingle);
-            p.AddText(q.GetString(4), -15, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
-            p.AddText(q.GetString(5), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
+    QString previousReader, previousKind;
+    bool first = true;
+    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR, RODZAJ "
+                                              "FROM RAPZAL2 WHERE ") +
+                                   condition + PrintOrder(order),
+                               1);
+    const bool whole = ran && q.ReadRows([&](int) {
+        const QString nazim = q.GetString(2);
+        const QString kind = q.GetString(8);
+        bool newReader = first || nazim != previousReader;
+        if (byKind && (first || kind != previousKind)) {
+            p.NewLine(25);
+            auto* item = p.AddText(QStringLiteral("Rodzaj literatury : ") + kind, -100, 60, CVEYPrintItem::Flow, 2,
+                                   DT_SINGLELINE | DT_BOTTOM);
+            if (item)
+                item->m_Borders = 0;
             p.NewLine();
+            newReader = true;
+            previousKind = kind;
         }
-        const bool broken = q.FetchFailed();
-        q.Close();
-        if (broken) {
-            // A list that broke off is not shown as the whole list.
-            VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
-            return;
+        if (newReader) {
+            p.NewLine(20);
+            p.AddText(q.GetString(0) + QStringLiteral(" ") + q.GetString(1) + QStringLiteral(", ") + nazim, -70, 80,
+                      CVEYPrintItem::Flow, 2, kSingle);
+            p.AddText(QStringLiteral("Data wyp."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
+            p.AddText(QStringLiteral("Termin zw."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
+            p.NewLine();
+            previousReader = nazim;
         }
+        first = false;
+        p.AddText(QStringLiteral("Nr: ") + q.GetString(3), -15, 80, CVEYPrintItem::Flow, 0, kSingle);
+        p.AddText(q.GetString(6) + QStringLiteral(" / ") + q.GetString(7), -55, 80, CVEYPrintItem::Flow, 0, kSingle);
+        p.AddText(q.GetString(4), -15, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
+        p.AddText(q.GetString(5), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
+        p.NewLine();
+    });
+    const QString error = q.GetErrorText();
+    q.Close();
+    if (!whole) {
+        // A list that could not be read, or broke off, is not shown as the whole list.
+        Sql::TellReadFailure(m_Typ == 2 ? QStringLiteral("listy zaległości") : QStringLiteral("listy wypożyczeń"), error);
+        return false;
     }
     HeaderAndFooter(p, header);
     if (ReaderReports::s_preview)
         ReaderReports::s_preview(p, this);
+    return true;
 }
 
 bool CLstKsi::PrintReservations()
@@ -226,10 +230,13 @@ bool CLstKsi::PrintReservations()
         ids << QString::number(it.key());
     CSQLQuery q;
     q.SetConnection(&VeyApp().m_mainConnection);
-    if (!ids.isEmpty() &&
-        q.Execute(QStringLiteral("SELECT * FROM LSTZAM WHERE WOL_ID IN (") + ids.join(QLatin1Char(',')) +
-                      QStringLiteral(") ORDER BY NUMER"),
-                  1)) {
+    QString error;
+    if (!ids.isEmpty() && !q.Execute(QStringLiteral("SELECT * FROM LSTZAM WHERE WOL_ID IN (") + ids.join(QLatin1Char(',')) +
+                                         QStringLiteral(") ORDER BY NUMER"),
+                                     1)) {
+        broken = true;
+        error = q.GetErrorText();
+    } else if (!ids.isEmpty()) {
         const struct {
             const char* text;
             int width;
@@ -239,7 +246,7 @@ bool CLstKsi::PrintReservations()
             p.AddText(QString::fromUtf8(h.text), -h.width, 60, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER, grey);
         p.NewLine();
         const QString ellipsis = QStringLiteral("(") + QChar(0x2026) + QStringLiteral(")");
-        while (q.FetchNextBlock() > 0) {
+        broken = !q.ReadRows([&](int) {
             // LSTZAM by position: 0 NUMER, 1 OPIS_TYTUL, 2 OPIS_AUTOR, 3 NAZIM, 4 SZKKLA, 5 DT_ODB, 6 GODZ, 15 ZKS_SYGNAT.
             QString title = q.GetString(1);
             int rowH = D;
@@ -270,8 +277,8 @@ bool CLstKsi::PrintReservations()
             p.AddText(q.GetString(5) + QStringLiteral(" ") + q.GetString(6), -14, rowH, CVEYPrintItem::Flow, 0,
                       kSingle | DT_CENTER);
             p.NewLine();
-        }
-        broken = q.FetchFailed();
+        });
+        error = q.GetErrorText();
         q.Close();
     }
     if (markedHere) {
@@ -279,7 +286,7 @@ bool CLstKsi::PrintReservations()
         m_grid->viewport()->update();
     }
     if (broken) {
-        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+        Sql::TellReadFailure(QStringLiteral("listy zamówień"), error);
         return false;
     }
     const QDateTime now = QDateTime::currentDateTime();

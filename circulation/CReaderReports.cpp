@@ -58,13 +58,17 @@ QString UserText(int userId)
            QStringLiteral("]");
 }
 
-int Count(const QString& sql)
+// The number of loans the report would list; -1 when they cannot be counted (the user has been told what
+// could not be read).
+int Count(const QString& sql, const QString& what)
 {
     int n = 0;
-    if (CUDS* uds = GetUDS())
-        n = uds->GetSQLInt(sql);
-    else if (!Sql::ScalarInt(Main(), sql, n))
-        n = 0;
+    QString error;
+    const bool read = GetUDS() ? GetUDS()->GetSQLInt(sql, n, &error) : Sql::ScalarInt(Main(), sql, n, nullptr, &error);
+    if (!read) {
+        Sql::TellReadFailure(what, error);
+        return -1;
+    }
     return n < 0 ? 0 : n;
 }
 
@@ -75,14 +79,13 @@ bool LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, in
 {
     CSQLQuery q;
     q.SetConnection(Main());
-    if (!q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR FROM %1 WHERE %2 "
-                                  "ORDER BY A, DT_WYP, NUMER")
-                       .arg(view, condition),
-                   1))
-        return false;
     QString previous;
     bool first = true;
-    while (q.FetchNextBlock() > 0) {
+    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR FROM %1 "
+                                              "WHERE %2 ORDER BY A, DT_WYP, NUMER")
+                                   .arg(view, condition),
+                               1);
+    const bool whole = ran && q.ReadRows([&](int) {
         const QString nazim = q.GetString(2);
         if (first || nazim != previous) {
             p.NewLine(20);
@@ -99,11 +102,11 @@ bool LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, in
         p.AddText(q.GetString(4), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
         p.AddText(q.GetString(5), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
         p.NewLine();
-    }
-    const bool whole = !q.FetchFailed();
+    });
+    const QString error = q.GetErrorText();
     q.Close();
     if (!whole)
-        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+        Sql::TellReadFailure(QStringLiteral("wypożyczeń"), error);
     return whole;
 }
 
@@ -124,7 +127,10 @@ QString ClassCondition(const QString& classText)
 
 bool BuildLoansStatus(CVEYPrinter& p, const QString& title, const QString& condition)
 {
-    if (Count(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition) == 0) {
+    const int found = Count(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition, QStringLiteral("liczby wypożyczeń"));
+    if (found < 0)
+        return false;
+    if (found == 0) {
         VeyMessageBox(QStringLiteral("Nie znaleziono wypożyczeń."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return false;
     }
@@ -139,7 +145,10 @@ bool BuildLoansStatus(CVEYPrinter& p, const QString& title, const QString& condi
 
 bool BuildAnalyticCard(CVEYPrinter& p, const QString& title, const QString& condition)
 {
-    if (Count(QStringLiteral("SELECT COUNT(*) FROM karana2 WHERE ") + condition) == 0) {
+    const int found = Count(QStringLiteral("SELECT COUNT(*) FROM karana2 WHERE ") + condition, QStringLiteral("karty analitycznej czytelnika"));
+    if (found < 0)
+        return false;
+    if (found == 0) {
         VeyMessageBox(QStringLiteral("Karta analityczna czytelnika jest pusta."));
         return false;
     }
@@ -317,7 +326,10 @@ void RunReport(QWidget* parent, int code, const QString& text, int reader)
         return build();
     };
     auto loans = [&](const QString& title, const QString& condition) {
-        if (Count(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition) == 0) {
+        const int found = Count(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition, QStringLiteral("liczby wypożyczeń"));
+        if (found < 0)
+            return false;
+        if (found == 0) {
             VeyMessageBox(QStringLiteral("Nie znaleziono wypożyczeń."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
             return false;
         }
@@ -342,9 +354,10 @@ void RunReport(QWidget* parent, int code, const QString& text, int reader)
     else if (code == -8) {
         // As the loans status: an empty card is told before the page set-up.
         const QString condition = QStringLiteral("CZ_ID=") + QString::number(reader);
-        if (Count(QStringLiteral("SELECT COUNT(*) FROM karana2 WHERE ") + condition) == 0)
+        const int found = Count(QStringLiteral("SELECT COUNT(*) FROM karana2 WHERE ") + condition, QStringLiteral("karty analitycznej czytelnika"));
+        if (found == 0)
             VeyMessageBox(QStringLiteral("Karta analityczna czytelnika jest pusta."));
-        else
+        else if (found > 0)
             ready = withSetup(
                 [&] { return BuildAnalyticCard(p, QStringLiteral("Karta analityczna czytelnika ") + text, condition); });
     }

@@ -76,9 +76,13 @@ int CStatsData::GetSQLInt(const QString& sql)
         return NoRow;
     }
     int result = NoRow;
-    if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0)
+    const Fetched first = m_query.ToFirst();
+    if (first == Fetched::Row)
         result = m_query.IsNull(0) ? 0 : m_query.GetInt(0);
     m_query.Close();
+    // A count that broke off is told like one that did not run.
+    if (first == Fetched::Failed)
+        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
     return result;
 }
 

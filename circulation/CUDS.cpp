@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 namespace {
@@ -44,40 +45,51 @@ void CUDS::Init()
     m_inventoryBooks.RemoveAll();
     m_schools.clear();
     m_users.RemoveAll();
-    if (m_query.Execute(QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW"), 1)) {
-        while (m_query.FetchNextBlock() > 0)
-            m_inventoryBooks.Add(m_query.GetInt(0), m_query.GetString(1), m_query.GetString(2).trimmed());
-    }
-    m_query.Close();
-    CProgramSettings* s = VeyApp().m_settings;
-    if (s && s->m_nSchoolType == 1) {
-        if (m_query.Execute(QStringLiteral("SELECT DISTINCT SZK FROM uCZYTL WHERE V=1"), 1)) {
-            while (m_query.FetchNextBlock() > 0) {
-                const QString szk = m_query.GetString(0);
-                if (!szk.isEmpty())
-                    m_schools.append(szk);
-            }
+    // Lists that cannot be read are not taken for empty ones: the user is told which could not be read.
+    QStringList failed;
+    QString error;
+    auto read = [&](const QString& sql, const QString& what, const auto& take) {
+        const bool whole = m_query.Execute(sql, 1) && m_query.ReadRows([&](int) { take(); });
+        if (!whole) {
+            failed << what;
+            if (error.isEmpty())
+                error = m_query.GetErrorText();
         }
         m_query.Close();
+    };
+    read(QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA, KSINW_WYR_LIT FROM KSIEGA_INW"), QStringLiteral("ksiąg inwentarzowych"),
+         [this] { m_inventoryBooks.Add(m_query.GetInt(0), m_query.GetString(1), m_query.GetString(2).trimmed()); });
+    CProgramSettings* s = VeyApp().m_settings;
+    if (s && s->m_nSchoolType == 1) {
+        read(QStringLiteral("SELECT DISTINCT SZK FROM uCZYTL WHERE V=1"), QStringLiteral("szkół"), [this] {
+            const QString szk = m_query.GetString(0);
+            if (!szk.isEmpty())
+                m_schools.append(szk);
+        });
     }
-    auto kind = [this](const QString& text) {
+    auto kind = [&](const QString& text) {
         int id = 0;
         QString out;
         int noRow = 1;
-        if (m_query.ExecScalarString(out, &noRow, QStringLiteral("SELECT RKS_ID FROM RODZ_KS WHERE RKS_TEKST='%1'")
-                                                      .arg(QuoteSQL(text, true))) && !noRow)
+        if (!m_query.ExecScalarString(out, &noRow, QStringLiteral("SELECT RKS_ID FROM RODZ_KS WHERE RKS_TEKST='%1'")
+                                                       .arg(QuoteSQL(text, true)))) {
+            if (!failed.contains(QStringLiteral("rodzajów książek")))
+                failed << QStringLiteral("rodzajów książek");
+            if (error.isEmpty())
+                error = m_query.GetErrorText();
+        } else if (!noRow) {
             id = out.toInt();
+        }
         return id;
     };
     m_setBookKindId = kind(QStringLiteral("lektury"));
     m_textbookKindId = kind(QStringLiteral("podręczniki"));
-    if (m_query.Execute(QStringLiteral("SELECT USER_ID, USER_NAME FROM USERS"), 1)) {
-        while (m_query.FetchNextBlock() > 0) {
-            if (!m_query.GetString(0).isEmpty())
-                m_users.Add(m_query.GetInt(0), m_query.GetString(1));
-        }
-    }
-    m_query.Close();
+    read(QStringLiteral("SELECT USER_ID, USER_NAME FROM USERS"), QStringLiteral("użytkowników programu"), [this] {
+        if (!m_query.GetString(0).isEmpty())
+            m_users.Add(m_query.GetInt(0), m_query.GetString(1));
+    });
+    if (!failed.isEmpty())
+        Sql::TellReadFailure(QStringLiteral("list wypożyczalni: ") + failed.join(QStringLiteral(", ")), error);
 }
 
 void CUDS::ExpireReservations()
@@ -94,23 +106,24 @@ void CUDS::ExpireReservationsAt(const QDateTime& now)
     m_lastExpiryDay = day;
     m_lastExpiryHour = hour;
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
-    m_query.Execute(QStringLiteral("UPDATE uZAM SET STATUS = 4 WHERE STATUS = 1 AND ( ( DT_ODB='%1' AND GODZ<=%2.00 ) "
-                                   "OR DT_ODB<'%1' )").arg(today, QString::number(hour)), 1);
+    // A failure is logged with the statement; the next hour tries again.
+    (void)m_query.Execute(QStringLiteral("UPDATE uZAM SET STATUS = 4 WHERE STATUS = 1 AND ( ( DT_ODB='%1' AND GODZ<=%2.00 ) "
+                                         "OR DT_ODB<'%1' )").arg(today, QString::number(hour)), 1);
     m_query.Close();
 }
 
-int CUDS::GetSQLInt(const QString& sql)
+bool CUDS::GetSQLInt(const QString& sql, int& out, QString* error)
 {
-    if (!m_query.Execute(sql, 1)) {
+    const int rows = m_query.Execute(sql, 1) ? m_query.FetchNextBlock() : -1;
+    if (rows < 0) {
+        if (error)
+            *error = m_query.GetErrorText();
         m_query.Close();
-        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-        return NoRow;
+        return false;
     }
-    int result = NoRow;
-    if (m_query.MoveFirst() && m_query.GetRowsInBlock() > 0 && !m_query.IsNull(0))
-        result = m_query.GetInt(0);
+    out = rows > 0 && !m_query.IsNull(0) ? m_query.GetInt(0) : NoRow;
     m_query.Close();
-    return result;
+    return true;
 }
 
 QString CUDS::GetNameById(int id, const QString& def) const

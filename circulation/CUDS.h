@@ -27,7 +27,10 @@ public:
     void ExpireReservations();
     // Expiry as at the given local time (the clock is passed in by tests).
     void ExpireReservationsAt(const QDateTime& now);
-    int GetSQLInt(const QString& sql);
+    // One number: the first column of the first row, NoRow when the query gives no row or NULL. False
+    // when the statement or its fetch failed (error, when given, says why): the caller tells the user
+    // what could not be read.
+    [[nodiscard]] bool GetSQLInt(const QString& sql, int& out, QString* error = nullptr);
     QString GetNameById(int id, const QString& def) const;
     void CloseCirculationWindows();
     // "Import czytelników": closes the lending desk's windows, then runs the reader import dialog that the

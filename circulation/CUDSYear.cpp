@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 #include <openssl/rand.h>
@@ -109,11 +110,8 @@ void CUDS::GenerujHasla()
         m_waitCursor(true);
     QList<int> ids;
     bool ok = m_query.Execute(QStringLiteral("SELECT ID FROM uCZYTL WHERE V=1 AND HASLO='' ORDER BY ID FOR UPDATE"), 1);
-    if (ok) {
-        while (m_query.FetchNextBlock() > 0)
-            ids.append(m_query.GetInt(0));
-        ok = !m_query.FetchFailed(); // a list that broke off is rolled back, not half served
-    }
+    if (ok) // a list that broke off is rolled back, not half served
+        ok = m_query.ReadRows([&](int) { ids.append(m_query.GetInt(0)); });
     m_query.Close();
     for (int id : std::as_const(ids)) {
         const QString pass = MakeDefaultPassword();
@@ -160,20 +158,38 @@ void CUDS::Promocja()
         QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(promotedEnd);
     QString done;
     int noMark = 1;
-    m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND %2")
-                                                .arg(QString::number(kParPromotion),
-                                                     PromotedCondition(QStringLiteral("PAR_CHR"), promotedEnd)));
+    if (!m_query.ExecScalarString(done, &noMark, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID=%1 AND %2")
+                                                     .arg(QString::number(kParPromotion),
+                                                          PromotedCondition(QStringLiteral("PAR_CHR"), promotedEnd)))) {
+        Sql::TellReadFailure(QStringLiteral("znacznika wykonanej promocji"), m_query.GetErrorText());
+        return;
+    }
     if (!noMark) {
         if (done.toInt() == 0 && ConnectRepositoryForPromotion())
             PromocjaRepozytorium(true);
         VeyMessageBox(alreadyDone, kInfo);
         return;
     }
-    if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA LIKE '9%'")) != 0) {
+    // A check that cannot be made stops the promotion: the user is told what could not be read.
+    auto count = [this](const QString& sql, const QString& what, int& n) {
+        QString error;
+        if (GetSQLInt(sql, n, &error))
+            return true;
+        Sql::TellReadFailure(what, error);
+        return false;
+    };
+    int ninth = 0;
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA LIKE '9%'"),
+               QStringLiteral("liczby czytelników klas dziewiątych"), ninth))
+        return;
+    if (ninth != 0) {
         VeyMessageBox(QStringLiteral("W bazie są czytelnicy należący do 9 klasy.\n\rNie można kontynuować promocji."));
         return;
     }
-    const int loans = GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL, uWYPOZ WHERE ID=CZ_ID AND KLASA<>'N'"));
+    int loans = 0;
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM uCZYTL, uWYPOZ WHERE ID=CZ_ID AND KLASA<>'N'"),
+               QStringLiteral("liczby wypożyczeń uczniów"), loans))
+        return;
     if (VeyMessageBox(QStringLiteral("Na kontach czytelników jest ") + QString::number(loans) +
                           QStringLiteral(" wypożyczeń.\n\rCzy na pewno chcesz kontynuować ?"),
                       kQuestion | Vey::MB_DEFBUTTON2) != Vey::IDYES)
@@ -181,12 +197,18 @@ void CUDS::Promocja()
     // Marks left by workstations whose sessions have ended hold nobody open.
     if (COpenReaderMarks::Enabled())
         COpenReaderMarks().RemoveStale();
-    if (GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uPROG")) != 0) {
+    int open = 0;
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM uPROG"), QStringLiteral("listy otwartych kart czytelników"), open))
+        return;
+    if (open != 0) {
         VeyMessageBox(QStringLiteral("Dane lub karta wypożyczeń czytelnika są otwarte.\n\rPrzed wykonaniem promocji "
                                      "proszę zamknąć dane czytelnika i karty wypożyczeń."));
         return;
     }
-    const int pupils = GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]'"));
+    int pupils = 0;
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]'"),
+               QStringLiteral("liczby czytelników do promocji"), pupils))
+        return;
     if (pupils == 0) {
         VeyMessageBox(QStringLiteral("Brak czytelników do promocji."), kInfo);
         return;
@@ -231,7 +253,7 @@ void CUDS::Promocja()
             refused = RefusedPromotion(digit);
     }
     if (ok) {
-        m_query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR;"), 1);
+        ok = m_query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR;"), 1);
         m_query.Close();
     }
     if (m_waitCursor)
@@ -299,11 +321,10 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         m_query.Close();
         return 0;
     }
-    while (m_query.FetchNextBlock() > 0) {
+    const bool localBroken = !m_query.ReadRows([&](int) {
         const QString klasa = localPromoted ? PreviousClass(m_query.GetString(1)) : m_query.GetString(1);
         local.insert(MatchKey(m_query.GetString(0), klasa, m_query.GetString(2)), klasa);
-    }
-    const bool localBroken = m_query.FetchFailed();
+    });
     m_query.Close();
     if (localBroken)
         return 0;
@@ -313,12 +334,11 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         m_repoQuery.Close();
         return 0;
     }
-    while (m_repoQuery.FetchNextBlock() > 0) {
+    const bool repoBroken = !m_repoQuery.ReadRows([&](int) {
         const QString klasa = m_repoQuery.GetString(2);
         if (local.contains(MatchKey(m_repoQuery.GetString(1), klasa, m_repoQuery.GetString(3))))
             targets.append({m_repoQuery.GetInt(0), klasa});
-    }
-    const bool repoBroken = m_repoQuery.FetchFailed();
+    });
     m_repoQuery.Close();
     if (repoBroken)
         return 0;
@@ -350,7 +370,9 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         return 0;
     }
     if (localPromoted) {
-        m_query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT=1 WHERE PAR_ID=%1").arg(kParPromotion), 1);
+        // Without the mark the repository's promotion is offered again at the next promotion.
+        if (!m_query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT=1 WHERE PAR_ID=%1").arg(kParPromotion), 1))
+            VeyMessageBox(QStringLiteral("Nie zapisano znacznika promocji w repozytorium.\n\n") + m_query.GetErrorText(), kError);
         m_query.Close();
     }
     return 1;

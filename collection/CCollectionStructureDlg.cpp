@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYListCtrl.h"
 #include "ui/CVEYPrinter.h"
 #include "ui/CVEYTabCtrl.h"
@@ -83,21 +84,31 @@ void CCollectionStructureDlg::OnInitDialog()
     m_registration.Register(m_printer.get());
     m_tabs->SelectPage(0);
     m_report = std::make_unique<CollectionStructureReport>(m_connection, m_range);
-    FillKinds();
-    FillCounts();
-    m_print->setEnabled(m_printer->IsPrinterSelected());
+    // Counts that cannot be read are not shown as zeros: the list keeps no figures, nothing can be printed.
+    const bool counted = FillKinds() && FillCounts();
+    m_print->setEnabled(counted && m_printer->IsPrinterSelected());
 }
 
-void CCollectionStructureDlg::FillKinds()
+bool CCollectionStructureDlg::FillKinds()
 {
-    m_report->FillKinds();
+    QString error;
+    if (m_report->FillKinds(&error))
+        return true;
+    Sql::TellReadFailure(QStringLiteral("rodzajów książek"), error);
+    return false;
 }
 
-void CCollectionStructureDlg::FillCounts()
+bool CCollectionStructureDlg::FillCounts()
 {
-    m_report->FillCounts();
+    QString error;
+    const bool counted = m_report->FillCounts(&error);
     m_report->m_kinds.FillList(m_kinds);
+    if (!counted) {
+        Sql::TellReadFailure(QStringLiteral("liczby egzemplarzy według rodzajów książek"), error);
+        return false;
+    }
     FillChart();
+    return true;
 }
 
 void CCollectionStructureDlg::FillChart()

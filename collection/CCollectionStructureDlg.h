@@ -26,8 +26,8 @@ public:
     // Set by the range dialog before the run.
     CollectionReportRange m_range;
 
-    void FillKinds();
-    void FillCounts();
+    [[nodiscard]] bool FillKinds();
+    [[nodiscard]] bool FillCounts();
     void OnPrint();
     void PreparePrintout();
 

@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYListCtrl.h"
 #include "ui/CVEYPrinter.h"
 #include "ui/PrintDrawText.h"
@@ -58,7 +59,10 @@ void CCollectionValueDlg::OnInitDialog()
     m_report = std::make_unique<CollectionValueReport>(m_connection, m_range);
     m_report->Compute();
     ShowTables();
-    m_print->setEnabled(m_printer->IsPrinterSelected());
+    // A report with figures that could not be read is not printed as the collection's value.
+    if (m_report->ReadFailed())
+        Sql::TellReadFailure(QStringLiteral("liczby i wartości egzemplarzy"));
+    m_print->setEnabled(!m_report->ReadFailed() && m_printer->IsPrinterSelected());
 }
 
 void CCollectionValueDlg::ShowTables()

@@ -40,11 +40,13 @@ const KindSql kKinds[8] = {
     {" and status=3 ", " and status=3 and ", "  * zainwentaryzowano "},
 };
 
-double SumOf(CSQLConnection* connection, const QString& sql)
+double SumOf(CSQLConnection* connection, const QString& sql, bool& read)
 {
     QString text;
-    if (!Sql::Scalar(connection, sql, text))
+    if (!Sql::Scalar(connection, sql, text)) {
+        read = false;
         return 0;
+    }
     bool ok = false;
     const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok ? value : 0;
@@ -144,9 +146,11 @@ CHoldingCheckInfoDlg::Totals CHoldingCheckInfoDlg::GetBookTotals(CSQLConnection*
     int count = 0;
     if (Sql::ScalarInt(connection, QStringLiteral("SELECT COUNT(*) from ") + where + QString::fromLatin1(k.count), count))
         t.count = count;
+    else
+        t.read = false;
     const QString sum = QStringLiteral("SELECT SUM(price) FROM  ") + where + QString::fromLatin1(k.sum);
-    t.current = SumOf(connection, sum + QStringLiteral("currency='1' "));
-    t.old = SumOf(connection, sum + QStringLiteral("currency='0' "));
+    t.current = SumOf(connection, sum + QStringLiteral("currency='1' "), t.read);
+    t.old = SumOf(connection, sum + QStringLiteral("currency='0' "), t.read);
     return t;
 }
 
@@ -155,6 +159,8 @@ void CHoldingCheckInfoDlg::AddRow(const QString& label, const Totals& totals)
     const double total = totals.current + (totals.old > 0 ? PriceStep(totals.old) : 0.0);
     auto* item = new QTreeWidgetItem(m_books);
     item->setText(0, label);
+    if (!totals.read)
+        return; // no figures rather than zeros
     item->setText(1, QString::number(totals.count));
     item->setText(2, QString::asprintf("%.2f", totals.current));
     item->setText(3, QString::asprintf("%.2f", totals.old));
@@ -245,16 +251,24 @@ void CHoldingCheckInfoDlg::FillInfo()
     for (int c = 1; c < 5; ++c)
         m_books->setColumnWidth(c, int(w * 0.1639344262295082));
     // 6. Per book: its totals, then withdrawn, on loan, subject, (to be found), relative, absolute, found.
+    bool read = true;
     for (const QStringList& r : rows) {
         const int book = r.value(1).toInt();
-        AddRow(r.value(0), GetBookTotals(book, 1));
+        Totals totals = GetBookTotals(book, 1);
+        read = read && totals.read;
+        AddRow(r.value(0), totals);
         QList<int> kinds{3, 4, 2};
         if (m_bShowToFindRow)
             kinds << 5;
         kinds << 6 << 7 << 8;
-        for (int kind : kinds)
-            AddRow(KindLabel(kind), GetBookTotals(book, kind));
+        for (int kind : kinds) {
+            totals = GetBookTotals(book, kind);
+            read = read && totals.read;
+            AddRow(KindLabel(kind), totals);
+        }
     }
+    if (!read)
+        Sql::TellReadFailure(QStringLiteral("liczb i wartości pozycji skontrum"));
     // 7. No book in the scope.
     if (rows.isEmpty())
         ShowNoBooksRow(m_books, QStringLiteral("Wszystkie pozycje objęte skontrum zostały zinwentaryzowane."));

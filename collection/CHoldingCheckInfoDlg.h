@@ -25,11 +25,13 @@ public:
 
     // The totals of a book's entries of the stocktaking of one kind: 1 all, 2 subject to the stocktaking
     // (status < 4), 3 withdrawn (4), 4 on loan (5), 5 to be found (1, 2), 6 relative shortages (1),
-    // 7 absolute shortages (2), 8 found (3). Each 0 when there is nothing to add or a query fails.
+    // 7 absolute shortages (2), 8 found (3). Each 0 when there is nothing to add; read is false when a
+    // figure could not be read (the figures are then no figures to show).
     struct Totals {
         int count = 0;
         double current = 0; // sum of the prices in the current currency
         double old = 0;     // sum of the prices in the old currency
+        bool read = true;
     };
     static Totals GetBookTotals(CSQLConnection* connection, int holdingCheckId, int bookId, int kind);
     Totals GetBookTotals(int bookId, int kind) const { return GetBookTotals(m_connection, m_id, bookId, kind); }

@@ -181,17 +181,23 @@ void CStocktakingStartDlg::OnEarlierChosen(int index)
         const int id = m_earlier->itemData(index).toInt();
         if (m_legacy->isChecked()) {
             QString list;
-            if (Sql::Scalar(m_connection, QStringLiteral("select SKI_KSINW_LISTA from skontrum_info where ski_id=%1").arg(id), list))
-                for (const QString& part : list.split(QLatin1Char(',')))
-                    if (!part.trimmed().isEmpty())
-                        m_rememberedBooks << part.trimmed().toInt();
+            // A scope that cannot be read is not taken over in part.
+            if (!Sql::Scalar(m_connection, QStringLiteral("select SKI_KSINW_LISTA from skontrum_info where ski_id=%1").arg(id), list))
+                Sql::TellReadFailure(QStringLiteral("zakresu wybranego skontrum"));
+            for (const QString& part : list.split(QLatin1Char(',')))
+                if (!part.trimmed().isEmpty())
+                    m_rememberedBooks << part.trimmed().toInt();
         } else {
-            (void)Sql::Ints(m_connection, QStringLiteral("SELECT INVENTORYBOOKID FROM HOLDINGCHECKINVBOOK WHERE HOLDINGCHECKID=%1").arg(id),
-                            m_rememberedBooks);
             QList<QStringList> rows;
-            if (Sql::Rows(m_connection, QStringLiteral("SELECT wayacquisitionid FROM HOLDINGCHECKWAYACQ WHERE HOLDINGCHECKID=%1").arg(id), rows))
-                for (const QStringList& r : rows)
-                    m_rememberedWays << r.value(0).toInt();
+            if (!Sql::Ints(m_connection, QStringLiteral("SELECT INVENTORYBOOKID FROM HOLDINGCHECKINVBOOK WHERE HOLDINGCHECKID=%1").arg(id),
+                           m_rememberedBooks) ||
+                !Sql::Rows(m_connection, QStringLiteral("SELECT wayacquisitionid FROM HOLDINGCHECKWAYACQ WHERE HOLDINGCHECKID=%1").arg(id), rows)) {
+                m_rememberedBooks.clear();
+                rows.clear();
+                Sql::TellReadFailure(QStringLiteral("zakresu wybranego skontrum"));
+            }
+            for (const QStringList& r : rows)
+                m_rememberedWays << r.value(0).toInt();
         }
     }
     ApplyRemembered();

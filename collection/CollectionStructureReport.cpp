@@ -23,44 +23,50 @@ QString CollectionStructureReport::CountStatement() const
     return sql + QStringLiteral(" group by opis_rks_id order by 1");
 }
 
-void CollectionStructureReport::FillKinds()
+bool CollectionStructureReport::FillKinds(QString* error)
 {
     m_kinds.rows.clear();
     m_kinds.rowData.clear();
     QList<QStringList> kinds;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT RKS_ID, RKS_TEKST FROM RODZ_KS ORDER BY RKS_NUM"), kinds))
-        for (const QStringList& k : kinds)
-            m_kinds.AddRow({k.value(1), QString(), QString()}, StrToInt(k.value(0)));
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT RKS_ID, RKS_TEKST FROM RODZ_KS ORDER BY RKS_NUM"), kinds, error))
+        return false;
+    for (const QStringList& k : kinds)
+        m_kinds.AddRow({k.value(1), QString(), QString()}, StrToInt(k.value(0)));
     m_kinds.AddRow({OtherKindsText(), QString(), QString()}, 0);
     m_kinds.AddRow({QStringLiteral("RAZEM"), QString(), QString()}, 0);
+    return true;
 }
 
-void CollectionStructureReport::FillCounts()
+bool CollectionStructureReport::FillCounts(QString* error)
 {
     const int otherRow = int(m_kinds.rows.size()) - 2;
     const int totalRow = int(m_kinds.rows.size()) - 1;
     if (otherRow < 0)
-        return;
+        return true;
     QList<QStringList> rows;
     m_total = 0;
-    if (Sql::Rows(m_connection, CountStatement(), rows)) {
-        for (const QStringList& r : rows) {
-            const int count = StrToInt(r.value(1));
-            int target = otherRow;
-            if (!r.value(0).isEmpty()) {
-                // A kind added elsewhere after the list was filled has no row of its own: it counts among
-                // the other kinds.
-                const int id = StrToInt(r.value(0));
-                for (int i = 0; i < otherRow; ++i)
-                    if (m_kinds.rowData[i] == id) {
-                        target = i;
-                        break;
-                    }
-            }
-            const int before = StrToInt(m_kinds.rows[target][1]);
-            m_kinds.rows[target][1] = QString::number(before + count);
-            m_total += count;
+    for (QStringList& row : m_kinds.rows) {
+        row[1].clear();
+        row[2].clear();
+    }
+    if (!Sql::Rows(m_connection, CountStatement(), rows, error))
+        return false;
+    for (const QStringList& r : rows) {
+        const int count = StrToInt(r.value(1));
+        int target = otherRow;
+        if (!r.value(0).isEmpty()) {
+            // A kind added elsewhere after the list was filled has no row of its own: it counts among
+            // the other kinds.
+            const int id = StrToInt(r.value(0));
+            for (int i = 0; i < otherRow; ++i)
+                if (m_kinds.rowData[i] == id) {
+                    target = i;
+                    break;
+                }
         }
+        const int before = StrToInt(m_kinds.rows[target][1]);
+        m_kinds.rows[target][1] = QString::number(before + count);
+        m_total += count;
     }
     m_kinds.rows[totalRow][1] = QString::number(m_total);
     for (int i = 0; i < totalRow; ++i) {
@@ -75,4 +81,5 @@ void CollectionStructureReport::FillCounts()
         }
     }
     m_kinds.rows[totalRow][2] = QStringLiteral("100");
+    return true;
 }

@@ -15,9 +15,11 @@ public:
     // The count statement of the range.
     QString CountStatement() const;
     // One row per book kind in its order, then "Inne" and "RAZEM" (item data: the kind's id, 0 for both).
-    void FillKinds();
-    // Counts and shares into the rows.
-    void FillCounts();
+    // False when the kinds cannot be read (error, when given, says why): the rows are then left empty.
+    [[nodiscard]] bool FillKinds(QString* error = nullptr);
+    // Counts and shares into the rows. False when the copies cannot be counted: the rows then keep no
+    // figures at all rather than zeros.
+    [[nodiscard]] bool FillCounts(QString* error = nullptr);
 
     static QString OtherKindsText() { return QStringLiteral("\"Inne\""); }
 

@@ -70,7 +70,11 @@ QString CollectionValueReport::Statement(const QString& head, const QString& tai
 QString CollectionValueReport::Value(const QString& sql) const
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_connection, sql, rows) || rows.isEmpty())
+    if (!Sql::Rows(m_connection, sql, rows)) {
+        m_readFailed = true;
+        return QString();
+    }
+    if (rows.isEmpty())
         return QString();
     const QString v = rows.first().value(0);
     if (v.isEmpty())
@@ -129,8 +133,11 @@ void CollectionValueReport::LoadRetrospective()
         return;
     m_retroLoaded = true;
     int books = 0;
-    if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT COUNT(*) FROM KSIEGA_INW WHERE (KSINW_SUM_RU = 1)"), books) ||
-        books < 1)
+    if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT COUNT(*) FROM KSIEGA_INW WHERE (KSINW_SUM_RU = 1)"), books)) {
+        m_readFailed = true;
+        return;
+    }
+    if (books < 1)
         return;
     m_retro.present = true;
     QString filter = QStringLiteral(" WHERE (KSINW_SUM_RU = 1)");
@@ -276,8 +283,10 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
     const QString group = kinds ? QStringLiteral(" GROUP BY UB_RUB_ID") : QStringLiteral(" GROUP BY ZKS_SPN_ID");
     const auto load = [&](const QString& currency, QHash<QString, Grouped>& out) {
         QList<QStringList> rows;
-        if (!Sql::Rows(m_connection, Statement(head, currency + group), rows))
+        if (!Sql::Rows(m_connection, Statement(head, currency + group), rows)) {
+            m_readFailed = true;
             return;
+        }
         for (const QStringList& row : rows) {
             const QString key = row.value(0).isEmpty() ? kNoWayKey : row.value(0);
             out.insert(key, Grouped{StrToInt(row.value(1)), StrToFloat(row.value(2))});
@@ -305,9 +314,10 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
                                         QStringLiteral(" ORDER BY SPN_NUM");
     }
     QList<QStringList> named;
-    if (Sql::Rows(m_connection, sql, named))
-        for (const QStringList& row : named)
-            rowKeys.append({row.value(1), row.value(0)});
+    if (!Sql::Rows(m_connection, sql, named))
+        m_readFailed = true;
+    for (const QStringList& row : named)
+        rowKeys.append({row.value(1), row.value(0)});
 
     int totalCount = 0;
     double totalAmount = 0;

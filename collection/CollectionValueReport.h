@@ -6,7 +6,8 @@
 // copies alone, with a table by kind of withdrawal.
 //
 // Old-currency amounts are converted (PriceStep) only in the totals, each sum as a whole. A value the
-// database gives as NULL shows "brak"; a statement that fails leaves its cell empty and counts as 0.
+// database gives as NULL shows "brak"; a statement that fails leaves its cell empty, and the report says
+// it is not whole (ReadFailed): its totals are then no totals to show.
 
 #include "CollectionReportRange.h"
 #include "CollectionReportTable.h"
@@ -37,6 +38,8 @@ public:
     void FillByWithdrawalKind();
 
     const CollectionReportRange& Range() const { return m_range; }
+    // Whether a figure of the tables could not be read.
+    bool ReadFailed() const { return m_readFailed; }
     bool WithdrawalsMode() const { return m_range.withdrawalsMode != 0; }
 
     CollectionReportTable m_copies; // "Ilość"
@@ -73,4 +76,5 @@ private:
     QString m_counts[4];
     QString m_sums[4];
     bool m_groupsLoaded = false;
+    mutable bool m_readFailed = false;
 };

@@ -117,11 +117,13 @@ QString WithoutEmptyMark(const QString& name)
     return text.trimmed();
 }
 
-QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* order)
+QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* order, bool* ok)
 {
     QList<QStringList> rows;
     if (order)
         order->clear();
+    if (ok)
+        *ok = false;
     if (!Sql::Rows(connection,
                    QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW "
                                   "WHERE KSINW_ID IN (SELECT inventorybookid FROM HOLDINGCHECKINVBOOK WHERE holdingcheckid = %1) "
@@ -135,12 +137,16 @@ QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* or
         if (order)
             order->append(r.value(0).toInt());
     }
+    if (ok)
+        *ok = true;
     return names.join(QStringLiteral(", "));
 }
 
-QString WaysText(CSQLConnection* connection, int holdingCheckId)
+QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
 {
     QList<QStringList> rows;
+    if (ok)
+        *ok = false;
     if (!Sql::Rows(connection,
                    QStringLiteral("SELECT SPN_TEKST FROM SPOS_NAB WHERE SPN_ID IN (SELECT wayacquisitionid FROM HOLDINGCHECKWAYACQ "
                                   "WHERE holdingcheckid = %1) ORDER BY SPN_NUM, SPN_ID")
@@ -148,7 +154,11 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId)
                    rows))
         return QString();
     int all = -1;
-    if (Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all) && all == rows.size())
+    if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all))
+        return QString();
+    if (ok)
+        *ok = true;
+    if (all == rows.size())
         return QStringLiteral("wszystkie sposoby");
     QStringList names;
     for (const QStringList& r : rows)
@@ -233,7 +243,8 @@ bool PrintProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holding
     StocktakingPrintOptions options;
     if (!AskOptionsAndPage(printer, options, true, parent))
         return false;
-    BuildProtocol(printer, connection, holdingCheckId, options);
+    if (!BuildProtocol(printer, connection, holdingCheckId, options))
+        return false;
     ShowPreview(printer, parent);
     return true;
 }

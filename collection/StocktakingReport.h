@@ -72,10 +72,11 @@ double Total(double pln, double plz);
 QString WithoutEmptyMark(const QString& name);
 
 // The inventory books of the stocktaking's scope ("name (mark)", names joined by ", ") and their ids in
-// the same order, which is the order the reports go through the books.
-QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* order = nullptr);
+// the same order, which is the order the reports go through the books. ok, when given, is false when
+// they cannot be read.
+QString BooksText(CSQLConnection* connection, int holdingCheckId, QList<int>* order = nullptr, bool* ok = nullptr);
 // The ways of acquisition of the scope joined by ", "; "wszystkie sposoby" when it holds every way.
-QString WaysText(CSQLConnection* connection, int holdingCheckId);
+QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok = nullptr);
 
 // ---- the lists (kinds 0, 1, 2 and 4) -------------------------------------------------------------
 struct ListResult {
@@ -105,8 +106,10 @@ struct ProtocolResult {
     ProtocolRow total;
     QString previous; // the previous-stocktaking line
 };
-bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId,
-                   const StocktakingPrintOptions& options, ProtocolResult* result = nullptr);
+// False when any of its figures cannot be read: the user is told (ReportReadFailure) and nothing is laid
+// out, so that no protocol shows counts the database did not give.
+[[nodiscard]] bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holdingCheckId,
+                                 const StocktakingPrintOptions& options, ProtocolResult* result = nullptr);
 
 // ---- the old-storage report ------------------------------------------------------------------------
 struct LegacyResult {

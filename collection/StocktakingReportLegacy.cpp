@@ -65,24 +65,27 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
 
     QString startDate, stopDate, startNote, stopNote;
     QList<QStringList> rows;
-    if (Sql::Rows(connection,
-                  QStringLiteral("SELECT ski_data_start, ski_data_stop, ski_ksinw_lista, ski_uwagi_start, ski_uwagi_stop "
-                                 "FROM skontrum_info WHERE ski_id = %1")
-                      .arg(skontrumId),
-                  rows) &&
-        !rows.isEmpty()) {
+    QString bookName;
+    // A head or book name that cannot be read makes no report with empty dates or book.
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT ski_data_start, ski_data_stop, ski_ksinw_lista, ski_uwagi_start, ski_uwagi_stop "
+                                  "FROM skontrum_info WHERE ski_id = %1")
+                       .arg(skontrumId),
+                   rows) ||
+        (bookId >= 1 &&
+         !Sql::Scalar(connection,
+                      QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW WHERE KSINW_ID = %1")
+                          .arg(bookId),
+                      bookName))) {
+        ReportReadFailure(skontrumId);
+        return false;
+    }
+    if (!rows.isEmpty()) {
         startDate = rows.first().value(0);
         stopDate = rows.first().value(1);
         startNote = rows.first().value(3);
         stopNote = rows.first().value(4);
     }
-    QString bookName;
-    if (bookId >= 1 &&
-        !Sql::Scalar(connection,
-                     QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW WHERE KSINW_ID = %1")
-                         .arg(bookId),
-                     bookName))
-        bookName.clear();
 
     const QString header = QStringLiteral("Raport ze skontrum rozpoczętego dnia %1 %2")
                                .arg(startDate, stopDate.isEmpty() ? QStringLiteral("(skontrum otwarte).")

@@ -140,19 +140,25 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     int number = 0;
     QString startDate, startNote, endDate, endNote;
     QList<QStringList> head;
-    if (Sql::Rows(connection,
+    bool booksRead = false, waysRead = false;
+    const bool headRead =
+        Sql::Rows(connection,
                   QStringLiteral("SELECT number, startdate, startnote, enddate, endnote, status FROM HOLDINGCHECK WHERE id = %1")
                       .arg(holdingCheckId),
-                  head) &&
-        !head.isEmpty()) {
+                  head);
+    if (headRead && !head.isEmpty()) {
         number = head.first().value(0).toInt();
         startDate = head.first().value(1);
         startNote = head.first().value(2);
         endDate = head.first().value(3);
         endNote = head.first().value(4);
     }
-    const QString books = BooksText(connection, holdingCheckId, &r.books);
-    const QString ways = WaysText(connection, holdingCheckId);
+    const QString books = BooksText(connection, holdingCheckId, &r.books, &booksRead);
+    const QString ways = WaysText(connection, holdingCheckId, &waysRead);
+    if (!headRead || !booksRead || !waysRead) {
+        ReportReadFailure(holdingCheckId);
+        return false;
+    }
 
     // Introduction: attachment line, books, ways, legend, start notes.
     const QString line1 = QStringLiteral("Załącznik do protokołu %1 nr %2 %3 w dniach od %4 do %5.")
@@ -206,11 +212,15 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     for (int book : r.books) {
         QString caption;
         bool noRow = true;
-        if (Sql::Scalar(connection,
-                        QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW WHERE KSINW_ID = %1")
-                            .arg(book),
-                        caption, &noRow) &&
-            !noRow) {
+        // A book whose name cannot be read is not left out of the report: the report is not made.
+        if (!Sql::Scalar(connection,
+                         QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')' FROM KSIEGA_INW WHERE KSINW_ID = %1")
+                             .arg(book),
+                         caption, &noRow)) {
+            ReportReadFailure(holdingCheckId);
+            return false;
+        }
+        if (!noRow) {
             lay.Down(50);
             lay.Cell(QStringLiteral("Księga inwentarzowa : ") + WithoutEmptyMark(caption), 100, line1Height + 15, L::Verdena11,
                      L::LeftOneLine, L::Left | L::Top | L::Bottom);

@@ -17,16 +17,15 @@ namespace {
 
 using L = StocktakingReportLayout;
 
-ProtocolRow CountRow(CSQLConnection* connection, int holdingCheckId, int bookId)
+// The counts of one book (0: the whole stocktaking); false when any of them cannot be read.
+bool CountRow(CSQLConnection* connection, int holdingCheckId, int bookId, ProtocolRow& row)
 {
-    ProtocolRow row;
     QString unused;
-    Stocktaking::CountEntries(connection, holdingCheckId, bookId, 1, row.subject, unused);
-    Stocktaking::CountEntries(connection, holdingCheckId, bookId, 2, row.found, unused);
-    Stocktaking::CountEntries(connection, holdingCheckId, bookId, 3, row.loaned, unused);
-    Stocktaking::CountEntries(connection, holdingCheckId, bookId, 4, row.missing, row.missingValue);
-    Stocktaking::CountEntries(connection, holdingCheckId, bookId, 5, row.missingAgain, row.missingAgainValue);
-    return row;
+    return Stocktaking::CountEntries(connection, holdingCheckId, bookId, 1, row.subject, unused) &&
+           Stocktaking::CountEntries(connection, holdingCheckId, bookId, 2, row.found, unused) &&
+           Stocktaking::CountEntries(connection, holdingCheckId, bookId, 3, row.loaned, unused) &&
+           Stocktaking::CountEntries(connection, holdingCheckId, bookId, 4, row.missing, row.missingValue) &&
+           Stocktaking::CountEntries(connection, holdingCheckId, bookId, 5, row.missingAgain, row.missingAgainValue);
 }
 
 } // namespace
@@ -35,24 +34,19 @@ bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holding
                    const StocktakingPrintOptions& options, ProtocolResult* result)
 {
     const bool word = options.word;
-    L lay(printer);
-    lay.Begin(QStringLiteral("Raport ze skontrum - VEY Lumetra"));
-    lay.PageHeader(word ? QStringLiteral("Protokół z kontroli księgozbioru (inwentaryzacji)")
-                        : QStringLiteral("Protokół z kontroli księgozbioru (skontrum)"),
-                   L::Verdena12Bold, L::HeaderCentred, 80);
-    lay.PageFooter();
     ProtocolResult r;
 
-    // The stocktaking, its previous one, books and ways.
+    // Everything the protocol states is read before it is laid out: a figure that cannot be read would
+    // stand in the record as a count of nothing, so the protocol is then not made at all.
     QString startDate, endDate, attachments, committee, committeeNotes, inspectionBasis;
     int lastId = 0, lastOldId = 0;
     QList<QStringList> rows;
-    if (Sql::Rows(connection,
-                  QStringLiteral("SELECT startdate, enddate, attachments, committee, committeenotes, inspectionbasis, "
-                                 "lastholdingcheck_id, lastholdingcheckold_id FROM HOLDINGCHECK WHERE id = %1")
-                      .arg(holdingCheckId),
-                  rows) &&
-        !rows.isEmpty()) {
+    bool read = Sql::Rows(connection,
+                          QStringLiteral("SELECT startdate, enddate, attachments, committee, committeenotes, inspectionbasis, "
+                                         "lastholdingcheck_id, lastholdingcheckold_id FROM HOLDINGCHECK WHERE id = %1")
+                              .arg(holdingCheckId),
+                          rows);
+    if (read && !rows.isEmpty()) {
         const QStringList& h = rows.first();
         startDate = h.value(0);
         endDate = h.value(1);
@@ -64,26 +58,58 @@ bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holding
         lastOldId = h.value(7).toInt();
     }
     QString previousStart, previousEnd;
-    if (lastId > 0) {
+    if (read && lastId > 0) {
         rows.clear();
-        if (Sql::Rows(connection, QStringLiteral("SELECT startdate, enddate FROM HOLDINGCHECK WHERE id = %1").arg(lastId), rows) &&
-            !rows.isEmpty()) {
+        read = Sql::Rows(connection, QStringLiteral("SELECT startdate, enddate FROM HOLDINGCHECK WHERE id = %1").arg(lastId), rows);
+        if (read && !rows.isEmpty()) {
             previousStart = rows.first().value(0);
             previousEnd = rows.first().value(1);
         }
     }
-    if (lastOldId > 0) {
+    if (read && lastOldId > 0) {
         rows.clear();
-        if (Sql::Rows(connection,
-                      QStringLiteral("SELECT SKI_DATA_START, SKI_DATA_STOP FROM SKONTRUM_INFO WHERE SKI_ID = %1").arg(lastOldId), rows) &&
-            !rows.isEmpty()) {
+        read = Sql::Rows(connection,
+                         QStringLiteral("SELECT SKI_DATA_START, SKI_DATA_STOP FROM SKONTRUM_INFO WHERE SKI_ID = %1").arg(lastOldId),
+                         rows);
+        if (read && !rows.isEmpty()) {
             previousStart = rows.first().value(0);
             previousEnd = rows.first().value(1);
         }
     }
     QList<int> books;
-    const QString booksText = BooksText(connection, holdingCheckId, &books);
-    const QString ways = WaysText(connection, holdingCheckId);
+    bool booksRead = false, waysRead = false;
+    const QString booksText = read ? BooksText(connection, holdingCheckId, &books, &booksRead) : QString();
+    const QString ways = booksRead ? WaysText(connection, holdingCheckId, &waysRead) : QString();
+    read = read && booksRead && waysRead;
+    QList<QStringList> registers;
+    read = read && Sql::Rows(connection,
+                             QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')', lastinventorynumber, "
+                                            "lastlossnumber FROM HOLDINGCHECKINVBOOK INNER JOIN KSIEGA_INW ON inventorybookid = KSINW_ID "
+                                            "WHERE holdingcheckid = %1 ORDER BY KSINW_NUM, KSINW_ID")
+                                 .arg(holdingCheckId),
+                             registers);
+    for (int book : books) {
+        if (!read)
+            break;
+        ProtocolRow row;
+        read = CountRow(connection, holdingCheckId, book, row);
+        if (read)
+            row.caption = WithoutEmptyMark(Stocktaking::GetBookCaption(connection, book, &read));
+        r.books.append(row);
+    }
+    read = read && CountRow(connection, holdingCheckId, 0, r.total);
+    if (!read) {
+        ReportReadFailure(holdingCheckId);
+        return false;
+    }
+    r.total.caption = QStringLiteral("Razem");
+
+    L lay(printer);
+    lay.Begin(QStringLiteral("Raport ze skontrum - VEY Lumetra"));
+    lay.PageHeader(word ? QStringLiteral("Protokół z kontroli księgozbioru (inwentaryzacji)")
+                        : QStringLiteral("Protokół z kontroli księgozbioru (skontrum)"),
+                   L::Verdena12Bold, L::HeaderCentred, 80);
+    lay.PageFooter();
 
     // A paragraph: full width, no border, the height its text needs wrapped at the top plus the margin.
     auto paragraph = [&](const QString& text, int font, int format, int margin) {
@@ -134,19 +160,11 @@ bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holding
     lay.Cell(QStringLiteral("Ostatnia pozycja w rejestrze ubytków"), 33, 2 * h1 + 10, L::Verdena10Bold, L::CentredWrapped,
              L::Boxed, lay.GreyA());
     lay.LineEnd();
-    rows.clear();
-    if (Sql::Rows(connection,
-                  QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(KSINW_WYR_LIT) || ')', lastinventorynumber, lastlossnumber "
-                                 "FROM HOLDINGCHECKINVBOOK INNER JOIN KSIEGA_INW ON inventorybookid = KSINW_ID "
-                                 "WHERE holdingcheckid = %1 ORDER BY KSINW_NUM, KSINW_ID")
-                      .arg(holdingCheckId),
-                  rows)) {
-        for (const QStringList& b : rows) {
-            lay.Cell(WithoutEmptyMark(b.value(0)), 33, 60, L::Verdena10, L::LeftOneLine);
-            lay.Cell(QString::number(b.value(1).toInt()), 34, 60, L::Verdena10, L::CentredOneLine);
-            lay.Cell(QString::number(b.value(2).toInt()), 33, 60, L::Verdena10, L::CentredOneLine);
-            lay.LineEnd();
-        }
+    for (const QStringList& b : registers) {
+        lay.Cell(WithoutEmptyMark(b.value(0)), 33, 60, L::Verdena10, L::LeftOneLine);
+        lay.Cell(QString::number(b.value(1).toInt()), 34, 60, L::Verdena10, L::CentredOneLine);
+        lay.Cell(QString::number(b.value(2).toInt()), 33, 60, L::Verdena10, L::CentredOneLine);
+        lay.LineEnd();
     }
 
     // The state found, per book and for the whole stocktaking.
@@ -179,15 +197,10 @@ bool BuildProtocol(CVEYPrinter& printer, CSQLConnection* connection, int holding
         lay.Cell(row.missingAgainValue, 13, 60, L::Verdena10, L::CentredOneLine);
         lay.LineEnd();
     };
-    for (int book : books) {
-        ProtocolRow row = CountRow(connection, holdingCheckId, book);
-        row.caption = WithoutEmptyMark(Stocktaking::GetBookCaption(connection, book));
+    for (const ProtocolRow& row : r.books) {
         lay.Cell(row.caption, 20, 60, L::Verdena10, L::LeftOneLine);
         values(row);
-        r.books.append(row);
     }
-    r.total = CountRow(connection, holdingCheckId, 0);
-    r.total.caption = QStringLiteral("Razem");
     lay.Cell(r.total.caption, 20, 60, L::Verdena10Bold, L::CentredOneLine);
     values(r.total);
 

@@ -467,7 +467,7 @@ int LegacyRemainingCount(CSQLConnection* connection, int skontrumId, int bookId)
     return count;
 }
 
-void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value)
+bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value)
 {
     count = 0;
     value = QStringLiteral("0.00");
@@ -481,7 +481,7 @@ void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
     case 3: status = QStringLiteral("status = 5"); break;
     case 4: status = QStringLiteral("status IN (1, 2)"); break;
     case 5: status = QStringLiteral("status = 2"); break;
-    default: return;
+    default: return true;
     }
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
@@ -491,7 +491,7 @@ void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
                        .arg(where, status),
                    rows) ||
         rows.isEmpty())
-        return;
+        return false;
     count = rows.first().value(0).toInt();
     if (kind >= 4) {
         value = rows.first().value(1);
@@ -500,16 +500,20 @@ void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
         if (value.isEmpty())
             value = QStringLiteral("0.00");
     }
+    return true;
 }
 
-QString GetBookCaption(CSQLConnection* connection, int bookId)
+QString GetBookCaption(CSQLConnection* connection, int bookId, bool* ok)
 {
     QString caption;
-    if (!Sql::Scalar(connection,
-                     QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(COALESCE(KSINW_WYR_LIT, '')) || ')' FROM KSIEGA_INW "
-                                    "WHERE KSINW_ID = %1")
-                         .arg(bookId),
-                     caption))
+    const bool read = Sql::Scalar(connection,
+                                  QStringLiteral("SELECT KSINW_NAZWA || ' (' || RTRIM(COALESCE(KSINW_WYR_LIT, '')) || ')' "
+                                                 "FROM KSIEGA_INW WHERE KSINW_ID = %1")
+                                      .arg(bookId),
+                                  caption);
+    if (ok)
+        *ok = read;
+    if (!read)
         return QString();
     return caption;
 }

@@ -126,9 +126,11 @@ int RemainingCount(CSQLConnection* connection, int holdingCheckId, int bookId = 
 int LegacyRemainingCount(CSQLConnection* connection, int skontrumId, int bookId);
 
 // kind 1 subject (status < 4), 2 found, 3 on loan, 4 shortages with value, 5 absolute shortages with value.
-void CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value);
+// False when the entries cannot be counted: count and value are then no figures to show.
+[[nodiscard]] bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value);
 
-QString GetBookCaption(CSQLConnection* connection, int bookId);
+// The book's "name (mark)"; empty when the book is gone. ok, when given, is false when it cannot be read.
+QString GetBookCaption(CSQLConnection* connection, int bookId, bool* ok = nullptr);
 
 struct CloseFields {
     QString endDate;

@@ -222,17 +222,19 @@ void CSQLQuery::ReadOverlongValues()
     }
 }
 
-bool CSQLQuery::Fetch(int orientation, long offset)
+Fetched CSQLQuery::Move(SQLUSMALLINT orientation, SQLLEN offset)
 {
-    return DoFetch(SQLUSMALLINT(orientation), SQLLEN(offset));
+    if (DoFetch(orientation, offset))
+        return Fetched::Row;
+    return FetchFailed() ? Fetched::Failed : Fetched::End;
 }
 
-bool CSQLQuery::MoveFirst() { return DoFetch(SQL_FETCH_FIRST, 0); }
-bool CSQLQuery::MoveNext() { return DoFetch(SQL_FETCH_NEXT, 0); }
-bool CSQLQuery::MoveLast() { return DoFetch(SQL_FETCH_LAST, 0); }
-bool CSQLQuery::MovePrevious() { return DoFetch(SQL_FETCH_PRIOR, 0); }
-bool CSQLQuery::MoveRelative(long offset) { return DoFetch(SQL_FETCH_RELATIVE, SQLLEN(offset)); }
-bool CSQLQuery::MoveAbsolute(long row) { return DoFetch(SQL_FETCH_ABSOLUTE, SQLLEN(row)); }
+Fetched CSQLQuery::ToFirst() { return Move(SQL_FETCH_FIRST, 0); }
+Fetched CSQLQuery::ToNext() { return Move(SQL_FETCH_NEXT, 0); }
+Fetched CSQLQuery::ToLast() { return Move(SQL_FETCH_LAST, 0); }
+Fetched CSQLQuery::ToPrevious() { return Move(SQL_FETCH_PRIOR, 0); }
+Fetched CSQLQuery::ToRelative(long offset) { return Move(SQL_FETCH_RELATIVE, SQLLEN(offset)); }
+Fetched CSQLQuery::ToAbsolute(long row) { return Move(SQL_FETCH_ABSOLUTE, SQLLEN(row)); }
 
 int CSQLQuery::FetchNextBlock()
 {
@@ -341,42 +343,42 @@ bool CSQLQuery::IsNull(int col, int row) const
     return m_slots[col].ind[row] == SQL_NULL_DATA;
 }
 
+// Runs sql for its first row, left in the buffers (a rowset of one); the statement is closed by the caller.
+bool CSQLQuery::ReadFirstRow(const QString& sql, int* noRow)
+{
+    *noRow = 1;
+    const int saved = m_rowsetSize;
+    const bool ran = Execute(sql, 1);
+    m_rowsetSize = saved;
+    if (!ran)
+        return false;
+    const int rows = FetchNextBlock();
+    if (rows < 0)
+        return false;
+    *noRow = rows > 0 ? 0 : 1;
+    return true;
+}
+
 bool CSQLQuery::ExecScalarString(QString& out, int* noRow, const QString& sql)
 {
-    out.clear();
+    int none = 1;
+    const bool read = ReadFirstRow(sql, &none);
+    if (read)
+        out = none ? QString() : GetString(0, 0);
     if (noRow)
-        *noRow = 1;
-    const int saved = m_rowsetSize;
-    bool result = false;
-    if (Execute(sql, 1)) {
-        result = true;
-        DoFetch(SQL_FETCH_FIRST, 0);
-        if (m_lastFetchRc != SQL_NO_DATA && m_rowsInBlock > 0) {
-            out = GetString(0, 0);
-            if (noRow)
-                *noRow = 0;
-        }
-    }
-    m_rowsetSize = saved;
+        *noRow = none;
     Close();
-    return result;
+    return read;
 }
 
 bool CSQLQuery::ExecScalarInt(int& out, const QString& sql)
 {
-    const int saved = m_rowsetSize;
-    bool result = false;
-    if (Execute(sql, 1)) {
-        result = true;
-        DoFetch(SQL_FETCH_FIRST, 0);
-        if (m_lastFetchRc != SQL_NO_DATA && m_rowsInBlock > 0)
-            out = GetInt(0, 0);
-        else
-            out = -1;
-    }
-    m_rowsetSize = saved;
+    int none = 1;
+    const bool read = ReadFirstRow(sql, &none);
+    if (read)
+        out = none ? -1 : GetInt(0, 0);
     Close();
-    return result;
+    return read;
 }
 
 // The id of the last insert on this connection: a table insert with an identity key remembers the id
@@ -389,8 +391,7 @@ int CSQLQuery::GetIdentity()
     }
     int id = 0;
     if (Execute(QStringLiteral("SELECT lastval()"), 1)) {
-        DoFetch(SQL_FETCH_FIRST, 0);
-        if (m_rowsInBlock > 0 && !IsNull(0, 0))
+        if (FetchNextBlock() > 0 && !IsNull(0, 0))
             id = GetInt(0, 0);
     }
     Close();
@@ -401,7 +402,8 @@ int CSQLQuery::GetIdentity()
 int CSQLQuery::GetServerMajorVersion()
 {
     int v = -1;
-    ExecScalarInt(v, QStringLiteral("SELECT current_setting('server_version_num')::int / 10000"));
+    if (!ExecScalarInt(v, QStringLiteral("SELECT current_setting('server_version_num')::int / 10000")))
+        return 7;
     return v < 0 ? 7 : v;
 }
 

@@ -10,6 +10,13 @@
 #include <QString>
 #include <QVector>
 
+#include <type_traits>
+
+// What a move of a cursor brought: a block with rows, the edge of the result, or a failed fetch (the
+// cursor's error text says why). A failure is never the end of the result: the value has no truth value,
+// each caller says which of the three it met.
+enum class Fetched { Row, End, Failed };
+
 class CSQLQuery {
 public:
     CSQLQuery();
@@ -23,22 +30,62 @@ public:
     int GetRowsetSize() const { return m_rowsetSize; }
     void SetCursorType(int type) { m_cursorType = type; }
 
-    bool Open();
-    bool Execute(const QString& sql, int rowsetSize = 0);
+    [[nodiscard]] bool Open();
+    [[nodiscard]] bool Execute(const QString& sql, int rowsetSize = 0);
     bool Close();
     bool IsOpen() const { return m_open != 0; }
 
-    // The moves are false both at the edges of the result and when the fetch failed; FetchFailed tells
-    // the two apart (the error text says why). FetchNextBlock gives the rows of the next block, 0 at the
-    // end of the result and -1 when the fetch failed: a read that stops early is then no whole result.
-    bool Fetch(int orientation, long offset);
-    bool MoveFirst();
-    bool MoveNext();
-    bool MoveLast();
-    bool MovePrevious();
-    bool MoveRelative(long offset);
-    bool MoveAbsolute(long row);
-    int FetchNextBlock();
+    // The To... moves tell what they brought (Fetched), a failure apart from the edge of the result.
+    [[nodiscard]] Fetched ToFirst();
+    [[nodiscard]] Fetched ToNext();
+    [[nodiscard]] Fetched ToLast();
+    [[nodiscard]] Fetched ToPrevious();
+    [[nodiscard]] Fetched ToRelative(long offset);
+    [[nodiscard]] Fetched ToAbsolute(long row);
+
+    // Reads the result from its first block to its end: take(rows) gets each block's row count (rows are
+    // 0 .. rows - 1 of the block) and may return false to stop early. True when the result was read to
+    // its end (or take stopped it), false when a fetch failed: the blocks taken are then no whole result.
+    template <typename Take>
+    [[nodiscard]] bool ReadBlocks(Take take)
+    {
+        for (;;) {
+            const int n = FetchNextBlock();
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if constexpr (std::is_same_v<decltype(take(n)), bool>) {
+                if (!take(n))
+                    return true;
+            } else {
+                take(n);
+            }
+        }
+    }
+    // The same, row by row: take(row) gets the row's index in the current block.
+    template <typename Take>
+    [[nodiscard]] bool ReadRows(Take take)
+    {
+        bool stopped = false;
+        return ReadBlocks([&](int n) {
+            for (int r = 0; r < n; ++r) {
+                if constexpr (std::is_same_v<decltype(take(r)), bool>) {
+                    if (!take(r)) {
+                        stopped = true;
+                        return false;
+                    }
+                } else {
+                    take(r);
+                }
+            }
+            return !stopped;
+        });
+    }
+
+    // The rows of the next block, 0 at the end of the result and -1 when the fetch failed (the loops
+    // above are made of it). FetchFailed tells whether the last fetch failed.
+    [[nodiscard]] int FetchNextBlock();
     unsigned GetFetchedCount() const { return unsigned(m_rowsFetched); }
     int GetRowsInBlock() const { return m_rowsInBlock; }
     int GetLastFetchResult() const { return m_lastFetchRc; }
@@ -59,15 +106,19 @@ public:
     long long GetInt64(int col, int row = 0) const;
     bool IsNull(int col, int row = 0) const;
 
-    bool ExecScalarString(QString& out, int* noRow, const QString& sql);
-    bool ExecScalarString(QString& out, const QString& sql) { return ExecScalarString(out, nullptr, sql); }
-    bool ExecScalarInt(int& out, const QString& sql);
-    int GetIdentity();
+    // One value: the first column of the first row. False when the statement or its fetch failed (out is
+    // then left as it was, GetErrorText says why); a query without rows is no failure: noRow is then 1,
+    // out is empty and ExecScalarInt gives -1.
+    [[nodiscard]] bool ExecScalarString(QString& out, int* noRow, const QString& sql);
+    [[nodiscard]] bool ExecScalarString(QString& out, const QString& sql) { return ExecScalarString(out, nullptr, sql); }
+    [[nodiscard]] bool ExecScalarInt(int& out, const QString& sql);
+    // The id of the last insert of the connection; 0 when it cannot be read.
+    [[nodiscard]] int GetIdentity();
 
-    int GetServerMajorVersion();
-    bool GetServerVersion(QString& out);
+    [[nodiscard]] int GetServerMajorVersion();
+    [[nodiscard]] bool GetServerVersion(QString& out);
     int SetCompatibilityLevel(const QString& database, int level);
-    bool SetDatabaseOption(const QString& database, int option, bool on);
+    [[nodiscard]] bool SetDatabaseOption(const QString& database, int option, bool on);
 
     const QString& GetErrorText() const { return m_errorText; }
     // SQLSTATE of the first diagnostic record of the last failed execution.
@@ -80,6 +131,8 @@ private:
     QByteArray RawValue(int col, int row) const;
     void ReadOverlongValues();
     bool DoFetch(SQLUSMALLINT orientation, SQLLEN offset);
+    Fetched Move(SQLUSMALLINT orientation, SQLLEN offset);
+    bool ReadFirstRow(const QString& sql, int* noRow);
     void FreeSlots();
 
     int m_rowsInBlock = 0;

@@ -41,11 +41,11 @@ bool LoadKey(CSQLConnection* connection, QByteArray& key)
         return false;
     const QByteArray fresh = QByteArray(reinterpret_cast<const char*>(raw), kKeyLen).toBase64();
     // The text is base64 made here: nothing of a user's reaches the statement.
-    q.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (%1, 0, '%2') "
-                             "ON CONFLICT (PAR_ID) DO NOTHING")
-                  .arg(QString::number(kKeyParamId), QString::fromLatin1(fresh)));
+    const bool stored = q.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (%1, 0, '%2') "
+                                                 "ON CONFLICT (PAR_ID) DO NOTHING")
+                                      .arg(QString::number(kKeyParamId), QString::fromLatin1(fresh)));
     q.Close();
-    return ReadKey(q, key);
+    return stored && ReadKey(q, key);
 }
 
 } // namespace

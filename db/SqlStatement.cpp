@@ -1,6 +1,7 @@
 #include "SqlStatement.h"
 
 #include "CSQLQuery.h"
+#include "VeyMessageBox.h"
 
 namespace Sql {
 
@@ -82,10 +83,7 @@ bool EachBlock(CSQLConnection* connection, const QString& sql, QString* error, T
     q.SetCursorType(SQL_CURSOR_STATIC);
     if (!q.Execute(sql, kBlock))
         return Failed(q, error);
-    int n;
-    while ((n = q.FetchNextBlock()) > 0)
-        take(q, n);
-    if (n < 0)
+    if (!q.ReadBlocks([&](int n) { take(q, n); }))
         return Failed(q, error);
     q.Close();
     return true;
@@ -111,6 +109,14 @@ bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QStri
         for (int r = 0; r < n; ++r)
             out.append(q.GetInt(0, r));
     });
+}
+
+void TellReadFailure(const QString& what, const QString& error)
+{
+    QString text = QStringLiteral("Nie udało się odczytać %1.").arg(what);
+    if (!error.trimmed().isEmpty())
+        text += QStringLiteral("\n\n") + error.trimmed();
+    VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
 }
 
 QString QuoteLiteral(const QString& text)

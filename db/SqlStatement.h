@@ -31,6 +31,10 @@ namespace Sql {
 // The first column of every row as a number, appended to out.
 [[nodiscard]] bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error = nullptr);
 
+// Tells the user that what (named in the genitive: "listy wypożyczeń") could not be read from the
+// database, with the server's reason when there is one: "Nie udało się odczytać listy wypożyczeń."
+void TellReadFailure(const QString& what, const QString& error = QString());
+
 // The text as an SQL string literal: between apostrophes, each apostrophe doubled. LIKE wildcards are
 // left as they are (the literal means the text itself with "=", not with LIKE).
 [[nodiscard]] QString QuoteLiteral(const QString& text);

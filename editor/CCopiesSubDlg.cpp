@@ -240,17 +240,23 @@ void CCopiesSubDlg::FillTree()
         item->setData(0, Qt::UserRole, v.value(3).toInt());
         const bool withdrawn = v.value(4).toInt() == 1;
         QList<QStringList> issues;
-        if (Sql::Rows(c,
-                      QStringLiteral("SELECT COALESCE(CAST(ZCZ_ROK AS varchar(10)), ''), COALESCE(CAST(ZCZ_SZEREG AS "
-                                     "varchar(10)), ''), COALESCE(ZCZ_NUM_ZESZ, ''), ZAS_ID FROM ZASOB WHERE ZAS_RCZ_ID = %1 "
-                                     "ORDER BY ZCZ_ROK DESC, ZCZ_SZEREG DESC")
-                          .arg(v.value(3)),
-                      issues))
-            for (const QStringList& i : issues) {
-                auto* child = new QTreeWidgetItem(item, {IssueText(i.value(0), i.value(1), i.value(2))});
-                child->setData(0, Qt::UserRole, i.value(3).toInt());
-                child->setIcon(0, VeyResources::Icon(IssueImage));
-            }
+        QString error;
+        if (!Sql::Rows(c,
+                       QStringLiteral("SELECT COALESCE(CAST(ZCZ_ROK AS varchar(10)), ''), COALESCE(CAST(ZCZ_SZEREG AS "
+                                      "varchar(10)), ''), COALESCE(ZCZ_NUM_ZESZ, ''), ZAS_ID FROM ZASOB WHERE ZAS_RCZ_ID = %1 "
+                                      "ORDER BY ZCZ_ROK DESC, ZCZ_SZEREG DESC")
+                           .arg(v.value(3)),
+                       issues, &error)) {
+            // A volume shown without the issues it has could be deleted as an empty one.
+            m_tree->clear();
+            Sql::TellReadFailure(QStringLiteral("zeszytów rocznika ") + v.value(0), error);
+            return;
+        }
+        for (const QStringList& i : issues) {
+            auto* child = new QTreeWidgetItem(item, {IssueText(i.value(0), i.value(1), i.value(2))});
+            child->setData(0, Qt::UserRole, i.value(3).toInt());
+            child->setIcon(0, VeyResources::Icon(IssueImage));
+        }
         const bool any = item->childCount() > 0;
         item->setIcon(0, VeyResources::Icon(withdrawn ? (any ? WithdrawnWithIssues : WithdrawnEmpty)
                                                       : (any ? VolumeWithIssues : VolumeEmpty)));
@@ -540,9 +546,14 @@ void CCopiesSubDlg::DeleteFromTree()
     const QString volumeId = parent->data(0, Qt::UserRole).toString();
     int lent = 0, reserved = 0, status = 0;
     CSQLConnection* c = Conn();
-    (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volumeId), lent);
-    (void)Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uZAM WHERE WOL_ID = %1").arg(volumeId), reserved);
-    (void)Sql::ScalarInt(c, QStringLiteral("SELECT ZAS_STATUS FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId), status);
+    // A check that cannot be made lets nothing be deleted.
+    QString error;
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volumeId), lent, nullptr, &error) ||
+        !Sql::ScalarInt(c, QStringLiteral("SELECT count(*) FROM uZAM WHERE WOL_ID = %1").arg(volumeId), reserved, nullptr, &error) ||
+        !Sql::ScalarInt(c, QStringLiteral("SELECT ZAS_STATUS FROM ZASOB WHERE ZAS_ID = %1").arg(volumeId), status, nullptr, &error)) {
+        Sql::TellReadFailure(QStringLiteral("wypożyczeń, zamówień i stanu rocznika"), error);
+        return;
+    }
     if (lent > 0 || reserved > 0 || status >= 1) {
         VeyMessageBox(lent > 0       ? QStringLiteral("Nie można usuwać egzemplarzy wypożyczonego rocznika!")
                       : reserved > 0 ? QStringLiteral("Nie można usuwać egzemplarzy zamówionego rocznika!")

@@ -54,10 +54,14 @@ bool CPeriodicalInventoryDlg::OnInitDialog()
 {
     m_list->clear();
     QList<QStringList> rows;
-    if (!m_issueIds.isEmpty())
-        (void)Sql::Rows(m_pConnection,
-                        QStringLiteral("SELECT SEARCHCOL FROM zasob_czas WHERE ZAS_ID IN %1 ORDER BY SORT").arg(AuthoritySql::IdList(m_issueIds)),
-                        rows);
+    QString error;
+    if (!m_issueIds.isEmpty() &&
+        !Sql::Rows(m_pConnection,
+                   QStringLiteral("SELECT SEARCHCOL FROM zasob_czas WHERE ZAS_ID IN %1 ORDER BY SORT").arg(AuthoritySql::IdList(m_issueIds)),
+                   rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("zeszytów do inwentaryzacji"), error);
+        return false;
+    }
     for (const QStringList& r : rows) {
         auto* item = new QTreeWidgetItem(m_list, {r.value(0)});
         item->setTextAlignment(0, Qt::AlignCenter);
@@ -74,13 +78,15 @@ void CPeriodicalInventoryDlg::FillVolumes(int select)
 {
     m_volumes->clear();
     QList<QStringList> rows;
-    (void)Sql::Rows(m_pConnection,
+    QString error;
+    if (!Sql::Rows(m_pConnection,
                     QStringLiteral("SELECT CAST(ZAS_NRI AS VARCHAR(10)) || rtrim(COALESCE(KSINW_WYR_LIT, '')), "
                                    "COALESCE(ZKS_OZN_TOMU, ''), ZAS_ID FROM ZASOB LEFT JOIN KSIEGA_INW ON ZAS_KSINW_ID = KSINW_ID "
                                    "WHERE ZAS_STATUS = 0 AND ZAS_OPIS_ID = %1 AND ZCZ_ISROCZNIK = 1 "
                                    "ORDER BY ZKS_OZN_TOMU, ZAS_NRI, KSINW_WYR_LIT")
                         .arg(m_nDescriptionId),
-                    rows);
+                    rows, &error))
+        Sql::TellReadFailure(QStringLiteral("roczników czasopisma"), error);
     for (const QStringList& r : rows)
         m_volumes->addItem(r.value(0) + QStringLiteral(" - ") + r.value(1), r.value(2).toInt());
     const int index = select > 0 ? m_volumes->findData(select) : 0;
@@ -103,12 +109,14 @@ void CPeriodicalInventoryDlg::OnNew()
     if (result != QDialog::Accepted)
         return;
     m_nBookId = d.m_nBookId;
+    // Only which volume is selected afterwards: without it the last one is.
     int volume = 0;
-    (void)Sql::ScalarInt(m_pConnection,
+    if (!Sql::ScalarInt(m_pConnection,
                          QStringLiteral("SELECT max(ZAS_ID) FROM ZASOB WHERE ZCZ_ISROCZNIK = 1 AND ZAS_OPIS_ID = %1 AND "
                                         "ZAS_KSINW_ID = %2")
                              .arg(QString::number(m_nDescriptionId), QString::number(d.m_nBookId)),
-                         volume);
+                         volume))
+        volume = 0;
     FillVolumes(volume > 0 ? volume : -1);
 }
 
@@ -120,7 +128,13 @@ void CPeriodicalInventoryDlg::OnOK()
     }
     const int volume = m_volumes->currentData().toInt();
     int lent = 0;
-    (void)Sql::ScalarInt(m_pConnection, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volume), lent);
+    QString error;
+    if (!Sql::ScalarInt(m_pConnection, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(volume), lent, nullptr,
+                        &error)) {
+        // A check that cannot be made binds nothing.
+        Sql::TellReadFailure(QStringLiteral("wypożyczeń rocznika"), error);
+        return;
+    }
     if (lent > 0) {
         VeyMessageBox(QStringLiteral("Wybrany rocznik jest wypożyczony!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;

@@ -144,10 +144,13 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
     }
     // A barcode of an issue or any other row outside the inventory books.
     int other = 0;
-    if (Sql::ScalarInt(m_connection,
-                       QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q, QString::number(exceptCopy)),
-                       other) &&
-        other > 0) {
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1 AND ZAS_ID <> %2").arg(q, QString::number(exceptCopy)),
+                        other, nullptr, &m_error)) {
+        message = failed;
+        return true;
+    }
+    if (other > 0) {
         message = rule ? QStringLiteral("Ten kod kreskowy jest przypisany do książki\nNr inw.: \nAutor: \nTytuł: ")
                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: \nAutor: \nTytuł: ");
         return true;

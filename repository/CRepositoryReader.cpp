@@ -346,15 +346,17 @@ int CRepositoryReader::Save()
         if (e.institutions.contains(m_school)) {
             int local = 0;
             bool noRow = true;
-            (void)Sql::ScalarInt(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
-                                             .arg(QString::number(m_school), QString::number(e.ID)),
-                                 local, &noRow);
-            if (noRow || local == 0) {
-                int found = 0;
-                (void)Sql::ScalarInt(m_main, Fill(QStringLiteral("SELECT ID FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND "
-                                                                 "SZK = %2 AND KLASA = %3 ORDER BY ID LIMIT 1"),
-                                                  {T(e.NAZIM), T(e.SZK), T(e.KLASA)}),
-                                     found);
+            // A link that cannot be read is left as it is, for the next save to make.
+            const bool linkRead =
+                Sql::ScalarInt(m_repo, QStringLiteral("SELECT ID_CZ_LOKAL FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ = %2")
+                                           .arg(QString::number(m_school), QString::number(e.ID)),
+                               local, &noRow);
+            int found = 0;
+            if (linkRead && (noRow || local == 0) &&
+                Sql::ScalarInt(m_main, Fill(QStringLiteral("SELECT ID FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND "
+                                                           "SZK = %2 AND KLASA = %3 ORDER BY ID LIMIT 1"),
+                                            {T(e.NAZIM), T(e.SZK), T(e.KLASA)}),
+                               found)) {
                 // A library reader is linked to one repository reader only: one linked already leaves the new
                 // link open (0), for the library to take the reader in.
                 const auto link = [&](int local) {

@@ -619,12 +619,15 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
         }
         if (refused) {
             int codeInUse = 0;
-            (void)Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + "
-                                                            "(SELECT count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1)"),
-                                             {T(kod)}),
-                                 codeInUse);
-            Error(r, codeInUse > 0 ? QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany")
-                                   : QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
+            // The reason that cannot be read is not guessed.
+            if (!Sql::ScalarInt(m_lib, Fill(QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE %1 <> '' AND KOD = %1) + "
+                                                           "(SELECT count(*) FROM ZASOB WHERE %1 <> '' AND ZAS_BARCOD = %1)"),
+                                            {T(kod)}),
+                                codeInUse, nullptr, &error))
+                Error(r, QStringLiteral("nie przeniesiono do biblioteki"), error);
+            else
+                Error(r, codeInUse > 0 ? QStringLiteral("nie przeniesiono do biblioteki: kod kreskowy jest już używany")
+                                       : QStringLiteral("nie przeniesiono do biblioteki: czytelnik o tych danych już istnieje"));
             return Write::NotWritten;
         }
         if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) ON "

@@ -62,7 +62,7 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
     CSQLQuery version;
     version.SetConnection(&connection);
     version.SetRowsetSize(1);
-    if (!version.Execute(QStringLiteral("SELECT current_setting('server_version')")) || !version.MoveFirst())
+    if (!version.Execute(QStringLiteral("SELECT current_setting('server_version')")) || version.ToFirst() != Fetched::Row)
         return 13;
     const QString serverVersion = version.GetString(0, 0);
     version.Close();

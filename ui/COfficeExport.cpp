@@ -212,11 +212,7 @@ bool COfficeExport::BuildStatementDocument(CSQLConnection& connection, const Sta
                         StatementOrder(options.sortColumn, options.ascending);
     if (!list.Execute(sql, 50))
         return failed(list);
-    int n;
-    while ((n = list.FetchNextBlock()) > 0)
-        for (int r = 0; r < n; ++r)
-            entries.append({list.GetInt(0, r), list.GetString(1, r)});
-    if (n < 0)
+    if (!list.ReadRows([&](int r) { entries.append({list.GetInt(0, r), list.GetString(1, r)}); }))
         return failed(list);
     list.Close();
 
@@ -247,16 +243,14 @@ bool COfficeExport::BuildStatementDocument(CSQLConnection& connection, const Sta
                                         .arg(e.id);
             if (!copies.Execute(copySql, 50))
                 return failed(copies);
-            int got;
-            while ((got = copies.FetchNextBlock()) > 0)
-                for (int r = 0; r < got; ++r) {
-                    QString line = QStringLiteral("\nNr inw.: ") + copies.GetString(0, r).trimmed();
-                    const QString signature = copies.GetString(1, r);
-                    if (!signature.isEmpty())
-                        line += QStringLiteral(", Sygnatura: ") + signature;
-                    doc.TypeText(line);
-                }
-            if (got < 0)
+            const bool whole = copies.ReadRows([&](int r) {
+                QString line = QStringLiteral("\nNr inw.: ") + copies.GetString(0, r).trimmed();
+                const QString signature = copies.GetString(1, r);
+                if (!signature.isEmpty())
+                    line += QStringLiteral(", Sygnatura: ") + signature;
+                doc.TypeText(line);
+            });
+            if (!whole)
                 return failed(copies);
             copies.Close();
         }

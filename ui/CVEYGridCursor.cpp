@@ -297,8 +297,9 @@ bool CVEYGridCursor::Execute(CSQLQuery& q, bool& rows)
         Fail(q);
         return false;
     }
-    rows = q.MoveFirst();
-    if (!rows && q.FetchFailed()) {
+    const Fetched first = q.ToFirst();
+    rows = first == Fetched::Row;
+    if (first == Fetched::Failed) {
         Fail(q);
         return false;
     }

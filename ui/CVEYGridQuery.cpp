@@ -268,7 +268,9 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         q.SetConnection(m_cursor.GetConnection());
         q.SetRowsetSize(1);
         q.SetSQL(pre.count);
-        if (q.Open() && q.MoveFirst())
+        // The count only sizes the scroll bar: one that cannot be read leaves the last size, and the
+        // grid's own read reports the failure.
+        if (q.Open() && q.ToFirst() == Fetched::Row)
             m_totalRows = q.GetInt(0, 0);
         const bool broken = q.IsLinkBroken() || m_cursor.LinkBroken();
         q.Close();
@@ -302,10 +304,9 @@ QString CVEYGridQuery::BuildQuery(bool forward)
             describeBody.chop(int(QStringLiteral(" LIMIT 0").size()));
             q.SetSQL(QStringLiteral("SELECT 1 FROM (%1) AS vey_grid_n WHERE vey_grid_n.%2 IS NULL LIMIT 1")
                          .arg(describeBody, QuoteIdentifier(m_sortName)));
-            if (q.Open()) {
-                q.MoveFirst();
-                m_sortHasNulls = q.GetRowsInBlock() > 0;
-            }
+            // A check that cannot be read leaves "has rows without a value", the form that is right either way.
+            if (q.Open())
+                m_sortHasNulls = q.ToFirst() != Fetched::End;
             q.Close();
         }
         m_keyListSQL = BuildSQL(forward, m_sortName, m_sortIsText, QString()).keyList;
@@ -797,16 +798,15 @@ void CVEYGridQuery::LoadKeyList()
     bool failed = !q.Open();
     if (!failed) {
         m_keys.reserve(m_totalRows);
-        int n = 0;
-        while (m_keyCount < m_totalRows && (n = q.FetchNextBlock()) > 0) {
-            for (int r = 0; r < n && m_keyCount < m_totalRows; ++r) {
-                if (q.IsNull(0, r))
-                    continue;
+        failed = !q.ReadRows([&](int r) {
+            if (m_keyCount >= m_totalRows)
+                return false;
+            if (!q.IsNull(0, r)) {
                 m_keys << q.GetString(0, r);
                 ++m_keyCount;
             }
-        }
-        failed = n < 0;
+            return true;
+        });
     }
     if (failed) {
         // A list that broke off is not the list: searching in it would miss rows.

@@ -4,6 +4,7 @@
 #include "db/CSQLQuery.h"
 #include "ui/CVEYPrinter.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/PrintDrawText.h"
 
@@ -122,7 +123,8 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
 
     const int priceWidth = printWidth * 10 / 100 - 10;
     AcquisitionsTotals t;
-    for (bool more = q.MoveFirst(); more; more = q.MoveNext()) {
+    Fetched step = q.ToFirst();
+    for (; step == Fetched::Row; step = q.ToNext()) {
         const QString author = q.GetString(2);
         const QString title = q.GetString(3);
         const bool newZloty = !q.IsNull(5) && q.GetInt(5) != 0;
@@ -147,7 +149,7 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
                         kSingle | DT_RIGHT);
         printer.NewLine();
     }
-    if (q.FetchFailed())
+    if (step == Fetched::Failed)
         return false; // a list that broke off is not printed as the whole list
     q.Close();
 
@@ -214,7 +216,7 @@ void RunAcquisitionsPrintout(CVEYPrinter& printer, QWidget* owner, const Acquisi
     if (!confirmed)
         return;
     if (!CAcquisitionsPrintout::Build(printer, nullptr, params)) {
-        VeyMessageBox(QStringLiteral("Błąd odczytu danych z bazy."), Vey::MB_OK | Vey::MB_ICONERROR);
+        Sql::TellReadFailure(QStringLiteral("listy nabytków"));
         return;
     }
     if (command.markOwnPrintout)

@@ -94,7 +94,7 @@ bool CDatabaseInitJob::ConvertDescription(int id)
 {
     CSQLQuery q;
     q.SetConnection(m_connection);
-    if (!q.Execute(QStringLiteral("SELECT OPIS_DANE, OPIS_TYP FROM OPIS WHERE OPIS_ID = %1").arg(id), 1) || !q.MoveFirst())
+    if (!q.Execute(QStringLiteral("SELECT OPIS_DANE, OPIS_TYP FROM OPIS WHERE OPIS_ID = %1").arg(id), 1) || q.ToFirst() != Fetched::Row)
         return false;
     const QString recordText = q.GetString(0);
     const int type = q.GetInt(1);
@@ -193,7 +193,8 @@ int CDatabaseInitJob::PersonalHeading(const QString& heading)
                    1))
         return -1;
     int id = -1;
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         id = q.GetInt(0);
         QString flags = q.GetString(1).trimmed();
         q.Close();
@@ -204,7 +205,7 @@ int CDatabaseInitJob::PersonalHeading(const QString& heading)
                                         .arg(Q(WithTypeFlag(flags, m_major)), QString::number(id))))
                 return -1;
         }
-    } else if (q.FetchFailed()) {
+    } else if (first == Fetched::Failed) {
         return -1; // not "not there": adding it again would make a second one
     } else {
         q.Close();
@@ -250,14 +251,15 @@ int CDatabaseInitJob::SubjectHeading(const QString& heading, QString& keptFlags)
                        .arg(Q(prefix), Q(text)),
                    1))
         return -1;
-    if (q.MoveFirst()) {
+    const Fetched first = q.ToFirst();
+    if (first == Fetched::Row) {
         const int id = q.GetInt(0);
         const bool accepted = q.IsNull(1) || q.GetInt(1) == id;
         keptFlags = q.GetString(2);
         q.Close();
         return accepted ? id : -1; // a rejected form is not used
     }
-    if (q.FetchFailed())
+    if (first == Fetched::Failed)
         return -1; // not "not there": adding it again would make a second one
     q.Close();
     // The heading record: the main heading and its subdivisions.

@@ -119,8 +119,11 @@ bool CDatabaseRebuildJob::SubjectHeadingPass()
             RowFailed(QStringLiteral("SLOWA_KL"), id, q.GetErrorText());
             continue;
         }
-        if (!q.MoveFirst())
-            continue; // gone meanwhile
+        if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
+            if (row == Fetched::Failed)
+                RowFailed(QStringLiteral("SLOWA_KL"), id, q.GetErrorText());
+            continue; // otherwise gone meanwhile
+        }
         const int accepted = q.IsNull(0) ? id : q.GetInt(0);
         const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
         QString text, prefix;
@@ -173,8 +176,11 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
             RowFailed(QStringLiteral("HASLA_OS"), id, q.GetErrorText());
             continue;
         }
-        if (!q.MoveFirst())
-            continue; // gone meanwhile
+        if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
+            if (row == Fetched::Failed)
+                RowFailed(QStringLiteral("HASLA_OS"), id, q.GetErrorText());
+            continue; // otherwise gone meanwhile
+        }
         const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
         const int group = q.IsNull(0) ? id : q.GetInt(0);
         QString text, prefix;

@@ -72,16 +72,14 @@ bool COrderedTable::Fill(QList<Row>& rows) const
     QList<int> shown = {1};
     if (m_kind == InventoryBooks)
         shown = {1, 3, 4, 5};
-    while (q.FetchNextBlock() > 0) {
-        for (int r = 0; r < int(q.GetFetchedCount()); ++r) {
-            Row row;
-            row.id = q.GetInt(0, r);
-            for (int c : shown)
-                row.texts << q.GetStringAt(c, r);
-            rows << row;
-        }
-    }
-    if (q.FetchFailed()) {
+    const bool whole = q.ReadRows([&](int r) {
+        Row row;
+        row.id = q.GetInt(0, r);
+        for (int c : shown)
+            row.texts << q.GetStringAt(c, r);
+        rows << row;
+    });
+    if (!whole) {
         rows.clear();
         return false;
     }

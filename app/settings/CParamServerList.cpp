@@ -64,7 +64,8 @@ void CParamServerList::OnDelete()
         return;
     CSQLQuery q;
     q.SetConnection(&MainConnection());
-    q.Execute(QStringLiteral("DELETE FROM SERVER WHERE SRV_ID = %1").arg(id));
+    if (!q.Execute(QStringLiteral("DELETE FROM SERVER WHERE SRV_ID = %1").arg(id)))
+        VeyMessageBox(QStringLiteral("Nie usunięto informacji o serwerze.\n\n") + q.GetErrorText(), Vey::MB_OK | Vey::MB_ICONERROR);
     q.Close();
     Fill();
 }

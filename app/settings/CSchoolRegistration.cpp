@@ -3,6 +3,7 @@
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 CSchoolRegistration::CSchoolRegistration(CProgramSettings& settings, CSQLConnection& main,
@@ -31,8 +32,12 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
     CSQLQuery repo;
     repo.SetConnection(&m_repository);
     int found = -1;
-    if (repo.ExecScalarInt(found, QStringLiteral("SELECT id FROM uSzkola WHERE nazwa = '%1'").arg(quoted)) &&
-        found > 0) {
+    // A name that cannot be checked is not taken for a free one.
+    if (!repo.ExecScalarInt(found, QStringLiteral("SELECT id FROM uSzkola WHERE nazwa = '%1'").arg(quoted))) {
+        Sql::TellReadFailure(QStringLiteral("szkół z centralnej bazy"), repo.GetErrorText());
+        return Failed;
+    }
+    if (found > 0) {
         VeyMessageBox(QStringLiteral("Taka nazwa szkoły już istnieje, proszę wpisać inną."));
         return NameTaken;
     }
@@ -42,8 +47,9 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
     int schoolId = 0;
     if (!main.ExecScalarInt(schoolId, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 44")) || schoolId < 0)
         schoolId = 0;
-    main.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') "
-                                "ON CONFLICT (PAR_ID) DO NOTHING"));
+    // Rows that cannot be made leave the settings below unstored, which is told there.
+    (void)main.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') "
+                                      "ON CONFLICT (PAR_ID) DO NOTHING"));
     main.Close();
 
     bool known = false;
@@ -101,8 +107,13 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
         schoolId = newId;
 
         QString today;
-        main.ExecScalarString(today, QStringLiteral("SELECT Date2Str(now())"));
-        main.Execute(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 43").arg(QuoteSQL(today, true)));
+        if (!main.ExecScalarString(today, QStringLiteral("SELECT Date2Str(now())")) ||
+            !main.Execute(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 43").arg(QuoteSQL(today, true)))) {
+            VeyMessageBox(QStringLiteral("Błąd zapisu daty synchronizacji.\n\n") + main.GetErrorText(),
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+            main.Close();
+            return Failed;
+        }
         main.Close();
         m_settings.m_strRepoSyncDate = today;
         result = Registered;
@@ -110,8 +121,13 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
 
     m_settings.m_strRepoSchoolName = name;
     m_settings.m_nRepoSchoolId = schoolId;
-    main.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = %1, PAR_CHR = '%2' WHERE PAR_ID = 44")
-                     .arg(QString::number(schoolId), quoted));
+    if (!main.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = %1, PAR_CHR = '%2' WHERE PAR_ID = 44")
+                          .arg(QString::number(schoolId), quoted))) {
+        VeyMessageBox(QStringLiteral("Błąd zapisu szkoły w bazie biblioteki.\n\n") + main.GetErrorText(),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        main.Close();
+        return Failed;
+    }
     main.Close();
     return result;
 }

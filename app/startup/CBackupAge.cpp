@@ -28,7 +28,7 @@ CBackupAge::History CBackupAge::Read(CSQLConnection& connection)
         "SELECT to_char(max(BH_FINISH) FILTER (WHERE BH_TYPE = 'D'), 'YYYY-MM-DD HH24:MI:SS'), "
         "to_char(max(BH_FINISH) FILTER (WHERE BH_TYPE = 'R'), 'YYYY-MM-DD HH24:MI:SS'), "
         "to_char(max(BH_FINISH) FILTER (WHERE BH_TYPE = 'C'), 'YYYY-MM-DD HH24:MI:SS') FROM BACKUP_HISTORY");
-    if (!q.Execute(sql) || !q.MoveFirst()) {
+    if (!q.Execute(sql) || q.ToFirst() != Fetched::Row) {
         q.Close();
         return h;
     }

@@ -289,11 +289,11 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         if (!ok)
             QFile::remove(temp); // no half-written copy is left behind
     }
-    if (ok) {
-        q.Execute(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
-                                 "VALUES ('%1', localtimestamp, 'D', '%2')")
-                      .arg(QuoteSQL(database, true), QuoteSQL(placed, true)));
-    }
+    // The copy is whole even when its line in the history cannot be written: that is logged.
+    if (ok && !q.Execute(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
+                                        "VALUES ('%1', localtimestamp, 'D', '%2')")
+                             .arg(QuoteSQL(database, true), QuoteSQL(placed, true))))
+        AppLog().WriteLine(QStringLiteral("Nie zapisano kopii %1 w historii kopii: %2").arg(placed, q.GetErrorText()));
     q.Close();
     c.Close();
     return ok;

@@ -85,11 +85,17 @@ int CVEY2000App::CheckDatabaseState()
         VeyMessageBox(QStringLiteral("Błąd dostępu do bazy!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return -1;
     }
-    if (q.MoveFirst()) {
+    const Fetched state = q.ToFirst();
+    if (state == Fetched::Row) {
         readOnly = q.GetInt(0) != 0;
         singleUser = q.GetInt(1) != 0;
     }
     q.Close();
+    if (state == Fetched::Failed) {
+        AppLog().WriteLine(QStringLiteral("Błąd dostępu do bazy przy odczycie statusu."));
+        VeyMessageBox(QStringLiteral("Błąd dostępu do bazy!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return -1;
+    }
     if (!readOnly && !singleUser)
         return 0;
 
@@ -106,7 +112,9 @@ int CVEY2000App::CheckDatabaseState()
                   Vey::MB_OK | Vey::MB_ICONWARNING);
     if (readOnly) {
         // This session began read-only too: it must be able to write before it can change the database.
-        q.Execute(QStringLiteral("SET default_transaction_read_only = off"));
+        // A session that stays read-only makes the change below fail, which is logged.
+        if (!q.Execute(QStringLiteral("SET default_transaction_read_only = off")))
+            AppLog().WriteLine(QStringLiteral("[VEYserver]startup: ") + q.GetErrorText());
         q.Close();
         if (q.SetDatabaseOption(database, 1, false))
             AppLog().WriteLine(QStringLiteral("[VEYserver]startup: przełączono bazę w tryb 'ReadWrite'."));

@@ -79,8 +79,8 @@ bool CVEY2000App::ResetAdministratorPassword()
         c.Close();
         return false;
     }
-    if (!q.MoveFirst()) {
-        VeyMessageBox(q.GetLastFetchResult() == SQL_NO_DATA || q.GetRowsInBlock() == 0
+    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        VeyMessageBox(first == Fetched::End
                           ? QStringLiteral("Brak danych o użytkowniku!")
                           : QStringLiteral("Błąd podczas pobierania danych!"),
                       Vey::MB_OK | Vey::MB_ICONERROR);

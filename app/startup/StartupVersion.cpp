@@ -56,7 +56,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     exec(QStringLiteral("DELETE FROM PARAM WHERE PAR_ID = 31"));
 
     // 3. the version and the conversion state
-    if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || !q.MoveFirst()) {
+    if (!q.Execute(QStringLiteral("SELECT PAR_INT, PAR_CHR FROM PARAM WHERE PAR_ID = 11")) || q.ToFirst() != Fetched::Row) {
         q.Close();
         return finish(-1);
     }

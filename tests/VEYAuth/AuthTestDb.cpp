@@ -61,7 +61,8 @@ QString AuthTestDb::Scalar(const QString& sql)
     CSQLQuery q;
     q.SetConnection(&m_conn);
     QString out;
-    q.ExecScalarString(out, sql);
+    if (!q.ExecScalarString(out, sql))
+        out.clear(); // a failure reads as no value
     q.Close();
     return out;
 }

@@ -30,8 +30,10 @@ public:
             return 1;
         if (!upgradeWorks)
             return upgradeFailure;
-        query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = 227 WHERE PAR_ID = 11"));
+        const bool stored = query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = 227 WHERE PAR_ID = 11"));
         query.Close();
+        if (!stored)
+            return -1;
         version = 227;
         return 1;
     }

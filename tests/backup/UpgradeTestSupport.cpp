@@ -128,7 +128,8 @@ QString Scalar(CSQLConnection& connection, const QString& sql)
     CSQLQuery q;
     q.SetConnection(&connection);
     QString out;
-    q.ExecScalarString(out, sql);
+    if (!q.ExecScalarString(out, sql))
+        out.clear(); // a failure reads as no value
     return out;
 }
 

@@ -91,7 +91,8 @@ private:
     {
         Run run;
         QString v;
-        query.ExecScalarString(v, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+        if (!query.ExecScalarString(v, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")))
+            v.clear(); // the version then reads as 0
         run.version = v.toInt();
         run.result = UpgradeDatabaseSchema(run.version, run.transactionOpen, query, startedAt103, UpgradeLog());
         return run;

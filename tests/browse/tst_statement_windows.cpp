@@ -278,6 +278,24 @@ private slots:
         QVERIFY(!Has(empty, "1. "));
     }
 
+    // The copies of a description cannot be read: no contents with the description but without its
+    // copies, the user is told instead.
+    void contentsPrintoutWithoutCopiesRefused()
+    {
+        CZestawienieForm form(nullptr, Main());
+        form.show();
+        QVERIFY(GoTo(form.Grid(), 0, "Lektury"));
+        form.OnEnter();
+        form.m_printOptions = std::make_unique<CZestawienieForm::PrintOptions>();
+        form.m_printOptions->copies = true;
+        QVERIFY(m_db->exec("ALTER VIEW ZASOB_KSINW RENAME COLUMN ZKS_SYGNAT TO ZKS_SYGNAT_GONE"));
+        TestMessageBoxes boxes;
+        QVERIFY(!form.PreparePrintout());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać egzemplarzy opisu"), qPrintable(boxes.texts().first()));
+        QCOMPARE(form.Printer()->GetItemCount(), 0);
+    }
+
     void wordExport()
     {
         CZestawienieForm form(nullptr, Main());

@@ -238,7 +238,8 @@ private slots:
             CSQLQuery q;
             q.SetConnection(&reader);
             QString out;
-            q.ExecScalarString(out, sql);
+            if (!q.ExecScalarString(out, sql))
+                out.clear(); // a failure reads as no value
             return out;
         };
         QCOMPARE(committed(linksOf), before);

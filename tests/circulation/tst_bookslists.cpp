@@ -263,6 +263,62 @@ private slots:
         QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
     }
 
+    // The list cannot be counted or read: the user is told which, and no list with its header and footer
+    // and nothing in it is shown.
+    void failedLoansListShowsNothing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("loans") << 4 << "ALTER VIEW RAPZAL2 RENAME COLUMN OPIS_AUTOR TO OPIS_AUTOR_GONE"
+                               << "Nie udało się odczytać listy wypożyczeń.";
+        QTest::newRow("overdue") << 2 << "ALTER VIEW RAPZAL2 RENAME COLUMN OPIS_AUTOR TO OPIS_AUTOR_GONE"
+                                 << "Nie udało się odczytać listy zaległości.";
+        QTest::newRow("count") << 4 << "ALTER VIEW RAPZAL2 RENAME COLUMN KLASA TO KLASA_GONE"
+                               << "Nie udało się odczytać liczby wypożyczeń.";
+    }
+    void failedLoansListShowsNothing()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        int jan = 0, ewa = 0;
+        Loans(jan, ewa);
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = mode;
+        w.OnInitialUpdate();
+        QVERIFY(f.db->exec(fault));
+        TestMessageBoxes boxes;
+        QVERIFY(!w.PrintScope(-3, " 3B"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(message), qPrintable(boxes.texts().first()));
+        QVERIFY(lastText.isEmpty());
+    }
+
+    void failedReservationsPrintoutShowsNothing()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%1, %2, 1, '2026-12-01', 12)")
+                               .arg(QString::number(jan), QString::number(a))));
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 3;
+        w.OnInitialUpdate();
+        QCOMPARE(w.m_grid->GetRowCount(), 1);
+        QVERIFY(f.db->exec("ALTER VIEW LSTZAM RENAME COLUMN NUMER TO NUMER_GONE"));
+        TestMessageBoxes boxes;
+        w.m_grid->SetCurRow(0);
+        QVERIFY(!w.PrintReservations());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać listy zamówień."), qPrintable(boxes.texts().first()));
+        QVERIFY(lastText.isEmpty());
+    }
+
     void reservationsPrintout()
     {
         TestMessageBoxes boxes;

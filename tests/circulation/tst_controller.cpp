@@ -37,11 +37,19 @@ private slots:
         QVERIFY(f.uds->m_inventoryBooks.FindIdByName("b") == f.bookB);
         QCOMPARE(f.uds->m_setBookKindId, f.setBooks);
         QCOMPARE(f.uds->m_textbookKindId, f.textbooks);
-        QCOMPARE(f.uds->GetSQLInt("SELECT COUNT(*) FROM uCZYTL"), 0);
-        QCOMPARE(f.uds->GetSQLInt("SELECT ID FROM uCZYTL"), CUDS::NoRow);
-        QCOMPARE(boxes.count(), 0);
-        QCOMPARE(f.uds->GetSQLInt("SELECT nothing FROM nowhere"), CUDS::NoRow);
-        QVERIFY(boxes.anyContains("CUDS:GetSQLInt() Open() Error"));
+        int n = -1;
+        QVERIFY(f.uds->GetSQLInt("SELECT COUNT(*) FROM uCZYTL", n));
+        QCOMPARE(n, 0);
+        QVERIFY(f.uds->GetSQLInt("SELECT ID FROM uCZYTL", n));
+        QCOMPARE(n, CUDS::NoRow);
+        // A failure is neither a number nor "no row": the call says so, with the reason, and the caller
+        // tells the user what could not be read.
+        n = 5;
+        QString error;
+        QVERIFY(!f.uds->GetSQLInt("SELECT nothing FROM nowhere", n, &error));
+        QCOMPARE(n, 5);
+        QVERIFY(error.contains("nowhere"));
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join("|")));
         f.db->exec("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK) VALUES ('A', 'B', 'A B', '1', 'SP 1'), "
                    "('C', 'D', 'C D', '1', 'SP 2'), ('E', 'F', 'E F', '1', '')");
         f.uds->Init();

@@ -245,6 +245,21 @@ private slots:
         QCOMPARE(f.count(available), 2);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uUPOM WHERE V<>0 AND CZ_ID=%1").arg(a)), 0);
     }
+
+    // The loans of the reader cannot be counted: nothing is deleted, and the user is told that the loans
+    // could not be read rather than that there are some.
+    void deletionRefusedWhenLoansCannotBeRead()
+    {
+        const int a = f.reader("Nowak", "Jan", "3b");
+        QVERIFY(f.db->exec("ALTER TABLE uWYPOZ RENAME COLUMN CZ_ID TO CZ_ID_GONE"));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CCzyt c;
+        QCOMPARE(c.UsunCzytelnika(a), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać wypożyczeń czytelnika."), qPrintable(boxes.texts().first()));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZW || '|' || V FROM uCZYTL WHERE ID=%1").arg(a)), QStringLiteral("Nowak|1"));
+    }
 };
 
 // A loan made at another desk while the deletion waits for the reader's row stops the deletion.

@@ -142,6 +142,15 @@ private slots:
                                          << "Nie można odczytać rejestru zmian danych czytelnika.";
         QTest::newRow("passwords") << "ALTER TABLE uCZYTL RENAME COLUMN HASLO TO HASLO_GONE" << -5
                                    << "Nie można odczytać haseł czytelników.";
+        // Loans that cannot be counted are not "none found"; loans counted but not read print nothing.
+        QTest::newRow("loans count") << "ALTER VIEW RAPZAL2 RENAME COLUMN KLASA TO KLASA_GONE" << -2
+                                     << "Nie udało się odczytać liczby wypożyczeń.";
+        QTest::newRow("loans") << "ALTER VIEW RAPZAL2 RENAME COLUMN OPIS_AUTOR TO OPIS_AUTOR_GONE" << -2
+                               << "Nie udało się odczytać wypożyczeń.";
+        QTest::newRow("analytic card count") << "ALTER VIEW KARANA2 RENAME COLUMN CZ_ID TO CZ_ID_GONE" << -8
+                                             << "Nie udało się odczytać karty analitycznej czytelnika.";
+        QTest::newRow("analytic card") << "ALTER VIEW KARANA2 RENAME COLUMN OPIS_AUTOR TO OPIS_AUTOR_GONE" << -8
+                                       << "Nie udało się odczytać wypożyczeń.";
     }
     void failedQueriesAreNamed()
     {
@@ -149,11 +158,18 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         const int id = f.reader("Nowak", "Jan", "N");
+        f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QVERIFY(CCzyt().Wypoz("A1", id));
         QVERIFY(f.db->exec(fault));
         TestMessageBoxes boxes;
         lastText.clear();
         ReaderReports::RunReport(nullptr, code, QString(), id);
-        QCOMPARE(boxes.texts(), QStringList{message});
+        // The message, without the server's own words after it.
+        QStringList texts;
+        for (const QString& text : boxes.texts())
+            texts << text.section(QStringLiteral("\n\n"), 0, 0);
+        QCOMPARE(texts, QStringList{message});
         QVERIFY(lastText.isEmpty());
     }
 

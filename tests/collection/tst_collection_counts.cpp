@@ -11,6 +11,7 @@
 #include "collection/CollectionReportsEntry.h"
 #include "collection/CollectionStructureReport.h"
 #include "collection/CopyCountReport.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYListCtrl.h"
 #include "ui/CVEYTabCtrl.h"
 
@@ -223,8 +224,8 @@ private slots:
         range.includeWithdrawn = includeWithdrawn;
         range.numbersCondition = numbers;
         CollectionStructureReport r(Conn(), range);
-        r.FillKinds();
-        r.FillCounts();
+        QVERIFY(r.FillKinds());
+        QVERIFY(r.FillCounts());
         QTEST(Rows(r.m_kinds), "rows");
     }
 
@@ -232,10 +233,10 @@ private slots:
     void structureKindAddedLater()
     {
         CollectionStructureReport r(Conn(), CollectionReportRange());
-        r.FillKinds();
+        QVERIFY(r.FillKinds());
         const QString kind = m_db->scalar("INSERT INTO RODZ_KS (RKS_TEKST) VALUES ('Nowy') RETURNING RKS_ID");
         BookCopy(Description(10, "Nowa", kind), 50);
-        r.FillCounts();
+        QVERIFY(r.FillCounts());
         QCOMPARE(r.m_kinds.rows[2], (QStringList{"\"Inne\"", "3", "60,0"}));
         QCOMPARE(r.m_kinds.rows[3], (QStringList{"RAZEM", "5", "100"}));
     }
@@ -264,6 +265,24 @@ private slots:
         for (const char* part : {"Struktura zbiorów", "Zakres nr. inw", "- cała księga", "Uwzględniono ubytki", "- Tak",
                                  "Rodzaj książki", "Liczba egzemplarzy", "Lektury", "\"Inne\"", "RAZEM", "50,0"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    }
+
+    // The copies cannot be counted: no kind shows "0" and no total, the user is told, nothing is printed.
+    void structureCountFails()
+    {
+        CollectionReportPrinterHook() = nullptr;
+        QVERIFY(m_db->exec("ALTER TABLE ZASOB RENAME COLUMN ZAS_TYP TO gone"));
+        TestMessageBoxes boxes;
+        CCollectionStructureDlg dlg(nullptr, Conn());
+        SetWholeRangeTexts(dlg.m_range);
+        dlg.show();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać liczby egzemplarzy według rodzajów książek."),
+                 qPrintable(boxes.texts().first()));
+        QCOMPARE(dlg.KindsList()->GetItemCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(dlg.KindsList()->GetItemText(row, 1), QString());
+        QVERIFY(!dlg.PrintButton()->isEnabled());
     }
 };
 

@@ -243,18 +243,18 @@ private slots:
         QVERIFY(MarkByInventoryNumber(Conn(), id, 1, m_bookA));
         int count = -1;
         QString value;
-        CountEntries(Conn(), id, 0, 1, count, value);
+        QVERIFY(CountEntries(Conn(), id, 0, 1, count, value));
         QCOMPARE(count, 5);
         QCOMPARE(value, QStringLiteral("0.00"));
-        CountEntries(Conn(), id, 0, 2, count, value);
+        QVERIFY(CountEntries(Conn(), id, 0, 2, count, value));
         QCOMPARE(count, 1);
-        CountEntries(Conn(), id, 0, 3, count, value);
+        QVERIFY(CountEntries(Conn(), id, 0, 3, count, value));
         QCOMPARE(count, 1);
         // Shortages: A4 12.50, B1 and B2 old currency below 100 (0.01 each), B7 150000 old = 15.00.
-        CountEntries(Conn(), id, 0, 4, count, value);
+        QVERIFY(CountEntries(Conn(), id, 0, 4, count, value));
         QCOMPARE(count, 4);
         QCOMPARE(value, QStringLiteral("27.52"));
-        CountEntries(Conn(), id, m_bookB, 5, count, value);
+        QVERIFY(CountEntries(Conn(), id, m_bookB, 5, count, value));
         QCOMPARE(count, 0);
         QCOMPARE(value, QStringLiteral("0.00"));
         QCOMPARE(GetBookCaption(Conn(), m_bookB), QStringLiteral("Druga (B)"));

@@ -417,17 +417,22 @@ private slots:
     }
 
     // The entries cannot be read (a column of the query is gone): no report that says nothing is missing,
-    // an error box instead, and no preview.
+    // an error box instead, and no preview. The control protocol likewise, for its counts, its books and
+    // its ways: no protocol with zero counts or without its books.
     void failedEntriesPrintNothing_data()
     {
-        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<int>("report");
         QTest::addColumn<QString>("injury");
-        QTest::newRow("list") << false << "ALTER TABLE HOLDINGCHECKENTRY RENAME COLUMN titlepartnumber TO gone";
-        QTest::newRow("old storage") << true << "ALTER TABLE OPIS RENAME COLUMN OPIS_TYTUL TO gone";
+        QTest::newRow("list") << int(ReportShortages) << "ALTER TABLE HOLDINGCHECKENTRY RENAME COLUMN titlepartnumber TO gone";
+        QTest::newRow("old storage") << -1 << "ALTER TABLE OPIS RENAME COLUMN OPIS_TYTUL TO gone";
+        QTest::newRow("protocol counts") << int(ReportProtocol) << "ALTER TABLE HOLDINGCHECKENTRY RENAME COLUMN price TO gone";
+        QTest::newRow("protocol books") << int(ReportProtocol)
+                                        << "ALTER TABLE HOLDINGCHECKINVBOOK RENAME COLUMN inventorybookid TO gone";
+        QTest::newRow("protocol ways") << int(ReportProtocol) << "ALTER TABLE SPOS_NAB RENAME COLUMN SPN_TEKST TO gone";
     }
     void failedEntriesPrintNothing()
     {
-        QFETCH(bool, legacy);
+        QFETCH(int, report);
         QFETCH(QString, injury);
         QVERIFY(m_db->exec(QString("INSERT INTO SKONTRUM_INFO (SKI_ID, SKI_DATA_START, SKI_KSINW_LISTA, SKI_STATUS) "
                                    "VALUES (5, '2020-01-10', '%1', 0);"
@@ -442,8 +447,8 @@ private slots:
         CVEYPrinter printer;
         printer.m_Margins = kMargins;
         TestMessageBoxes boxes;
-        QVERIFY(legacy ? !PrintLegacyReport(printer, Conn(), 5, m_bookA, nullptr)
-                       : !PrintReport(printer, Conn(), m_id, ReportShortages, nullptr));
+        QVERIFY(report < 0 ? !PrintLegacyReport(printer, Conn(), 5, m_bookA, nullptr)
+                           : !PrintReport(printer, Conn(), m_id, report, nullptr));
         ReportHooks() = Hooks();
         QCOMPARE(previewed, 0);
         QCOMPARE(printer.GetItemCount(), 0);

@@ -41,7 +41,7 @@ private slots:
         q->SetConnection(&conn);
         q->SetSQL("SELECT id FROM n ORDER BY id");
         QVERIFY(q->Open());
-        QVERIFY(q->MoveFirst());
+        QVERIFY(q->ToFirst() == Fetched::Row);
         auto other = std::make_unique<CSQLQuery>();
         other->SetConnection(&conn);
         other->SetSQL("SELECT v FROM n");
@@ -58,7 +58,7 @@ private slots:
         again.SetConnection(&conn);
         again.SetSQL("SELECT count(*) FROM n");
         QVERIFY(again.Open());
-        QVERIFY(again.MoveFirst());
+        QVERIFY(again.ToFirst() == Fetched::Row);
         QCOMPARE(again.GetString(0), QStringLiteral("25"));
         QVERIFY(again.Close());
         QVERIFY(conn.Close());
@@ -79,19 +79,19 @@ private slots:
         QCOMPARE(q.GetInt(0, 4), 25);
         QCOMPARE(q.FetchNextBlock(), 0);
 
-        QVERIFY(q.MoveLast());
+        QVERIFY(q.ToLast() == Fetched::Row);
         QCOMPARE(q.GetRowsInBlock(), 10);
         QCOMPARE(q.GetInt(0, 9), 25);
-        QVERIFY(q.MoveRelative(-5));
+        QVERIFY(q.ToRelative(-5) == Fetched::Row);
         QCOMPARE(q.GetInt(0, 0), 11);
-        QVERIFY(q.MovePrevious());
+        QVERIFY(q.ToPrevious() == Fetched::Row);
         QCOMPARE(q.GetInt(0, 0), 1);
-        QVERIFY(q.MoveAbsolute(21));
+        QVERIFY(q.ToAbsolute(21) == Fetched::Row);
         QCOMPARE(q.GetRowsInBlock(), 5);
         QCOMPARE(q.GetInt(0, 0), 21);
-        QVERIFY(q.MoveFirst());
+        QVERIFY(q.ToFirst() == Fetched::Row);
         QCOMPARE(q.GetInt(0, 0), 1);
-        QVERIFY(q.MoveNext());
+        QVERIFY(q.ToNext() == Fetched::Row);
         QCOMPARE(q.GetInt(0, 0), 11);
 
         // Opening an open cursor starts again from the first block.
@@ -155,6 +155,74 @@ private slots:
             rows += n;
         QCOMPARE(rows, 25);
         QVERIFY(!all.FetchFailed());
+    }
+
+    // The row loop and the moves tell a result that breaks off from its end, whichever way it is read.
+    void readsTellAFailureFromTheEnd_data()
+    {
+        QTest::addColumn<bool>("killSession");
+        QTest::addColumn<bool>("byMoves");
+        QTest::newRow("error on a later row, row loop") << false << false;
+        QTest::newRow("error on a later row, moves") << false << true;
+        QTest::newRow("session ended, row loop") << true << false;
+        QTest::newRow("session ended, moves") << true << true;
+    }
+    void readsTellAFailureFromTheEnd()
+    {
+        QFETCH(bool, killSession);
+        QFETCH(bool, byMoves);
+        for (const bool broken : {true, false}) {
+            CSQLConnection conn;
+            conn.m_dsn = TestDb::ChunkedConnectionString(m_db->name());
+            QVERIFY(conn.Open());
+            CSQLQuery q;
+            q.SetConnection(&conn);
+            q.SetRowsetSize(5);
+            QVERIFY(q.Execute(QString("SELECT g, pg_backend_pid() FROM generate_series(1, 25) g WHERE CASE WHEN g > 15 AND %1 "
+                                      "THEN 1 / (g - g) ELSE 1 END = 1")
+                                  .arg(broken && !killSession ? "true" : "false")));
+            int rows = 0;
+            auto take = [&](int r) {
+                if (++rows == 1 && broken && killSession)
+                    QVERIFY(TestDb::AdminExec("SELECT pg_terminate_backend(" + q.GetString(1, r) + ")"));
+            };
+            bool whole = false;
+            if (byMoves) {
+                Fetched f = q.ToFirst();
+                for (; f == Fetched::Row; f = q.ToNext())
+                    for (int r = 0; r < q.GetRowsInBlock(); ++r)
+                        take(r);
+                whole = f == Fetched::End;
+                QVERIFY(f == (broken ? Fetched::Failed : Fetched::End));
+            } else {
+                whole = q.ReadRows(take);
+            }
+            QCOMPARE(whole, !broken);
+            QCOMPARE(q.GetErrorText().isEmpty(), !broken);
+            if (broken)
+                QVERIFY(rows < 25);
+            else
+                QCOMPARE(rows, 25);
+        }
+    }
+
+    // A single value whose statement fails is no value: the call says so and leaves the variable as it was.
+    void scalarOfAFailedStatement()
+    {
+        CSQLQuery q = query();
+        QString text = "kept";
+        int noRow = -7;
+        QVERIFY(!q.ExecScalarString(text, &noRow, "SELECT 1 / (id - id) FROM n"));
+        QCOMPARE(text, QString("kept"));
+        int n = 42;
+        QVERIFY(!q.ExecScalarInt(n, "SELECT 1 / (id - id) FROM n"));
+        QCOMPARE(n, 42);
+        QVERIFY(!q.GetErrorText().isEmpty());
+        QVERIFY(q.ExecScalarInt(n, "SELECT id FROM n WHERE id < 0"));
+        QCOMPARE(n, -1);
+        QVERIFY(q.ExecScalarString(text, &noRow, "SELECT v FROM n WHERE id = 3"));
+        QCOMPARE(text, QString("row 3"));
+        QCOMPARE(noRow, 0);
     }
 
     void valuesAsText_data()

@@ -397,14 +397,20 @@ private slots:
         QTest::addColumn<int>("choice");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("fault");
         QTest::newRow("across volumes, out of the first one's volume")
-            << "b1" << "a1" << 0 << QStringList() << "7:a1,a2 8:b2";
+            << "b1" << "a1" << 0 << QStringList() << "7:a1,a2 8:b2" << "";
         QTest::newRow("across volumes, the first one's volume lent")
-            << "a1" << "b1" << 0 << QStringList{"Nie można usuwać egzemplarzy wypożyczonego rocznika!"} << "7:a1,a2 8:b1,b2";
+            << "a1" << "b1" << 0 << QStringList{"Nie można usuwać egzemplarzy wypożyczonego rocznika!"} << "7:a1,a2 8:b1,b2" << "";
         QTest::newRow("across volumes, deleted for good")
-            << "b1" << "a1" << 1 << QStringList{"Czy na pewno usunąć wybrany egzemplarz ?"} << "7:a1,a2 8:b2";
+            << "b1" << "a1" << 1 << QStringList{"Czy na pewno usunąć wybrany egzemplarz ?"} << "7:a1,a2 8:b2" << "";
         QTest::newRow("two of one volume, deleted for good")
-            << "b1" << "b2" << 1 << QStringList{"Czy na pewno usunąć wybrane egzemplarze ?"} << "7:a1,a2 8:";
+            << "b1" << "b2" << 1 << QStringList{"Czy na pewno usunąć wybrane egzemplarze ?"} << "7:a1,a2 8:" << "";
+        // A check that cannot be made refuses.
+        for (const char* table : {"uWYPOZ", "uZAM"})
+            QTest::addRow("checks of the volume cannot be made (%s)", table)
+                << "b1" << "a1" << 0 << QStringList{"Nie udało się odczytać wypożyczeń, zamówień i stanu rocznika."}
+                << "7:a1,a2 8:b1,b2" << QString("ALTER TABLE %1 RENAME COLUMN WOL_ID TO WOL_ID_GONE").arg(table);
     }
     void volumeTreePicks()
     {
@@ -413,6 +419,7 @@ private slots:
         QFETCH(int, choice);
         QFETCH(QStringList, messages);
         QFETCH(QString, after);
+        QFETCH(QString, fault);
         // Volumes 7A (on loan) and 8A with two bound issues each.
         const int description = StoreLinked(70, Fixture("periodical.rec"));
         const int reader = Scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM) VALUES ('Nowak', 'Ala', 'Nowak Ala') RETURNING ID").toInt();
@@ -434,9 +441,15 @@ private slots:
             d.m_nChoice = choice;
             return int(QDialog::Accepted);
         };
+        if (!fault.isEmpty())
+            QVERIFY(m_db->exec(fault));
         TestMessageBoxes boxes;
         page.OnDelete();
-        QCOMPARE(boxes.texts(), messages);
+        // The messages, without the server's own words after them.
+        QStringList texts;
+        for (const QString& text : boxes.texts())
+            texts << text.section(QStringLiteral("\n\n"), 0, 0);
+        QCOMPARE(texts, messages);
         // The tree shows what the database holds.
         QStringList shown;
         for (int v = 0; v < tree->topLevelItemCount(); ++v) {
@@ -548,6 +561,44 @@ private slots:
         page.Tabs()->setCurrentIndex(1);
         QCOMPARE(page.VolumeTree()->topLevelItemCount(), 1);
         QCOMPARE(page.VolumeTree()->topLevelItem(0)->childCount(), 1);
+    }
+
+    // Whether the volume is lent cannot be read: the issues are not bound to it.
+    void periodicalInventoryRefusedWhenLoansCannotBeRead()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ) VALUES "
+                                   "(1, %1, 1, 2024, 1, '1');"
+                                   "INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZKS_OZN_TOMU) VALUES "
+                                   "(%1, %2, 7, 1, 'R1')")
+                               .arg(QString::number(description), QString::number(m_book))));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0));
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        // The grid lists the volume and the issue not bound yet: the issue is the one to bind.
+        CVEYGrid* g = page.Grid();
+        for (int r = 0; r < g->GetRowCount(); ++r)
+            if (g->GetCellText(1, r) == "2024/1")
+                g->SetCurRow(r);
+        QStringList messages;
+        page.m_runInventoryDialog = [&](CPeriodicalInventoryDlg& d) {
+            if (!d.OnInitDialog() || d.VolumeCombo()->count() != 1)
+                return 0;
+            if (!m_db->exec("ALTER TABLE uWYPOZ RENAME COLUMN WOL_ID TO WOL_ID_GONE"))
+                return 0;
+            TestMessageBoxes boxes;
+            d.OnOK();
+            messages = boxes.texts();
+            return d.result();
+        };
+        page.OnInventory();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith("Nie udało się odczytać wypożyczeń rocznika."), qPrintable(messages.first()));
+        QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 0);
     }
 
     void barcodeDialog()

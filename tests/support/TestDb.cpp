@@ -77,7 +77,8 @@ QString AdminScalar(const QString& sql)
     CSQLQuery q;
     q.SetConnection(&c);
     QString out;
-    q.ExecScalarString(out, sql);
+    if (!q.ExecScalarString(out, sql))
+        out.clear(); // a failure reads as no value
     return out;
 }
 
@@ -167,7 +168,8 @@ QString Fresh::scalar(const QString& sql)
     CSQLQuery q;
     q.SetConnection(&connection());
     QString out;
-    q.ExecScalarString(out, sql);
+    if (!q.ExecScalarString(out, sql))
+        out.clear(); // a failure reads as no value
     return out;
 }
 
