@@ -215,11 +215,12 @@ QString CStartupChecks::DataSourceValue(const QString& dsn, const QString& key)
     return QString::fromUtf8(buf);
 }
 
-bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file)
+bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file,
+                                          const QString& dataSource)
 {
     CSQLConnection& c = VeyApp().m_mainConnection;
     c.Close();
-    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetDSN(dataSource);
     c.SetLogin(user, password);
     c.Open(); // a failed connection leaves the database name empty and the dump fails
     CSQLQuery q;
@@ -231,10 +232,10 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (program.isEmpty())
         program = QStringLiteral("pg_dump");
-    QString host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Servername"));
+    QString host = DataSourceValue(dataSource, QStringLiteral("Servername"));
     if (host.isEmpty())
-        host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Server"));
-    const QString port = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Port"));
+        host = DataSourceValue(dataSource, QStringLiteral("Server"));
+    const QString port = DataSourceValue(dataSource, QStringLiteral("Port"));
     QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), file};
     if (!host.isEmpty())
         args << QStringLiteral("--host") << host;
