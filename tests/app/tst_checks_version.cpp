@@ -292,13 +292,13 @@ private slots:
         VeyApp().m_mainConnection.Close();
     }
 
-    // A database at 2.27 whose schema cannot be completed (a type holds the backup history's name): the
+    // A database at 2.27 whose schema cannot be completed (a domain holds the backup history's name): the
     // start-up says so and does not go on.
     void failedCompletionEndsTheStartUp()
     {
         TestDb::Fresh db(TestDb::Kind::Main, "checks_completion");
         QVERIFY(db.ok());
-        QVERIFY(db.exec("DROP TABLE BACKUP_HISTORY; CREATE TYPE backup_history AS (x integer)"));
+        QVERIFY(db.exec("DROP TABLE BACKUP_HISTORY; CREATE DOMAIN backup_history AS integer"));
         TestMessageBoxes boxes;
         CVEY2000App app;
         prepare(app, db.connectionString(), true);

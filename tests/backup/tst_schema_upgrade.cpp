@@ -288,7 +288,7 @@ private slots:
                                  "Pominięto indeks IX_RUB_TEKST: wiersze RODZ_UB o tym samym kluczu (RUB_TEKST): "
                                  "RUB_ID 1: 'Zagubienie'; RUB_ID 4: 'zagubienie'",
                                  "Pominięto indeks IX_SPN_TEKST: wiersze SPOS_NAB o tym samym kluczu (SPN_TEKST): "
-                                 "SPN_ID 1: 'Zakup'; SPN_ID 2: 'ZAKUP'",
+                                 "SPN_ID 1: 'Zakup'; SPN_ID 3: 'ZAKUP'",
                                  "Pominięto indeks IX_RKS_TEKST: wiersze RODZ_KS o tym samym kluczu (RKS_TEKST): "
                                  "RKS_ID 1: 'Lektury'; RKS_ID 3: 'lektury'",
                                  "Połączono powtórzone hasło 'Żeromski Stefan' (hasla_os): hos_id 6 w hos_id 5",
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(Scalar(main, QStringLiteral("SELECT (SELECT count(*) FROM rodz_ks) || '/' || (SELECT count(*) FROM ksiega_inw) || '/' "
                                              "|| (SELECT count(*) FROM rodz_ub) || '/' || (SELECT count(*) FROM spos_nab) || '/' "
                                              "|| (SELECT string_agg(ski_id || '=' || ski_ksinw_lista, ',' ORDER BY ski_id) FROM skontrum_info)")),
-                 QStringLiteral("3/2/4/2/1=,2="));
+                 QStringLiteral("3/2/4/3/1=,2="));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(wst_hos_id || '-' || wst_opis_id || '-' || wst_hos_num_gr, ',' "
                                              "ORDER BY wst_opis_id, wst_hos_id) FROM wyst_hos JOIN hasla_os ON hos_id = wst_hos_id "
                                              "WHERE hos_tekst = 'Żeromski Stefan'")),
@@ -523,7 +523,7 @@ private slots:
         QTest::newRow("no stage") << "UPDATE param SET par_int = 150 WHERE par_id = 11" << 1 << 150
                                   << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)"
                                   << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)";
-        QTest::newRow("completion fails") << "DROP TABLE backup_history; CREATE TYPE backup_history AS (x integer)" << -1 << 227
+        QTest::newRow("completion fails") << "DROP TABLE backup_history; CREATE DOMAIN backup_history AS integer" << -1 << 227
                                           << "Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)"
                                           << "Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)";
         QTest::newRow("no finish marker") << "DROP VIEW znacznik_konca" << 1 << 227

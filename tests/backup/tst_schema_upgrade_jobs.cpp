@@ -24,6 +24,9 @@ namespace {
 // The application's host, with something done before and after the series update of the step at 2.01.
 class JobsHost : public CAdminSchemaUpgradeHost {
 public:
+    // The index update after 1.03 waits for its window to be closed by hand; the series links it would
+    // make are in the database already.
+    void RunIndexRebuildDialog() override {}
     int RunDatabaseInitDialog(int mode) override
     {
         if (mode == 1 && before)
@@ -145,6 +148,7 @@ private slots:
         host.after = nullptr;
         main.Close();
         QVERIFY(main.Open());
+        query.SetConnection(&main);
         result = upgrade(version, transactionOpen);
         QCOMPARE(result, 1);
         QCOMPARE(version, 227);
