@@ -107,12 +107,11 @@ private slots:
         JobsHost host;
         SetSchemaUpgradeHost(&host);
         SetReviverExitCode(m_env, 0);
-        auto upgrade = [&](int& version, int& transactionOpen) {
-            QString v;
-            query.ExecScalarString(v, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
-            version = v.toInt();
-            return UpgradeDatabaseSchema(version, transactionOpen, query, 0, UpgradeLog());
+        auto upgradeOn = [&](CSQLQuery& on, int& version, int& transactionOpen) {
+            version = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")).toInt();
+            return UpgradeDatabaseSchema(version, transactionOpen, on, 0, UpgradeLog());
         };
+        auto upgrade = [&](int& version, int& transactionOpen) { return upgradeOn(query, version, transactionOpen); };
 
         // 1. The series update fails (a new series cannot be added): the step stays at its version.
         host.before = [&] {
@@ -148,8 +147,9 @@ private slots:
         host.after = nullptr;
         main.Close();
         QVERIFY(main.Open());
-        query.SetConnection(&main);
-        result = upgrade(version, transactionOpen);
+        CSQLQuery again;
+        again.SetConnection(&main);
+        result = upgradeOn(again, version, transactionOpen);
         QCOMPARE(result, 1);
         QCOMPARE(version, 227);
         QCOMPARE(host.seriesUpdates, (QList<int>{0, 1, 1}));
