@@ -2,17 +2,12 @@
 
 bool CAcquisitionModule::Upgrade101to102()
 {
-    // Each index is created only when no index of that name exists.
-    const QStringList statements{
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_KSINW_NAZWA ON KSIEGA_INW (KSINW_NAZWA)"),
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_RUB_TEKST ON RODZ_UB (RUB_TEKST)"),
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_SPN_TEKST ON SPOS_NAB (SPN_TEKST)"),
-    };
-    for (const QString& sql : statements) {
-        const bool ok = m_query.Execute(sql);
-        m_query.Close();
-        if (!ok)
-            return false;
-    }
-    return true;
+    // Each index is created only when no index of that name exists; names stored twice (in any letter
+    // case) are logged and keep their index from being built.
+    return CreateUniqueIndex(QStringLiteral("IX_KSINW_NAZWA"), QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"),
+                             {QStringLiteral("KSINW_NAZWA")}) &&
+           CreateUniqueIndex(QStringLiteral("IX_RUB_TEKST"), QStringLiteral("RODZ_UB"), QStringLiteral("RUB_ID"),
+                             {QStringLiteral("RUB_TEKST")}) &&
+           CreateUniqueIndex(QStringLiteral("IX_SPN_TEKST"), QStringLiteral("SPOS_NAB"), QStringLiteral("SPN_ID"),
+                             {QStringLiteral("SPN_TEKST")});
 }

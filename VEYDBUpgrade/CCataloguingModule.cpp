@@ -52,9 +52,11 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
         const HeadingSplit cp = SplitHeading(text, true);
         const QString columns = t.group ? QStringLiteral("%1, %2").arg(QLatin1String(t.id), QLatin1String(t.group))
                                         : QLatin1String(t.id);
-        const QList<QStringList> rows = SelectRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 AND %5 = %6 ORDER BY %7")
-                                                       .arg(columns, QLatin1String(t.table), QLatin1String(t.prefix),
-                                                            Sql::QuoteLiteral(ascii.prefix), QLatin1String(t.text), Sql::QuoteLiteral(ascii.text),
+        // The rows of the combined text, whatever split they are stored under: a heading that begins with a
+        // national letter ('Żeromski Stefan') is stored under the code-page split, one that an old
+        // conversion wrote under the ASCII split, and both are the same heading.
+        const QList<QStringList> rows = SelectRows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 ORDER BY %5")
+                                                       .arg(columns, QLatin1String(t.table), combined, Sql::QuoteLiteral(text),
                                                             QLatin1String(t.id)));
         if (!rows.isEmpty()) {
             const QString keepId = QString::number(rows.first().value(0).toInt());
@@ -73,7 +75,9 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
                              .arg(QLatin1String(t.links), set, QLatin1String(t.linkId), otherId, keepId)) ||
                     !Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.links), QLatin1String(t.linkId), otherId)))
                     continue;
-                Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId));
+                if (Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId)))
+                    Log(QStringLiteral("Połączono powtórzone hasło '%1' (%2): %3 %4 w %3 %5")
+                            .arg(text, QLatin1String(t.table), QLatin1String(t.id), otherId, keepId));
             }
         }
         if (ascii.prefix != cp.prefix) {
@@ -100,7 +104,7 @@ void CCataloguingModule::MergeSubjectHeadings()
 
 bool CCataloguingModule::Upgrade101to102()
 {
-    if (!Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_RKS_TEKST ON RODZ_KS (RKS_TEKST)")))
+    if (!CreateUniqueIndex(QStringLiteral("IX_RKS_TEKST"), QStringLiteral("RODZ_KS"), QStringLiteral("RKS_ID"), {QStringLiteral("RKS_TEKST")}))
         return false;
 
     struct View {
@@ -123,8 +127,12 @@ bool CCataloguingModule::Upgrade101to102()
             return false;
     }
 
+    // Headings that still share a key after the merge (spelt in another letter case) are logged and keep
+    // their index from being built.
     MergePersonalHeadings();
-    Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_HASLO_OS ON HASLA_OS (HOS_DODAT, HOS_TEKST)"));
+    CreateUniqueIndex(QStringLiteral("IX_UNIQUE_HASLO_OS"), QStringLiteral("HASLA_OS"), QStringLiteral("HOS_ID"),
+                      {QStringLiteral("HOS_DODAT"), QStringLiteral("HOS_TEKST")});
     MergeSubjectHeadings();
-    return Run(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS IX_UNIQUE_HASLO_PRZED ON SLOWA_KL (SKL_DODAT, SKL_TEKST)"));
+    return CreateUniqueIndex(QStringLiteral("IX_UNIQUE_HASLO_PRZED"), QStringLiteral("SLOWA_KL"), QStringLiteral("SKL_ID"),
+                             {QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST")});
 }

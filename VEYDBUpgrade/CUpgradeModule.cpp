@@ -1,6 +1,7 @@
 #include "CUpgradeModule.h"
 
 #include "db/CSQLExec.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 
 CUpgradeModule::CUpgradeModule(CSQLConnection* connection)
@@ -81,4 +82,48 @@ bool CUpgradeModule::CommitTrans()
 bool CUpgradeModule::RollbackTrans()
 {
     return m_pConnection && m_pConnection->RollbackTrans();
+}
+
+void CUpgradeModule::Log(const QString& line)
+{
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(line);
+}
+
+bool CUpgradeModule::CreateUniqueIndex(const QString& name, const QString& table, const QString& idColumn,
+                                       const QStringList& columns)
+{
+    bool ok = false;
+    const QList<QStringList> exists =
+        SelectRows(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = lower(%1)")
+                       .arg(Sql::QuoteLiteral(name)),
+                   &ok);
+    if (!ok)
+        return false;
+    if (!exists.isEmpty())
+        return true;
+    const QString key = columns.join(QStringLiteral(", "));
+    QStringList present;
+    for (const QString& c : columns)
+        present << c + QStringLiteral(" IS NOT NULL");
+    const QList<QStringList> clashes = SelectRows(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE (%2) IN (SELECT %2 FROM %3 WHERE %4 GROUP BY %2 HAVING count(*) > 1) "
+                       "ORDER BY %2, %1")
+            .arg(idColumn, key, table, present.join(QStringLiteral(" AND "))),
+        &ok);
+    if (!ok)
+        return false;
+    if (!clashes.isEmpty()) {
+        QStringList rows;
+        for (const QStringList& row : clashes) {
+            QStringList values;
+            for (int i = 1; i < row.size(); ++i)
+                values << QLatin1Char('\'') + row[i] + QLatin1Char('\'');
+            rows << QStringLiteral("%1 %2: %3").arg(idColumn, row.value(0), values.join(QStringLiteral(", ")));
+        }
+        Log(QStringLiteral("Pominięto indeks %1: wiersze %2 o tym samym kluczu (%3): %4")
+                .arg(name, table, key, rows.join(QStringLiteral("; "))));
+        return true;
+    }
+    const bool created = ExecuteStatement(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, key)) >= 0;
+    return created;
 }

@@ -35,6 +35,14 @@ public:
     // Every row of a query, each column as text (NULL as a null string); ok false when it cannot run.
     QList<QStringList> SelectRows(const QString& sql, bool* ok = nullptr);
 
+    // A unique index created when no index of that name exists. Rows that share a key (as the index
+    // compares them; NULLs never clash) keep it from being built: they are written to the log with their
+    // ids and keys, the index is passed over and the step goes on, so that an old database's data never
+    // blocks its upgrade. False only when a statement fails.
+    bool CreateUniqueIndex(const QString& name, const QString& table, const QString& idColumn, const QStringList& columns);
+    // A line of the upgrade's log (vey.log).
+    static void Log(const QString& line);
+
     bool BeginTrans();
     bool CommitTrans();
     bool RollbackTrans();

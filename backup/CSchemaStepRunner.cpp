@@ -247,3 +247,8 @@ bool CSchemaStepRunner::ReplaceFunction(const QString& name, const QString& crea
 {
     return Exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(name)) && Exec(createSql);
 }
+
+void CSchemaStepRunner::Log(const QString& line)
+{
+    m_log.WriteLine(line);
+}

@@ -60,6 +60,8 @@ public:
     bool ReplaceFunction(const QString& name, const QString& createSql);
 
     const QString& LastError() const { return m_lastError; }
+    // A line of the upgrade's log.
+    void Log(const QString& line);
 
 private:
     CSQLQuery& m_query;

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <iterator>
+
 namespace SchemaUpgrade {
 
 const char* const kNationalLibraryEndpoint107 = "alpha.bn.org.pl";
@@ -53,20 +55,37 @@ QString IfNotExists(QString sql)
 // the free-text search and of the catalogue window's counts. A database that reached 2.27, now or with
 // an earlier program, gets what it lacks here, in one transaction; one that has all of it sees a single
 // query. The history starts with the creation row that the backup age needs, dated now. The old
-// storage's stocktaking close is the script's own again when it differs from it. Books that share a
+// storage's stocktaking close, like the functions of the texts kept beside the links, is the script's own
+// again when it differs from it. Books that share a
 // letter mark, like active readers that share name, class and school, keep their key from being built:
 // that is logged and passed over.
 int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
     bool ok = false;
+    // 1 when the database's function of that name has another text than the script's (or is missing).
+    bool scriptOk = true;
+    auto bodyDiffers = [&scriptOk](const QString& name, const QString& createSql) {
+        const qsizetype bodyStart = createSql.indexOf(QLatin1String("$$"));
+        const qsizetype bodyEnd = createSql.lastIndexOf(QLatin1String("$$"));
+        if (bodyStart < 0 || bodyEnd <= bodyStart)
+            scriptOk = false;
+        return QStringLiteral("CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = '%1' LIMIT 1), '') "
+                              "<> $vey_body$%2$vey_body$ AS integer)")
+            .arg(name, createSql.mid(bodyStart + 2, bodyEnd - bodyStart - 2));
+    };
     // The old storage's stocktaking close as the script has it now (it locks the open stocktaking's mark).
     const QString closeProcedure = SchemaObjects::Procedure(QStringLiteral("vey_skontrum_end"));
-    const qsizetype bodyStart = closeProcedure.indexOf(QLatin1String("$$"));
-    const qsizetype bodyEnd = closeProcedure.lastIndexOf(QLatin1String("$$"));
-    if (bodyStart < 0 || bodyEnd <= bodyStart)
+    // The functions of the texts kept beside the links: replaced whenever the script's differ, so that a
+    // change of them reaches a database that has the table already.
+    static const char* const linkTextFunctions[] = {"vey_szuk_zablokuj", "vey_szuk_opisy", "vey_szuk_hasla",
+                                                    "vey_szuk_wyst", "vey_szuk_slownik", "vey_search_links"};
+    QStringList linkTextChecks;
+    for (const char* f : linkTextFunctions)
+        linkTextChecks << bodyDiffers(QString::fromLatin1(f), SchemaObjects::Function(QString::fromLatin1(f)));
+    const QString closeCheck = bodyDiffers(QStringLiteral("vey_skontrum_end"), closeProcedure);
+    if (!scriptOk)
         return -1;
-    const QString closeBody = closeProcedure.mid(bodyStart + 2, bodyEnd - bodyStart - 2);
     const QStringList missing =
         r.Rows(QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer), "
                               "CAST(to_regclass('ix_uczytl_nazim') IS NULL AS integer), "
@@ -77,13 +96,11 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_ksinw_wyr_lit_u') IS NULL AS integer), "
                               "CAST(to_regclass('ix_opis_bez_typu') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer), "
-                              "CAST(to_regclass('wyst_szuk') IS NULL AS integer), "
-                              "CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = 'vey_skontrum_end' "
-                              "LIMIT 1), '') <> $vey_body$%1$vey_body$ AS integer)")
-                   .arg(closeBody),
+                              "CAST(to_regclass('wyst_szuk') IS NULL AS integer), %1, %2")
+                   .arg(closeCheck, linkTextChecks.join(QStringLiteral(", "))),
                &ok)
             .value(0);
-    if (!ok || missing.size() != 11)
+    if (!ok || missing.size() != 11 + int(std::size(linkTextFunctions)))
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -104,7 +121,7 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     // The catalogue window's counts of the headings shown for every kind.
     const bool catalogueCounts = missing[8] == QLatin1String("1");
     // The texts of the index lists kept beside the links for the free-text search, with their triggers.
-    const bool linkTexts = missing[9] == QLatin1String("1");
+    const bool linkTexts = missing.mid(11).contains(QStringLiteral("1")) || missing[9] == QLatin1String("1");
     const bool legacyClose = missing[10] == QLatin1String("1");
     if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !searchIndexes &&
         !catalogueCounts && !linkTexts && !legacyClose)
@@ -158,8 +175,7 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
         ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
              && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
     if (ok && linkTexts) {
-        for (const char* f : {"vey_szuk_zablokuj", "vey_szuk_opisy", "vey_szuk_hasla", "vey_szuk_wyst", "vey_szuk_slownik",
-                              "vey_search_links"})
+        for (const char* f : linkTextFunctions)
             ok = ok && r.Exec(QStringLiteral("CREATE OR REPLACE") +
                               SchemaObjects::Function(QString::fromLatin1(f)).mid(int(qstrlen("CREATE"))));
         ok = ok && r.Exec(QStringLiteral("SELECT vey_search_links()"));
@@ -295,6 +311,15 @@ QString ProgramVersionText(int number)
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
                                Logger& logger)
 {
+    if (version == SchemaUpgrade::kCurrentVersion && result != 1) {
+        // The steps are done but the schema could not be completed: the upgrade is not done, and the next
+        // start on the server tries the completion again.
+        const QString text = QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod %1 ; %2)")
+                                 .arg(QString::number(version), QString::number(result));
+        VeyMessageBox(text, Vey::MB_OK);
+        logger.WriteLine(text);
+        return -2;
+    }
     if (version == SchemaUpgrade::kCurrentVersion) {
         if (CheckDbFinishMarker(query, logger))
             return 1;

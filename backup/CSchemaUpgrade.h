@@ -31,7 +31,8 @@ QString LibraryPath();
 // The driver: 1 when the database reached the version of the last stage without a failure (227 in a
 // complete run), otherwise the failing stage's result. At 2.27 it last completes the schema with the
 // objects that no step makes (the backup history, the readers' name key) when the database lacks them;
-// a failure there is logged and gives -1 with the version at 227. version is read and overwritten after each step;
+// a failure there is logged and gives -1 with the version at 227, which the caller reports as a failed
+// upgrade. version is read and overwritten after each step;
 // transactionOpen is 1 on return when a step failed inside its transaction, which the caller then rolls
 // back (RollbackSchemaUpgradeStep).
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger);
@@ -41,6 +42,12 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
 int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger);
 int UpgradeSchema21x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
+
+// The statement that gives every series number written in a record text's 440 $a the title of that
+// series back (its prefix and text), so that the series can be cleared and gathered again from the
+// record texts by the description update: run before the series go, a run repeated after a break finds
+// the numbers of the new series and does the same, and no description loses its series.
+QString SeriesNumbersToTitlesSql();
 
 // Clears the web-catalogue accounts and rebuilds the index tables (the host's index rebuild dialog).
 int RebuildIndexesAfterUpgrade(CSQLQuery& query);
@@ -52,7 +59,8 @@ bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger);
 void RollbackSchemaUpgradeStep(CSQLQuery& query, int& transactionOpen);
 
 // What start-up does with the driver's outcome: the rollback of an open step and the message of each
-// failure (on the server machine or on a client). 1 when the database is at 2.27 with its finish marker,
-// -2 otherwise (the message has been shown and logged).
+// failure (on the server machine or on a client). 1 when the database is at 2.27 with its finish marker
+// and result is 1 (at 2.27 any other result is a completion of the schema that failed), -2 otherwise (the
+// message has been shown and logged).
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
                                Logger& logger);

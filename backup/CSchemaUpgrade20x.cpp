@@ -39,12 +39,14 @@ int Step201(CSchemaStepRunner& r)
     VEY_STEP(r.AlterColumn(QStringLiteral("KAT_TYTUL"), QStringLiteral("KTYT_TEKST"), QStringLiteral("vc300"), true), 2013)
     VEY_STEP(r.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_KTYT_TEKST ON KAT_TYTUL (KTYT_TEKST)")), 2014)
     VEY_STEP(r.ReplaceFunction(QStringLiteral("vey_skontrum_init"), SkontrumInitWithoutYearlyVolumes()), 2015)
+    VEY_STEP(r.Exec(SeriesNumbersToTitlesSql()), 2016)
     VEY_STEP(r.Exec(QStringLiteral("delete from wyst_ser")), 2016)
     VEY_STEP(r.Exec(QStringLiteral("delete from seria")), 2017)
     VEY_STEP(r.AddColumn(QStringLiteral("SERIA"), QStringLiteral("SER_ICON integer NULL")), 2018)
     // The series are gathered again from the descriptions' record texts by the program's dialog.
     VEY_STEP(r.Commit(), -1)
-    SchemaUpgradeHost().RunDatabaseInitDialog(1);
+    // A job that did not end its work leaves the step at its version: the next run repeats it.
+    VEY_STEP(SchemaUpgradeHost().RunDatabaseInitDialog(1) == 1, 2019)
     VEY_STEP(r.Begin(), -1)
     VEY_STEP(r.WriteVersion(202), -1)
     VEY_STEP(r.WriteProgramVersion(702), -1)
@@ -164,6 +166,24 @@ int Step209(CSchemaStepRunner& r)
 }
 
 } // namespace
+
+QString SeriesNumbersToTitlesSql()
+{
+    // The record text is cut at each "440  a"; a part that begins with a number up to the end of the
+    // subfield is given the title of the series of that number, when there is one, and the parts are
+    // joined again in their order.
+    return QStringLiteral(
+        "UPDATE OPIS o SET OPIS_DANE = r.dane FROM (\n"
+        "  SELECT p.OPIS_ID, string_agg(CASE WHEN p.n = 1 THEN p.part ELSE COALESCE(\n"
+        "           (SELECT s.SER_DODAT || s.SER_TEKST FROM SERIA s\n"
+        "             WHERE s.SER_ID = CASE WHEN p.val ~ '^[0-9]{1,9}$' THEN CAST(p.val AS integer) END)\n"
+        "           || substr(p.part, length(p.val) + 1), p.part) END, '440  a' ORDER BY p.n) AS dane\n"
+        "    FROM (SELECT x.OPIS_ID, t.part, t.n, substring(t.part from '^[^\\r]*') AS val\n"
+        "            FROM OPIS x, regexp_split_to_table(x.OPIS_DANE, '440  a') WITH ORDINALITY AS t(part, n)\n"
+        "           WHERE x.OPIS_DANE LIKE '%440  a%') p\n"
+        "   GROUP BY p.OPIS_ID) r\n"
+        " WHERE o.OPIS_ID = r.OPIS_ID AND o.OPIS_DANE IS DISTINCT FROM r.dane");
+}
 
 int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger)
 {

@@ -87,6 +87,19 @@ int Step212(CSchemaStepRunner& r)
 int Step213(CSchemaStepRunner& r)
 {
     VEY_STEP(r.ReplaceFunction(QStringLiteral("vey_skontrum_init"), Procedure(QStringLiteral("vey_skontrum_init"))), 21301)
+    // A stocktaking stored without its list of books has none: it gets the empty list, which the
+    // stocktaking reads the same way, and is named in the log.
+    bool listed = false;
+    const QList<QStringList> unlisted = r.Rows(QStringLiteral("SELECT SKI_ID FROM SKONTRUM_INFO WHERE SKI_KSINW_LISTA IS NULL ORDER BY SKI_ID"), &listed);
+    VEY_STEP(listed, 21311)
+    if (!unlisted.isEmpty()) {
+        QStringList ids;
+        for (const QStringList& row : unlisted)
+            ids << row.value(0);
+        VEY_STEP(r.Exec(QStringLiteral("UPDATE SKONTRUM_INFO SET SKI_KSINW_LISTA = '' WHERE SKI_KSINW_LISTA IS NULL")), 21311)
+        r.Log(QStringLiteral("[Upgrade] Skontrum bez listy ksiąg inwentarzowych (SKONTRUM_INFO, SKI_ID %1): lista pusta.")
+                  .arg(ids.join(QStringLiteral(", "))));
+    }
     VEY_STEP(r.AlterColumn(QStringLiteral("SKONTRUM_INFO"), QStringLiteral("SKI_KSINW_LISTA"), QStringLiteral("vc100"), true), 21311)
     VEY_STEP(r.Exec(QStringLiteral("ALTER TABLE uCZYTL ADD COLUMN PESEL vc11 NULL")), 21312)
     VEY_STEP(r.WriteVersion(214), 21391)

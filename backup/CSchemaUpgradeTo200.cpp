@@ -341,8 +341,13 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
         if (!library.Load(logger))
             return CUpgradeLibraryLoader::kMissingFile;
         int rc;
-        if (entry == 100 && (rc = library.Call("UpgradeInfo100to101", logger)) != 1)
-            return rc;
+        // The version follows each step the library completed, so that a later failure names the version
+        // the database is really at.
+        if (entry == 100) {
+            if ((rc = library.Call("UpgradeInfo100to101", logger)) != 1)
+                return rc;
+            version = 101;
+        }
         if (entry == 50 || entry == 100 || entry == 101) {
             if ((rc = library.Call("UpgradeInfo101to102", logger)) != 1)
                 return rc;

@@ -11,7 +11,7 @@ public:
 
     // The index rebuild dialog (titles, classification, series, personal and subject headings).
     virtual void RunIndexRebuildDialog();
-    // The description update dialog: mode 0 titles, mode 1 series. Its result is not looked at.
+    // The description update dialog: mode 0 titles, mode 1 series; 1 when its job did all its work.
     virtual int RunDatabaseInitDialog(int mode);
     // The database rebuild dialog with its four parts; 0 when it failed.
     virtual int RunDatabaseRebuild(bool descriptions, bool subjectHeadings, bool formalHeadings, bool holdings);

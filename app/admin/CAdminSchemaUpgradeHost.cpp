@@ -1,23 +1,27 @@
 #include "CAdminSchemaUpgradeHost.h"
 
 #include "CDatabaseInitDlg.h"
+#include "CDatabaseInitJob.h"
 #include "CDatabaseUpdateDlg.h"
+#include "CDatabaseUpdateJob.h"
 #include "CIndexRebuildDlg.h"
 #include "app/startup/CVEY2000App.h"
 
-void RunHeadingInitialisationDialog(CSQLConnection& connection, int value)
+int RunHeadingInitialisationDialog(CSQLConnection& connection, int value)
 {
     CDatabaseInitDlg dlg;
     dlg.m_connection = &connection;
     dlg.m_expected = value;
     dlg.exec();
+    return dlg.Outcome() == CDatabaseInitJob::Done ? 1 : 0;
 }
 
-void RunDescriptionUpdateDialog(int mode)
+int RunDescriptionUpdateDialog(int mode)
 {
     CDatabaseUpdateDlg dlg;
     dlg.m_mode = mode;
     dlg.exec();
+    return dlg.Outcome() == CDatabaseUpdateJob::Done ? 1 : 0;
 }
 
 void RunIndexUpdateDialog()
@@ -33,8 +37,7 @@ void CAdminSchemaUpgradeHost::RunIndexRebuildDialog()
 
 int CAdminSchemaUpgradeHost::RunDatabaseInitDialog(int mode)
 {
-    RunDescriptionUpdateDialog(mode);
-    return 1;
+    return RunDescriptionUpdateDialog(mode);
 }
 
 int CAdminSchemaUpgradeHost::RunDatabaseRebuild(bool descriptions, bool subjectHeadings, bool formalHeadings, bool holdings)

@@ -16,10 +16,11 @@ public:
 
 CAdminSchemaUpgradeHost& AdminSchemaUpgradeHost();
 
-// The maintenance dialogs, modal, for the start-up's own calls.
+// The maintenance dialogs, modal, for the start-up's own calls; each gives 1 when its job did all its
+// work, 0 when it was cancelled, failed or did not start.
 // "Inicjalizacja bazy" on the connection with the expected value (100).
-void RunHeadingInitialisationDialog(CSQLConnection& connection, int value);
+int RunHeadingInitialisationDialog(CSQLConnection& connection, int value);
 // "Aktualizacja bazy" in mode 0 (titles) or 1 (series).
-void RunDescriptionUpdateDialog(int mode);
+int RunDescriptionUpdateDialog(int mode);
 // "Aktualizacja indeksów".
 void RunIndexUpdateDialog();

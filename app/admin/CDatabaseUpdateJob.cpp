@@ -153,6 +153,10 @@ int CDatabaseUpdateJob::RunSeries()
             if (value.trimmed().isEmpty() || IsAllDigits(value.trimmed()))
                 continue;
             const int serId = scratch.AddSeries(value);
+            // A series that could not be looked up or added ends the run: its work is rolled back whole
+            // and the caller does not count it done.
+            if (scratch.dictionaryFailed)
+                return Failed;
             if (serId <= 0)
                 continue;
             writer.AddTerm(value, true);
@@ -163,7 +167,8 @@ int CDatabaseUpdateJob::RunSeries()
             scratch.id = r.id;
             if (!writer.Rebuild())
                 m_failedSeries << QStringLiteral("Błąd aktualizacji serii dla opisu (%1, %2)").arg(r.author, r.title);
-            Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Q(text), QString::number(r.id)));
+            if (!Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Q(text), QString::number(r.id))))
+                return Failed;
         }
         RowDone(done);
     }

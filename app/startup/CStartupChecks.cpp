@@ -216,11 +216,12 @@ QString CStartupChecks::DataSourceValue(const QString& dsn, const QString& key)
     return QString::fromUtf8(buf);
 }
 
-bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file)
+bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file,
+                                          const QString& dataSource)
 {
     CSQLConnection& c = VeyApp().m_mainConnection;
     c.Close();
-    c.SetDSN(QStringLiteral("VEY2000"));
+    c.SetDSN(dataSource);
     c.SetLogin(user, password);
     c.Open(); // a failed connection leaves the database name empty and the dump fails
     CSQLQuery q;
@@ -236,10 +237,10 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (program.isEmpty())
         program = QStringLiteral("pg_dump");
-    QString host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Servername"));
+    QString host = DataSourceValue(dataSource, QStringLiteral("Servername"));
     if (host.isEmpty())
-        host = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Server"));
-    const QString port = DataSourceValue(QStringLiteral("VEY2000"), QStringLiteral("Port"));
+        host = DataSourceValue(dataSource, QStringLiteral("Server"));
+    const QString port = DataSourceValue(dataSource, QStringLiteral("Port"));
     // The copy is written under a name of its own and takes its name only when whole, never that of an
     // archive already there (one made earlier in the same minute keeps it).
     QString fileError;

@@ -53,9 +53,11 @@ public:
     int ReadSchemaVersion(const QString& user);
     int ReadProgramVersion(const QString& user);
     // A full backup of the main database into the file (pg_dump in its custom format), made over the
-    // data source "VEY2000" with the user and password; recorded in BACKUP_HISTORY. The copy takes its name
-    // only when whole; where a file of that name exists it is kept and the copy is named file_2 (_3, ...).
-    bool BackupDatabaseToFile(const QString& user, const QString& password, const QString& file);
+    // data source (by default "VEY2000") with the user and password; recorded in BACKUP_HISTORY. The copy
+    // takes its name only when whole; where a file of that name exists it is kept and the copy is named
+    // file_2 (_3, ...).
+    bool BackupDatabaseToFile(const QString& user, const QString& password, const QString& file,
+                              const QString& dataSource = QStringLiteral("VEY2000"));
     void SetRegistryUpdateMode(const QString& user);
 
     // The "Database" of the data source "VEY2000" in the ODBC settings.

@@ -54,14 +54,14 @@ int IStartupServices::IsLegacySkontrumOpen(CSQLQuery& query)
     return query.GetConnection() ? StocktakingState::IsLegacySkontrumOpen(*query.GetConnection()) : 0;
 }
 
-void IStartupServices::RunHeadingInitialisation(CSQLConnection& connection, int value)
+int IStartupServices::RunHeadingInitialisation(CSQLConnection& connection, int value)
 {
-    RunHeadingInitialisationDialog(connection, value);
+    return RunHeadingInitialisationDialog(connection, value);
 }
 
-void IStartupServices::RunDescriptionUpdate(int mode)
+int IStartupServices::RunDescriptionUpdate(int mode)
 {
-    RunDescriptionUpdateDialog(mode);
+    return RunDescriptionUpdateDialog(mode);
 }
 
 void IStartupServices::RunDatabaseRestore()

@@ -53,10 +53,12 @@ public:
     // The number of open stocktakings of the old storage; a failure is logged and gives 0.
     virtual int IsLegacySkontrumOpen(CSQLQuery& query);
 
-    // The heading initialisation after a conversion, modal, on the connection with the value given.
-    virtual void RunHeadingInitialisation(CSQLConnection& connection, int value);
-    // The description update dialog in the mode given (0 titles, 1 series), modal.
-    virtual void RunDescriptionUpdate(int mode);
+    // The heading initialisation after a conversion, modal, on the connection with the value given; 1 when
+    // it did all its work.
+    virtual int RunHeadingInitialisation(CSQLConnection& connection, int value);
+    // The description update dialog in the mode given (0 titles, 1 series), modal; 1 when it did all its
+    // work.
+    virtual int RunDescriptionUpdate(int mode);
     // The main frame's restore of the database.
     virtual void RunDatabaseRestore();
 };

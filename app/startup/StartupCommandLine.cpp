@@ -2,6 +2,7 @@
 // command-line update, and the update set up by the installer with its server backup first.
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
+#include "CBackupAge.h"
 #include "CRegistryReader.h"
 #include "db/CDatabaseCheck.h"
 #include "db/CSQLQuery.h"
@@ -12,6 +13,7 @@
 #include "IStartupServices.h"
 #include "db/Logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QCursor>
 #include <QGuiApplication>
@@ -46,6 +48,14 @@ public:
 private:
     bool m_on;
 };
+
+// The file of a backup made before an unattended update: "vey2000_", the schema version, "_", the local
+// time and ".bak" in the folder (which ends with "/").
+QString UpdateBackupFile(const QString& folder, int schema, const QDateTime& now)
+{
+    return folder + QStringLiteral("vey2000_") + QString::number(schema) + QLatin1Char('_') +
+           now.toString(QStringLiteral("yyyy_MM_dd_HH_mm")) + QStringLiteral(".bak");
+}
 
 } // namespace
 
@@ -201,8 +211,41 @@ bool CVEY2000App::RunCommandLineUpdate()
         }
     }
 
-    // 4. a backup made today
-    const int age = GetBackupAge(true);
+    // 4. a backup made today. A database older than 2.27 has no history of its backups yet (the upgrade
+    // makes it): the update then makes its own backup first, into the archive folder given with "-A" or
+    // else the working folder's ARCH, and goes on once it is made.
+    int age = GetBackupAge(true);
+    int oldSchema = -1;
+    CSQLQuery probe;
+    probe.SetConnection(&main);
+    QString historyMissing;
+    if (age == CBackupAge::Unreadable &&
+        probe.ExecScalarString(historyMissing, QStringLiteral("SELECT CAST(to_regclass('backup_history') IS NULL AS integer)")) &&
+        historyMissing == QLatin1String("1") &&
+        probe.ExecScalarInt(oldSchema, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && oldSchema < 227) {
+        probe.Close();
+        QString folder = checks.m_options.archiveFolder.isEmpty() ? VeyPaths::WorkingSubfolder(QStringLiteral("ARCH"))
+                                                                   : checks.m_options.archiveFolder;
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        QDir().mkpath(folder);
+        const QString file = UpdateBackupFile(folder, oldSchema, checks.Now());
+        if (!checks.BackupDatabaseToFile(user, checks.m_options.updatePassword, file, m_updateDsn)) {
+            report(QStringLiteral("Tworzenie archiwizacji danych nie powiodło się!\r\nPrzed aktualizacją danych należy "
+                                  "wykonać archiwizację bazy!"));
+            return false;
+        }
+        AppLog().WriteLine(QStringLiteral("Archiwizacja bazy przed aktualizacją: ") + file);
+        main.SetDSN(m_updateDsn);
+        main.SetLogin(user, checks.m_options.updatePassword);
+        if (!main.Open()) {
+            report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
+                   QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
+            return false;
+        }
+        age = CBackupAge::Recent;
+    }
+    probe.Close();
     if (age != 0) {
         report(age == -3 ? QStringLiteral("Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (") + user +
                                QStringLiteral(") ma pełne uprawienia na serwerze SQL.")
@@ -263,8 +306,7 @@ int CVEY2000App::BackupBeforeRegistryUpdate()
                                               : QStringLiteral("[VEYserver]archiwizacji bazy danych - klient."));
     if (!m_settings.m_bServerMachine)
         schema = checks.ReadSchemaVersion(user);
-    const QString file = path + QStringLiteral("vey2000_") + QString::number(schema) + QLatin1Char('_') +
-                         checks.Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm")) + QStringLiteral(".bak");
+    const QString file = UpdateBackupFile(path, schema, checks.Now());
     // The installer names only the login: it connects without a password, as the server allows it.
     if (!checks.BackupDatabaseToFile(user, QString(), file)) {
         log.WriteLine(QStringLiteral("[VEYserver]startup: Błąd podczas archiwizacji bazy danych."));

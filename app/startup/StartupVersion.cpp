@@ -69,19 +69,25 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     // 4, 5. the conversion from the old program
     bool startedAt103 = false;
     if (state.startsWith(kConversionPending)) {
-        services.RunHeadingInitialisation(main, 100);
+        // The conversion is marked finished only after the heading initialisation and the series update
+        // have both done all their work: a break in either leaves the mark as it is, and the next start
+        // does them again (the series numbers that a finished update wrote get their titles back first).
+        if (services.RunHeadingInitialisation(main, 100) != 1)
+            return finish(-3);
         startedAt103 = version == 103;
-        exec(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 11")
-                 .arg(QuoteSQL(kConversionDone + state.mid(12), true)));
-        bool seriesCleared = true;
-        for (const char* table : {"WYST_SER", "SERIA"}) {
-            if (!exec(QStringLiteral("DELETE FROM ") + QLatin1String(table))) {
-                VeyMessageBox(QStringLiteral("Błąd aktualizacji serii!"), Vey::MB_OK | Vey::MB_ICONERROR);
-                seriesCleared = false;
-            }
+        bool seriesCleared = main.BeginTrans();
+        for (const QString& sql : {SeriesNumbersToTitlesSql(), QStringLiteral("DELETE FROM WYST_SER"), QStringLiteral("DELETE FROM SERIA")})
+            seriesCleared = seriesCleared && exec(sql);
+        seriesCleared = seriesCleared && main.CommitTrans();
+        if (!seriesCleared) {
+            if (main.InTransaction())
+                main.RollbackTrans();
+            VeyMessageBox(QStringLiteral("Błąd aktualizacji serii!"), Vey::MB_OK | Vey::MB_ICONERROR);
+            return finish(-3);
         }
-        services.RunDescriptionUpdate(1);
-        if (!seriesCleared)
+        if (services.RunDescriptionUpdate(1) != 1)
+            return finish(-3);
+        if (!exec(QStringLiteral("UPDATE PARAM SET PAR_CHR = '%1' WHERE PAR_ID = 11").arg(QuoteSQL(kConversionDone + state.mid(12), true))))
             return finish(-3);
     } else if (state.startsWith(kConversionInterrupted) || state.startsWith(kConversionStarted)) {
         return finish(-3);
@@ -102,10 +108,11 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         m_conversionNote.clear();
     }
 
-    // 6. an old version: where the server runs is decided again, and the server backs up first
+    // 6. an old version: where the server runs is decided again, and the server backs up first (the
+    // unattended updates have made sure of their backup before, and no one would answer the wizard)
     if (version != kSchemaVersion) {
         CheckServerLocation(true);
-        if (m_settings.m_bServerMachine && startup && GetBackupAge(true) != 0) {
+        if (m_settings.m_bServerMachine && startup && !m_commandLineUpdate && !m_registryUpdate && GetBackupAge(true) != 0) {
             VeyMessageBox(QStringLiteral("W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją uruchomi się "
                                          "kreator wykonywania archiwizacji bazy!"));
             ShowStatus(false);
@@ -135,6 +142,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
 
     // 8. the upgrade, only where it may change the database
     int result = -1;
+    int driverResult = 1;
     int transactionOpen = 0;
     if (m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate) {
         if (services.IsLegacySkontrumOpen(q) > 0) {
@@ -144,7 +152,7 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
                           Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else {
-            result = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
+            result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
         }
     }
     VeyApp().m_schemaVersion = version;
@@ -164,7 +172,9 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     } else if (version > kSchemaVersion) {
         m_dbVersionText = DatabaseVersionText(QString::number(version));
     }
-    if (ReportSchemaUpgradeOutcome(version, transactionOpen, result, q, m_settings.m_bServerMachine != 0, log) != 1)
+    // At 2.27 the driver's own result tells whether it could complete the schema there.
+    if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
+                                   m_settings.m_bServerMachine != 0, log) != 1)
         result = -2;
     return finish(result);
 }

@@ -57,10 +57,17 @@ public:
         return QStringLiteral("Usunięto plików: 3");
     }
     void RunArchiveReminder() override { calls << QStringLiteral("reminder"); }
-    void RunHeadingInitialisation(CSQLConnection&, int value) override
+    int headingsResult = 1;      // the heading initialisation's outcome (1 done)
+    int descriptionsResult = 1;  // the description update's outcome (1 done)
+    int RunHeadingInitialisation(CSQLConnection&, int value) override
     {
         calls << QStringLiteral("headings %1").arg(value);
+        return headingsResult;
     }
-    void RunDescriptionUpdate(int mode) override { calls << QStringLiteral("descriptions %1").arg(mode); }
+    int RunDescriptionUpdate(int mode) override
+    {
+        calls << QStringLiteral("descriptions %1").arg(mode);
+        return descriptionsResult;
+    }
     void RunDatabaseRestore() override { calls << QStringLiteral("restore"); }
 };

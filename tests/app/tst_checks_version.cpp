@@ -13,6 +13,7 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -240,6 +241,73 @@ private slots:
         }
     }
 
+    // Finishing a conversion: the mark is written once the heading initialisation and the series update
+    // have both done all their work; a series number in a record text gets its title back before the
+    // series are cleared, so that the update gathers it again.
+    void conversionFinishedOnlyWhenItsJobsEnd_data()
+    {
+        QTest::addColumn<int>("headings");
+        QTest::addColumn<int>("descriptions");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("seriesLeft");
+        QTest::newRow("both done") << 1 << 1 << 1 << QStringList{"headings 100", "descriptions 1", "upgrade 227"}
+                                   << "PO KONWERSJI - 1.0.2002-05-01" << "0";
+        QTest::newRow("series update broken off") << 1 << 0 << -3 << QStringList{"headings 100", "descriptions 1"}
+                                                  << "KONWERSJA - 1.0.2002-05-01" << "0";
+        QTest::newRow("heading initialisation broken off") << 0 << 1 << -3 << QStringList{"headings 100"}
+                                                           << "KONWERSJA - 1.0.2002-05-01" << "1";
+    }
+    void conversionFinishedOnlyWhenItsJobsEnd()
+    {
+        QFETCH(int, headings);
+        QFETCH(int, descriptions);
+        QFETCH(int, result);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, mark);
+        QFETCH(QString, seriesLeft);
+        TestDb::Fresh db(TestDb::Kind::Main, "checks_conversion");
+        QVERIFY(db.ok());
+        QVERIFY(db.exec("UPDATE PARAM SET PAR_CHR = 'KONWERSJA - 1.0.2002-05-01' WHERE PAR_ID = 11"));
+        QVERIFY(db.exec("INSERT INTO SERIA (SER_ID, SER_TEKST) VALUES (5, 'Lektury szkolne');"
+                        "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES "
+                        "(1, 11, 'Pan Tadeusz', E'245  aPan Tadeusz\r\n440  a5\rv3\r\n440  a77\r\n');"
+                        "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) VALUES (5, 1)"));
+        CheckServicesStub services;
+        services.headingsResult = headings;
+        services.descriptionsResult = descriptions;
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        prepare(app, db.connectionString(), true);
+        QCOMPARE(app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup), result);
+        QCOMPARE(services.calls, calls);
+        QCOMPARE(db.scalar("SELECT PAR_CHR FROM PARAM WHERE PAR_ID = 11"), mark);
+        QCOMPARE(db.scalar("SELECT count(*) FROM SERIA"), seriesLeft);
+        // The number of a series that is not there stays as it was.
+        QCOMPARE(db.scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = 1"),
+                 seriesLeft == "1" ? QString("245  aPan Tadeusz\r\n440  a5\rv3\r\n440  a77\r\n")
+                                   : QString("245  aPan Tadeusz\r\n440  aLektury szkolne\rv3\r\n440  a77\r\n"));
+        QCOMPARE(boxes.count(), 0);
+        VeyApp().m_mainConnection.Close();
+    }
+
+    // A database at 2.27 whose schema cannot be completed (a domain holds the backup history's name): the
+    // start-up says so and does not go on.
+    void failedCompletionEndsTheStartUp()
+    {
+        TestDb::Fresh db(TestDb::Kind::Main, "checks_completion");
+        QVERIFY(db.ok());
+        QVERIFY(db.exec("DROP TABLE BACKUP_HISTORY; CREATE DOMAIN backup_history AS integer"));
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        prepare(app, db.connectionString(), true);
+        QCOMPARE(app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup), -2);
+        QCOMPARE(boxes.texts(), QStringList{"Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)"});
+        QVERIFY(logText().contains("Uzupełnienie schematu bazy nie powiodło się."));
+        VeyApp().m_mainConnection.Close();
+    }
+
     void conversionNote()
     {
         TestDb::Fresh db(TestDb::Kind::Main, "checks_note");
@@ -465,6 +533,14 @@ private slots:
                                             << "Błąd połączenia (2)!\r\nUpewnij się, że podany użytkownik (" + user +
                                                    ") ma pełne uprawienia na serwerze SQL."
                                             << "227";
+        // A database older than 2.27 has no history of its backups: the update makes its own first.
+        // On the server machine the start-up's own backup wizard is not asked for again: no one would
+        // answer it.
+        for (const char* where : {"", " on the server"})
+            QTest::newRow(qPrintable(QString("old database without a backup history") + where))
+                << QStringList{"UPDATE PARAM SET PAR_INT = 226 WHERE PAR_ID = 11", "DROP TABLE BACKUP_HISTORY"}
+                << QStringList{"-UPDATE", "-SILENT", "-A", m_dir.filePath(QString("kopie-aktualizacji") + where)} << true
+                << "Baza została zaktualizowana." << "227";
         QTest::newRow("wrong password") << QStringList() << QStringList{"-UPDATE", "-SILENT", "-U", user, "-H", "zle"}
                                         << false
                                         << "Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (" + user +
@@ -494,7 +570,8 @@ private slots:
         services.upgradeWorks = true;
         TestMessageBoxes boxes;
         CVEY2000App app;
-        prepare(app, db.connectionString(), false);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        prepare(app, db.connectionString(), tag.endsWith(" on the server"));
         VeyApp().m_mainConnection.Close();
         CStartupChecks& checks = CStartupChecks::Of(app);
         QStringList printed;
@@ -513,6 +590,19 @@ private slots:
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
         if (!versionAfter.isEmpty())
             QCOMPARE(db.scalar("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11"), versionAfter);
+        if (tag.startsWith("old database without a backup history")) {
+            // The copy of the old database, made before the upgrade, holds it at its old version.
+            const QString folder = args.value(args.indexOf("-A") + 1);
+            const QStringList files = QDir(folder).entryList(QDir::Files);
+            QCOMPARE(files.size(), 1);
+            QVERIFY2(files.first().startsWith("vey2000_226_") && files.first().endsWith(".bak"), qPrintable(files.first()));
+            QCOMPARE(services.calls, QStringList{"upgrade 226"});
+            QProcess list;
+            list.start("pg_restore", {"--data-only", "--table=param", "--file=-", folder + "/" + files.first()});
+            QVERIFY(list.waitForFinished(60000));
+            QCOMPARE(list.exitCode(), 0);
+            QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains(QRegularExpression("\n11\t226\t")));
+        }
     }
 
     void commandLineArchive()

@@ -230,8 +230,11 @@ private slots:
 
     // An old database whose rows the keys and unique indexes of later versions refuse (an inventory
     // number entered twice, loans of readers and copies that are gone, a stocktaking row stored twice,
-    // two active readers of one name): each such key or index is passed over and named in the log, the
-    // rest of its step stays, and the chain reaches 2.27 with every row kept, so the program can start.
+    // two active readers of one name, dictionary names stored twice in another letter case, a
+    // stocktaking without its list of books): each such key or index is passed over and named in the
+    // log with its rows, the rest of its step stays, and the chain reaches 2.27 with every row kept, so
+    // the program can start. A personal heading that begins with a national letter stored twice is
+    // merged like any other.
     void dirtyOldDatabaseReachesTheCurrentVersion()
     {
         QString error;
@@ -279,6 +282,31 @@ private slots:
                  QStringLiteral("4/1/2/2/4"));
         // The backup age can be read: the history has the creation row.
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
+        // The library's indexes over names stored twice are passed over with their rows named; the others
+        // are there.
+        for (const char* line : {"Pominięto indeks IX_KSINW_NAZWA: wiersze KSIEGA_INW o tym samym kluczu (KSINW_NAZWA): "
+                                 "KSINW_ID 1: 'Główna'; KSINW_ID 2: 'główna'",
+                                 "Pominięto indeks IX_RUB_TEKST: wiersze RODZ_UB o tym samym kluczu (RUB_TEKST): "
+                                 "RUB_ID 1: 'Zagubienie'; RUB_ID 4: 'zagubienie'",
+                                 "Pominięto indeks IX_SPN_TEKST: wiersze SPOS_NAB o tym samym kluczu (SPN_TEKST): "
+                                 "SPN_ID 1: 'Zakup'; SPN_ID 3: 'ZAKUP'",
+                                 "Pominięto indeks IX_RKS_TEKST: wiersze RODZ_KS o tym samym kluczu (RKS_TEKST): "
+                                 "RKS_ID 1: 'Lektury'; RKS_ID 3: 'lektury'",
+                                 "Połączono powtórzone hasło 'Żeromski Stefan' (hasla_os): hos_id 6 w hos_id 5",
+                                 "Skontrum bez listy ksiąg inwentarzowych (SKONTRUM_INFO, SKI_ID 2): lista pusta."})
+            QVERIFY2(LogText().contains(QString::fromUtf8(line)), line);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE indexname IN "
+                                             "('ix_ksinw_nazwa', 'ix_rub_tekst', 'ix_spn_tekst', 'ix_rks_tekst', 'ix_unique_haslo_os', "
+                                             "'ix_unique_haslo_przed')")),
+                 QStringLiteral("ix_unique_haslo_os,ix_unique_haslo_przed"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT (SELECT count(*) FROM rodz_ks) || '/' || (SELECT count(*) FROM ksiega_inw) || '/' "
+                                             "|| (SELECT count(*) FROM rodz_ub) || '/' || (SELECT count(*) FROM spos_nab) || '/' "
+                                             "|| (SELECT string_agg(ski_id || '=' || ski_ksinw_lista, ',' ORDER BY ski_id) FROM skontrum_info)")),
+                 QStringLiteral("3/2/4/3/1=,2="));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(wst_hos_id || '-' || wst_opis_id || '-' || wst_hos_num_gr, ',' "
+                                             "ORDER BY wst_opis_id, wst_hos_id) FROM wyst_hos JOIN hasla_os ON hos_id = wst_hos_id "
+                                             "WHERE hos_tekst = 'Żeromski Stefan'")),
+                 QStringLiteral("5-2-5,5-3-5"));
         QCOMPARE(boxes.count(), 0);
         main.Close();
     }
@@ -472,6 +500,38 @@ private slots:
         main.Close();
     }
 
+    // A database whose functions of the texts kept beside the links are an earlier program's (the table
+    // is there) gets the functions of the schema script.
+    void earlierLinkTextFunctionsAreReplaced_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::newRow("lock") << "CREATE OR REPLACE FUNCTION vey_szuk_zablokuj(rodzaj \"char\", klucze integer[], opisy integer[]) "
+                                 "RETURNS void LANGUAGE plpgsql AS $$BEGIN LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE; END$$";
+        QTest::newRow("trigger") << "CREATE OR REPLACE FUNCTION vey_szuk_wyst() RETURNS trigger LANGUAGE plpgsql "
+                                    "AS $$BEGIN RETURN NULL; END$$";
+    }
+    void earlierLinkTextFunctionsAreReplaced()
+    {
+        QFETCH(QString, earlier);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, earlier));
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)).size(), 2);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
     // A database with the free-text search indexes of an earlier program gets the ones added since.
     void earlierSearchIndexesAreCompleted()
     {
@@ -508,6 +568,9 @@ private slots:
         QTest::newRow("no stage") << "UPDATE param SET par_int = 150 WHERE par_id = 11" << 1 << 150
                                   << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)"
                                   << "Aktualizacja bazy danych nie powiodła się. (kod 150 ; 1)";
+        QTest::newRow("completion fails") << "DROP TABLE backup_history; CREATE DOMAIN backup_history AS integer" << -1 << 227
+                                          << "Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)"
+                                          << "Aktualizacja bazy danych nie powiodła się. (kod 227 ; -1)";
         QTest::newRow("no finish marker") << "DROP VIEW znacznik_konca" << 1 << 227
                                           << "Wykryto błędy w schemacie bazy danych. Nie można uruchomić programu. (db: 227)"
                                           << "CheckDbFinishMarker: Objects are missing. DB is broken! Baza zepsuta. "
