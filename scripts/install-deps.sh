@@ -25,14 +25,21 @@ done
 # releases, whether they were installed now or before, as an administrator would: the database server and
 # its client programs (the restore reads archives made elsewhere, and refuses a pg_restore older than the
 # release that mends its known faults), OpenSSL, libxml2 and libxslt, libcurl, YAZ and libzip. The test
-# runs (--tests) leave the packages of a working machine alone and only install what is missing.
+# runs (--tests) leave the packages of a working machine alone and only install what is missing, unless the
+# database client is older than that release.
 SECURITY_PKGS=(postgresql-15 postgresql-client-15 libpq5 openssl libssl3 libxml2 libxslt1.1 libcurl4 libyaz5 libzip4)
 
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 upgrade=1
-if [[ "${1:-}" == "--tests" ]]; then upgrade=0; fi
+if [[ "${1:-}" == "--tests" ]]; then
+  upgrade=0
+  # The restore refuses a pg_restore older than the mended release, so even a test run brings an older
+  # client to it.
+  client=$(dpkg-query -W -f='${Version}' postgresql-client-15 2>/dev/null || true)
+  if [[ -n "$client" ]] && dpkg --compare-versions "$client" lt 15.20; then upgrade=1; fi
+fi
 
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all packages present"
