@@ -237,10 +237,11 @@ void COpisShowZasobForm::OpenList()
                                                          "ZCZ_SZEREG, SORT")
                                         : QStringLiteral("ZAS_TYP, SEARCHCOL, ZCZ_ROCZNIK, ZCZ_ROK, nazim, dt_zwr, A.ZAS_ID, "
                                                          "ZCZ_SZEREG, SORT");
-        cols = {{"Typ", 5, 1}, {"Numer", 15, 0}, {"Rocznik", m_school ? 25 : 35, 0}, {"Rok", 10, 1}, {"Czytelnik", 20, 0}};
+        // The return date gets room for a whole date.
+        cols = {{"Typ", 5, 1}, {"Numer", 15, 0}, {"Rocznik", m_school ? 21 : 31, 0}, {"Rok", 10, 1}, {"Czytelnik", 20, 0}};
         if (m_school)
             cols.append({"Szkoła", 10, 1});
-        cols.append({"Data zwr.", 15, 1});
+        cols.append({"Data zwr.", 19, 1});
         // Ascending by year and serial number (the key SORT, the last column).
         m_grid->m_orderBy.clear();
     } else {
@@ -257,11 +258,11 @@ void COpisShowZasobForm::OpenList()
         if (volume)
             cols.append({"Tom", 10, 2});
         cols.append({"Sygnatura", volume && m_school ? 10 : 15, 1});
-        cols.append({"Czytelnik", volume ? 35 : (m_school ? 40 : 45), 0});
+        cols.append({"Czytelnik", volume ? 31 : (m_school ? 36 : 41), 0});
         cols.append({"Klasa", 10, 1});
         if (m_school)
             cols.append({"Szkoła", 10, 1});
-        cols.append({"Data zwr.", 15, 1});
+        cols.append({"Data zwr.", 19, 1});
         m_grid->m_orderBy.clear();
     }
     const int fetched = m_grid->m_selectList.count(QLatin1Char(',')) + 1;
@@ -311,9 +312,9 @@ void COpisShowZasobForm::OnCard()
     m_grid->m_selectList = QStringLiteral("NAZW || ' ' || IMIE AS A, DT_WYP, DT_ZWR, ID");
     m_grid->m_orderBy.clear();
     m_grid->SetColumnCount(4, 3);
-    m_grid->SetColumn(0, QStringLiteral("Nazwisko i imię"), 70, 1, 0, false);
-    m_grid->SetColumn(1, QStringLiteral("Data wyp."), 15, 1, 1, false);
-    m_grid->SetColumn(2, QStringLiteral("Data zwr."), 15, 1, 1, false);
+    m_grid->SetColumn(0, QStringLiteral("Nazwisko i imię"), 62, 1, 0, false);
+    m_grid->SetColumn(1, QStringLiteral("Data wyp."), 19, 1, 1, false);
+    m_grid->SetColumn(2, QStringLiteral("Data zwr."), 19, 1, 1, false);
     m_grid->m_sortColumn = -1;
     m_grid->SetFilter(QStringLiteral("CZ_ID=ID AND WOL_ID = %1").arg(copyId));
     m_grid->SetToolTipMode(1, QStringLiteral("Lista czytelników, którzy wypożyczali tę pozycję"));

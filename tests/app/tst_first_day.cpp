@@ -17,7 +17,11 @@
 #include "circulation/CUDSWindows.h"
 #include "db/AppContext.h"
 #include "db/VeySecret.h"
+#include "editor/CCopiesSubDlg.h"
+#include "editor/CDescriptionEditorDlg.h"
 #include "editor/CDescriptionViews.h"
+#include "editor/CDocTypeChoiceDlg.h"
+#include "editor/CTitleSubDlg.h"
 #include "import/CFtpAccountDlg.h"
 #include "import/CFtpModeDlg.h"
 #include "import/CInternetImportDlg.h"
@@ -568,6 +572,38 @@ private slots:
         ShowWidgetMessageBox({QStringLiteral("Zapisać?"), QStringLiteral("Dane zostały zmodyfikowane."), Vey::MB_YESNO});
         QVERIFY(title > 0);
         QVERIFY2(width >= title + 100, qPrintable(QStringLiteral("%1 < %2").arg(QString::number(width), QString::number(title))));
+    }
+
+    // "Nowy opis": the copies page stores the description before its first copy; closing the editor then
+    // has nothing to cancel and asks nothing.
+    void editorAfterTheDescriptionWasStored()
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES); // "Opis nie został jeszcze zapisany. Czy zapisać?"
+        bool closed = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
+                choice->accept();
+            } else if (auto* editor = qobject_cast<CDescriptionEditorDlg*>(w); editor && !closed) {
+                closed = true;
+                auto* copies = qobject_cast<CCopiesSubDlg*>(editor->m_copiesPage);
+                QVERIFY(copies && editor->m_titlePage);
+                editor->ShowPage(editor->IndexOf(editor->m_titlePage));
+                editor->m_titlePage->m_title->setText("Lalka");
+                editor->ShowPage(editor->IndexOf(copies));
+                copies->OnAdd();
+                editor->reject();
+                if (editor->isVisible())
+                    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+            } else if (auto* dlg = qobject_cast<QDialog*>(w); dlg && !qobject_cast<CDescriptionEditorDlg*>(w)) {
+                dlg->reject(); // the copy's own dialog
+            }
+        };
+        m_frame->OnCommand(CMD_NEW_DESCRIPTION);
+        QVERIFY(closed);
+        QVERIFY2(boxes.anyContains("Opis nie został jeszcze zapisany. Czy zapisać?"), qPrintable(boxes.texts().join(" | ")));
+        QVERIFY2(!boxes.anyContains("Czy na pewno chcesz anulować?"), qPrintable(boxes.texts().join(" | ")));
     }
 
     // A copy lent and returned through the loan card leaves an empty card with nothing to take back.
