@@ -592,10 +592,14 @@ private slots:
                 editor->ShowPage(editor->IndexOf(editor->m_titlePage));
                 editor->m_titlePage->m_title->setText("Lalka");
                 editor->ShowPage(editor->IndexOf(copies));
-                copies->OnAdd();
-                editor->reject();
-                if (editor->isVisible())
-                    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+                // The copy's dialog runs its own loop: started from the editor's loop, not from this tick,
+                // so that the watcher's next ticks see it.
+                QTimer::singleShot(0, editor, [editor, copies] {
+                    copies->OnAdd();
+                    editor->reject();
+                    if (editor->isVisible())
+                        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+                });
             } else if (auto* dlg = qobject_cast<QDialog*>(w); dlg && !qobject_cast<CDescriptionEditorDlg*>(w)) {
                 dlg->reject(); // the copy's own dialog
             }
