@@ -3,6 +3,7 @@
 // reads, and the circulation controller installed, for the circulation tests.
 
 #include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "db/CProgramSettings.h"
 #include "circulation/CUDS.h"
 #include "tests/support/TestDb.h"
@@ -25,6 +26,8 @@ public:
     {
         VeyApp().m_workingFolder = home.path() + "/Korfin/VEY Lumetra";
         QDir().mkpath(VeyApp().m_workingFolder + "/LOG");
+        // A failed statement is logged there: without the folder each one adds a box of its own.
+        QDir().mkpath(VeyPaths::LogFolder());
         db = std::make_unique<TestDb::Fresh>(TestDb::Kind::Main);
         if (!db->ok())
             return false;
