@@ -230,17 +230,28 @@ bool CVEY2000App::RunCommandLineUpdate()
             folder += QLatin1Char('/');
         QDir().mkpath(folder);
         const QString file = UpdateBackupFile(folder, oldSchema, checks.Now());
-        if (!checks.BackupDatabaseToFile(user, checks.m_options.updatePassword, file, m_updateDsn)) {
+        // The copy is made, and the update goes on, under the login the update runs as (the run's own
+        // login where one was made), acting as the database's owner again.
+        const QString runUser = runLogin.IsCreated() ? runLogin.User() : user;
+        const QString runPassword = runLogin.IsCreated() ? runLogin.Password() : checks.m_options.updatePassword;
+        if (!checks.BackupDatabaseToFile(runUser, runPassword, file, m_updateDsn)) {
             report(QStringLiteral("Tworzenie archiwizacji danych nie powiodło się!\r\nPrzed aktualizacją danych należy "
                                   "wykonać archiwizację bazy!"));
             return false;
         }
         AppLog().WriteLine(QStringLiteral("Archiwizacja bazy przed aktualizacją: ") + file);
+        main.Close();
         main.SetDSN(m_updateDsn);
-        main.SetLogin(user, checks.m_options.updatePassword);
+        main.SetLogin(runUser, runPassword);
+        QString error;
         if (!main.Open()) {
             report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
                    QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
+            return false;
+        }
+        if (!DatabaseOwner::ActAs(&main, nullptr, &error)) {
+            report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
+            main.Close();
             return false;
         }
         age = CBackupAge::Recent;
