@@ -71,13 +71,19 @@ QList<Line> Parse(const QByteArray& data)
     return lines;
 }
 
+// Whether one line can hold the text.
+bool Holdable(const QString& text)
+{
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QChar(0));
+}
+
 // A value as a line holds it; false when no line can hold it.
 bool Encode(const QVariant& v, QByteArray& out)
 {
     if (!v.canConvert<QString>())
         return false;
     const QString text = v.toString();
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
+    if (!Holdable(text))
         return false;
     // Quoted where the reading would change it (outer blanks, outer quotes), and where other readers of
     // such files take the text apart (lists, comments).
@@ -138,6 +144,12 @@ bool Save(QIODevice& device, const QSettings::SettingsMap& map)
         old = current.readAll();
     }
     const QList<Line> lines = Parse(old);
+    // The value each key has in the file now (the last of equal keys): a key whose value is unchanged
+    // was not set, and its lines stay as they are.
+    QMap<QString, QString> inFile;
+    for (const Line& line : lines)
+        if (line.kind == Line::Key)
+            inFile.insert(MapKey(line.section, line.key), line.value);
     const QByteArray newline = old.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 
     QList<QByteArray> out;
@@ -163,7 +175,7 @@ bool Save(QIODevice& device, const QSettings::SettingsMap& map)
             // Every line of the key takes the value, so that no reader finds another one.
             written.insert(key);
             const QVariant value = map.value(key);
-            if (value.toString() != line.value) {
+            if (value.toString() != inFile.value(key) && value.toString() != line.value) {
                 QByteArray text;
                 if (!Encode(value, text))
                     return false;
@@ -246,6 +258,10 @@ namespace {
 
 bool Change(const QString& path, const QString& key, const QString* value)
 {
+    // A value no line can hold is refused before it reaches the settings: once set, the settings would
+    // keep it pending and every later save of the file would fail with it.
+    if (value && !Holdable(*value))
+        return false;
     QSettings settings(path, Format());
     if (value)
         settings.setValue(key, *value);

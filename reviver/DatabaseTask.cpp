@@ -9,6 +9,7 @@
 #include "SetupLogins.h"
 #include "db/SqlScript.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <cerrno>
@@ -101,20 +102,33 @@ int DatabaseTask::CreateFailure(int code)
     return code;
 }
 
-void DatabaseTask::RunBatches()
+bool DatabaseTask::RunBatches()
 {
     for (const QString& batch : m_batches) {
         if (batch.trimmed().isEmpty())
             continue;
         if (m_statement.Execute(batch) != 0)
-            break;
+            return false;
     }
+    return true;
+}
+
+QString DatabaseTask::BuildingName(const QString& database)
+{
+    // Derived from the name, so that the next run finds what a killed one left; short enough for any name.
+    const QByteArray digest = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("vey_tworzona_") + QString::fromLatin1(digest.left(20));
 }
 
 int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
 {
     Prepare();
     m_state = StateUnset;
+    m_note.clear();
+    // The database the connection stands on now (the server's maintenance database): the connection
+    // goes back there to rename or drop the new one.
+    const QString home = m_statement.Query(QStringLiteral("SELECT current_database()")) == 0 ? m_statement.GetValue(0)
+                                                                                             : QString();
     const int use = m_statement.UseDatabase(m_database);
     if (use == 0) {
         m_state = StateExisted;
@@ -126,14 +140,34 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         return -1;
     }
 
-    const QString db = QuoteIdentifier(m_database);
+    // The database is built under a name of its own and gets its name only when it is whole: a run that
+    // is killed or fails half-way never leaves a database under the name the program uses.
+    const QString building = BuildingName(m_database);
+    const QString buildingId = QuoteIdentifier(building);
+    Logger log(m_defaults.m_appName, QStringLiteral("reviver.log"));
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = '%1'")
+                              .arg(QuoteSQL(building, true))) != 0)
+        return -1;
+    if (m_statement.GetValue(0).toInt() > 0) {
+        if (m_statement.Execute(QStringLiteral("DROP DATABASE %1").arg(buildingId)) != 0)
+            return -1;
+        m_note = QStringLiteral("Usunięto niedokończoną bazę '") + m_database +
+                 QStringLiteral("' pozostawioną przez przerwane wcześniej tworzenie; baza została utworzona od nowa.");
+        log.WriteLine(m_note);
+    }
+
     const QString owner = SetupLogins::OwnerRoleName(m_database);
     bool ownerCreated = false;
     const bool ownedByRole = PrepareOwnerRole(owner, &ownerCreated);
+    QString tablespaceName;
     // What this run made goes again when the database cannot be made and filled.
-    auto dropMade = [&](bool database, const QString& tablespaceName) {
-        if (database)
-            m_statement.Execute(QStringLiteral("DROP DATABASE %1").arg(db));
+    auto dropMade = [&](bool database) {
+        if (database) {
+            // Away from the database being dropped first.
+            if (!home.isEmpty())
+                (void)m_statement.UseDatabase(home);
+            m_statement.Execute(QStringLiteral("DROP DATABASE %1").arg(buildingId));
+        }
         if (!tablespaceName.isEmpty())
             m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(tablespaceName));
         if (ownerCreated)
@@ -141,39 +175,39 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     };
 
     QString tablespace;
-    QString tablespaceName;
     if (!m_folder.isEmpty()) {
         // The folder for the database's files becomes a tablespace of its own.
         QString folder = QDir::cleanPath(m_folder);
-        tablespaceName = QuoteIdentifier(m_database + QStringLiteral("_data"));
+        const QString name = QuoteIdentifier(m_database + QStringLiteral("_data"));
         const int rc = m_statement.Execute(
-            QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(tablespaceName, QuoteSQL(folder, true)));
+            QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(name, QuoteSQL(folder, true)));
         if (rc != 0) {
             const int code = CreateFailure(rc);
-            dropMade(false, QString());
+            dropMade(false);
             return code;
         }
+        tablespaceName = name;
         tablespace = QStringLiteral(" TABLESPACE ") + tablespaceName;
     }
     const QString create =
         QStringLiteral("CREATE DATABASE %1%2 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' "
                        "LOCALE 'C.UTF-8' TEMPLATE template0%3")
-            .arg(db, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(owner) : QString(), tablespace);
+            .arg(buildingId, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(owner) : QString(), tablespace);
     const int rc = m_statement.Execute(create);
     if (rc != 0) {
         const int code = CreateFailure(rc);
         // The tablespace made for this database goes with it, so that the folder can be used again.
-        dropMade(false, tablespaceName);
+        dropMade(false);
         return code;
     }
     // Only the roles given the right may use the database.
-    m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(db));
+    m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(buildingId));
 
     const QString folder = ScriptFolder();
-    RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral(".sql"));
     // The scripts run only in the new database: without it they would run in whichever is current.
-    if (m_statement.UseDatabase(m_database) != 0) {
-        dropMade(true, tablespaceName);
+    if (RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral(".sql")) != 0 ||
+        m_statement.UseDatabase(building) != 0) {
+        dropMade(true);
         return -1;
     }
     // The consistency check of the backups runs under the program's own login, as the database's owner.
@@ -183,11 +217,30 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     // The scripts' objects belong to the owner role, so that every user of the database may change them.
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
-    RunBatches();
-    RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql"));
-    RunBatches();
-    if (ownedByRole)
-        m_statement.Execute(QStringLiteral("RESET ROLE"));
+    bool whole = RunBatches();
+    if (whole)
+        whole = RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql")) == 0 &&
+                RunBatches();
+    if (whole && ownedByRole)
+        whole = m_statement.Execute(QStringLiteral("RESET ROLE")) == 0;
+    if (!whole) {
+        log.WriteLine(QStringLiteral("Skrypt bazy '") + m_database +
+                      QStringLiteral("' nie został wykonany w całości; niedokończona baza została usunięta."));
+        dropMade(true);
+        return -1;
+    }
+    // Rows that named the database while it was being built name it as it is called now.
+    if (m_statement.Execute(QStringLiteral("DO $$ BEGIN IF to_regclass('backup_history') IS NOT NULL THEN "
+                                           "UPDATE backup_history SET bh_database = '%1' WHERE bh_database = '%2'; "
+                                           "END IF; END $$")
+                                .arg(QuoteSQL(m_database, true), QuoteSQL(building, true))) != 0 ||
+        (!home.isEmpty() && m_statement.UseDatabase(home) != 0) ||
+        m_statement.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(buildingId, QuoteIdentifier(m_database))) != 0) {
+        dropMade(true);
+        return -1;
+    }
+    if (m_statement.UseDatabase(m_database) != 0)
+        return -1;
     // The log size, recovery model and auto-close/shrink options have no counterpart on this server.
     m_state = StateCreated;
     return 0;

@@ -44,6 +44,11 @@ public:
     int CheckSysadmin(const QString& login);
 
     int State() const { return m_state; }
+    // What the last creation found and did beside its work (a half-made database of a killed run
+    // dropped), for the details; empty when nothing.
+    const QString& Note() const { return m_note; }
+    // The name a database is built under until it is whole.
+    static QString BuildingName(const QString& database);
     const QString& Version() const { return m_version; }
     const QString& Database() const { return m_database; }
     const QStringList& Batches() const { return m_batches; }
@@ -59,7 +64,7 @@ private:
     void Prepare();
     bool PrepareOwnerRole(const QString& owner, bool* created);
     int CreateFailure(int code);
-    void RunBatches();
+    bool RunBatches();
 
     SetupConnection* m_connection = nullptr;
     SetupLogins* m_logins = nullptr;
@@ -69,4 +74,5 @@ private:
     int m_state = StateUnset;
     QString m_database;
     QString m_folder;
+    QString m_note;
 };

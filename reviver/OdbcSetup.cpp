@@ -169,6 +169,46 @@ QString ReadOdbcValue(const QString& dsn, const QString& key)
     return QString::fromUtf8(buf);
 }
 
+StoredDataSource ReadStoredDataSource(const QString& dsn)
+{
+    StoredDataSource out;
+    out.dsn = dsn;
+    for (const bool system : {true, false}) {
+        bool found = false;
+        const auto keys = Odbc::ReadDataSourceIn(system ? Odbc::SystemDataSourceFile() : Odbc::UserDataSourceFile(), dsn, &found);
+        if (!found)
+            continue;
+        out.exists = true;
+        out.system = system;
+        out.keys = keys;
+        break;
+    }
+    return out;
+}
+
+int PutBackDataSource(const StoredDataSource& stored)
+{
+    RemoveOdbcDataSource(stored.dsn);
+    if (!stored.exists)
+        return 0;
+    QString driver;
+    QStringList attributes;
+    for (const auto& kv : stored.keys) {
+        if (kv.first.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            driver = kv.second;
+        else
+            attributes << kv.first + QLatin1Char('=') + kv.second;
+    }
+    QList<InstallerError> errors;
+    const UWORD mode = stored.system ? UWORD(ODBC_SYSTEM_DSN) : UWORD(ODBC_USER_DSN);
+    if (!WriteDataSource(mode, stored.dsn, driver, attributes, errors))
+        return -1;
+    return WrittenWhole(stored.system ? Odbc::SystemDataSourceFile() : Odbc::UserDataSourceFile(), stored.dsn, driver,
+                        attributes)
+               ? 0
+               : -1;
+}
+
 QString GetLocalComputerName(const QString& application)
 {
     Logger log = ReviverLog(application);
@@ -254,22 +294,50 @@ int IsLocalServer(const QString& application, const QString& server)
     return LocalAddresses().contains(address) ? 1 : 0;
 }
 
+namespace {
+
+// Whether a data source is there with what a connection needs: the driver, the server and the database.
+bool Readable(const QString& dsn)
+{
+    const StoredDataSource stored = ReadStoredDataSource(dsn);
+    if (!stored.exists)
+        return false;
+    int needed = 0;
+    for (const auto& kv : stored.keys)
+        for (const char* key : {"Driver", "Servername", "Database"})
+            if (kv.first.compare(QLatin1String(key), Qt::CaseInsensitive) == 0 && !kv.second.trimmed().isEmpty())
+                ++needed;
+    return needed >= 3;
+}
+
+} // namespace
+
 int RestoreOdbcDataSources(const ProductDefaults& defaults)
 {
     const QString server = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Servername"));
     if (server.isEmpty())
         return 11;
+    // Only what is missing or unreadable is written again: a data source the administrator set up (another
+    // server, port, database or SSL mode for the bank) stays as it is. A connection that failed is no
+    // reason to point the program elsewhere.
     const QString port = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Port"));
     QString database = ReadOdbcValue(defaults.m_mainDsn, QStringLiteral("Database"));
-    if (database.isEmpty())
-        database = defaults.m_mainDatabase;
-    RemoveOdbcDataSource(defaults.m_mainDsn);
-    RemoveOdbcDataSource(defaults.m_bankDsn);
-    if (AddOdbcDataSource(defaults.m_appName, defaults.m_mainDsn, server, database, port, QStringLiteral("8.00")) == 0 &&
-        AddOdbcDataSource(defaults.m_appName, defaults.m_bankDsn, server, database + QStringLiteral("_bank"), port,
-                          QStringLiteral("8.00")) == 0)
-        return 0;
-    return 12;
+    if (!Readable(defaults.m_mainDsn)) {
+        if (database.isEmpty())
+            database = defaults.m_mainDatabase;
+        RemoveOdbcDataSource(defaults.m_mainDsn);
+        if (AddOdbcDataSource(defaults.m_appName, defaults.m_mainDsn, server, database, port, QStringLiteral("8.00")) != 0)
+            return 12;
+    }
+    if (!Readable(defaults.m_bankDsn)) {
+        if (database.isEmpty())
+            database = defaults.m_mainDatabase;
+        RemoveOdbcDataSource(defaults.m_bankDsn);
+        if (AddOdbcDataSource(defaults.m_appName, defaults.m_bankDsn, server, database + QStringLiteral("_bank"), port,
+                              QStringLiteral("8.00")) != 0)
+            return 12;
+    }
+    return 0;
 }
 
 int UpdateTo113(const ProductDefaults& defaults, QChar suffix)

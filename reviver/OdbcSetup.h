@@ -27,6 +27,17 @@ int RemoveOdbcDataSource(const QString& dsn);
 // A stored value of a data source ("Servername", "Port", "Database"), at most 99 characters; empty when missing.
 QString ReadOdbcValue(const QString& dsn, const QString& key);
 
+// A data source as the files hold it, to be put back as it was after a run that did not end well.
+struct StoredDataSource {
+    QString dsn;
+    bool exists = false;
+    bool system = true; // in the system's odbc.ini, else in the user's
+    QList<QPair<QString, QString>> keys; // Driver first, as stored
+};
+StoredDataSource ReadStoredDataSource(const QString& dsn);
+// Writes the data source back as it was read (or removes it when it did not exist); 0, or -1.
+int PutBackDataSource(const StoredDataSource& stored);
+
 QString GetLocalComputerName(const QString& application);
 // 1 the server is this computer, 0 it is not, -1 its name cannot be resolved.
 int IsLocalServer(const QString& application, const QString& server);

@@ -28,6 +28,18 @@ bool RefusedName(const QString& name)
     return true;
 }
 
+// The server keeps names of databases and logins to 63 bytes and would cut a longer one silently (a
+// Polish letter takes two). True when refused (the message has been shown).
+bool RefusedLength(const QString& name)
+{
+    if (name.toUtf8().size() <= 63)
+        return false;
+    Stop(QStringLiteral("Nazwa '") + name +
+         QStringLiteral("' jest za długa: serwer przyjmuje nazwy baz i użytkowników do 63 bajtów (polska litera zajmuje "
+                        "dwa bajty)! \nProszę wprowadzić krótszą nazwę"));
+    return true;
+}
+
 } // namespace
 
 SetupWizardFlow::SetupWizardFlow(const ProductDefaults& defaults, SetupConnection* connection)
@@ -53,14 +65,24 @@ WizardTarget SetupWizardFlow::Fail(const QString& line)
     return WizardTarget::Final;
 }
 
+// The run reaches the server through a data source of its own name: the main data source of a working
+// set-up is written only by a run that ends well, so a run that is killed, cancelled or fails leaves it
+// as it was.
+QString SetupWizardFlow::TemporaryDsn() const
+{
+    return m_defaults.m_mainDsn + QStringLiteral("_SETUP");
+}
+
 void SetupWizardFlow::RemoveTemporary()
 {
-    m_dataSources.Remove(m_defaults.m_mainDsn);
+    m_dataSources.Remove(TemporaryDsn());
 }
 
 void SetupWizardFlow::SetupTasks()
 {
     m_logins.m_defaults = m_defaults;
+    // The logins' own test connections go where the run's connection goes.
+    m_logins.m_defaults.m_mainDsn = TemporaryDsn();
     m_logins.SetConnection(m_connection);
     for (DatabaseTask* task : {&m_mainTask, &m_bankTask}) {
         task->m_defaults = m_defaults;
@@ -78,7 +100,7 @@ int SetupWizardFlow::ConnectAdmin(const QString& login, const QString& password)
 {
     if (password.isEmpty())
         return SetupSqlObject::CodeLoginRefused;
-    return m_connection->Connect(m_defaults.m_mainDsn, login, password);
+    return m_connection->Connect(TemporaryDsn(), login, password);
 }
 
 WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
@@ -91,7 +113,7 @@ WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
         return WizardTarget::Stay;
     }
     for (const QString& name : {values.server, values.database, values.bank}) {
-        if (RefusedName(name)) {
+        if (RefusedName(name) || (name != values.server && RefusedLength(name))) {
             Status(QString());
             return WizardTarget::Stay;
         }
@@ -104,7 +126,7 @@ WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
         return WizardTarget::Stay;
     }
     m_defaults.m_serverName = values.server;
-    const QString dsn = m_defaults.m_mainDsn;
+    const QString dsn = TemporaryDsn();
     if (m_dataSources.Add(m_defaults.m_appName, dsn, values.server, kMaintenanceDatabase, values.port,
                           QStringLiteral("8.00")) < 0)
         return Fail(QStringLiteral("Systemowy błąd tworzenia tymczasowego klucza ODBC '") + dsn +
@@ -187,6 +209,8 @@ WizardTarget SetupWizardFlow::CreateSequence(bool fromLoginPage, const QString& 
         RemoveTemporary();
         return Fail(QStringLiteral("Wystąpił błąd przy tworzeniu bazy '") + name + QStringLiteral("'!\r\n"));
     }
+    if (!m_mainTask.Note().isEmpty())
+        Line(m_mainTask.Note() + QStringLiteral("\r\n"));
     switch (m_mainTask.State()) {
     case DatabaseTask::StateExisted:
         Line(QStringLiteral("Baza '") + name + QStringLiteral("' już istnieje. Program został podłączony do tej bazy !\r\n"));
@@ -215,6 +239,8 @@ WizardTarget SetupWizardFlow::CreateSequence(bool fromLoginPage, const QString& 
                             : QStringLiteral("Wystąpił błąd przy tworzeniu bazy banku: '")) +
              bank + QStringLiteral("'!\r\n"));
     } else {
+        if (!m_bankTask.Note().isEmpty())
+            Line(m_bankTask.Note() + QStringLiteral("\r\n"));
         switch (m_bankTask.State()) {
         case DatabaseTask::StateExisted:
             Line(QStringLiteral("Baza banku '") + bank +
@@ -352,7 +378,16 @@ WizardTarget SetupWizardFlow::FinishingSequence(const QString& iniUser, const QS
 
     const QString mainDsn = m_defaults.m_mainDsn;
     const QString bankDsn = m_defaults.m_bankDsn;
+    // A set-up that worked before the run is put back as it was when the run cannot finish; on a fresh
+    // machine that means no data source is left.
+    const StoredDataSource mainBefore = ReadStoredDataSource(mainDsn);
+    const StoredDataSource bankBefore = ReadStoredDataSource(bankDsn);
+    const auto putBack = [&] {
+        PutBackDataSource(mainBefore);
+        PutBackDataSource(bankBefore);
+    };
     if (m_dataSources.Add(product, mainDsn, m_handed.server, m_handed.database, m_handed.port, version) < 0) {
+        PutBackDataSource(mainBefore);
         Status(QString());
         return Fail(QStringLiteral("Systemowy błąd tworzenia klucza ODBC '") + mainDsn + QStringLiteral("'!\r\n"));
     }
@@ -364,8 +399,7 @@ WizardTarget SetupWizardFlow::FinishingSequence(const QString& iniUser, const QS
 
     Status(QString());
     if (!ReviverSettings::WriteIniString(product, QStringLiteral("MSSQL"), QStringLiteral("UserName"), iniUser)) {
-        m_dataSources.Remove(mainDsn);
-        m_dataSources.Remove(bankDsn);
+        putBack();
         return Fail(QStringLiteral("Systemowy błąd zapisu nazwy użytkownika do pliku INI aplikacji ") + product +
                     QStringLiteral("\r\n"));
     }
@@ -374,8 +408,7 @@ WizardTarget SetupWizardFlow::FinishingSequence(const QString& iniUser, const QS
         IsLocalServer(product, m_handed.server) == 0 ? QStringLiteral("remote") : QStringLiteral("local");
     if (!ReviverSettings::WriteIniString(product, QStringLiteral("MSSQL"), QStringLiteral("SQLServerLocalization"),
                                          location)) {
-        m_dataSources.Remove(mainDsn);
-        m_dataSources.Remove(bankDsn);
+        putBack();
         return Fail(QStringLiteral("Systemowy błąd zapisu lokalizacji SQL Serwera do pliku INI aplikacji ") + product +
                     QStringLiteral("\r\n"));
     }
@@ -397,7 +430,7 @@ WizardTarget SetupWizardFlow::LoginNext(const QString& login, const QString& typ
                                      "poprawną nazwę użytkownika"));
         return WizardTarget::Stay;
     }
-    if (RefusedName(login)) {
+    if (RefusedName(login) || RefusedLength(login)) {
         Status(QString());
         return WizardTarget::Stay;
     }
@@ -411,7 +444,7 @@ WizardTarget SetupWizardFlow::LoginNext(const QString& login, const QString& typ
         return WizardTarget::Stay;
     }
 
-    const int rc = create ? ConnectAdmin(login, password) : m_connection->Connect(m_defaults.m_mainDsn, login, password);
+    const int rc = create ? ConnectAdmin(login, password) : m_connection->Connect(TemporaryDsn(), login, password);
     if (rc == SetupSqlObject::CodeLoginRefused) {
         if (m_refusedLogins >= 3) {
             RemoveTemporary();
@@ -481,7 +514,7 @@ WizardTarget SetupWizardFlow::NewUserNext(const QString& login, const QString& t
                             "użytkownika"));
         return WizardTarget::Stay;
     }
-    if (RefusedName(login)) {
+    if (RefusedName(login) || RefusedLength(login)) {
         Status(QString());
         return WizardTarget::Stay;
     }

@@ -61,6 +61,7 @@ private:
     void Status(const QString& text);
     void Line(const QString& text) { m_details += text; }
     WizardTarget Fail(const QString& line);
+    QString TemporaryDsn() const;
     void RemoveTemporary();
     void SetupTasks();
     int ConnectAdmin(const QString& login, const QString& password);

@@ -70,9 +70,20 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
     // The web-catalogue login with its configured password; when it exists its password is set.
     const QString opac = QuoteIdentifier(defaults.m_opacLogin);
     const QString clause = defaults.m_opacPassword.isEmpty() ? QString() : SetupLogins::PasswordClause(defaults.m_opacPassword);
-    if (!Sql::Exec(&connection, clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(opac)
-                                                 : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(opac, clause)) &&
-        !clause.isEmpty())
+    // Looked up first: a statement expected to fail would be logged, and a log that cannot be written
+    // asks with a box, which nobody answers in this mode.
+    int opacExists = 0;
+    {
+        CSQLQuery roles;
+        roles.SetConnection(&connection);
+        if (!roles.ExecScalarInt(opacExists, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = '%1'")
+                                                 .arg(QuoteSQL(defaults.m_opacLogin, true))))
+            return 13;
+    }
+    if (opacExists == 0)
+        (void)Sql::Exec(&connection, clause.isEmpty() ? QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(opac)
+                                                      : QStringLiteral("CREATE ROLE %1 LOGIN%2").arg(opac, clause));
+    else if (!clause.isEmpty())
         (void)Sql::Exec(&connection, QStringLiteral("ALTER ROLE %1 LOGIN%2").arg(opac, clause));
 
     // The database must be the connection's own.

@@ -217,7 +217,7 @@ QString CStartupChecks::DataSourceValue(const QString& dsn, const QString& key)
 }
 
 bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& password, const QString& file,
-                                          const QString& dataSource)
+                                          const QString& dataSource, QString* written)
 {
     CSQLConnection& c = VeyApp().m_mainConnection;
     c.Close();
@@ -297,6 +297,8 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         AppLog().WriteLine(QStringLiteral("Nie zapisano kopii %1 w historii kopii: %2").arg(placed, q.GetErrorText()));
     q.Close();
     c.Close();
+    if (ok && written)
+        *written = placed.isEmpty() ? file : placed;
     return ok;
 }
 

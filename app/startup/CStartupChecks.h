@@ -55,9 +55,9 @@ public:
     // A full backup of the main database into the file (pg_dump in its custom format), made over the
     // data source (by default "VEY2000") with the user and password; recorded in BACKUP_HISTORY. The copy
     // takes its name only when whole; where a file of that name exists it is kept and the copy is named
-    // file_2 (_3, ...).
+    // file_2 (_3, ...), whose name goes to written when given.
     bool BackupDatabaseToFile(const QString& user, const QString& password, const QString& file,
-                              const QString& dataSource = QStringLiteral("VEY2000"));
+                              const QString& dataSource = QStringLiteral("VEY2000"), QString* written = nullptr);
     void SetRegistryUpdateMode(const QString& user);
 
     // The "Database" of the data source "VEY2000" in the ODBC settings.

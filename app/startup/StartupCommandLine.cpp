@@ -234,12 +234,13 @@ bool CVEY2000App::RunCommandLineUpdate()
         // login where one was made), acting as the database's owner again.
         const QString runUser = runLogin.IsCreated() ? runLogin.User() : user;
         const QString runPassword = runLogin.IsCreated() ? runLogin.Password() : checks.m_options.updatePassword;
-        if (!checks.BackupDatabaseToFile(runUser, runPassword, file, m_updateDsn)) {
+        QString written;
+        if (!checks.BackupDatabaseToFile(runUser, runPassword, file, m_updateDsn, &written)) {
             report(QStringLiteral("Tworzenie archiwizacji danych nie powiodło się!\r\nPrzed aktualizacją danych należy "
                                   "wykonać archiwizację bazy!"));
             return false;
         }
-        AppLog().WriteLine(QStringLiteral("Archiwizacja bazy przed aktualizacją: ") + file);
+        AppLog().WriteLine(QStringLiteral("Archiwizacja bazy przed aktualizacją: ") + written);
         main.Close();
         main.SetDSN(m_updateDsn);
         main.SetLogin(runUser, runPassword);

@@ -33,10 +33,10 @@ bool CVEY2000App::AcquireSingleInstance()
     CStartupChecks& checks = CStartupChecks::Of(*this);
     if (checks.m_restartAfterReset)
         return false;
-    if (m_restartMode) {
+    // A restarted copy waits for its predecessor to end and then holds the lock like any other, so that
+    // a copy started later during its run is refused.
+    if (m_restartMode)
         checks.WaitForPredecessor();
-        return true;
-    }
     const CInstanceLock::Result lock = checks.m_lock.Acquire(CStartupChecks::LockFilePath());
     if (lock == CInstanceLock::HeldByOther) {
         VeyMessageBox(QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));

@@ -177,8 +177,10 @@ private slots:
         QVERIFY2(used < 0.5, qPrintable(QString::number(used)));
         QVERIFY(!CStartupChecks::Of(app).RestartWaitDlg()->isVisible());
 
-        // A restarted run holds no lock: a further copy is not refused.
-        QCOMPARE(runSecond(), 0);
+        // A restarted run holds the lock: a further copy is refused.
+        QString printed;
+        QCOMPARE(runSecond(&printed), 1);
+        QCOMPARE(printed, QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
     }
 
     void cancelEndsThePredecessor()

@@ -541,6 +541,11 @@ private slots:
                 << QStringList{"UPDATE PARAM SET PAR_INT = 226 WHERE PAR_ID = 11", "DROP TABLE BACKUP_HISTORY"}
                 << QStringList{"-UPDATE", "-SILENT", "-A", m_dir.filePath(QString("kopie-aktualizacji") + where)} << true
                 << "Baza została zaktualizowana." << "227";
+        // The file name is taken already: the copy goes beside it, and the log names the file written.
+        QTest::newRow("old database without a backup history, its file name taken")
+            << QStringList{"UPDATE PARAM SET PAR_INT = 226 WHERE PAR_ID = 11", "DROP TABLE BACKUP_HISTORY"}
+            << QStringList{"-UPDATE", "-SILENT", "-A", m_dir.filePath("kopie-aktualizacji-zajete")} << true
+            << "Baza została zaktualizowana." << "227";
         QTest::newRow("wrong password") << QStringList() << QStringList{"-UPDATE", "-SILENT", "-U", user, "-H", "zle"}
                                         << false
                                         << "Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (" + user +
@@ -576,6 +581,16 @@ private slots:
         CStartupChecks& checks = CStartupChecks::Of(app);
         QStringList printed;
         checks.m_printLine = [&](const QString& line) { printed << line; };
+        const QString taken = tag.endsWith("its file name taken")
+                                  ? args.value(args.indexOf("-A") + 1) + "/vey2000_226_2026_03_02_08_15.bak"
+                                  : QString();
+        if (!taken.isEmpty()) {
+            checks.m_clock = [] { return QDateTime(QDate(2026, 3, 2), QTime(8, 15)); };
+            QVERIFY(QDir().mkpath(QFileInfo(taken).path()));
+            QFile f(taken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier copy");
+        }
         app.m_arguments = QStringList{"VEYLumetra"} + args;
         QVERIFY(app.ParseCommandLineSwitches());
         QVERIFY(app.m_commandLineUpdate);
@@ -590,7 +605,16 @@ private slots:
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
         if (!versionAfter.isEmpty())
             QCOMPARE(db.scalar("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11"), versionAfter);
-        if (tag.startsWith("old database without a backup history")) {
+        if (!taken.isEmpty()) {
+            const QString written = QString(taken).replace(".bak", "_2.bak");
+            QVERIFY(QFileInfo(written).size() > 0);
+            QFile earlier(taken);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier copy"));
+            QVERIFY2(logText().contains("|Archiwizacja bazy przed aktualizacją: " + written + "\n") ||
+                         logText().endsWith("|Archiwizacja bazy przed aktualizacją: " + written),
+                     qPrintable(logText().right(600)));
+        } else if (tag.startsWith("old database without a backup history")) {
             // The copy of the old database, made before the upgrade, holds it at its old version.
             const QString folder = args.value(args.indexOf("-A") + 1);
             const QStringList files = QDir(folder).entryList(QDir::Files);

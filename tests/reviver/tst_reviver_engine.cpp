@@ -258,8 +258,12 @@ private slots:
         task.SetConnection(&c);
         task.SetDatabase(db);
         task.SetFolder(folder + QLatin1Char('/'));
-        QTemporaryDir work; // no scripts: only the placement counts here
+        QTemporaryDir work; // empty scripts: only the placement counts here
         QDir(work.path()).mkpath(QStringLiteral("sql"));
+        for (const char* name : {"/sql/rvnone.sql", "/sql/rvnone_insert_first.sql"}) {
+            QFile f(work.path() + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvnone"));
         DatabaseTask::SetScriptFolder(QString());
@@ -294,6 +298,10 @@ private slots:
         QCOMPARE(ConnectAdmin(c), 0);
         QTemporaryDir work;
         QDir(work.path()).mkpath(QStringLiteral("sql"));
+        for (const char* name : {"/sql/rvnone.sql", "/sql/rvnone_insert_first.sql"}) {
+            QFile f(work.path() + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         DatabaseTask task;
         task.m_defaults = Defaults();
@@ -344,6 +352,9 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // A database is built under a name of its own and named only when both scripts ran whole: a failed
+    // batch or a missing script leaves nothing under the name, and what a killed run left is dropped and
+    // built again by the next run.
     void scriptBatches()
     {
         QTemporaryDir work;
@@ -353,15 +364,15 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(text);
         };
-        // The second batch fails: the rest of that file is skipped, the second file still runs; a last
-        // batch without GO is not run.
+        // The second batch fails: the database is not made.
         write(QStringLiteral("rvtest.sql"), "CREATE TABLE t1 (x int);\r\nGO\r\nINSERT INTO nothing VALUES (1);\r\nGO\r\n"
                                             "CREATE TABLE t3 (x int);\r\nGO\r\n");
         write(QStringLiteral("rvtest_insert_first.sql"),
               "CREATE TABLE param (par_id int, par_int int, par_chr varchar(20));\r\nGO\r\n"
               "INSERT INTO param VALUES (11, 5, NULL);\r\nGO\r\nCREATE TABLE never (x int);\r\n");
         const QString db = m_prefix + QStringLiteral("_scripts");
-        m_databases << db;
+        const QString building = DatabaseTask::BuildingName(db);
+        m_databases << db << building;
         m_roles << SetupLogins::OwnerRoleName(db);
         SetupConnection c;
         QCOMPARE(ConnectAdmin(c), 0);
@@ -371,31 +382,49 @@ private slots:
         task.SetDatabase(db);
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         QCOMPARE(DatabaseTask::ScriptFolder(), work.path() + QStringLiteral("/sql"));
-        const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvtest"));
+        QCOMPARE(task.CreateOrAttachDatabase(QStringLiteral("rvtest")), -1);
+        QCOMPARE(task.State(), int(DatabaseTask::StateUnset));
+        const QString count = QStringLiteral("SELECT count(*) FROM pg_database WHERE datname IN ('%1', '%2')");
+        QCOMPARE(TestDb::AdminScalar(count.arg(db, building)), QStringLiteral("0"));
+        QVERIFY(Log().contains(QStringLiteral("Skrypt bazy '%1' nie został wykonany w całości").arg(db)));
+
+        // A killed run left a half-made database under the building name: the next run drops it and
+        // builds the whole database, saying so.
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1").arg(building)));
+        write(QStringLiteral("rvtest.sql"), "CREATE TABLE t1 (x int);\r\nGO\r\nCREATE TABLE t3 (x int);\r\nGO\r\n");
+        DatabaseTask again;
+        again.m_defaults = Defaults();
+        again.SetConnection(&c);
+        again.SetDatabase(db);
+        const int rc = again.CreateOrAttachDatabase(QStringLiteral("rvtest"));
         DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(rc, 0);
-        QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
-        QCOMPARE(task.CheckVersion(false), 0);
-        QCOMPARE(task.Version(), QStringLiteral("5"));
+        QCOMPARE(again.State(), int(DatabaseTask::StateCreated));
+        QVERIFY(again.Note().startsWith(QStringLiteral("Usunięto niedokończoną bazę '%1'").arg(db)));
+        QCOMPARE(TestDb::AdminScalar(count.arg(db, building)), QStringLiteral("1"));
+        QCOMPARE(c.CurrentDatabase(), db);
+        QCOMPARE(again.CheckVersion(false), 0);
+        QCOMPARE(again.Version(), QStringLiteral("5"));
         CSQLConnection direct;
         direct.SetDSN(TestDb::ConnectionString(db));
         QVERIFY(direct.Open());
         CSQLQuery q;
         q.SetConnection(&direct);
         QString tables;
+        // A last batch without GO is not run.
         QVERIFY(q.ExecScalarString(tables, QStringLiteral("SELECT string_agg(tablename, ',' ORDER BY tablename) FROM "
                                                           "pg_tables WHERE schemaname = 'public'")));
-        QCOMPARE(tables, QStringLiteral("param,t1"));
+        QCOMPARE(tables, QStringLiteral("param,t1,t3"));
         QVERIFY(q.Execute(QStringLiteral("DELETE FROM param")));
         q.Close();
-        QCOMPARE(task.CheckVersion(false), -1); // an empty PARAM table
+        QCOMPARE(again.CheckVersion(false), -1); // an empty PARAM table
 
         // A directory in place of a script.
-        QCOMPARE(task.RunSqlScriptFile(work.path() + QStringLiteral("/sql")), -1);
+        QCOMPARE(again.RunSqlScriptFile(work.path() + QStringLiteral("/sql")), -1);
         QVERIFY(Log().contains(QStringLiteral("The file could not be accessed")));
     }
 
-    void missingScriptStillCreates()
+    void missingScriptCreatesNothing()
     {
         QTemporaryDir work;
         QDir(work.path()).mkpath(QStringLiteral("sql"));
@@ -411,10 +440,12 @@ private slots:
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvmissing"));
         DatabaseTask::SetScriptFolder(QString());
-        QCOMPARE(rc, 0);
-        QCOMPARE(task.State(), int(DatabaseTask::StateCreated));
+        QCOMPARE(rc, -1);
+        QCOMPARE(task.State(), int(DatabaseTask::StateUnset));
         QVERIFY(Log().contains(QStringLiteral("The file could not be located")));
-        QCOMPARE(task.CheckVersion(false), 11); // no PARAM table: the version check notices
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname IN ('%1', '%2')")
+                                         .arg(db, DatabaseTask::BuildingName(db))),
+                 QStringLiteral("0"));
     }
 
     // The switch to the new database fails (the administrator may hold one connection only): no script
@@ -480,17 +511,12 @@ private slots:
         QCOMPARE(DatabaseTask::ScriptFolder(), QCoreApplication::applicationDirPath() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvplant"));
         QDir::setCurrent(cwd);
-        QCOMPARE(rc, 0);
+        // The program's folder has no such script: nothing is made, and the planted one never ran.
+        QCOMPARE(rc, -1);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(db)),
-                 QStringLiteral("1"));
-        CSQLConnection direct;
-        direct.SetDSN(TestDb::ConnectionString(db));
-        QVERIFY(direct.Open());
-        CSQLQuery q;
-        q.SetConnection(&direct);
-        QString tables;
-        QVERIFY(q.ExecScalarString(tables, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")));
-        QCOMPARE(tables, QStringLiteral("0"));
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'planted'")),
+                 QStringLiteral("0"));
 
         // A folder named on the command line is taken (made absolute), and its words leave the line.
         QStringList words = {QStringLiteral("-sqldir=sql"), QStringLiteral("-SERVERVEY")};

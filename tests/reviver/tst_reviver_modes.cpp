@@ -46,6 +46,22 @@ struct Run {
         out << "\n";
     }
 
+    void removeDsn(const QString& dsn)
+    {
+        const QString path = odbc() + QStringLiteral("/odbc.ini");
+        QStringList kept;
+        bool inSection = false;
+        for (const QString& line : ReadFile(path).split(QLatin1Char('\n'))) {
+            if (line.trimmed().startsWith(QLatin1Char('[')))
+                inSection = line.trimmed() == QLatin1Char('[') + dsn + QLatin1Char(']');
+            if (!inSection)
+                kept << line;
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kept.join(QLatin1Char('\n')).toUtf8());
+    }
+
     // The value as the driver manager reads it: everything after the "=", semicolons included.
     QString dsnValue(const QString& dsn, const QString& key) const
     {
@@ -232,20 +248,43 @@ private slots:
         Run run;
         run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=db.example"), QStringLiteral("Port=5433"),
                                                QStringLiteral("Database=lib"), QStringLiteral("ReadOnly=1")});
-        run.addDsn(QStringLiteral("VEY2000_BANK"), {QStringLiteral("Servername=old"), QStringLiteral("Database=old")});
+        if (switchText == QLatin1String("-RESTOREODBC"))
+            run.removeDsn(QStringLiteral("VEY2000_BANK")); // missing: made from the main one
+        else
+            run.addDsn(QStringLiteral("VEY2000_BANK"), {QStringLiteral("Servername=old"), QStringLiteral("Database=old")});
         QCOMPARE(run.exec({switchText}), 0);
         QCOMPARE(LogLines(run.mainLog()), QStringList({opening, QStringLiteral("Koniec - OK")}));
         for (const QString& dsn : {QStringLiteral("VEY2000"), QStringLiteral("VEY2000_BANK")}) {
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Driver")), QStringLiteral("PostgreSQL Unicode"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Servername")), QStringLiteral("db.example"));
             QCOMPARE(run.dsnValue(dsn, QStringLiteral("Port")), QStringLiteral("5433"));
-            QCOMPARE(run.dsnValue(dsn, QStringLiteral("ConnSettings")), QStringLiteral("SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on"));
-            QCOMPARE(run.dsnValue(dsn, QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
-            QCOMPARE(run.dsnValue(dsn, QStringLiteral("SSLmode")), QStringLiteral("prefer"));
         }
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("lib"));
         QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")), QStringLiteral("lib_bank"));
-        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("ReadOnly")), QString()); // written anew
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("ConnSettings")),
+                 QStringLiteral("SET client_encoding TO 'UTF8';SET standard_conforming_strings TO on"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("MaxVarcharSize")), QStringLiteral("1000"));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), QStringLiteral("SSLmode")), QStringLiteral("prefer"));
+        if (switchText == QLatin1String("-RESTOREODBC"))
+            QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("ReadOnly")), QStringLiteral("1")); // readable: kept
+        else
+            QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("ReadOnly")), QString()); // written anew
+    }
+
+    // The program runs the repair whenever the bank cannot be opened: a bank the administrator pointed
+    // at another server, port, database and SSL mode stays where it is.
+    void restoreKeepsTheBankTheAdministratorSet()
+    {
+        Run run;
+        run.addDsn(QStringLiteral("VEY2000"), {QStringLiteral("Servername=127.0.0.1"), QStringLiteral("Database=szkola")});
+        const QStringList bank = {QStringLiteral("Servername=10.1.1.1"), QStringLiteral("Port=5433"),
+                                  QStringLiteral("Database=opisy_wspolne"), QStringLiteral("SSLmode=require")};
+        run.addDsn(QStringLiteral("VEY2000_BANK"), bank);
+        QCOMPARE(run.exec({QStringLiteral("-RESTOREODBC")}), 0);
+        for (const QString& kv : bank)
+            QCOMPARE(run.dsnValue(QStringLiteral("VEY2000_BANK"), kv.section(QLatin1Char('='), 0, 0)),
+                     kv.section(QLatin1Char('='), 1));
+        QCOMPARE(run.dsnValue(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("szkola"));
     }
 
     // The rewritten odbc.ini is cut short (no room for it): the installer reports success, the run fails.
@@ -257,6 +296,7 @@ private slots:
         QCOMPARE(run.exec({QStringLiteral("-RESTOREODBC")}), 0); // the file in the installer's own form
         const QString file = run.odbc() + QStringLiteral("/odbc.ini");
         const qint64 whole = QFileInfo(file).size();
+        run.removeDsn(QStringLiteral("VEY2000_BANK")); // to be written again
         run.fileSizeLimit = whole - 20;
         QCOMPARE(run.exec({QStringLiteral("-RESTOREODBC")}), 12);
         QVERIFY(QFileInfo(file).size() < whole);
@@ -319,6 +359,26 @@ private slots:
         QTest::newRow("quote never closed")
             << QByteArray("[MSSQL]\nUserName=\"vey\nPasswd=zapisane\n[Reviver]\nAdminLogin=adm\n") << false << 0;
         QTest::newRow("link") << QByteArray("[MSSQL]\nUserName=vey\n") << true << 12;
+        // A save changes only the keys it sets: both lines of a repeated key stay as they were.
+        QTest::newRow("repeated key") << QByteArray("[MSSQL]\nUserName=vey\nUserName=vey2\n") << false << 0;
+    }
+
+    // A value no line can hold is refused alone: the keys written after it in the same process are saved,
+    // also while another settings object holds the file open.
+    void refusedValueFailsAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/VEYLumetra.ini");
+        const auto held = VeyIni::Open(path);
+        QVERIFY(VeyIni::Write(path, QStringLiteral("FTP/Serwer"), QStringLiteral("ftp.example")));
+        QVERIFY(!VeyIni::Write(path, QStringLiteral("FTP/Katalog"), QStringLiteral("opisy\r\nx=1")));
+        QVERIFY(VeyIni::Write(path, QStringLiteral("FTP/Port"), QStringLiteral("2121")));
+        QVERIFY(VeyIni::Remove(path, QStringLiteral("FTP/Serwer")));
+        const QByteArray text = ReadFile(path).toUtf8();
+        QCOMPARE(text, QByteArray("[FTP]\nPort=2121\n"));
+        held->sync();
+        QCOMPARE(held->value(QStringLiteral("FTP/Port")).toString(), QStringLiteral("2121"));
+        QVERIFY(!held->contains(QStringLiteral("FTP/Katalog")));
     }
 
     void serverLocationKeepsIniLines()
@@ -450,6 +510,10 @@ private slots:
             c.SetDSN(TestDb::ConnectionString(db.name(), opac, QStringLiteral("Corva#Opac1")));
             QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
             c.Close();
+            // Run again with the login there and no folder for the main program's log: it ends by itself.
+            QVERIFY(!QDir(run.data() + QStringLiteral("/Korfin/VEY Lumetra/LOG")).exists() ||
+                    QDir(run.data() + QStringLiteral("/Korfin/VEY Lumetra/LOG")).removeRecursively());
+            QCOMPARE(run.exec({QStringLiteral("-UPDATETO200")}), 0);
         }
         TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(opac));
     }

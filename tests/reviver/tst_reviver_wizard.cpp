@@ -325,6 +325,11 @@ private slots:
         QTest::newRow("port not a number") << "port" << "{5432}" << QStringLiteral("Numer portu musi być liczbą");
         QTest::newRow("program login with ';'") << "login" << "%1_bib;x" << unfit;
         QTest::newRow("administrator with outer blank") << "admin" << " postgres" << unfit;
+        // The server would cut them at 63 bytes; 32 Polish letters take 64.
+        const QString tooLong = QStringLiteral("' jest za długa: serwer przyjmuje nazwy baz i użytkowników do 63 bajtów");
+        QTest::newRow("database of 64 bytes") << "database" << QStringLiteral("%1") + QString(32, QChar(0x0105)) << tooLong;
+        QTest::newRow("bank of 64 ASCII bytes") << "bank" << QStringLiteral("%1_") + QString(64, QLatin1Char('b')) << tooLong;
+        QTest::newRow("program login of 64 bytes") << "login" << QStringLiteral("%1_") + QString(32, QChar(0x017C)) << tooLong;
     }
 
     void namesTheDriverCannotCarry()
@@ -437,8 +442,9 @@ private slots:
         SetupConnection connection;
         SetupWizardFlow flow(Defaults(), &connection);
         flow.m_createNew = true;
+        const QString before = Dsn(QStringLiteral("VEY2000"), QStringLiteral("Database"));
         QCOMPARE(int(flow.ServerNext(Values())), int(WizardTarget::Login));
-        QCOMPARE(Dsn(QStringLiteral("VEY2000"), QStringLiteral("Database")), QStringLiteral("postgres")); // temporary
+        QCOMPARE(Dsn(QStringLiteral("VEY2000_SETUP"), QStringLiteral("Database")), QStringLiteral("postgres")); // temporary
         // No administrator is tried with an empty password: that is a refusal too.
         QCOMPARE(int(flow.LoginNext(QStringLiteral("postgres"), QString(), true)), int(WizardTarget::Stay));
         QCOMPARE(int(flow.LoginNext(QStringLiteral("postgres"), QStringLiteral("wrong 2"), false)), int(WizardTarget::Stay));
@@ -449,7 +455,8 @@ private slots:
         QCOMPARE(boxes.count(), 3);
         QVERIFY(!flow.m_success);
         QVERIFY(flow.m_details.endsWith(QStringLiteral("Logowanie do serwera nie powiodło się!\r\n")));
-        QCOMPARE(Dsn(QStringLiteral("VEY2000"), QStringLiteral("Database")), QString()); // removed
+        QCOMPARE(Dsn(QStringLiteral("VEY2000_SETUP"), QStringLiteral("Database")), QString()); // removed
+        QCOMPARE(Dsn(QStringLiteral("VEY2000"), QStringLiteral("Database")), before);         // untouched
         // Length limits of the login.
         QCOMPARE(int(flow.LoginNext(QString(129, QLatin1Char('a')), QStringLiteral("x"), false)), int(WizardTarget::Stay));
         QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Nazwa administratora musi mieć długość od 1 do 128")));
@@ -515,12 +522,69 @@ private slots:
         QCOMPARE(int(flow.ServerNext(Values(QStringLiteral("1")))), int(WizardTarget::Stay));
         QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Nie można odnaleźć podanego serwera SQL")));
         QVERIFY(boxes.texts().last().contains(QStringLiteral("SQLEXPRESS")));
-        QCOMPARE(Dsn(QStringLiteral("VEY2000"), QStringLiteral("Servername")), QString());
+        QCOMPARE(Dsn(QStringLiteral("VEY2000_SETUP"), QStringLiteral("Servername")), QString());
         ServerPageValues empty = Values();
         empty.server.clear();
         QCOMPARE(int(flow.ServerNext(empty)), int(WizardTarget::Stay));
         QCOMPARE(boxes.texts().last(),
                  QStringLiteral("Nazwa serwera nie może być pusta! \nProszę o poprawne wprowadzenie nazwy serwera"));
+    }
+
+    // A workstation that worked before a run works after it, however the run ends: the run reaches the
+    // server through a data source of its own, and the main one is written only when the run ends well.
+    void workingSetUpSurvivesARunThatDoesNotFinish()
+    {
+        QVERIFY(ReviverSettings::WriteProtected(QStringLiteral("VEYLumetra"), QStringLiteral("MSSQL"),
+                                                QStringLiteral("FallbackPasswd"), QStringLiteral("Wizard#Hasło1")));
+        SetupConnection connection;
+        ServerPageValues working;
+        {
+            SetupWizardFlow maker(Defaults(), &connection);
+            working = CreateDatabases(maker);
+            QCOMPARE(int(maker.NewUserNext(Defaults().m_programLogin, QString(), QString(), true)), int(WizardTarget::Final));
+            QVERIFY(maker.m_success);
+        }
+        const auto works = [&] {
+            return Through(QStringLiteral("VEY2000"), Defaults().m_programLogin, QStringLiteral("Wizard#Hasło1"),
+                           QStringLiteral("SELECT current_database()")) == working.database &&
+                   Dsn(QStringLiteral("VEY2000_BANK"), QStringLiteral("Database")) == working.bank;
+        };
+        QVERIFY(works());
+        TestMessageBoxes boxes;
+
+        // Cancelled on the login page: while the run waits there (where a kill would end it) and after.
+        SetAdmin(QStringLiteral("postgres"), QStringLiteral("not the password"));
+        {
+            SetupWizardFlow flow(Defaults(), &connection);
+            flow.m_createNew = true;
+            QCOMPARE(int(flow.ServerNext(Values())), int(WizardTarget::Login));
+            QVERIFY(works());
+            flow.LoginCancel();
+            QVERIFY(works());
+            QCOMPARE(Dsn(QStringLiteral("VEY2000_SETUP"), QStringLiteral("Database")), QString());
+        }
+        // A run that fails: the database named is none of the program's.
+        SetAdmin(QStringLiteral("postgres"), AdminPassword());
+        {
+            SetupWizardFlow flow(Defaults(), &connection);
+            flow.m_createNew = true;
+            ServerPageValues foreign = Values();
+            QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1").arg(foreign.database)));
+            QCOMPARE(int(flow.ServerNext(foreign)), int(WizardTarget::Final));
+            QVERIFY(!flow.m_success);
+            QVERIFY(flow.m_details.contains(QStringLiteral("Prawdopodobnie nie jest to baza programu")));
+            QVERIFY(works());
+        }
+        // The connect road to a database that is not there keeps the page, and the set-up.
+        {
+            SetupWizardFlow flow(Defaults(), &connection);
+            flow.m_createNew = false;
+            ServerPageValues missing = working;
+            missing.database = m_prefix + QStringLiteral("_nowhere");
+            QCOMPARE(int(flow.ServerNext(missing)), int(WizardTarget::Stay));
+            flow.ServerCancel();
+            QVERIFY(works());
+        }
     }
 
     void sheetCancelAndHints()
