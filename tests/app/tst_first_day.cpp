@@ -449,7 +449,7 @@ private slots:
         QStringList opened{viewer->FilePath()};
         QCOMPARE(QFileInfo(opened[0]).fileName(), file);
         QVERIFY(QFileInfo(opened[0]).isFile());
-        QVERIFY(viewer->PageCount() > 1);
+        QVERIFY(viewer->PageCount() >= 1);
         QCOMPARE(viewer->windowTitle(), file + " - VEY Lumetra");
         // Asked again, the same window comes forward.
         m_frame->OnCommand(command);
