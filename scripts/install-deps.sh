@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
-BUILD_PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-tools-dev
+BUILD_PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev
   libqt6opengl6-dev unixodbc unixodbc-dev odbc-postgresql postgresql-15 postgresql-contrib
   libyaz-dev yaz libpcsclite-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libxml2-dev
   libssl-dev libpq-dev openssl xvfb xauth poppler-utils fonts-liberation python3 qt6-translations-l10n)

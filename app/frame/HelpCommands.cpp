@@ -1,5 +1,7 @@
 #include "HelpCommands.h"
 
+#include "CPdfViewWnd.h"
+
 #include "db/AppPaths.h"
 #include "db/FileHelpers.h"
 #include "app/notices/MakerAddresses.h"
@@ -8,25 +10,12 @@
 #include "db/VeyMessageBox.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace HelpCommands {
 
 namespace {
-
-bool DesktopHasPdfViewer()
-{
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return false;
-    QProcess p;
-    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
-    if (!p.waitForFinished(5000))
-        return false;
-    return !QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().isEmpty();
-}
 
 QString Folder(const QString& folder)
 {
@@ -37,7 +26,8 @@ QString Folder(const QString& folder)
     return f;
 }
 
-// The question about a PDF viewer; false when the user says No.
+// The question about a PDF viewer; false when the user says No. On this system it names the package
+// that brings one.
 bool PdfViewerOrAsk()
 {
     if (DesktopServices().pdfViewerPresent())
@@ -45,15 +35,32 @@ bool PdfViewerOrAsk()
     const QString text = QStringLiteral("Program nie może odnaleźć przeglądarki Adobe Acrobat Reader, jeżeli używasz innego "
                                         "programu do przeglądanie plików PDF wybierz \"TAK\" w przeciwnym wypadku pobierz i "
                                         "zainstaluj przeglądarkę np. ze strony: ")
-                         + MakerAddresses::Read().pdfViewerPage;
+                         + MakerAddresses::Read().pdfViewerPage +
+                         QStringLiteral("\n\nW systemie Linux przeglądarkę plików PDF instaluje np. polecenie: "
+                                        "apt-get install evince");
     return VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
+}
+
+bool IsPdf(const QString& path)
+{
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+}
+
+// PDF files open in the program's own window; what it cannot read, and every other file or address,
+// with the desktop's handler.
+void Open(const QString& path)
+{
+    if (IsPdf(path) && QFileInfo(path).isFile() && CPdfViewWnd::Show(path))
+        return;
+    OpenDocument(path);
 }
 
 } // namespace
 
 Desktop& DesktopServices()
 {
-    static Desktop desktop{DesktopHasPdfViewer, [](const QString& path) { OpenDocument(path); }};
+    // The program shows PDF files itself: a desktop without a program for them needs none.
+    static Desktop desktop{[] { return true; }, Open};
     return desktop;
 }
 

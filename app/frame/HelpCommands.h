@@ -1,7 +1,8 @@
 #pragma once
 // The documentation commands of the main window: the program's manual (F1), the stocktaking manual and
-// the maker's home page. Files are opened with the desktop's handler; a PDF edition of the manual wins
-// over the help file; without a program for PDF files the user is asked first.
+// the maker's home page. A PDF edition of the manual wins over the help file and is shown in the
+// program's own window (CPdfViewWnd); other files and addresses open with the desktop's handler. Where no
+// program for PDF files is at hand the user is asked first.
 
 #include <QString>
 #include <functional>
@@ -10,9 +11,9 @@ namespace HelpCommands {
 
 // What the commands use of the desktop; tests put stand-ins here.
 struct Desktop {
-    // Whether the desktop has a program for PDF files.
+    // Whether a program for PDF files is at hand (the program's own window is).
     std::function<bool()> pdfViewerPresent;
-    // Opens a file or address with the desktop's handler.
+    // Opens a file or address: a PDF file in the program's own window, the rest with the desktop's handler.
     std::function<void(const QString& pathOrUrl)> open;
 };
 Desktop& DesktopServices();

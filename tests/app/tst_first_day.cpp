@@ -4,6 +4,7 @@
 // found, the link toolbar's window says when the page cannot be loaded, the loan card's undo, and the
 // first start's log.
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CPdfViewWnd.h"
 #include "app/frame/HelpCommands.h"
 #include "app/frame/MainCommandMap.h"
 #include "app/notices/CVeyNetBannerDlg.h"
@@ -430,17 +431,31 @@ private slots:
         QFETCH(int, command);
         QFETCH(QString, file);
         QFETCH(QStringList, tasks);
+        // The real manual through the real path: the program shows it itself, on a machine with no
+        // program of its own for PDF files.
         TestMessageBoxes boxes;
-        QStringList opened;
-        const HelpCommands::Desktop saved = HelpCommands::DesktopServices();
-        HelpCommands::DesktopServices().pdfViewerPresent = [] { return true; };
-        HelpCommands::DesktopServices().open = [&](const QString& path) { opened << path; };
+        const auto viewers = [] {
+            QList<CPdfViewWnd*> out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* v = qobject_cast<CPdfViewWnd*>(w); v && v->isVisible())
+                    out << v;
+            return out;
+        };
+        QCOMPARE(viewers().size(), 0);
         m_frame->OnCommand(command);
-        HelpCommands::DesktopServices() = saved;
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(opened.size(), 1);
+        QTRY_COMPARE(viewers().size(), 1);
+        CPdfViewWnd* viewer = viewers().first();
+        QStringList opened{viewer->FilePath()};
         QCOMPARE(QFileInfo(opened[0]).fileName(), file);
         QVERIFY(QFileInfo(opened[0]).isFile());
+        QVERIFY(viewer->PageCount() >= 1);
+        QCOMPARE(viewer->windowTitle(), file + " - VEY Lumetra");
+        // Asked again, the same window comes forward.
+        m_frame->OnCommand(command);
+        QCOMPARE(viewers().size(), 1);
+        viewer->close();
+        QTRY_COMPARE(viewers().size(), 0);
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-enc", "UTF-8", opened[0], "-"});
         QVERIFY(pdftotext.waitForFinished(20000));
