@@ -273,7 +273,10 @@ void CFtpDownloader::Download(const Job& job)
         endWithoutTransfer();
         if (!connected) {
             Update([](State& s) { s.status = kConnectFailed; });
-            Tell(kConnectFailed);
+            // The cause in the librarian's words, with the library's own text below, as the account's test
+            // tells it.
+            Tell(ftp.LastCode() ? kConnectFailed + QStringLiteral("\r\n") + NetErrors::WithDetail(ftp.LastCode(), ftp.LastError())
+                                : kConnectFailed);
         } else {
             Update([&](State& s) {
                 s.status = QStringLiteral("Plik już jest na dysku lokalnym.");

@@ -2,7 +2,35 @@
 
 #include <curl/curl.h>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace NetErrors {
+
+namespace {
+
+bool AnyLinkUp()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return true; // unknown: say nothing against the network
+    bool found = false;
+    for (ifaddrs* a = list; a && !found; a = a->ifa_next)
+        found = a->ifa_addr && (a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK) &&
+                (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6);
+    freeifaddrs(list);
+    return found;
+}
+
+} // namespace
+
+std::function<bool()>& NetworkPresent()
+{
+    static std::function<bool()> probe = AnyLinkUp;
+    return probe;
+}
 
 QString Sentence(int curlCode)
 {
@@ -10,6 +38,9 @@ QString Sentence(int curlCode)
     case CURLE_OK: return QString();
     // The name of the server is not known: no network, or a mistyped name.
     case CURLE_COULDNT_RESOLVE_HOST:
+        if (NetworkPresent() && NetworkPresent()())
+            return QStringLiteral("Nie można określić nazwy serwera lub adresu\r\n(prawdopodobnie nazwa serwera jest "
+                                  "błędna: sprawdź ją w ustawieniach konta serwera)");
         return QStringLiteral("Nie można określić nazwy serwera lub adresu\r\n(prawdopodobnie brak połączenia z internetem)");
     case CURLE_COULDNT_RESOLVE_PROXY:
         return QStringLiteral("Nie można odnaleźć serwera pośredniczącego (proxy): sprawdź połączenie z internetem i "

@@ -5,7 +5,14 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace NetErrors {
+
+// Whether this computer has a network link at all (an interface other than the loopback, up, with an
+// address): a server name that does not resolve is then more likely mistyped than the internet missing.
+// Tests put a stand-in here.
+std::function<bool()>& NetworkPresent();
 
 // The Polish sentence for a libcurl code (CURLcode); a general one for a code without its own.
 QString Sentence(int curlCode);

@@ -462,14 +462,38 @@ private slots:
         QCOMPARE(d.Snapshot().status, QStringLiteral("Nie można utworzyć pliku."));
     }
 
-    void missingRemoteFileIsAConnectionFailure()
+    // A download that cannot begin says why, with the library's own text below, as the account's test
+    // does: a missing file, a port nothing listens on, a server name that does not resolve.
+    void connectionFailureSaysWhy_data()
     {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing file") << QString() << "ciok9999.txt" << "Na serwerze nie ma szukanego pliku lub katalogu.";
+        QTest::newRow("closed port") << "127.0.0.1:1" << "ciok0001.txt"
+                                     << "Serwer odmówił połączenia: sprawdź adres i port serwera";
+        // The reserved domain never resolves and sends nothing out.
+        QTest::newRow("unknown name") << "serwer-opisow.invalid" << "ciok0001.txt"
+                                      << "Nie można określić nazwy serwera lub adresu";
+    }
+
+    void connectionFailureSaysWhy()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, name);
+        QFETCH(QString, cause);
         QTemporaryDir local;
         CFtpDownloader d;
         QStringList told;
         d.message = [&](const QString& text) { told << text; };
-        d.Download(Job(local.path(), QStringLiteral("ciok9999.txt")));
-        QCOMPARE(told, QStringList{QStringLiteral("Nie można ustanowić połączenia z serwerem.")});
+        CFtpDownloader::Job job = Job(local.path(), name);
+        if (!server.isEmpty())
+            job.account.server = server;
+        d.Download(job);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("Nie można ustanowić połączenia z serwerem.\r\n") + cause), qPrintable(told[0]));
+        QVERIFY2(told[0].contains(QStringLiteral("\nSzczegóły: ")), qPrintable(told[0]));
+        QCOMPARE(d.Snapshot().status, QStringLiteral("Nie można ustanowić połączenia z serwerem."));
         QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Ended));
         QVERIFY(QDir(local.path()).entryList(QDir::Files).isEmpty());
     }

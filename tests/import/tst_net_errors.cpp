@@ -2,6 +2,7 @@
 // kind of failure, with the network library's own text kept below as the detail; and a real refused
 // connection on 127.0.0.1 told that way by the server listing.
 #include "import/FtpImportLists.h"
+#include "import/NetErrors.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -15,8 +16,13 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("no such server name") << int(CURLE_COULDNT_RESOLVE_HOST)
+        // A name that does not resolve: with no network link at all the internet is missing, with one the
+        // name is likely mistyped.
+        QTest::newRow("no such server name, no network") << int(CURLE_COULDNT_RESOLVE_HOST + 1000)
                                              << "Nie można określić nazwy serwera lub adresu\r\n(prawdopodobnie brak połączenia z internetem)";
+        QTest::newRow("no such server name") << int(CURLE_COULDNT_RESOLVE_HOST)
+                                             << "Nie można określić nazwy serwera lub adresu\r\n(prawdopodobnie nazwa serwera "
+                                                "jest błędna: sprawdź ją w ustawieniach konta serwera)";
         QTest::newRow("nobody on the port") << int(CURLE_COULDNT_CONNECT)
                                             << "Serwer odmówił połączenia: sprawdź adres i port serwera (serwer może też być wyłączony).";
         QTest::newRow("no answer in time") << int(CURLE_OPERATION_TIMEDOUT)
@@ -39,8 +45,14 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, sentence);
+        const bool network = code < 1000; // 1000 added: a computer with no network link
+        code %= 1000;
+        const auto saved = NetErrors::NetworkPresent();
+        NetErrors::NetworkPresent() = [network] { return network; };
         const QString detail = QStringLiteral("Recv failure: Connection reset by peer");
-        QCOMPARE(FtpImport::ErrorWithHint(code, detail), sentence + QStringLiteral("\r\nSzczegóły: ") + detail);
+        const QString told = FtpImport::ErrorWithHint(code, detail);
+        NetErrors::NetworkPresent() = saved;
+        QCOMPARE(told, sentence + QStringLiteral("\r\nSzczegóły: ") + detail);
     }
 
     // A closed port: the listing's error tells a wrong server or port, the library's text below it.
