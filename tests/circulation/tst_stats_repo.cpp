@@ -149,6 +149,29 @@ private slots:
         QVERIFY(boxes.anyContains("nie została wyeksportowana"));
     }
 
+    // The only reader of class 3c is no longer active: the loans of his class in the year are exported
+    // with the pupils' and in the total.
+    void exportsTheLoansOfAnInactiveClass()
+    {
+        school("Szkoła A", 5);
+        f.settings.m_nRepoSchoolId = 5;
+        const int ewa = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES ('Ewa', 'X', 'Ewa X', '3c', 'SP1', 0) "
+                                     "RETURNING ID").toInt();
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-10'), (%1, %3, '2026-11-02')")
+                               .arg(QString::number(ewa), QString::number(f.setBook), QString::number(f.otherBook))));
+        CStatsDlg::RepositoryPresent() = [] { return true; };
+        CStatsDlg::ConnectRepository() = [] { return VeyApp().m_repositoryConnection.IsConnected(); };
+        CStatsDlg dlg(nullptr);
+        dlg.SelectKind(CStatsDlg::QuantityRepo);
+        TestMessageBoxes boxes;
+        dlg.OnOK();
+        dlg.OnExportToRepository();
+        QCOMPARE(boxes.texts(), QStringList{"Statystyka ilościowa wyeksportowana!"});
+        QCOMPARE(repo->scalar("SELECT string_agg(typ || ':' || czytelWRoku || ',' || wypoWRoku, ' ' ORDER BY typ) "
+                              "FROM uStatIlosc WHERE idSzkola=5"),
+                 QStringLiteral("1:5,8 2:1,1 3:6,9"));
+    }
+
     void globalSyntheticByInstitution()
     {
         // Registered in another order than their ids.
