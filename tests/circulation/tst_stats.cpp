@@ -301,10 +301,8 @@ private slots:
     // made in the year still count, in a row of its own, in every table by classes and by levels.
     void inactiveClassKeepsItsLoans()
     {
-        const int ewa = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES ('Ewa', 'X', 'Ewa X', '3c', 'SP1', 0) "
-                                     "RETURNING ID").toInt();
-        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-10'), (%1, %3, '2026-09-11')")
-                               .arg(QString::number(ewa), QString::number(f.setBook), QString::number(f.otherBook))));
+        const int ewa = f.inactivePupil();
+        QVERIFY(ewa > 0);
         TestMessageBoxes boxes;
         CStatsData d;
         d.LoadVisitMonths();

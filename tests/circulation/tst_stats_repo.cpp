@@ -155,10 +155,7 @@ private slots:
     {
         school("Szkoła A", 5);
         f.settings.m_nRepoSchoolId = 5;
-        const int ewa = f.db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES ('Ewa', 'X', 'Ewa X', '3c', 'SP1', 0) "
-                                     "RETURNING ID").toInt();
-        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-10'), (%1, %3, '2026-11-02')")
-                               .arg(QString::number(ewa), QString::number(f.setBook), QString::number(f.otherBook))));
+        QVERIFY(f.inactivePupil() > 0);
         CStatsDlg::RepositoryPresent() = [] { return true; };
         CStatsDlg::ConnectRepository() = [] { return VeyApp().m_repositoryConnection.IsConnected(); };
         CStatsDlg dlg(nullptr);
