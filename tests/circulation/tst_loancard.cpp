@@ -300,6 +300,22 @@ private slots:
         QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(10));
         QVERIFY(c.Zwrot("A1", jan, false, false));
         QVERIFY(!data.SetReturnDate(a, InDays(12)));
+        // The card on which the loan is still shown tells the librarian the new date was not stored.
+        QVERIFY(c.Wypoz("A1", jan));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.show();
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+        QVERIFY(c.Zwrot("A1", jan, false, false));
+        g_runExtendLoanDialog = [&](QDialog& d) {
+            static_cast<CExtendLoanDlg&>(d).m_resultDate = InDays(30);
+            return int(QDialog::Accepted);
+        };
+        TestMessageBoxes boxes;
+        card.ChangeReturnDate();
+        QCOMPARE(boxes.texts(), QStringList{"Termin zwrotu nie został zmieniony."});
     }
 
     // Two desks move one loan's return date by 7 days at the same moment, both having read it before

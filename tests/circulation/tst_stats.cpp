@@ -181,6 +181,8 @@ private slots:
             << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
         QTest::newRow("reading room, a month") << "readingRoom" << "IX" << false << "Statystyka - IX"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "Suma|5"};
+        // The periodical loan counts under its description's kind ("Inne") and again under "Czasopisma":
+        // the table is defined so, and its shares are of that sum (8 for 7 loans).
         QTest::newRow("structure") << "structure" << "Rok" << false
             << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
             << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
