@@ -7,8 +7,10 @@
 #include "db/CSQLQuery.h"
 #include "db/VEYTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class CUDS;
 
@@ -94,7 +96,8 @@ public:
     int Wypoz(const QString& code, int readerId);
     int Zwrot(const QString& code, int readerId, bool confirm, bool isInventoryNumber);
     int UsunOstatnieWypozyczenie();
-    void Odwiedziny();
+    // One visit today of the reader (the loaded one when none is given); false when it was not stored.
+    bool Odwiedziny(int readerId = 0);
     int WypozCz(int issueId, int readerId);
     int ZwrotCz(int issueId, int readerId, bool confirm);
 
@@ -114,6 +117,7 @@ public:
     {
         m_lastReader = -1;
         m_lastCopies.clear();
+        m_lastFulfilled.clear();
     }
 
 private:
@@ -136,6 +140,9 @@ private:
     int StoreReturn(int readerId, int copyId);
     // The return found no loan left to delete (returned meanwhile at another desk): rolls back, says so; 0.
     int ReturnedElsewhere();
+    // Marks the reader's current reservations of the copy fulfilled (status 2) inside the loan's
+    // transaction; rows gets them, to be kept with the batch: undoing the loan makes them current again.
+    bool FulfilReservations(int readerId, int copyId, QStringList& rows);
     // Queries giving a row once the loan, or the return, of the copy to the reader is stored.
     static QString LoanStoredSql(int readerId, int copyId);
     static QString ReturnStoredSql(int readerId, int copyId);
@@ -150,6 +157,8 @@ private:
     CReaderRecord m_edited;
     int m_lastReader = -1;
     QList<int> m_lastCopies;
+    // Per copy of the last batch: the reservation rows (uZAM ctid) its loan fulfilled.
+    QHash<int, QStringList> m_lastFulfilled;
     CUDS* m_pUDS = nullptr;
     int m_saveResult = 9;
 };

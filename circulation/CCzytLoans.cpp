@@ -106,11 +106,13 @@ bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedS
     return false;
 }
 
-void CCzyt::Odwiedziny()
+bool CCzyt::Odwiedziny(int readerId)
 {
-    if (!Exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')")
-                  .arg(QString::number(m_loaded.ID), DateFromToday(0))))
-        VeyMessageBox(QStringLiteral("CCzyt::Odwiedziny ERR Open"));
+    if (Exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '%2')")
+                 .arg(QString::number(readerId ? readerId : m_loaded.ID), DateFromToday(0))))
+        return true;
+    VeyMessageBox(QStringLiteral("CCzyt::Odwiedziny ERR Open"));
+    return false;
 }
 
 int CCzyt::Wypoz(const QString& codeIn, int readerId)
@@ -145,7 +147,10 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
                                                         "OPIS_RKS_ID, Z.CZ_ID, Z.DT_ODB, Z.GODZ FROM OPIS, ZASOB LEFT OUTER JOIN "
                                                         "uZAM Z ON Z.WOL_ID = ZAS_ID AND ( Z.STATUS IS NULL OR Z.STATUS=1 ) "
                                                         "WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
-                                             CopyCondition(code, kind == 3, number, book),
+                                             CopyCondition(code, kind == 3, number, book) +
+                                             // The reader's own current reservation first: another one of the
+                                             // copy does not refuse him the copy reserved for him.
+                                             QStringLiteral(" ORDER BY Z.CZ_ID IS DISTINCT FROM %1").arg(readerId),
                                          1)
                              ? m_query.ToFirst()
                              : Fetched::Failed;
@@ -269,18 +274,36 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
+    QStringList fulfilled;
     if (ok) {
-        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(readerId), QString::number(copyId)));
+        ok = FulfilReservations(readerId, copyId, fulfilled);
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : UpdateData(uZAM)"));
     }
+    // The visit belongs to the loan: without it nothing is stored.
     if (ok)
-        Odwiedziny();
+        ok = Odwiedziny(readerId);
     if (!FinishTransaction(ok, op, LoanStoredSql(readerId, copyId), kLoanStored, kLoanNotStored))
         return 0;
     m_lastReader = readerId;
     m_lastCopies = {copyId};
+    m_lastFulfilled.clear();
+    m_lastFulfilled.insert(copyId, fulfilled);
     return 1;
+}
+
+bool CCzyt::FulfilReservations(int readerId, int copyId, QStringList& rows)
+{
+    // Only the current reservation: the reader's earlier ones of the copy keep their own outcome.
+    QList<QStringList> changed;
+    rows.clear();
+    if (!Sql::Rows(m_conn, QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE CZ_ID=%1 AND WOL_ID=%2 AND STATUS=1 "
+                                          "RETURNING ctid::text").arg(QString::number(readerId), QString::number(copyId)),
+                   changed))
+        return false;
+    for (const QStringList& r : std::as_const(changed))
+        rows.append(r.value(0));
+    return true;
 }
 
 int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInventoryNumber)
@@ -369,7 +392,7 @@ int CCzyt::StoreReturn(int readerId, int copyId)
         ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
                       .arg(QString::number(readerId), QString::number(copyId), DateFromToday(0)));
     if (ok)
-        Odwiedziny();
+        ok = Odwiedziny(readerId);
     return FinishTransaction(ok, op, ReturnStoredSql(readerId, copyId), kReturnStored, kReturnNotStored) ? 1 : 0;
 }
 
@@ -426,11 +449,24 @@ int CCzyt::UsunOstatnieWypozyczenie()
             ok = false;
             break;
         }
+        // The reservations the loan fulfilled are current again, as they were before it (unless they
+        // were changed since).
+        for (const QString& row : m_lastFulfilled.value(copy)) {
+            if (!Exec(QStringLiteral("UPDATE uZAM SET STATUS=1 WHERE ctid=%1 AND CZ_ID=%2 AND WOL_ID=%3 AND STATUS=2")
+                          .arg(Sql::QuoteLiteral(row), QString::number(m_lastReader), QString::number(copy)))) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
     }
     const int batchReader = m_lastReader;
     const QList<int> batch = m_lastCopies;
+    const QHash<int, QStringList> fulfilled = m_lastFulfilled;
     m_lastReader = -1;
     m_lastCopies.clear();
+    m_lastFulfilled.clear();
     if (ok && conn.CommitTrans())
         return 1;
     if (ok && conn.m_linkLost) {
@@ -447,6 +483,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         if (m_conn->IsConnected() && !m_conn->m_linkLost) {
             m_lastReader = batchReader;
             m_lastCopies = batch;
+            m_lastFulfilled = fulfilled;
         }
         return 0;
     }

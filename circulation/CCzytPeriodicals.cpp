@@ -29,8 +29,11 @@ int CCzyt::WypozCz(int issueId, int readerId)
         return 0;
     }
     // Checks that cannot be made lend nothing.
+    // The reader's own current reservation is found first, whoever else reserved the issue.
     int reservedBy = -1;
-    if (!Scalar(QStringLiteral("SELECT CZ_ID FROM uZAM WHERE WOL_ID=%1 AND STATUS = 1").arg(issueId), out, noRow)) {
+    if (!Scalar(QStringLiteral("SELECT CZ_ID FROM uZAM WHERE WOL_ID=%1 AND STATUS = 1 ORDER BY CZ_ID<>%2 LIMIT 1")
+                    .arg(QString::number(issueId), QString::number(readerId)),
+                out, noRow)) {
         Sql::TellReadFailure(QStringLiteral("zamówień czasopisma"), m_query.GetErrorText());
         return 0;
     }
@@ -83,16 +86,32 @@ int CCzyt::WypozCz(int issueId, int readerId)
     const QString today = DateFromToday(0);
     CProgramSettings* s = VeyApp().m_settings;
     bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
-    // One atomic step takes a copy: it never passes the number of copies. When it takes none, every
-    // copy went out meanwhile (at another desk) and the loan is refused.
+    // The issue is locked first, so that what follows sees the loans and reservations another desk
+    // committed meanwhile. Then one atomic step takes a copy: the copies out and the copies held by
+    // other readers' current reservations never pass the number of copies (a reader with a current
+    // reservation of his own takes a copy without counting the others'). When it takes none, the free
+    // copies went out meanwhile, or are held for others, and the loan is refused.
     bool refused = false;
+    if (ok)
+        ok = Scalar(QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(issueId), out, noRow);
     if (ok) {
         ok = Scalar(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=COALESCE(ZCZ_ILOSC_WYPOZ,0)+1 WHERE ZAS_ID=%1 "
-                                   "AND ZAS_TYP=1 AND COALESCE(ZCZ_ILOSC_WYPOZ,0) < ZCZ_ILOSC_RAZEM "
-                                   "RETURNING ZCZ_ILOSC_WYPOZ").arg(issueId), out, noRow);
+                                   "AND ZAS_TYP=1 AND COALESCE(ZCZ_ILOSC_WYPOZ,0) + CASE WHEN EXISTS (SELECT 1 FROM uZAM "
+                                   "WHERE WOL_ID=%1 AND STATUS=1 AND CZ_ID=%2) THEN 0 ELSE (SELECT COUNT(*) FROM uZAM "
+                                   "WHERE WOL_ID=%1 AND STATUS=1) END < ZCZ_ILOSC_RAZEM RETURNING ZCZ_ILOSC_WYPOZ")
+                        .arg(QString::number(issueId), QString::number(readerId)),
+                    out, noRow);
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : UpdateData(ZASOB)"));
         refused = ok && noRow;
+    }
+    // Refused with copies free: they are held for other readers' reservations.
+    bool heldForOthers = false;
+    if (refused) {
+        ok = Scalar(QStringLiteral("SELECT 1 FROM ZASOB WHERE ZAS_ID=%1 AND COALESCE(ZCZ_ILOSC_WYPOZ,0) < ZCZ_ILOSC_RAZEM")
+                        .arg(issueId),
+                    out, noRow);
+        heldForOthers = ok && !noRow;
     }
     if (ok && !refused && Scalar(has, out, noRow) && !noRow) {
         // The same reader got this issue meanwhile at another desk.
@@ -100,9 +119,11 @@ int CCzyt::WypozCz(int issueId, int readerId)
         VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
         return 0;
     }
-    if (refused) {
+    if (refused && ok) {
         conn.RollbackTrans();
-        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : allOut, conn.m_linkLost ? kError : kInfo);
+        const QString why =
+            heldForOthers ? QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika.") : allOut;
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : why, conn.m_linkLost ? kError : kInfo);
         return 0;
     }
     if (ok) {
@@ -117,20 +138,25 @@ int CCzyt::WypozCz(int issueId, int readerId)
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uSTWYP)"));
     }
-    // Every reservation row of this reader for the issue is fulfilled, with the loan.
+    // The reader's current reservation of the issue is fulfilled, with the loan.
+    QStringList fulfilled;
     if (ok) {
-        ok = Exec(QStringLiteral("UPDATE uZAM SET STATUS=2 WHERE WOL_ID=%1 AND CZ_ID=%2").arg(QString::number(issueId), QString::number(readerId)));
+        ok = FulfilReservations(readerId, issueId, fulfilled);
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(QStringLiteral("Błąd podczas usuwania zamówienia!"), kInfo);
     }
+    // The visit belongs to the loan: without it nothing is stored.
     if (ok)
-        Odwiedziny();
+        ok = Odwiedziny(readerId);
     if (!FinishTransaction(ok, op, LoanStoredSql(readerId, issueId), kLoanStored, kLoanNotStored))
         return 0;
-    if (m_lastReader != readerId)
+    if (m_lastReader != readerId) {
         m_lastCopies.clear();
+        m_lastFulfilled.clear();
+    }
     m_lastReader = readerId;
     m_lastCopies.append(issueId);
+    m_lastFulfilled.insert(issueId, fulfilled);
     return 1;
 }
 
@@ -178,6 +204,6 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
             VeyMessageBox(op + QStringLiteral(" : UpdateData(ZASOB)"));
     }
     if (ok)
-        Odwiedziny();
+        ok = Odwiedziny(readerId);
     return FinishTransaction(ok, op, ReturnStoredSql(readerId, issueId), kReturnStored, kReturnNotStored) ? 1 : 0;
 }

@@ -459,7 +459,9 @@ void CKarWyp::ChangeReturnDate()
         m_grid->viewport()->update();
     } else {
         m_lastNumber = m_grid->GetCellText(0, row).trimmed();
-        m_data->SetReturnDate(m_grid->GetCellInt(7, row), newDate);
+        // A loan returned meanwhile at another desk keeps no new date: the librarian is told.
+        if (!m_data->SetReturnDate(m_grid->GetCellInt(7, row), newDate))
+            VeyMessageBox(QStringLiteral("Termin zwrotu nie został zmieniony."), Vey::MB_ICONINFORMATION);
         Reopen();
         SelectRowByNumber(m_lastNumber);
         m_czyt.Odwiedziny();

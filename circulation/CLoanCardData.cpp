@@ -8,15 +8,16 @@
 
 #include <QDate>
 
-CLoanCardData::CLoanCardData(int readerId, CUDS* uds)
+CLoanCardData::CLoanCardData(int readerId, CUDS* uds, CSQLConnection* connection)
     : m_readerId(readerId)
     , m_uds(uds)
+    , m_connection(connection)
 {
 }
 
 CSQLConnection* CLoanCardData::Conn() const
 {
-    return &VeyApp().m_mainConnection;
+    return m_connection ? m_connection : &VeyApp().m_mainConnection;
 }
 
 int CLoanCardData::Count(const QString& sql) const
@@ -222,38 +223,57 @@ bool CLoanCardData::SetReturnDate(int copyId, const QString& date) const
 {
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
         return false;
-    return Sql::Exec(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE CZ_ID=%2 AND WOL_ID=%3")
-                                 .arg(Sql::QuoteLiteral(date), QString::number(m_readerId), QString::number(copyId)));
+    // A loan returned meanwhile (at another desk) has no date left to set.
+    QString out;
+    bool noRow = true;
+    return Sql::Scalar(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE CZ_ID=%2 AND WOL_ID=%3 RETURNING WOL_ID")
+                                   .arg(Sql::QuoteLiteral(date), QString::number(m_readerId), QString::number(copyId)),
+                       out, &noRow) &&
+           !noRow;
+}
+
+bool CLoanCardData::MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const
+{
+    QString current;
+    bool noRow = true;
+    if (!Sql::Scalar(Conn(), QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 FOR UPDATE")
+                                 .arg(QString::number(m_readerId), QString::number(copy)),
+                     current, &noRow) ||
+        noRow)
+        return false;
+    QString target = newDate;
+    if (days != 0) {
+        const QDate d = QDate::fromString(current.trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            return false;
+        target = d.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        if (target < today)
+            return false;
+    }
+    return SetReturnDate(copy, target);
 }
 
 int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate,
                                      const QString& today) const
 {
     int unchanged = 0;
+    CSQLConnection* conn = Conn();
     for (int copy : copies) {
-        QString current;
-        bool noRow = true;
-        if (!Sql::Scalar(Conn(), QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2")
-                                     .arg(QString::number(m_readerId), QString::number(copy)),
-                         current, &noRow) ||
-            noRow) {
+        // Each loan is locked from the reading of its date to the writing of the new one: two desks
+        // moving it at once both count.
+        const bool own = !conn->InTransaction();
+        if (own && !conn->BeginTrans()) {
             ++unchanged;
             continue;
         }
-        QString target = newDate;
-        if (days != 0) {
-            const QDate d = QDate::fromString(current.trimmed(), QStringLiteral("yyyy-MM-dd"));
-            if (!d.isValid()) {
-                ++unchanged;
-                continue;
-            }
-            target = d.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
-            if (target < today) {
-                ++unchanged;
-                continue;
-            }
+        bool changed = MoveReturnDate(copy, days, newDate, today);
+        if (own) {
+            if (changed)
+                changed = conn->CommitTrans();
+            else
+                conn->RollbackTrans();
         }
-        if (!SetReturnDate(copy, target))
+        if (!changed)
             ++unchanged;
     }
     int overdue = CUDS::NoRow;

@@ -30,7 +30,8 @@ struct LoanCardView {
 
 class CLoanCardData {
 public:
-    CLoanCardData(int readerId, CUDS* uds);
+    // On the main connection unless another is given.
+    CLoanCardData(int readerId, CUDS* uds, CSQLConnection* connection = nullptr);
 
     // 0 loans ("Karta wypożyczeń"), 1 history ("Karta analityczna"), 2 current reservations, 3 all reservations.
     static LoanCardView View(int view, int readerId);
@@ -65,7 +66,7 @@ public:
     };
     Reserved ReservedItems() const;
 
-    // Sets the return date of one loan; false when it could not be stored.
+    // Sets the return date of one loan; false when it could not be stored or the loan is gone.
     bool SetReturnDate(int copyId, const QString& date) const;
     // Changes the return dates of several loans: by days (moving each loan's own date) or to newDate when
     // days is 0. Returns the number of loans left unchanged (moved before today, or failed). Clears the
@@ -82,6 +83,10 @@ public:
 private:
     int Count(const QString& sql) const;
     CSQLConnection* Conn() const;
+    // One loan's return date moved by days or set to newDate, inside the caller's transaction, the loan
+    // locked; false when it is left as it was.
+    bool MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const;
     int m_readerId;
     CUDS* m_uds;
+    CSQLConnection* m_connection;
 };

@@ -47,17 +47,11 @@ CStatsData::CStatsData(CSQLConnection* connection)
 
 void CStatsData::LoadLists()
 {
-    m_classes.clear();
-    m_classSizes.clear();
+    ReadClasses(QStringLiteral("c.V=1"), m_classes, m_classSizes);
+    m_tableClasses = m_classes;
+    m_tableClassSizes = m_classSizes;
     m_schools.clear();
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT %1 AS A, COUNT(ID) AS B FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
-                                               "GROUP BY 1 ORDER BY 1").arg(ClassKeySql()), rows)) {
-        for (const QStringList& r : rows) {
-            m_classes.append(r.value(0));
-            m_classSizes.append(r.value(1).toInt());
-        }
-    }
     m_pupils = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA<>'N'"));
     m_teachers = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA='N'"));
     rows.clear();
@@ -66,6 +60,30 @@ void CStatsData::LoadLists()
         for (const QStringList& r : rows)
             m_schools.append(r.value(0));
     }
+}
+
+void CStatsData::ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes)
+{
+    classes.clear();
+    sizes.clear();
+    QList<QStringList> rows;
+    if (Sql::Rows(m_connection, QStringLiteral("SELECT %1 AS A, COUNT(c.ID) FILTER (WHERE c.V=1) AS B FROM uCZYTL c "
+                                               "WHERE c.KLASA<>'N' AND (%2) GROUP BY 1 ORDER BY 1")
+                                    .arg(ClassKeySql(QStringLiteral("c")), condition),
+                  rows)) {
+        for (const QStringList& r : rows) {
+            classes.append(r.value(0));
+            sizes.append(r.value(1).toInt());
+        }
+    }
+}
+
+void CStatsData::LoadTableClasses()
+{
+    ReadClasses(QStringLiteral("c.V=1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=c.ID AND %1) "
+                               "OR EXISTS (SELECT 1 FROM uWYPOZ s WHERE s.CZ_ID=c.ID)")
+                    .arg(DateRange(QStringLiteral("s.DT_WYP"), m_yearStart, m_yearEnd)),
+                m_tableClasses, m_tableClassSizes);
 }
 
 int CStatsData::GetSQLInt(const QString& sql)

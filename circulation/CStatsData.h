@@ -37,6 +37,10 @@ public:
     explicit CStatsData(CSQLConnection* connection = nullptr);
     // Reloads classes, their sizes, the numbers of pupils and teachers and the schools.
     void LoadLists();
+    // The rows of the tables by classes: the class list and, among them in key order, the classes none of
+    // whose readers is active any more that borrowed from the year start to the year end or hold loans
+    // now (their loans count like any others); each with its number of active readers.
+    void LoadTableClasses();
 
     int GetSQLInt(const QString& sql);
 
@@ -94,6 +98,8 @@ public:
     QStringList m_schools;
     QStringList m_classes;
     QList<int> m_classSizes;
+    QStringList m_tableClasses;
+    QList<int> m_tableClassSizes;
     int m_pupils = 0;
     int m_teachers = 0;
     QList<int> m_months;
@@ -108,6 +114,8 @@ public:
     int m_includePeriodicals = 1;
 
 private:
+    // The class keys of pupils meeting the condition (on uCZYTL c), ordered, with their active readers.
+    void ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes);
     QString BooksOnly() const;
     QString LoanJoin() const;
     bool GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket, QHash<QString, int>& out);

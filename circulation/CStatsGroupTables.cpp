@@ -34,7 +34,10 @@ void CStatsTables::BuildLoanStructure(int scope)
     const QString period = SelectedPeriodCondition();
     const QString name = SelectedPeriodName();
     const QString where = QStringLiteral("WHERE ") + ScopeCondition(scope) + period + BooksOnly();
-    // One statement: the loans of each kind, of descriptions without a kind, and of periodicals.
+    // One statement: the loans of each kind, of descriptions without a kind, and of periodicals. The table
+    // is defined so: a periodical loan counts under its description's kind (or "Inne") and again under
+    // "Czasopisma", so with periodicals the rows may add up to more than the loans of the period, and
+    // each row's share is of that sum.
     QList<QStringList> parts;
     const bool ok = Rows(m_data, QStringLiteral("SELECT 0, r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
                                                 "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST "
@@ -103,9 +106,9 @@ void CStatsTables::BuildLevelAverages(bool bySchool)
     QList<QStringList> rows;
     QHash<QString, int> loans, readers;
     m_data.ResetYear();
-    // One statement: the loans of each level beside the number of its active readers.
+    // One statement: the loans of each level (whoever made them) beside the number of its active readers.
     const bool loansOk = Rows(m_data, QStringLiteral("SELECT COALESCE(l.k, r.k), COALESCE(l.n, 0), COALESCE(r.n, 0) FROM "
-                                                     "(SELECT substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n%1WHERE c.V=1 AND "
+                                                     "(SELECT substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n%1WHERE "
                                                      "c.KLASA::text ~ '^[1-8]'%2%3%4 GROUP BY 1) l FULL JOIN (SELECT "
                                                      "substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n FROM uCZYTL c WHERE c.V=1 AND "
                                                      "c.KLASA::text ~ '^[1-8]'%2 GROUP BY 1) r ON r.k = l.k")
@@ -276,12 +279,13 @@ void CStatsTables::BuildReaderCounts()
     };
 
     // The classes of the table: all of them, or those of the chosen school.
+    m_data.LoadTableClasses();
     QList<int> classes;
     const QString entry = m_groupEntries.at(m_groupIndex);
     const QString school = (!all && !teachers && entry != QStringLiteral("Uczniowie")) ? entry : QString();
     const QString prefix = CStatsData::Fold(school) + QLatin1Char(' ');
-    for (int c = 0; c < m_data.m_classes.size(); ++c)
-        if (school.isEmpty() || CStatsData::Fold(m_data.m_classes.at(c)).startsWith(prefix))
+    for (int c = 0; c < m_data.m_tableClasses.size(); ++c)
+        if (school.isEmpty() || CStatsData::Fold(m_data.m_tableClasses.at(c)).startsWith(prefix))
             classes.append(c);
     const int n = int(classes.size());
 
@@ -320,7 +324,7 @@ void CStatsTables::BuildReaderCounts()
         };
         for (int i = 0; i < n; ++i) {
             const int c = classes.at(i);
-            row(i + 1, m_data.m_classes.at(c), m_data.m_classSizes.value(c), CStatsData::Fold(m_data.m_classes.at(c)));
+            row(i + 1, m_data.m_tableClasses.at(c), m_data.m_tableClassSizes.value(c), CStatsData::Fold(m_data.m_tableClasses.at(c)));
             Step();
         }
         row(n + 1, QStringLiteral("Nauczyciele"), m_data.m_teachers, CStatsData::TeachersKey());
@@ -345,9 +349,9 @@ void CStatsTables::BuildReaderCounts()
     Range(n);
     for (int i = 0; i < n; ++i) {
         const int c = classes.at(i);
-        const QString key = CStatsData::Fold(m_data.m_classes.at(c));
-        m_grid.Set(0, i + 1, m_data.m_classes.at(c));
-        m_grid.SetInt(1, i + 1, m_data.m_classSizes.value(c));
+        const QString key = CStatsData::Fold(m_data.m_tableClasses.at(c));
+        m_grid.Set(0, i + 1, m_data.m_tableClasses.at(c));
+        m_grid.SetInt(1, i + 1, m_data.m_tableClassSizes.value(c));
         m_grid.SetInt(2, i + 1, value(now, nowOk, key));
         for (int p = 0; p <= T; ++p) {
             m_grid.SetInt(3 + p, i + 1, value(readers[p], readersOk[p], key));

@@ -181,7 +181,7 @@ QString CStatsTables::ScopeCondition(int scope) const
 void CStatsTables::FillRanked(int sumColumn, int avgColumn, int rankColumn, int n, const QString& dashes)
 {
     for (int r = 1; r <= n; ++r)
-        m_grid.Set(avgColumn, r, Ratio(m_grid.GetInt(sumColumn, r), m_data.m_classSizes.value(r - 1)));
+        m_grid.Set(avgColumn, r, Ratio(m_grid.GetInt(sumColumn, r), m_data.m_tableClassSizes.value(r - 1)));
     m_grid.Set(avgColumn, n + 1, Ratio(m_grid.GetInt(sumColumn, n + 1), m_data.m_pupils));
     m_grid.Set(avgColumn, n + 2, Ratio(m_grid.GetInt(sumColumn, n + 2), m_data.m_teachers));
     m_grid.Set(avgColumn, n + 3, Ratio(m_grid.GetInt(sumColumn, n + 3), double(m_data.m_pupils) + m_data.m_teachers));
@@ -263,7 +263,8 @@ void CStatsTables::BuildDaily(bool readers)
         m_data.LoadVisitDays(y, m, false);
     const QStringList days = selected ? m_data.m_days : QStringList();
     const int k = int(days.size());
-    const int n = int(m_data.m_classes.size());
+    m_data.LoadTableClasses();
+    const int n = int(m_data.m_tableClasses.size());
     Start(4 + k, n + 4);
     Column(0, QStringLiteral("Dzień"), 90, 2);
     Column(1, QStringLiteral("Suma"), 40);
@@ -272,7 +273,7 @@ void CStatsTables::BuildDaily(bool readers)
     for (int d = 0; d < k; ++d)
         Column(4 + d, days.at(d).right(2), 30);
     for (int c = 0; c < n; ++c)
-        m_grid.Set(0, c + 1, m_data.m_classes.at(c));
+        m_grid.Set(0, c + 1, m_data.m_tableClasses.at(c));
     m_grid.Set(0, n + 1, QStringLiteral("Uczniowie"));
     m_grid.Set(0, n + 2, QStringLiteral("Nauczyciele"));
     m_grid.Set(0, n + 3, QStringLiteral("Razem"));
@@ -290,7 +291,7 @@ void CStatsTables::BuildDaily(bool readers)
     for (int d = 0; d < k; ++d) {
         const QString& day = days.at(d);
         for (int c = 0; c < n; ++c) {
-            m_grid.SetInt(4 + d, c + 1, cell(CStatsData::Fold(m_data.m_classes.at(c)), day));
+            m_grid.SetInt(4 + d, c + 1, cell(CStatsData::Fold(m_data.m_tableClasses.at(c)), day));
             Step();
         }
         m_grid.SetInt(4 + d, n + 1, cell(CStatsData::PupilsKey(), day));
@@ -312,7 +313,8 @@ void CStatsTables::BuildTermStatistics()
     const QList<int> months = m_data.m_months;
     const int M = int(months.size());
     const int T = m_data.m_twoTerms ? 2 : 3;
-    const int n = int(m_data.m_classes.size());
+    m_data.LoadTableClasses();
+    const int n = int(m_data.m_tableClasses.size());
     const int firstMonthColumn = 1 + 3 * (T + 1);
     Start(firstMonthColumn + M, n + 4);
     static const char* const names[] = {"I", "II", "III"};
@@ -326,7 +328,7 @@ void CStatsTables::BuildTermStatistics()
     for (int i = 0; i < M; ++i)
         Column(firstMonthColumn + i, QStringLiteral("%1").arg(months.at(i), 2, 10, QLatin1Char('0')), 30);
     for (int c = 0; c < n; ++c)
-        m_grid.Set(0, c + 1, m_data.m_classes.at(c));
+        m_grid.Set(0, c + 1, m_data.m_tableClasses.at(c));
     m_grid.Set(0, n + 1, QStringLiteral("Uczniowie"));
     m_grid.Set(0, n + 2, QStringLiteral("Nauczyciele"));
     m_grid.Set(0, n + 3, QStringLiteral("Razem"));
@@ -334,7 +336,7 @@ void CStatsTables::BuildTermStatistics()
 
     const auto fill = [&](int column, const QHash<QString, int>& counts, bool ok, const QString& suffix) {
         for (int c = 0; c < n; ++c) {
-            const QString key = CStatsData::Fold(m_data.m_classes.at(c)) + suffix;
+            const QString key = CStatsData::Fold(m_data.m_tableClasses.at(c)) + suffix;
             m_grid.SetInt(column, c + 1, ok ? counts.value(key) : CStatsData::NoRow);
             Step();
         }

@@ -25,9 +25,10 @@ struct Outcome {
     int succeeded = 0; // sum of the two steps' results
 };
 
-// lockQuery: a SELECT ... FOR UPDATE of the row both desks need. step: one desk's work (desk 0 or 1).
-inline Outcome Run(const QString& connectionString, const QString& lockQuery,
-                   const std::function<int(CCzyt&, int)>& step)
+// lockQuery: a SELECT ... FOR UPDATE of the row both desks need. step: one desk's work (desk 0 or 1) on
+// that desk's connection.
+inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
+                     const std::function<int(CSQLConnection&, int)>& step)
 {
     Outcome o;
     CSQLConnection desk[2], holder;
@@ -45,9 +46,8 @@ inline Outcome Run(const QString& connectionString, const QString& lockQuery,
         return o;
     int result[2] = {0, 0};
     {
-        CCzyt d0(&desk[0]), d1(&desk[1]);
-        std::thread t0([&] { result[0] = step(d0, 0); });
-        std::thread t1([&] { result[1] = step(d1, 1); });
+        std::thread t0([&] { result[0] = step(desk[0], 0); });
+        std::thread t1([&] { result[1] = step(desk[1], 1); });
         o.met = AllWaiting(pids);
         lock.Close();
         holder.RollbackTrans();
@@ -58,6 +58,16 @@ inline Outcome Run(const QString& connectionString, const QString& lockQuery,
     for (CSQLConnection* c : {&desk[0], &desk[1], &holder})
         c->Close();
     return o;
+}
+
+// The same with each desk's reader account on its connection.
+inline Outcome Run(const QString& connectionString, const QString& lockQuery,
+                   const std::function<int(CCzyt&, int)>& step)
+{
+    return RunOn(connectionString, lockQuery, [&](CSQLConnection& connection, int n) {
+        CCzyt desk(&connection);
+        return step(desk, n);
+    });
 }
 
 } // namespace DeskRace

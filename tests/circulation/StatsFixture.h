@@ -23,6 +23,19 @@ struct StatsFixture : CircFixture {
                             .arg(QString::number(ala), QString::number(dan), QString::number(bob), QString::number(cel)));
     }
 
+    // Ewa, the only reader of class SP1 3c and no longer active, with two loans on visit days of
+    // September (a set book and the other book); her id, 0 when she could not be stored.
+    int inactivePupil()
+    {
+        const int ewa = db->scalar("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES ('Ewa', 'X', 'Ewa X', '3c', "
+                                   "'SP1', 0) RETURNING ID").toInt();
+        return db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-09-10'), "
+                                       "(%1, %3, '2026-09-11')")
+                            .arg(QString::number(ewa), QString::number(setBook), QString::number(otherBook)))
+                   ? ewa
+                   : 0;
+    }
+
     bool setUpYear()
     {
         if (!setUp())

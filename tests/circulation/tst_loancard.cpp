@@ -2,6 +2,8 @@
 // list, three copies lent, one returned, the last lending undone, a return date changed), its count line,
 // views and marked returns.
 #include "CircFixture.h"
+#include "DeskRace.h"
+#include "SafeBoxes.h"
 #include "circulation/CCzyt.h"
 #include "circulation/CExtendLoanDlg.h"
 #include "circulation/CKarWyp.h"
@@ -283,6 +285,59 @@ private slots:
         QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)), 0);
         QCOMPARE(card.m_countLine->text(), QStringLiteral("Brak wypożyczeń"));
         QVERIFY(!card.m_term->isEnabled());
+    }
+
+    // A new return date for a loan returned meanwhile (at another desk) is not reported as stored.
+    void returnDateOfAReturnedLoan()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        CLoanCardData data(jan, f.uds.get());
+        QVERIFY(data.SetReturnDate(a, InDays(10)));
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(10));
+        QVERIFY(c.Zwrot("A1", jan, false, false));
+        QVERIFY(!data.SetReturnDate(a, InDays(12)));
+        // The card on which the loan is still shown tells the librarian the new date was not stored.
+        QVERIFY(c.Wypoz("A1", jan));
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.show();
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+        QVERIFY(c.Zwrot("A1", jan, false, false));
+        g_runExtendLoanDialog = [&](QDialog& d) {
+            static_cast<CExtendLoanDlg&>(d).m_resultDate = InDays(30);
+            return int(QDialog::Accepted);
+        };
+        TestMessageBoxes boxes;
+        card.ChangeReturnDate();
+        QCOMPARE(boxes.texts(), QStringList{"Termin zwrotu nie został zmieniony."});
+    }
+
+    // Two desks move one loan's return date by 7 days at the same moment, both having read it before
+    // either wrote: each move counts, none is lost.
+    void twoRenewalsAtOnce()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                               .arg(QString::number(jan), QString::number(a), Today(), InDays(5))));
+        SafeBoxes boxes;
+        const DeskRace::Outcome o = DeskRace::RunOn(
+            f.db->connectionString(), QString("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 FOR UPDATE").arg(a),
+            [&](CSQLConnection& desk, int) {
+                const CLoanCardData data(jan, nullptr, &desk);
+                return data.ChangeReturnDates({a}, 7, QString(), Today()) == 0 ? 1 : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 2);
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(19));
+        QVERIFY(boxes.texts().isEmpty());
     }
 
     // Alternative return mode: the code scanned in the readers list is processed once the card shows; the

@@ -41,6 +41,7 @@ private slots:
         QTest::newRow("set book to a teacher") << "N" << 1 << "free" << "K1" << 1 << 7 << "";
         QTest::newRow("textbook") << "3b" << 2 << "free" << "K1" << 1 << 300 << "";
         QTest::newRow("own reservation") << "3b" << 0 << "own" << "K1" << 1 << 14 << "";
+        QTest::newRow("own reservation behind another's") << "3b" << 0 << "otherThenOwn" << "K1" << 1 << 14 << "";
         QTest::newRow("another reader's reservation") << "3b" << 0 << "other" << "K1" << 0 << -1
                                                       << "Pozycja K1 jest zamówiona do 2099-12-20 14:30.";
         QTest::newRow("reserved and withdrawn") << "3b" << 0 << "otherWithdrawn" << "K1" << 0 << -1
@@ -70,11 +71,17 @@ private slots:
         const int other = f.reader("Kowal", "Ewa", "2a");
         const int k = f.copy("Lalka", 5, "K1", kind == 1 ? f.setBooks : kind == 2 ? f.textbooks : 0);
         f.uds->Init();
-        if (situation == "own" || situation == "other" || situation == "otherWithdrawn")
-            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-12-20', 14.30, 1)")
-                           .arg(QString::number(situation == "own" ? reader : other), QString::number(k)));
-        if (situation == "own")
-            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2020-01-01', 9, 4)").arg(QString::number(reader), QString::number(k)));
+        const QString reserve = QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '%3', %4, %5)");
+        // Another reader's current reservation is the first row the server finds.
+        if (situation == "other" || situation == "otherWithdrawn" || situation == "otherThenOwn")
+            f.db->exec(reserve.arg(QString::number(other), QString::number(k), "2099-12-20", "14.30", "1"));
+        if (situation == "own" || situation == "otherThenOwn")
+            f.db->exec(reserve.arg(QString::number(reader), QString::number(k), "2099-12-20", "14.30", "1"));
+        // The reader's history of that copy: a reservation not collected (4) and one cancelled (3).
+        if (situation == "own") {
+            f.db->exec(reserve.arg(QString::number(reader), QString::number(k), "2020-01-01", "9", "4"));
+            f.db->exec(reserve.arg(QString::number(reader), QString::number(k), "2020-02-01", "9", "3"));
+        }
         if (situation.contains("ithdrawn"))
             f.withdraw(k);
         if (situation.startsWith("lent"))
@@ -96,8 +103,14 @@ private slots:
             QCOMPARE(c.GetLastBatchReader(), reader);
             QCOMPARE(c.GetLastBatch(), QList<int>{k});
         }
+        // Only the current reservation is fulfilled; the reader's history of the copy stays as it was.
+        const QString statuses = QStringLiteral("SELECT string_agg(STATUS::text, ',' ORDER BY DT_ODB) FROM uZAM WHERE CZ_ID=%1");
         if (situation == "own")
-            QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uZAM WHERE CZ_ID=%1 AND STATUS=2").arg(reader)), 2);
+            QCOMPARE(f.db->scalar(statuses.arg(reader)), QStringLiteral("4,3,2"));
+        if (situation == "otherThenOwn") {
+            QCOMPARE(f.db->scalar(statuses.arg(reader)), QStringLiteral("2"));
+            QCOMPARE(f.db->scalar(statuses.arg(other)), QStringLiteral("1"));
+        }
         if (situation == "other" || situation == "withdrawn")
             QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 0);
         if (situation == "lentSelf") {
@@ -174,6 +187,84 @@ private slots:
         QCOMPARE(f.count("SELECT sum(ZCZ_ILOSC_WYPOZ) FROM ZASOB WHERE ZAS_TYP=1"), 0);
         QCOMPARE(c.UsunOstatnieWypozyczenie(), 0);
         QCOMPARE(boxes.count(), 1);
+    }
+
+    // Undoing loans made from reservations makes the reservations current again, as they were before
+    // the loans; the reader's older reservations of the copies keep their status.
+    void undoPutsTheReservationsBack()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int i = f.issue("Świerszczyk", 1);
+        f.uds->Init();
+        const QString reserve = QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '%3', 12, %4)");
+        for (int copy : {k, i}) {
+            QVERIFY(f.db->exec(reserve.arg(QString::number(reader), QString::number(copy), "2099-01-01", "1")));
+            QVERIFY(f.db->exec(reserve.arg(QString::number(reader), QString::number(copy), "2020-01-01", "4")));
+        }
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader));
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.WypozCz(i, reader), 1);
+        const QString statuses = QStringLiteral("SELECT string_agg(WOL_ID || ':' || STATUS, ',' ORDER BY WOL_ID, DT_ODB) FROM uZAM");
+        const QString before = QStringLiteral("%1:4,%1:%3,%2:4,%2:%3").arg(QString::number(k), QString::number(i));
+        QCOMPARE(f.db->scalar(statuses), before.arg("2"));
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 1);
+        QCOMPARE(f.db->scalar(statuses), before.arg("1"));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_TYP=1"), 0);
+        // The reservation holds the issue's only copy for him again: another reader is refused.
+        const int other = f.reader("Kowal", "Ewa", "3b");
+        QCOMPARE(c.WypozCz(i, other), 0);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika."));
+    }
+
+    // The visit row is part of the loan's or the return's transaction: when it cannot be stored,
+    // nothing of the loan or return is.
+    void visitFailureUndoesTheChange_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("rollback");
+        QTest::newRow("loan") << "loan" << "CCzyt::Wypoz : Rollback() OK";
+        QTest::newRow("return") << "return" << "CCzyt::Zwrot : Rollback() OK";
+        QTest::newRow("periodical loan") << "periodicalLoan" << "CCzyt::WypozCz : Rollback() OK";
+        QTest::newRow("periodical return") << "periodicalReturn" << "CCzyt::ZwrotCz : Rollback() OK";
+    }
+    void visitFailureUndoesTheChange()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, rollback);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int i = f.issue("Świerszczyk", 2);
+        f.uds->Init();
+        const bool periodical = op.startsWith("periodical");
+        const int copy = periodical ? i : k;
+        const bool isReturn = op.endsWith("eturn");
+        if (isReturn)
+            QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2099-01-01');"
+                                              "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01');"
+                                              "UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=1 WHERE ZAS_ID=%3")
+                                   .arg(QString::number(reader), QString::number(copy), QString::number(i))));
+        QVERIFY(f.db->exec("CREATE FUNCTION no_visit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "RAISE EXCEPTION 'no visit'; END $$;"
+                           "CREATE TRIGGER no_visit BEFORE INSERT ON uODW FOR EACH ROW EXECUTE FUNCTION no_visit()"));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader));
+        const int result = op == "loan"     ? c.Wypoz("K1", reader)
+                           : op == "return" ? c.Zwrot("K1", reader, false, false)
+                           : periodical && !isReturn ? c.WypozCz(i, reader)
+                                                     : c.ZwrotCz(i, reader, false);
+        QCOMPARE(result, 0);
+        QVERIFY2(boxes.texts().contains("CCzyt::Odwiedziny ERR Open") && boxes.texts().last() == rollback,
+                 qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), isReturn ? 1 : 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), isReturn ? 1 : 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_ID=%1").arg(i)), isReturn ? 1 : 0);
+        QVERIFY(c.GetLastBatch().isEmpty());
     }
 
     void databaseKeepsOneLoanPerBookCopy()

@@ -24,7 +24,7 @@ private slots:
     {
         QTest::addColumn<int>("copies");
         QTest::addColumn<int>("out");
-        QTest::addColumn<QString>("reservation"); // none, own, other
+        QTest::addColumn<QString>("reservation"); // none, own, other, otherThenOwn
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
         QTest::newRow("free copy") << 2 << 0 << "none" << 1 << "";
@@ -34,6 +34,7 @@ private slots:
         QTest::newRow("own reservation") << 2 << 1 << "own" << 1 << "";
         QTest::newRow("all out, own reservation") << 2 << 2 << "own" << 0
                                                   << "Wszystkie egzemplarze tego numeru są wypożyczone.";
+        QTest::newRow("own reservation behind another's") << 2 << 0 << "otherThenOwn" << 1 << "";
     }
 
     void lends()
@@ -46,9 +47,12 @@ private slots:
         const int reader = f.reader("Nowak", "Jan", "3b");
         const int other = f.reader("Kowal", "Ewa", "3b");
         const int i = f.issue("Świerszczyk", copies, out);
-        if (reservation != "none")
-            f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-01-01', 12, 1)")
-                           .arg(QString::number(reservation == "own" ? reader : other), QString::number(i)));
+        const QString reserve = QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-01-01', 12, 1)");
+        // Another reader's reservation is the first row the server finds.
+        if (reservation == "other" || reservation == "otherThenOwn")
+            f.db->exec(reserve.arg(QString::number(other), QString::number(i)));
+        if (reservation == "own" || reservation == "otherThenOwn")
+            f.db->exec(reserve.arg(QString::number(reader), QString::number(i)));
         TestMessageBoxes boxes;
         CCzyt c;
         QVERIFY(c.LoadById(reader));
@@ -58,8 +62,10 @@ private slots:
             QCOMPARE(boxes.count(), 0);
         else
             QCOMPARE(boxes.texts(), QStringList{message});
-        if (reservation == "own")
+        if (reservation == "own" || reservation == "otherThenOwn")
             QCOMPARE(f.count(QStringLiteral("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(reader)), result ? 2 : 1);
+        if (reservation == "otherThenOwn")
+            QCOMPARE(f.count(QStringLiteral("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(other)), 1);
         if (result) {
             QCOMPARE(f.db->scalar(QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(i)), DateFromToday(3));
             QCOMPARE(f.count("SELECT count(*) FROM uODW"), 1);
@@ -100,6 +106,38 @@ private slots:
         boxes.clear();
         QCOMPARE(c.ZwrotCz(i, reader, false), 0);
         QCOMPARE(boxes.texts(), QStringList{"Tej pozycji nie ma na koncie tego czytelnika."});
+    }
+
+    // An issue of 2 copies, one held for reader A by his current reservation: readers B and C borrow it
+    // at two desks at once, both past the checks made before the transaction. One gets the free copy,
+    // the other is refused, and A's copy is still there for him.
+    void twoDesksLeaveTheReservedCopy()
+    {
+        const int i = f.issue("Świerszczyk", 2);
+        const int a = f.reader("Adamski", "Adam", "3b");
+        const int bc[2] = {f.reader("Bednarz", "Beata", "3b"), f.reader("Cichy", "Cezary", "3b")};
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uZAM (CZ_ID, WOL_ID, DT_ODB, GODZ, STATUS) VALUES (%1, %2, '2099-01-01', 12, 1)")
+                               .arg(QString::number(a), QString::number(i))));
+        {
+            SafeBoxes boxes;
+            const DeskRace::Outcome o = DeskRace::Run(
+                f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(QString::number(i)),
+                [&](CCzyt& desk, int n) {
+                    desk.LoadById(bc[n]);
+                    return desk.WypozCz(i, bc[n]);
+                });
+            QVERIFY(o.met);
+            QCOMPARE(o.succeeded, 1);
+            QCOMPARE(counter(i), 1);
+            QCOMPARE(boxes.texts(), QStringList{"Ta pozycja jest już zamówiona przez innego czytelnika."});
+        }
+        TestMessageBoxes desk;
+        CCzyt c;
+        QVERIFY(c.LoadById(a));
+        QCOMPARE(c.WypozCz(i, a), 1);
+        QCOMPARE(desk.count(), 0);
+        QCOMPARE(counter(i), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(a)), 2);
     }
 
     // Two desks lend the last copy of an issue at the same moment, both past the checks made before the

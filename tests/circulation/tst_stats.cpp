@@ -181,6 +181,8 @@ private slots:
             << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
         QTest::newRow("reading room, a month") << "readingRoom" << "IX" << false << "Statystyka - IX"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "Suma|5"};
+        // The periodical loan counts under its description's kind ("Inne") and again under "Czasopisma":
+        // the table is defined so, and its shares are of that sum (8 for 7 loans).
         QTest::newRow("structure") << "structure" << "Rok" << false
             << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
             << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
@@ -189,7 +191,7 @@ private slots:
         QTest::newRow("class structure") << "classStructure" << "IX" << false << "Struktura wypożyczeń klasy 'SP1 1a' w IX 2026"
             << QStringList{"lektury|2|50,0%", "Inne|2|50,0%"};
         QTest::newRow("levels") << "levels" << "Rok" << false << "Średnia wypożyczeń poziomów klas - wszystkie szkoły w roku 2026-2027"
-            << QStringList{"1|4|2,00", "2|1|1,00", "3|0|0,00", "4|0|0,00", "5|0|0,00", "6|0|0,00", "7|0|0,00", "8|0|0,00"};
+            << QStringList{"1|5|2,50", "2|1|1,00", "3|0|0,00", "4|0|0,00", "5|0|0,00", "6|0|0,00", "7|0|0,00", "8|0|0,00"};
         QTest::newRow("classes") << "classes" << "Rok" << false << "Średnia wypożyczeń - wszystkie szkoły w roku 2026-2027"
             << QStringList{"SP1 1a|5|2,50", " N|1|1,00", "SP1 2b|1|1,00"};
         QTest::newRow("classes of a school") << "schoolClasses" << "S. I" << false << "Średnia wypożyczeń w szkole SP1 w I semestrze 2026-2027"
@@ -295,6 +297,45 @@ private slots:
         QCOMPARE(Row(grid, 1), QStringLiteral("SP2 1a|1|0|1|1|0|1|1|0"));
         QCOMPARE(Row(grid, 2), QStringLiteral("Razem|1|0|1|1|0|1|1|0"));
         QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(eva)));
+    }
+
+    // The only reader of class 3c is no longer active (deleted, or his class left): the loans his class
+    // made in the year still count, in a row of its own, in every table by classes and by levels.
+    void inactiveClassKeepsItsLoans()
+    {
+        const int ewa = f.inactivePupil();
+        QVERIFY(ewa > 0);
+        TestMessageBoxes boxes;
+        CStatsData d;
+        d.LoadVisitMonths();
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.m_today = [] { return QStringLiteral("2027-01-10"); };
+        t.m_groupEntries = QStringList{"Uczniowie", "Nauczyciele", "Wszyscy czytelnicy"};
+        t.m_groupIndex = 2;
+        t.BuildReaderCounts();
+        const QStringList all = Table(grid).mid(1);
+        t.m_groupIndex = 0;
+        t.BuildReaderCounts();
+        const QStringList pupils = Table(grid).mid(1);
+        t.FillPeriodList(true);
+        Select(t, "Rok");
+        t.BuildLevelAverages(false);
+        const QStringList levels = Table(grid).mid(1, 3);
+        t.FillPeriodList(false);
+        Select(t, "IX");
+        t.BuildDaily();
+        const QStringList daily = Table(grid).mid(1);
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(ewa)));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(all, (QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|1", "SP1 3c|0|0|1|2", "Nauczyciele|1|1|1|1", "Razem|4|2|6|9"}));
+        QCOMPARE(pupils.value(2), QStringLiteral("SP1 3c|0|0|1|1|0|2|2|0"));
+        QCOMPARE(pupils.value(3), QStringLiteral("Razem|3|1|5|4|1|8|7|1"));
+        // Loans of readers no longer active count in their level too (Dan's in level 1).
+        QCOMPARE(levels, (QStringList{"1|5|2,50", "2|1|1,00", "3|2|0,00"}));
+        // The class rows of the daily table add up to its pupils' row.
+        QCOMPARE(daily.value(2), QStringLiteral("SP1 3c|2|0,00|3|1|1"));
+        QCOMPARE(daily.value(3).section(QLatin1Char('|'), 0, 1), QStringLiteral("Uczniowie|6"));
     }
 
     void headersOfTheTermTable()

@@ -149,6 +149,26 @@ private slots:
         QVERIFY(boxes.anyContains("nie została wyeksportowana"));
     }
 
+    // The only reader of class 3c is no longer active: the loans of his class in the year are exported
+    // with the pupils' and in the total.
+    void exportsTheLoansOfAnInactiveClass()
+    {
+        school("Szkoła A", 5);
+        f.settings.m_nRepoSchoolId = 5;
+        QVERIFY(f.inactivePupil() > 0);
+        CStatsDlg::RepositoryPresent() = [] { return true; };
+        CStatsDlg::ConnectRepository() = [] { return VeyApp().m_repositoryConnection.IsConnected(); };
+        CStatsDlg dlg(nullptr);
+        dlg.SelectKind(CStatsDlg::QuantityRepo);
+        TestMessageBoxes boxes;
+        dlg.OnOK();
+        dlg.OnExportToRepository();
+        QCOMPARE(boxes.texts(), QStringList{"Statystyka ilościowa wyeksportowana!"});
+        QCOMPARE(repo->scalar("SELECT string_agg(typ || ':' || czytelWRoku || ',' || wypoWRoku, ' ' ORDER BY typ) "
+                              "FROM uStatIlosc WHERE idSzkola=5"),
+                 QStringLiteral("1:5,8 2:1,1 3:6,9"));
+    }
+
     void globalSyntheticByInstitution()
     {
         // Registered in another order than their ids.
