@@ -208,11 +208,13 @@ private slots:
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i, reader), 1);
         const QString statuses = QStringLiteral("SELECT string_agg(WOL_ID || ':' || STATUS, ',' ORDER BY WOL_ID, DT_ODB) FROM uZAM");
-        const QString before = QStringLiteral("%1:4,%1:%3,%2:4,%2:%3").arg(QString::number(k), QString::number(i));
-        QCOMPARE(f.db->scalar(statuses), before.arg("2"));
+        const auto before = [&](const char* status) {
+            return QStringLiteral("%1:4,%1:%3,%2:4,%2:%3").arg(QString::number(k), QString::number(i), QLatin1String(status));
+        };
+        QCOMPARE(f.db->scalar(statuses), before("2"));
         boxes.queueAnswer(Vey::IDYES);
         QCOMPARE(c.UsunOstatnieWypozyczenie(), 1);
-        QCOMPARE(f.db->scalar(statuses), before.arg("1"));
+        QCOMPARE(f.db->scalar(statuses), before("1"));
         QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
         QCOMPARE(f.count("SELECT ZCZ_ILOSC_WYPOZ FROM ZASOB WHERE ZAS_TYP=1"), 0);
         // The reservation holds the only copy for him again: another reader is refused.
