@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "CIndexRebuildJob.h"
+#include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
@@ -76,6 +77,9 @@ void CIndexRebuildDlg::OnEnd(int outcome)
                       Vey::MB_OK | Vey::MB_ICONERROR);
     }
     m_close->setEnabled(true);
+    // Nobody is there to close it in an unattended run.
+    if (Vey::IsUnattended())
+        accept();
 }
 
 QString CIndexRebuildDlg::BusyText() const
