@@ -391,14 +391,13 @@ private slots:
         QCOMPARE(RunJob(job), -1);
         QVERIFY2(job.Error().contains(QStringLiteral("wymaga wyłącznego dostępu")), qPrintable(job.Error()));
 
-        // While a job has the database alone, the workstation gets no new link.
+        // While a job has the database alone, the workstation gets no new link (the job takes it once the
+        // server has seen the closed link go).
         main.Close();
-        {
-            const WorkstationLock::Alone alone(Conn(), QStringLiteral("Aktualizacja indeksów"));
-            QVERIFY(alone.Taken());
-            QVERIFY(!main.Open());
-            QCOMPARE(main.m_lastConnectMessage, WorkstationLock::KeptOutMessage());
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(WorkstationLock::TakeAlone(Conn(), nullptr), 10000);
+        QVERIFY(!main.Open());
+        QCOMPARE(main.m_lastConnectMessage, WorkstationLock::KeptOutMessage());
+        WorkstationLock::Release(Conn());
         QVERIFY(main.Open());
         main.Close();
     }
