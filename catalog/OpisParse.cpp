@@ -33,7 +33,9 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
     q.SetConnection(connection);
     QString icon;
     int noRow = 1;
-    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1'")
+    // Of spellings in another letter case, the one spelt so, else the first.
+    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1' "
+                                       "ORDER BY CAST(SKL_DODAT || SKL_TEKST AS text) = '%1' DESC, SKL_ID LIMIT 1")
                             .arg(QuoteSQL(heading, true));
     if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
         return false;
