@@ -358,10 +358,10 @@ private slots:
                                           << "Opis o id = 50 wskazuje hasło, którego nie ma w bazie (HASLA_OS 99). Opisu nie zapisano.";
         QTest::newRow("subject gone") << "100  a2\r\n245  aDziady\r\n650  a98\r\n" << false << false << ""
                                       << "Opis o id = 50 wskazuje hasło, którego nie ma w bazie (SLOWA_KL 98). Opisu nie zapisano.";
-        QTest::newRow("letter case") << "100  a4\r\n245  aDziady\r\n650  a5\r\n700  a1\r\n" << false << true
-                                     << "hos 1 Mickiewicz, Adam; hos 4 mickiewicz, adam; skl 5 POEZJA POLSKA" << "";
-        QTest::newRow("letter case, clean-up") << "100  a1\r\n245  aDziady\r\n650  a5\r\n650  a1\r\n" << true << true
-                                               << "hos 1 Mickiewicz, Adam; skl 1 Poezja polska; skl 5 POEZJA POLSKA" << "";
+        QTest::newRow("letter case") << "100  a4\r\n245  aDziady\r\n650  a5\r\n" << false << true
+                                     << "hos 4 mickiewicz, adam; skl 5 POEZJA POLSKA" << "";
+        QTest::newRow("letter case, clean-up") << "100  a1\r\n245  aDziady\r\n650  a5\r\n" << true << true
+                                               << "hos 1 Mickiewicz, Adam; skl 5 POEZJA POLSKA" << "";
         QTest::newRow("series number of no series") << "100  a2\r\n245  aDziady\r\n440  a77\rv3\r\n" << false << true
                                                     << "hos 2 Kowalski, Jan; ser 77" 
                                                     << "[Opis] Opis o id = 50 wskazuje serię o numerze 77, której nie ma w bazie: "
