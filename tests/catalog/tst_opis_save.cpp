@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(Written() + Scalar("SELECT OPIS_DANE FROM OPIS"), before);
     }
 
-    // A stored record text saved again from its numbers (as the rebuilds do): a heading whose row is gone
+    // A stored record text saved again from its numbers, as the rebuilds do: a heading whose row is gone
     // is refused with its number, never made a heading without a name, in the clean-up reading too (where
     // it would otherwise become the stored main author); of two headings that differ only in letter case
     // the record's own row is linked and neither text changes; a series number that names no series
@@ -392,7 +392,8 @@ private slots:
         o.quiet = true;
         o.stripPunctuation = cleanUp;
         QVERIFY(o.Load(50, Conn()));
-        QCOMPARE(o.SaveAndRebuildIndexes(), saved);
+        // As the rebuilds save it: the five indexes, then the description itself.
+        QCOMPARE(o.UpdateAllIndexes() && o.SaveAndRebuildIndexes(), saved);
         QCOMPARE(boxes.count(), 0);
         // No heading or series without a name; the dictionaries' texts as they were.
         QCOMPARE(Scalar("SELECT (SELECT count(*) FROM HASLA_OS WHERE COALESCE(HOS_TEKST, '') = '') + "
