@@ -49,9 +49,9 @@ QString IfNotExists(QString sql)
     return sql.replace(0, int(m.capturedLength(0)), m.captured(1) + QStringLiteral(" IF NOT EXISTS "));
 }
 
-// The argument types of a script's CREATE FUNCTION text as the server names them: an SQL array of type
-// oids, to compare with pg_proc.proargtypes. Empty when the header cannot be read. Each argument is
-// written as its name and its type.
+// The argument types of a script's CREATE FUNCTION text as the server names them: an SQL text of their
+// oids apart by blanks, as pg_proc.proargtypes reads as text. Empty when the header cannot be read. Each
+// argument is written as its name and its type.
 QString ArgumentTypesSql(const QString& createSql, const QString& name)
 {
     const qsizetype at = createSql.indexOf(name + QLatin1Char('('), 0, Qt::CaseInsensitive);
@@ -84,7 +84,7 @@ QString ArgumentTypesSql(const QString& createSql, const QString& name)
             return QString();
         types << QStringLiteral("to_regtype(%1)::oid").arg(Sql::QuoteLiteral(a.mid(space + 1).trimmed()));
     }
-    return QStringLiteral("CAST(ARRAY[%1] AS oid[])").arg(types.join(QStringLiteral(", ")));
+    return QStringLiteral("array_to_string(CAST(ARRAY[%1] AS oid[]), ' ')").arg(types.join(QStringLiteral(", ")));
 }
 
 // The functions of that name in the current schema ("p"), of the script's argument types or of others.
@@ -119,9 +119,9 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
         const QString types = ArgumentTypesSql(createSql, name);
         if (bodyStart < 0 || bodyEnd <= bodyStart || types.isEmpty())
             scriptOk = false;
-        return QStringLiteral("CAST(NOT EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS oid[]) = %2 AND "
+        return QStringLiteral("CAST(NOT EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS text) = %2 AND "
                               "replace(p.prosrc, E'\\r', '') = $vey_body$%3$vey_body$) OR "
-                              "EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS oid[]) <> %2) AS integer)")
+                              "EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS text) <> %2) AS integer)")
             .arg(FunctionsNamed(name), types, createSql.mid(bodyStart + 2, bodyEnd - bodyStart - 2));
     };
     // The script's function, and the functions of its name with other argument types dropped.
@@ -131,7 +131,7 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                                     : QStringLiteral("CREATE OR REPLACE") + createSql.mid(int(qstrlen("CREATE")));
         return r.Exec(replace) &&
                r.Exec(QStringLiteral("DO $vey_drop$DECLARE f regprocedure; BEGIN FOR f IN SELECT CAST(p.oid AS regprocedure) FROM %1 "
-                                     "AND CAST(p.proargtypes AS oid[]) <> %2 LOOP EXECUTE 'DROP FUNCTION ' || f; END LOOP; END$vey_drop$")
+                                     "AND CAST(p.proargtypes AS text) <> %2 LOOP EXECUTE 'DROP FUNCTION ' || f; END LOOP; END$vey_drop$")
                           .arg(FunctionsNamed(name), ArgumentTypesSql(createSql, name)));
     };
     // The old storage's stocktaking close as the script has it now (it locks the open stocktaking's mark).

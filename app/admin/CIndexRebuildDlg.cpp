@@ -35,7 +35,13 @@ CIndexRebuildDlg::CIndexRebuildDlg(CSQLConnection* connection, QWidget* parent)
     resize(380, sizeHint().height());
 }
 
-CIndexRebuildDlg::~CIndexRebuildDlg() = default;
+CIndexRebuildDlg::~CIndexRebuildDlg()
+{
+    // The job goes with this window, before the frame's end would reach it.
+    m_job->Cancel();
+    m_job->Wait();
+    SetJob(nullptr);
+}
 
 bool CIndexRebuildDlg::StartWork()
 {

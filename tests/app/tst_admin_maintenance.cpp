@@ -394,7 +394,13 @@ private slots:
         // While a job has the database alone, the workstation gets no new link (the job takes it once the
         // server has seen the closed link go).
         main.Close();
-        QTRY_VERIFY_WITH_TIMEOUT(WorkstationLock::TakeAlone(Conn(), nullptr), 10000);
+        bool alone = false;
+        for (int i = 0; i < 100 && !alone; ++i) {
+            alone = WorkstationLock::TakeAlone(Conn(), nullptr);
+            if (!alone)
+                QTest::qWait(100);
+        }
+        QVERIFY(alone);
         QVERIFY(!main.Open());
         QCOMPARE(main.m_lastConnectMessage, WorkstationLock::KeptOutMessage());
         WorkstationLock::Release(Conn());
