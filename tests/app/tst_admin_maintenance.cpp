@@ -11,6 +11,7 @@
 #include "app/admin/CDatabaseRebuildJob.h"
 #include "app/admin/CDatabaseUpdateJob.h"
 #include "app/admin/CIndexRebuildJob.h"
+#include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/WorkstationLock.h"
@@ -351,12 +352,13 @@ private slots:
         later.Close();
     }
 
-    // A workstation whose main connection is opened anew (the reconnection after the restore wizard, the
-    // lending desk's after a lost link) still counts as one: a rebuild does not start while it is there,
+    // A workstation whose main connection is opened anew (the reconnection after the backup wizard and
+    // after the restore wizard, the lending desk's after a lost link) still counts as one: a rebuild does not start while it is there,
     // and a new link while a rebuild has the database alone is refused.
     void reopenedMainConnectionStillCounts_data()
     {
         QTest::addColumn<QString>("reopen");
+        QTest::newRow("after the backup wizard") << "backup";
         QTest::newRow("after the restore wizard") << "restore";
         QTest::newRow("lending desk after a lost link") << "lost link";
     }
@@ -369,7 +371,10 @@ private slots:
         QVERIFY(main.Open());
         QCOMPARE(WorkstationLock::Join(&main), int(WorkstationLock::Joined)); // at the login
         TestMessageBoxes boxes;
-        if (reopen == "restore") {
+        if (reopen == "backup") {
+            CVEY2000App app;
+            app.RunBackupWizard(true);
+        } else if (reopen == "restore") {
             AdminServicesHooks& hooks = AdminServices();
             const AdminServicesHooks saved = hooks;
             hooks.runRestoreWizard = [](QWidget*, RestoreParameters*) { return false; };
