@@ -40,6 +40,63 @@ bool CCataloguingModule::Run(const QString& sql)
     return ok;
 }
 
+QString CCataloguingModule::RewriteHeadingId(const QString& recordText, bool subject, int from, int to)
+{
+    const QString fromText = QString::number(from);
+    const QString toText = QString::number(to);
+    QStringList fields = recordText.split(QStringLiteral("\r\n"));
+    for (QString& field : fields) {
+        if (field.size() < 6)
+            continue;
+        const QStringView tag = QStringView(field).left(3);
+        // The subfield that holds the heading's number: $a of 100 and 700, $x of 501, $a of 650.
+        QChar code;
+        if (subject && tag == u"650")
+            code = QLatin1Char('a');
+        else if (!subject && (tag == u"100" || tag == u"700"))
+            code = QLatin1Char('a');
+        else if (!subject && tag == u"501")
+            code = QLatin1Char('x');
+        if (code.isNull())
+            continue;
+        // The first subfield follows the tag and the two indicators; each further one follows a CR.
+        QStringList subfields = field.mid(5).split(QLatin1Char('\r'));
+        bool changed = false;
+        for (QString& sub : subfields) {
+            if (sub.size() > 1 && sub.at(0) == code && QStringView(sub).mid(1) == fromText) {
+                sub = code + toText;
+                changed = true;
+            }
+        }
+        if (changed)
+            field = field.left(5) + subfields.join(QLatin1Char('\r'));
+    }
+    return fields.join(QStringLiteral("\r\n"));
+}
+
+bool CCataloguingModule::RewriteRecordTexts(bool subject, int from, int to, int& rewritten)
+{
+    rewritten = 0;
+    bool ok = false;
+    const QString pattern = QStringLiteral("%1%2(\\r|$)").arg(subject ? QStringLiteral("a") : QStringLiteral("[ax]"),
+                                                              QString::number(from));
+    const QList<QStringList> rows =
+        SelectRows(QStringLiteral("SELECT OPIS_ID, OPIS_DANE FROM OPIS WHERE OPIS_DANE ~ %1 ORDER BY OPIS_ID").arg(Sql::QuoteLiteral(pattern)),
+                   &ok);
+    if (!ok)
+        return false;
+    for (const QStringList& row : rows) {
+        const QString text = row.value(1);
+        const QString changed = RewriteHeadingId(text, subject, from, to);
+        if (changed == text)
+            continue;
+        if (!Run(QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Sql::QuoteLiteral(changed), row.value(0))))
+            return false;
+        ++rewritten;
+    }
+    return true;
+}
+
 void CCataloguingModule::MergeHeadings(const HeadingTable& t)
 {
     const QString combined = QStringLiteral("%1 || %2").arg(QLatin1String(t.prefix), QLatin1String(t.text));
@@ -66,18 +123,31 @@ void CCataloguingModule::MergeHeadings(const HeadingTable& t)
                 QString set = QStringLiteral("%1 = %2").arg(QLatin1String(t.linkId), keepId);
                 if (t.linkGroup)
                     set += QStringLiteral(", %1 = %2").arg(QLatin1String(t.linkGroup), keepGroup);
-                // A description linked to both headings keeps one link: the second would only be a
+                // The record texts name their headings by number: they name the kept heading first. A
+                // description linked to both headings keeps one link: the second would only be a
                 // duplicate that the unique link index refuses later. The merge goes on whatever happens,
-                // but a heading whose links could not be moved keeps them and stays: nothing is deleted
-                // that was not carried over.
+                // but a heading whose record texts or links could not be moved keeps them and stays:
+                // nothing is deleted that was not carried over.
+                const bool subject = t.group == nullptr;
+                int rewritten = 0;
+                if (!RewriteRecordTexts(subject, otherId.toInt(), keepId.toInt(), rewritten)) {
+                    Log(QStringLiteral("Nie połączono powtórzonego hasła '%1' (%2): nie udało się zmienić opisów, które "
+                                       "wskazują %3 %4.")
+                            .arg(text, QLatin1String(t.table), QLatin1String(t.id), otherId));
+                    continue;
+                }
                 if (!Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4 AND NOT EXISTS (SELECT 1 FROM %1 x WHERE x.%3 = %5 "
                                         "AND x.wst_opis_id = %1.wst_opis_id)")
                              .arg(QLatin1String(t.links), set, QLatin1String(t.linkId), otherId, keepId)) ||
                     !Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.links), QLatin1String(t.linkId), otherId)))
                     continue;
-                if (Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId)))
+                if (Run(QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t.table), QLatin1String(t.id), otherId))) {
                     Log(QStringLiteral("Połączono powtórzone hasło '%1' (%2): %3 %4 w %3 %5")
                             .arg(text, QLatin1String(t.table), QLatin1String(t.id), otherId, keepId));
+                    if (rewritten > 0)
+                        Log(QStringLiteral("Opisy wskazujące %1 %2 wskazują teraz %1 %3: %4.")
+                                .arg(QLatin1String(t.id), otherId, keepId, QString::number(rewritten)));
+                }
             }
         }
         if (ascii.prefix != cp.prefix) {

@@ -22,12 +22,20 @@ public:
     // also every character with a code of 128 or more (the national letters).
     static HeadingSplit SplitHeading(const QString& combined, bool codePage);
 
-    // Merges the headings whose prefix and text together occur more than once. Always succeeds.
+    // The record text with every reference to heading `from` made a reference to `to`: $a of the fields 100
+    // and 700 and $x of 501 for a personal heading, $a of 650 for a subject heading.
+    static QString RewriteHeadingId(const QString& recordText, bool subject, int from, int to);
+
+    // Merges the headings whose prefix and text together occur more than once: the record texts (OPIS_DANE)
+    // and links of each duplicate are moved to the kept heading in the step's transaction, then the
+    // duplicate goes. Always succeeds.
     void MergePersonalHeadings();
     void MergeSubjectHeadings();
 
 private:
     struct HeadingTable;
     void MergeHeadings(const HeadingTable& t);
+    // Rewrites the record texts that name heading `from`; false when a statement failed.
+    bool RewriteRecordTexts(bool subject, int from, int to, int& rewritten);
     bool Run(const QString& sql);
 };

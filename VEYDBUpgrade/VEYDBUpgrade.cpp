@@ -6,6 +6,7 @@
 #include "CUpdateWizard.h"
 #include "CUpgradeLibrary.h"
 #include "db/Logger.h"
+#include "db/UnattendedRun.h"
 #include "ui/VeyMessageBoxUi.h"
 
 #include <QApplication>
@@ -33,18 +34,30 @@ public:
 
     // Boxes and dialogs of the library are real windows when the host has a window system. Installed at
     // the first call rather than at load, when the message-box seam of this library may not be set up yet.
+    // In an unattended run of the host nobody would answer them: each box is then logged with its default
+    // answer, and no password is asked for (a login that fails is logged and the step fails).
     CUpgradeLibrary& Library()
     {
-        if (!boxesInstalled) {
+        const bool unattended = Vey::IsUnattended();
+        if (!boxesInstalled || unattended != boxesUnattended) {
             boxesInstalled = true;
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-                InstallWidgetMessageBoxes();
+            boxesUnattended = unattended;
+            if (unattended) {
+                Vey::SetMessageBoxHandler(&Vey::AnswerUnattended);
+                library.SetPasswordPrompt(nullptr);
+            } else {
+                Vey::SetMessageBoxHandler(nullptr);
+                if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                    InstallWidgetMessageBoxes();
+                library.SetPasswordPrompt(&CAdminLoginDlg::Ask);
+            }
         }
         return library;
     }
 
     CUpgradeLibrary library;
     bool boxesInstalled = false;
+    bool boxesUnattended = false;
 };
 
 LibraryState g_state;

@@ -6,6 +6,7 @@
 #include "ISchemaUpgradeHost.h"
 #include "db/Logger.h"
 #include "SchemaObjects.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 #include <QDir>
@@ -48,6 +49,52 @@ QString IfNotExists(QString sql)
     return sql.replace(0, int(m.capturedLength(0)), m.captured(1) + QStringLiteral(" IF NOT EXISTS "));
 }
 
+// The argument types of a script's CREATE FUNCTION text as the server names them: an SQL text of their
+// oids apart by blanks, as pg_proc.proargtypes reads as text. Empty when the header cannot be read. Each
+// argument is written as its name and its type.
+QString ArgumentTypesSql(const QString& createSql, const QString& name)
+{
+    const qsizetype at = createSql.indexOf(name + QLatin1Char('('), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype open = at + name.size();
+    int depth = 0;
+    qsizetype close = -1;
+    QStringList arguments;
+    qsizetype start = open + 1;
+    for (qsizetype i = open; i < createSql.size() && close < 0; ++i) {
+        const QChar c = createSql.at(i);
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            close = i;
+        if ((c == QLatin1Char(',') && depth == 1) || close == i) {
+            arguments << createSql.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    if (close < 0)
+        return QString();
+    QStringList types;
+    for (const QString& a : std::as_const(arguments)) {
+        if (a.isEmpty())
+            continue;
+        const qsizetype space = a.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            return QString();
+        types << QStringLiteral("to_regtype(%1)::oid").arg(Sql::QuoteLiteral(a.mid(space + 1).trimmed()));
+    }
+    return QStringLiteral("array_to_string(CAST(ARRAY[%1] AS oid[]), ' ')").arg(types.join(QStringLiteral(", ")));
+}
+
+// The functions of that name in the current schema ("p"), of the script's argument types or of others.
+QString FunctionsNamed(const QString& name)
+{
+    return QStringLiteral("pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace AND n.nspname = current_schema() "
+                          "WHERE p.proname = %1")
+        .arg(Sql::QuoteLiteral(name));
+}
+
 // The objects of the current schema that no step of the chain makes: the history of backups, restores
 // and the creation that the backup age is read from (the server kept it outside the database before),
 // the unique name key of the active readers, the lending desk's guards (one loan per book copy, one
@@ -63,16 +110,29 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
 {
     CSchemaStepRunner r(query, logger, transactionOpen);
     bool ok = false;
-    // 1 when the database's function of that name has another text than the script's (or is missing).
+    // 1 when the database has no function of that name and the script's argument types with the script's
+    // text, or has one of that name with other argument types (an earlier program's, which goes).
     bool scriptOk = true;
     auto bodyDiffers = [&scriptOk](const QString& name, const QString& createSql) {
         const qsizetype bodyStart = createSql.indexOf(QLatin1String("$$"));
         const qsizetype bodyEnd = createSql.lastIndexOf(QLatin1String("$$"));
-        if (bodyStart < 0 || bodyEnd <= bodyStart)
+        const QString types = ArgumentTypesSql(createSql, name);
+        if (bodyStart < 0 || bodyEnd <= bodyStart || types.isEmpty())
             scriptOk = false;
-        return QStringLiteral("CAST(COALESCE((SELECT replace(prosrc, E'\\r', '') FROM pg_proc WHERE proname = '%1' LIMIT 1), '') "
-                              "<> $vey_body$%2$vey_body$ AS integer)")
-            .arg(name, createSql.mid(bodyStart + 2, bodyEnd - bodyStart - 2));
+        return QStringLiteral("CAST(NOT EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS text) = %2 AND "
+                              "replace(p.prosrc, E'\\r', '') = $vey_body$%3$vey_body$) OR "
+                              "EXISTS (SELECT 1 FROM %1 AND CAST(p.proargtypes AS text) <> %2) AS integer)")
+            .arg(FunctionsNamed(name), types, createSql.mid(bodyStart + 2, bodyEnd - bodyStart - 2));
+    };
+    // The script's function, and the functions of its name with other argument types dropped.
+    auto replaceFunction = [&r](const QString& name, const QString& createSql) {
+        const QString replace = createSql.startsWith(QLatin1String("CREATE OR REPLACE"))
+                                    ? createSql
+                                    : QStringLiteral("CREATE OR REPLACE") + createSql.mid(int(qstrlen("CREATE")));
+        return r.Exec(replace) &&
+               r.Exec(QStringLiteral("DO $vey_drop$DECLARE f regprocedure; BEGIN FOR f IN SELECT CAST(p.oid AS regprocedure) FROM %1 "
+                                     "AND CAST(p.proargtypes AS text) <> %2 LOOP EXECUTE 'DROP FUNCTION ' || f; END LOOP; END$vey_drop$")
+                          .arg(FunctionsNamed(name), ArgumentTypesSql(createSql, name)));
     };
     // The old storage's stocktaking close as the script has it now (it locks the open stocktaking's mark).
     const QString closeProcedure = SchemaObjects::Procedure(QStringLiteral("vey_skontrum_end"));
@@ -170,14 +230,13 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     if (ok && bookMarks)
         ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_KSINW_WYR_LIT_U"))));
     if (ok && legacyClose)
-        ok = r.Exec(closeProcedure);
+        ok = replaceFunction(QStringLiteral("vey_skontrum_end"), closeProcedure);
     if (ok && searchIndexes)
         ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
              && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));
     if (ok && linkTexts) {
         for (const char* f : linkTextFunctions)
-            ok = ok && r.Exec(QStringLiteral("CREATE OR REPLACE") +
-                              SchemaObjects::Function(QString::fromLatin1(f)).mid(int(qstrlen("CREATE"))));
+            ok = ok && replaceFunction(QString::fromLatin1(f), SchemaObjects::Function(QString::fromLatin1(f)));
         ok = ok && r.Exec(QStringLiteral("SELECT vey_search_links()"));
     }
     for (const char* index : {"IX_HOS_KATALOG", "IX_KTYT_KATALOG", "IX_SER_KATALOG", "IX_KUKD_KATALOG", "IX_SKL_KATALOG"})
@@ -230,13 +289,18 @@ int CompleteVolumeLinks(int& transactionOpen, CSQLQuery& query, Logger& logger)
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
 {
     transactionOpen = 0;
+    // The index update after 1.03 works only on the tables of 2.01 and later: it runs once, before the
+    // step at 2.02, and a failed one stops the upgrade there. A run broken off before the step at 2.02
+    // leaves no mark of whether it ran, so every run that starts below 2.03 does it (for a database whose
+    // index an earlier program updated at 1.03, a second pass over the same record texts).
+    bool indexUpdateDue = version == 50 || (version >= 100 && version <= 117) || (version >= 200 && version <= 202);
     if (version < 200) {
         const int rc = UpgradeSchemaTo200(version, query, startedAt103, logger);
         if (rc != 1)
             return rc;
     }
     if (version / 10 == 20) {
-        const int rc = UpgradeSchema20x(version, query, logger);
+        const int rc = UpgradeSchema20x(version, query, logger, indexUpdateDue);
         if (rc != 1)
             return rc;
     }
@@ -260,8 +324,7 @@ int RebuildIndexesAfterUpgrade(CSQLQuery& query)
     // The web-catalogue logins are made again at their next use; a failure here is logged with the statement.
     (void)query.Execute(QStringLiteral("TRUNCATE TABLE OPACUSR"));
     query.Close();
-    SchemaUpgradeHost().RunIndexRebuildDialog();
-    return 1;
+    return SchemaUpgradeHost().RunIndexRebuildDialog() == 1 ? 1 : -1;
 }
 
 bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger)

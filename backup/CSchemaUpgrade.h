@@ -38,8 +38,10 @@ QString LibraryPath();
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger);
 
 // The stages. Each returns 1 when its versions are done or the version is not one of its versions.
+// indexUpdateDue: the index update that the steps up to 1.03 ask for is still to run; UpgradeSchema20x runs
+// it before the step at 2.02 (the first version whose tables the update can work on) and clears it.
 int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger& logger);
-int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger);
+int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger, bool& indexUpdateDue);
 int UpgradeSchema21x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 
@@ -49,7 +51,8 @@ int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logge
 // the numbers of the new series and does the same, and no description loses its series.
 QString SeriesNumbersToTitlesSql();
 
-// Clears the web-catalogue accounts and rebuilds the index tables (the host's index rebuild dialog).
+// Clears the web-catalogue accounts and rebuilds the index tables (the host's index rebuild dialog): 1
+// when the update did all its work, -1 when it failed, was cancelled or did not start.
 int RebuildIndexesAfterUpgrade(CSQLQuery& query);
 
 // True when the finish-marker view znacznik_konca exists in the main database.

@@ -185,7 +185,7 @@ QString SeriesNumbersToTitlesSql()
         " WHERE o.OPIS_ID = r.OPIS_ID AND o.OPIS_DANE IS DISTINCT FROM r.dane");
 }
 
-int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger)
+int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger, bool& indexUpdateDue)
 {
     if (version / 10 != 20)
         return 1;
@@ -197,6 +197,16 @@ int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger)
     using Step = int (*)(CSchemaStepRunner&);
     static const Step steps[] = {Step201, Step202, Step203, Step204, Step205, Step206, Step207, Step208, Step209};
     while (version >= 201 && version <= 209) {
+        // The index update that 1.03 asks for needs the columns of 2.01: it runs here, once, before the
+        // rebuild of 2.02; a run that does not end its work stops the upgrade at 2.02.
+        if (version == 202 && indexUpdateDue) {
+            if (RebuildIndexesAfterUpgrade(query) != 1) {
+                logger.WriteLine(QStringLiteral("[Upgrade] Aktualizacja indeksów nie powiodła się: aktualizacja bazy zatrzymana "
+                                                "na wersji 2.02."));
+                return -1;
+            }
+            indexUpdateDue = false;
+        }
         if (!r.Begin())
             return -1;
         int rc = steps[version - 201](r);

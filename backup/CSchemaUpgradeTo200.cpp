@@ -361,10 +361,9 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
                 r.Rollback();
                 return -1;
             }
-            RebuildIndexesAfterUpgrade(query);
+            // The index update that follows works on the tables of a later schema (the series' icons of
+            // 2.01): the driver runs it once the chain has reached them (UpgradeSchema20x).
             completed103 = true;
-        } else if (startedAt103) {
-            RebuildIndexesAfterUpgrade(query);
         }
         if (!library.Load(logger))
             return CUpgradeLibraryLoader::kMissingFile;

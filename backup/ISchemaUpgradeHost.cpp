@@ -21,9 +21,10 @@ void LogSkipped(const QString& what)
 
 ISchemaUpgradeHost::~ISchemaUpgradeHost() = default;
 
-void ISchemaUpgradeHost::RunIndexRebuildDialog()
+int ISchemaUpgradeHost::RunIndexRebuildDialog()
 {
     LogSkipped(QStringLiteral("Aktualizacja indeksów"));
+    return 1;
 }
 
 int ISchemaUpgradeHost::RunDatabaseInitDialog(int mode)

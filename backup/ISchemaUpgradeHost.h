@@ -9,8 +9,9 @@ class ISchemaUpgradeHost {
 public:
     virtual ~ISchemaUpgradeHost();
 
-    // The index rebuild dialog (titles, classification, series, personal and subject headings).
-    virtual void RunIndexRebuildDialog();
+    // The index rebuild dialog (titles, classification, series, personal and subject headings); 1 when
+    // its job did all its work.
+    virtual int RunIndexRebuildDialog();
     // The description update dialog: mode 0 titles, mode 1 series; 1 when its job did all its work.
     virtual int RunDatabaseInitDialog(int mode);
     // The database rebuild dialog with its four parts; 0 when it failed.

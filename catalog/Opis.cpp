@@ -191,6 +191,7 @@ void Opis::Clear()
     for (QString* t : texts)
         t->clear();
     lookupFailed = false;
+    missingHeadings.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -153,6 +153,8 @@ public:
     bool dictionaryFailed = false;
     // Set when a dictionary text of the record could not be read: what was shown of it is not whole.
     bool lookupFailed = false;
+    // The dictionary rows the record text names by a number that no row has ("HASLA_OS 7", "SERIA 77").
+    QStringList missingHeadings;
     QString lastError;
 
 private:
@@ -188,5 +190,6 @@ private:
 
     // Dictionary helpers (OpisDictionary.cpp).
     void LookupFailed();
-    QString LookupText(const QString& sql);
+    QString HeadingText(const QString& table, int number, const QString& sql);
+    bool RefuseNamelessHeading(const QString& text, const QString& table);
 };

@@ -18,14 +18,6 @@ int InsertReturningId(CSQLConnection* connection, const QString& sql)
 
 } // namespace
 
-QString Opis::LookupText(const QString& sql)
-{
-    QString out;
-    if (!Sql::Scalar(connection, sql, out))
-        LookupFailed();
-    return out;
-}
-
 // A dictionary text that cannot be read leaves the description without it: told once per description.
 void Opis::LookupFailed()
 {
@@ -34,46 +26,75 @@ void Opis::LookupFailed()
     lookupFailed = true;
 }
 
-QString Opis::GetPersonalHeadingText(int hosId)
+// The text of a dictionary row by its number. A number that names no row gives an empty text and is
+// remembered: a save of the description refuses to write it as a heading without a name.
+QString Opis::HeadingText(const QString& table, int number, const QString& sql)
 {
     QString out;
     int noRow = 1;
     if (connection) {
         CSQLQuery q;
         q.SetConnection(connection);
-        if (!q.ExecScalarString(out, &noRow,
-                                QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS "
-                                               "WHERE HOS_ID = %1")
-                                    .arg(hosId)))
+        if (!q.ExecScalarString(out, &noRow, sql))
             LookupFailed();
+        else if (noRow)
+            missingHeadings.append(QStringLiteral("%1 %2").arg(table, QString::number(number)));
     }
-    if (noRow && stripPunctuation)
-        return storedAuthor;
     return out;
+}
+
+QString Opis::GetPersonalHeadingText(int hosId)
+{
+    // A heading whose row is gone stays missing, also in the clean-up reading: the stored author in its
+    // place would make a co-author the main author.
+    return HeadingText(QStringLiteral("HASLA_OS"), hosId,
+                       QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS WHERE HOS_ID = %1")
+                           .arg(hosId));
 }
 
 QString Opis::GetSubjectHeadingText(int sklId)
 {
-    return LookupText(
-        QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1")
-            .arg(sklId));
+    return HeadingText(QStringLiteral("SLOWA_KL"), sklId,
+                       QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1")
+                           .arg(sklId));
+}
+
+// A heading without a name is never added: the description names a heading that is gone (its number is
+// said) or the name was left empty. The save fails and says why.
+bool Opis::RefuseNamelessHeading(const QString& text, const QString& table)
+{
+    if (!text.trimmed().isEmpty())
+        return false;
+    dictionaryFailed = true;
+    QStringList missing;
+    for (const QString& m : std::as_const(missingHeadings))
+        if (m.startsWith(table + QLatin1Char(' ')))
+            missing << m;
+    Report(missing.isEmpty()
+               ? QStringLiteral("Opis o id = %1: hasło bez nazwy (%2) nie zostanie zapisane.").arg(idText, table)
+               : QStringLiteral("Opis o id = %1 wskazuje hasło, którego nie ma w bazie (%2). Opisu nie zapisano.")
+                     .arg(idText, missing.join(QStringLiteral(", "))));
+    return true;
 }
 
 QString Opis::GetSeriesText(int serId)
 {
-    return LookupText(
-        QStringLiteral("SELECT COALESCE(SER_DODAT, '') || COALESCE(SER_TEKST, '') FROM SERIA WHERE SER_ID = %1")
-            .arg(serId));
+    return HeadingText(QStringLiteral("SERIA"), serId,
+                       QStringLiteral("SELECT COALESCE(SER_DODAT, '') || COALESCE(SER_TEKST, '') FROM SERIA WHERE SER_ID = %1")
+                           .arg(serId));
 }
 
 int Opis::AddPersonalHeading(const QString& heading)
 {
     QString text, prefix;
     SplitHeadingText(heading, text, prefix);
+    if (RefuseNamelessHeading(text, QStringLiteral("HASLA_OS")))
+        return -1;
     CSQLQuery q;
     q.SetConnection(connection);
-    if (!connection || !q.Execute(QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
-                                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
+    if (!connection || !q.Execute(QStringLiteral("SELECT HOS_ID FROM HASLA_OS ") +
+                                      OpisIndexWriter::HeadingKeyLookup(QStringLiteral("HOS_DODAT"), QStringLiteral("HOS_TEKST"),
+                                                                        QStringLiteral("HOS_ID"), prefix, text),
                                   1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -114,12 +135,14 @@ int Opis::AddSubjectHeading(const QString& heading)
 {
     QString text, prefix;
     SplitHeadingText(heading, text, prefix);
+    if (RefuseNamelessHeading(text, QStringLiteral("SLOWA_KL")))
+        return -1;
     CSQLQuery q;
     q.SetConnection(connection);
     if (!connection ||
-        !q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_DANE FROM SLOWA_KL "
-                                  "WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
-                       .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
+        !q.Execute(QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_DANE FROM SLOWA_KL ") +
+                       OpisIndexWriter::HeadingKeyLookup(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"),
+                                                         QStringLiteral("SKL_ID"), prefix, text),
                    1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
@@ -213,8 +236,9 @@ int Opis::AddSeries(const QString& seriesTitle)
     SplitHeadingText(seriesTitle, text, prefix);
     CSQLQuery q;
     q.SetConnection(connection);
-    if (!connection || !q.Execute(QStringLiteral("SELECT SER_ID FROM SERIA WHERE (SER_DODAT = %1 AND SER_TEKST = %2)")
-                                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text)),
+    if (!connection || !q.Execute(QStringLiteral("SELECT SER_ID FROM SERIA ") +
+                                      OpisIndexWriter::HeadingKeyLookup(QStringLiteral("SER_DODAT"), QStringLiteral("SER_TEKST"),
+                                                                        QStringLiteral("SER_ID"), prefix, text),
                                   1)) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));

@@ -333,6 +333,16 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
     return true;
 }
 
+QString OpisIndexWriter::HeadingKeyLookup(const QString& prefixColumn, const QString& textColumn, const QString& idColumn,
+                                          const QString& prefix, const QString& text)
+{
+    const QString p = Sql::QuoteLiteral(prefix);
+    const QString t = Sql::QuoteLiteral(text);
+    return QStringLiteral("WHERE (%1 = %4 AND %2 = %5) ORDER BY (COALESCE(CAST(%1 AS text), '') = CAST(%4 AS text) AND "
+                          "COALESCE(CAST(%2 AS text), '') = CAST(%5 AS text)) DESC, %3")
+        .arg(prefixColumn, textColumn, idColumn, p, t);
+}
+
 bool OpisIndexWriter::LinkPersonalHeading(const QString& term)
 {
     return LinkHeading(false, term);
@@ -355,10 +365,10 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
     CSQLQuery q;
     q.SetConnection(c);
     const QString select =
-        subject ? QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_TYP_DOK FROM SLOWA_KL WHERE (SKL_DODAT = %1 AND SKL_TEKST = %2)")
-                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text))
-                : QStringLiteral("SELECT HOS_ID, HOS_NUM_GR, HOS_TYP_DOK FROM HASLA_OS WHERE (HOS_DODAT = %1 AND HOS_TEKST = %2)")
-                      .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text));
+        subject ? QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_TYP_DOK FROM SLOWA_KL ") +
+                      HeadingKeyLookup(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID"), prefix, text)
+                : QStringLiteral("SELECT HOS_ID, HOS_NUM_GR, HOS_TYP_DOK FROM HASLA_OS ") +
+                      HeadingKeyLookup(QStringLiteral("HOS_DODAT"), QStringLiteral("HOS_TEKST"), QStringLiteral("HOS_ID"), prefix, text);
     if (!c || !q.Execute(select, 1)) {
         const QString failure = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
         if (owner)

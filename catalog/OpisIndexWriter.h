@@ -48,6 +48,11 @@ public:
     static void SplitTitle(const QString& term, const QString& skipChars, QString& text, QString& prefix);
     // A title text longer than the column is kept as its first 296 characters followed by "...".
     static QString StoredTitleText(const QString& text);
+    // The WHERE and ORDER BY of a dictionary lookup by prefix and text: the key compares without regard
+    // to letter case, so rows that differ only in it all match; the row spelt exactly so comes first,
+    // then the lowest number, so that every run picks the same row and its text stays as stored.
+    static QString HeadingKeyLookup(const QString& prefixColumn, const QString& textColumn, const QString& idColumn,
+                                    const QString& prefix, const QString& text);
 
     int lastNewId = 0;
     Opis* owner = nullptr;

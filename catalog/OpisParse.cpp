@@ -6,6 +6,7 @@
 
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
+#include "db/Logger.h"
 #include "RecordFields.h"
 #include "RecordText.h"
 
@@ -32,7 +33,9 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
     q.SetConnection(connection);
     QString icon;
     int noRow = 1;
-    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1'")
+    // Of spellings in another letter case, the one spelt so, else the first.
+    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1' "
+                                       "ORDER BY CAST(SKL_DODAT || SKL_TEKST AS text) = '%1' DESC, SKL_ID LIMIT 1")
                             .arg(QuoteSQL(heading, true));
     if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
         return false;
@@ -73,8 +76,21 @@ static void FinishSeries(Opis& o, Walk& w)
     entry.issn = w.seriesIssn;
     entry.number = w.seriesNumber;
     if (IsAllDigits(entry.title)) {
-        entry.id = StrToInt(entry.title);
+        const QString number = entry.title;
+        entry.id = StrToInt(number);
+        const qsizetype missingBefore = o.missingHeadings.size();
         entry.title = o.GetSeriesText(entry.id);
+        if (!number.isEmpty() && o.missingHeadings.size() > missingBefore) {
+            // A number that names no series stays the series' text: a save keeps it as written rather
+            // than making a series without a title.
+            o.missingHeadings.removeLast();
+            Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+                .WriteLine(QStringLiteral("[Opis] Opis o id = %1 wskazuje serię o numerze %2, której nie ma w bazie: numer "
+                                          "pozostaje tekstem serii.")
+                               .arg(o.idText, number));
+            entry.id = -1;
+            entry.title = number;
+        }
     }
     if (!entry.title.isEmpty() || !entry.issn.isEmpty() || !entry.number.isEmpty()) {
         QString piece = entry.title;

@@ -2,6 +2,7 @@
 
 #include "RunOnceMore.h"
 #include "SslMode.h"
+#include "WorkstationLock.h"
 
 #include <QHash>
 #include <QMutex>
@@ -36,6 +37,7 @@ CSQLConnection::CSQLConnection() = default;
 
 CSQLConnection::~CSQLConnection()
 {
+    WorkstationLock::Forget(this);
     if (m_connected) {
         Forget();
         Odbc::Disconnect(m_hdbc);
@@ -104,7 +106,13 @@ bool CSQLConnection::ApplySessionSettings()
     return SqlSucceeded(rc);
 }
 
-void CSQLConnection::SetDSN(const QString& dsn) { m_dsn = dsn; }
+void CSQLConnection::SetDSN(const QString& dsn)
+{
+    // Another database: the connection is no workstation on it until it joins there.
+    if (dsn != m_dsn)
+        WorkstationLock::Forget(this);
+    m_dsn = dsn;
+}
 
 void CSQLConnection::SetLogin(const QString& user, const QString& password)
 {
@@ -167,6 +175,17 @@ bool CSQLConnection::Open()
         m_inTransaction = false;
         m_lastIdentityValid = false;
         Remember();
+        // A workstation stays one over every new link (the backup, the restore, a lost link).
+        if (WorkstationLock::HasJoined(this)) {
+            QString error;
+            const int joined = WorkstationLock::Join(this, &error);
+            if (joined != WorkstationLock::Joined) {
+                Close();
+                m_lastState = QStringLiteral("08001");
+                m_lastConnectMessage = joined == WorkstationLock::KeptOut ? WorkstationLock::KeptOutMessage() : error;
+                return false;
+            }
+        }
         return true;
     }
 

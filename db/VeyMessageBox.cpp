@@ -1,6 +1,8 @@
 #include "VeyMessageBox.h"
+#include "UnattendedRun.h"
 
 #include "HeldMessageBoxes.h"
+#include "Logger.h"
 
 #include <QMutex>
 #include <QtGlobal>
@@ -31,6 +33,53 @@ int DefaultAnswer(unsigned flags)
     case MB_RETRYCANCEL: return def == 1 ? IDCANCEL : IDRETRY;
     default: return IDOK;
     }
+}
+
+namespace {
+const char* const kUnattendedVariable = "VEY_UNATTENDED";
+
+QString AnswerName(int answer)
+{
+    switch (answer) {
+    case IDOK: return QStringLiteral("OK");
+    case IDCANCEL: return QStringLiteral("Anuluj");
+    case IDABORT: return QStringLiteral("Przerwij");
+    case IDRETRY: return QStringLiteral("Ponów");
+    case IDIGNORE: return QStringLiteral("Ignoruj");
+    case IDYES: return QStringLiteral("Tak");
+    case IDNO: return QStringLiteral("Nie");
+    default: return QString::number(answer);
+    }
+}
+} // namespace
+
+int AnswerUnattended(const MessageBoxRequest& request)
+{
+    const int answer = DefaultAnswer(request.flags);
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+        .WriteLine(QStringLiteral("[Bez obsługi] %1 (odpowiedź: %2)").arg(request.text, AnswerName(answer)));
+    return answer;
+}
+
+bool IsUnattended()
+{
+    return qEnvironmentVariable(kUnattendedVariable) == QLatin1String("1");
+}
+
+UnattendedAnswers::UnattendedAnswers()
+    : m_previousEnvironment(qgetenv(kUnattendedVariable)), m_hadEnvironment(qEnvironmentVariableIsSet(kUnattendedVariable))
+{
+    m_previous = SetMessageBoxHandler(&AnswerUnattended);
+    qputenv(kUnattendedVariable, "1");
+}
+
+UnattendedAnswers::~UnattendedAnswers()
+{
+    if (m_hadEnvironment)
+        qputenv(kUnattendedVariable, m_previousEnvironment);
+    else
+        qunsetenv(kUnattendedVariable);
+    SetMessageBoxHandler(std::move(m_previous));
 }
 
 } // namespace Vey

@@ -2,10 +2,17 @@
 
 #include "SqlStatement.h"
 
+#include <QMutex>
+#include <QSet>
+
 namespace {
 
 // The lock's two keys: "VEYw" and 0.
 constexpr const char* kKeys = "1447385463, 0";
+
+// The connections that joined: each joins again at its next open.
+QMutex g_joinedLock;
+QSet<const CSQLConnection*> g_joined;
 
 } // namespace
 
@@ -17,7 +24,24 @@ int Join(CSQLConnection* connection, QString* error)
     if (!Sql::ScalarInt(connection, QStringLiteral("SELECT pg_try_advisory_lock_shared(%1)::int").arg(QLatin1String(kKeys)), taken,
                         nullptr, error))
         return JoinFailed;
-    return taken ? Joined : KeptOut;
+    if (!taken)
+        return KeptOut;
+    // The connection joins again whenever it is opened anew (CSQLConnection::Open).
+    QMutexLocker lock(&g_joinedLock);
+    g_joined.insert(connection);
+    return Joined;
+}
+
+bool HasJoined(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&g_joinedLock);
+    return g_joined.contains(connection);
+}
+
+void Forget(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&g_joinedLock);
+    g_joined.remove(connection);
 }
 
 QString KeptOutMessage()

@@ -15,8 +15,14 @@ namespace WorkstationLock {
 
 enum JoinResult { JoinFailed = -1, KeptOut = 0, Joined = 1 };
 
-// Marks the connection as a workstation on its database. KeptOut while a job has the database alone.
+// Marks the connection as a workstation on its database, now and at every later open of the connection
+// (CSQLConnection::Open joins again). KeptOut while a job has the database alone.
 int Join(CSQLConnection* connection, QString* error = nullptr);
+// Whether the connection has joined: CSQLConnection::Open then joins again after each new link, and an
+// open while a job has the database alone fails with KeptOutMessage. Forget (another data source, the
+// connection's end) makes it no workstation.
+bool HasJoined(const CSQLConnection* connection);
+void Forget(const CSQLConnection* connection);
 // The text a workstation kept out shows.
 QString KeptOutMessage();
 

@@ -5,6 +5,7 @@
 #include "CDatabaseUpdateDlg.h"
 #include "CDatabaseUpdateJob.h"
 #include "CIndexRebuildDlg.h"
+#include "CIndexRebuildJob.h"
 #include "app/startup/CVEY2000App.h"
 
 int RunHeadingInitialisationDialog(CSQLConnection& connection, int value)
@@ -24,15 +25,16 @@ int RunDescriptionUpdateDialog(int mode)
     return dlg.Outcome() == CDatabaseUpdateJob::Done ? 1 : 0;
 }
 
-void RunIndexUpdateDialog()
+int RunIndexUpdateDialog()
 {
     CIndexRebuildDlg dlg;
     dlg.exec();
+    return dlg.Outcome() == CIndexRebuildJob::Done ? 1 : 0;
 }
 
-void CAdminSchemaUpgradeHost::RunIndexRebuildDialog()
+int CAdminSchemaUpgradeHost::RunIndexRebuildDialog()
 {
-    RunIndexUpdateDialog();
+    return RunIndexUpdateDialog();
 }
 
 int CAdminSchemaUpgradeHost::RunDatabaseInitDialog(int mode)

@@ -9,7 +9,7 @@ class CSQLConnection;
 
 class CAdminSchemaUpgradeHost : public ISchemaUpgradeHost {
 public:
-    void RunIndexRebuildDialog() override;
+    int RunIndexRebuildDialog() override;
     int RunDatabaseInitDialog(int mode) override;
     int RunDatabaseRebuild(bool descriptions, bool subjectHeadings, bool formalHeadings, bool holdings) override;
 };
@@ -22,5 +22,5 @@ CAdminSchemaUpgradeHost& AdminSchemaUpgradeHost();
 int RunHeadingInitialisationDialog(CSQLConnection& connection, int value);
 // "Aktualizacja bazy" in mode 0 (titles) or 1 (series).
 int RunDescriptionUpdateDialog(int mode);
-// "Aktualizacja indeksów".
-void RunIndexUpdateDialog();
+// "Aktualizacja indeksów"; 1 when its job did all its work.
+int RunIndexUpdateDialog();

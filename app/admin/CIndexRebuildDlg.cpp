@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "CIndexRebuildJob.h"
+#include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,13 @@ CIndexRebuildDlg::CIndexRebuildDlg(CSQLConnection* connection, QWidget* parent)
     resize(380, sizeHint().height());
 }
 
-CIndexRebuildDlg::~CIndexRebuildDlg() = default;
+CIndexRebuildDlg::~CIndexRebuildDlg()
+{
+    // The job goes with this window, before the frame's end would reach it.
+    m_job->Cancel();
+    m_job->Wait();
+    SetJob(nullptr);
+}
 
 bool CIndexRebuildDlg::StartWork()
 {
@@ -76,6 +83,9 @@ void CIndexRebuildDlg::OnEnd(int outcome)
                       Vey::MB_OK | Vey::MB_ICONERROR);
     }
     m_close->setEnabled(true);
+    // Nobody is there to close it in an unattended run.
+    if (Vey::IsUnattended())
+        accept();
 }
 
 QString CIndexRebuildDlg::BusyText() const

@@ -12,6 +12,7 @@
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
 #include "db/Logger.h"
+#include "db/UnattendedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +144,11 @@ bool CVEY2000App::RunCommandLineUpdate()
     CStartupChecks& checks = CStartupChecks::Of(*this);
     const bool box = !m_silent;
     auto report = [&](const QString& text) { checks.ReportUnattended(text, box); };
+    // A silent update has nobody to answer: every question of the version check, the upgrade library and
+    // the maintenance windows answers for itself and is logged.
+    std::optional<Vey::UnattendedAnswers> unattended;
+    if (m_silent)
+        unattended.emplace();
 
     // 1, 2.
     m_dbVersionBeforeUpgrade = 0;

@@ -11,10 +11,12 @@
 #include "app/admin/CDatabaseRebuildJob.h"
 #include "app/admin/CDatabaseUpdateJob.h"
 #include "app/admin/CIndexRebuildJob.h"
+#include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/WorkstationLock.h"
 #include "catalog/Opis.h"
+#include "circulation/COpenReaderMarks.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -348,6 +350,67 @@ private slots:
         QCOMPARE(keptOut, int(WorkstationLock::KeptOut));
         QCOMPARE(WorkstationLock::Join(&later), int(WorkstationLock::Joined));
         later.Close();
+    }
+
+    // A workstation whose main connection is opened anew (the reconnection after the backup wizard and
+    // after the restore wizard, the lending desk's after a lost link) still counts as one: a rebuild does not start while it is there,
+    // and a new link while a rebuild has the database alone is refused.
+    void reopenedMainConnectionStillCounts_data()
+    {
+        QTest::addColumn<QString>("reopen");
+        QTest::newRow("after the backup wizard") << "backup";
+        QTest::newRow("after the restore wizard") << "restore";
+        QTest::newRow("lending desk after a lost link") << "lost link";
+    }
+    void reopenedMainConnectionStillCounts()
+    {
+        QFETCH(QString, reopen);
+        CSQLConnection& main = VeyApp().m_mainConnection;
+        main.Close();
+        main.SetDSN(m_db->connectionString());
+        QVERIFY(main.Open());
+        QCOMPARE(WorkstationLock::Join(&main), int(WorkstationLock::Joined)); // at the login
+        TestMessageBoxes boxes;
+        if (reopen == "backup") {
+            CVEY2000App app;
+            app.RunBackupWizard(true);
+        } else if (reopen == "restore") {
+            AdminServicesHooks& hooks = AdminServices();
+            const AdminServicesHooks saved = hooks;
+            hooks.runRestoreWizard = [](QWidget*, RestoreParameters*) { return false; };
+            hooks.checkDatabaseState = nullptr;
+            hooks.checkDatabaseVersion = nullptr;
+            hooks.restart = nullptr;
+            AdminCommands::RestoreAfterConversionError();
+            hooks = saved;
+        } else {
+            QString pid;
+            QVERIFY(Sql::Scalar(&main, "SELECT pg_backend_pid()", pid));
+            QVERIFY(m_db->exec("SELECT pg_terminate_backend(" + pid + ")"));
+            QTRY_COMPARE(Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid), QString("0"));
+            main.MarkLinkLost();
+            QVERIFY(COpenReaderMarks::Reconnect(&main));
+        }
+        QVERIFY(main.IsConnected());
+        CIndexRebuildJob job(Conn());
+        QCOMPARE(RunJob(job), -1);
+        QVERIFY2(job.Error().contains(QStringLiteral("wymaga wyłącznego dostępu")), qPrintable(job.Error()));
+
+        // While a job has the database alone, the workstation gets no new link (the job takes it once the
+        // server has seen the closed link go).
+        main.Close();
+        bool alone = false;
+        for (int i = 0; i < 100 && !alone; ++i) {
+            alone = WorkstationLock::TakeAlone(Conn(), nullptr);
+            if (!alone)
+                QTest::qWait(100);
+        }
+        QVERIFY(alone);
+        QVERIFY(!main.Open());
+        QCOMPARE(main.m_lastConnectMessage, WorkstationLock::KeptOutMessage());
+        WorkstationLock::Release(Conn());
+        QVERIFY(main.Open());
+        main.Close();
     }
 
     void descriptionUpdateTitles_data()

@@ -29,7 +29,11 @@ public:
     }
     ~RecordingHost() override { m_probe.Close(); }
 
-    void RunIndexRebuildDialog() override { Note(QStringLiteral("index rebuild")); }
+    int RunIndexRebuildDialog() override
+    {
+        Note(QStringLiteral("index rebuild"));
+        return indexResult;
+    }
     int RunDatabaseInitDialog(int mode) override
     {
         Note(QStringLiteral("update dialog %1").arg(mode));
@@ -47,6 +51,7 @@ public:
     }
 
     QStringList events;
+    int indexResult = 1; // the index update's outcome (1 done)
 
 private:
     void Note(const QString& what)
@@ -108,9 +113,10 @@ private slots:
     void cleanup() { SetSchemaUpgradeHost(nullptr); }
     void cleanupTestCase() { TestDb::DropDatabase(m_env.database); }
 
-    // 1.00 to 2.27: the library's four steps with their title windows, the index rebuild after 1.03, the
-    // setup program at 1.07 (failing first: the run stops at 1.07 and the next run resumes there), the
-    // dialogs of 1.10, 2.01 and 2.02, and at the end the schema of a new database.
+    // 1.00 to 2.27: the library's four steps with their title windows, the setup program at 1.07 (failing
+    // first: the run stops at 1.07 and the next run resumes there), the dialogs of 1.10 and 2.01, the
+    // index update that 1.03 asks for once the tables of 2.01 are there, the rebuild of 2.02, and at the
+    // end the schema of a new database.
     void chainFrom100ReachesTheSchemaOfANewDatabase()
     {
         QString error;
@@ -139,8 +145,7 @@ private slots:
                                                QStringLiteral("Aktualizacja bazy z wersji 1.01 do 1.02"),
                                                QStringLiteral("Aktualizacja bazy z wersji 1.02 do 1.03"),
                                                QStringLiteral("Aktualizacja bazy z wersji 1.03 do 1.04")}));
-        QCOMPARE(host.events, QStringList({QStringLiteral("index rebuild at 103 after 3 windows"),
-                                           QStringLiteral("reviver at 107 after 4 windows")}));
+        QCOMPARE(host.events, QStringList({QStringLiteral("reviver at 107 after 4 windows")}));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Błąd aktualizacji bazy danych nr 3")});
         QCOMPARE(ReviverCalls(m_env), QStringList{QStringLiteral("-UPDATETO108")});
         QCOMPARE(Scalar(main, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")),
@@ -156,6 +161,7 @@ private slots:
         QCOMPARE(host.events, QStringList({QStringLiteral("reviver at 107 after 4 windows"),
                                            QStringLiteral("update dialog 0 at 110 after 4 windows"),
                                            QStringLiteral("update dialog 1 at 200 after 4 windows"),
+                                           QStringLiteral("index rebuild at 202 after 4 windows"),
                                            QStringLiteral("rebuild 1111 at 202 after 4 windows")}));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int || '/' || par_chr FROM param WHERE par_id = 11")),
                  QStringLiteral("227/"));
@@ -308,6 +314,72 @@ private slots:
                                              "WHERE hos_tekst = 'Żeromski Stefan'")),
                  QStringLiteral("5-2-5,5-3-5"));
         QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
+    // An index update that does not end its work stops the upgrade before the step at 2.02, which the
+    // next run repeats with the update.
+    void failedIndexUpdateStopsTheUpgrade()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        host.indexResult = 0;
+        Run run = Upgrade(query);
+        QCOMPARE(run.result, -1);
+        QCOMPARE(run.version, 202);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("202"));
+        QCOMPARE(host.events.filter(QStringLiteral("index rebuild")), QStringList{QStringLiteral("index rebuild at 202 after 4 windows")});
+        QCOMPARE(host.events.filter(QStringLiteral("rebuild 1111")), QStringList());
+        QVERIFY(LogText().contains(QStringLiteral("[Upgrade] Aktualizacja indeksów nie powiodła się: aktualizacja bazy zatrzymana na "
+                                                  "wersji 2.02.")));
+        int flag = run.transactionOpen;
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), -2);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 202 ; -1)")});
+
+        host.indexResult = 1;
+        host.events.clear();
+        run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        QCOMPARE(host.events, QStringList({QStringLiteral("index rebuild at 202 after 4 windows"),
+                                           QStringLiteral("rebuild 1111 at 202 after 4 windows")}));
+        main.Close();
+    }
+
+    // A library step that fails after an earlier one of the same run completed: the failure names the
+    // version the database is really at.
+    void failedLibraryStepNamesTheVersionReached()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        // A table where the step at 1.02 makes a view of the descriptions' list.
+        QVERIFY(Exec(main, QStringLiteral("CREATE TABLE o_a (x integer)")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, -4);
+        QCOMPARE(run.version, 101);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("101"));
+        int flag = run.transactionOpen;
+        QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), -2);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Aktualizacja bazy danych nie powiodła się. (kod 101 ; -4)")});
         main.Close();
     }
 
@@ -505,14 +577,26 @@ private slots:
     void earlierLinkTextFunctionsAreReplaced_data()
     {
         QTest::addColumn<QString>("earlier");
+        QTest::addColumn<int>("differences");
         QTest::newRow("lock") << "CREATE OR REPLACE FUNCTION vey_szuk_zablokuj(rodzaj \"char\", klucze integer[], opisy integer[]) "
-                                 "RETURNS void LANGUAGE plpgsql AS $$BEGIN LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE; END$$";
+                                 "RETURNS void LANGUAGE plpgsql AS $$BEGIN LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE; END$$"
+                              << 2;
         QTest::newRow("trigger") << "CREATE OR REPLACE FUNCTION vey_szuk_wyst() RETURNS trigger LANGUAGE plpgsql "
-                                    "AS $$BEGIN RETURN NULL; END$$";
+                                    "AS $$BEGIN RETURN NULL; END$$"
+                                 << 2;
+        // The lock of a program before the descriptions' numbers were passed, beside the present one.
+        QTest::newRow("lock with two arguments")
+            << "CREATE FUNCTION vey_szuk_zablokuj(rodzaj \"char\", klucze integer[]) RETURNS void LANGUAGE plpgsql "
+               "AS $$BEGIN LOCK TABLE WYST_SZUK IN SHARE ROW EXCLUSIVE MODE; END$$"
+            << 1;
+        QTest::newRow("stocktaking close with other arguments")
+            << "CREATE FUNCTION vey_skontrum_end(data_stop varchar) RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN 0; END$$"
+            << 1;
     }
     void earlierLinkTextFunctionsAreReplaced()
     {
         QFETCH(QString, earlier);
+        QFETCH(int, differences);
         QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
         main.SetDSN(ConnectionString(m_env.database));
@@ -520,14 +604,21 @@ private slots:
         QVERIFY(Exec(main, earlier));
         TestDb::Fresh fresh(TestDb::Kind::Main);
         QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)).size(), 2);
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)).size(), differences);
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
-        const Run r = Upgrade(query);
+        Run r = Upgrade(query);
         QCOMPARE(r.result, 1);
         QCOMPARE(r.version, 227);
         QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        // Settled: the next start replaces nothing.
+        const QString functions = QStringLiteral("SELECT string_agg(oid || ':' || xmin, ',' ORDER BY oid) FROM pg_proc "
+                                                 "WHERE proname LIKE 'vey\\_sz%' OR proname IN ('vey_search_links', 'vey_skontrum_end')");
+        const QString before = Scalar(main, functions);
+        r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(Scalar(main, functions), before);
         QCOMPARE(boxes.count(), 0);
         main.Close();
     }

@@ -5,6 +5,9 @@
 // series through it all.
 #include "app/admin/CAdminSchemaUpgradeHost.h"
 #include "app/admin/CDatabaseRebuildDlg.h"
+#include "app/admin/CIndexRebuildDlg.h"
+#include "app/startup/CStartupChecks.h"
+#include "app/startup/CVEY2000App.h"
 #include "backup/CSchemaUpgrade.h"
 #include "db/AppContext.h"
 #include "db/CSQLQuery.h"
@@ -13,6 +16,9 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -24,9 +30,9 @@ namespace {
 // The application's host, with something done before and after the series update of the step at 2.01.
 class JobsHost : public CAdminSchemaUpgradeHost {
 public:
-    // The index update after 1.03 waits for its window to be closed by hand; the series links it would
-    // make are in the database already.
-    void RunIndexRebuildDialog() override {}
+    // The index update waits for its window to be closed by hand; the series links it would make are in
+    // the database already.
+    int RunIndexRebuildDialog() override { return 1; }
     int RunDatabaseInitDialog(int mode) override
     {
         if (mode == 1 && before)
@@ -52,6 +58,12 @@ Logger& UpgradeLog()
 {
     static Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
     return log;
+}
+
+QString LogText()
+{
+    QFile f(UpgradeLog().Path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 } // namespace
@@ -88,6 +100,95 @@ private slots:
         SetSchemaUpgradeHost(nullptr);
         VeyApp().m_mainConnection.Close();
         TestDb::DropDatabase(m_env.database);
+    }
+
+    // A 1.00 database whose record texts name their headings, updated by "-UPDATE -SILENT" as the start-up
+    // runs it, with the upgrade library and the program's own jobs: nobody answers, so nothing may wait
+    // for an answer (the question before the scan, the library's window for each step, the index update's
+    // window); every question is answered in the log. The headings the record texts name are kept: the
+    // duplicates merged at 1.02 are named by the kept heading's number, a co-author stays a co-author, a
+    // heading whose row is gone is refused and logged rather than saved without a name, spellings in
+    // another letter case each keep their text and their descriptions, and a series number that names
+    // no series stays the series' text. The index update that 1.03 asks for runs where its tables are.
+    void oldDatabaseUpdatedUnattended()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringList{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql"),
+                                                          QStringLiteral("vey2000_at_100_texts.sql")},
+                              &error),
+                 qPrintable(error));
+        VeyApp().m_mainConnection.Close();
+        QFile::resize(UpgradeLog().Path(), 0);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        // A window that waits to be closed by hand is closed here, and noted.
+        QStringList waitedFor;
+        answers.SetTick([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
+                if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled()) {
+                    waitedFor << dlg->windowTitle();
+                    dlg->CloseButton()->click();
+                }
+            }
+        });
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+
+        CVEY2000App app;
+        CStartupChecks& checks = CStartupChecks::Of(app);
+        QStringList printed;
+        checks.m_printLine = [&](const QString& line) { printed << line; };
+        app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"),
+                                      QStringLiteral("-U"), qEnvironmentVariable("PGUSER"), QStringLiteral("-H"),
+                                      qEnvironmentVariable("PGPASSWORD"), QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie"))};
+        QVERIFY(app.ParseCommandLineSwitches());
+        app.RunCommandLineUpdate();
+        SetSchemaUpgradeHost(nullptr);
+
+        const QString log = LogText();
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana.")});
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(answers.Texts(), QStringList());
+        QCOMPARE(answers.PasswordDialogs(), 0);
+        QCOMPARE(waitedFor, QStringList());
+        for (const char* answered : {"[Bez obsługi] Przy pierwszym uruchomieniu nowej wersji programu nastąpi skanowanie bazy danych.",
+                                     "Czy chcesz kontynuować? (odpowiedź: Tak)",
+                                     "[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)",
+                                     "[Bez obsługi] Aktualizacja bazy z wersji 1.03 do 1.04 (odpowiedź: OK)",
+                                     "[Bez obsługi] Nie udało się zapisać ponownie opisów: 1."})
+            QVERIFY2(log.contains(QString::fromUtf8(answered)), answered);
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
+
+        // The index update ran on tables it can work on, and not in vain.
+        QVERIFY(!log.contains(QStringLiteral("ser_icon")));
+        QVERIFY(!log.contains(QStringLiteral("Aktualizacja indeksów nie powiodła się")));
+        // The merged duplicates: the record texts name the kept headings.
+        for (const char* merged : {"Opisy wskazujące hos_id 2 wskazują teraz hos_id 1: 1.", "Opisy wskazujące hos_id 6 wskazują teraz hos_id 5: 1.",
+                                   "Opisy wskazujące skl_id 2 wskazują teraz skl_id 1: 1."})
+            QVERIFY2(log.contains(QString::fromUtf8(merged)), merged);
+        // Every description's headings by their links, as its record text names them.
+        QCOMPARE(AdminScalar(QStringLiteral(
+                     "SELECT string_agg(t, ' | ' ORDER BY t) FROM ("
+                     "SELECT w.wst_opis_id || ' hos ' || h.hos_id || ' ' || h.hos_tekst AS t FROM wyst_hos w JOIN hasla_os h ON h.hos_id = w.wst_hos_id "
+                     "UNION ALL SELECT w.wst_opis_id || ' skl ' || k.skl_id || ' ' || k.skl_tekst FROM wyst_skl w JOIN slowa_kl k ON k.skl_id = w.wst_skl_id "
+                     "UNION ALL SELECT w.wst_opis_id || ' ser ' || s.ser_tekst FROM wyst_ser w JOIN seria s ON s.ser_id = w.wst_ser_id) x")),
+                 QStringLiteral("1 hos 1 Mickiewicz Adam | 1 hos 8 Śniadecki Jan | 1 skl 1 Poezja polska | 1 skl 4 Środowisko | "
+                                "2 hos 5 Żeromski Stefan | 2 hos 9 śniadecki jan | 2 skl 3 Powieść | "
+                                "3 hos 5 Żeromski Stefan | 3 hos 7 Sienkiewicz Henryk | 3 ser 77 | 3 skl 5 ŚRODOWISKO"));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT opis_autor FROM opis WHERE opis_id = 3")), QStringLiteral("Sienkiewicz Henryk"));
+        // No heading or series without a name; the heading that is gone is named in the log, and the
+        // description keeps its number.
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT (SELECT count(*) FROM hasla_os WHERE COALESCE(hos_tekst, '') = '') + "
+                                            "(SELECT count(*) FROM slowa_kl WHERE COALESCE(skl_tekst, '') = '') + "
+                                            "(SELECT count(*) FROM seria WHERE COALESCE(ser_tekst, '') = '')")),
+                 QStringLiteral("0"));
+        QVERIFY(log.contains(QStringLiteral("Opis o id = 4 wskazuje hasło, którego nie ma w bazie (HASLA_OS 99).")));
+        QVERIFY(AdminScalar(QStringLiteral("SELECT opis_dane FROM opis WHERE opis_id = 4")).contains(QStringLiteral("100  a99\r\n")));
+        QVERIFY(log.contains(QStringLiteral("Opis o id = 3 wskazuje serię o numerze 77, której nie ma w bazie: numer pozostaje tekstem serii.")));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT string_agg(skl_id || ' ' || skl_tekst, ', ' ORDER BY skl_id) FROM slowa_kl")),
+                 QStringLiteral("1 Poezja polska, 3 Powieść, 4 Środowisko, 5 ŚRODOWISKO"));
+        VeyApp().m_mainConnection.Close();
     }
 
     void seriesSurviveAFailedUpdateAndALostLink()

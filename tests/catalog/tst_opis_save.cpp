@@ -340,6 +340,83 @@ private slots:
         QCOMPARE(Written() + Scalar("SELECT OPIS_DANE FROM OPIS"), before);
     }
 
+    // A stored record text saved again from its numbers, as the rebuilds do: a heading whose row is gone
+    // is refused with its number, never made a heading without a name, in the clean-up reading too (where
+    // it would otherwise become the stored main author); of two headings that differ only in letter case
+    // the record's own row is linked and neither text changes; a series number that names no series
+    // stays the series' text.
+    void savedAgainFromRecordText_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("cleanUp");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("co-author gone, clean-up") << "100  a2\r\n245  aDziady\r\n700  a99\r\n" << true << false << ""
+                                                  << "Opis o id = 50 wskazuje hasło, którego nie ma w bazie (HASLA_OS 99). Opisu nie zapisano.";
+        QTest::newRow("main author gone") << "100  a99\r\n245  aDziady\r\n650  a1\r\n" << false << false << ""
+                                          << "Opis o id = 50 wskazuje hasło, którego nie ma w bazie (HASLA_OS 99). Opisu nie zapisano.";
+        QTest::newRow("subject gone") << "100  a2\r\n245  aDziady\r\n650  a98\r\n" << false << false << ""
+                                      << "Opis o id = 50 wskazuje hasło, którego nie ma w bazie (SLOWA_KL 98). Opisu nie zapisano.";
+        QTest::newRow("letter case") << "100  a4\r\n245  aDziady\r\n650  a5\r\n" << false << true
+                                     << "hos 4 mickiewicz, adam; skl 5 POEZJA POLSKA" << "";
+        QTest::newRow("letter case, clean-up") << "100  a1\r\n245  aDziady\r\n650  a5\r\n" << true << true
+                                               << "hos 1 Mickiewicz, Adam; skl 5 POEZJA POLSKA" << "";
+        QTest::newRow("series number of no series") << "100  a2\r\n245  aDziady\r\n440  a77\rv3\r\n" << false << true
+                                                    << "hos 2 Kowalski, Jan; ser 77" 
+                                                    << "[Opis] Opis o id = 50 wskazuje serię o numerze 77, której nie ma w bazie: "
+                                                       "numer pozostaje tekstem serii.";
+    }
+    void savedAgainFromRecordText()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, cleanUp);
+        QFETCH(bool, saved);
+        QFETCH(QString, links);
+        QFETCH(QString, logged);
+        // Spellings of one heading in another letter case, as an old database keeps them.
+        QVERIFY(m_db->exec("DROP INDEX IF EXISTS IX_UNIQUE_HASLO_OS; DROP INDEX IF EXISTS IX_UNIQUE_HASLO_PRZED;"
+                           "INSERT INTO HASLA_OS (HOS_ID, HOS_FLAGA, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_TYP_DOK, HOS_ICON) VALUES "
+                           "(4, 'F', 'F', '', 'mickiewicz, adam', '100000000', 2);"
+                           "INSERT INTO SLOWA_KL (SKL_ID, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+                           "VALUES (5, 'F', 'POEZJA POLSKA', '', 'POEZJA POLSKA', '100000000', 0, 0)"));
+        QVERIFY(m_db->exec(QString("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
+                                   "(50, 11, 'Dziady', 'Kowalski, Jan', '001  avey2000\r\n%1')")
+                               .arg(record)));
+        const QString dictionaries = "SELECT (SELECT string_agg(HOS_ID || ' ' || HOS_TEKST, ', ' ORDER BY HOS_ID) FROM HASLA_OS) || ' | ' || "
+                                     "(SELECT string_agg(SKL_ID || ' ' || SKL_TEKST, ', ' ORDER BY SKL_ID) FROM SLOWA_KL)";
+        const QString before = Scalar(dictionaries);
+        QFile::resize(m_home.path() + "/Korfin/VEY Lumetra/LOG/vey.log", 0);
+        TestMessageBoxes boxes;
+        Opis o;
+        o.quiet = true;
+        o.stripPunctuation = cleanUp;
+        QVERIFY(o.Load(50, Conn()));
+        // As the rebuilds save it: the five indexes, then the description itself.
+        QCOMPARE(o.UpdateAllIndexes() && o.SaveAndRebuildIndexes(), saved);
+        QCOMPARE(boxes.count(), 0);
+        // No heading or series without a name; the dictionaries' texts as they were.
+        QCOMPARE(Scalar("SELECT (SELECT count(*) FROM HASLA_OS WHERE COALESCE(HOS_TEKST, '') = '') + "
+                        "(SELECT count(*) FROM SLOWA_KL WHERE COALESCE(SKL_TEKST, '') = '') + "
+                        "(SELECT count(*) FROM SERIA WHERE COALESCE(SER_TEKST, '') = '')"),
+                 QString("0"));
+        QCOMPARE(Scalar(dictionaries), before);
+        if (saved) {
+            QCOMPARE(Scalar("SELECT string_agg(t, '; ' ORDER BY t) FROM ("
+                            "SELECT 'hos ' || h.HOS_ID || ' ' || h.HOS_TEKST AS t FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID "
+                            "WHERE w.WST_OPIS_ID = 50 UNION ALL "
+                            "SELECT 'skl ' || k.SKL_ID || ' ' || k.SKL_TEKST FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = w.WST_SKL_ID "
+                            "WHERE w.WST_OPIS_ID = 50 UNION ALL "
+                            "SELECT 'ser ' || s.SER_TEKST FROM WYST_SER w JOIN SERIA s ON s.SER_ID = w.WST_SER_ID WHERE w.WST_OPIS_ID = 50) x"),
+                     links);
+        } else {
+            QVERIFY2(o.GetLastError().contains(logged), qPrintable(o.GetLastError()));
+            QCOMPARE(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = 50"), "001  avey2000\r\n" + record);
+        }
+        if (!logged.isEmpty())
+            QVERIFY2(LogText().contains(logged), qPrintable(LogText()));
+    }
+
     void takeOverOfBankDescription()
     {
         TestDb::Fresh bank(TestDb::Kind::Bank);
