@@ -156,6 +156,13 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
     int all = -1;
     if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all))
         return QString();
+    // The scope's row for the copies without a way of acquisition is named when not every way is in it.
+    int withoutWay = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT count(*) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NULL")
+                            .arg(holdingCheckId),
+                        withoutWay))
+        return QString();
     if (ok)
         *ok = true;
     if (all == rows.size())
@@ -163,6 +170,8 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
     QStringList names;
     for (const QStringList& r : rows)
         names << r.value(0);
+    if (withoutWay > 0)
+        names << QStringLiteral("bez sposobu nabycia");
     return names.join(QStringLiteral(", "));
 }
 

@@ -146,13 +146,17 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     QStringList set;
     if (editable) {
         QString price;
-        const bool priceOk = CopiesStore::StoredPrice(v.price, price);
-        if (badPrice)
-            *badPrice = !priceOk;
+        // A price that cannot be read is refused before anything is written.
+        if (!CopiesStore::StoredPrice(v.price, price)) {
+            if (badPrice)
+                *badPrice = true;
+            message = QStringLiteral("Błędny format ceny");
+            return SaveResult::BadPrice;
+        }
         set << QStringLiteral("ZAS_UWAGI = %1").arg(Sql::QuoteLiteral(v.remarks.left(100)))
             << QStringLiteral("ZKS_SPN_ID = %1").arg(v.acquisitionId > 0 ? QString::number(v.acquisitionId) : QStringLiteral("NULL"))
             << QStringLiteral("ZKS_DATA_WPS = %1").arg(DateOrNull(v.entryDate))
-            << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price))
+            << QStringLiteral("ZKS_CENA = %1").arg(CopiesStore::PriceValue(price))
             << QStringLiteral("ZKS_R_CENY = %1").arg(Currency(v.entryDate))
             << QStringLiteral("ZKS_NR_DOW_WPL = %1").arg(Sql::QuoteLiteral(v.document.left(12)))
             << QStringLiteral("ZKS_SYGNAT = %1").arg(Sql::QuoteLiteral(v.callNumber.left(20)))
@@ -215,7 +219,7 @@ QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFi
         const bool ok = CopiesStore::StoredPrice(v.price, price);
         if (badPrice)
             *badPrice = !ok;
-        set << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price));
+        set << QStringLiteral("ZKS_CENA = %1").arg(CopiesStore::PriceValue(price));
     }
     if (open.way)
         set << QStringLiteral("ZKS_SPN_ID = %1").arg(v.acquisitionId > 0 ? QString::number(v.acquisitionId) : QStringLiteral("NULL"));
@@ -239,7 +243,13 @@ QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFi
 bool CopyEditSet::SaveShared(const QList<int>& copyIds, const CopyEditValues& values, const OpenFields& open, bool* badPrice)
 {
     m_error.clear();
-    const QStringList set = SharedAssignments(values, open, badPrice);
+    bool unreadable = false;
+    const QStringList set = SharedAssignments(values, open, &unreadable);
+    if (badPrice)
+        *badPrice = unreadable;
+    // A price that cannot be read is refused before anything is written.
+    if (unreadable)
+        return false;
     if (set.isEmpty() || copyIds.isEmpty())
         return true;
     return Sql::Exec(m_connection,

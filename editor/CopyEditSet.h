@@ -68,7 +68,8 @@ public:
     // its withdrawals mode); the title and author always may. A changed barcode is checked first: a
     // conflict gives BarcodeTaken with its message and writes nothing. The copy and (withdrawalsMode) its
     // withdrawal entry are written in one transaction.
-    enum class SaveResult { Saved, BarcodeTaken, Failed };
+    // A price that cannot be read gives BadPrice with its message and writes nothing.
+    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice };
     SaveResult SaveCopy(int copyId, const CopyEditValues& values, bool editable, bool withdrawalsMode, QString& message,
                         bool* badPrice = nullptr);
 

@@ -148,6 +148,11 @@ private slots:
                                    "(SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar')")
                                .arg(m_id)));
         QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("Zakup"));
+        // Some ways and the copies without one: named.
+        QVERIFY(m_db->exec(QString("INSERT INTO HOLDINGCHECKWAYACQ (holdingcheckid, wayacquisitionid) VALUES (%1, NULL)").arg(m_id)));
+        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("Zakup, bez sposobu nabycia"));
+        QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NOT NULL").arg(m_id)));
+        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("bez sposobu nabycia"));
         QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1").arg(m_id)));
         QCOMPARE(WaysText(Conn(), m_id), QString());
     }

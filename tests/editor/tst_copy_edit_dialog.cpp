@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QValidator>
 
 class TestCopyEditDialog : public EditorTestCase {
     Q_OBJECT
@@ -148,15 +149,34 @@ private slots:
                                 "'|' || ZKS_DATA_WPS || '|' || ZAS_TYTUL || '|' || COALESCE(ZAS_AUTOR, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
                             .arg(copy)),
                  QString("821 N|K5-NOWY|3.50|0|%1|1994-05-06|Tom własny|<null>").arg(m_wayB));
-        // Two commas in the price: reported, stored as 0.
+        // Two commas in the price: refused before anything is written; the dialog stays open with the price
+        // as typed. The field itself takes no second comma.
         Single(d, copy);
+        d.setResult(0);
+        int at = 0;
+        QString twoCommas = "12,34,5";
+        QCOMPARE(d.PriceEdit()->validator()->validate(twoCommas, at), QValidator::Invalid);
         d.PriceEdit()->setText("1,2,3");
+        d.CallNumberEdit()->setText("821 P");
         {
             TestMessageBoxes boxes;
             d.OnOK();
             QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
         }
-        QCOMPARE(Column("ZKS_CENA", copy), QString("0.00"));
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(d.PriceEdit()->text(), QString("1,2,3"));
+        QCOMPARE(Column("ZKS_CENA", copy) + "|" + Column("ZKS_SYGNAT", copy), QString("3.50|821 N"));
+        // An empty price is no price, and stays so when only the remarks change.
+        d.PriceEdit()->clear();
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_CENA", copy), QString("<null>"));
+        Single(d, copy);
+        QCOMPARE(d.PriceEdit()->text(), QString());
+        d.RemarksEdit()->setText("tylko uwagi");
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_CENA", copy) + "|" + Column("ZAS_UWAGI", copy), QString("<null>|tylko uwagi"));
 
         // A refused update is reported and keeps the dialog open; the withdrawal entry is not half written.
         FailWrites("ZASOB");
@@ -230,10 +250,11 @@ private slots:
         d.PriceEdit()->clear();
         d.OnOK();
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || ZKS_CENA || ':' || ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' "
-                                "ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
+        // The price emptied for all of them: no price.
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || COALESCE(CAST(ZKS_CENA AS varchar), '<null>') || ':' || "
+                                "ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
                             .arg(QString::number(a), QString::number(b), QString::number(c))),
-                 QString("821 X:0.00:pierwsza:%1,821 X:0.00:druga:%2,821 X:0.00:trzecia:%1").arg(QString::number(m_wayA), QString::number(m_wayB)));
+                 QString("821 X:<null>:pierwsza:%1,821 X:<null>:druga:%2,821 X:<null>:trzecia:%1").arg(QString::number(m_wayA), QString::number(m_wayB)));
 
         // A withdrawn copy among them locks most fields (after the box); a refused update keeps the dialog open.
         Withdraw(c, m_kindA, "2022-01-01", 1);
