@@ -553,6 +553,11 @@ void CCopyDlg::OnOK()
             m_price->setFocus();
             return;
         }
+        if (result == CopyEditSet::SaveResult::BadWithdrawalNumber) {
+            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
+            m_withdrawalNumber->setFocus();
+            return;
+        }
         if (result == CopyEditSet::SaveResult::BarcodeTaken) {
             VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
             m_barcode->setFocus();

@@ -227,6 +227,44 @@ private slots:
                  QString("%1|2023-01-01|9").arg(m_kindB));
     }
 
+    // In the withdrawals window a withdrawal number may not be emptied nor take a number another
+    // withdrawal of the same book has; the refusal writes nothing and keeps the dialog open. Another
+    // book's numbers are its own.
+    void withdrawalNumberIsNeverEmptyNorTwiceInTheBook_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "Podaj numer ubytku!" << "2";
+        QTest::newRow("used in the book") << "1" << "Numer ubytku 1 jest już nadany w tej księdze inwentarzowej!" << "2";
+        QTest::newRow("used in another book") << "3" << "" << "3";
+        QTest::newRow("its own") << "2" << "" << "2";
+    }
+    void withdrawalNumberIsNeverEmptyNorTwiceInTheBook()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        Withdraw(Copy(1, "821 M", "", m_wayA), m_kindA, "2022-02-02", 1);
+        const int copy = Copy(2, "821 M", "", m_wayA);
+        const int ub = Withdraw(copy, m_kindA, "2022-02-03", 2);
+        const int other = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('Z', 'Inna') RETURNING KSINW_ID").toInt();
+        const int elsewhere = Copy(3, "821 M", "", m_wayA);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(other), QString::number(elsewhere))));
+        Withdraw(elsewhere, m_kindA, "2022-02-04", 3);
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy, true);
+        d.setResult(0);
+        d.WithdrawalNumberEdit()->setText(typed);
+        d.CallNumberEdit()->setText("821 W");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(d.result(), message.isEmpty() ? int(QDialog::Accepted) : 0);
+        QCOMPARE(Scalar(QString("SELECT UB_NUMER FROM UBYTEK WHERE UB_ID = %1").arg(ub)), stored);
+        QCOMPARE(Column("ZKS_SYGNAT", copy), message.isEmpty() ? QString("821 W") : QString("821 M"));
+    }
+
     void severalCopiesChangeOnlySharedValues()
     {
         const int a = Copy(1, "821 M", "pierwsza", m_wayA);
