@@ -1,5 +1,7 @@
 #include "CollectionValueReport.h"
 
+#include "InventoryBooks.h"
+
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 
@@ -12,6 +14,11 @@ const QString kOldRow = QStringLiteral("Do 31.12.1994");
 const QString kNewRow = QStringLiteral("Od  1.01.1995");
 const QString kNoWayKey = QStringLiteral("\"bez sposobu\"");
 const QString kNoPriceRow = QStringLiteral("w tym bez ceny");
+
+QString OldCurrency()
+{
+    return InventoryBooks::OldCurrencyCondition(QStringLiteral("ZKS_R_CENY"));
+}
 
 struct Grouped {
     int count = 0;
@@ -50,11 +57,9 @@ QString CollectionValueReport::GroupTail(Group group)
 {
     switch (group) {
     case OldInStock:
-        return QStringLiteral(
-            " (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND COALESCE(ZKS_R_CENY, 0) = 0 AND ZKS_UB_ID IS NULL)");
+        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NULL)").arg(OldCurrency());
     case OldWithdrawn:
-        return QStringLiteral(
-            " (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND COALESCE(ZKS_R_CENY, 0) = 0 AND ZKS_UB_ID IS NOT NULL)");
+        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NOT NULL)").arg(OldCurrency());
     case NewInStock:
         return QStringLiteral(" (zks_data_wps >= '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 1 AND ZKS_UB_ID IS NULL)");
     case NewWithdrawn:
@@ -303,7 +308,7 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
     };
     QHash<QString, Grouped> newCurrency, oldCurrency;
     load(QStringLiteral("(ZAS_TYP = 0 AND ZKS_R_CENY = 1 )"), newCurrency);
-    load(QStringLiteral("(ZAS_TYP = 0 AND COALESCE(ZKS_R_CENY, 0) = 0)"), oldCurrency);
+    load(QStringLiteral("(ZAS_TYP = 0 AND %1)").arg(OldCurrency()), oldCurrency);
 
     QList<QPair<QString, QString>> rowKeys; // (row text, key)
     if (!kinds && (m_range.waysCondition.isEmpty() || m_range.waysCondition.contains(QStringLiteral("ZKS_SPN_ID IS NULL"))))
