@@ -66,6 +66,11 @@ double PriceInPln(double stored, int currency)
     return currency != 0 ? stored : PriceStep(stored);
 }
 
+bool IsLongPrice(const QString& text)
+{
+    return text.size() > 9;
+}
+
 QString OldCurrencyCondition(const QString& column)
 {
     return QStringLiteral("(COALESCE(substring(btrim(CAST(%1 AS text)) from '^[-+]?[0-9]+'), '0')::numeric = 0)").arg(column);

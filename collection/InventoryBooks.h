@@ -37,6 +37,10 @@ bool ParseNumberText(const QString& text, int& number, QString& mark);
 // for an old-currency price (currency 0, or none recorded).
 double PriceInPln(double stored, int currency);
 
+// A price text of more than 9 characters (a million and more) is printed whole, grosze included, in the
+// printout's smallest font so that it fits its column.
+bool IsLongPrice(const QString& text);
+
 // The same rule as an SQL condition on a column of the kind of price (a whole number, or its text): true
 // for the old currency, that is 0 and a kind never recorded (old data); any other kind is the current
 // currency. Every printout and report that values prices follows it.

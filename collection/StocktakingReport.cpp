@@ -93,10 +93,6 @@ QString PriceText(const QString& stored)
     return text;
 }
 
-QString PrintedPrice(const QString& text)
-{
-    return text.size() > 9 ? text.left(text.size() - 3) : text;
-}
 
 int WrappedLines(int height, int lineHeight)
 {

@@ -265,7 +265,8 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
             lay.Cell(e.value(4), widths[4], height, L::Verdena9, byAuthor);
             lay.Cell(title, widths[5], height, L::Verdena9, byTitle);
             lay.Cell(e.value(6), widths[6], height, L::Verdena9, byTitle);
-            lay.Cell(PrintedPrice(PriceText(e.value(7))), widths[7], height, L::Verdena9, L::RightOneLine);
+            const QString price = PriceText(e.value(7));
+            lay.Cell(price, widths[7], height, InventoryBooks::IsLongPrice(price) ? L::Courier6 : L::Verdena9, L::RightOneLine);
             lay.Cell(e.value(8).toInt() == 1 ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[8], height, L::Verdena9,
                      L::RightOneLine);
             lay.LineEnd();
