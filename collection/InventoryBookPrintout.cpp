@@ -95,7 +95,6 @@ QString InventoryBookPrintout::DateCell(const QString& date)
     return date.left(4) + QLatin1Char(' ') + date.mid(5, 2) + QLatin1Char('-') + date.mid(8, 2);
 }
 
-
 bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection, const InventoryBookPrintRange& range,
                                   Result* result)
 {

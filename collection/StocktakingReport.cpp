@@ -93,7 +93,6 @@ QString PriceText(const QString& stored)
     return text;
 }
 
-
 int WrappedLines(int height, int lineHeight)
 {
     if (lineHeight <= 0)
