@@ -61,7 +61,7 @@ bool CopiesStore::StoredPrice(const QString& typed, QString& stored)
     if (t.isEmpty())
         return true;
     // Digits with at most one decimal comma and what the price column holds (13 digits before it).
-    static const QRegularExpression price(QStringLiteral("^(\\d{1,13}(,\\d*)?|,\\d+)$"));
+    static const QRegularExpression price(QStringLiteral("^([0-9]{1,13}(,[0-9]*)?|,[0-9]+)$"));
     if (!price.match(t).hasMatch())
         return false;
     stored = t;
