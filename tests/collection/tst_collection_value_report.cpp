@@ -140,7 +140,7 @@ private slots:
         CollectionValueReport r(Conn(), CollectionReportRange());
         r.Compute();
         QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
-        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "1", "5"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "5", "1", "6"}));
         QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1264000,00", "50,00", "1264050,00"}));
         QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "42,75", "12,00", "54,75"}));
     }

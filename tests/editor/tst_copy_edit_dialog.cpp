@@ -168,6 +168,7 @@ private slots:
         QCOMPARE(Column("ZKS_CENA", copy) + "|" + Column("ZKS_SYGNAT", copy), QString("3.50|821 N"));
         // An empty price is no price, and stays so when only the remarks change.
         d.PriceEdit()->clear();
+        d.CallNumberEdit()->setText("821 N");
         d.OnOK();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(Column("ZKS_CENA", copy), QString("<null>"));
