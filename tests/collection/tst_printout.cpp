@@ -180,14 +180,14 @@ private slots:
         QVERIFY(InventoryBookPrintout::Build(printer, Conn(), range, &result));
         QCOMPARE(result.pages, 3);
         const QString pdf = PrintToPdf(printer, "puste.pdf");
+        const QString page2 = PdfText(pdf, 2);
+        QVERIFY2(page2.contains("Rok: 2021"), qPrintable(page2));
+        QVERIFY(!page2.contains("Rok: 0"));
         const QString page1 = PdfText(pdf, 1);
         const QString row1 = page1.mid(page1.indexOf("Z przeniesienia"));
         // The copy's own line (not only the page's total) shows the whole price.
         QVERIFY2(QRegularExpression("1234567,89(?! PLN)").match(page1).hasMatch(), qPrintable(row1));
         QVERIFY2(page1.contains("1234567,89 PLN"), qPrintable(row1));
-        const QString page2 = PdfText(pdf, 2);
-        QVERIFY2(page2.contains("Rok: 2021"), qPrintable(page2));
-        QVERIFY(!page2.contains("Rok: 0"));
         QVERIFY(PdfText(pdf, 3).contains("1234568,00 PLN"));
     }
 
