@@ -102,8 +102,8 @@ QString FunctionsNamed(const QString& name)
 // the free-text search and of the catalogue window's counts. A database that reached 2.27, now or with
 // an earlier program, gets what it lacks here, in one transaction; one that has all of it sees a single
 // query. The history starts with the creation row that the backup age needs, dated now. The old
-// storage's stocktaking close, like the functions of the texts kept beside the links, is the script's own
-// again when it differs from it. Books that share a
+// storage's stocktaking close and both stocktaking starts, like the functions of the texts kept beside the
+// links, are the script's own again when they differ from it. Books that share a
 // letter mark, like active readers that share name, class and school, keep their key from being built:
 // that is logged and passed over.
 int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
@@ -134,8 +134,12 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                                      "AND CAST(p.proargtypes AS text) <> %2 LOOP EXECUTE 'DROP FUNCTION ' || f; END LOOP; END$vey_drop$")
                           .arg(FunctionsNamed(name), ArgumentTypesSql(createSql, name)));
     };
-    // The old storage's stocktaking close as the script has it now (it locks the open stocktaking's mark).
-    const QString closeProcedure = SchemaObjects::Procedure(QStringLiteral("vey_skontrum_end"));
+    // The stocktaking procedures as the script has them now: the old storage's close (it locks the open
+    // stocktaking's mark) and both starts (they take in the copies without a way of acquisition).
+    static const char* const stocktakingProcedures[] = {"vey_skontrum_end", "vey_skontrum_init", "vey_holdingcheck_init"};
+    QStringList stocktakingChecks;
+    for (const char* f : stocktakingProcedures)
+        stocktakingChecks << bodyDiffers(QString::fromLatin1(f), SchemaObjects::Procedure(QString::fromLatin1(f)));
     // The functions of the texts kept beside the links: replaced whenever the script's differ, so that a
     // change of them reaches a database that has the table already.
     static const char* const linkTextFunctions[] = {"vey_szuk_zablokuj", "vey_szuk_opisy", "vey_szuk_hasla",
@@ -143,7 +147,6 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     QStringList linkTextChecks;
     for (const char* f : linkTextFunctions)
         linkTextChecks << bodyDiffers(QString::fromLatin1(f), SchemaObjects::Function(QString::fromLatin1(f)));
-    const QString closeCheck = bodyDiffers(QStringLiteral("vey_skontrum_end"), closeProcedure);
     if (!scriptOk)
         return -1;
     const QStringList missing =
@@ -157,10 +160,10 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
                               "CAST(to_regclass('ix_opis_bez_typu') IS NULL AS integer), "
                               "CAST(to_regclass('ix_ktyt_katalog') IS NULL AS integer), "
                               "CAST(to_regclass('wyst_szuk') IS NULL AS integer), %1, %2")
-                   .arg(closeCheck, linkTextChecks.join(QStringLiteral(", "))),
+                   .arg(linkTextChecks.join(QStringLiteral(", ")), stocktakingChecks.join(QStringLiteral(", "))),
                &ok)
             .value(0);
-    if (!ok || missing.size() != 11 + int(std::size(linkTextFunctions)))
+    if (!ok || missing.size() != 10 + int(std::size(linkTextFunctions)) + int(std::size(stocktakingProcedures)))
         return -1;
     const bool history = missing[0] == QLatin1String("1");
     const bool nameKey = missing[1] == QLatin1String("1");
@@ -181,10 +184,12 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     // The catalogue window's counts of the headings shown for every kind.
     const bool catalogueCounts = missing[8] == QLatin1String("1");
     // The texts of the index lists kept beside the links for the free-text search, with their triggers.
-    const bool linkTexts = missing.mid(11).contains(QStringLiteral("1")) || missing[9] == QLatin1String("1");
-    const bool legacyClose = missing[10] == QLatin1String("1");
+    const bool linkTexts = missing.mid(10, int(std::size(linkTextFunctions))).contains(QStringLiteral("1")) ||
+                           missing[9] == QLatin1String("1");
+    const QStringList stocktaking = missing.mid(10 + int(std::size(linkTextFunctions)));
+    const bool stocktakingStale = stocktaking.contains(QStringLiteral("1"));
     if (!history && !nameKey && !loanGuards && !statements && !barcodes && !visitDays && !bookMarks && !searchIndexes &&
-        !catalogueCounts && !linkTexts && !legacyClose)
+        !catalogueCounts && !linkTexts && !stocktakingStale)
         return 1;
     if (!r.Begin())
         return -1;
@@ -229,8 +234,10 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     }
     if (ok && bookMarks)
         ok = r.ExecPassOver(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_KSINW_WYR_LIT_U"))));
-    if (ok && legacyClose)
-        ok = replaceFunction(QStringLiteral("vey_skontrum_end"), closeProcedure);
+    for (int i = 0; ok && i < int(std::size(stocktakingProcedures)); ++i)
+        if (stocktaking.value(i) == QLatin1String("1"))
+            ok = replaceFunction(QString::fromLatin1(stocktakingProcedures[i]),
+                                 SchemaObjects::Procedure(QString::fromLatin1(stocktakingProcedures[i])));
     if (ok && searchIndexes)
         ok = r.Exec(QStringLiteral("CREATE OR REPLACE") + SchemaObjects::Function(QStringLiteral("vey_search_indexes")).mid(int(qstrlen("CREATE"))))
              && r.Exec(QStringLiteral("SELECT vey_search_indexes()"));

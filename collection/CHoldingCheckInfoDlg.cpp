@@ -1,5 +1,6 @@
 #include "CHoldingCheckInfoDlg.h"
 
+#include "InventoryBooks.h"
 #include "StocktakingInfoFrame.h"
 
 #include "db/AppContext.h"
@@ -149,8 +150,9 @@ CHoldingCheckInfoDlg::Totals CHoldingCheckInfoDlg::GetBookTotals(CSQLConnection*
     else
         t.read = false;
     const QString sum = QStringLiteral("SELECT SUM(price) FROM  ") + where + QString::fromLatin1(k.sum);
-    t.current = SumOf(connection, sum + QStringLiteral("currency='1' "), t.read);
-    t.old = SumOf(connection, sum + QStringLiteral("currency='0' "), t.read);
+    const QString old = InventoryBooks::OldCurrencyCondition(QStringLiteral("currency"));
+    t.current = SumOf(connection, sum + QStringLiteral("NOT ") + old + QLatin1Char(' '), t.read);
+    t.old = SumOf(connection, sum + old + QLatin1Char(' '), t.read);
     return t;
 }
 

@@ -1,5 +1,7 @@
 #include "CollectionValueReport.h"
 
+#include "InventoryBooks.h"
+
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 
@@ -11,6 +13,12 @@ const QString kRetroRow = QStringLiteral("Ubytki retrospektywne");
 const QString kOldRow = QStringLiteral("Do 31.12.1994");
 const QString kNewRow = QStringLiteral("Od  1.01.1995");
 const QString kNoWayKey = QStringLiteral("\"bez sposobu\"");
+const QString kNoPriceRow = QStringLiteral("w tym bez ceny");
+
+QString OldCurrency()
+{
+    return InventoryBooks::OldCurrencyCondition(QStringLiteral("ZKS_R_CENY"));
+}
 
 struct Grouped {
     int count = 0;
@@ -44,14 +52,14 @@ QString CollectionValueReport::RangeFilter() const
     return join.isEmpty() ? QString() : QLatin1Char('(') + join + QLatin1Char(')');
 }
 
+// A price without a recorded currency counts as an old-currency one, as in the inventory book.
 QString CollectionValueReport::GroupTail(Group group)
 {
     switch (group) {
     case OldInStock:
-        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 0 AND ZKS_UB_ID IS NULL)");
+        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NULL)").arg(OldCurrency());
     case OldWithdrawn:
-        return QStringLiteral(
-            " (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 0 AND ZKS_UB_ID IS NOT NULL)");
+        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NOT NULL)").arg(OldCurrency());
     case NewInStock:
         return QStringLiteral(" (zks_data_wps >= '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 1 AND ZKS_UB_ID IS NULL)");
     case NewWithdrawn:
@@ -163,6 +171,7 @@ void CollectionValueReport::LoadGroups(const QString& countHead, const QString& 
         if (withdrawnOnly && (g == OldInStock || g == NewInStock))
             continue;
         m_counts[g] = Value(Statement(countHead, GroupTail(g)));
+        m_noPrice[g] = Value(Statement(countHead, GroupTail(g) + QStringLiteral(" AND ZKS_CENA IS NULL")));
         m_sums[g] = Value(Statement(sumHead, GroupTail(g)));
     }
 }
@@ -171,10 +180,10 @@ void CollectionValueReport::LoadFigures(bool withdrawnOnly)
 {
     LoadRetrospective();
     if (withdrawnOnly)
-        LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
+        LoadGroups(QStringLiteral("SELECT COUNT(*) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
                    QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "), true);
     else
-        LoadGroups(QStringLiteral("SELECT COUNT(ZKS_CENA) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
+        LoadGroups(QStringLiteral("SELECT COUNT(*) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
                    false);
 }
 
@@ -207,6 +216,10 @@ void CollectionValueReport::FillCounts()
                      SumCounts({m_counts[NewInStock], m_counts[NewWithdrawn]})});
     const QStringList inStock{m_counts[OldInStock], m_counts[NewInStock]};
     m_copies.AddRow({QStringLiteral("Razem "), SumCounts(inStock), SumCounts(withdrawn), SumCounts(inStock + withdrawn)});
+    // Every copy is counted; those without a price, which add nothing to the values, are shown apart.
+    const QStringList noPriceInStock{m_noPrice[OldInStock], m_noPrice[NewInStock]};
+    const QStringList noPriceWithdrawn{m_noPrice[OldWithdrawn], m_noPrice[NewWithdrawn]};
+    m_copies.AddRow({kNoPriceRow, SumCounts(noPriceInStock), SumCounts(noPriceWithdrawn), SumCounts(noPriceInStock + noPriceWithdrawn)});
 }
 
 void CollectionValueReport::FillValues()
@@ -240,6 +253,7 @@ void CollectionValueReport::FillWithdrawnCounts()
     m_copies.AddRow({kOldRow, m_counts[OldWithdrawn]});
     m_copies.AddRow({kNewRow, m_counts[NewWithdrawn]});
     m_copies.AddRow({QStringLiteral("Razem "), SumCounts(parts)});
+    m_copies.AddRow({kNoPriceRow, SumCounts({m_noPrice[OldWithdrawn], m_noPrice[NewWithdrawn]})});
 }
 
 void CollectionValueReport::FillWithdrawnValues()
@@ -294,7 +308,7 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
     };
     QHash<QString, Grouped> newCurrency, oldCurrency;
     load(QStringLiteral("(ZAS_TYP = 0 AND ZKS_R_CENY = 1 )"), newCurrency);
-    load(QStringLiteral("(ZAS_TYP = 0 AND ZKS_R_CENY = 0)"), oldCurrency);
+    load(QStringLiteral("(ZAS_TYP = 0 AND %1)").arg(OldCurrency()), oldCurrency);
 
     QList<QPair<QString, QString>> rowKeys; // (row text, key)
     if (!kinds && (m_range.waysCondition.isEmpty() || m_range.waysCondition.contains(QStringLiteral("ZKS_SPN_ID IS NULL"))))

@@ -75,6 +75,7 @@ private:
     bool m_retroLoaded = false;
     QString m_counts[4];
     QString m_sums[4];
+    QString m_noPrice[4]; // copies of the group without a price
     bool m_groupsLoaded = false;
     mutable bool m_readFailed = false;
 };

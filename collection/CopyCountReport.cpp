@@ -54,9 +54,16 @@ QString CopyCountReport::BuildDescriptionsQuery(int majorType) const
 QString CopyCountReport::BuildCopiesQuery(int majorType) const
 {
     if (m_scope != 0) {
-        if (majorType == 7)
-            return QStringLiteral("SELECT SUM(ZCZ_ILOSC_RAZEM) FROM ZASOB, OPIS WHERE ZAS_OPIS_ID = OPIS_ID AND ") +
-                   TypeLike(QStringLiteral("OPIS_TYP"), 7);
+        if (majorType == 7) {
+            QString sql = QStringLiteral("SELECT SUM(ZCZ_ILOSC_RAZEM) FROM ZASOB, OPIS WHERE ZAS_OPIS_ID = OPIS_ID AND ") +
+                          TypeLike(QStringLiteral("OPIS_TYP"), 7);
+            // Without withdrawals: neither a withdrawn issue nor one bound into a withdrawn volume (which
+            // keeps its own status) is counted.
+            if (m_includeWithdrawn == 0)
+                sql += QStringLiteral(" AND ZAS_STATUS = 0 AND NOT EXISTS (SELECT 1 FROM ZASOB v WHERE v.ZAS_ID = ZASOB.ZAS_RCZ_ID "
+                                      "AND v.ZAS_STATUS <> 0)");
+            return sql;
+        }
         QString sql = QStringLiteral("SELECT COUNT(ZAS_OPIS_ID) FROM ZASOB, OPIS WHERE ZAS_OPIS_ID = OPIS_ID AND ") +
                       TypeLike(QStringLiteral("OPIS_TYP"), majorType);
         if (m_includeWithdrawn == 0)

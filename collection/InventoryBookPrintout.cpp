@@ -95,11 +95,6 @@ QString InventoryBookPrintout::DateCell(const QString& date)
     return date.left(4) + QLatin1Char(' ') + date.mid(5, 2) + QLatin1Char('-') + date.mid(8, 2);
 }
 
-QString InventoryBookPrintout::PriceCell(const QString& price)
-{
-    return price.size() > 9 ? price.left(price.size() - 3) : price;
-}
-
 bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection, const InventoryBookPrintRange& range,
                                   Result* result)
 {
@@ -166,15 +161,19 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
     for (int p = 0; p < pages.size(); ++p) {
         if (p > 0)
             printer.NewPage();
-        // The year of the next copy to print.
+        // The year of the next copy to print, on this page or, for a page of empty numbers, a later one
+        // (the last one printed when none follows).
         QString year;
-        for (int slot : pages.at(p)) {
-            if (slot >= 0) {
-                year = copies.at(slot).date.left(4);
-                break;
-            }
-        }
-        cell(QStringLiteral("Rok: %1").arg(year.toInt()), 20, 45, Courier12Bold, kSingle, 0);
+        for (int q = p; q < pages.size() && year.isEmpty(); ++q)
+            for (int slot : pages.at(q))
+                if (slot >= 0) {
+                    year = copies.at(slot).date.left(4);
+                    break;
+                }
+        if (year.isEmpty() && !copies.isEmpty())
+            year = copies.last().date.left(4);
+        cell(year.toInt() > 0 ? QStringLiteral("Rok: %1").arg(year.toInt()) : QStringLiteral("Rok:"), 20, 45, Courier12Bold,
+             kSingle, 0);
         cell(QStringLiteral("  Księga inwentarzowa: '%1'.").arg(range.bookName), 70, 45, Courier12Bold, kSingle, 0);
         cell(QStringLiteral("str. %1").arg(page), 10, 45, Courier12Bold, kSingle | DT_RIGHT, 0);
         printer.NewLine();
@@ -207,7 +206,8 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
             cell(c.publisher + QLatin1Char(' ') + c.year, widths[5], 75, Courier8, kWrapped, kAll);
             cell(c.document, widths[6], 75, Courier8, kSingle, kAll);
             cell(c.way, widths[7], 75, Courier8, kSingle | DT_CENTER, kAll);
-            cell(PriceCell(c.price), widths[8], 75, Courier8Bold, kSingle | DT_RIGHT, kAll);
+            cell(c.price, widths[8], 75, InventoryBooks::IsLongPrice(c.price) ? Courier6Bold : Courier8Bold, kSingle | DT_RIGHT,
+                 kAll);
             cell(QString(), widths[9], 75, Courier8, kSingle, kAll);
             cell(c.withdrawal, widths[10], 75, Courier8, kSingle, kAll);
             cell(c.remarks, widths[11], 75, Courier8, kWrapped, kAll);

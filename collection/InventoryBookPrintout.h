@@ -34,8 +34,6 @@ public:
     static QList<QList<int>> PlanPages(const QList<int>& numbers, int first, int last, bool skipEmpty);
     // The entry date "yyyy-mm-dd" as "yyyy mm-dd", so that a narrow cell wraps the year above the rest.
     static QString DateCell(const QString& date);
-    // A price text longer than 9 characters loses its last 3.
-    static QString PriceCell(const QString& price);
 
     struct Result {
         int pages = 0;

@@ -66,6 +66,16 @@ double PriceInPln(double stored, int currency)
     return currency != 0 ? stored : PriceStep(stored);
 }
 
+bool IsLongPrice(const QString& text)
+{
+    return text.size() > 9;
+}
+
+QString OldCurrencyCondition(const QString& column)
+{
+    return QStringLiteral("(COALESCE(substring(btrim(CAST(%1 AS text)) from '^[-+]?[0-9]+'), '0')::numeric = 0)").arg(column);
+}
+
 double CarryOverAmount(double oldSum, double newSum)
 {
     return newSum + ((oldSum > 0 && oldSum < 50) ? 0.01 : oldSum * 0.0001);
@@ -81,8 +91,9 @@ bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int curren
     QString text;
     if (!Sql::Scalar(connection,
                      QStringLiteral("SELECT COALESCE(sum(ZKS_CENA), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1 "
-                                    "AND ZKS_R_CENY = %2 AND ZAS_NRI < %3")
-                         .arg(QString::number(bookId), QString::number(currency), QString::number(below)),
+                                    "AND %2 %3 AND ZAS_NRI < %4")
+                         .arg(QString::number(bookId), currency == 0 ? QString() : QStringLiteral("NOT"),
+                              OldCurrencyCondition(QStringLiteral("ZKS_R_CENY")), QString::number(below)),
                      text))
         return false;
     sum = StrToFloat(text);

@@ -34,8 +34,17 @@ QString NumberText(int number, const QString& mark);
 bool ParseNumberText(const QString& text, int& number, QString& mark);
 
 // A price in new złoty: the stored value for the current currency (currency nonzero), PriceStep of it
-// for an old-currency price (currency 0).
+// for an old-currency price (currency 0, or none recorded).
 double PriceInPln(double stored, int currency);
+
+// A price text of more than 9 characters (a million and more) is printed whole, grosze included, in the
+// printout's smallest font so that it fits its column.
+bool IsLongPrice(const QString& text);
+
+// The same rule as an SQL condition on a column of the kind of price (a whole number, or its text): true
+// for the old currency, that is 0 and a kind never recorded (old data); any other kind is the current
+// currency. Every printout and report that values prices follows it.
+QString OldCurrencyCondition(const QString& column);
 
 // The carry-over value of old and new sums: the old sum converted as a whole (0.01 when it lies strictly
 // between 0 and 50, else a ten-thousandth of it) added to the new sum.

@@ -93,11 +93,6 @@ QString PriceText(const QString& stored)
     return text;
 }
 
-QString PrintedPrice(const QString& text)
-{
-    return text.size() > 9 ? text.left(text.size() - 3) : text;
-}
-
 int WrappedLines(int height, int lineHeight)
 {
     if (lineHeight <= 0)
@@ -156,6 +151,13 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
     int all = -1;
     if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all))
         return QString();
+    // The scope's row for the copies without a way of acquisition is named when not every way is in it.
+    int withoutWay = 0;
+    if (!Sql::ScalarInt(connection,
+                        QStringLiteral("SELECT count(*) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NULL")
+                            .arg(holdingCheckId),
+                        withoutWay))
+        return QString();
     if (ok)
         *ok = true;
     if (all == rows.size())
@@ -163,6 +165,8 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
     QStringList names;
     for (const QStringList& r : rows)
         names << r.value(0);
+    if (withoutWay > 0)
+        names << QStringLiteral("bez sposobu nabycia");
     return names.join(QStringLiteral(", "));
 }
 

@@ -62,8 +62,6 @@ int CountedStatus(int status);
 QString TitleCell(const QString& title);
 // The price as the program shows numbers: the decimal separator of the run-time locale.
 QString PriceText(const QString& stored);
-// A price text longer than 9 characters loses its last 3 (separator and decimals) on paper.
-QString PrintedPrice(const QString& text);
 // Whole lines of a wrapped text of that height in lines of lh: the quotient rounded half up.
 int WrappedLines(int height, int lineHeight);
 // The current-currency sum plus, when the old-currency sum is above 0, its value in the current currency.

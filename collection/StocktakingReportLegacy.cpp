@@ -1,6 +1,7 @@
 // The report of an old-storage stocktaking: the copies not found (the rows left in SKONTRUM), of one
 // inventory book or of all, each a relative or an absolute shortage, with a summary of counts and values.
 
+#include "InventoryBooks.h"
 #include "StocktakingReport.h"
 #include "StocktakingReportLayout.h"
 
@@ -131,7 +132,8 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
         lay.Cell(e.value(0) + e.value(1).trimmed(), widths[1], height, numberFont, L::RightOneLine);
         lay.Cell(e.value(2), widths[2], height, L::Verdena9, authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
         lay.Cell(title, widths[3], height, L::Verdena9, titleWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
-        lay.Cell(PrintedPrice(PriceText(e.value(4))), widths[4], height, priceFont, L::RightOneLine);
+        const QString price = PriceText(e.value(4));
+        lay.Cell(price, widths[4], height, InventoryBooks::IsLongPrice(price) ? int(L::Courier6) : priceFont, L::RightOneLine);
         lay.Cell(old ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[5], height, L::Verdena9, L::CentredOneLine);
         lay.LineEnd();
         lastRowHeight = height;

@@ -2,6 +2,7 @@
 // stocktaking, and the inventory list of all entries; per inventory book a table of its entries with a
 // status mark, optionally a summary per book, and a summary of the report.
 
+#include "InventoryBooks.h"
 #include "StocktakingReport.h"
 #include "StocktakingReportLayout.h"
 
@@ -21,8 +22,10 @@ namespace {
 using L = StocktakingReportLayout;
 
 // An entry's currency read as a whole number: 0 (also an empty or missing value) is the old currency.
-const char* const kOldCurrency =
-    "CASE WHEN COALESCE(substring(btrim(currency::text) from '^[-+]?[0-9]+'), '0')::numeric = 0 THEN 1 ELSE 0 END";
+QString OldCurrencyFlag()
+{
+    return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InventoryBooks::OldCurrencyCondition(QStringLiteral("currency")));
+}
 
 QString StatusFilter(int kind)
 {
@@ -95,7 +98,7 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
                                   "SELECT inventorybookid AS b, CASE WHEN status BETWEEN 1 AND 4 THEN status ELSE 5 END AS st, %1 AS old, "
                                   "price FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
                                   "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
-                       .arg(QString::fromLatin1(kOldCurrency), QString::number(holdingCheckId), filter),
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
                    rows))
         return false;
     for (const QStringList& row : rows) {
@@ -127,7 +130,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                    QStringLiteral("SELECT inventorybookid, inventorynumber, status, signature, author, title, titlepartnumber, "
                                   "price, %1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3 "
                                   "ORDER BY inventorybookid, inventorynumber")
-                       .arg(QString::fromLatin1(kOldCurrency), QString::number(holdingCheckId), filter),
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
                    entries)) {
         ReportReadFailure(holdingCheckId);
         return false;
@@ -262,7 +265,8 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
             lay.Cell(e.value(4), widths[4], height, L::Verdena9, byAuthor);
             lay.Cell(title, widths[5], height, L::Verdena9, byTitle);
             lay.Cell(e.value(6), widths[6], height, L::Verdena9, byTitle);
-            lay.Cell(PrintedPrice(PriceText(e.value(7))), widths[7], height, L::Verdena9, L::RightOneLine);
+            const QString price = PriceText(e.value(7));
+            lay.Cell(price, widths[7], height, InventoryBooks::IsLongPrice(price) ? L::Courier6 : L::Verdena9, L::RightOneLine);
             lay.Cell(e.value(8).toInt() == 1 ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[8], height, L::Verdena9,
                      L::RightOneLine);
             lay.LineEnd();

@@ -1,5 +1,7 @@
 #include "StocktakingStore.h"
 
+#include "InventoryBooks.h"
+
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
 #include "db/Logger.h"
@@ -485,10 +487,10 @@ bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
     }
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(CASE currency WHEN '1' THEN price WHEN '0' THEN "
-                                  "CASE WHEN price > 0 AND price < 100 THEN 0.01 ELSE price / 10000 END END), 0), 2) "
+                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(CASE WHEN %3 THEN "
+                                  "CASE WHEN price > 0 AND price < 100 THEN 0.01 ELSE price / 10000 END ELSE price END), 0), 2) "
                                   "AS decimal(12,2)) AS varchar(20)) FROM HOLDINGCHECKENTRY WHERE %1 AND %2")
-                       .arg(where, status),
+                       .arg(where, status, InventoryBooks::OldCurrencyCondition(QStringLiteral("currency"))),
                    rows) ||
         rows.isEmpty())
         return false;

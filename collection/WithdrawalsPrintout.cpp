@@ -1,5 +1,7 @@
 #include "WithdrawalsPrintout.h"
 
+#include "InventoryBooks.h"
+
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYPrinter.h"
@@ -240,8 +242,6 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
         const double value = StrToFloat(price);
         const bool pln = !row.value(7).isEmpty() && row.value(7).toInt() != 0;
         (pln ? r.pln : r.plz) += value;
-        if (price.size() > 9)
-            price.chop(3);
         for (const auto& [c, w] : cols) {
             switch (c) {
             case Lp: cell(QString::number(ordinal) + QLatin1Char('.'), w, h, 2, kRight, kAll); break;
@@ -249,7 +249,8 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
             case Inventory: cell(row.value(1), w, h, 3, kRight, kAll); break;
             case Description: cell(description, w, h, 2, kWrapped, kAll); break;
             case Price:
-                cell(pln ? price : price + QStringLiteral("\nPLZ"), w, h, 3, pln ? kRight : kRightWrapped, kAll);
+                cell(pln ? price : price + QStringLiteral("\nPLZ"), w, h, InventoryBooks::IsLongPrice(price) ? 1 : 3,
+                     pln ? kRight : kRightWrapped, kAll);
                 break;
             case Year: cell(row.value(9), w, h, 2, kCentred, kAll); break;
             case CallMark: cell(row.value(10), w, h, 2, kCentredWrapped, kAll); break;

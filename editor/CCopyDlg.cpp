@@ -100,7 +100,7 @@ CCopyDlg::CCopyDlg(QWidget* parent, CSQLConnection* connection)
     m_way->setObjectName(QStringLiteral("1248"));
     add(QStringLiteral("Spos. nab.:"), m_way, 1);
     m_price = NewEdit("1241");
-    m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), m_price));
+    m_price->setValidator(new QRegularExpressionValidator(CopiesStore::PriceInput(), m_price));
     add(QStringLiteral("Cena:"), m_price);
     m_document = NewEdit("1247", 12);
     add(QStringLiteral("Nr dow. wpł.:"), m_document, 1);
@@ -547,8 +547,17 @@ void CCopyDlg::OnOK()
         bool badPrice = false;
         const CopyEditSet::SaveResult result =
             set.SaveCopy(m_nCopyId, Fields(), !m_bWithdrawn || m_bWithdrawalsMode, m_bWithdrawalsMode, message, &badPrice);
-        if (badPrice)
+        if (badPrice || result == CopyEditSet::SaveResult::BadPrice) {
+            // Nothing was written: the dialog stays open with the price as typed.
             VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
+            m_price->setFocus();
+            return;
+        }
+        if (result == CopyEditSet::SaveResult::BadWithdrawalNumber) {
+            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
+            m_withdrawalNumber->setFocus();
+            return;
+        }
         if (result == CopyEditSet::SaveResult::BarcodeTaken) {
             VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
             m_barcode->setFocus();
@@ -568,8 +577,12 @@ void CCopyDlg::OnOK()
     const CopyEditSet::OpenFields open = Open();
     bool badPrice = false;
     const bool ok = set.SaveShared(ids, values, open, &badPrice);
-    if (badPrice)
+    if (badPrice) {
+        // Nothing was written: the dialog stays open with the price as typed.
         VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
+        m_price->setFocus();
+        return;
+    }
     if (!ok) {
         VeyMessageBox(QStringLiteral("Błąd seryjnej zmiany wartości egzemplarzy"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;

@@ -40,7 +40,7 @@ CZasobAddKsiegDlg::CZasobAddKsiegDlg(QWidget* parent) : QDialog(parent)
     m_way = new QComboBox;
     field(QStringLiteral("Spos. nab.:"), m_way, "1248", &m_wayLabel);
     m_price = new QLineEdit;
-    m_price->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), m_price));
+    m_price->setValidator(new QRegularExpressionValidator(CopiesStore::PriceInput(), m_price));
     field(QStringLiteral("Cena:"), m_price, "1241");
     m_document = new QLineEdit;
     m_document->setMaxLength(12);
@@ -215,13 +215,17 @@ bool CZasobAddKsiegDlg::ValidateBarcode()
 
 void CZasobAddKsiegDlg::OnOK()
 {
+    BookCopyData data = Fields();
+    QString stored;
+    if (!CopiesStore::StoredPrice(data.price, stored)) {
+        // Nothing is written: the dialog stays open with the price as typed.
+        VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
+        m_price->setFocus();
+        return;
+    }
     if (!ValidateBarcode())
         return;
     m_okRan = true;
-    BookCopyData data = Fields();
-    QString stored;
-    if (!CopiesStore::StoredPrice(data.price, stored))
-        VeyMessageBox(QStringLiteral("Błędny format ceny"), Vey::MB_OK | Vey::MB_ICONERROR);
     CopiesStore store(m_pConnection);
     QString message;
     if (m_bAddMode) {

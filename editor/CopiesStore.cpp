@@ -4,6 +4,7 @@
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -55,25 +56,22 @@ QString CopiesStore::LetterMark(int bookId)
 
 bool CopiesStore::StoredPrice(const QString& typed, QString& stored)
 {
+    stored.clear();
     const QString t = typed.trimmed();
-    if (t.count(QLatin1Char(',')) > 1) {
-        stored = QStringLiteral("0");
-        return false;
-    }
-    QString p = t;
-    p.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (p.isEmpty()) {
-        stored = QStringLiteral("0");
+    if (t.isEmpty())
         return true;
-    }
-    bool ok = false;
-    p.toDouble(&ok);
-    if (!ok) {
-        stored = QStringLiteral("0");
+    // Digits with at most one decimal comma and what the price column holds (13 digits before it).
+    static const QRegularExpression price(QStringLiteral("^([0-9]{1,13}(,[0-9]*)?|,[0-9]+)$"));
+    if (!price.match(t).hasMatch())
         return false;
-    }
-    stored = p;
+    stored = t;
+    stored.replace(QLatin1Char(','), QLatin1Char('.'));
     return true;
+}
+
+QString CopiesStore::PriceValue(const QString& stored)
+{
+    return stored.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(stored);
 }
 
 QString CopiesStore::TextOrNull(const QString& text, int limit)
@@ -238,7 +236,7 @@ QString CopiesStore::AccessionAssignments(const BookCopyData& data, const QStrin
         << QStringLiteral("ZKS_SPN_ID = %1").arg(data.acquisitionId > 0 ? QString::number(data.acquisitionId)
                                                                         : QStringLiteral("NULL"))
         << QStringLiteral("ZKS_DATA_WPS = %1").arg(date.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(date))
-        << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price))
+        << QStringLiteral("ZKS_CENA = %1").arg(PriceValue(price))
         << QStringLiteral("ZKS_R_CENY = %1").arg(PriceCurrency(data.entryDate))
         << QStringLiteral("ZKS_NR_DOW_WPL = %1").arg(Sql::QuoteLiteral(data.document.trimmed().left(12)))
         << QStringLiteral("ZKS_SYGNAT = %1").arg(Sql::QuoteLiteral(data.callNumber.trimmed().left(20)))
@@ -300,7 +298,10 @@ CopiesStore::AddResult CopiesStore::AddCopies(const BookCopyData& data, const QS
     if (NumbersConflict(data.bookId, int(first), int(last), barcode, message))
         return AddResult::Conflict;
     QString price;
-    StoredPrice(data.price, price);
+    if (!StoredPrice(data.price, price)) {
+        message = QStringLiteral("Błędny format ceny");
+        return AddResult::BadPrice;
+    }
 
     CSQLConnection& conn = *m_connection;
     if (!conn.BeginTrans()) {
@@ -343,7 +344,7 @@ bool CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT ZAS_OPIS_ID, COALESCE(ZAS_KSINW_ID, 0), ZAS_NRI, COALESCE(ZAS_BARCOD, ''), "
                                   "COALESCE(ZAS_UWAGI, ''), COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_DATA_WPS, ''), "
-                                  "CAST(COALESCE(ZKS_CENA, 0) AS varchar(20)), COALESCE(ZKS_NR_DOW_WPL, ''), "
+                                  "COALESCE(CAST(ZKS_CENA AS varchar(20)), ''), COALESCE(ZKS_NR_DOW_WPL, ''), "
                                   "COALESCE(ZKS_SYGNAT, ''), COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), "
                                   "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0) FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(copyId),
@@ -375,6 +376,11 @@ bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& mess
     const bool priceOk = StoredPrice(data.price, price);
     if (badPrice)
         *badPrice = !priceOk;
+    // A price that cannot be read is refused before anything is written.
+    if (!priceOk) {
+        message = QStringLiteral("Błędny format ceny");
+        return false;
+    }
     const QString barcode = TruncateBarcode(data.barcode.trimmed());
     QString stored;
     if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 class CSQLConnection;
@@ -41,8 +42,13 @@ public:
     // The letter mark of the book (trimmed), empty when there is none.
     QString LetterMark(int bookId);
 
-    // The price as stored ("12,50" -> "12.50", empty -> "0"); false (and "0") for more than one comma.
+    // The price as stored ("12,50" -> "12.50"; empty: no price, an empty text); false for a price that
+    // cannot be read (anything but digits with at most one comma, or more than the column holds).
     static bool StoredPrice(const QString& typed, QString& stored);
+    // What the price fields let be typed: digits and at most one decimal comma.
+    static QRegularExpression PriceInput() { return QRegularExpression(QStringLiteral("[0-9]*,?[0-9]*")); }
+    // The stored price as a value of a statement: NULL for no price.
+    static QString PriceValue(const QString& stored);
     // The price shown again with a decimal comma.
     static QString ShownPrice(const QString& stored);
     // The currency of a price entered on the day: 1 the new złoty from 1995-01-01, else 0.
@@ -63,7 +69,7 @@ public:
     enum class Wording { Rule, Accession };
     bool IsBarcodeTaken(const QString& code, int exceptCopy, QString& message, Wording wording = Wording::Rule);
 
-    enum class AddResult { Added, BadRange, RangeTooLarge, OutOfRange, Conflict, Clash, Failed };
+    enum class AddResult { Added, BadRange, RangeTooLarge, OutOfRange, Conflict, Clash, Failed, BadPrice };
     // Adds the copies of the number text (one number, or "first-last" unless in periodical-volume mode),
     // every number checked and all rows in one transaction: nothing is added unless all are. message is
     // the text to show for every result but Added; firstNumber the first number added as text.

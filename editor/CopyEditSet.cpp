@@ -146,13 +146,17 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     QStringList set;
     if (editable) {
         QString price;
-        const bool priceOk = CopiesStore::StoredPrice(v.price, price);
-        if (badPrice)
-            *badPrice = !priceOk;
+        // A price that cannot be read is refused before anything is written.
+        if (!CopiesStore::StoredPrice(v.price, price)) {
+            if (badPrice)
+                *badPrice = true;
+            message = QStringLiteral("Błędny format ceny");
+            return SaveResult::BadPrice;
+        }
         set << QStringLiteral("ZAS_UWAGI = %1").arg(Sql::QuoteLiteral(v.remarks.left(100)))
             << QStringLiteral("ZKS_SPN_ID = %1").arg(v.acquisitionId > 0 ? QString::number(v.acquisitionId) : QStringLiteral("NULL"))
             << QStringLiteral("ZKS_DATA_WPS = %1").arg(DateOrNull(v.entryDate))
-            << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price))
+            << QStringLiteral("ZKS_CENA = %1").arg(CopiesStore::PriceValue(price))
             << QStringLiteral("ZKS_R_CENY = %1").arg(Currency(v.entryDate))
             << QStringLiteral("ZKS_NR_DOW_WPL = %1").arg(Sql::QuoteLiteral(v.document.left(12)))
             << QStringLiteral("ZKS_SYGNAT = %1").arg(Sql::QuoteLiteral(v.callNumber.left(20)))
@@ -168,6 +172,15 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
         set << QStringLiteral("ZAS_BARCOD = %1").arg(barcode.trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(barcode));
     }
 
+    // The withdrawal number is the copy's place in the book's register: never empty.
+    const bool withdrawal = withdrawalsMode && v.withdrawalId > 0;
+    bool numeric = false;
+    const int number = v.withdrawalNumber.trimmed().toInt(&numeric);
+    if (withdrawal && !numeric) {
+        message = QStringLiteral("Podaj numer ubytku!");
+        return SaveResult::BadWithdrawalNumber;
+    }
+
     CatalogTransaction trans(m_connection);
     if (!trans.Begin()) {
         m_error = trans.Error();
@@ -175,16 +188,40 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
         return SaveResult::Failed;
     }
     QString error;
+    if (withdrawal) {
+        // Nor used twice in the book: the book is locked as the numbering locks it while it looks.
+        int taken = 0;
+        QList<int> locked;
+        if (!Sql::Ints(m_connection,
+                       QStringLiteral("SELECT k.KSINW_ID FROM KSIEGA_INW k JOIN ZASOB z ON z.ZAS_KSINW_ID = k.KSINW_ID "
+                                      "WHERE z.ZAS_ID = %1 FOR UPDATE OF k")
+                           .arg(copyId),
+                       locked, &error) ||
+            !Sql::ScalarInt(m_connection,
+                            QStringLiteral("SELECT count(*) FROM UBYTEK u JOIN ZASOB z ON z.ZKS_UB_ID = u.UB_ID "
+                                           "WHERE z.ZAS_KSINW_ID = (SELECT ZAS_KSINW_ID FROM ZASOB WHERE ZAS_ID = %1) "
+                                           "AND u.UB_NUMER = %2 AND u.UB_ID <> %3")
+                                .arg(QString::number(copyId), QString::number(number), QString::number(v.withdrawalId)),
+                            taken, nullptr, &error)) {
+            trans.Rollback();
+            m_error = error;
+            message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
+            return SaveResult::Failed;
+        }
+        if (taken > 0) {
+            trans.Rollback();
+            message = QStringLiteral("Numer ubytku %1 jest już nadany w tej księdze inwentarzowej!").arg(number);
+            return SaveResult::BadWithdrawalNumber;
+        }
+    }
     bool ok = Sql::Exec(m_connection, QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set.join(QStringLiteral(", ")), QString::number(copyId)),
                         &error);
-    if (ok && withdrawalsMode && v.withdrawalId > 0) {
-        bool numeric = false;
-        const int number = v.withdrawalNumber.trimmed().toInt(&numeric);
+    if (ok && withdrawal) {
         ok = Sql::Exec(m_connection,
                        QStringLiteral("UPDATE UBYTEK SET UB_RUB_ID = %1, UB_DATA = %2, UB_NUMER = %3 WHERE UB_ID = %4")
                            .arg(v.withdrawalKind > 0 ? QString::number(v.withdrawalKind) : QStringLiteral("NULL"),
                                 DateOrNull(v.withdrawalDate),
-                                numeric ? QString::number(number) : QStringLiteral("NULL"),
+                                QString::number(number),
                                 QString::number(v.withdrawalId)),
                        &error);
     }
@@ -215,7 +252,7 @@ QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFi
         const bool ok = CopiesStore::StoredPrice(v.price, price);
         if (badPrice)
             *badPrice = !ok;
-        set << QStringLiteral("ZKS_CENA = %1").arg(Sql::QuoteLiteral(price));
+        set << QStringLiteral("ZKS_CENA = %1").arg(CopiesStore::PriceValue(price));
     }
     if (open.way)
         set << QStringLiteral("ZKS_SPN_ID = %1").arg(v.acquisitionId > 0 ? QString::number(v.acquisitionId) : QStringLiteral("NULL"));
@@ -239,7 +276,13 @@ QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFi
 bool CopyEditSet::SaveShared(const QList<int>& copyIds, const CopyEditValues& values, const OpenFields& open, bool* badPrice)
 {
     m_error.clear();
-    const QStringList set = SharedAssignments(values, open, badPrice);
+    bool unreadable = false;
+    const QStringList set = SharedAssignments(values, open, &unreadable);
+    if (badPrice)
+        *badPrice = unreadable;
+    // A price that cannot be read is refused before anything is written.
+    if (unreadable)
+        return false;
     if (set.isEmpty() || copyIds.isEmpty())
         return true;
     return Sql::Exec(m_connection,

@@ -68,7 +68,9 @@ public:
     // its withdrawals mode); the title and author always may. A changed barcode is checked first: a
     // conflict gives BarcodeTaken with its message and writes nothing. The copy and (withdrawalsMode) its
     // withdrawal entry are written in one transaction.
-    enum class SaveResult { Saved, BarcodeTaken, Failed };
+    // A price that cannot be read gives BadPrice, an empty withdrawal number or one another withdrawal of
+    // the book has (withdrawalsMode) BadWithdrawalNumber, each with its message, and writes nothing.
+    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice, BadWithdrawalNumber };
     SaveResult SaveCopy(int copyId, const CopyEditValues& values, bool editable, bool withdrawalsMode, QString& message,
                         bool* badPrice = nullptr);
 

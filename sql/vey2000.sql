@@ -1544,7 +1544,8 @@ BEGIN
           JOIN OPIS o ON o.OPIS_ID = z.ZAS_OPIS_ID
          WHERE z.ZAS_KSINW_ID IS NOT NULL
            AND z.ZAS_KSINW_ID = ANY (books)
-           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways))
+           -- The copies without a way of acquisition belong to the scope with "Bez sposobu nabycia" (par3).
+           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways) OR (par3 = 1 AND z.ZKS_SPN_ID IS NULL))
          ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI;
         UPDATE HOLDINGCHECKENTRY e
            SET status = 5
@@ -1677,7 +1678,8 @@ BEGIN
            AND NOT EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID)
            AND (o.OPIS_TYP < 60 OR o.OPIS_TYP > 80 OR z.ZCZ_ISROCZNIK = 1)
            AND (cardinality(books) = 0 OR z.ZAS_KSINW_ID = ANY (books))
-           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways));
+           -- A way id of 0 stands for the copies without a way of acquisition.
+           AND (cardinality(ways) = 0 OR z.ZKS_SPN_ID = ANY (ways) OR (0 = ANY (ways) AND z.ZKS_SPN_ID IS NULL));
         FOREACH b IN ARRAY books LOOP
             SELECT max(i.SKI_ID) INTO prev_id
               FROM SKONTRUM_INFO i

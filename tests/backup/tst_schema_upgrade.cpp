@@ -482,9 +482,9 @@ private slots:
 
     // A database that an earlier program took to 2.27 without the backup history, the readers' name key,
     // the one-row-a-day key of the reading-room visits, the free-text search indexes and the catalogue's
-    // count indexes, with an older stocktaking close, gets all of them at the next start, with the creation
-    // row the backup age needs and the counts of a day stored twice added up into one row; the next run
-    // after that changes nothing.
+    // count indexes, with an older stocktaking close and older stocktaking starts, gets all of them at the
+    // next start, with the creation row the backup age needs and the counts of a day stored twice added up
+    // into one row; the next run after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
@@ -497,6 +497,13 @@ private slots:
         // An earlier program's close of the old storage, without the lock on the open stocktaking.
         QVERIFY(Exec(main, QStringLiteral("CREATE OR REPLACE FUNCTION vey_skontrum_end(data_stop varchar, uwagi_stop varchar) "
                                           "RETURNS integer LANGUAGE plpgsql AS $$BEGIN RETURN -1; END$$")));
+        // Earlier starts of both storages, which left out the copies without a way of acquisition.
+        QVERIFY(Exec(main, QStringLiteral("CREATE OR REPLACE FUNCTION vey_holdingcheck_init(startdate varchar, startnote varchar, "
+                                          "par1 varchar, par2 varchar, par3 integer, lastholdingcheck_id integer, "
+                                          "lastholdingcheckold_id integer, OUT status integer, OUT res integer) "
+                                          "LANGUAGE plpgsql AS $$BEGIN status := 0; res := 9; END$$; "
+                                          "CREATE OR REPLACE FUNCTION vey_skontrum_init(data varchar, uwagi varchar, par1 varchar, "
+                                          "par2 varchar, OUT res integer) LANGUAGE plpgsql AS $$BEGIN res := 9; END$$")));
         QVERIFY(Exec(main, QStringLiteral("DROP FUNCTION vey_search_indexes(); "
                                           "DROP INDEX ix_ktyt_tekst_szuk, ix_hos_tekst_szuk, ix_opis_dane_trgm, ix_ktyt_tekst_trgm, "
                                           "ix_ktyt_katalog, ix_hos_katalog, ix_opis_bez_typu")));

@@ -87,6 +87,25 @@ private slots:
         QTEST(Rows(r.m_table), "rows");
     }
 
+    // Without withdrawals the periodical count leaves out a withdrawn issue and the issues bound into a
+    // withdrawn volume, whose own status stays 0.
+    void periodicalCountWithoutWithdrawals()
+    {
+        const QString periodical = m_db->scalar("SELECT OPIS_ID FROM OPIS WHERE OPIS_TYTUL = 'Czasopismo'");
+        const QString volume = m_db->scalar(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZCZ_ISROCZNIK, ZAS_STATUS) "
+                                                    "VALUES (0, %1, %2, 50, 1, 1) RETURNING ZAS_ID")
+                                                .arg(periodical, QString::number(MainBook())));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ILOSC_RAZEM, ZAS_RCZ_ID, ZAS_STATUS) "
+                                   "VALUES (1, %1, 102, 4, %2, 0), (1, %1, 103, 3, NULL, 1)")
+                               .arg(periodical, volume)));
+        for (const int include : {1, 0}) {
+            CopyCountReport r(Conn());
+            r.m_includeWithdrawn = include;
+            r.FillTotals();
+            QCOMPARE(r.m_table.rows[7], (QStringList{"Czasopismo", "1", include ? "19" : "12"}));
+        }
+    }
+
     void heading()
     {
         CopyCountReport r(Conn());

@@ -96,11 +96,13 @@ private slots:
         CollectionValueReport r(Conn(), CollectionReportRange());
         QVERIFY(r.RangeFilter().isEmpty());
         r.Compute();
-        QCOMPARE(r.m_copies.rows.size(), 4);
+        // Every copy is counted, the one without a price too, and that one is shown apart.
+        QCOMPARE(r.m_copies.rows.size(), 5);
         QCOMPARE(Row(r.m_copies, 0), (QStringList{"Ubytki retrospektywne", "--", "4", "4"}));
         QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "2", "1", "3"}));
-        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "3", "1", "4"}));
-        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "5", "6", "11"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "1", "5"}));
+        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "6", "6", "12"}));
+        QCOMPARE(Row(r.m_copies, 4), (QStringList{"w tym bez ceny", "1", "0", "1"}));
 
         QCOMPARE(Row(r.m_values, 0), (QStringList{"Ubytki retrospektywne", "--", "10,00", "10,00"}));
         QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1234000,00", "50,00", "1234050,00"}));
@@ -115,6 +117,20 @@ private slots:
         QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "9", "100", "191,16", "100"}));
     }
 
+    // A price without a recorded currency (old data) counts as an old-currency one, as in the inventory
+    // book: in the period rows and in the table by way, converted with the other old prices.
+    void priceWithoutACurrency()
+    {
+        Copy(10, "1990-01-01", "29950", 0, "NULL");
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_R_CENY = NULL WHERE ZAS_NRI = 10"));
+        CollectionValueReport r(Conn(), CollectionReportRange());
+        r.Compute();
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1263950,00", "50,00", "1264000,00"}));
+        const QStringList noWay = Row(r.m_byWay, 0);
+        QCOMPARE((QStringList{noWay[0], noWay[1], noWay[3]}), (QStringList{"\"bez sposobu\"", "3", "3,00"}));
+    }
+
     // The currency's boundary: a copy entered on the last day of the old złoty and one entered on the
     // first day of the new one each fall in their own period.
     void currencyBoundaryDays()
@@ -124,7 +140,7 @@ private slots:
         CollectionValueReport r(Conn(), CollectionReportRange());
         r.Compute();
         QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
-        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "1", "5"}));
+        QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "5", "1", "6"}));
         QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1264000,00", "50,00", "1264050,00"}));
         QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "42,75", "12,00", "54,75"}));
     }
@@ -178,6 +194,7 @@ private slots:
         QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "1"}));
         QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "1"}));
         QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "6"}));
+        QCOMPARE(Row(r.m_copies, 4), (QStringList{"w tym bez ceny", "0"}));
         QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "22,01"}));
         QCOMPARE(r.m_values.rows[3][1], QString("22,01")); // trimmed in this mode
         QCOMPARE(r.m_byWay.columns.first().title, QString("Rodzaje"));
@@ -215,7 +232,7 @@ private slots:
             dlg.resize(700, 600);
             dlg.show();
             QCOMPARE(registered, dlg.Printer());
-            QCOMPARE(dlg.CopiesList()->GetItemCount(), 4);
+            QCOMPARE(dlg.CopiesList()->GetItemCount(), 5);
             QCOMPARE(dlg.ValuesList()->GetItemText(3, 3).trimmed(), QString("181,16"));
             QCOMPARE(dlg.WaysList()->GetItemText(3, 0), QString("RAZEM"));
             QCOMPARE(dlg.WaysList()->horizontalHeaderItem(4)->text(), QString("Procent"));
@@ -226,7 +243,7 @@ private slots:
             const QString text = PdfText(pdf);
             for (const char* part : {"Wartość księgozbioru", "Zakres nr. inw", "- cała księga", "Sposoby nab.", "- wszystkie sposoby",
                                      "Ilość", "Wpływy", "Ubytki retrospektywne", "Razem (nowe zł)", "159,15", "22,01", "181,16",
-                                     "1234050,00", "Zakup", "153,40", "191,16"})
+                                     "1234050,00", "Zakup", "153,40", "191,16", "w tym bez ceny"})
                 QVERIFY2(text.contains(QString::fromUtf8(part)), part);
             QVERIFY(text.contains("Wydruk wykonano programem VeyLumetra w dniu " + QDate::currentDate().toString("yyyy-MM-dd")));
             QVERIFY(!text.contains(QString::fromUtf8("księgozbioru - ubytki")));

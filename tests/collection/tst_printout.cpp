@@ -91,8 +91,8 @@ private slots:
         QVERIFY(InventoryBookPrintout::AmountTextValid("12,34"));
         QVERIFY(InventoryBookPrintout::AmountTextValid("1234"));
         QCOMPARE(InventoryBookPrintout::DateCell("2019-03-05"), QString("2019 03-05"));
-        QCOMPARE(InventoryBookPrintout::PriceCell("1234567,89"), QString("1234567"));
-        QCOMPARE(InventoryBookPrintout::PriceCell("12,50"), QString("12,50"));
+        QVERIFY(InventoryBooks::IsLongPrice("1234567,89"));
+        QVERIFY(!InventoryBooks::IsLongPrice("123456,78"));
         int number = 0;
         QString mark;
         QVERIFY(InventoryBooks::ParseNumberText(" 12a ", number, mark));
@@ -162,6 +162,35 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
     }
 
+    // A page of empty numbers names the year of the next copy; a price of a million and more is printed
+    // whole, and its grosze are in the page's total.
+    void emptyPageAndMillionPrice()
+    {
+        const int book = MainBook();
+        AddCopies(book, 1, 1, "1234567.89");
+        AddCopies(book, 45, 45, "0.11");
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_DATA_WPS = '2021-04-04' WHERE ZAS_NRI = 45"));
+        CVEYPrinter printer;
+        InventoryBookPrintRange range;
+        range.bookId = book;
+        range.bookName = "Główna";
+        InventoryBookPrintout::NumbersToPrint(1, 45, true, range.first, range.last);
+        range.firstPage = 1;
+        InventoryBookPrintout::Result result;
+        QVERIFY(InventoryBookPrintout::Build(printer, Conn(), range, &result));
+        QCOMPARE(result.pages, 3);
+        const QString pdf = PrintToPdf(printer, "puste.pdf");
+        const QString page2 = PdfText(pdf, 2);
+        QVERIFY2(page2.contains("Rok: 2021"), qPrintable(page2));
+        QVERIFY(!page2.contains("Rok: 0"));
+        const QString page1 = PdfText(pdf, 1);
+        const QString row1 = page1.mid(page1.indexOf("Z przeniesienia"));
+        // The copy's own line (not only the page's total) shows the whole price.
+        QVERIFY2(QRegularExpression("1234567,89(?! PLN)").match(page1).hasMatch(), qPrintable(row1));
+        QVERIFY2(page1.contains("1234567,89 PLN"), qPrintable(row1));
+        QVERIFY(PdfText(pdf, 3).contains("1234568,00 PLN"));
+    }
+
     void carryOverSums()
     {
         const int book = MainBook();
@@ -175,6 +204,12 @@ private slots:
         QCOMPARE(oldSum, 0.0);
         QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 0, oldSum));
         QCOMPARE(InventoryBooks::CarryOverAmount(oldSum, newSum), 30.008);
+        // A price without a recorded currency is carried over as an old one, as its line counts it.
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_R_CENY = NULL WHERE ZAS_NRI = 21"));
+        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 0, oldSum));
+        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 1, newSum));
+        QCOMPARE(oldSum, 80.0);
+        QCOMPARE(newSum, 30.0);
         int lowest = 0, highest = 0;
         QVERIFY(InventoryBooks::NumberRange(Conn(), book, lowest, highest));
         QCOMPARE(lowest, 1);

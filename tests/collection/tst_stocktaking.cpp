@@ -110,6 +110,48 @@ private slots:
         QCOMPARE(FindActiveStocktaking(Conn()).id, id);
     }
 
+    // The scope of ways: the copies without a way of acquisition are in it exactly when "Bez sposobu
+    // nabycia" is (the start dialog sends its id 0 with the flag), in either storage. A1 and B1 are bought,
+    // A4 a gift, the others have no way.
+    void startTakesInTheCopiesWithoutAWay_data()
+    {
+        QTest::addColumn<QStringList>("ways");
+        QTest::addColumn<bool>("withoutWay");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("legacyEntries");
+        QTest::newRow("without a way and Zakup") << QStringList{"0", "Zakup"} << true << "1:1,2:5,3:4,B1:1,B2:1,B7:1"
+                                                 << "1:0,B1:0,B2:0,B7:0";
+        QTest::newRow("only without a way") << QStringList{"0"} << true << "2:5,3:4,B2:1,B7:1" << "B2:0,B7:0";
+        QTest::newRow("Zakup alone") << QStringList{"Zakup"} << false << "1:1,B1:1" << "1:0,B1:0";
+        QTest::newRow("every way") << QStringList() << true << "1:1,2:5,3:4,4:1,B1:1,B2:1,B7:1" << "1:0,4:0,B1:0,B2:0,B7:0";
+    }
+    void startTakesInTheCopiesWithoutAWay()
+    {
+        QFETCH(QStringList, ways);
+        QFETCH(bool, withoutWay);
+        QFETCH(QString, entries);
+        QFETCH(QString, legacyEntries);
+        QVERIFY(m_db->exec(QStringLiteral(
+            "UPDATE ZASOB SET ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Zakup') WHERE ZAS_NRI = 1;"
+            "UPDATE ZASOB SET ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar') WHERE ZAS_NRI = 4")));
+        StartRequest r = All();
+        for (const QString& w : ways)
+            r.ways << (w == "0" ? 0 : Q("SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = '" + w + "'").toInt());
+        r.withoutWay = withoutWay;
+        QVERIFY(Start(Conn(), r).Started());
+        const int id = Q("SELECT max(id) FROM HOLDINGCHECK").toInt();
+        QCOMPARE(Entries(id), entries);
+        QCOMPARE(Q(QString("SELECT count(*) - count(wayacquisitionid) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1").arg(id)),
+                 withoutWay ? QStringLiteral("1") : QStringLiteral("0"));
+
+        // The old storage's start, given the same list of ways.
+        QVERIFY(m_db->exec("UPDATE HOLDINGCHECK SET status = 1; UPDATE PARAM SET PAR_INT = 0 WHERE PAR_ID = 14; "
+                           "SELECT setval(pg_get_serial_sequence('skontrum_info', 'ski_id'), 11)"));
+        QCOMPARE(Q(QString("SELECT res FROM vey_skontrum_init('2026-12-02', '', '%1', '%2')").arg(JoinIds(r.books), JoinIds(r.ways))),
+                 QStringLiteral("0"));
+        QCOMPARE(LegacyEntries(), legacyEntries);
+    }
+
     void startRefusalsAndFailures()
     {
         // Nothing in the book list: the start fails inside, keeps nothing and is not taken for a success.

@@ -5,6 +5,7 @@
 
 #include "CollectionTestCase.h"
 
+#include "collection/CHoldingCheckInfoDlg.h"
 #include "collection/CSkontrumInwDoc.h"
 #include "collection/CStocktakingPrintOptionsDlg.h"
 #include "collection/CStocktakingReportListDlg.h"
@@ -119,8 +120,6 @@ private slots:
         QCOMPARE(TitleCell(kTitle50), kTitle50 + QStringLiteral("(\u2026)"));
         QCOMPARE(TitleCell(kTitle50.left(49)), kTitle50.left(49));
         QCOMPARE(TitleCell(kTitle50 + "x"), kTitle50 + "x");
-        QCOMPARE(PrintedPrice("1234567,89"), QString("1234567"));
-        QCOMPARE(PrintedPrice("123456,78"), QString("123456,78"));
         QCOMPARE(WrappedLines(250, 100), 3);
         QCOMPARE(WrappedLines(249, 100), 2);
         QCOMPARE(Total(10, 50), 10.01);
@@ -148,6 +147,11 @@ private slots:
                                    "(SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar')")
                                .arg(m_id)));
         QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("Zakup"));
+        // Some ways and the copies without one: named.
+        QVERIFY(m_db->exec(QString("INSERT INTO HOLDINGCHECKWAYACQ (holdingcheckid, wayacquisitionid) VALUES (%1, NULL)").arg(m_id)));
+        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("Zakup, bez sposobu nabycia"));
+        QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NOT NULL").arg(m_id)));
+        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("bez sposobu nabycia"));
         QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1").arg(m_id)));
         QCOMPARE(WaysText(Conn(), m_id), QString());
     }
@@ -211,10 +215,33 @@ private slots:
         const QString text = Pdf(printer, "spis.pdf");
         Contains(text, {"Spis inwentarzowy", "v - Zainwentaryzowane", "U - Ubytek,", "W - Wypożyczony", "Zainwentaryzowano",
                         "Ubytków", "Wypożyczonych", "1234567"});
-        // The long price loses its separator and decimals.
-        QVERIFY(!text.contains("1234567,89"));
+        // A price of a million and more keeps its grosze.
+        QVERIFY2(text.contains("1234567,89"), qPrintable(text));
         QVERIFY2(QRegularExpression("Ubytków\\s+1\\s+1234567\\.89\\s+0\\.00\\s+1234567\\.89").match(text).hasMatch(), qPrintable(text));
         QVERIFY2(QRegularExpression("Wypożyczonych\\s+1\\s+0\\.00\\s+3\\.00\\s+0\\.01").match(text).hasMatch(), qPrintable(text));
+    }
+
+    // A price without a recorded currency (old data) is an old-currency one in every report, as in the
+    // inventory book: the list, the control protocol's counts and the information dialog value C8 alike.
+    void priceWithoutACurrencyIsOldEverywhere()
+    {
+        QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECKENTRY SET currency = NULL, price = 150000 WHERE holdingcheckid = %1 "
+                                   "AND inventorynumber = 8").arg(m_id)));
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        ListResult r;
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportShortages, StocktakingPrintOptions(), &r));
+        QCOMPARE(r.byBook[m_bookC].plz[1] + r.byBook[m_bookC].pln[1], 150000.0);
+        QCOMPARE(r.byBook[m_bookC].plz[1], 150000.0);
+        int count = 0;
+        QString value;
+        QVERIFY(Stocktaking::CountEntries(Conn(), m_id, m_bookC, 4, count, value));
+        QCOMPARE(count, 1);
+        QCOMPARE(value, QStringLiteral("15.00"));
+        const CHoldingCheckInfoDlg::Totals t = CHoldingCheckInfoDlg::GetBookTotals(Conn(), m_id, m_bookC, 6);
+        QCOMPARE(t.count, 1);
+        QCOMPARE(t.old, 150000.0);
+        QCOMPARE(t.current, 0.0);
     }
 
     void booksWithoutEntriesSayBrakPozycji()

@@ -10,6 +10,7 @@
 #include "collection/CStocktakingMarkDlg.h"
 #include "collection/CStocktakingReportListDlg.h"
 #include "collection/CStocktakingStartDlg.h"
+#include "collection/StocktakingReport.h"
 #include "collection/StocktakingStore.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYGrid.h"
@@ -255,6 +256,27 @@ private slots:
         again.OnStart();
         QVERIFY(boxes.anyContains(QStringLiteral("W bazie jest już aktywne skontrum.")));
         QCOMPARE(again.result(), int(QDialog::Rejected));
+    }
+
+    // "Bez sposobu nabycia" ticked with one way: the copies of that way and those without any are entered
+    // (copy 2 is bought, 3 a gift, 1 has no way); the reports name both.
+    void startDialogTakesInTheCopiesWithoutAWay()
+    {
+        QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Zakup') WHERE ZAS_NRI = 2;"
+                           "UPDATE ZASOB SET ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar') WHERE ZAS_NRI = 3"));
+        TestMessageBoxes boxes;
+        CStocktakingStartDlg dlg(nullptr, Conn());
+        dlg.m_someWays->setChecked(true);
+        for (int i = 0; i < dlg.m_ways->count(); ++i)
+            if (i == 0 || dlg.m_ways->item(i)->text() == QStringLiteral("Zakup"))
+                dlg.m_ways->item(i)->setCheckState(Qt::Checked);
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDOK);
+        dlg.OnStart();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Q("SELECT string_agg(inventorynumber::text, ',' ORDER BY inventorynumber) FROM HOLDINGCHECKENTRY"), QStringLiteral("1,2"));
+        QCOMPARE(StocktakingReport::WaysText(Conn(), Q("SELECT max(id) FROM HOLDINGCHECK").toInt()),
+                 QStringLiteral("Zakup, bez sposobu nabycia"));
     }
 
     void earlierStocktakingProposesItsScope()

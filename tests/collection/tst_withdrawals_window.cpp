@@ -120,7 +120,8 @@ private slots:
                                  "1234567", "PLZ", "2024 05-17", "Razem ubytki", "5.00", "1234567.89", "128.46",
                                  "Wydruk wykonano programem VeyLumetra", "Strona 1/1"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
-        QVERIFY(!text.contains("1234567,89"));
+        // A price of a million and more keeps its grosze.
+        QVERIFY(text.contains("1234567,89"));
 
         o.protocol = true;
         o.committee = "Anna Nowak, Jan Kowalski\nEwa Lis";

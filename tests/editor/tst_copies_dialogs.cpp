@@ -120,15 +120,26 @@ private slots:
             QCOMPARE(d.result(), 0);
         }
         QCOMPARE(Count("TRUE"), 3);
-        // A price with two commas is reported and stored as 0; the copy is added.
+        // A price with two commas is refused before anything is added: the dialog stays open with the price
+        // as typed. Emptied, the copy is added without a price.
         {
             TestMessageBoxes boxes;
+            d.setResult(0);
             d.NumberEdit()->setText("13");
             d.PriceEdit()->setText("1,2,3");
             d.BarcodeEdit()->setText("KOD-13");
             d.OnOK();
             QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
-            QCOMPARE(Scalar("SELECT ZKS_CENA || '|' || ZAS_BARCOD FROM ZASOB WHERE ZAS_NRI = 13"), QString("0.00|KOD-13"));
+            QCOMPARE(d.result(), 0);
+            QCOMPARE(d.PriceEdit()->text(), QString("1,2,3"));
+            QCOMPARE(Count("TRUE"), 3);
+            boxes.clear();
+            d.PriceEdit()->clear();
+            d.OnOK();
+            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(Scalar("SELECT COALESCE(CAST(ZKS_CENA AS varchar), '<null>') || '|' || ZAS_BARCOD FROM ZASOB WHERE ZAS_NRI = 13"),
+                     QString("<null>|KOD-13"));
         }
         // Another copy may not take that barcode.
         {

@@ -73,7 +73,8 @@ private slots:
             const char* typed;
             bool ok;
             const char* stored;
-        } prices[] = {{"12,50", true, "12.50"}, {"", true, "0"}, {"1,2,3", false, "0"}, {"7", true, "7"}};
+        } prices[] = {{"12,50", true, "12.50"}, {"", true, ""},       {"1,2,3", false, ""}, {"7", true, "7"},
+                      {",5", true, ".5"},        {"12a", false, ""}, {"12345678901234", false, ""}};
         for (const auto& p : prices) {
             QString stored;
             QCOMPARE(CopiesStore::StoredPrice(p.typed, stored), p.ok);

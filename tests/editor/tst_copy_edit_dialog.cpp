@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QValidator>
 
 class TestCopyEditDialog : public EditorTestCase {
     Q_OBJECT
@@ -148,15 +149,35 @@ private slots:
                                 "'|' || ZKS_DATA_WPS || '|' || ZAS_TYTUL || '|' || COALESCE(ZAS_AUTOR, '<null>') FROM ZASOB WHERE ZAS_ID = %1")
                             .arg(copy)),
                  QString("821 N|K5-NOWY|3.50|0|%1|1994-05-06|Tom własny|<null>").arg(m_wayB));
-        // Two commas in the price: reported, stored as 0.
+        // Two commas in the price: refused before anything is written; the dialog stays open with the price
+        // as typed. The field itself takes no second comma.
         Single(d, copy);
+        d.setResult(0);
+        int at = 0;
+        QString twoCommas = "12,34,5";
+        QCOMPARE(d.PriceEdit()->validator()->validate(twoCommas, at), QValidator::Invalid);
         d.PriceEdit()->setText("1,2,3");
+        d.CallNumberEdit()->setText("821 P");
         {
             TestMessageBoxes boxes;
             d.OnOK();
             QCOMPARE(boxes.texts(), QStringList{"Błędny format ceny"});
         }
-        QCOMPARE(Column("ZKS_CENA", copy), QString("0.00"));
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(d.PriceEdit()->text(), QString("1,2,3"));
+        QCOMPARE(Column("ZKS_CENA", copy) + "|" + Column("ZKS_SYGNAT", copy), QString("3.50|821 N"));
+        // An empty price is no price, and stays so when only the remarks change.
+        d.PriceEdit()->clear();
+        d.CallNumberEdit()->setText("821 N");
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_CENA", copy), QString("<null>"));
+        Single(d, copy);
+        QCOMPARE(d.PriceEdit()->text(), QString());
+        d.RemarksEdit()->setText("tylko uwagi");
+        d.OnOK();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Column("ZKS_CENA", copy) + "|" + Column("ZAS_UWAGI", copy), QString("<null>|tylko uwagi"));
 
         // A refused update is reported and keeps the dialog open; the withdrawal entry is not half written.
         FailWrites("ZASOB");
@@ -207,6 +228,44 @@ private slots:
                  QString("%1|2023-01-01|9").arg(m_kindB));
     }
 
+    // In the withdrawals window a withdrawal number may not be emptied nor take a number another
+    // withdrawal of the same book has; the refusal writes nothing and keeps the dialog open. Another
+    // book's numbers are its own.
+    void withdrawalNumberIsNeverEmptyNorTwiceInTheBook_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "Podaj numer ubytku!" << "2";
+        QTest::newRow("used in the book") << "1" << "Numer ubytku 1 jest już nadany w tej księdze inwentarzowej!" << "2";
+        QTest::newRow("used in another book") << "3" << "" << "3";
+        QTest::newRow("its own") << "2" << "" << "2";
+    }
+    void withdrawalNumberIsNeverEmptyNorTwiceInTheBook()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        Withdraw(Copy(1, "821 M", "", m_wayA), m_kindA, "2022-02-02", 1);
+        const int copy = Copy(2, "821 M", "", m_wayA);
+        const int ub = Withdraw(copy, m_kindA, "2022-02-03", 2);
+        const int other = Scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('Z', 'Inna') RETURNING KSINW_ID").toInt();
+        const int elsewhere = Copy(3, "821 M", "", m_wayA);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(other), QString::number(elsewhere))));
+        Withdraw(elsewhere, m_kindA, "2022-02-04", 3);
+        CCopyDlg d(nullptr, Conn());
+        Single(d, copy, true);
+        d.setResult(0);
+        d.WithdrawalNumberEdit()->setText(typed);
+        d.CallNumberEdit()->setText("821 W");
+        TestMessageBoxes boxes;
+        d.OnOK();
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(d.result(), message.isEmpty() ? int(QDialog::Accepted) : 0);
+        QCOMPARE(Scalar(QString("SELECT UB_NUMER FROM UBYTEK WHERE UB_ID = %1").arg(ub)), stored);
+        QCOMPARE(Column("ZKS_SYGNAT", copy), message.isEmpty() ? QString("821 W") : QString("821 M"));
+    }
+
     void severalCopiesChangeOnlySharedValues()
     {
         const int a = Copy(1, "821 M", "pierwsza", m_wayA);
@@ -230,10 +289,11 @@ private slots:
         d.PriceEdit()->clear();
         d.OnOK();
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || ZKS_CENA || ':' || ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' "
-                                "ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
+        // The price emptied for all of them: no price.
+        QCOMPARE(Scalar(QString("SELECT string_agg(ZKS_SYGNAT || ':' || COALESCE(CAST(ZKS_CENA AS varchar), '<null>') || ':' || "
+                                "ZAS_UWAGI || ':' || ZKS_SPN_ID, ',' ORDER BY ZAS_NRI) FROM ZASOB WHERE ZAS_ID IN (%1, %2, %3)")
                             .arg(QString::number(a), QString::number(b), QString::number(c))),
-                 QString("821 X:0.00:pierwsza:%1,821 X:0.00:druga:%2,821 X:0.00:trzecia:%1").arg(QString::number(m_wayA), QString::number(m_wayB)));
+                 QString("821 X:<null>:pierwsza:%1,821 X:<null>:druga:%2,821 X:<null>:trzecia:%1").arg(QString::number(m_wayA), QString::number(m_wayB)));
 
         // A withdrawn copy among them locks most fields (after the box); a refused update keeps the dialog open.
         Withdraw(c, m_kindA, "2022-01-01", 1);
