@@ -76,9 +76,16 @@ QString ArgumentTypesSql(const QString& createSql, const QString& name)
     if (close < 0)
         return QString();
     QStringList types;
-    for (const QString& a : std::as_const(arguments)) {
-        if (a.isEmpty())
+    static const QRegularExpression mode(QStringLiteral("^(IN|INOUT|VARIADIC)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression out(QStringLiteral("^OUT\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression deflt(QStringLiteral("\\s+(DEFAULT\\s|=).*$"), QRegularExpression::CaseInsensitiveOption);
+    for (QString a : std::as_const(arguments)) {
+        a = a.simplified();
+        // Output arguments are no part of the call's types; a mode word and a default are no part of the type.
+        if (a.isEmpty() || out.match(a).hasMatch())
             continue;
+        a.remove(mode);
+        a.remove(deflt);
         const qsizetype space = a.indexOf(QLatin1Char(' '));
         if (space < 0)
             return QString();
