@@ -60,6 +60,12 @@ bool SeriesDictionary::Rename(const QString& oldTitle, const QString& newTitle)
     const QString title = newTitle.trimmed();
     if (title.compare(oldTitle, Qt::CaseInsensitive) == 0)
         return true;
+    // The new text goes into the texts kept beside the series' links: like every writer of links and of
+    // the entries they show, the rename takes their lock before it holds the series row, so that it waits
+    // for a merge of series at another workstation instead of holding a row the merge needs.
+    CatalogTransaction tx(m_connection);
+    if (!tx.Begin())
+        return Fail(QStringLiteral("Błąd rozpoczęcia tranzakcji!") + kService, Vey::MB_ICONERROR);
     int existing = 0;
     if (!FindTitle(title, &existing))
         return Fail(QStringLiteral("Błąd otwarcia tabeli!") + kService, Vey::MB_ICONERROR);
@@ -77,6 +83,8 @@ bool SeriesDictionary::Rename(const QString& oldTitle, const QString& newTitle)
                                 .arg(Lit(prefix), Lit(text.left(100)), QString::number(oldId)),
                             &m_lastError))
         return Fail(QStringLiteral("Błąd modyfikacji tytułu serii!") + kService, Vey::MB_ICONERROR);
+    if (!tx.Commit())
+        return Fail(QStringLiteral("Błąd zakonczenia tranzakcji!") + kService, Vey::MB_ICONERROR);
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include "CSelectedBankStatement.h"
 
+#include "catalog/CatalogTransaction.h"
 #include "catalog/Opis.h"
 #include "db/CSQLConnection.h"
 #include "db/Logger.h"
+#include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -61,29 +63,37 @@ CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
         m_catalogueId = known;
         m_wasInCatalogue = true;
     } else {
-        // Step 1: the catalogue copy and its key row, in one transaction of the main database.
-        Opis opis;
-        opis.quiet = quiet; // a worker thread shows no box: a failed read goes to the log
-        if (!opis.LoadFromBank(bankOpisId, main, bank, 1)) {
-            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+        // Step 1: the catalogue copy and its key row, in one transaction of the main database, which
+        // takes the lock of the kept search texts first as every save does; run once more, whole, when
+        // the server cancels it as a deadlock.
+        const int saved = RunOnceMore(main, [&] {
+            Opis opis;
+            opis.quiet = quiet; // a worker thread shows no box: a failed read goes to the log
+            if (!opis.LoadFromBank(bankOpisId, main, bank, 1)) {
+                Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+                return 0;
+            }
+            CatalogTransaction transaction(main);
+            if (!transaction.Begin()) {
+                Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+                return 0;
+            }
+            const bool stored = quiet ? opis.SaveQuiet() : opis.Save();
+            // The key row: a second workstation taking the same description over at the same time fails
+            // here on the primary key and rolls its copy back.
+            const bool keyed = stored && opis.GetId() > 0 &&
+                               Sql::Exec(main, QStringLiteral("INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (%1, %2)")
+                                                   .arg(QString::number(bankOpisId), QString::number(opis.GetId())));
+            if (!keyed || !transaction.Commit()) {
+                transaction.Rollback();
+                Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
+                return 0;
+            }
+            return opis.GetId();
+        });
+        if (saved <= 0)
             return SaveFailed;
-        }
-        if (!main->BeginTrans()) {
-            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
-            return SaveFailed;
-        }
-        const bool saved = quiet ? opis.SaveQuiet() : opis.Save();
-        // The key row: a second workstation taking the same description over at the same time fails
-        // here on the primary key and rolls its copy back.
-        const bool keyed = saved && opis.GetId() > 0 &&
-                           Sql::Exec(main, QStringLiteral("INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (%1, %2)")
-                                               .arg(QString::number(bankOpisId), QString::number(opis.GetId())));
-        if (!keyed || !main->CommitTrans()) {
-            main->RollbackTrans();
-            Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
-            return SaveFailed;
-        }
-        m_catalogueId = opis.GetId();
+        m_catalogueId = saved;
     }
 
     // Step 2: the bank's mark, after the catalogue committed.

@@ -89,6 +89,10 @@ private:
     bool ConnectRepositoryForPromotion();
     // After a class's move failed: the text naming the pupil whose new class a namesake holds, or empty.
     QString RefusedPromotion(int digit);
+    // Why the repository did not follow the promotion (after ConnectRepositoryForPromotion or
+    // PromocjaRepozytorium failed).
+    QString RepositoryFailure() const;
+    QString m_repositoryFailure;
 
     CSQLQuery m_query;
     VEYTable m_table;

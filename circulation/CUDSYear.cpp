@@ -43,22 +43,45 @@ QString MatchKey(const QString& nazim, const QString& klasa, const QString& szk)
     return nazim.toCaseFolded() + QChar(1) + klasa.toCaseFolded() + QChar(1) + szk.toCaseFolded();
 }
 
-// The end of the school year a promotion run today follows: of the days with the month and day of the
-// year's end in the settings, the one nearest to today. So the settings' dates need not name this year,
-// and a promotion made a little before the end or well into the summer counts for the same year.
-QString PromotedYearEnd(const QString& today, const QString& yearEnd)
+// The school year a promotion run today meets, from the settings' dates (PARAM 7 and 10) moved on by
+// whole years, so that dates never updated still name the school years that follow.
+struct PromotionYear {
+    // Today lies within a school year: within the settings' own dates, or, once their end has passed,
+    // within the same dates of a later year.
+    bool inSchoolYear = false;
+    // The end of the school year the promotion follows: the last year end on or before today; only a
+    // promotion within the settings' own school year that is nearer to its end than to the one before
+    // (a promotion a little before the end) follows the coming end.
+    QString followedEnd;
+};
+
+PromotionYear YearOfPromotion(const QString& today, const QString& yearStart, const QString& yearEnd)
 {
+    PromotionYear year;
+    const bool withinSettings = today >= yearStart && today <= yearEnd;
+    year.inSchoolYear = withinSettings;
+    year.followedEnd = yearEnd;
     const QDate now = QDate::fromString(today, Qt::ISODate);
-    QDate end = QDate::fromString(yearEnd, Qt::ISODate);
     if (!now.isValid())
-        return yearEnd;
+        return year;
+    QDate end = QDate::fromString(yearEnd, Qt::ISODate);
     if (!end.isValid())
         end = QDate(now.year(), 6, 30);
-    QDate best = end.addYears(now.year() - end.year());
-    for (const QDate& c : {best.addYears(-1), best.addYears(1)})
-        if (qAbs(now.daysTo(c)) < qAbs(now.daysTo(best)))
-            best = c;
-    return best.toString(Qt::ISODate);
+    QDate start = QDate::fromString(yearStart, Qt::ISODate);
+    if (!start.isValid() || start > end)
+        start = QDate(end.year() - 1, 9, 1);
+    // The first end on or after today, with its start.
+    int years = now.year() - end.year() - 1;
+    while (end.addYears(years) < now)
+        ++years;
+    const QDate comingEnd = end.addYears(years);
+    const QDate comingStart = start.addYears(years);
+    const QDate lastEnd = comingEnd == now ? comingEnd : comingEnd.addYears(-1);
+    if (end < now && comingStart <= now)
+        year.inSchoolYear = true;
+    const bool nearerTheComingEnd = withinSettings && now.daysTo(comingEnd) < lastEnd.daysTo(now);
+    year.followedEnd = (nearerTheComingEnd ? comingEnd : lastEnd).toString(Qt::ISODate);
+    return year;
 }
 
 // The mark of a school year already promoted: a stored end of the same year or a later one.
@@ -71,12 +94,21 @@ QString PromotedCondition(const QString& column, const QString& promotedEnd)
 
 bool CUDS::ConnectRepositoryForPromotion()
 {
+    m_repositoryFailure.clear();
     if (VeyApp().m_repositoryFlag == 0)
         return false;
     CSQLConnection& c = VeyApp().m_repositoryConnection;
-    if (c.IsConnected())
+    if (c.IsConnected() && !c.m_linkLost)
         return true;
-    return m_connectRepository ? m_connectRepository() : c.Open();
+    // A link that a statement found lost is opened anew.
+    if (c.IsConnected())
+        c.Close();
+    if (m_connectRepository ? m_connectRepository() : c.Open())
+        return true;
+    m_repositoryFailure = c.m_lastConnectMessage.trimmed().isEmpty()
+                              ? QStringLiteral("Nie można połączyć się z centralnym repozytorium czytelników.")
+                              : c.m_lastConnectMessage.trimmed();
+    return false;
 }
 
 QString CUDS::MakeDefaultPassword()
@@ -145,15 +177,15 @@ void CUDS::Promocja()
         return;
     CProgramSettings* s = VeyApp().m_settings;
     const QString today = m_today ? m_today() : DateFromToday(0);
-    const QString yearStart = s ? s->m_strYearStart : QString();
-    const QString yearEnd = s ? s->m_strYearEnd : QString();
-    if (today >= yearStart && today <= yearEnd &&
+    const PromotionYear year =
+        YearOfPromotion(today, s ? s->m_strYearStart : QString(), s ? s->m_strYearEnd : QString());
+    if (year.inSchoolYear &&
         VeyMessageBox(QStringLiteral("Trwa rok szkolny. Wykonywanie promocji w czasie roku szkolnego nie ma sensu.\n\r"
                                      "Czy chcesz przerwać ?"),
                       kQuestion) != Vey::IDNO)
         return;
     // A school year is promoted once: the mark of the year is stored with the promoted classes.
-    const QString promotedEnd = PromotedYearEnd(today, yearEnd);
+    const QString promotedEnd = year.followedEnd;
     const QString alreadyDone =
         QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana.").arg(promotedEnd);
     QString done;
@@ -165,8 +197,17 @@ void CUDS::Promocja()
         return;
     }
     if (!noMark) {
-        if (done.toInt() == 0 && ConnectRepositoryForPromotion())
-            PromocjaRepozytorium(true);
+        // The repository left behind by the run that promoted the year follows now; when it still cannot,
+        // the user is told that it is behind, and why.
+        if (done.toInt() == 0 && VeyApp().m_repositoryFlag != 0 &&
+            !(ConnectRepositoryForPromotion() && PromocjaRepozytorium(true))) {
+            VeyMessageBox(QStringLiteral("Promocja po roku szkolnym zakończonym %1 została już wykonana w bazie biblioteki, "
+                                         "ale klasy w centralnym repozytorium czytelników nie zostały jeszcze zmienione:\n\r%2"
+                                         "\n\rPonowne uruchomienie promocji dokończy tę zmianę.")
+                              .arg(promotedEnd, RepositoryFailure()),
+                          Vey::MB_ICONWARNING);
+            return;
+        }
         VeyMessageBox(alreadyDone, kInfo);
         return;
     }
@@ -274,8 +315,9 @@ void CUDS::Promocja()
     }
     // The repository follows the committed local classes.
     if (repoInUse && !(ConnectRepositoryForPromotion() && PromocjaRepozytorium(true)))
-        VeyMessageBox(QStringLiteral("Nie udało się zmienić klas w centralnym repozytorium czytelników.\n\r"
-                                     "Ponowne uruchomienie promocji dokończy tę zmianę."),
+        VeyMessageBox(QStringLiteral("Nie udało się zmienić klas w centralnym repozytorium czytelników.\n\r%1\n\r"
+                                     "Ponowne uruchomienie promocji dokończy tę zmianę.")
+                          .arg(RepositoryFailure()),
                       Vey::MB_ICONWARNING);
     VeyMessageBox(QStringLiteral("Promocja zakończona."), kInfo);
 }
@@ -310,64 +352,117 @@ QString CUDS::RefusedPromotion(int digit)
     return found;
 }
 
+QString CUDS::RepositoryFailure() const
+{
+    return m_repositoryFailure.isEmpty() ? QStringLiteral("Nieznana przyczyna.") : m_repositoryFailure;
+}
+
 int CUDS::PromocjaRepozytorium(bool localPromoted)
 {
-    // This school's readers as the repository had them before the promotion.
-    QHash<QString, QString> local; // key (name, old class, school) -> old class
-    const QString localSql = QStringLiteral("SELECT NAZIM, KLASA, SZK FROM uCZYTL WHERE V=1 AND IMIE NOT LIKE 'Usunięty' "
+    m_repositoryFailure.clear();
+    CSQLConnection& repo = VeyApp().m_repositoryConnection;
+    auto failed = [&](const QString& error) {
+        m_repositoryFailure = repo.m_linkLost ? QStringLiteral("Połączenie z centralnym repozytorium czytelników zostało zerwane.")
+                              : error.trimmed().isEmpty() ? QStringLiteral("Nieznana przyczyna.")
+                                                          : error.trimmed();
+        return 0;
+    };
+    // The school year promoted: the key under which the repository records the readers the promotion
+    // moved, so that no later run (this workstation's or another's, after a failed mark or a sync of the
+    // classes) moves one of them again in the same year.
+    CProgramSettings* s = VeyApp().m_settings;
+    const QString promotedEnd =
+        YearOfPromotion(m_today ? m_today() : DateFromToday(0), s ? s->m_strYearStart : QString(),
+                        s ? s->m_strYearEnd : QString())
+            .followedEnd;
+    const int school = s ? s->m_nRepoSchoolId : 0;
+
+    // This school's readers: by search key, class before the promotion and school; and by id, with the
+    // classes before and after it.
+    struct Move {
+        QString before, after;
+    };
+    QHash<QString, QString> local;
+    QHash<int, Move> localById;
+    const QString localSql = QStringLiteral("SELECT NAZIM, KLASA, SZK, ID FROM uCZYTL WHERE V=1 AND IMIE NOT LIKE 'Usunięty' "
                                             "AND KLASA ~ '%1'").arg(localPromoted ? QStringLiteral("^[2-9]")
                                                                                   : QStringLiteral("^[1-8]"));
     if (!m_query.Execute(localSql, 1)) {
+        const QString error = m_query.GetErrorText();
         m_query.Close();
-        return 0;
+        return failed(error);
     }
     const bool localBroken = !m_query.ReadRows([&](int) {
-        const QString klasa = localPromoted ? PreviousClass(m_query.GetString(1)) : m_query.GetString(1);
-        local.insert(MatchKey(m_query.GetString(0), klasa, m_query.GetString(2)), klasa);
+        const QString now = m_query.GetString(1);
+        const Move move = localPromoted ? Move{PreviousClass(now), now} : Move{now, NextClass(now)};
+        local.insert(MatchKey(m_query.GetString(0), move.before, m_query.GetString(2)), move.before);
+        localById.insert(m_query.GetInt(3), move);
     });
+    const QString localError = m_query.GetErrorText();
     m_query.Close();
     if (localBroken)
-        return 0;
+        return failed(localError);
+
+    QString error;
+    int missing = 0;
+    if (!Sql::ScalarInt(&repo, QStringLiteral("SELECT CAST(to_regclass('upromocja') IS NULL AS integer)"), missing, nullptr,
+                        &error) ||
+        (missing && !Sql::Exec(&repo,
+                               QStringLiteral("CREATE TABLE IF NOT EXISTS uPromocja (ID_CZ integer NOT NULL, ROK varchar(10) NOT NULL, "
+                                              "CONSTRAINT PK_uPromocja PRIMARY KEY (ID_CZ, ROK))"),
+                               &error)))
+        return failed(error);
+    // A repository reader linked to a reader of this school follows that reader: it moves only from the
+    // class the reader had before the promotion. Another one moves when it matches a reader of this
+    // school by search key, class before the promotion and school. None moves that the repository
+    // records as moved by a promotion of this school year.
+    QList<QStringList> rows;
+    if (!Sql::Rows(&repo,
+                   QStringLiteral("SELECT c.ID, c.NAZIM, c.KLASA, c.SZK, COALESCE(l.ID_CZ_LOKAL, 0) FROM uCZYTL c "
+                                  "LEFT JOIN uSzkCzytl l ON l.ID_CZ = c.ID AND l.ID_SZK = %1 AND l.ID_CZ_LOKAL <> 0 "
+                                  "WHERE c.V=1 AND c.KLASA ~ '^[1-8]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
+                                  "WHERE p.ID_CZ = c.ID AND p.ROK = '%2') ORDER BY c.KLASA DESC, c.ID")
+                       .arg(QString::number(school), Q(promotedEnd)),
+                   rows, &error))
+        return failed(error);
     QList<QPair<int, QString>> targets;
-    if (!m_repoQuery.Execute(QStringLiteral("SELECT ID, NAZIM, KLASA, SZK FROM uCZYTL WHERE V=1 AND KLASA ~ '^[1-8]' "
-                                            "ORDER BY KLASA DESC"), 1)) {
-        m_repoQuery.Close();
-        return 0;
+    for (const QStringList& r : std::as_const(rows)) {
+        const QString klasa = r.value(2);
+        const int linked = r.value(4).toInt();
+        const bool moves = linked != 0 ? localById.contains(linked) &&
+                                             localById.value(linked).before.toCaseFolded() == klasa.toCaseFolded()
+                                       : local.contains(MatchKey(r.value(1), klasa, r.value(3)));
+        if (moves)
+            targets.append({r.value(0).toInt(), klasa});
     }
-    const bool repoBroken = !m_repoQuery.ReadRows([&](int) {
-        const QString klasa = m_repoQuery.GetString(2);
-        if (local.contains(MatchKey(m_repoQuery.GetString(1), klasa, m_repoQuery.GetString(3))))
-            targets.append({m_repoQuery.GetInt(0), klasa});
-    });
-    m_repoQuery.Close();
-    if (repoBroken)
-        return 0;
-    CSQLConnection& repo = VeyApp().m_repositoryConnection;
     if (!repo.BeginTrans()) {
         VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
-        return 0;
+        return failed(QString());
     }
     if (m_waitCursor)
         m_waitCursor(true);
     bool ok = true;
-    // Each reader moves up only from the class it had, so a repeated run never moves anybody twice.
+    // Each reader moves up only from the class it had, and is recorded with the move.
     for (const auto& t : std::as_const(targets)) {
-        ok = m_repoQuery.Execute(QStringLiteral("UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3'")
-                                     .arg(Q(NextClass(t.second)), QString::number(t.first), Q(t.second)), 1);
-        m_repoQuery.Close();
+        ok = Sql::Exec(&repo,
+                       QStringLiteral("WITH m AS (UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3' RETURNING ID) "
+                                      "INSERT INTO uPromocja (ID_CZ, ROK) SELECT ID, '%4' FROM m ON CONFLICT DO NOTHING")
+                           .arg(Q(NextClass(t.second)), QString::number(t.first), Q(t.second), Q(promotedEnd)),
+                       &error);
         if (!ok)
             break;
     }
     if (m_waitCursor)
         m_waitCursor(false);
     if (!ok) {
-        if (!repo.RollbackTrans())
+        if (!repo.RollbackTrans() && !repo.m_linkLost)
             VeyMessageBox(QStringLiteral("CUDS::Promocja : Rollback() ERROR"), kError);
-        return 0;
+        return failed(error);
     }
     if (!repo.CommitTrans()) {
-        VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
-        return 0;
+        if (!repo.m_linkLost)
+            VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
+        return failed(QStringLiteral("CUDS::Promocja : Commit() ERROR"));
     }
     if (localPromoted) {
         // Without the mark the repository's promotion is offered again at the next promotion.

@@ -3,6 +3,7 @@
 #include "catalog/CatalogTransaction.h"
 #include "catalog/Opis.h"
 #include "db/CSQLConnection.h"
+#include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -99,13 +100,24 @@ QString DescriptionSaver::RowVersion(CSQLConnection* connection, int description
 
 DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryAddStep>& dictionary, QString& version)
 {
+    // The stored version the cataloguer has agreed to overwrite (the loaded one to begin with); a second
+    // run keeps the answer given in the first.
+    QString accepted = version;
+    // The whole transaction once more when the server cancels it as a deadlock or a serialization
+    // failure: this is the level that opens it, so the description's own save inside runs only once.
+    return RunOnceMore(
+        o.connection, [&] { return SaveOnce(o, dictionary, version, accepted); },
+        [](Result result) { return result == Result::Failed; });
+}
+
+DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<DictionaryAddStep>& dictionary, QString& version,
+                                                    QString& accepted)
+{
     m_lastError.clear();
     const bool storing = o.isNew || o.isCopy;
     CSQLConnection* connection = o.connection;
 
     const Snapshot before = Take(o);
-    // The stored version the cataloguer has agreed to overwrite (the loaded one to begin with).
-    QString accepted = version;
     std::unique_ptr<CatalogTransaction> transaction;
     for (;;) {
         transaction = std::make_unique<CatalogTransaction>(connection);

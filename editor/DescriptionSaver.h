@@ -1,8 +1,9 @@
 #pragma once
 // The database side of the description editor's save: the dictionary auto-add and the save or rewrite
-// of the description with its indexes, in one transaction on the description's connection. A step that
-// fails is shown (once the transaction has ended, so that no message box waits while the row is locked)
-// and the whole save is taken back: no dictionary entry, row or index link of it stays.
+// of the description with its indexes, in one transaction on the description's connection, run once more
+// when the server cancels it as a deadlock. A step that fails is shown (once the transaction has ended,
+// so that no message box waits while the row is locked) and the whole save is taken back: no dictionary
+// entry, row or index link of it stays.
 //
 // Two workstations editing one description: the editor keeps the row version (PostgreSQL's xmin of the
 // OPIS row) it loaded. The rewrite locks the row (SELECT ... FOR UPDATE), so two saves of one description
@@ -45,5 +46,8 @@ public:
     static const QString kSaveFailed;
 
 private:
+    // One run of the save's transaction; accepted is the stored version the cataloguer agreed to overwrite.
+    Result SaveOnce(Opis& opis, const QList<DictionaryAddStep>& dictionary, QString& version, QString& accepted);
+
     QString m_lastError;
 };

@@ -6,8 +6,10 @@
 #include "authority/HeadingGroups.h"
 #include "authority/HeadingListRules.h"
 #include "authority/HeadingReplacement.h"
+#include "authority/SeriesDictionary.h"
 #include "catalog/Opis.h"
 #include "AuthorityTestCase.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "db/SqlStatement.h"
@@ -156,39 +158,63 @@ private slots:
     // A save that the server cancels as a deadlock is run once more, whole, before the librarian is told
     // anything: another session holds the author's group row that the save waits for, then asks for the
     // title row the save has just updated; the save, which waits the shorter time before the server looks
-    // for a deadlock, is the one cancelled.
+    // for a deadlock, is the one cancelled, and runs again after the pause.
     void saveCancelledAsADeadlockRunsAgain()
     {
         QVERIFY(m_db->exec("INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON) "
                            "VALUES (7, 7, 'F', '', 'Kowalski, Adam', 'Kowalski, Adam', '100000000', 2);"
                            "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) VALUES (201, '', 'Pamiętnik', '100000000')"));
-        CSQLConnection other, saving;
-        for (CSQLConnection* c : {&other, &saving}) {
-            c->SetDSN(m_db->connectionString());
-            QVERIFY(c->Open());
-        }
-        const QString pid = LockWait::BackendPid(saving);
-        QVERIFY(Sql::Exec(&other, "SET deadlock_timeout = '20s'"));
-        QVERIFY(other.BeginTrans());
-        QVERIFY(Sql::Exec(&other, "UPDATE HASLA_OS SET HOS_ICON = 2 WHERE HOS_ID = 7"));
-        bool met = false, otherEnded = false;
-        std::thread t([&] {
-            met = LockWait::AllWaiting({pid});
-            otherEnded = Sql::Exec(&other, "UPDATE KAT_TYTUL SET KTYT_DODAT = '' WHERE KTYT_ID = 201") && other.CommitTrans();
-        });
+        CSQLConnection saving;
+        saving.SetDSN(m_db->connectionString());
+        QVERIFY(saving.Open());
+        DeadlockCross other(m_db->connectionString(), saving, "UPDATE HASLA_OS SET HOS_ICON = 2 WHERE HOS_ID = 7",
+                            "UPDATE KAT_TYTUL SET KTYT_DODAT = '' WHERE KTYT_ID = 201");
         TestMessageBoxes boxes;
         Opis o;
         o.SetNewType(1, 0, &saving);
         o.title = QStringLiteral("Pamiętnik");
         o.authors = QStringList{QStringLiteral("Kowalski, Adam")};
         const bool saved = o.Save();
-        t.join();
-        QVERIFY(met);
-        QVERIFY(otherEnded);
+        const bool crossed = other.Finish();
         QVERIFY2(saved, qPrintable(o.GetLastError()));
+        QVERIFY2(crossed, qPrintable(other.State()));
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
         QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = 7 AND WST_OPIS_ID = %1").arg(o.GetId())),
                  QStringLiteral("1"));
+        QCOMPARE(KeptDifferences(), QStringLiteral("0"));
+    }
+
+    // A series is renamed at one workstation while it is the target of a merge of series at another: the
+    // merge holds the kept texts' table and waits for a link row, the rename comes next; then the merge
+    // goes on to the series row. Both end, the rename after the merge, and the kept texts are the new
+    // title's.
+    void seriesRenameBesideAMergeBothEnd()
+    {
+        QVERIFY(m_db->exec("INSERT INTO SERIA (SER_ID, SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES "
+                           "(1, '', 'Stara', '100000010', 1), (2, '', 'Nowa', '100000010', 1);"
+                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) SELECT d, 10, 'Opis ' || d, 'a', "
+                           "E'001  avey2000\\r\\n245  aOpis\\r\\n440  a' || d || E'\\r\\n' FROM generate_series(1, 2) d;"
+                           "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) VALUES (1, 1), (2, 2)"));
+        const auto merge = [](CSQLConnection* c, QString* error) {
+            SeriesDictionary s(c);
+            const bool ok = s.Replace(1, 2);
+            *error = s.Message() + QLatin1Char(' ') + s.LastError();
+            return ok;
+        };
+        const auto rename = [](CSQLConnection* c, QString* error) {
+            SeriesDictionary s(c);
+            const bool ok = s.Rename("Nowa", "Nowsza");
+            *error = s.Message() + QLatin1Char(' ') + s.LastError();
+            return ok;
+        };
+        const Meeting m = Meet("SELECT WST_OPIS_ID FROM WYST_SER WHERE WST_SER_ID = 1 FOR UPDATE", {merge, rename});
+        QVERIFY(m.met);
+        QVERIFY2(m.results == QList<bool>({true, true}), qPrintable(m.errors.join(" | ")));
+        QCOMPARE(m_db->scalar("SELECT string_agg(SER_ID || ':' || SER_TEKST, ',' ORDER BY SER_ID) FROM SERIA"), QStringLiteral("2:Nowsza"));
+        QCOMPARE(m_db->scalar("SELECT string_agg(WST_SER_ID || ':' || WST_OPIS_ID, ',' ORDER BY WST_OPIS_ID) FROM WYST_SER"),
+                 QStringLiteral("2:1,2:2"));
+        QCOMPARE(m_db->scalar("SELECT string_agg(szk_tekst, ',') FROM wyst_szuk WHERE szk_rodzaj = 's'"),
+                 QStringLiteral("nowsza,nowsza"));
         QCOMPARE(KeptDifferences(), QStringLiteral("0"));
     }
 };

@@ -4,6 +4,7 @@
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/CardTakeover.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 
 class TestCardTakeover : public BrowseTestCase {
@@ -116,6 +117,47 @@ private slots:
         QVERIFY(boxes.anyContains(QStringLiteral("(ZB_001)")));
         QCOMPARE(CatalogueCount(), QStringLiteral("0"));
         QCOMPARE(BankMark(), QStringLiteral("0"));
+    }
+
+    // The take-over's transaction takes the lock of the kept search texts before it writes anything, as
+    // every save does: while a job of many links holds that table, it waits with no row of its own.
+    void takeOverWaitsForAJobOfManyLinksBeforeWriting()
+    {
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        CardTakeover::Result result = CardTakeover::SaveFailed;
+        QCOMPARE(LinkTextsHeld::WhileHeld(m_db->connectionString(), LockWait::BackendPid(*Main()),
+                                          [&] { result = t.TakeOver(m_bankId, true); }),
+                 QStringLiteral("0/1"));
+        QCOMPARE(result, CardTakeover::Done);
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+    }
+
+    // A take-over that the server cancels as a deadlock is run once more, whole, before anything is
+    // shown: another session holds the author's group row that the save waits for, then asks for the
+    // title row the save has just updated; the take-over, which waits the shorter time before the server
+    // looks for a deadlock, is the one cancelled. The pause before the second run waits here until the
+    // other session has committed.
+    void takeOverCancelledAsADeadlockRunsAgain()
+    {
+        QVERIFY(m_db->exec("INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON) "
+                           "VALUES (7, 7, 'F', '', 'Nowak, Piotr', 'Nowak, Piotr', '100000000', 2);"
+                           "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) "
+                           "VALUES (201, '', 'Kamienie na szaniec', '100000000')"));
+        DeadlockCross other(m_db->connectionString(), *Main(), "UPDATE HASLA_OS SET HOS_ICON = 2 WHERE HOS_ID = 7",
+                            "UPDATE KAT_TYTUL SET KTYT_DODAT = '' WHERE KTYT_ID = 201");
+        TestMessageBoxes boxes;
+        CardTakeover takeover(m_holder);
+        const CardTakeover::Result result = takeover.TakeOver(m_bankId);
+        const bool crossed = other.Finish();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(result, CardTakeover::Done);
+        QVERIFY2(crossed, qPrintable(other.State()));
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(BankMark(), QStringLiteral("1"));
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = 7 AND WST_OPIS_ID = %1")
+                                  .arg(takeover.CatalogueId())),
+                 QStringLiteral("1"));
     }
 };
 

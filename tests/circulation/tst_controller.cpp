@@ -24,6 +24,7 @@ private slots:
     {
         VeyApp().m_repositoryConnection.Close();
         VeyApp().m_repositoryFlag = 0;
+        f.settings.m_nRepoSchoolId = 0;
         repo.reset();
         f.tearDown();
     }
@@ -151,12 +152,12 @@ private slots:
     }
 
     // Answers one run of the promotion: Yes to the warning, No (go on) to the school-year question when it
-    // comes, Yes to the loans question.
-    void promote(const QString& today, TestMessageBoxes& boxes)
+    // comes (by default when today lies within the settings' dates), Yes to the loans question.
+    void promote(const QString& today, TestMessageBoxes& boxes, int inSchoolYear = -1)
     {
         f.uds->m_today = [today] { return today; };
         boxes.queueAnswer(Vey::IDYES);
-        if (today >= f.settings.m_strYearStart && today <= f.settings.m_strYearEnd)
+        if (inSchoolYear < 0 ? today >= f.settings.m_strYearStart && today <= f.settings.m_strYearEnd : inSchoolYear > 0)
             boxes.queueAnswer(Vey::IDNO);
         boxes.queueAnswer(Vey::IDYES);
         f.uds->Promocja();
@@ -216,16 +217,26 @@ private slots:
         QTest::addColumn<QString>("secondYear");
         QTest::addColumn<QString>("secondToday");
         QTest::addColumn<QString>("klasa");
+        QTest::addColumn<bool>("asked"); // the second run asks the school-year question
         QTest::addColumn<QString>("last");
         QTest::newRow("dates never moved on: next year promotes")
-            << "2026-09-01..2027-06-26" << "2027-07-01" << "2026-09-01..2027-06-26" << "2028-07-03" << "5b"
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2026-09-01..2027-06-26" << "2028-07-03" << "5b" << false
             << "Promocja zakończona.";
+        QTest::newRow("dates never moved on: in January of the next school year asked and refused")
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2026-09-01..2027-06-26" << "2028-01-10" << "4b" << true
+            << "Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana.";
+        QTest::newRow("dates never moved on: in May of the next school year asked and refused")
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2026-09-01..2027-06-26" << "2028-05-20" << "4b" << true
+            << "Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana.";
         QTest::newRow("promoted in September after the new dates: next June promotes")
-            << "2027-09-01..2028-06-23" << "2027-09-10" << "2027-09-01..2028-06-23" << "2028-06-30" << "5b"
+            << "2027-09-01..2028-06-23" << "2027-09-10" << "2027-09-01..2028-06-23" << "2028-06-30" << "5b" << false
             << "Promocja zakończona.";
         QTest::newRow("promoted in July, again in September after the new dates: refused")
-            << "2026-09-01..2027-06-26" << "2027-07-01" << "2027-09-01..2028-06-23" << "2027-09-10" << "4b"
+            << "2026-09-01..2027-06-26" << "2027-07-01" << "2027-09-01..2028-06-23" << "2027-09-10" << "4b" << true
             << "Promocja po roku szkolnym zakończonym 2027-06-23 została już wykonana.";
+        QTest::newRow("promoted a little before the end: refused after it")
+            << "2026-09-01..2027-06-26" << "2027-06-20" << "2026-09-01..2027-06-26" << "2027-07-01" << "4b" << false
+            << "Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana.";
     }
 
     void promotionOncePerSchoolYear()
@@ -235,6 +246,7 @@ private slots:
         QFETCH(QString, secondYear);
         QFETCH(QString, secondToday);
         QFETCH(QString, klasa);
+        QFETCH(bool, asked);
         QFETCH(QString, last);
         const int r = f.reader("Nowak", "Jan", "3b");
         TestMessageBoxes boxes;
@@ -245,7 +257,8 @@ private slots:
         boxes.clear();
         f.settings.m_strYearStart = secondYear.section("..", 0, 0);
         f.settings.m_strYearEnd = secondYear.section("..", 1, 1);
-        promote(secondToday, boxes);
+        promote(secondToday, boxes, asked ? 1 : 0);
+        QCOMPARE(boxes.anyContains("Trwa rok szkolny."), asked);
         QCOMPARE(boxes.texts().last(), last);
         QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID=%1").arg(r)), klasa);
     }
@@ -318,6 +331,129 @@ private slots:
         boxes.queueAnswer(Vey::IDYES);
         f.uds->Promocja();
         QCOMPARE(classes(*repo), promoted + ",G:4a");
+    }
+
+    // Opens a fresh readers repository as the repository in use, with the same readers as the library.
+    bool useRepository(const QString& readers)
+    {
+        repo = std::make_unique<TestDb::Fresh>(TestDb::Kind::Repository);
+        if (!repo->ok() || !f.db->exec(readers) || !repo->exec(readers))
+            return false;
+        VeyApp().m_repositoryConnection.Close();
+        VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
+        VeyApp().m_repositoryFlag = 1;
+        return VeyApp().m_repositoryConnection.Open();
+    }
+
+    // Namesakes in consecutive classes, in the library and in the repository. However the repository's
+    // catch-up comes to run again in the school year, no repository reader moves twice: after the mark
+    // of a repository that followed could not be written; after a sync wrote the library's classes into
+    // the repository while the mark says it is behind; and a linked repository that is behind follows.
+    void promotionNeverMovesARepositoryReaderTwice_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the mark not written after the repository followed") << "mark";
+        QTest::newRow("classes synced into the repository while it was behind") << "synced";
+        QTest::newRow("linked repository behind follows") << "linked";
+    }
+
+    void promotionNeverMovesARepositoryReaderTwice()
+    {
+        QFETCH(QString, way);
+        QVERIFY(useRepository("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
+                              "('Nowak1', 'Anna', 'Nowak Anna', '3a', '', 1), ('Nowak2', 'Anna', 'Nowak Anna', '4a', '', 1), "
+                              "('Kowal', 'Ewa', 'Kowal Ewa', '7a', '', 1), ('Lis', 'Jan', 'Lis Jan', '6', '', 1)"));
+        const QString promoted = "Kowal:8a,Lis:7,Nowak1:4a,Nowak2:5a";
+        // The readers have the same ids in both databases (the links below name them so).
+        const QString ids = "SELECT string_agg(ID || NAZW, ',' ORDER BY ID) FROM uCZYTL";
+        QCOMPARE(repo->scalar(ids), f.db->scalar(ids));
+        f.settings.m_nRepoSchoolId = 5;
+        if (way == "mark")
+            QVERIFY(f.db->exec("CREATE FUNCTION refuse_mark() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "IF NEW.PAR_ID = 46 AND NEW.PAR_INT = 1 THEN RAISE EXCEPTION 'mark refused'; END IF; "
+                               "RETURN NEW; END $$; CREATE TRIGGER refuse_mark BEFORE UPDATE ON PARAM "
+                               "FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
+        if (way != "mark") {
+            // The repository out of reach at the promotion; its readers linked to the library's.
+            VeyApp().m_repositoryConnection.Close();
+            VeyApp().m_repositoryConnection.SetDSN(TestDb::ConnectionString("vey_no_such_database"));
+            QVERIFY(repo->exec("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT 5, ID, ID FROM uCZYTL"));
+        }
+        TestMessageBoxes boxes;
+        promote("2027-07-01", boxes);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        QCOMPARE(classes(*f.db), promoted);
+        if (way == "mark") {
+            QCOMPARE(classes(*repo), promoted);
+            QVERIFY(boxes.anyContains("Nie zapisano znacznika promocji w repozytorium."));
+            QVERIFY(f.db->exec("DROP TRIGGER refuse_mark ON PARAM"));
+        } else {
+            QCOMPARE(classes(*repo), "Kowal:7a,Lis:6,Nowak1:3a,Nowak2:4a");
+            VeyApp().m_repositoryConnection.SetDSN(repo->connectionString());
+            if (way == "synced")
+                QVERIFY(repo->exec(QStringLiteral("UPDATE uCZYTL SET KLASA = CASE NAZW WHEN 'Nowak1' THEN '4a' WHEN 'Nowak2' THEN '5a' "
+                                                  "WHEN 'Kowal' THEN '8a' ELSE '7' END")));
+        }
+        QCOMPARE(f.db->scalar("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 46"), QStringLiteral("0"));
+        for (int run = 0; run < 2; ++run) {
+            boxes.clear();
+            boxes.queueAnswer(Vey::IDYES);
+            f.uds->Promocja();
+            QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana."));
+            QCOMPARE(classes(*repo), promoted);
+            QCOMPARE(classes(*f.db), promoted);
+        }
+        QCOMPARE(f.db->scalar("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 46"), QStringLiteral("1"));
+    }
+
+    // The repository's link is lost before the promotion: the library's classes move, the user is told
+    // that the repository did not follow and why. The run again opens the link anew and the repository
+    // follows; when the repository still refuses, the user is told that it is behind, and why.
+    void promotionAfterALostRepositoryLink_data()
+    {
+        QTest::addColumn<bool>("stillRefusing");
+        QTest::newRow("link back at the next run") << false;
+        QTest::newRow("repository still refusing at the next run") << true;
+    }
+
+    void promotionAfterALostRepositoryLink()
+    {
+        QFETCH(bool, stillRefusing);
+        QVERIFY(useRepository("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V) VALUES "
+                              "('A', 'Jan', 'A Jan', '1a', '', 1), ('B', 'Jan', 'B Jan', '5c', '', 1)"));
+        const QString pid = DeskRace::BackendPid(VeyApp().m_repositoryConnection);
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(!TestDb::AdminScalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).isEmpty());
+        TestMessageBoxes boxes;
+        promote("2027-07-01", boxes);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        const QStringList firstRun = boxes.texts();
+        QCOMPARE(classes(*f.db), QStringLiteral("A:2a,B:6c"));
+        QCOMPARE(classes(*repo), QStringLiteral("A:1a,B:5c"));
+        if (stillRefusing)
+            QVERIFY(repo->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "RAISE EXCEPTION 'zmiana odrzucona'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON uCZYTL "
+                               "FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        f.uds->Promocja();
+        if (stillRefusing) {
+            const QString last = boxes.texts().last();
+            QVERIFY2(last.startsWith("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana w bazie biblioteki, "
+                                     "ale klasy w centralnym repozytorium czytelników nie zostały jeszcze zmienione:\n\r"),
+                     qPrintable(last));
+            QVERIFY2(last.contains("zmiana odrzucona"), qPrintable(last));
+            QVERIFY(last.endsWith("\n\rPonowne uruchomienie promocji dokończy tę zmianę."));
+            QCOMPARE(classes(*repo), QStringLiteral("A:1a,B:5c"));
+        } else {
+            QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja po roku szkolnym zakończonym 2027-06-26 została już wykonana."));
+            QCOMPARE(classes(*repo), QStringLiteral("A:2a,B:6c"));
+        }
+        // The first run told why the repository did not follow.
+        QVERIFY2(firstRun.contains("Nie udało się zmienić klas w centralnym repozytorium czytelników.\n\r"
+                                   "Połączenie z centralnym repozytorium czytelników zostało zerwane.\n\r"
+                                   "Ponowne uruchomienie promocji dokończy tę zmianę."),
+                 qPrintable(firstRun.join(" | ")));
     }
 };
 

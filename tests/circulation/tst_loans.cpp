@@ -8,6 +8,7 @@
 #include "db/Convert.h"
 #include "SafeBoxes.h"
 #include "db/SqlStatement.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <thread>
@@ -358,39 +359,25 @@ private slots:
     // A loan that the server cancels as a deadlock is made again, whole, before the librarian is told
     // anything: another session holds the copy the loan waits for, then asks for the reader the loan has
     // locked; the loan, which waits the shorter time before the server looks for a deadlock, is cancelled,
-    // and its second run passes once the other session has ended.
+    // and its second run, after the pause, passes once the other session has ended. The pause here waits
+    // until the other session has taken the reader and committed, so that a loaded machine cannot let
+    // the second run reach the reader first.
     void loanCancelledAsADeadlockRunsAgain()
     {
         const int reader = f.reader("Nowak", "Jan", "3b");
         const int k = f.copy("Lalka", 5, "K1");
         f.uds->Init();
-        QString pid;
-        CSQLQuery q;
-        q.SetConnection(&VeyApp().m_mainConnection);
-        QVERIFY(q.ExecScalarString(pid, "SELECT pg_backend_pid()"));
-        q.Close();
-        CSQLConnection other;
-        other.SetDSN(f.db->connectionString());
-        QVERIFY(other.Open());
-        QVERIFY(Sql::Exec(&other, QStringLiteral("SET deadlock_timeout = '20s'")));
-        QVERIFY(other.BeginTrans());
-        QVERIFY(Sql::Exec(&other, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k)));
-        bool met = false, otherEnded = false;
-        std::thread t([&] {
-            met = DeskRace::AllWaiting({pid});
-            otherEnded = Sql::Exec(&other, QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(reader)) &&
-                         other.CommitTrans();
-        });
+        DeadlockCross other(f.db->connectionString(), VeyApp().m_mainConnection,
+                            QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k),
+                            QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(reader));
         TestMessageBoxes boxes;
         CCzyt c;
         QVERIFY(c.LoadById(reader));
         const int result = c.Wypoz("K1", reader);
-        t.join();
-        other.Close();
-        QVERIFY(met);
-        QVERIFY(otherEnded);
+        const bool crossed = other.Finish();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
         QCOMPARE(result, 1);
+        QVERIFY2(crossed, qPrintable(other.State()));
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID=%1").arg(reader)), 1);
     }
 

@@ -1,4 +1,5 @@
 #include "db/CSQLQuery.h"
+#include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "tests/support/TestDb.h"
 
@@ -148,6 +149,45 @@ private slots:
         QString back = "not read";
         QVERIFY(Sql::Scalar(db(), "SELECT " + literal, back));
         QCOMPARE(back, text);
+    }
+
+    // A work the server cancelled as a deadlock runs once more after the pause, and only when it failed:
+    // a work that met a deadlock in one of its statements and still went through runs once.
+    void runsAgainOnlyWorkThatFailed_data()
+    {
+        QTest::addColumn<bool>("goesThrough");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("failed") << false << 2;
+        QTest::newRow("went through") << true << 1;
+    }
+
+    void runsAgainOnlyWorkThatFailed()
+    {
+        QFETCH(bool, goesThrough);
+        QFETCH(int, runs);
+        int ran = 0, paused = 0;
+        TransactionFailure::SetPauseBeforeRunningAgain([&] { QCOMPARE(ran, 1); ++paused; });
+        const bool result = RunOnceMore(db(), [&] {
+            ++ran;
+            const bool deadlock = Sql::Exec(db(), "DO $$BEGIN RAISE EXCEPTION 'crossed' USING ERRCODE = '40P01'; END$$");
+            return !deadlock && (goesThrough || ran == 2);
+        });
+        TransactionFailure::SetPauseBeforeRunningAgain({});
+        QVERIFY(result);
+        QCOMPARE(ran, runs);
+        QCOMPARE(paused, runs - 1);
+    }
+
+    // The wait before the second run is short and not the same every time.
+    void pauseBeforeRunningAgainIsShortAndRandom()
+    {
+        QSet<int> lengths;
+        for (int i = 0; i < 50; ++i) {
+            const int ms = TransactionFailure::PauseLength();
+            QVERIFY(ms >= TransactionFailure::kShortestPause && ms <= TransactionFailure::kLongestPause);
+            lengths.insert(ms);
+        }
+        QVERIFY(lengths.size() > 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "EditorTestCase.h"
 #include "editor/DescriptionSaver.h"
 #include "editor/DictionaryAutoAdd.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 
 class TestDescriptionSave : public EditorTestCase {
@@ -247,6 +248,50 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kDeletedElsewhere});
         QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("0"));
         second.Close();
+    }
+
+    // A save that the server cancels as a deadlock is run once more, whole, from the editor's own
+    // transaction, before the cataloguer is told anything: another session holds the author's group row
+    // that the save waits for, then asks for the title row the save has just updated; the save, which
+    // waits the shorter time before the server looks for a deadlock, is the one cancelled. The pause
+    // before the second run waits here until the other session has committed.
+    void saveCancelledAsADeadlockRunsAgain_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new description") << false;
+        QTest::newRow("rewrite of a stored one") << true;
+    }
+    void saveCancelledAsADeadlockRunsAgain()
+    {
+        QFETCH(bool, stored);
+        QVERIFY(m_db->exec("INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON) "
+                           "VALUES (7007, 7007, 'F', '', 'Kowalski, Adam', 'Kowalski, Adam', '100000000', 2);"
+                           "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) VALUES (7201, '', 'Pamiętnik', '100000000')"));
+        Opis o;
+        if (stored) {
+            const int id = StoreLinked(11, "001  avey2000\r\n245 0aDziennik\r\n");
+            QVERIFY(id > 0);
+            QVERIFY(o.Load(id, Conn()));
+        } else {
+            o.SetNewType(1, 1, Conn());
+        }
+        QString version = stored ? DescriptionSaver::RowVersion(Conn(), o.GetId()) : QString();
+        o.title = QStringLiteral("Pamiętnik");
+        o.authors = QStringList{QStringLiteral("Kowalski, Adam")};
+        DeadlockCross other(m_db->connectionString(), *Conn(), "UPDATE HASLA_OS SET HOS_ICON = 2 WHERE HOS_ID = 7007",
+                            "UPDATE KAT_TYTUL SET KTYT_DODAT = '' WHERE KTYT_ID = 7201");
+        TestMessageBoxes boxes;
+        DescriptionSaver saver;
+        const DescriptionSaver::Result result = saver.Save(o, {}, version);
+        const bool crossed = other.Finish();
+        QVERIFY2(result == DescriptionSaver::Result::Saved, qPrintable(saver.LastError()));
+        QVERIFY2(crossed, qPrintable(other.State()));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(version, DescriptionSaver::RowVersion(Conn(), o.GetId()));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = 7007 AND WST_OPIS_ID = %1").arg(o.GetId())),
+                 QString("1"));
+        QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_TYT WHERE WST_KTYT_ID = 7201 AND WST_OPIS_ID = %1").arg(o.GetId())),
+                 QString("1"));
     }
 };
 
