@@ -220,6 +220,7 @@ bool Opis::SaveAndRebuildIndexes()
     }
     lastError.clear();
     dictionaryFailed = false;
+    dictionaryRefusal.clear();
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {
@@ -229,6 +230,7 @@ bool Opis::SaveAndRebuildIndexes()
     auto fail = [&](const QString& text) { return Failed(trans, state, text); };
 
     ClearNewTerms();
+    FoldLineBreaks();
     CollectTitleTerms(true);
     BuildMarcLines();
     if (stripPunctuation)
@@ -259,7 +261,7 @@ bool Opis::SaveAndRebuildIndexes()
     }
     if (dictionaryFailed) {
         table.Close();
-        return fail(QStringLiteral("Błąd zapisu opisu"));
+        return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
     }
 
     auto col = [&](const char* name) { return table.GetColumnIndex(QString::fromLatin1(name)); };
@@ -395,6 +397,7 @@ bool Opis::UpdateAllIndexes()
 {
     lastError.clear();
     dictionaryFailed = false;
+    dictionaryRefusal.clear();
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {

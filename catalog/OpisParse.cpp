@@ -13,6 +13,9 @@ namespace {
 
 // The state of one walk over the elements.
 struct Walk {
+    // The record names its series by the numbers of SERIA rows (a stored description); otherwise its
+    // series titles are text, digits only or not (a bank record, an imported one).
+    bool seriesById = false;
     bool second = false;
     bool seriesOpen = false;
     QString seriesTitle, seriesNumber, seriesIssn;
@@ -72,9 +75,10 @@ static void FinishSeries(Opis& o, Walk& w)
     entry.title = w.seriesTitle;
     entry.issn = w.seriesIssn;
     entry.number = w.seriesNumber;
-    if (IsAllDigits(entry.title)) {
+    if (w.seriesById && !entry.title.isEmpty() && IsAllDigits(entry.title)) {
         entry.id = StrToInt(entry.title);
         entry.title = o.GetSeriesText(entry.id);
+        o.HoldHeading(OpisIndexWriter::Series, entry.id, entry.title);
     }
     if (!entry.title.isEmpty() || !entry.issn.isEmpty() || !entry.number.isEmpty()) {
         QString piece = entry.title;
@@ -155,6 +159,16 @@ void Opis::ParseFields()
     const RecordFields firstLevel = Targets(*this, false);
     const RecordFields secondLevel = Targets(*this, true);
     Walk w;
+    w.seriesById = !linesPreset;
+    // A heading named by its row's number: its text, the row held for the next save.
+    auto personal = [this](const QString& value) {
+        if (linesPreset)
+            return value;
+        const int hosId = StrToInt(value);
+        const QString text = GetPersonalHeadingText(hosId);
+        HoldHeading(OpisIndexWriter::PersonalHeadings, hosId, text);
+        return text;
+    };
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const QString e = lines.at(k);
         if (e == RecordText::kFieldEnd) {
@@ -180,7 +194,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 w.item->SetResponsibility(value);
             else if (c == 'x')
-                w.item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
+                w.item->AddIdentifier(personal(value));
             else if (QString* t = w.item->SubfieldText(code))
                 *t = value;
             continue;
@@ -206,7 +220,7 @@ void Opis::ParseFields()
                     if (!IsListedPerson(value))
                         authors.append(value);
                 } else {
-                    authors.append(GetPersonalHeadingText(StrToInt(value)));
+                    authors.append(personal(value));
                 }
             }
             break;
@@ -248,7 +262,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 item->SetResponsibility(value);
             else if (c == 'x')
-                item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
+                item->AddIdentifier(personal(value));
             else if (QString* t = item->SubfieldText(code))
                 *t = value;
             break;
@@ -256,7 +270,13 @@ void Opis::ParseFields()
         case 650: {
             bool applied = false;
             if (c == 'a') {
-                subjects.append(linesPreset ? value : GetSubjectHeadingText(StrToInt(value)));
+                if (linesPreset) {
+                    subjects.append(value);
+                } else {
+                    const int sklId = StrToInt(value);
+                    subjects.append(GetSubjectHeadingText(sklId));
+                    HoldHeading(OpisIndexWriter::SubjectHeadings, sklId, subjects.last());
+                }
                 applied = true;
             } else if (linesPreset && !subjects.isEmpty() && !w.subjectDropped) {
                 subjects.last() += QStringLiteral(" - ") + value;
