@@ -30,6 +30,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
+#include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
