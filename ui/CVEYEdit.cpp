@@ -1,11 +1,9 @@
 #include "CVEYEdit.h"
 
 #include "CVEYToolTip.h"
-#include "db/Convert.h"
 #include "db/VeyMessageBox.h"
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -218,12 +216,6 @@ void CVEYEdit::OnTextChanged()
 {
     if (m_formatting)
         return;
-    // A pasted or dropped text keeps no line break: the field holds one line.
-    if (const QString t = text(); t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n'))) {
-        const QString folded = FoldLineBreaks(t);
-        const int at = std::min<int>(cursorPosition(), int(folded.size()));
-        SetTextKeepSelection(folded, at, at);
-    }
     const int type = m_mask.GetType();
     if (type == CVEYEditMask::DateType) {
         QString t = text();

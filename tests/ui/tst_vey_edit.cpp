@@ -4,7 +4,6 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -81,7 +80,6 @@ private slots:
     void rangeWhileTyping();
     void ctrlShortcutsOnlyInFreeMask();
     void passwordStars();
-    void pastedLineBreaksFolded();
     void unknownType();
     void getDateAndBounds();
     void focusLossAdjustsText();
@@ -252,21 +250,6 @@ void TestVeyEdit::ctrlShortcutsOnlyInFreeMask()
     free.SetType(0, false);
     Type(&free, QStringLiteral("12^a3"));
     QCOMPARE(free.text(), QStringLiteral("3"));
-}
-
-// A text pasted with line breaks keeps one line: a value of a description never carries CR or LF.
-void TestVeyEdit::pastedLineBreaksFolded()
-{
-    CVEYEdit edit;
-    edit.show();
-    QApplication::clipboard()->setText(QStringLiteral("wiersz1\r\nwiersz2\rbwiersz3\nkoniec"));
-    edit.setText(QStringLiteral("Tytuł: "));
-    edit.end(false);
-    edit.paste();
-    QCOMPARE(edit.text(), QStringLiteral("Tytuł: wiersz1 wiersz2 bwiersz3 koniec"));
-    QCOMPARE(edit.cursorPosition(), int(edit.text().size()));
-    edit.setText(QStringLiteral("a\r\nb"));
-    QCOMPARE(edit.text(), QStringLiteral("a b"));
 }
 
 void TestVeyEdit::passwordStars()
