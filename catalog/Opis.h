@@ -181,7 +181,8 @@ public:
 
     // Set when a dictionary step of the record build failed (not for a rejected subject form).
     bool dictionaryFailed = false;
-    // Why the record build refused a text (a heading longer than the dictionaries hold); empty else.
+    // Why the record build refused a text (a heading longer than the dictionaries hold); empty else. A
+    // save fails with it as with dictionaryFailed.
     QString dictionaryRefusal;
     // Set when a dictionary text of the record could not be read: what was shown of it is not whole.
     bool lookupFailed = false;

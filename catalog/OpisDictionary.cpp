@@ -131,7 +131,8 @@ QString Opis::ChangedHeldHeadings(bool* ok)
 }
 
 // A heading or series text longer than its column is refused, never cut: two texts cut to the same
-// beginning would become one heading.
+// beginning would become one heading. The save that meets it fails with the refusal; a caller of the
+// dictionary alone gets -1 and keeps the text where it was.
 bool Opis::HeadingTooLong(const QString& heading)
 {
     QString text, prefix;
@@ -139,7 +140,6 @@ bool Opis::HeadingTooLong(const QString& heading)
     const qsizetype length = heading.size() - prefix.size();
     if (length <= kHeadingLimit)
         return false;
-    dictionaryFailed = true;
     dictionaryRefusal = QStringLiteral("Hasło lub tytuł serii może mieć najwyżej %1 znaków; \"%2\" ma ich %3. "
                                        "Skróć je, aby zapisać opis.")
                             .arg(QString::number(kHeadingLimit), heading, QString::number(length));

@@ -259,7 +259,7 @@ bool Opis::SaveAndRebuildIndexes()
         table.Close();
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks"));
     }
-    if (dictionaryFailed) {
+    if (dictionaryFailed || !dictionaryRefusal.isEmpty()) {
         table.Close();
         return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
     }
@@ -411,7 +411,7 @@ bool Opis::UpdateAllIndexes()
     CollectSeriesTerms(true);
     CollectPersonalTerms(true);
     CollectSubjectTerms(true);
-    bool ok = !dictionaryFailed;
+    bool ok = !dictionaryFailed && dictionaryRefusal.isEmpty();
     OpisIndexWriter* writers[] = {&titleIndex, &ukdIndex, &seriesIndex, &personIndex, &subjectIndex};
     for (OpisIndexWriter* w : writers)
         ok = ok && w->Update();

@@ -127,7 +127,7 @@ bool Opis::ZapiszOpis(bool quietSave)
 
     if (NewTermCount() == 0)
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks."));
-    if (dictionaryFailed)
+    if (dictionaryFailed || !dictionaryRefusal.isEmpty())
         return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
 
     VEYTable table;
