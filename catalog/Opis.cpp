@@ -71,6 +71,9 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
                                   : QStringLiteral("OPIS_ID, OPIS_RKS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE");
     if (variantColumn)
         columns += QStringLiteral(", OPIS_TYTUL_ODMIENNY_ID");
+    // The row's version comes with the row: a version read afterwards may be that of a later save.
+    if (!bankColumns)
+        columns += QStringLiteral(", xmin::text");
     CSQLQuery bankQuery;
     CSQLQuery& q = bankColumns ? bankQuery : query;
     q.SetConnection(source);
@@ -96,6 +99,7 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
         storedAuthor = q.GetString(4);
         recordText = q.GetString(5);
         variantTitleId = (!variantColumn || q.IsNull(6)) ? -1 : q.GetInt(6);
+        rowVersion = q.GetString(variantColumn ? 7 : 6);
     }
     q.Close();
     return true;
@@ -192,6 +196,7 @@ void Opis::Clear()
         t->clear();
     lookupFailed = false;
     missingHeadings.clear();
+    heldHeadings.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------

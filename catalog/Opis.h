@@ -56,7 +56,18 @@ public:
     void ParseFieldsShort();
 
     // ---- Building the record text ----
-    void BuildMarcLines();
+    // How the record build names headings and series: by the numbers of their dictionary rows, found or
+    // added (what a save stores), or, for a comparison, by the number of a row the description holds and
+    // by the text otherwise, without touching the database.
+    enum class HeadingForm { DictionaryRows, Comparison };
+    void BuildMarcLines(HeadingForm form = HeadingForm::DictionaryRows);
+    // Everything a save of the description writes, as text, built without writing anything: the record
+    // text (headings as in HeadingForm::Comparison) and the columns kept outside it. Two descriptions
+    // with the same content save the same.
+    QString ContentForComparison();
+    // Every value turned into one line (FoldLineBreaks): the record text marks subfields and fields with
+    // CR and LF, so no value may carry them. The saves run it first.
+    void FoldLineBreaks();
 
     // ---- Catalogue card ----
     void BuildCardLines();
@@ -71,6 +82,24 @@ public:
     int AddPersonalHeading(const QString& heading);
     int AddSubjectHeading(const QString& heading);
     int AddSeries(const QString& title);
+    // The longest heading or series text the dictionaries hold (after its leading punctuation).
+    static constexpr int kHeadingLimit = 100;
+
+    // ---- Headings held by number ----
+    // The headings and series the description was read with (or last saved with), by the number of their
+    // dictionary rows: a save names the same row again, also when it was renamed meanwhile, and takes its
+    // text as it is now. kind is OpisIndexWriter::Series, PersonalHeadings or SubjectHeadings.
+    struct HeldHeading {
+        int kind = 0;
+        int id = 0;
+        QString text;
+    };
+    QList<HeldHeading> heldHeadings;
+    void HoldHeading(int kind, int id, const QString& text);
+    // The held headings still named by the description whose rows were renamed, merged away or deleted
+    // since they were read, as text ("kind:id:text now"; empty when none). ok false when they could not
+    // be read.
+    QString ChangedHeldHeadings(bool* ok);
 
     // ---- Index terms, rewrite, delete ----
     void CollectTitleTerms(bool isNewTerm);
@@ -112,6 +141,7 @@ public:
     bool quiet = false;
     bool cardBodyOnly = false;
     QString storedAuthor;                    // OPIS_AUTOR as loaded
+    QString rowVersion;                      // the OPIS row's xmin, read in the row's own SELECT
     bool stripPunctuation = false;           // clean-up reading
     OpisIndexWriter titleIndex, ukdIndex, seriesIndex, personIndex, subjectIndex;
     bool isCopy = false;
@@ -151,6 +181,9 @@ public:
 
     // Set when a dictionary step of the record build failed (not for a rejected subject form).
     bool dictionaryFailed = false;
+    // Why the record build refused a text (a heading longer than the dictionaries hold); empty else. A
+    // save fails with it as with dictionaryFailed.
+    QString dictionaryRefusal;
     // Set when a dictionary text of the record could not be read: what was shown of it is not whole.
     bool lookupFailed = false;
     // The dictionary rows the record text names by a number that no row has ("HASLA_OS 7", "SERIA 77").
@@ -192,4 +225,13 @@ private:
     void LookupFailed();
     QString HeadingText(const QString& table, int number, const QString& sql);
     bool RefuseNamelessHeading(const QString& text, const QString& table);
+    QString LookupText(const QString& sql);
+    // The value a record field names a heading or series by (OpisBuild.cpp); empty when it is left out.
+    QString HeadingReference(int kind, QString& text, HeadingForm form);
+    const HeldHeading* FindHeld(int kind, const QString& text) const;
+    // The number of the held row that text names, text taken as the row's text now; 0 when text is not
+    // held or its row is gone, -1 when the row could not be read.
+    int HeldRowId(int kind, QString& text);
+    bool HeadingTooLong(const QString& heading);
+    bool HeldInUse(const HeldHeading& held) const;
 };

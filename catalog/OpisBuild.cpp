@@ -49,7 +49,68 @@ QString Coordinates(const QString& coordinates)
 
 } // namespace
 
-void Opis::BuildMarcLines()
+QString Opis::HeadingReference(int kind, QString& text, HeadingForm form)
+{
+    if (form == HeadingForm::Comparison) {
+        if (const HeldHeading* held = FindHeld(kind, text))
+            return QStringLiteral("#") + IntToStr(held->id);
+        return QStringLiteral("=") + text;
+    }
+    int id = HeldRowId(kind, text);
+    if (id == 0) {
+        id = kind == OpisIndexWriter::Series             ? AddSeries(text)
+             : kind == OpisIndexWriter::PersonalHeadings ? AddPersonalHeading(text)
+                                                         : AddSubjectHeading(text);
+        if (id > 0)
+            HoldHeading(kind, id, text);
+    }
+    return id > 0 ? IntToStr(id) : QString();
+}
+
+QString Opis::ContentForComparison()
+{
+    BuildMarcLines(HeadingForm::Comparison);
+    // The columns a save writes that the record text does not hold.
+    return JoinRecordText() + QStringLiteral("\nOPIS_TYP=") + IntToStr(typeCode) + QStringLiteral("\nOPIS_RKS_ID=") +
+           (bookKindNull || MajorType() == 7 ? QStringLiteral("NULL") : IntToStr(bookKindId));
+}
+
+void Opis::FoldLineBreaks()
+{
+    QString* texts[] = {&coordinates2, &scale2, &coordinates, &scale, &variantTitle, &titleSkipChars,
+                        &publisherNumber2, &publisherNumber, &callNumber, &numbering, &title, &responsibility,
+                        &titleAddition, &titleAddition2, &edition, &place, &publisher, &date, &extent,
+                        &illustrations, &dimensions, &accompanying, &periodicalPhysical, &edition2, &place2,
+                        &publisher2, &date2, &extent2, &illustrations2, &dimensions2, &accompanying2, &notes, &isbn,
+                        &ukd, &annotation, &issn, &notes2, &isbn2, &volumeNumber, &volumeTitle, &volumeResponsibility,
+                        &hostTitle, &hostResponsibility, &hostVolume, &sourceYear, &sourceNumber, &sourcePages,
+                        &fileType, &musicPresentation, &uniformTitle, &uniformSkipChars, &uniformMedium,
+                        &uniformNumber, &uniformPartName, &uniformKey, &uniformForm, &uniformVersion,
+                        &uniformLanguage, &uniformArranged, &uniformDate};
+    for (QString* t : texts)
+        *t = ::FoldLineBreaks(*t);
+    for (QStringList* list : {&authors, &subjects})
+        for (QString& t : *list)
+            t = ::FoldLineBreaks(t);
+    for (OpisSeriesList* list : {&series, &series2})
+        for (int k = 0; k < list->GetSize(); ++k) {
+            OpisSeries entry = list->GetAt(k);
+            for (QString* t : {&entry.title, &entry.issn, &entry.number})
+                *t = ::FoldLineBreaks(*t);
+            list->SetAt(k, entry);
+        }
+    for (CCoPublishedItem* item : coPublished) {
+        for (QString& t : item->headings)
+            t = ::FoldLineBreaks(t);
+        item->title = ::FoldLineBreaks(item->title);
+        item->responsibility = ::FoldLineBreaks(item->responsibility);
+        for (const char code : {'b', '0', 'm', 'n', 'p', 'r', 'k', 's', 'l', 'o', 'f'})
+            if (QString* t = item->SubfieldText(QLatin1Char(code)))
+                *t = ::FoldLineBreaks(*t);
+    }
+}
+
+void Opis::BuildMarcLines(HeadingForm form)
 {
     lines.clear();
     Builder b(lines);
@@ -64,9 +125,9 @@ void Opis::BuildMarcLines()
     b.WriteEnded("080", 'a', ukd);
 
     if (!authors.isEmpty()) {
-        const int hos = AddPersonalHeading(authors.first());
-        if (hos >= 0) {
-            b.Append(QStringLiteral("100  a") + IntToStr(hos));
+        const QString hos = HeadingReference(OpisIndexWriter::PersonalHeadings, authors.first(), form);
+        if (!hos.isEmpty()) {
+            b.Append(QStringLiteral("100  a") + hos);
             b.End();
         }
     }
@@ -128,13 +189,14 @@ void Opis::BuildMarcLines()
 
     b.WriteEnded("362", 'a', numbering);
 
-    auto writeSeries = [&](const OpisSeriesList& list) {
+    auto writeSeries = [&](OpisSeriesList& list) {
         for (int k = 0; k < list.GetSize(); ++k) {
-            const OpisSeries s = list.GetAt(k);
-            const int ser = AddSeries(s.title);
-            if (ser < 0)
+            OpisSeries s = list.GetAt(k);
+            const QString ser = HeadingReference(OpisIndexWriter::Series, s.title, form);
+            list.SetAt(k, s);
+            if (ser.isEmpty())
                 continue;
-            b.Append(QStringLiteral("440  a") + IntToStr(ser));
+            b.Append(QStringLiteral("440  a") + ser);
             b.Append(QStringLiteral("440  x") + s.issn);
             b.Append(QStringLiteral("440  v") + s.number);
             b.End();
@@ -144,15 +206,15 @@ void Opis::BuildMarcLines()
 
     b.WriteEnded("500", 'a', notes);
 
-    for (const CCoPublishedItem* item : coPublished) {
+    for (CCoPublishedItem* item : coPublished) {
         b.Write("501", 'a', item->title);
         b.Write("501", 'c', item->responsibility);
-        for (const QString& h : item->headings) {
+        for (QString& h : item->headings) {
             if (h.isEmpty())
                 continue;
-            const int hos = AddPersonalHeading(h);
-            if (hos >= 0)
-                b.Append(QStringLiteral("501  x") + IntToStr(hos));
+            const QString hos = HeadingReference(OpisIndexWriter::PersonalHeadings, h, form);
+            if (!hos.isEmpty())
+                b.Append(QStringLiteral("501  x") + hos);
         }
         if (typeCode == 21 || typeCode == 51) {
             // The uniform title carries its indicator with it, written even when empty.
@@ -175,19 +237,19 @@ void Opis::BuildMarcLines()
 
     b.WriteEnded("520", 'a', annotation);
 
-    for (const QString& s : subjects) {
-        const int skl = AddSubjectHeading(s);
-        if (skl < 0)
+    for (QString& s : subjects) {
+        const QString skl = HeadingReference(OpisIndexWriter::SubjectHeadings, s, form);
+        if (skl.isEmpty())
             continue;
-        b.Append(QStringLiteral("650  a") + IntToStr(skl));
+        b.Append(QStringLiteral("650  a") + skl);
         b.End();
     }
 
     for (qsizetype k = 1; k < authors.size(); ++k) {
-        const int hos = AddPersonalHeading(authors.at(k));
-        if (hos < 0)
+        const QString hos = HeadingReference(OpisIndexWriter::PersonalHeadings, authors[k], form);
+        if (hos.isEmpty())
             continue;
-        b.Append(QStringLiteral("700  a") + IntToStr(hos));
+        b.Append(QStringLiteral("700  a") + hos);
         b.End();
     }
 

@@ -5,6 +5,7 @@
 #include "Opis.h"
 
 #include "db/CSQLQuery.h"
+#include "db/Convert.h"
 #include "db/SqlStatement.h"
 
 namespace {
@@ -16,7 +17,143 @@ int InsertReturningId(CSQLConnection* connection, const QString& sql)
     return Sql::ScalarInt(connection, sql, newId) ? newId : -1;
 }
 
+// The dictionary of a kind of held heading: table and column prefix.
+struct HeldTable {
+    const char* table;
+    const char* prefix;
+};
+
+HeldTable TableOf(int kind)
+{
+    switch (kind) {
+    case OpisIndexWriter::Series: return {"SERIA", "SER"};
+    case OpisIndexWriter::PersonalHeadings: return {"HASLA_OS", "HOS"};
+    default: return {"SLOWA_KL", "SKL"};
+    }
+}
+
 } // namespace
+
+const Opis::HeldHeading* Opis::FindHeld(int kind, const QString& text) const
+{
+    for (const HeldHeading& held : heldHeadings)
+        if (held.kind == kind && held.text == text)
+            return &held;
+    return nullptr;
+}
+
+void Opis::HoldHeading(int kind, int headingId, const QString& text)
+{
+    if (headingId <= 0 || text.isEmpty())
+        return;
+    for (HeldHeading& held : heldHeadings)
+        if (held.kind == kind && held.text == text) {
+            held.id = headingId;
+            return;
+        }
+    heldHeadings.append({kind, headingId, text});
+}
+
+int Opis::HeldRowId(int kind, QString& text)
+{
+    qsizetype at = -1;
+    for (qsizetype k = 0; k < heldHeadings.size() && at < 0; ++k)
+        if (heldHeadings.at(k).kind == kind && heldHeadings.at(k).text == text)
+            at = k;
+    if (at < 0 || !connection)
+        return 0;
+    const HeldTable t = TableOf(kind);
+    const int heldId = heldHeadings.at(at).id;
+    QString now;
+    bool noRow = false;
+    if (!Sql::Scalar(connection,
+                     QStringLiteral("SELECT COALESCE(%1_DODAT, '') || COALESCE(%1_TEKST, '') FROM %2 WHERE %1_ID = %3")
+                         .arg(QLatin1String(t.prefix), QLatin1String(t.table), QString::number(heldId)),
+                     now, &noRow)) {
+        dictionaryFailed = true;
+        Report(QStringLiteral("Opis: Błąd otwarcia tabeli"));
+        return -1;
+    }
+    if (noRow) {
+        // Merged away or deleted: the text is looked up (or added) again.
+        heldHeadings.removeAt(at);
+        return 0;
+    }
+    // Renamed meanwhile: the description keeps the row and takes its text as it is now.
+    heldHeadings[at].text = now;
+    text = now;
+    return heldId;
+}
+
+bool Opis::HeldInUse(const HeldHeading& held) const
+{
+    switch (held.kind) {
+    case OpisIndexWriter::PersonalHeadings:
+        if (authors.contains(held.text))
+            return true;
+        for (const CCoPublishedItem* item : coPublished)
+            if (item->headings.contains(held.text))
+                return true;
+        return false;
+    case OpisIndexWriter::SubjectHeadings: return subjects.contains(held.text);
+    default:
+        for (const OpisSeriesList* list : {&series, &series2})
+            for (int k = 0; k < list->GetSize(); ++k)
+                if (list->GetAt(k).title == held.text)
+                    return true;
+        return false;
+    }
+}
+
+QString Opis::ChangedHeldHeadings(bool* ok)
+{
+    *ok = true;
+    QStringList changed;
+    for (const HeldHeading& held : heldHeadings) {
+        if (!HeldInUse(held))
+            continue;
+        const HeldTable t = TableOf(held.kind);
+        QString now;
+        bool noRow = false;
+        if (!Sql::Scalar(connection,
+                         QStringLiteral("SELECT COALESCE(%1_DODAT, '') || COALESCE(%1_TEKST, '') FROM %2 WHERE %1_ID = %3")
+                             .arg(QLatin1String(t.prefix), QLatin1String(t.table), QString::number(held.id)),
+                         now, &noRow)) {
+            *ok = false;
+            return QString();
+        }
+        // Letter case alone changes nothing: the dictionaries compare without it.
+        if (noRow || now.compare(held.text, Qt::CaseInsensitive) != 0)
+            changed << QStringLiteral("%1:%2:%3").arg(QString::number(held.kind), QString::number(held.id),
+                                                     noRow ? QStringLiteral("-") : now);
+    }
+    return changed.join(QLatin1Char('|'));
+}
+
+// A heading or series text longer than its column is refused, never cut: two texts cut to the same
+// beginning would become one heading. The save that meets it fails with the refusal; a caller of the
+// dictionary alone gets -1 and keeps the text where it was.
+bool Opis::HeadingTooLong(const QString& heading)
+{
+    QString text, prefix;
+    SplitHeadingText(heading, text, prefix);
+    const qsizetype length = heading.size() - prefix.size();
+    if (length <= kHeadingLimit)
+        return false;
+    dictionaryRefusal = QStringLiteral("Hasło lub tytuł serii może mieć najwyżej %1 znaków; \"%2\" ma ich %3. "
+                                       "Skróć je, aby zapisać opis.")
+                            .arg(QString::number(kHeadingLimit), heading, QString::number(length));
+    lastError = dictionaryRefusal;
+    return true;
+}
+
+QString Opis::LookupText(const QString& sql)
+{
+    QString out;
+    if (!Sql::Scalar(connection, sql, out))
+        LookupFailed();
+    return out;
+}
 
 // A dictionary text that cannot be read leaves the description without it: told once per description.
 void Opis::LookupFailed()
@@ -86,6 +223,8 @@ QString Opis::GetSeriesText(int serId)
 
 int Opis::AddPersonalHeading(const QString& heading)
 {
+    if (HeadingTooLong(heading))
+        return -1;
     QString text, prefix;
     SplitHeadingText(heading, text, prefix);
     if (RefuseNamelessHeading(text, QStringLiteral("HASLA_OS")))
@@ -133,6 +272,8 @@ int Opis::AddPersonalHeading(const QString& heading)
 
 int Opis::AddSubjectHeading(const QString& heading)
 {
+    if (HeadingTooLong(heading))
+        return -1;
     QString text, prefix;
     SplitHeadingText(heading, text, prefix);
     if (RefuseNamelessHeading(text, QStringLiteral("SLOWA_KL")))
@@ -232,6 +373,8 @@ int Opis::AddSubjectHeading(const QString& heading)
 
 int Opis::AddSeries(const QString& seriesTitle)
 {
+    if (HeadingTooLong(seriesTitle))
+        return -1;
     QString text, prefix;
     SplitHeadingText(seriesTitle, text, prefix);
     CSQLQuery q;

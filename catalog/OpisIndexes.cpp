@@ -220,6 +220,7 @@ bool Opis::SaveAndRebuildIndexes()
     }
     lastError.clear();
     dictionaryFailed = false;
+    dictionaryRefusal.clear();
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {
@@ -229,6 +230,7 @@ bool Opis::SaveAndRebuildIndexes()
     auto fail = [&](const QString& text) { return Failed(trans, state, text); };
 
     ClearNewTerms();
+    FoldLineBreaks();
     CollectTitleTerms(true);
     BuildMarcLines();
     if (stripPunctuation)
@@ -257,9 +259,9 @@ bool Opis::SaveAndRebuildIndexes()
         table.Close();
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks"));
     }
-    if (dictionaryFailed) {
+    if (dictionaryFailed || !dictionaryRefusal.isEmpty()) {
         table.Close();
-        return fail(QStringLiteral("Błąd zapisu opisu"));
+        return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
     }
 
     auto col = [&](const char* name) { return table.GetColumnIndex(QString::fromLatin1(name)); };
@@ -395,6 +397,7 @@ bool Opis::UpdateAllIndexes()
 {
     lastError.clear();
     dictionaryFailed = false;
+    dictionaryRefusal.clear();
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {
@@ -408,7 +411,7 @@ bool Opis::UpdateAllIndexes()
     CollectSeriesTerms(true);
     CollectPersonalTerms(true);
     CollectSubjectTerms(true);
-    bool ok = !dictionaryFailed;
+    bool ok = !dictionaryFailed && dictionaryRefusal.isEmpty();
     OpisIndexWriter* writers[] = {&titleIndex, &ukdIndex, &seriesIndex, &personIndex, &subjectIndex};
     for (OpisIndexWriter* w : writers)
         ok = ok && w->Update();

@@ -14,6 +14,9 @@ namespace {
 
 // The state of one walk over the elements.
 struct Walk {
+    // The record names its series by the numbers of SERIA rows (a stored description); otherwise its
+    // series titles are text, digits only or not (a bank record, an imported one).
+    bool seriesById = false;
     bool second = false;
     bool seriesOpen = false;
     QString seriesTitle, seriesNumber, seriesIssn;
@@ -75,12 +78,12 @@ static void FinishSeries(Opis& o, Walk& w)
     entry.title = w.seriesTitle;
     entry.issn = w.seriesIssn;
     entry.number = w.seriesNumber;
-    if (IsAllDigits(entry.title)) {
+    if (w.seriesById && !entry.title.isEmpty() && IsAllDigits(entry.title)) {
         const QString number = entry.title;
         entry.id = StrToInt(number);
         const qsizetype missingBefore = o.missingHeadings.size();
         entry.title = o.GetSeriesText(entry.id);
-        if (!number.isEmpty() && o.missingHeadings.size() > missingBefore) {
+        if (o.missingHeadings.size() > missingBefore) {
             // A number that names no series stays the series' text: a save keeps it as written rather
             // than making a series without a title.
             o.missingHeadings.removeLast();
@@ -90,6 +93,8 @@ static void FinishSeries(Opis& o, Walk& w)
                                .arg(o.idText, number));
             entry.id = -1;
             entry.title = number;
+        } else {
+            o.HoldHeading(OpisIndexWriter::Series, entry.id, entry.title);
         }
     }
     if (!entry.title.isEmpty() || !entry.issn.isEmpty() || !entry.number.isEmpty()) {
@@ -171,6 +176,16 @@ void Opis::ParseFields()
     const RecordFields firstLevel = Targets(*this, false);
     const RecordFields secondLevel = Targets(*this, true);
     Walk w;
+    w.seriesById = !linesPreset;
+    // A heading named by its row's number: its text, the row held for the next save.
+    auto personal = [this](const QString& value) {
+        if (linesPreset)
+            return value;
+        const int hosId = StrToInt(value);
+        const QString text = GetPersonalHeadingText(hosId);
+        HoldHeading(OpisIndexWriter::PersonalHeadings, hosId, text);
+        return text;
+    };
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const QString e = lines.at(k);
         if (e == RecordText::kFieldEnd) {
@@ -196,7 +211,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 w.item->SetResponsibility(value);
             else if (c == 'x')
-                w.item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
+                w.item->AddIdentifier(personal(value));
             else if (QString* t = w.item->SubfieldText(code))
                 *t = value;
             continue;
@@ -222,7 +237,7 @@ void Opis::ParseFields()
                     if (!IsListedPerson(value))
                         authors.append(value);
                 } else {
-                    authors.append(GetPersonalHeadingText(StrToInt(value)));
+                    authors.append(personal(value));
                 }
             }
             break;
@@ -264,7 +279,7 @@ void Opis::ParseFields()
             else if (c == 'c')
                 item->SetResponsibility(value);
             else if (c == 'x')
-                item->AddIdentifier(linesPreset ? value : GetPersonalHeadingText(StrToInt(value)));
+                item->AddIdentifier(personal(value));
             else if (QString* t = item->SubfieldText(code))
                 *t = value;
             break;
@@ -272,7 +287,13 @@ void Opis::ParseFields()
         case 650: {
             bool applied = false;
             if (c == 'a') {
-                subjects.append(linesPreset ? value : GetSubjectHeadingText(StrToInt(value)));
+                if (linesPreset) {
+                    subjects.append(value);
+                } else {
+                    const int sklId = StrToInt(value);
+                    subjects.append(GetSubjectHeadingText(sklId));
+                    HoldHeading(OpisIndexWriter::SubjectHeadings, sklId, subjects.last());
+                }
                 applied = true;
             } else if (linesPreset && !subjects.isEmpty() && !w.subjectDropped) {
                 subjects.last() += QStringLiteral(" - ") + value;

@@ -100,6 +100,7 @@ bool Opis::ZapiszOpis(bool quietSave)
     quiet = quietSave;
     lastError.clear();
     dictionaryFailed = false;
+    dictionaryRefusal.clear();
     const bool storing = isNew || isCopy;
     const SavedState state = SaveState();
 
@@ -115,6 +116,7 @@ bool Opis::ZapiszOpis(bool quietSave)
     // A new description has no stored links; the lists hold only what this save collects.
     if (storing)
         ClearNewTerms();
+    FoldLineBreaks();
     CollectTitleTerms(true);
     BuildMarcLines();
     const QString text = JoinRecordText();
@@ -125,8 +127,8 @@ bool Opis::ZapiszOpis(bool quietSave)
 
     if (NewTermCount() == 0)
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks."));
-    if (dictionaryFailed)
-        return fail(QStringLiteral("Błąd zapisu opisu"));
+    if (dictionaryFailed || !dictionaryRefusal.isEmpty())
+        return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
 
     VEYTable table;
     table.SetConnection(connection);

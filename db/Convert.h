@@ -48,6 +48,9 @@ bool ContainsAllChars(const QString& chars, const QString& allowed);
 // Trimmed, cut to begin at its first letter, trimmed on the left; "" without a letter.
 QString TrimToFirstLetter(const QString& text);
 int CountChar(const QString& text, QChar c);
+// The text with each line break (CR LF, CR or LF) turned into one blank: values of a record text, which
+// marks its subfields and fields with CR and LF, never carry one.
+QString FoldLineBreaks(const QString& text);
 // Leading punctuation (at most 10 characters, up to the first ASCII letter, digit or non-ASCII
 // character) into prefix, everything else into rest, which is cut to 100 characters.
 void SplitNumberPrefix(const QString& source, QString& rest, QString& prefix);

@@ -161,7 +161,7 @@ void CDescriptionEditorDlg::StartExisting(int typeCode, int descriptionId, int a
     if (asNew)
         m_opis.isCopy = true;
     else
-        m_rowVersion = DescriptionSaver::RowVersion(m_mainConnection, descriptionId);
+        m_rowVersion = m_opis.rowVersion;
     if (!m_bCopiesMode && !m_bBasedOnExisting)
         m_strMode = QStringLiteral("Modyfikacja istniejącego");
     BuildPages(m_nMajor, m_nLevel);
@@ -720,8 +720,10 @@ bool CDescriptionEditorDlg::StoredAndUnchanged()
         return false;
     if (COpisSubDlg* current = CurrentPage())
         current->SaveFields();
+    // Everything the save would write, compared without writing: the record build of a comparison adds
+    // no heading, and the columns outside the record text (the book kind) count as well.
     Opis stored;
-    return stored.Load(id, m_mainConnection, 0) && stored.GetMarcText() == m_opis.GetMarcText();
+    return stored.Load(id, m_mainConnection, 0) && stored.ContentForComparison() == m_opis.ContentForComparison();
 }
 
 void CDescriptionEditorDlg::OnMoveCopies()

@@ -147,6 +147,18 @@ DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<Diction
             }
             return Result::Failed;
         }
+        // A heading the description names that was renamed or merged away since it was read changed the
+        // description as much as a save would have.
+        bool headingsRead = true;
+        const QString changedHeadings = o.ChangedHeldHeadings(&headingsRead);
+        if (!headingsRead) {
+            transaction->Rollback();
+            m_lastError = kSaveFailed;
+            VeyMessageBox(kSaveFailed, Vey::MB_OK | Vey::MB_ICONERROR);
+            return Result::Failed;
+        }
+        if (!changedHeadings.isEmpty())
+            stored += QLatin1Char('|') + changedHeadings;
         if (!accepted.isEmpty() && stored != accepted) {
             // Another workstation saved since: the question is asked with the row unlocked, and the
             // version is checked again afterwards.
@@ -193,6 +205,9 @@ DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<Diction
         saved = o.SaveAndRebuildIndexes();
     }
     o.quiet = wasQuiet;
+    // The version this save leaves, read while the row is still locked by it: once committed, another
+    // workstation's save may follow at once.
+    const QString savedVersion = saved ? RowVersion(connection, o.id) : QString();
     if (!saved) {
         m_lastError = o.GetLastError().isEmpty() ? kSaveFailed : o.GetLastError();
         trans.Rollback();
@@ -208,7 +223,7 @@ DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<Diction
         showMessages();
         return Result::Failed;
     }
+    version = savedVersion;
     showMessages();
-    version = RowVersion(connection, o.id);
     return Result::Saved;
 }

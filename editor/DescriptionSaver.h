@@ -6,10 +6,12 @@
 // entry, row or index link of it stays.
 //
 // Two workstations editing one description: the editor keeps the row version (PostgreSQL's xmin of the
-// OPIS row) it loaded. The rewrite locks the row (SELECT ... FOR UPDATE), so two saves of one description
-// run one after the other, and compares its version: when another workstation saved in between, the
-// cataloguer is asked before the other save is overwritten; the overwrite then takes the index links
-// of the row as it is stored now, so that nothing the other save linked stays behind.
+// OPIS row) read with the row it loaded. The rewrite locks the row (SELECT ... FOR UPDATE), so two saves
+// of one description run one after the other, and compares its version, and the texts of the headings
+// the description holds by number: when another workstation saved in between, or renamed or merged one
+// of its headings, the cataloguer is asked before the change is overwritten; the overwrite then takes
+// the index links of the row as it is stored now, so that nothing the other save linked stays behind. A
+// save hands back the version it wrote, read before its commit.
 
 #include "DictionaryAutoAdd.h"
 

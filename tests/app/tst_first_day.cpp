@@ -10,6 +10,7 @@
 #include "app/notices/CVeyNetBannerDlg.h"
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
+#include "authority/CHeadingTextDlg.h"
 #include "browse/CFreeTextSearchDlg.h"
 #include "browse/CSzukSwobForm.h"
 #include "circulation/CKarWyp.h"
@@ -30,6 +31,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
+#include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
@@ -623,6 +625,76 @@ private slots:
         QVERIFY(closed);
         QVERIFY2(boxes.anyContains("Opis nie został jeszcze zapisany. Czy zapisać?"), qPrintable(boxes.texts().join(" | ")));
         QVERIFY2(!boxes.anyContains("Czy na pewno chcesz anulować?"), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // After the copies page stored the description, "Zamknij" compares everything a save writes, the
+    // book kind kept outside the record text too, and writes nothing: a heading added with "Nowe" is in
+    // no dictionary while the question is asked, nor after "Tak".
+    void editorCloseComparesWithoutWriting_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("book kind") << "book kind";
+        QTest::newRow("heading added with Nowe") << "heading";
+    }
+    void editorCloseComparesWithoutWriting()
+    {
+        QFETCH(QString, change);
+        const QString heading = "Prus, Bolesław " + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString headingRows = QStringLiteral("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = '%1'").arg(heading);
+        QStringList asked;
+        QString rowsAtQuestion;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            asked << r.text;
+            if (r.text == "Czy na pewno chcesz anulować?")
+                rowsAtQuestion = m_main->scalar(headingRows);
+            return int(Vey::IDYES); // store the description; then cancel
+        });
+        int storedId = 0;
+        bool started = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
+                choice->accept();
+            } else if (auto* text = qobject_cast<CHeadingTextDlg*>(w)) {
+                text->m_edit->setText(heading);
+                text->accept();
+            } else if (auto* editor = qobject_cast<CDescriptionEditorDlg*>(w); editor && !started) {
+                started = true;
+                auto* copies = qobject_cast<CCopiesSubDlg*>(editor->m_copiesPage);
+                QVERIFY(copies && editor->m_titlePage);
+                editor->OnShowPageRequest(editor->IndexOf(editor->m_titlePage));
+                editor->m_titlePage->m_title->setText("Lalka");
+                editor->OnShowPageRequest(editor->IndexOf(copies));
+                QTimer::singleShot(0, editor, [&, editor, copies] {
+                    copies->OnAdd(); // "Tak": the description is stored before its first copy
+                    storedId = editor->m_opis.GetId();
+                    editor->OnShowPageRequest(editor->IndexOf(editor->m_titlePage));
+                    CTitleSubDlg* title = editor->m_titlePage;
+                    if (change == "book kind") {
+                        title->m_bookKind->setCurrentIndex(title->m_bookKind->findText("Podręczniki"));
+                    } else {
+                        for (QPushButton* b : title->findChildren<QPushButton*>())
+                            if (b->text() == "Nowe")
+                                b->click();
+                    }
+                    editor->reject();
+                    if (editor->isVisible())
+                        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+                });
+            } else if (auto* dlg = qobject_cast<QDialog*>(w); dlg && !qobject_cast<CDescriptionEditorDlg*>(w)) {
+                dlg->reject(); // the copy's own dialog
+            }
+        };
+        m_frame->OnCommand(CMD_NEW_DESCRIPTION);
+        Vey::SetMessageBoxHandler(previous);
+        QVERIFY(started);
+        QVERIFY2(storedId > 0, qPrintable(asked.join(" | ")));
+        QVERIFY2(asked.contains("Czy na pewno chcesz anulować?"), qPrintable(asked.join(" | ")));
+        QCOMPARE(m_main->scalar(QStringLiteral("SELECT r.RKS_TEKST FROM OPIS o JOIN RODZ_KS r ON r.RKS_ID = o.OPIS_RKS_ID "
+                                               "WHERE o.OPIS_ID = %1").arg(storedId)),
+                 QString("Lektury"));
+        QCOMPARE(rowsAtQuestion, QString("0"));
+        QCOMPARE(m_main->scalar(headingRows), QString("0"));
     }
 
     // A copy lent and returned through the loan card leaves an empty card with nothing to take back.

@@ -4,6 +4,7 @@
 
 #include "CatalogTestDb.h"
 #include "catalog/Opis.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QTemporaryDir>
@@ -415,6 +416,198 @@ private slots:
         }
         if (!logged.isEmpty())
             QVERIFY2(LogText().contains(logged), qPrintable(LogText()));
+    // A line break inside any value is folded into a blank when the description is written: no value
+    // ends its field or opens a subfield of its own, and every field comes back as its own.
+    void lineBreaksInValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("CR LF") << "wiersz1\r\nwiersz2" << "wiersz1 wiersz2";
+        QTest::newRow("CR and a letter") << "wiersz1\rbwiersz2" << "wiersz1 bwiersz2";
+        QTest::newRow("LF") << "wiersz1\nwiersz2" << "wiersz1 wiersz2";
+    }
+    void lineBreaksInValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        // Every field by name; each gets the value followed by its own name.
+        auto fields = [](Opis& o) {
+            QMap<QString, QString*> m{{"title", &o.title}, {"titleAddition", &o.titleAddition},
+                                      {"responsibility", &o.responsibility}, {"place", &o.place},
+                                      {"publisher", &o.publisher}, {"date", &o.date}, {"extent", &o.extent},
+                                      {"illustrations", &o.illustrations}, {"dimensions", &o.dimensions},
+                                      {"accompanying", &o.accompanying}, {"edition", &o.edition},
+                                      {"notes", &o.notes}, {"isbn", &o.isbn}, {"ukd", &o.ukd},
+                                      {"annotation", &o.annotation}, {"callNumber", &o.callNumber},
+                                      {"variantTitle", &o.variantTitle}, {"author", &o.authors[0]},
+                                      {"addedEntry", &o.authors[1]}, {"subject", &o.subjects[1]}};
+            return m;
+        };
+        auto series = [](const Opis& o) {
+            return o.series.IsEmpty() ? QString() : o.series.GetAt(0).title + "|" + o.series.GetAt(0).number;
+        };
+        TestMessageBoxes boxes;
+        Opis o;
+        o.SetNewType(1, 0, Conn());
+        FillBook(o);
+        QMap<QString, QString> want;
+        const QMap<QString, QString*> set = fields(o);
+        for (auto it = set.cbegin(); it != set.cend(); ++it) {
+            *it.value() = value + " " + it.key();
+            want[it.key()] = expected + " " + it.key();
+        }
+        o.series.SetAt(0, {-1, value + " seria", "", value + " numer"});
+        QVERIFY(o.Save());
+        QCOMPARE(boxes.count(), 0);
+        Opis back;
+        QVERIFY(back.Load(o.GetId(), Conn()));
+        QMap<QString, QString> read;
+        while (back.authors.size() < 2)
+            back.authors << QString();
+        while (back.subjects.size() < 2)
+            back.subjects << QString();
+        const QMap<QString, QString*> got = fields(back);
+        for (auto it = got.cbegin(); it != got.cend(); ++it)
+            read[it.key()] = *it.value();
+        QCOMPARE(read, want);
+        QCOMPARE(series(back), expected + " seria|" + expected + " numer");
+        // The stored rows carry no line break either: the headings and the record's columns.
+        QCOMPARE(Scalar("SELECT (SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST ~ '[\\r\\n]') + (SELECT count(*) FROM SLOWA_KL "
+                        "WHERE SKL_TEKST ~ '[\\r\\n]') + (SELECT count(*) FROM SERIA WHERE SER_TEKST ~ '[\\r\\n]') + "
+                        "(SELECT count(*) FROM OPIS WHERE OPIS_TYTUL ~ '[\\r\\n]' OR OPIS_WYDAWCA ~ '[\\r\\n]')"),
+                 QString("0"));
+    }
+
+    // A series title of digits in a bank record is a title, not the number of a series row of the main
+    // database: taken over, it stays the title it was.
+    void bankSeriesTitleOfDigits()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString text = "001  avey2000\r\n245  aRok 1984\r\n440  a1\rv7\r\n440  a1984\r\n";
+        const QString bankId = bank.scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (10, 'Rok', '" + text +
+                                           "') RETURNING OPIS_ID");
+        TestMessageBoxes boxes;
+        Opis o;
+        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1));
+        QCOMPARE(o.series.GetSize(), 2);
+        QCOMPARE(o.series.GetAt(0).title, QString("1"));
+        QCOMPARE(o.series.GetAt(1).title, QString("1984"));
+        QVERIFY(o.SaveQuiet());
+        QCOMPARE(boxes.count(), 0);
+        Opis back;
+        QVERIFY(back.Load(o.GetId(), Conn()));
+        QCOMPARE(back.series.GetAt(0).title, QString("1"));
+        QCOMPARE(back.series.GetAt(0).number, QString("7"));
+        QCOMPARE(back.series.GetAt(1).title, QString("1984"));
+        // The main database's series 1 ("Biblioteka Narodowa") is not used; no empty series was made.
+        QCOMPARE(Scalar("SELECT string_agg(s.SER_TEKST, '#' ORDER BY s.SER_TEKST) FROM WYST_SER w JOIN SERIA s "
+                        "ON s.SER_ID = w.WST_SER_ID WHERE w.WST_OPIS_ID = " + QString::number(o.GetId())),
+                 QString("1#1984"));
+        QCOMPARE(Scalar("SELECT count(*) FROM SERIA WHERE SER_TEKST = ''"), QString("0"));
+    }
+
+    // A heading or series longer than its dictionary column is refused with the limit named, never cut:
+    // two texts alike in their first 100 characters would become one heading. 100 characters are kept.
+    void headingsOverTheLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("bank");
+        for (const QString kind : {"author", "added entry", "subject", "series"}) {
+            QTest::newRow(qPrintable(kind + ", 116")) << kind << 116 << false;
+            QTest::newRow(qPrintable(kind + ", 100")) << kind << 100 << false;
+        }
+        QTest::newRow("author taken over from the bank, 119") << "author" << 119 << true;
+        QTest::newRow("subject taken over from the bank, 119") << "subject" << 119 << true;
+        QTest::newRow("series taken over from the bank, 119") << "series" << 119 << true;
+    }
+    void headingsOverTheLimit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, length);
+        QFETCH(bool, bank);
+        const QString text = ("Długi, " + QString(200, QChar(u'ż'))).left(length);
+        TestMessageBoxes boxes;
+        const QString before = Written();
+        Opis o;
+        std::unique_ptr<TestDb::Fresh> bankDb;
+        if (bank) {
+            bankDb = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
+            QVERIFY(bankDb->ok());
+            const QString field = kind == "author" ? "100  a" : kind == "subject" ? "650  a" : "440  a";
+            const QString record = "001  avey2000\r\n" + field + text + "\r\n245  aTytuł\r\n";
+            const int bankId = bankDb->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (10, 'T', '" +
+                                              record + "') RETURNING OPIS_ID").toInt();
+            QVERIFY(o.LoadFromBank(bankId, Conn(), &bankDb->connection(), 1));
+        } else {
+            o.SetNewType(1, 0, Conn());
+            o.title = "Tytuł";
+            if (kind == "author")
+                o.authors << text;
+            else if (kind == "added entry")
+                o.authors << "Mickiewicz, Adam" << text;
+            else if (kind == "subject")
+                o.subjects << text;
+            else
+                o.series.Add({-1, text, "", ""});
+        }
+        const bool saved = o.SaveQuiet();
+        if (length <= Opis::kHeadingLimit) {
+            QVERIFY2(saved, qPrintable(o.GetLastError()));
+            Opis back;
+            QVERIFY(back.Load(o.GetId(), Conn()));
+            const QString read = kind == "subject" ? back.subjects.value(0)
+                                 : kind == "series" ? back.series.GetAt(0).title
+                                                    : back.authors.value(kind == "author" ? 0 : 1);
+            QCOMPARE(read, text);
+            return;
+        }
+        QVERIFY(!saved);
+        QVERIFY2(o.GetLastError().contains("najwyżej 100 znaków") && o.GetLastError().contains(text),
+                 qPrintable(o.GetLastError()));
+        QCOMPARE(Written(), before);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // A description read before its headings were renamed names the same rows when it is saved: the
+    // renamed headings are not made again under their old texts, and the record and its links agree.
+    void renamedHeadingsKeptBySave()
+    {
+        TestMessageBoxes boxes;
+        Opis d2;
+        d2.SetNewType(1, 0, Conn());
+        d2.title = "D2";
+        d2.authors << "Nowak, Piotr" << "Kowalski, Jan";
+        d2.subjects << "Poezja polska";
+        d2.series.Add({-1, "Biblioteka Narodowa", "", "5"});
+        QVERIFY(d2.Save());
+        const int id = d2.GetId();
+        Opis open;
+        QVERIFY(open.Load(id, Conn()));
+        // Another workstation renames them.
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(Sql::Exec(&other, "UPDATE HASLA_OS SET HOS_TEKST = 'Kowalski, Jan Maria' WHERE HOS_ID = 2;"
+                                 "UPDATE SLOWA_KL SET SKL_TEKST = 'Poezja polska 20 w.' WHERE SKL_ID = 1;"
+                                 "UPDATE SERIA SET SER_TEKST = 'Biblioteka Narodowa. Seria I' WHERE SER_ID = 1"));
+        const QString rows = Scalar("SELECT (SELECT count(*) FROM HASLA_OS) || '/' || (SELECT count(*) FROM SLOWA_KL) || '/' "
+                                    "|| (SELECT count(*) FROM SERIA)");
+        QVERIFY(open.SaveAndRebuildIndexes());
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(Scalar("SELECT (SELECT count(*) FROM HASLA_OS) || '/' || (SELECT count(*) FROM SLOWA_KL) || '/' "
+                        "|| (SELECT count(*) FROM SERIA)"),
+                 rows);
+        const QString stored = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(id));
+        QVERIFY2(stored.contains("\r\n700  a2\r\n") && stored.contains("\r\n650  a1\r\n") && stored.contains("\r\n440  a1\r"),
+                 qPrintable(stored));
+        QCOMPARE(Scalar(QString("SELECT string_agg(WST_HOS_ID::text, ',' ORDER BY WST_HOS_ID) FROM WYST_HOS WHERE WST_OPIS_ID = %1").arg(id)),
+                 QString("2,101"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(WST_SKL_ID::text, ',') FROM WYST_SKL WHERE WST_OPIS_ID = %1").arg(id)), QString("1"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(WST_SER_ID::text, ',') FROM WYST_SER WHERE WST_OPIS_ID = %1").arg(id)), QString("1"));
+        QCOMPARE(open.authors, (QStringList{"Nowak, Piotr", "Kowalski, Jan Maria"}));
+        other.Close();
     }
 
     void takeOverOfBankDescription()

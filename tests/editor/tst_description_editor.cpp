@@ -14,10 +14,15 @@
 #include "editor/CVolumeSubDlg.h"
 #include "authority/CHeadingList.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYCheckBox.h"
 #include "ui/CVEYEdit.h"
 
 #include <QApplication>
+#include <QThread>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -304,6 +309,98 @@ private slots:
         QVERIFY(StoredText(id).contains("245 0aZ drugiego stanowiska\r"));
         QCOMPARE(other.RowVersion(), DescriptionSaver::RowVersion(Conn(), id));
         second.Close();
+    }
+
+    // An editor left open while another workstation renames the headings of its description: its save
+    // asks as for a save elsewhere, makes no heading again under the old text and leaves the record and
+    // its links naming the renamed rows.
+    void headingsRenamedWhileTheEditorIsOpen()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(11, id, 0);
+        dlg.show();
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        QVERIFY(Sql::Exec(&second, "UPDATE HASLA_OS SET HOS_TEKST = 'Kowalski, Jan Maria' WHERE HOS_ID = 2;"
+                                   "UPDATE SLOWA_KL SET SKL_TEKST = 'Historia - Polska - 19 w. - źródła' WHERE SKL_ID = 2"));
+        const QString dictionaries = "SELECT (SELECT count(*) FROM HASLA_OS) || '/' || (SELECT count(*) FROM SLOWA_KL)";
+        const QString rows = Scalar(dictionaries);
+        const QString text = StoredText(id);
+
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(StoredText(id), text);
+        QCOMPARE(Scalar(dictionaries), rows);
+
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Scalar(dictionaries), rows);
+        const QString stored = StoredText(id);
+        QVERIFY2(stored.contains("\r\n650  a2\r\n") && stored.contains("\r\n700  a2\r\n"), qPrintable(stored));
+        QCOMPARE(Scalar(QString("SELECT string_agg(WST_HOS_ID::text, ',' ORDER BY WST_HOS_ID) FROM WYST_HOS "
+                                "WHERE WST_OPIS_ID = %1").arg(id)),
+                 QString("1,2"));
+        QCOMPARE(Scalar(QString("SELECT string_agg(WST_SKL_ID::text, ',' ORDER BY WST_SKL_ID) FROM WYST_SKL "
+                                "WHERE WST_OPIS_ID = %1").arg(id)),
+                 QString("1,2"));
+        second.Close();
+    }
+
+    // The editor takes the version of the row it loads from the same SELECT: a save elsewhere after the
+    // row was read (here while the editor waits for the heading dictionary, held by a second connection)
+    // is noticed by the editor's save.
+    void versionReadWithTheRow()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        const QString dsn = m_db->connectionString();
+        std::promise<void> locked;
+        std::atomic<bool> otherSaved{false}, waited{false};
+        std::thread other([&] {
+            CSQLConnection holder, elsewhere;
+            holder.SetDSN(dsn);
+            elsewhere.SetDSN(dsn);
+            if (!holder.Open() || !elsewhere.Open() || !holder.BeginTrans() ||
+                !Sql::Exec(&holder, "LOCK TABLE HASLA_OS IN ACCESS EXCLUSIVE MODE")) {
+                locked.set_value();
+                return;
+            }
+            locked.set_value();
+            // The editor has read the row and waits for its first heading.
+            for (int i = 0; i < 200 && !waited; ++i) {
+                QString n;
+                waited = Sql::Scalar(&elsewhere, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                 "AND query ILIKE '%HASLA_OS%' AND datname = current_database()", n) &&
+                         n == "1";
+                if (!waited)
+                    QThread::msleep(50);
+            }
+            otherSaved = Sql::Exec(&elsewhere, QString("UPDATE OPIS SET OPIS_DANE = replace(OPIS_DANE, 'Indeks.', "
+                                                       "'Indeks innego stanowiska.') WHERE OPIS_ID = %1").arg(id));
+            holder.RollbackTrans();
+            holder.Close();
+            elsewhere.Close();
+        });
+        locked.get_future().wait();
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        dlg.StartExisting(11, id, 0);
+        other.join();
+        QVERIFY(waited);
+        QVERIFY(otherSaved);
+        dlg.show();
+        dlg.m_titlePage->m_title->setText("Z tego stanowiska");
+        boxes.queueAnswer(Vey::IDNO);
+        dlg.OnSave();
+        QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QVERIFY(StoredText(id).contains("500  aIndeks innego stanowiska.\r\n"));
     }
 
     void basedOnExistingInsertsANewRow()

@@ -6,6 +6,7 @@
 #include "editor/DescriptionSaver.h"
 #include "editor/DictionaryAutoAdd.h"
 #include "tests/support/CrossedSessions.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
 class TestDescriptionSave : public EditorTestCase {
@@ -189,6 +190,48 @@ private slots:
         QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Czytelnik#Znak"));
         QVERIFY(Scalar(QString("SELECT count(*) FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID "
                                "WHERE h.HOS_TEKST = 'Nowy, Autor' AND w.WST_OPIS_ID = %1").arg(o.GetId())) == "1");
+    }
+
+    // The version a save leaves is the one it wrote, read before its commit: another workstation's save
+    // right after it (here while its message is shown) is noticed by the next save of this editor.
+    void versionIsTheSavesOwn()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        Opis o;
+        QVERIFY(o.Load(id, Conn()));
+        QString version = o.rowVersion;
+        QCOMPARE(version, DescriptionSaver::RowVersion(Conn(), id));
+        // The auto-add of the publisher fails, so the save has a message to show once it has committed.
+        FailWrites("SLOWN_WYD");
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = true;
+        bool otherSaved = false;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            if (r.text == DictionaryAutoAdd::kPublishersFailed)
+                otherSaved = Sql::Exec(&second, QString("UPDATE OPIS SET OPIS_DANE = replace(OPIS_DANE, 'Indeks.', "
+                                                        "'Indeks innego stanowiska.') WHERE OPIS_ID = %1").arg(id));
+            return int(Vey::IDOK);
+        });
+        o.title = "Pierwsza zmiana";
+        const DescriptionSaver::Result first = DescriptionSaver().Save(o, DictionaryAutoAdd::Plan(o, in), version);
+        Vey::SetMessageBoxHandler(previous);
+        QCOMPARE(first, DescriptionSaver::Result::Saved);
+        QVERIFY(otherSaved);
+
+        int asked = 0;
+        DescriptionSaver saver;
+        saver.confirmOverwrite = [&asked] { ++asked; return false; };
+        o.title = "Druga zmiana";
+        QCOMPARE(saver.Save(o, {}, version), DescriptionSaver::Result::Declined);
+        QCOMPARE(asked, 1);
+        QVERIFY(StoredText(id).contains("500  aIndeks innego stanowiska.\r\n"));
+        second.Close();
     }
 
     void twoConnectionsSavingOneDescription()
