@@ -1,6 +1,7 @@
 #include "BibExport.h"
 
 #include "ImportCodePage.h"
+#include "MarcText.h"
 #include "WorkerThread.h"
 
 #include "db/CSQLQuery.h"
@@ -64,14 +65,26 @@ QString Value(const QList<Subfield>& subs, QChar code)
     return QString();
 }
 
-// "24510aTitle\rcResp" as "24510$aTitle $cResp".
+// "24510aTitle\rcResp" as "24510$aTitle $cResp", every value with the marks of the text form escaped
+// (MarcText), so that the import reads each value back as it was.
 QString MarkSubfields(const QString& field)
 {
     if (field.size() < 5)
         return field;
-    QString line = field.left(5) + QLatin1Char('$') + field.mid(5);
-    line.replace(QLatin1Char('\r'), QStringLiteral(" $"));
+    QString line = field.left(5);
+    bool first = true;
+    for (const QString& subfield : field.mid(5).split(QLatin1Char('\r'))) {
+        line += first ? QStringLiteral("$") : QStringLiteral(" $");
+        line += subfield.left(1) + MarcText::Escape(subfield.mid(1));
+        first = false;
+    }
     return line;
+}
+
+// A heading's text as subfields: escaped, each " - " between its parts a new subfield x.
+QString HeadingSubfields(const QString& text)
+{
+    return MarcText::Escape(text).replace(QStringLiteral(" - "), QStringLiteral(" $x"));
 }
 
 } // namespace
@@ -227,11 +240,8 @@ bool CBibExport::WriteRecord(QFileDevice& file, const QString& record)
 QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStringList& references) const
 {
     QStringList refLines;
-    for (const QString& r : references) {
-        QString text = r;
-        text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
-        refLines << QStringLiteral("450  $a") + text;
-    }
+    for (const QString& r : references)
+        refLines << QStringLiteral("450  $a") + HeadingSubfields(r);
     QString out;
     bool refsWritten = false;
     for (const QString& field : data.split(kCrLf)) {
@@ -319,7 +329,7 @@ QString CBibExport::Punctuate(const QString& line)
         return line;
 
     QString out = line.left(5);
-    bool open = false, first = true, xAfterOpen = false;
+    bool open = false, first = true, xAfterOpen = false, afterIndicator = false;
     for (const Subfield& s : Subfields(line)) {
         if (out.size() > 5)
             TrimRight(out);
@@ -364,7 +374,7 @@ QString CBibExport::Punctuate(const QString& line)
             case 'a': mark = QStringLiteral("$"); break;
             case 'b':
                 if (t501)
-                    mark = QStringLiteral(". $");
+                    mark = afterIndicator ? QStringLiteral(" $") : QStringLiteral(". $");
                 else
                     listed = false;
                 break;
@@ -393,11 +403,20 @@ QString CBibExport::Punctuate(const QString& line)
                     listed = false;
                 }
                 break;
+            case '0':
+                // The indicator of the uniform title (empty or a digit) stays a subfield of its own before it:
+                // glued to the value before, it would end a personal name.
+                if (t501)
+                    mark = QStringLiteral(" $");
+                else
+                    listed = false;
+                break;
             default: listed = false;
             }
         }
         out += listed ? mark + s.code + s.value : s.code + s.value;
         first = false;
+        afterIndicator = t501 && c == '0';
     }
     Q_UNUSED(xAfterOpen);
     if (t245) {
@@ -421,8 +440,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
     QStringList lines;
     bool has900 = false;
     int insertAt = -1;
-    for (QString field : data.split(kCrLf)) {
-        field.remove(QLatin1Char('*'));
+    for (const QString& field : data.split(kCrLf)) {
         if (field.size() < 3)
             continue;
         const QString tag = field.left(3);
@@ -437,7 +455,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             const QString text = Lookup(QStringLiteral("HASLA_OS"), Value(Subfields(line), QLatin1Char('a')));
             if (text.isNull())
                 continue;
-            line = tag + QStringLiteral("  $a") + text;
+            line = tag + QStringLiteral("  $a") + MarcText::Escape(text);
         } else if (tag == QLatin1String("245")) {
             const bool multiPartLevel = (type < 60 || type > 80) && type % 10 == 1;
             if (multiPartLevel && (line.contains(QStringLiteral(" $n")) || line.contains(QStringLiteral(" $p"))))
@@ -448,7 +466,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             for (const Subfield& s : Subfields(line)) {
                 rebuilt += first ? QStringLiteral("$") : QStringLiteral(" $");
                 rebuilt += s.code;
-                rebuilt += s.code == QLatin1Char('x') ? Lookup(QStringLiteral("HASLA_OS"), s.value) : s.value;
+                rebuilt += s.code == QLatin1Char('x') ? MarcText::Escape(Lookup(QStringLiteral("HASLA_OS"), s.value)) : s.value;
                 first = false;
             }
             line = rebuilt;
@@ -456,13 +474,13 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             const qsizetype a = line.indexOf(QStringLiteral("$a"));
             const qsizetype x = line.indexOf(QStringLiteral(" $x"));
             if (a >= 0 && x > a)
-                line = QStringLiteral("440  $a") + Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)) + line.mid(x);
+                line = QStringLiteral("440  $a") + MarcText::Escape(Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)))
+                       + line.mid(x);
         } else if (tag == QLatin1String("650")) {
-            QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
+            const QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
             if (text.isNull())
                 continue;
-            text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
-            line = QStringLiteral("650  $a") + text;
+            line = QStringLiteral("650  $a") + HeadingSubfields(text);
         }
         lines << line;
     }
@@ -535,6 +553,7 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
 {
     SetLabel(kWait, QString());
     m_readError.clear();
+    m_outsideCodePage.clear();
     int rows = 0;
     QString error;
     if (!Sql::ScalarInt(connection, countSql, rows, nullptr, &error)) {
@@ -577,6 +596,9 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
             }
             if (text.isNull())
                 continue;
+            // The file is in code page 1250: what it cannot hold is written as "?", and the record is named.
+            if (ImportCodePage::ToCp1250Repertoire(text) != text)
+                m_outsideCodePage << q.GetInt(0, r);
             if (!WriteRecord(file.Device(), text)) {
                 failed = true;
                 break;
@@ -599,6 +621,14 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
         Tell(QStringLiteral("Eksport danych został przerwany!\nNie można zapisać danych do pliku.\n"
                             "Sprawdź, czy jest wolne miejsce na dysku."));
         return false;
+    }
+    if (!m_outsideCodePage.isEmpty()) {
+        QStringList keys;
+        for (int key : std::as_const(m_outsideCodePage))
+            keys << QString::number(key);
+        Tell(QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" (rekordów: %1).\n"
+                            "Klucze rekordów: %2.")
+                 .arg(QString::number(m_outsideCodePage.size()), keys.join(QStringLiteral(", "))));
     }
     if (cancelled) {
         SetLabel(kWait, QString::number(m_written.load()));
