@@ -81,6 +81,27 @@ QString MarkSubfields(const QString& field)
     return line;
 }
 
+// Whether a value of the record text field ("24510aTitle\rcResp") begins or ends with a blank: the
+// file's subfield marks (" $") and the import take blanks at a value's ends away.
+bool HasEdgeBlanks(const QString& field)
+{
+    for (const QString& subfield : field.mid(5).split(QLatin1Char('\r'))) {
+        const QString value = subfield.mid(1);
+        if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+            return true;
+    }
+    return false;
+}
+
+// The keys of records as one text: "1, 5".
+QString KeyList(const QList<int>& keys)
+{
+    QStringList texts;
+    for (int key : keys)
+        texts << QString::number(key);
+    return texts.join(QStringLiteral(", "));
+}
+
 // A heading's text as subfields: escaped, each " - " between its parts a new subfield x.
 QString HeadingSubfields(const QString& text)
 {
@@ -250,6 +271,8 @@ QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStrin
         const QString tag = field.left(3);
         if (tag == QLatin1String("450"))
             continue;
+        if (tag != QLatin1String("001") && HasEdgeBlanks(field))
+            m_edgeBlanks = true;
         if (tag == QLatin1String("550") && !refsWritten) {
             for (const QString& l : refLines)
                 out += l + kCrLf;
@@ -446,6 +469,8 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
         const QString tag = field.left(3);
         if (tag == QLatin1String("900"))
             has900 = true;
+        if (tag != QLatin1String("001") && HasEdgeBlanks(field))
+            m_edgeBlanks = true;
         if (insertAt < 0 && tag.toInt() >= 901)
             insertAt = int(lines.size());
         QString line = MarkSubfields(field);
@@ -554,6 +579,7 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
     SetLabel(kWait, QString());
     m_readError.clear();
     m_outsideCodePage.clear();
+    m_withEdgeBlanks.clear();
     int rows = 0;
     QString error;
     if (!Sql::ScalarInt(connection, countSql, rows, nullptr, &error)) {
@@ -588,6 +614,7 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                 m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
                 SetLabel(label, QString::number(m_written.load()));
             }
+            m_edgeBlanks = false;
             const QString text = record(q, r);
             if (!m_readError.isEmpty()) {
                 error = m_readError;
@@ -599,6 +626,8 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
             // The file is in code page 1250: what it cannot hold is written as "?", and the record is named.
             if (ImportCodePage::ToCp1250Repertoire(text) != text)
                 m_outsideCodePage << q.GetInt(0, r);
+            if (m_edgeBlanks)
+                m_withEdgeBlanks << q.GetInt(0, r);
             if (!WriteRecord(file.Device(), text)) {
                 failed = true;
                 break;
@@ -622,14 +651,14 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                             "Sprawdź, czy jest wolne miejsce na dysku."));
         return false;
     }
-    if (!m_outsideCodePage.isEmpty()) {
-        QStringList keys;
-        for (int key : std::as_const(m_outsideCodePage))
-            keys << QString::number(key);
+    if (!m_outsideCodePage.isEmpty())
         Tell(QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" (rekordów: %1).\n"
                             "Klucze rekordów: %2.")
-                 .arg(QString::number(m_outsideCodePage.size()), keys.join(QStringLiteral(", "))));
-    }
+                 .arg(QString::number(m_outsideCodePage.size()), KeyList(m_outsideCodePage)));
+    if (!m_withEdgeBlanks.isEmpty())
+        Tell(QStringLiteral("Odstępów na początku i na końcu wartości plik nie przenosi: zostaną pominięte przy imporcie "
+                            "(rekordów: %1).\nKlucze rekordów: %2.")
+                 .arg(QString::number(m_withEdgeBlanks.size()), KeyList(m_withEdgeBlanks)));
     if (cancelled) {
         SetLabel(kWait, QString::number(m_written.load()));
         return false;

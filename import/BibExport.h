@@ -78,6 +78,9 @@ public:
     // The keys of the records of the last export that held characters code page 1250 cannot (written as
     // "?"; the export names them when it ends).
     const QList<int>& OutsideCodePage() const { return m_outsideCodePage; }
+    // The keys of the records of the last export with values that begin or end with a blank, which the
+    // file cannot carry (named when the export ends).
+    const QList<int>& WithEdgeBlanks() const { return m_withEdgeBlanks; }
     // ISBD punctuation of one line "TTTII$a..." (what it writes into 240 and 501 the import takes off
     // again with MarcText::UndoExportPunctuation: the two change together).
     static QString Punctuate(const QString& line);
@@ -102,6 +105,8 @@ private:
     // The diagnostics of the first failed read of a record's texts.
     mutable QString m_readError;
     QList<int> m_outsideCodePage;
+    QList<int> m_withEdgeBlanks;
+    mutable bool m_edgeBlanks = false; // the record being built has a value with blanks at its ends
 
     mutable std::mutex m_lock;
     QString m_label;

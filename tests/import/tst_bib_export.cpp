@@ -271,8 +271,8 @@ private slots:
     }
 
     // The export read back by the bank import (the own dialect): every value as it was, "$", "%", "~"
-    // and "*" among its characters, headings, series and subjects included; what code page 1250 cannot
-    // hold is written as "?" and the record is named.
+    // and "*" among its characters, headings, series and subjects included; what the file cannot carry
+    // (characters outside code page 1250, written as "?"; blanks at a value's ends) is named by record.
     void exportReadBackByTheImport()
     {
         const auto cleanup = qScopeGuard([this] {
@@ -290,7 +290,7 @@ private slots:
                              "440  a4\rx1234-5678",
                              "500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/",
                              "501  aRazem z\rcJan Nowak\rx8\r0\rbSonaty\rlłac.", "650  a6", "860  aII 123 :"})));
-        QVERIFY(Insert(501, 11, Data({"001  avey2000", QStringLiteral("24500aΕλλάδα i Łódź")})));
+        QVERIFY(Insert(501, 11, Data({"001  avey2000", QStringLiteral("24500aΕλλάδα i Łódź"), "080  a821 ", "860  a II 5"})));
         QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (3, 'Znaki'); "
                                           "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (3, 500), (3, 501)")));
         QTemporaryDir dir;
@@ -302,8 +302,11 @@ private slots:
         QVERIFY(e.Run(path, CBibExport::DescriptionsOfStatement, QStringLiteral("Znaki")));
         QCOMPARE(e.Written(), 2);
         QCOMPARE(e.OutsideCodePage(), QList<int>{501});
-        QCOMPARE(told, QStringList{QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" "
-                                                  "(rekordów: 1).\nKlucze rekordów: 501.")});
+        QCOMPARE(e.WithEdgeBlanks(), QList<int>{501});
+        QCOMPARE(told, QStringList({QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" "
+                                                   "(rekordów: 1).\nKlucze rekordów: 501."),
+                                    QStringLiteral("Odstępów na początku i na końcu wartości plik nie przenosi: zostaną pominięte "
+                                                   "przy imporcie (rekordów: 1).\nKlucze rekordów: 501.")}));
 
         TestDb::Fresh bank(TestDb::Kind::Bank);
         QVERIFY(bank.ok());
