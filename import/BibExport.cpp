@@ -375,6 +375,9 @@ QString CBibExport::Punctuate(const QString& line)
             case 'c': mark = QStringLiteral(" / $"); break;
             case 'n': mark = QStringLiteral(". $"); break;
             case 'p': mark = QStringLiteral(", $"); break;
+            // The statement of responsibility of a part: glued to the text before as an unlisted code, it
+            // would be lost.
+            case 'r': mark = QStringLiteral(" / $"); break;
             default: listed = false;
             }
         } else if (t260) {

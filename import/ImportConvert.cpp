@@ -158,10 +158,10 @@ int Import::ConvertRecord(const QString& line)
     if (!OwnEscapes() && (decoded.contains(tag) || tag == 501))
         text = DecodeEscapes(text);
     punctuation = (tag == 100 || tag == 110 || tag == 600 || tag == 650 || tag == 700) ? 0 : 1;
-    // The program's own export gives ISBD punctuation only to these fields (CBibExport::Punctuate): the
-    // last character of any other value is the value's own.
+    // The program's own export gives ISBD punctuation only to these fields (CBibExport::Punctuate), and
+    // exactly what it wrote comes off again (below): the last character of any other value is the value's own.
     static const QList<int> punctuated{240, 245, 250, 260, 300, 500, 501, 520, 830};
-    if (ownDialect && !punctuated.contains(tag))
+    if (ownDialect)
         punctuation = 0;
     // The record converter has taken the ISBD marks off the values of MARC 21 records already.
     if (marc21Records)
@@ -182,12 +182,10 @@ int Import::ConvertRecord(const QString& line)
         item = new CCoPublishedItem;
         coPublished.append(item);
     }
-    // The subfields first; the ISBD marks that the program's own export writes into 240 and 501 come off
-    // again once the codes that follow each value are known.
+    // The subfields first; the ISBD marks that the program's own export writes come off again once the
+    // codes that follow each value are known.
     QList<QPair<QChar, QString>> subfields;
-    const bool ownMarks = ownDialect && (tag == 240 || tag == 501);
-    if (ownMarks)
-        punctuation = 0;
+    const bool ownMarks = ownDialect && punctuated.contains(tag);
     while (!text.isEmpty()) {
         text = NextSubfield(text);
         if (subfieldCode.isNull())
@@ -457,7 +455,8 @@ void Import::BuildRecordText()
     w.Field("100", {{'a', mainEntry}});
     kept(240);
     if (documentType < 60 && documentType % 10 == 1)
-        w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility}});
+        w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility},
+                        {'r', partResponsibility}});
     else
         w.Field("245", {{'a', title}, {'b', subtitle}, {'c', responsibility}});
     kept(246);

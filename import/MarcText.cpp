@@ -66,6 +66,25 @@ void UndoExportPunctuation(int tag, QList<QPair<QChar, QString>>& subfields)
             value.chop(1);
         value = value.trimmed();
     };
+    // 245, 260 and 300: a mark before each listed subfield and a full stop at the end; 250, 500, 520
+    // and 830 the full stop only.
+    if (tag != 240 && !t501) {
+        const auto markBefore = [tag](char16_t code) -> char16_t {
+            if (tag == 245)
+                return code == 'b' ? ':' : code == 'c' || code == 'r' ? '/' : code == 'n' ? '.' : code == 'p' ? ',' : 0;
+            if (tag == 260)
+                return code == 'b' ? ':' : code == 'c' ? ',' : 0;
+            if (tag == 300)
+                return code == 'b' ? ':' : code == 'c' ? ';' : code == 'e' ? '+' : 0;
+            return 0;
+        };
+        for (qsizetype i = 1; i < subfields.size(); ++i)
+            if (const char16_t mark = markBefore(subfields.at(i).first.unicode()))
+                cut(subfields[i - 1].second, QChar(mark));
+        if (!subfields.isEmpty())
+            cut(subfields.last().second, QLatin1Char('.'));
+        return;
+    }
     bool open = false;
     for (qsizetype i = 1; i < subfields.size(); ++i) {
         QString& before = subfields[i - 1].second;

@@ -22,9 +22,10 @@ QString Unescape(const QString& value);
 // escapes, an escaped character is never a mark.
 qsizetype NextMark(const QString& text, qsizetype from, bool escaped);
 
-// The marks the export writes into a 240 or 501 line (CBibExport::Punctuate: parentheses, ". ", " / ",
-// " ; " and the final full stop) taken off its subfields (code, value; values trimmed of blanks at their
-// ends), so that the import of the own dialect reads the values back. The two change together.
+// The ISBD marks the export writes (CBibExport::Punctuate: into 245, 260, 300, 240 and 501 the marks
+// before subfields and parentheses, into those and 250, 500, 520 and 830 the final full stop) taken off
+// the subfields of such a field (code, value; values trimmed of blanks at their ends), exactly, so that
+// the import of the own dialect reads the values back. The two change together.
 void UndoExportPunctuation(int tag, QList<QPair<QChar, QString>>& subfields);
 
 } // namespace MarcText

@@ -285,7 +285,7 @@ private slots:
                                           "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST) VALUES (6, 6, '', 'Koty $a - Psy ~')")));
         QVERIFY(Insert(500, 11,
                        Data({"001  avey2000", "020  a------", "022  a1234-5678", "028  aSM 123 $", "080  aC++ i C# :", "1001 a8",
-                             "24510aA $a B %b C~x *gwiazdka*\rbpod $ztytuł\rcJan ~Kowalski %s", "260  aKraków $x\rbZnak %\rc1999 ~",
+                             "24510aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rcJan ~Kowalski %s\rnCz. 1 :\rpTom $1 /\rrAnna ~Nowak", "260  aKraków $x\rbZnak %\rc1999 ~",
                              "24010aMsza\rlłac.\rkfragm.\rnnr 2", "246  aWariant $a ~", "362  aR. 1 (2000)-",
                              "440  a4\rx1234-5678",
                              "500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/",
@@ -321,11 +321,11 @@ private slots:
         QCOMPARE(import.recordsAdded, 2);
         const QString row = QStringLiteral(" FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000500'");
         QCOMPARE(bank.scalar(QStringLiteral("SELECT concat_ws('|', OPIS_TYTUL, OPIS_AUTOR, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD)") + row),
-                 QStringLiteral("A $a B %b C~x *gwiazdka* : pod $ztytuł|Kowalski, $Jan %x ~|Kraków $x|Znak %|1999 ~"));
+                 QStringLiteral("A $a B %b C~x *gwiazdka* : pod $ztytuł.|Kowalski, $Jan %x ~|Kraków $x|Znak %|1999 ~"));
         const QStringList fields = bank.scalar(QStringLiteral("SELECT OPIS_DANE") + row).split(QStringLiteral("\r\n"));
         for (const QString& field : {QStringLiteral("020  a------"), QStringLiteral("080  aC++ i C# :"),
                                      QStringLiteral("100  aKowalski, $Jan %x ~"),
-                                     QStringLiteral("245  aA $a B %b C~x *gwiazdka*\rbpod $ztytuł\rcJan ~Kowalski %s"),
+                                     QStringLiteral("245  aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rnCz. 1 :\rpTom $1 /\rcJan ~Kowalski %s\rrAnna ~Nowak"),
                                      QStringLiteral("260  aKraków $x\rbZnak %\rc1999 ~"), QStringLiteral("440  aSeria $x ~ :\rx1234-5678"),
                                      QStringLiteral("500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/"),
                                      QStringLiteral("650  aKoty $a\rxPsy ~"), QStringLiteral("022  a1234-5678"),
@@ -341,9 +341,11 @@ private slots:
         QCOMPARE(QStringList({taken.issn, taken.publisherNumber, taken.ukd, taken.title, taken.titleAddition, taken.responsibility,
                               taken.place, taken.publisher, taken.date, taken.variantTitle, taken.numbering, taken.notes,
                               taken.callNumber, taken.uniformTitle, taken.uniformLanguage, taken.uniformForm, taken.uniformNumber}),
-                 QStringList({"1234-5678", "SM 123 $", "C++ i C# :", "A $a B %b C~x *gwiazdka*", "pod $ztytuł", "Jan ~Kowalski %s",
+                 QStringList({"1234-5678", "SM 123 $", "C++ i C# :", "A $a B %b C~x *gwiazdka*", "pod $ztytuł.", "Jan ~Kowalski %s",
                               "Kraków $x", "Znak %", "1999 ~", "Wariant $a ~", "R. 1 (2000)-",
                               "Uwagi 100% $5 ~:a http://www.example.org/~kowalska/", "II 123 :", "Msza", "łac.", "fragm.", "nr 2"}));
+        QCOMPARE(QStringList({taken.volumeNumber, taken.volumeTitle, taken.volumeResponsibility}),
+                 QStringList({"Cz. 1 :", "Tom $1 /", "Anna ~Nowak"}));
         QCOMPARE(taken.authors, QStringList{"Kowalski, $Jan %x ~"});
         QCOMPARE(taken.subjects, QStringList{"Koty $a - Psy ~"});
         QCOMPARE(taken.coPublished.size(), 1);
@@ -364,6 +366,7 @@ private slots:
         QTest::newRow("300 e") << "300  $a12 s. $bil. $e1 mapa" << "300  $a12 s. : $bil. + $e1 mapa.";
         QTest::newRow("245 unlisted") << "245  $aTytuł $hdźwięk" << "245  $aTytułhdźwięk.";
         QTest::newRow("830") << "830  $aSeria" << "830  $aSeria.";
+        QTest::newRow("245 r") << "245  $aTytuł $pTom $rJan" << "245  $aTytuł, $pTom / $rJan.";
         QTest::newRow("501 uniform title after its indicator") << "501  $aRazem z $xChopin, Fryderyk $0 $bSonaty"
                                                                << "501  $aRazem z $xChopin, Fryderyk $0 $bSonaty.";
         QTest::newRow("020") << "020  $a83-1" << "020  $a83-1";
