@@ -143,6 +143,29 @@ static bool ReadTitleAndNotes(Opis& o, Walk& w, int tag, char c, const QString& 
             o.titleSkipChars = e.mid(4, 1);
         return true;
     }
+    case 240:
+        switch (c) {
+        case 'a':
+            o.uniformTitle = value;
+            if (e.at(4).isDigit())
+                o.uniformSkipChars = e.mid(4, 1);
+            break;
+        case 'm': o.uniformMedium = value; break;
+        case 'n': o.uniformNumber = value; break;
+        case 'p': o.uniformPartName = value; break;
+        case 'r': o.uniformKey = value; break;
+        case 'k': o.uniformForm = value; break;
+        case 's': o.uniformVersion = value; break;
+        case 'l': o.uniformLanguage = value; break;
+        case 'o': o.uniformArranged = value; break;
+        case 'f': o.uniformDate = value; break;
+        default: break;
+        }
+        return true;
+    case 246:
+        if (c == 'a')
+            o.variantTitle = value;
+        return true;
     case 362: o.numbering = value; return true;
     case 440:
         w.seriesOpen = true;
@@ -240,29 +263,6 @@ void Opis::ParseFields()
                     authors.append(personal(value));
                 }
             }
-            break;
-        case 240:
-            switch (c) {
-            case 'a':
-                uniformTitle = value;
-                if (e.at(4).isDigit())
-                    uniformSkipChars = e.mid(4, 1);
-                break;
-            case 'm': uniformMedium = value; break;
-            case 'n': uniformNumber = value; break;
-            case 'p': uniformPartName = value; break;
-            case 'r': uniformKey = value; break;
-            case 'k': uniformForm = value; break;
-            case 's': uniformVersion = value; break;
-            case 'l': uniformLanguage = value; break;
-            case 'o': uniformArranged = value; break;
-            case 'f': uniformDate = value; break;
-            default: break;
-            }
-            break;
-        case 246:
-            if (c == 'a')
-                variantTitle = value;
             break;
         case 255:
             if (c == 'a')
@@ -365,6 +365,8 @@ void Opis::ParseFieldsShort()
                 w.item->SetResponsibility(value);
             else if (c == 'x')
                 w.item->AddIdentifier(value);
+            else if (QString* t = w.item->SubfieldText(e.at(5)))
+                *t = value;
             continue;
         }
 
@@ -392,6 +394,8 @@ void Opis::ParseFieldsShort()
                 item->SetResponsibility(value);
             else if (c == 'x')
                 item->AddIdentifier(value);
+            else if (QString* t = item->SubfieldText(e.at(5)))
+                *t = value;
             break;
         }
         case 650:

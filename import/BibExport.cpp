@@ -1,6 +1,7 @@
 #include "BibExport.h"
 
 #include "ImportCodePage.h"
+#include "MarcText.h"
 #include "WorkerThread.h"
 
 #include "db/CSQLQuery.h"
@@ -64,14 +65,47 @@ QString Value(const QList<Subfield>& subs, QChar code)
     return QString();
 }
 
-// "24510aTitle\rcResp" as "24510$aTitle $cResp".
+// "24510aTitle\rcResp" as "24510$aTitle $cResp", every value with the marks of the text form escaped
+// (MarcText), so that the import reads each value back as it was.
 QString MarkSubfields(const QString& field)
 {
     if (field.size() < 5)
         return field;
-    QString line = field.left(5) + QLatin1Char('$') + field.mid(5);
-    line.replace(QLatin1Char('\r'), QStringLiteral(" $"));
+    QString line = field.left(5);
+    bool first = true;
+    for (const QString& subfield : field.mid(5).split(QLatin1Char('\r'))) {
+        line += first ? QStringLiteral("$") : QStringLiteral(" $");
+        line += subfield.left(1) + MarcText::Escape(subfield.mid(1));
+        first = false;
+    }
     return line;
+}
+
+// Whether a value of the record text field ("24510aTitle\rcResp") begins or ends with a blank: the
+// file's subfield marks (" $") and the import take blanks at a value's ends away.
+bool HasEdgeBlanks(const QString& field)
+{
+    for (const QString& subfield : field.mid(5).split(QLatin1Char('\r'))) {
+        const QString value = subfield.mid(1);
+        if (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+            return true;
+    }
+    return false;
+}
+
+// The keys of records as one text: "1, 5".
+QString KeyList(const QList<int>& keys)
+{
+    QStringList texts;
+    for (int key : keys)
+        texts << QString::number(key);
+    return texts.join(QStringLiteral(", "));
+}
+
+// A heading's text as subfields: escaped, each " - " between its parts a new subfield x.
+QString HeadingSubfields(const QString& text)
+{
+    return MarcText::Escape(text).replace(QStringLiteral(" - "), QStringLiteral(" $x"));
 }
 
 } // namespace
@@ -227,11 +261,8 @@ bool CBibExport::WriteRecord(QFileDevice& file, const QString& record)
 QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStringList& references) const
 {
     QStringList refLines;
-    for (const QString& r : references) {
-        QString text = r;
-        text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
-        refLines << QStringLiteral("450  $a") + text;
-    }
+    for (const QString& r : references)
+        refLines << QStringLiteral("450  $a") + HeadingSubfields(r);
     QString out;
     bool refsWritten = false;
     for (const QString& field : data.split(kCrLf)) {
@@ -240,6 +271,8 @@ QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStrin
         const QString tag = field.left(3);
         if (tag == QLatin1String("450"))
             continue;
+        if (tag != QLatin1String("001") && HasEdgeBlanks(field))
+            m_edgeBlanks = true;
         if (tag == QLatin1String("550") && !refsWritten) {
             for (const QString& l : refLines)
                 out += l + kCrLf;
@@ -319,7 +352,7 @@ QString CBibExport::Punctuate(const QString& line)
         return line;
 
     QString out = line.left(5);
-    bool open = false, first = true, xAfterOpen = false;
+    bool open = false, first = true, xAfterOpen = false, afterIndicator = false;
     for (const Subfield& s : Subfields(line)) {
         if (out.size() > 5)
             TrimRight(out);
@@ -342,6 +375,9 @@ QString CBibExport::Punctuate(const QString& line)
             case 'c': mark = QStringLiteral(" / $"); break;
             case 'n': mark = QStringLiteral(". $"); break;
             case 'p': mark = QStringLiteral(", $"); break;
+            // The statement of responsibility of a part: glued to the text before as an unlisted code, it
+            // would be lost.
+            case 'r': mark = QStringLiteral(" / $"); break;
             default: listed = false;
             }
         } else if (t260) {
@@ -364,7 +400,7 @@ QString CBibExport::Punctuate(const QString& line)
             case 'a': mark = QStringLiteral("$"); break;
             case 'b':
                 if (t501)
-                    mark = QStringLiteral(". $");
+                    mark = afterIndicator ? QStringLiteral(" $") : QStringLiteral(". $");
                 else
                     listed = false;
                 break;
@@ -393,11 +429,20 @@ QString CBibExport::Punctuate(const QString& line)
                     listed = false;
                 }
                 break;
+            case '0':
+                // The indicator of the uniform title (empty or a digit) stays a subfield of its own before it:
+                // glued to the value before, it would end a personal name.
+                if (t501)
+                    mark = QStringLiteral(" $");
+                else
+                    listed = false;
+                break;
             default: listed = false;
             }
         }
         out += listed ? mark + s.code + s.value : s.code + s.value;
         first = false;
+        afterIndicator = t501 && c == '0';
     }
     Q_UNUSED(xAfterOpen);
     if (t245) {
@@ -421,13 +466,14 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
     QStringList lines;
     bool has900 = false;
     int insertAt = -1;
-    for (QString field : data.split(kCrLf)) {
-        field.remove(QLatin1Char('*'));
+    for (const QString& field : data.split(kCrLf)) {
         if (field.size() < 3)
             continue;
         const QString tag = field.left(3);
         if (tag == QLatin1String("900"))
             has900 = true;
+        if (tag != QLatin1String("001") && HasEdgeBlanks(field))
+            m_edgeBlanks = true;
         if (insertAt < 0 && tag.toInt() >= 901)
             insertAt = int(lines.size());
         QString line = MarkSubfields(field);
@@ -437,7 +483,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             const QString text = Lookup(QStringLiteral("HASLA_OS"), Value(Subfields(line), QLatin1Char('a')));
             if (text.isNull())
                 continue;
-            line = tag + QStringLiteral("  $a") + text;
+            line = tag + QStringLiteral("  $a") + MarcText::Escape(text);
         } else if (tag == QLatin1String("245")) {
             const bool multiPartLevel = (type < 60 || type > 80) && type % 10 == 1;
             if (multiPartLevel && (line.contains(QStringLiteral(" $n")) || line.contains(QStringLiteral(" $p"))))
@@ -448,7 +494,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             for (const Subfield& s : Subfields(line)) {
                 rebuilt += first ? QStringLiteral("$") : QStringLiteral(" $");
                 rebuilt += s.code;
-                rebuilt += s.code == QLatin1Char('x') ? Lookup(QStringLiteral("HASLA_OS"), s.value) : s.value;
+                rebuilt += s.code == QLatin1Char('x') ? MarcText::Escape(Lookup(QStringLiteral("HASLA_OS"), s.value)) : s.value;
                 first = false;
             }
             line = rebuilt;
@@ -456,13 +502,13 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             const qsizetype a = line.indexOf(QStringLiteral("$a"));
             const qsizetype x = line.indexOf(QStringLiteral(" $x"));
             if (a >= 0 && x > a)
-                line = QStringLiteral("440  $a") + Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)) + line.mid(x);
+                line = QStringLiteral("440  $a") + MarcText::Escape(Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)))
+                       + line.mid(x);
         } else if (tag == QLatin1String("650")) {
-            QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
+            const QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
             if (text.isNull())
                 continue;
-            text.replace(QStringLiteral(" - "), QStringLiteral(" $x"));
-            line = QStringLiteral("650  $a") + text;
+            line = QStringLiteral("650  $a") + HeadingSubfields(text);
         }
         lines << line;
     }
@@ -535,6 +581,8 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
 {
     SetLabel(kWait, QString());
     m_readError.clear();
+    m_outsideCodePage.clear();
+    m_withEdgeBlanks.clear();
     int rows = 0;
     QString error;
     if (!Sql::ScalarInt(connection, countSql, rows, nullptr, &error)) {
@@ -569,6 +617,7 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                 m_barPos = qMin(m_barMax.load(), m_barPos.load() + 10);
                 SetLabel(label, QString::number(m_written.load()));
             }
+            m_edgeBlanks = false;
             const QString text = record(q, r);
             if (!m_readError.isEmpty()) {
                 error = m_readError;
@@ -577,6 +626,11 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
             }
             if (text.isNull())
                 continue;
+            // The file is in code page 1250: what it cannot hold is written as "?", and the record is named.
+            if (ImportCodePage::ToCp1250Repertoire(text) != text)
+                m_outsideCodePage << q.GetInt(0, r);
+            if (m_edgeBlanks)
+                m_withEdgeBlanks << q.GetInt(0, r);
             if (!WriteRecord(file.Device(), text)) {
                 failed = true;
                 break;
@@ -600,6 +654,14 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                             "Sprawdź, czy jest wolne miejsce na dysku."));
         return false;
     }
+    if (!m_outsideCodePage.isEmpty())
+        Tell(QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" (rekordów: %1).\n"
+                            "Klucze rekordów: %2.")
+                 .arg(QString::number(m_outsideCodePage.size()), KeyList(m_outsideCodePage)));
+    if (!m_withEdgeBlanks.isEmpty())
+        Tell(QStringLiteral("Odstępów na początku i na końcu wartości plik nie przenosi: zostaną pominięte przy imporcie "
+                            "(rekordów: %1).\nKlucze rekordów: %2.")
+                 .arg(QString::number(m_withEdgeBlanks.size()), KeyList(m_withEdgeBlanks)));
     if (cancelled) {
         SetLabel(kWait, QString::number(m_written.load()));
         return false;

@@ -4,7 +4,8 @@
 // ("245 0$aTitle : $bsubtitle"), in code page 1250. Each record is CR LF followed by its lines, each
 // ended by CR LF; the 001 line names the installation and the record's key, the 997 line the program and
 // database versions. Descriptions get their headings, series and subject headings written out as texts
-// and ISBD punctuation.
+// and ISBD punctuation. Values carry "$", "%" and "~" escaped (MarcText), so that the import of the own
+// dialect reads them back unchanged; what code page 1250 cannot hold is written as "?" and named.
 //
 // CBibExport runs on a worker thread of its dialog; its progress is kept in members the dialog's timer
 // reads. Its questions and messages go through callbacks the dialog routes to its own thread.
@@ -74,7 +75,14 @@ public:
     // A read that fails leaves its diagnostics in ReadError (the record is then not whole).
     QString BuildDescriptionRecord(int id, int type, const QString& data) const;
     const QString& ReadError() const { return m_readError; }
-    // ISBD punctuation of one line "TTTII$a...".
+    // The keys of the records of the last export that held characters code page 1250 cannot (written as
+    // "?"; the export names them when it ends).
+    const QList<int>& OutsideCodePage() const { return m_outsideCodePage; }
+    // The keys of the records of the last export with values that begin or end with a blank, which the
+    // file cannot carry (named when the export ends).
+    const QList<int>& WithEdgeBlanks() const { return m_withEdgeBlanks; }
+    // ISBD punctuation of one line "TTTII$a..." (what it writes into 240 and 501 the import takes off
+    // again with MarcText::UndoExportPunctuation: the two change together).
     static QString Punctuate(const QString& line);
     // The 245 line with its subfields in the order a, h, b, n, p, c.
     static QString Regroup245(const QString& line);
@@ -96,6 +104,9 @@ private:
 
     // The diagnostics of the first failed read of a record's texts.
     mutable QString m_readError;
+    QList<int> m_outsideCodePage;
+    QList<int> m_withEdgeBlanks;
+    mutable bool m_edgeBlanks = false; // the record being built has a value with blanks at its ends
 
     mutable std::mutex m_lock;
     QString m_label;

@@ -1,8 +1,12 @@
 #include "CMarcRecordConverter.h"
 
+#include "MarcText.h"
+
 namespace {
 
 const QString kSeparator = QStringLiteral("------");
+// The subfield delimiter of ISO 2709 records.
+const QChar kDelimiter(0x1F);
 // Full stop, no-break space, hyphen.
 const QString kAreaSeparator = QStringLiteral(".\u00A0-");
 
@@ -57,11 +61,14 @@ void CMarcRecordConverter::Convert(const QString& text)
     BuildRecordLines();
 }
 
-// One pass over the characters: a tag of three digits, anything up to the first "$", then subfields of a
-// code and a value each, up to the line feed. Of the lines without subfields only the fixed-length data
-// field "008 value" is kept (as subfield a, its value untouched), for the record's dates.
+// One pass over the characters: a tag of three digits, anything up to the first subfield delimiter, then
+// subfields of a code and a value each, up to the line feed. Of the lines without subfields only the
+// fixed-length data field "008 value" is kept (as subfield a, its value untouched), for the record's
+// dates. The delimiter is the record's own (0x1F) when the text carries it: then a "$" is a character of
+// its value like any other. Only line text without it ("245 10 $a ...") is split at "$".
 void CMarcRecordConverter::Parse(const QString& text)
 {
+    const QChar delimiter = text.contains(kDelimiter) ? kDelimiter : QLatin1Char('$');
     enum State { Tag, AfterTag, Code, Value };
     State state = Tag;
     QString tag, value;
@@ -94,7 +101,7 @@ void CMarcRecordConverter::Parse(const QString& text)
             }
             break;
         case AfterTag:
-            if (c == QLatin1Char('$')) {
+            if (c == delimiter) {
                 state = Code;
                 justOpened = true;
             } else if (c == QLatin1Char('\n')) {
@@ -105,7 +112,7 @@ void CMarcRecordConverter::Parse(const QString& text)
             }
             break;
         case Code:
-            if (c == QLatin1Char('$') && justOpened) {
+            if (c == QLatin1Char('$') && delimiter == c && justOpened) {
                 justOpened = false;
             } else if (IsCodeChar(c)) {
                 code = c;
@@ -119,7 +126,7 @@ void CMarcRecordConverter::Parse(const QString& text)
             }
             break;
         case Value:
-            if (c == QLatin1Char('$')) {
+            if (c == delimiter) {
                 addLine();
                 state = Code;
                 justOpened = true;
@@ -162,10 +169,13 @@ void CMarcRecordConverter::FlushSeries(bool partMode)
 
 void CMarcRecordConverter::Extract()
 {
-    // First pass: one trailing punctuation character off every subfield but those of 100 and 700. The
+    // First pass: the ISBD mark at the end of every subfield but those of 100 and 700 comes off. The
     // parts of a corporate or meeting name keep the full stop between them ("Washington (State). State
-    // Board..."): only the name's last subfield loses its final mark.
-    static const QString trailing = QStringLiteral("*+,./:;=");
+    // Board..."): only the name's last subfield loses its final mark. A mark is what ISBD puts there: before
+    // a further subfield one of "*+,/:;=", or a full stop before a part's number or name (n, p); at the
+    // end of the field its full stop, or a mark after a blank. Any other last character is the value's
+    // own: "Deuteronomy." before the statement of responsibility, "http://www.example.org/" ending a note.
+    static const QString marks = QStringLiteral("*+,/:;=");
     static const QList<int> corporateNames{110, 111, 710, 711};
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
         QString& line = m_fields[i];
@@ -177,7 +187,15 @@ void CMarcRecordConverter::Extract()
         const bool lastOfField = i + 1 >= m_fields.size() || m_fields.at(i + 1) == kSeparator;
         if (corporateNames.contains(tag) && !lastOfField)
             continue;
-        if (trailing.contains(line.back()))
+        const QChar end = line.back();
+        bool mark = false;
+        if (lastOfField) {
+            mark = end == QLatin1Char('.') || (marks.contains(end) && line.size() > 7 && line.at(line.size() - 2) == QLatin1Char(' '));
+        } else {
+            const QChar next = CodeOf(m_fields.at(i + 1));
+            mark = marks.contains(end) || (end == QLatin1Char('.') && (next == QLatin1Char('n') || next == QLatin1Char('p')));
+        }
+        if (mark)
             line.chop(1);
     }
 
@@ -323,11 +341,13 @@ void CMarcRecordConverter::BuildRecordLines()
             open = false;
             continue;
         }
+        // The code, then the value with its marks escaped.
+        const QString subfield = line.mid(5, 1) + MarcText::Escape(line.mid(6));
         if (!open) {
-            current = line.left(5) + QLatin1Char('$') + line.mid(5);
+            current = line.left(5) + QLatin1Char('$') + subfield;
             open = true;
         } else {
-            current += QStringLiteral(" $") + line.mid(5);
+            current += QStringLiteral(" $") + subfield;
         }
     }
 }

@@ -1,13 +1,16 @@
 #pragma once
-// One MARC 21 record given as line text (the Z39.50 client's rendered record, or one record of the ISO
-// 2709 reading module: "245 10 $a Title / $c Author.") turned into a field list (one line per subfield,
-// "245  aTitle", with "------" after each field), the description elements, the record lines that the
-// import engine takes in ("245  $aTitle $cAuthor") and a catalogue card for preview.
+// One MARC 21 record given as line text (the Z39.50 client's record, or one record of the ISO 2709
+// reading module: "245 10 <1F>aTitle /<1F>cAuthor.", its subfields marked by the record's own delimiter
+// 0x1F; a text without that delimiter is taken as YAZ's rendered form "245 10 $a Title / $c Author.")
+// turned into a field list (one line per subfield, "245  aTitle", with "------" after each field), the
+// description elements, the record lines that the import engine takes in ("245  $aTitle $cAuthor", the
+// values with the marks of the text form escaped, MarcText) and a catalogue card for preview.
 //
-// Lines with "$" subfields count, and of the others the fixed-length data field 008, kept whole for the
+// Lines with subfields count, and of the others the fixed-length data field 008, kept whole for the
 // record's dates; the leader and the other control fields are not read. Tag 655 is kept as 650 (a
-// subject) and 264 as 260 (the publication). One trailing punctuation mark is cut from every subfield but
-// those of 100 and 700, so that subject and corporate headings come without their final full stop. The document type (major type times ten plus subtype, as OPIS_TYP) selects branches of extraction
+// subject) and 264 as 260 (the publication). The trailing ISBD mark is cut from every subfield but those
+// of 100 and 700, so that subject and corporate headings come without their final full stop (see Extract
+// for what counts as a mark). The document type (major type times ten plus subtype, as OPIS_TYP) selects branches of extraction
 // and of the card; the caller may set it before Convert, a book (11) otherwise.
 
 #include <QString>

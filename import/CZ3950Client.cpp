@@ -1,5 +1,7 @@
 #include "CZ3950Client.h"
 
+#include "MarcXmlLines.h"
+
 #include "ImportCodePage.h"
 
 #include <yaz/zoom.h>
@@ -121,7 +123,15 @@ std::optional<QString> CZ3950Client::Record(int position)
     m_lastError = 0;
     int length = 0;
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
-    // set sends UTF-8 but leaves leader/09 blank.
+    // set sends UTF-8 but leaves leader/09 blank. The record comes as MARCXML, whose subfields are the
+    // record's own: any character of a value stays in it. A record that is no MARC record comes in YAZ's
+    // line form.
+    const char* xml = ZOOM_record_get(record, m_utf8Negotiated ? "xml" : "xml; charset=marc8,utf-8", &length);
+    if (xml) {
+        const QString lines = MarcXmlLines::Lines(QByteArray(xml, length));
+        if (!lines.isEmpty())
+            return DecodeRendered(lines.toUtf8());
+    }
     const char* form = m_utf8Negotiated ? "render" : "render; charset=marc8,utf-8";
     const char* text = ZOOM_record_get(record, form, &length);
     if (!text)

@@ -1,7 +1,8 @@
 #pragma once
 // One Z39.50 server reached through YAZ's ZOOM client: its own option set (the national library server or
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
-// rendered MARC line text. Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
+// MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
+// MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
 // the negotiated UTF-8, normalised to NFC and kept in the program's repertoire. Not thread-safe: one
 // thread uses one client.
 

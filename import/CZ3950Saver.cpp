@@ -31,6 +31,7 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     engine.connectBank = connectBank;
     engine.dialog = messages;
     engine.createStatement = 1;
+    engine.marc21Records = 1;
     if (!engine.OpenTables())
         return result;
     CSQLConnection* bank = bankConnection ? bankConnection : &VeyApp().m_bankConnection;

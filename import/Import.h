@@ -7,7 +7,8 @@
 // the reader saves its records in batches, one transaction a batch and a subtransaction a record.
 //
 // The same engine, without its reader, is driven field by field by callers that convert records
-// themselves: construct; set createStatement to 1; OpenTables; set statementId; set codePage to 3; per
+// themselves: construct; set createStatement to 1; OpenTables; set statementId; set codePage to 3 (and
+// marc21Records to 1 for the record lines of the MARC 21 record converter); per
 // record Reset, ConvertRecord for a 001 line of the caller's making and for each field line,
 // BuildRecordText, Zapisz; finally CloseTables.
 //
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +116,10 @@ public:
     int statementId = 0;
     QString sourceName;
     int ownDialect = 0;
+    // The records come from the MARC 21 record converter (ISO 2709 files, Z39.50): their values carry the
+    // program's own escapes (MarcText), as those of the own dialect do, and no old "~" escapes.
+    int marc21Records = 0;
+    bool OwnEscapes() const { return ownDialect != 0 || marc21Records != 0; }
     int marcBnVariant = 0;
     int askFormat = 0;
     int seriesSeen = 0;
@@ -145,6 +151,11 @@ public:
         uniformResponsibility, uniformNumber, series840a, series840b, series840c, relatedTitle, isbnList,
         volumeIsbnList, local997a, local997b;
     QStringList ukdList, seriesList, volumeSeriesList, subjectList, addedEntries;
+    // The ISBNs of the 020 fields after the first (each its own 020 in the record lines).
+    QStringList otherIsbns, volumeOtherIsbns;
+    // Fields kept as they came, by tag (ISSN 022, publisher number 028, uniform title 240, variant title
+    // 246, numbering 362): each field as its subfields, code and value.
+    QMap<int, QList<QStringList>> keptFields;
     QList<CCoPublishedItem*> coPublished; // owned
     int documentType = 11;
     QString typeFlags = QStringLiteral("100000000");

@@ -140,18 +140,24 @@ bool Detector::Feed(unsigned char byte)
 
 bool Utf8Check::Feed(unsigned char byte)
 {
-    if (!m_valid)
-        return false;
     if (m_pending > 0) {
-        if (byte < m_low || byte > m_high)
-            return m_valid = false;
-        --m_pending;
+        if (byte >= m_low && byte <= m_high) {
+            if (--m_pending == 0)
+                ++m_multiByte;
+            m_low = 0x80;
+            m_high = 0xBF;
+            return m_faults == 0;
+        }
+        // The character is cut off: a fault, and the byte is read afresh.
+        ++m_faults;
+        m_pending = 0;
         m_low = 0x80;
         m_high = 0xBF;
-        return true;
+        (void)Feed(byte);
+        return false;
     }
     if (byte < 0x80)
-        return true;
+        return m_faults == 0;
     // A lead byte: how many continuation bytes follow, and the range of the first one (no overlong
     // forms, no surrogates, nothing above U+10FFFF).
     if (byte >= 0xC2 && byte <= 0xDF)
@@ -160,8 +166,10 @@ bool Utf8Check::Feed(unsigned char byte)
         m_pending = 2;
     else if (byte >= 0xF0 && byte <= 0xF4)
         m_pending = 3;
-    else
-        return m_valid = false;
+    else {
+        ++m_faults;
+        return false;
+    }
     if (byte == 0xE0)
         m_low = 0xA0;
     else if (byte == 0xED)
@@ -170,8 +178,7 @@ bool Utf8Check::Feed(unsigned char byte)
         m_low = 0x90;
     else if (byte == 0xF4)
         m_high = 0x8F;
-    m_multiByte = true;
-    return true;
+    return m_faults == 0;
 }
 
 int Detect(const QByteArray& bytes)
@@ -307,11 +314,32 @@ QByteArray EncodeCp1250(const QString& text)
     return toCp1250.Convert(text.toUtf8(), skipUtf8);
 }
 
-void SkipByteOrderMark(QIODevice& file)
+namespace {
+const QByteArray& ByteOrderMark()
 {
     static const QByteArray mark("\xEF\xBB\xBF");
-    if (file.peek(mark.size()) == mark)
-        file.skip(mark.size());
+    return mark;
+}
+} // namespace
+
+void SkipByteOrderMark(QIODevice& file)
+{
+    if (file.peek(ByteOrderMark().size()) == ByteOrderMark())
+        file.skip(ByteOrderMark().size());
+}
+
+QByteArray WithoutByteOrderMark(const QByteArray& line)
+{
+    return line.startsWith(ByteOrderMark()) ? line.mid(ByteOrderMark().size()) : line;
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    Utf8Check check;
+    for (char c : bytes)
+        if (!check.Feed(static_cast<unsigned char>(c)))
+            return false;
+    return check.Valid();
 }
 
 } // namespace ImportCodePage

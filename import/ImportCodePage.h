@@ -16,18 +16,24 @@ namespace ImportCodePage {
 
 enum { Undecided = -1, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4 };
 
-// Follows bytes as UTF-8: whether they are valid UTF-8 so far and hold a character of more than one byte.
+// Follows bytes as UTF-8: whether they are valid UTF-8 so far and hold a character of more than one byte,
+// and how many characters of more than one byte and how many faults (a byte that begins or continues no
+// character) they hold; after a fault it reads on from the next byte.
 class Utf8Check {
 public:
-    // False once the bytes are no valid UTF-8; further bytes change nothing.
+    // False for a byte that makes the bytes no valid UTF-8 (the first fault and every later one).
     bool Feed(unsigned char byte);
     // Valid to the end (no character cut off) and with a character of more than one byte.
-    bool IsUtf8Text() const { return m_valid && m_pending == 0 && m_multiByte; }
-    bool Failed() const { return !m_valid; }
+    bool IsUtf8Text() const { return m_faults == 0 && m_pending == 0 && m_multiByte > 0; }
+    bool Failed() const { return m_faults > 0; }
+    // Valid to the end.
+    bool Valid() const { return m_faults == 0 && m_pending == 0; }
+    // UTF-8 but for a few stray bytes: at least ten characters of more than one byte for each fault.
+    bool IsMostlyUtf8Text() const { return m_multiByte > 0 && m_multiByte >= 10 * (m_faults + (m_pending ? 1 : 0)); }
 
 private:
-    bool m_valid = true;
-    bool m_multiByte = false;
+    int m_faults = 0;
+    int m_multiByte = 0;
     int m_pending = 0;             // continuation bytes still to come
     unsigned char m_low = 0x80;    // the range of the next continuation byte
     unsigned char m_high = 0xBF;
@@ -58,6 +64,11 @@ QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
 QString ToCp1250Repertoire(const QString& text);
 // Reads past the UTF-8 byte-order mark that some editors write at a file's start (the file just opened).
 void SkipByteOrderMark(QIODevice& file);
+// The line without a UTF-8 byte-order mark at its start (files saved by an editor and joined carry one
+// at the start of each part).
+QByteArray WithoutByteOrderMark(const QByteArray& line);
+// Whether the bytes are valid UTF-8.
+bool IsValidUtf8(const QByteArray& bytes);
 
 } // namespace ImportCodePage
 

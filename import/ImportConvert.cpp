@@ -2,16 +2,11 @@
 // the record's elements, and the record lines built from them.
 
 #include "Import.h"
+#include "MarcText.h"
 
 #include "catalog/CCoPublishedItem.h"
 
 namespace {
-
-bool IsSubfieldCodeChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
 
 void ChopTrailingBlanks(QString& s)
 {
@@ -72,16 +67,12 @@ QString Import::NextSubfield(const QString& input)
     if (i + 1 >= text.size())
         return QString();
     subfieldCode = text.at(i + 1);
-    i += 2;
-    const qsizetype start = i;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if ((c == QLatin1Char('$') || c == QLatin1Char('%')) && i + 1 < text.size() && IsSubfieldCodeChar(text.at(i + 1)))
-            break;
-        ++i;
-    }
-    QString value = text.mid(start, i - start);
-    const QString rest = text.mid(i);
+    const qsizetype start = i + 2;
+    // In the program's own records an escaped "$" or "%" is part of the value.
+    const bool escaped = OwnEscapes();
+    const qsizetype end = MarcText::NextMark(text, start, escaped);
+    QString value = end < 0 ? text.mid(start) : text.mid(start, end - start);
+    const QString rest = end < 0 ? QString() : text.mid(end);
     if (punctuation) {
         ChopTrailingBlanks(value);
         if (!value.isEmpty() && QStringLiteral("+,-/:;=").contains(value.back()))
@@ -90,7 +81,7 @@ QString Import::NextSubfield(const QString& input)
             value.chop(1);
     }
     ChopTrailingBlanks(value);
-    subfieldValue = value;
+    subfieldValue = escaped ? MarcText::Unescape(value) : value;
     return rest;
 }
 
@@ -164,11 +155,26 @@ int Import::ConvertRecord(const QString& line)
     else if (tag == 490)
         tag = 440;
     static const QList<int> decoded{100, 110, 245, 250, 260, 300, 440, 500, 520, 546, 600, 650, 700};
-    if (!ownDialect && (decoded.contains(tag) || tag == 501))
+    if (!OwnEscapes() && (decoded.contains(tag) || tag == 501))
         text = DecodeEscapes(text);
     punctuation = (tag == 100 || tag == 110 || tag == 600 || tag == 650 || tag == 700) ? 0 : 1;
+    // The program's own export gives ISBD punctuation only to these fields (CBibExport::Punctuate), and
+    // exactly what it wrote comes off again (below): the last character of any other value is the value's own.
+    static const QList<int> punctuated{240, 245, 250, 260, 300, 500, 501, 520, 830};
+    if (ownDialect)
+        punctuation = 0;
+    // The record converter has taken the ISBD marks off the values of MARC 21 records already.
+    if (marc21Records)
+        punctuation = 0;
 
     const bool vol = volumeFlag != 0;
+    // The fields kept as they came get their subfields here.
+    static const QList<int> kept{22, 28, 240, 246, 362};
+    QStringList* keptField = nullptr;
+    if (kept.contains(tag)) {
+        keptFields[tag].append(QStringList());
+        keptField = &keptFields[tag].last();
+    }
     QString pendingName;
     bool seriesOpen = false;
     CCoPublishedItem* item = nullptr;
@@ -176,12 +182,28 @@ int Import::ConvertRecord(const QString& line)
         item = new CCoPublishedItem;
         coPublished.append(item);
     }
+    // The subfields first; the ISBD marks that the program's own export writes come off again once the
+    // codes that follow each value are known.
+    QList<QPair<QChar, QString>> subfields;
+    const bool ownMarks = ownDialect && punctuated.contains(tag);
     while (!text.isEmpty()) {
         text = NextSubfield(text);
         if (subfieldCode.isNull())
             break;
+        subfields.append({subfieldCode, subfieldValue});
+    }
+    if (ownMarks)
+        MarcText::UndoExportPunctuation(tag, subfields);
+    for (const auto& [subfield, value] : std::as_const(subfields)) {
+        subfieldCode = subfield;
+        subfieldValue = value;
         const char code = char(subfieldCode.unicode() < 128 ? subfieldCode.unicode() : 0);
         const QString& v = subfieldValue;
+        if (keptField) {
+            if (MarcText::IsCodeChar(subfieldCode) && !v.isEmpty())
+                *keptField << subfieldCode + v;
+            continue;
+        }
         switch (tag) {
         case 1: if (code == 'a') recordNumber = v; break;
         case 8:
@@ -190,7 +212,16 @@ int Import::ConvertRecord(const QString& line)
                 recordDate = ConvertDate(v.left(6));
             }
             break;
-        case 20: if (code == 'a') (vol ? volumeIsbn : isbn) = v; break;
+        case 20:
+            // Every ISBN: the first is the description's, the others follow it.
+            if (code == 'a') {
+                QString& first = vol ? volumeIsbn : isbn;
+                if (first.isEmpty())
+                    first = v;
+                else
+                    (vol ? volumeOtherIsbns : otherIsbns) << v;
+            }
+            break;
         case 35: if (code == 'a') controlNumber = v; break;
         case 40:
             if (code == 'a') catalogSource = v;
@@ -265,17 +296,19 @@ int Import::ConvertRecord(const QString& line)
             }
             break;
         }
-        case 500: if (code == 'a') (vol ? volumeNotes : notes) = v; break;
+        // Every note and every summary: repeated fields and subfields are joined as 502-519 are.
+        case 500: if (code == 'a') AppendWith(vol ? volumeNotes : notes, QStringLiteral(". - "), v); break;
         case 501:
             if (item) {
                 if (code == 'a') item->SetTitle(v);
                 else if (code == 'c') item->SetResponsibility(v);
                 else if (code == 'x') item->AddIdentifier(v);
+                else if (QString* text = item->SubfieldText(subfieldCode)) *text = v;
             } else if (code == 'a') {
                 AppendWith(vol ? volumeNotes : notes, QStringLiteral(". - "), v);
             }
             break;
-        case 520: if (code == 'a') summary = v; break;
+        case 520: if (code == 'a') AppendWith(summary, QStringLiteral(". "), v); break;
         case 546: if (code == 'a') AppendWith(vol ? volumeNotes : notes, QStringLiteral(". - "), v); break;
         case 600:
             if (code == 'a') {
@@ -401,22 +434,38 @@ void Import::BuildRecordText()
         w.Close();
         recordDate = QStringLiteral("1900-01-01");
     }
+    const auto kept = [&](int tag) {
+        for (const QStringList& field : keptFields.value(tag)) {
+            for (const QString& subfield : field)
+                recordLines << QStringLiteral("%1  ").arg(tag, 3, 10, QLatin1Char('0')) + subfield;
+            if (!field.isEmpty())
+                w.Close();
+        }
+    };
     w.Field("020", {{'a', isbn}});
+    for (const QString& other : std::as_const(otherIsbns))
+        w.Field("020", {{'a', other}});
+    kept(22);
+    kept(28);
     w.Field("035", {{'a', controlNumber}});
     w.Field("040", {{'a', catalogSource}, {'d', modifyingAgency}});
     if (ukdList.size() > 1)
         ukd = ukdList.join(QLatin1Char(':'));
     w.Field("080", {{'a', ukd}});
     w.Field("100", {{'a', mainEntry}});
+    kept(240);
     if (documentType < 60 && documentType % 10 == 1)
-        w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility}});
+        w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility},
+                        {'r', partResponsibility}});
     else
         w.Field("245", {{'a', title}, {'b', subtitle}, {'c', responsibility}});
+    kept(246);
     w.Field("250", {{'a', edition}});
     w.Field("254", {{'a', cartographic}});
     w.Field("256", {{'a', computerFile}});
     w.Field("260", {{'a', place}, {'b', publisher}, {'c', year}});
     w.Field("300", {{'a', extent}, {'b', otherDetails}, {'c', dimensions}, {'e', accompanying}});
+    kept(362);
     w.Series(seriesList);
     w.Field("500", {{'a', notes}});
     if (ownDialect) {
@@ -429,6 +478,12 @@ void Import::BuildRecordText()
             for (const QString& id : item->headings)
                 if (!id.isEmpty())
                     lines << QStringLiteral("501  x") + id;
+            // The uniform title of the work with its subfields, as the catalogue writes them.
+            for (const char code : {'0', 'b', 'm', 'n', 'p', 'r', 'k', 's', 'l', 'o', 'f'}) {
+                const QString& text = *item->SubfieldText(QLatin1Char(code));
+                if (!text.isEmpty() || (code == '0' && !item->uniformTitle.isEmpty()))
+                    lines << QStringLiteral("501  ") + QLatin1Char(code) + text;
+            }
             if (!lines.isEmpty()) {
                 recordLines << lines;
                 w.Close();
@@ -465,6 +520,8 @@ void Import::BuildRecordText()
         w.Line(QStringLiteral("000  a"));
         w.Close();
         w.Field("020", {{'a', volumeIsbn}});
+        for (const QString& other : std::as_const(volumeOtherIsbns))
+            w.Field("020", {{'a', other}});
         w.Field("245", {{'n', partNumber}, {'a', partTitle}, {'b', partSubtitle}, {'c', partResponsibility}});
         w.Field("250", {{'a', volumeEdition}});
         w.Field("260", {{'a', volumePlace}, {'b', volumePublisher}, {'c', volumeYear}});

@@ -278,7 +278,8 @@ int Import::ConvertSubjectField(const QString& line)
         return 0;
     if (tag != 150 && headingText.isEmpty())
         return 0;
-    text = DecodeEscapes(text);
+    if (!OwnEscapes())
+        text = DecodeEscapes(text);
     punctuation = 0;
     QStringList& list = tag == 150 ? headingList : tag == 450 ? seeFromList : seeAlsoList;
     if (tag == 550)
@@ -315,7 +316,8 @@ int Import::ConvertPersonalField(const QString& line)
     if (tag == 100 || tag == 400) {
         if ((tag == 100) != headingText.isEmpty())
             return 0;
-        text = DecodeEscapes(text);
+        if (!OwnEscapes())
+            text = DecodeEscapes(text);
         punctuation = 0;
     } else {
         punctuation = 1;

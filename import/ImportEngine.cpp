@@ -64,8 +64,10 @@ void Import::Reset()
                        &uniformNumber, &series840a, &series840b, &series840c, &relatedTitle, &isbnList, &volumeIsbnList,
                        &local997a, &local997b})
         s->clear();
-    for (QStringList* l : {&ukdList, &seriesList, &volumeSeriesList, &subjectList, &addedEntries, &recordLines})
+    for (QStringList* l : {&ukdList, &seriesList, &volumeSeriesList, &subjectList, &addedEntries, &recordLines, &otherIsbns,
+                           &volumeOtherIsbns})
         l->clear();
+    keptFields.clear();
     ClearCoPublished();
     documentType = 11;
     typeFlags = QStringLiteral("100000000");
@@ -189,7 +191,8 @@ int Import::DetectFormat()
         if (bytes.size() < 1024)
             break;
     }
-    for (const QByteArray& line : head.split('\n')) {
+    for (const QByteArray& raw : head.split('\n')) {
+        const QByteArray line = ImportCodePage::WithoutByteOrderMark(raw);
         if (StartsWith(line, "001  %aVEY"))
             sourceName = QStringLiteral("Vey/Corva (DOS)");
         if (StartsWith(line, "001  $avvey")) {
@@ -236,23 +239,23 @@ int Import::DetectCodePage()
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    // UTF-8 asks for the whole file; the letters of the older code pages decide as soon as one leads.
+    // UTF-8 asks for the whole file; the letters of the older code pages decide as soon as one leads. A
+    // file that is UTF-8 but for a few stray bytes is UTF-8: the records that hold them are named when
+    // the import ends (ReadDescriptions).
     ImportCodePage::Utf8Check utf8;
     ImportCodePage::Detector detector;
     bool decided = false;
-    while (!file.atEnd() && !(decided && utf8.Failed())) {
+    while (!file.atEnd()) {
         const QByteArray block = file.read(65536);
         if (block.isEmpty())
             break;
         for (char c : block) {
             const unsigned char byte = static_cast<unsigned char>(c);
-            const bool valid = utf8.Feed(byte);
+            (void)utf8.Feed(byte);
             decided = decided || detector.Feed(byte);
-            if (decided && !valid)
-                break;
         }
     }
-    return utf8.IsUtf8Text() ? int(ImportCodePage::Utf8) : detector.Result();
+    return utf8.IsUtf8Text() || utf8.IsMostlyUtf8Text() ? int(ImportCodePage::Utf8) : detector.Result();
 }
 
 QString Import::ConvertToCp1250(const QString& text) const
@@ -346,7 +349,15 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // record itself: the record is read whole, and not saved when the number is taken.
     const bool batched = SavesInBatches();
     QString checkedNumber;
+    // The records of a type the bank does not take (periodicals, cartographic documents): named at the end.
+    QStringList notTaken;
+    int recordOrdinal = 0; // the record being read, from 1
     const auto save = [&] {
+        if (documentType >= 70) {
+            notTaken << (recordNumber.isEmpty() ? QString::number(qMax(recordOrdinal, 1))
+                                                : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber));
+            return;
+        }
         if (batched)
             recordsAdded += QueueSave(checkedNumber);
         else if (Zapisz())
@@ -360,9 +371,13 @@ void Import::ReadDescriptions(qint64 length, int layout)
     bool skipping = false;
     bool numberLooked = false;
 
+    // The records whose lines hold bytes that are no UTF-8 in a file read as UTF-8 (numbered from 1).
+    QList<int> strayBytes;
     const auto handleLine = [&](QByteArray bytes) {
         while (bytes.endsWith('\r'))
             bytes.chop(1);
+        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
+        bytes = ImportCodePage::WithoutByteOrderMark(bytes);
         if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
             numberLooked = true;
             if (batched) {
@@ -381,6 +396,10 @@ void Import::ReadDescriptions(qint64 length, int layout)
             pending.clear();
             fieldPending = false;
         }
+        const int lineRecord = start ? recordOrdinal + 1 : qMax(recordOrdinal, 1);
+        if (codePage == ImportCodePage::Utf8 && !ImportCodePage::IsValidUtf8(bytes)
+            && (strayBytes.isEmpty() || strayBytes.last() != lineRecord))
+            strayBytes << lineRecord;
         if (start) {
             seriesSeen = 0;
             numberLooked = false;
@@ -395,6 +414,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
             } else {
                 recordSeen = true;
             }
+            recordOrdinal = lineRecord;
         }
         if (continuation)
             bytes.remove(0, 5);
@@ -402,6 +422,17 @@ void Import::ReadDescriptions(qint64 length, int layout)
             pending += DecodeLine(bytes);
             fieldPending = true;
         }
+    };
+
+    // A byte-order mark inside a line (a file without a last line end joined with one saved by an editor)
+    // begins a line of its own.
+    const auto feedLine = [&](const QByteArray& bytes) {
+        qsizetype from = 0;
+        for (qsizetype at = bytes.indexOf("\xEF\xBB\xBF", 1); at > 0; at = bytes.indexOf("\xEF\xBB\xBF", at + 1)) {
+            handleLine(bytes.mid(from, at - from));
+            from = at;
+        }
+        handleLine(bytes.mid(from));
     };
 
     QFile file(filePath);
@@ -438,7 +469,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 if (c != '\n') {
                     line += c;
                 } else {
-                    handleLine(line);
+                    feedLine(line);
                     line.clear();
                 }
             }
@@ -447,12 +478,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
         }
     }
     if (opened && !stopped() && !linkLost()) {
-        if (!pending.isEmpty())
+        // The last line, also without a line end, is a line like any other (a continuation joins its field).
+        if (!line.isEmpty())
+            feedLine(line);
+        if (!pending.isEmpty() && !skipping)
             convert(pending);
-        while (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty() && !skipping)
-            convert(DecodeLine(line));
         if (!skipping)
             save();
         recordsAdded += FlushSaves();
@@ -467,6 +497,18 @@ void Import::ReadDescriptions(qint64 length, int layout)
         dialog->SetSecond(QStringLiteral("Strona kodowa:"), ImportCodePage::Name(codePage));
         if (!stopped() && !lost)
             dialog->ToEnd();
+    }
+    if (!notTaken.isEmpty())
+        ShowMessage(QStringLiteral("Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: %1.\n"
+                                   "Rekordy nr: %2.")
+                        .arg(QString::number(notTaken.size()), notTaken.join(QStringLiteral(", "))));
+    if (!strayBytes.isEmpty()) {
+        QStringList numbers;
+        for (int n : std::as_const(strayBytes))
+            numbers << QString::number(n);
+        ShowMessage(QStringLiteral("Plik odczytano jako UTF-8, ale niektóre rekordy zawierają bajty, które nie są znakami "
+                                   "UTF-8 (zapisano je jako \"?\").\nRekordy nr: ")
+                    + numbers.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
     if (lost)
         ShowMessage(QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"

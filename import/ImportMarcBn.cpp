@@ -119,7 +119,7 @@ int Import::ConvertMarcBnBookField(const QString& line)
     if (!isNumber)
         return 0;
     QString text = line.mid(5);
-    if (tag != 1 && tag != 2)
+    if (tag != 1 && tag != 2 && !OwnEscapes())
         text = DecodeEscapes(text);
     text = ConvertToCp1250(text);
     punctuation = 0;
@@ -280,7 +280,7 @@ int Import::ConvertMarcBnCardField(const QString& line)
         tag = 350;
     QString text = line.mid(5);
     static const QList<int> decoded{200, 201, 205, 210, 215, 240, 350, 620, 699, 700};
-    if (decoded.contains(tag))
+    if (decoded.contains(tag) && !OwnEscapes())
         text = DecodeEscapes(text);
     text = ConvertToCp1250(text);
     NameBuilder name;

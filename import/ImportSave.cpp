@@ -387,6 +387,9 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     };
     add(Isbn, isbnOf(isbn, isbnList));
     add(Isbn, isbnOf(volumeIsbn, volumeIsbnList));
+    for (const QStringList* others : {&otherIsbns, &volumeOtherIsbns})
+        for (const QString& other : *others)
+            add(Isbn, StoredIsbn(other));
     add(Numbers, recordNumber.left(50));
     for (const QStringList* list : {&seriesList, &volumeSeriesList})
         for (const QString& entry : *list)

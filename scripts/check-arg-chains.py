@@ -117,7 +117,8 @@ def scope_end(masked, pos):
 def chains(src):
     """Yields (start, end) offsets of every maximal chain of two or more .arg(...) calls: calls one after
     the other, also through parentheses around the first ("(s.arg(a)).arg(b)", "QString(s.arg(a)).arg(b)"),
-    and through a variable that takes a value ending in .arg(...) and is given .arg(...) again in its block."""
+    and through a variable that takes a value ending in .arg(...) and is given .arg(...) again in its block
+    (also from a later declarator of the same declaration, and through "QString(v)" or "std::move(v)")."""
     masked = mask(src)
     calls = {}
     for m in ARG.finditer(masked):
@@ -144,7 +145,8 @@ def chains(src):
         after = end
         while after < len(masked) and masked[after] in " \t\r\n)}":
             after += 1
-        if after >= len(masked) or masked[after] != ";":
+        # The statement ends, or a declaration goes on with its next declarator ("v = s.arg(a), w = ...").
+        if after >= len(masked) or masked[after] not in ";,":
             continue
         statement = max(masked.rfind(";", 0, start), masked.rfind("{", 0, start), masked.rfind("}", 0, start)) + 1
         head = masked[statement:start]
@@ -155,7 +157,10 @@ def chains(src):
                 break
         if not var:
             continue
-        again = re.compile(r"(?<![\w.>])" + re.escape(var) + r"\s*\.\s*arg\s*\(")
+        # The variable itself, or its value passed on unchanged: "(v)", "QString(v)", "std::move(v)".
+        name = re.escape(var)
+        again = re.compile(r"(?<![\w.>])(?:" + name + r"|(?:QString\s*|std\s*::\s*move\s*)?\(\s*" + name
+                           + r"\s*\))\s*\.\s*arg\s*\(")
         m = again.search(masked, after, scope_end(masked, after))
         if m:
             yield start, m.end()

@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "app/startup/CVEY2000App.h"
 #include "app/startup/CWaitDlg.h"
 #include "MaintenanceSql.h"
@@ -122,6 +123,13 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
         engine.SetSourceKind(3);
         if (!record.isEmpty())
             engine.SetDocumentType(DocumentType(record));
+        if (record.contains(QStringLiteral("\nENC  |utf-8\n"))) {
+            result.utf8Despite09 << int(r + 1);
+            Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+                .WriteLine(QStringLiteral("Import ISO 2709: rekord nr %1 odczytano jako UTF-8, choć pozycja 09 etykiety "
+                                          "wskazuje MARC-8.")
+                               .arg(r + 1));
+        }
         // A record without any field (damaged or empty) is not saved.
         bool saved = false;
         if (!lines.isEmpty()) {

@@ -44,6 +44,7 @@ public:
         int records = 0;
         int saved = 0;
         QList<int> failed;    // numbers (from 1) of the records not saved
+        QList<int> utf8Despite09; // numbers of the records whose leader/09 says MARC-8 but which were read as UTF-8
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.
@@ -57,7 +58,8 @@ public:
     // Loads the module by path, calls "Import" and copies its text; loaded false when the module or its
     // export is missing.
     static QString CallModule(const QString& path, bool* loaded);
-    // Creates the statement and saves every record; the statement id is 0 when it could not be made.
+    // Creates the statement and saves every record; the statement id is 0 when it could not be made. A
+    // record the module read as UTF-8 against its leader is named in the program's log.
     static Result SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
                               const std::function<QStringList(const QString&)>& convert);
     // The message that ends the command.

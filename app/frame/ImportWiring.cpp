@@ -28,6 +28,7 @@ public:
     {
         m_engine.createStatement = 1;
         m_engine.codePage = 3;
+        m_engine.marc21Records = 1;
         return m_engine.OpenTables() != 0;
     }
     void Reset() override { m_engine.Reset(); }

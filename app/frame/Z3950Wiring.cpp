@@ -38,6 +38,7 @@ void TakeIntoEditor(const QStringList& recordLines, int)
 {
     Import engine;
     engine.codePage = 3;
+    engine.marc21Records = 1;
     engine.Reset();
     for (const QString& line : recordLines)
         engine.ConvertRecord(line);

@@ -1,15 +1,20 @@
 // The ISO 2709 reading module of the description bank import. The program loads it by path and calls
 // "Import", which lets the user choose a file, reads its records through YAZ and returns them as one
 // text: for each record its leader line "LDR  |" + leader (so the type of record stands at position 12)
-// and its fields in line form ("245 10 $a ... $c ..."), the record ended by the record terminator 0x1D.
-// The text is UTF-8 (MARC-8 records are converted; leader/09 says which). "ImportFile" does the same for a
+// and its fields in line form ("245 10" and the subfields, each after the record's own delimiter 0x1F: see
+// import/MarcXmlLines.h), the record ended by the record terminator 0x1D. The text is UTF-8 (MARC-8
+// records are converted; leader/09 says which, but a record whose bytes can only be UTF-8 is read as
+// UTF-8, with the line "ENC  |utf-8" after its leader). "ImportFile" does the same for a
 // path given by the caller. A damaged record gives an empty piece; the fill that some programs leave
 // between and after records (terminators, NUL bytes, blanks, a DOS end-of-file mark) is no record. The
 // returned text stays valid until the next call.
 
+#include "import/MarcXmlLines.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QStringDecoder>
 
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
@@ -21,6 +26,10 @@
 #define VEYIMP_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// The line after the leader line of a record whose leader/09 says MARC-8 but whose bytes are UTF-8 (no
+// tag of three digits in it: the converter takes no field from it). The import names such records.
+constexpr const char* kUtf8Despite09 = "ENC  |utf-8";
 
 std::string& Result()
 {
@@ -116,16 +125,46 @@ bool Consistent(const char* p, int length)
     return true;
 }
 
-// Whether a record whose length ends on its first terminator begins at at, after the fill.
-bool WholeRecordAt(const QByteArray& bytes, qsizetype at)
+// Whether a record begins at at, after the fill: a leader's shape (five digits of a length, a letter for
+// the type of record, digits for the indicator and code counts and for the entry map), whether or not its
+// length holds. The digits of a directory never have that shape.
+bool RecordStartAt(const QByteArray& bytes, qsizetype at)
 {
     while (at < bytes.size() && IsFill(bytes.at(at)))
         ++at;
-    const int length = at < bytes.size() ? RecordLength(bytes.constData() + at, bytes.size() - at) : 0;
-    return length > 0 && bytes.indexOf(char(ISO2709_RS), at) == at + length - 1;
+    if (bytes.size() - at < 24)
+        return false;
+    const char* p = bytes.constData() + at;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int i : {0, 1, 2, 3, 4, 10, 11, 20, 21, 22})
+        if (!digit(p[i]))
+            return false;
+    return (p[6] >= 'a' && p[6] <= 'z') || (p[6] >= 'A' && p[6] <= 'Z');
 }
 
-// The record in line form, UTF-8; empty when the record is damaged or YAZ refuses it.
+// Whether a record whose leader/09 is blank (MARC-8) is in fact UTF-8: its bytes are valid UTF-8 with a
+// character of more than one byte, and it holds no MARC-8 escape (ESC), which UTF-8 text never needs.
+// Polish letters in MARC-8 (a diacritic before its letter, or one byte of its own) never read as UTF-8.
+bool Utf8Despite09(const char* p, int length)
+{
+    if (std::memchr(p, 0x1B, size_t(length)))
+        return false;
+    const QByteArray bytes = QByteArray::fromRawData(p, length);
+    bool multiByte = false;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            multiByte = true;
+            break;
+        }
+    if (!multiByte)
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// The record in the converter's line form (MarcXmlLines), UTF-8; empty when the record is damaged or
+// YAZ refuses it. The record is read through YAZ's MARCXML, so that its subfields stay its own.
 std::string RenderRecord(const char* p, int length)
 {
     if (!Consistent(p, length))
@@ -140,9 +179,11 @@ std::string RenderRecord(const char* p, int length)
         yaz_marc_destroy(mt);
         return std::string();
     }
-    yaz_marc_xml(mt, YAZ_MARC_LINE);
+    yaz_marc_xml(mt, YAZ_MARC_MARCXML);
     yaz_iconv_t cd = nullptr;
-    if (p[9] != 'a') { // leader/09 blank: MARC-8
+    // Leader/09 blank: MARC-8, unless the bytes can only be UTF-8 (the leader is then named in the text).
+    const bool utf8Despite09 = p[9] != 'a' && Utf8Despite09(p, length);
+    if (p[9] != 'a' && !utf8Despite09) {
         cd = yaz_iconv_open("utf-8", "marc8");
         if (cd)
             yaz_marc_iconv(mt, cd);
@@ -150,13 +191,15 @@ std::string RenderRecord(const char* p, int length)
     WRBUF out = wrbuf_alloc();
     std::string text;
     if (yaz_marc_decode_wrbuf(mt, p, length, out) > 0) {
-        std::string lines(wrbuf_buf(out), wrbuf_len(out));
+        const QString lines = MarcXmlLines::Lines(QByteArray(wrbuf_buf(out), int(wrbuf_len(out))));
         // The first line is the leader; the leader line of the text is written from the record itself.
-        const size_t firstEnd = lines.find('\n');
-        text = "LDR  |" + std::string(p, 24) + "\n" + (firstEnd == std::string::npos ? std::string() : lines.substr(firstEnd + 1));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-            text.pop_back();
-        text += '\n';
+        const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
+        if (firstEnd >= 0) {
+            text = "LDR  |" + std::string(p, 24) + "\n";
+            if (utf8Despite09)
+                text += std::string(kUtf8Despite09) + "\n";
+            text += lines.mid(firstEnd + 1).toUtf8().toStdString();
+        }
     }
     wrbuf_destroy(out);
     yaz_marc_destroy(mt);
@@ -186,10 +229,11 @@ std::string ReadRecords(const QByteArray& bytes)
         std::string record = holds ? RenderRecord(data + pos, length) : std::string();
         if (record.empty()) {
             // A damaged record stays in the text as an empty one, so that the import can count it; reading
-            // goes on after its first terminator when a whole record begins there (the length took it in),
-            // else after the record when its length ends on a terminator, else after the next terminator.
+            // goes on after its first terminator when a record begins there (the length took it in; it is
+            // read, or counted as damaged, in its turn), else after the record when its length ends on a
+            // terminator, else after the next terminator.
             result += char(ISO2709_RS);
-            if (ends && !holds && WholeRecordAt(bytes, firstEnd + 1)) {
+            if (!holds && firstEnd >= 0 && RecordStartAt(bytes, firstEnd + 1)) {
                 pos = firstEnd + 1;
                 continue;
             }

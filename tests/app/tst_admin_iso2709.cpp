@@ -52,12 +52,12 @@ struct RecordingEngine : IBankImportEngine {
     }
 };
 
-// A converter good enough for the test: every line with subfields.
+// A converter good enough for the test: every line with subfields (after the delimiter 0x1F).
 QStringList Lines(const QString& record)
 {
     QStringList out;
     for (const QString& line : record.split('\n'))
-        if (line.contains('$'))
+        if (line.contains(QChar(0x1F)))
             out << line;
     return out;
 }
@@ -102,7 +102,8 @@ private slots:
         QCOMPARE(records.size(), 3);
         QVERIFY(records[0].startsWith("LDR  |"));
         QCOMPARE(records[0].at(12), QChar('a'));
-        QVERIFY(records[0].contains("245 10 $a Pan Tadeusz $c Adam Mickiewicz"));
+        // Each subfield after the record's own delimiter.
+        QVERIFY(records[0].contains("245 10\x1F" "aPan Tadeusz\x1F" "cAdam Mickiewicz\n"));
         QVERIFY(records[1].contains("Mazurki – źdźbło"));
         QCOMPARE(CIso2709Import::DocumentType(records[0]), 11);
         QCOMPARE(CIso2709Import::DocumentType(records[1]), 21);
@@ -152,7 +153,8 @@ private slots:
         QCOMPARE(engine.saved[1].type, 21);
         QVERIFY(engine.saved[0].lines.first().startsWith("001  $a"));
         QVERIFY(engine.saved[0].lines.first() != engine.saved[1].lines.first());
-        QCOMPARE(engine.saved[0].lines.mid(1), QStringList({"100 1  $a Mickiewicz, Adam", "245 10 $a Pan Tadeusz $c Adam Mickiewicz"}));
+        QCOMPARE(engine.saved[0].lines.mid(1),
+                 QStringList({"100 1 \x1F" "aMickiewicz, Adam", "245 10\x1F" "aPan Tadeusz\x1F" "cAdam Mickiewicz"}));
         QCOMPARE(CIso2709Import::ResultText(result), QString("Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3."));
     }
 

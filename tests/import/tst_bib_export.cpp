@@ -3,11 +3,16 @@
 // the descriptions of a statement without periodicals, an empty selection, the cancel question and a
 // full disk.
 
+#include "catalog/CCoPublishedItem.h"
+#include "catalog/Opis.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
 #include "import/BibExport.h"
+#include "import/Import.h"
+#include "tests/import/ImportTestProgress.h"
 #include "tests/support/TestDb.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -265,6 +270,92 @@ private slots:
         QVERIFY(e.BarPos() < e.BarMax());
     }
 
+    // The export read back by the bank import (the own dialect): every value as it was, "$", "%", "~"
+    // and "*" among its characters, headings, series and subjects included; what the file cannot carry
+    // (characters outside code page 1250, written as "?"; blanks at a value's ends) is named by record.
+    void exportReadBackByTheImport()
+    {
+        const auto cleanup = qScopeGuard([this] {
+            m_db->exec(QStringLiteral("DELETE FROM WYST_ZST WHERE WST_ZST_ID = 3; DELETE FROM ZESTAW WHERE ZST_ID = 3; "
+                                      "DELETE FROM OPIS WHERE OPIS_ID IN (500, 501); DELETE FROM HASLA_OS WHERE HOS_ID = 8; "
+                                      "DELETE FROM SERIA WHERE SER_ID = 4; DELETE FROM SLOWA_KL WHERE SKL_ID = 6"));
+        });
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO HASLA_OS (HOS_ID, HOS_DODAT, HOS_TEKST) VALUES (8, '', 'Kowalski, $Jan %x ~'); "
+                                          "INSERT INTO SERIA (SER_ID, SER_DODAT, SER_TEKST) VALUES (4, '', 'Seria $x ~ :'); "
+                                          "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST) VALUES (6, 6, '', 'Koty $a - Psy ~')")));
+        QVERIFY(Insert(500, 11,
+                       Data({"001  avey2000", "020  a------", "022  a1234-5678", "028  aSM 123 $", "080  aC++ i C# :", "1001 a8",
+                             "24510aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rcJan ~Kowalski %s\rnCz. 1 :\rpTom $1 /\rrAnna ~Nowak", "260  aKraków $x\rbZnak %\rc1999 ~",
+                             "24010aMsza\rlłac.\rkfragm.\rnnr 2", "246  aWariant $a ~", "362  aR. 1 (2000)-",
+                             "440  a4\rx1234-5678",
+                             "500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/",
+                             "501  aRazem z\rcJan Nowak\rx8\r0\rbSonaty\rlłac.", "650  a6", "860  aII 123 :"})));
+        QVERIFY(Insert(501, 11, Data({"001  avey2000", QStringLiteral("24500aΕλλάδα i Łódź"), "080  a821 ", "860  a II 5"})));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (3, 'Znaki'); "
+                                          "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (3, 500), (3, 501)")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("znaki.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        QVERIFY(e.Run(path, CBibExport::DescriptionsOfStatement, QStringLiteral("Znaki")));
+        QCOMPARE(e.Written(), 2);
+        QCOMPARE(e.OutsideCodePage(), QList<int>{501});
+        QCOMPARE(e.WithEdgeBlanks(), QList<int>{501});
+        QCOMPARE(told, QStringList({QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w pliku jako \"?\" "
+                                                   "(rekordów: 1).\nKlucze rekordów: 501."),
+                                    QStringLiteral("Odstępów na początku i na końcu wartości plik nie przenosi: zostaną pominięte "
+                                                   "przy imporcie (rekordów: 1).\nKlucze rekordów: 501.")}));
+
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        Import import;
+        import.bankConnection = &bank.connection();
+        ImportTestProgress progress;
+        progress.createStatement = 0;
+        import.dialog = &progress;
+        import.Start(path, 0);
+        import.Wait();
+        QCOMPARE(progress.messages, QStringList());
+        QCOMPARE(import.recordsAdded, 2);
+        const QString row = QStringLiteral(" FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000500'");
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT concat_ws('|', OPIS_TYTUL, OPIS_AUTOR, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD)") + row),
+                 QStringLiteral("A $a B %b C~x *gwiazdka* : pod $ztytuł.|Kowalski, $Jan %x ~|Kraków $x|Znak %|1999 ~"));
+        const QStringList fields = bank.scalar(QStringLiteral("SELECT OPIS_DANE") + row).split(QStringLiteral("\r\n"));
+        for (const QString& field : {QStringLiteral("020  a------"), QStringLiteral("080  aC++ i C# :"),
+                                     QStringLiteral("100  aKowalski, $Jan %x ~"),
+                                     QStringLiteral("245  aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rnCz. 1 :\rpTom $1 /\rcJan ~Kowalski %s\rrAnna ~Nowak"),
+                                     QStringLiteral("260  aKraków $x\rbZnak %\rc1999 ~"), QStringLiteral("440  aSeria $x ~ :\rx1234-5678"),
+                                     QStringLiteral("500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/"),
+                                     QStringLiteral("650  aKoty $a\rxPsy ~"), QStringLiteral("022  a1234-5678"),
+                                     QStringLiteral("028  aSM 123 $"), QStringLiteral("246  aWariant $a ~"),
+                                     QStringLiteral("362  aR. 1 (2000)-"), QStringLiteral("860  aII 123 :"), QStringLiteral("240  aMsza\rlłac.\rkfragm.\rnnr 2"),
+                                     QStringLiteral("501  aRazem z\rcJan Nowak\rxKowalski, $Jan %x ~\r0\rbSonaty\rlłac.")})
+            QVERIFY2(fields.contains(field), qPrintable(field + QStringLiteral(" not in:\n") + fields.join('\n')));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT SKL_TEKST FROM SLOWA_KL")), QStringLiteral("Koty $a - Psy ~"));
+
+        // Taken over from the bank, the description has every element back.
+        Opis taken;
+        QVERIFY(taken.LoadFromBank(bank.scalar(QStringLiteral("SELECT OPIS_ID") + row).toInt(), &m_db->connection(), &bank.connection(), 0));
+        QCOMPARE(QStringList({taken.issn, taken.publisherNumber, taken.ukd, taken.title, taken.titleAddition, taken.responsibility,
+                              taken.place, taken.publisher, taken.date, taken.variantTitle, taken.numbering, taken.notes,
+                              taken.callNumber, taken.uniformTitle, taken.uniformLanguage, taken.uniformForm, taken.uniformNumber}),
+                 QStringList({"1234-5678", "SM 123 $", "C++ i C# :", "A $a B %b C~x *gwiazdka*", "pod $ztytuł.", "Jan ~Kowalski %s",
+                              "Kraków $x", "Znak %", "1999 ~", "Wariant $a ~", "R. 1 (2000)-",
+                              "Uwagi 100% $5 ~:a http://www.example.org/~kowalska/", "II 123 :", "Msza", "łac.", "fragm.", "nr 2"}));
+        QCOMPARE(QStringList({taken.volumeNumber, taken.volumeTitle, taken.volumeResponsibility}),
+                 QStringList({"Cz. 1 :", "Tom $1 /", "Anna ~Nowak"}));
+        QCOMPARE(taken.authors, QStringList{"Kowalski, $Jan %x ~"});
+        QCOMPARE(taken.subjects, QStringList{"Koty $a - Psy ~"});
+        QCOMPARE(taken.coPublished.size(), 1);
+        const CCoPublishedItem& item = *taken.coPublished.first();
+        QCOMPARE(QStringList({item.title, item.responsibility, item.headings.join('|'), item.uniformTitle, item.language}),
+                 QStringList({"Razem z", "Jan Nowak", "Kowalski, $Jan %x ~", "Sonaty", "łac."}));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000501'")),
+                 QStringLiteral("?????? i Łódź"));
+    }
+
     void punctuation_data()
     {
         QTest::addColumn<QString>("line");
@@ -275,6 +366,9 @@ private slots:
         QTest::newRow("300 e") << "300  $a12 s. $bil. $e1 mapa" << "300  $a12 s. : $bil. + $e1 mapa.";
         QTest::newRow("245 unlisted") << "245  $aTytuł $hdźwięk" << "245  $aTytułhdźwięk.";
         QTest::newRow("830") << "830  $aSeria" << "830  $aSeria.";
+        QTest::newRow("245 r") << "245  $aTytuł $pTom $rJan" << "245  $aTytuł, $pTom / $rJan.";
+        QTest::newRow("501 uniform title after its indicator") << "501  $aRazem z $xChopin, Fryderyk $0 $bSonaty"
+                                                               << "501  $aRazem z $xChopin, Fryderyk $0 $bSonaty.";
         QTest::newRow("020") << "020  $a83-1" << "020  $a83-1";
     }
     void punctuation()

@@ -227,6 +227,75 @@ private slots:
                  QString("bn0001:Żółta łódź : powieść|bn0002:Ślady"));
     }
 
+    // Two files saved by an editor and joined: the byte-order mark of the second stands before its first
+    // record, after a line end or right after the first file's last line, which had none.
+    void byteOrderMarkInsideTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray first("001  $ab1\r\n245  $aLalka\r\n900  $c111");
+        const QByteArray second = mark + "001  $ab2\r\n245  $aFaraon\r\n900  $c120\r\n";
+        QTest::newRow("after a line end") << first + "\r\n" + second;
+        QTest::newRow("without a line end before it") << first + second;
+        QTest::newRow("both files with one") << mark + first + "\r\n" + second;
+    }
+    void byteOrderMarkInsideTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("joined.txt", bytes), 0);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || OPIS_TYP, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("b1:Lalka:11|b2:Faraon:21"));
+    }
+
+    // The file's last line is a continuation without a line end: it joins its field.
+    void lastContinuationWithoutLineEnd()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("cont.txt", "001  $ac1\r\n245  $aTytuł\r\n700  $aKowalski, Jan\r\n     $d1950-"), 0);
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(S("SELECT OPIS_AUTOR FROM OPIS"), QString("Kowalski, Jan 1950-"));
+    }
+
+    // A UTF-8 file with one stray byte that is no UTF-8 is read as UTF-8; the record that holds the byte
+    // is named (the byte became "?").
+    void strayByteInUtf8File()
+    {
+        Import e;
+        ImportTestProgress p;
+        QByteArray bytes = QStringLiteral("001  $au1\n245  $aPrzedwiośnie\n100  $aŻeromski, Stefan\n"
+                                          "001  $au2\n245  $aŻółta łódź\n500  $aCena 10 z").toUtf8();
+        bytes += '\xB3'; // "ł" of Windows 1250
+        bytes += QStringLiteral("\n001  $au3\n245  $aZażółć gęślą jaźń\n").toUtf8();
+        Run(e, p, Write("stray.txt", bytes), 0);
+        QCOMPARE(e.recordsAdded, 3);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("Przedwiośnie|Żółta łódź|Zażółć gęślą jaźń"));
+        QCOMPARE(S("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_NUMER = 'u1'"), QString("Żeromski, Stefan"));
+        QVERIFY(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'u2'").contains("500  aCena 10 z?"));
+        const ImportProgress::Snapshot closing = p.Read();
+        QCOMPARE(closing.secondLabel + ' ' + closing.secondCounter, QString("Strona kodowa: UTF-8"));
+        QCOMPARE(p.messages, QStringList{"Plik odczytano jako UTF-8, ale niektóre rekordy zawierają bajty, które nie są znakami "
+                                         "UTF-8 (zapisano je jako \"?\").\nRekordy nr: 2."});
+    }
+
+    // Cartographic documents and periodicals, which the bank does not take, are counted and named.
+    void typesTheBankDoesNotTakeAreNamed()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("map.txt", "001  $am1\n245  $aMapa Polski\n900  $c181\n001  $ab1\n245  $aKsiążka\n"
+                                       "001  $ap1\n245  $aCzasopismo\n900  $c170\n"), 0);
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER, '|') FROM OPIS"), QString("b1"));
+        QCOMPARE(p.messages, QStringList{"Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: 2.\n"
+                                         "Rekordy nr: 1 (m1), 3 (p1)."});
+    }
+
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
     // came, and a record of a type the bank does not take is refused.
     void damagedFile()

@@ -5,6 +5,7 @@
 #include "import/CCharsetText.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
+#include "import/MarcText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,6 +161,86 @@ private slots:
         QCOMPARE(e.recordDate, QString("1900-01-01"));
         QVERIFY(Import::JoinRecordLines(e.recordLines).startsWith("001  abn1\r\n008  a000101s1995                  00    pol \r\n100  aPrus"));
         QVERIFY(Import::JoinRecordLines(e.recordLines).contains("245  aLalka\rbpowieść\rcBolesław Prus\r\n"));
+    }
+
+    // The program's own records (its export read back, the record lines of MARC 21 records) carry "$",
+    // "%" and "~" escaped: every value comes back as it was, and no old "~" escape is decoded.
+    void ownEscapes_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("value");
+        const QStringList values{"The $64,000 question", "Rabat 20%taniej", "http://www.example.org/~kowalska/", "~:a",
+                                 "C:\\Temp\\a|b^c", "A $a B %b C", "50 % i $ 5", "~~$$%%"};
+        for (int source : {0, 1})
+            for (const QString& v : values)
+                QTest::newRow(qPrintable((source ? QStringLiteral("MARC 21: ") : QStringLiteral("own dialect: ")) + v))
+                    << source << v;
+    }
+    void ownEscapes()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, value);
+        Import e;
+        (source ? e.marc21Records : e.ownDialect) = 1;
+        // The export writes ISBD marks; the record converter has taken them off already.
+        e.ConvertRecord("245  $a" + MarcText::Escape(value) + (source ? " $cAutor" : " / $cAutor."));
+        e.ConvertRecord("500  $a" + MarcText::Escape(value) + (source ? "" : "."));
+        e.ConvertRecord("650  $a" + MarcText::Escape(value) + " $x" + MarcText::Escape(value));
+        QCOMPARE(e.title, value);
+        QCOMPARE(e.responsibility, QString("Autor"));
+        QCOMPARE(e.notes, value);
+        QCOMPARE(e.subjectList, QStringList({value, "%" + value}));
+    }
+
+    // Repeated fields and subfields are all kept; ISSN, publisher number, uniform and variant titles and
+    // numbering go into the record lines as they came.
+    void repeatedAndKeptFields_data()
+    {
+        QTest::addColumn<int>("ownDialect");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("three 500") << 0 << QStringList{"500  $aPierwsza.", "500  $aDruga.", "500  $aTrzecia."} << "notes"
+                                   << "Pierwsza. - Druga. - Trzecia";
+        QTest::newRow("two $a in one 500") << 0 << QStringList{"500  $aJedna $aDruga."} << "notes" << "Jedna. - Druga";
+        QTest::newRow("500 and 504") << 0 << QStringList{"500  $aUwaga.", "504  $aBibliogr."} << "notes" << "Uwaga. - Bibliogr";
+        QTest::newRow("two 520") << 0 << QStringList{"520  $aStreszczenie.", "520  $aDalej."} << "summary" << "Streszczenie. Dalej";
+        QTest::newRow("two 020") << 0 << QStringList{"020  $a83-01-00001-1", "020  $a83-01-00002-2"} << "020"
+                                 << "020  a83-01-00001-1|020  a83-01-00002-2";
+        QTest::newRow("246") << 1 << QStringList{"246  $aWariant tytułu $bdalszy"} << "246" << "246  aWariant tytułu|246  bdalszy";
+        QTest::newRow("022, 028 and 362") << 1 << QStringList{"022  $a1234-5678", "028  $aSM 123", "362  $aR. 1, nr 1 (2000)-"}
+                                          << "kept" << "022  a1234-5678|028  aSM 123|362  aR. 1, nr 1 (2000)-";
+        QTest::newRow("240 of the own dialect") << 1 << QStringList{"240 10$aSonaty $mfortepian"} << "240"
+                                                << "240  aSonaty|240  mfortepian";
+        QTest::newRow("own dialect: closing characters of UKD, ISBN and series stay")
+            << 1 << QStringList{"080  $aC++ i C# :", "020  $a------", "440  $aSeria =$v3 ;"} << "own" << "C++ i C# :|------|Seria =|%v3 ;";
+    }
+    void repeatedAndKeptFields()
+    {
+        QFETCH(int, ownDialect);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, element);
+        QFETCH(QString, value);
+        Import e;
+        e.ownDialect = ownDialect;
+        for (const QString& l : lines)
+            e.ConvertRecord(l);
+        e.BuildRecordText();
+        QString got;
+        if (element == "notes") {
+            got = e.notes;
+        } else if (element == "summary") {
+            got = e.summary;
+        } else if (element == "own") {
+            got = QStringList{e.ukd, e.isbn, e.seriesList.join('|')}.join('|');
+        } else {
+            QStringList found;
+            for (const QString& l : e.recordLines)
+                if (element == "kept" ? QStringList{"022", "028", "362"}.contains(l.left(3)) : l.startsWith(element))
+                    found << l;
+            got = found.join('|');
+        }
+        QCOMPARE(got, value);
     }
 
     void ownDialectCoPublished()

@@ -78,6 +78,20 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Drugie'"), 0);
     }
 
+    // A headings file of the own dialect (the program's export) keeps "$", "%" and "~" of its headings:
+    // its escapes are the program's own, not the old letters.
+    void ownDialectHeadingsKeepTheirSigns()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("own.txt", "001  $avveyTEST-7\n150  $aKoty ~$a ~~ 100~%$xPsy ~~:a\n450  $aKot ~%x\n"), 1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 1);
+        const int id = I("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_TEKST = 'Koty $a ~ 100% - Psy ~:a'");
+        QVERIFY(id > 0);
+        QCOMPARE(S(QString("SELECT SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1").arg(id)), QString("Kot %x"));
+    }
+
     void personalNames()
     {
         // Headings 12 and 123; descriptions referring to each.

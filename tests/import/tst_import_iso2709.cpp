@@ -6,6 +6,7 @@
 #include "app/frame/ImportWiring.h"
 #include "app/frame/MainFrameServices.h"
 #include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Saver.h"
@@ -41,6 +42,46 @@ const char* const kMarcXml =
     "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Mapa</subfield></datafield>\n"
     "</record>\n"
     "</collection>\n";
+
+// Values with the marks of the MARC text form and other signs, each a title and a note of one record
+// (its ISBN finds it on the Z39.50 server).
+struct SignsRecord {
+    const char* isbn;
+    const char* title;
+    const char* note;
+    const char* subtitle = ""; // a second subfield of 245 (the ISBD mark before it ends the title)
+    const char* saved = "";    // the saved title when it is not the title itself
+    const char* code = "b";    // the second subfield's code
+};
+const SignsRecord kSigns[] = {
+    {"8301000011", "The $64,000 question", "http://www.example.org/~kowalska/"},
+    {"8301000022", "Rabat 20%taniej", "~:a i 50% $5"},
+    {"8301000033", "C:\\Temp\\a|b^c", "A $a B %b C"},
+    {"8301000044", "Ala ~ ma $ kota", "100 % \\ | ^ ~~$$"},
+    {"8301000055", "Język C++ :", "Cena 5 $", "podręcznik", "Język C++ : podręcznik"},
+    {"8301000066", "Deuteronomy.", "Uwaga", "edited by Moses", "Deuteronomy.", "c"},
+};
+
+QString XmlText(QString text)
+{
+    return text.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+}
+
+QByteArray SignsXml()
+{
+    QString xml = "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n";
+    for (const SignsRecord& r : kSigns)
+        xml += QStringLiteral("<record><leader>00000nam a2200000 a 4500</leader>"
+                              "<datafield tag=\"020\" ind1=\" \" ind2=\" \"><subfield code=\"a\">%1</subfield></datafield>"
+                              "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">%2</subfield>%4</datafield>"
+                              "<datafield tag=\"500\" ind1=\" \" ind2=\" \"><subfield code=\"a\">%3</subfield></datafield>"
+                              "</record>\n")
+                   .arg(QString::fromUtf8(r.isbn), XmlText(QString::fromUtf8(r.title)), XmlText(QString::fromUtf8(r.note)),
+                        *r.subtitle ? QStringLiteral("<subfield code=\"%1\">").arg(QLatin1String(r.code))
+                                          + XmlText(QString::fromUtf8(r.subtitle)) + "</subfield>"
+                                    : QString());
+    return (xml + "</collection>\n").toUtf8();
+}
 
 } // namespace
 
@@ -172,6 +213,82 @@ private slots:
                                             "Medycyna nuklearna : materiały zjazdu", "8320512345"}));
     }
 
+    // Titles and notes with "$", "%", "~", "\\", "|" and "^" come into the bank as they stand in the
+    // records, through the ISO 2709 command and through the Z39.50 save alike; of a title's ISBD mark
+    // before its subtitle only the mark is taken off, and a full stop before the statement of
+    // responsibility, which is no ISBD mark, stays.
+    void signsInValuesThroughFileAndServer()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("records"));
+        QFile xml(work.filePath("signs.xml"));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write(SignsXml());
+        xml.close();
+        const QString file = work.filePath("records/signs.mrc");
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file));
+        const int count = int(std::size(kSigns));
+        QCOMPARE(RunCommand(file), QStringList{QStringLiteral("Zapisano opisy do banku: %1 z %1.").arg(count)});
+        const auto check = [this](const QString& statement) {
+            for (const SignsRecord& r : kSigns) {
+                const QString where = " FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID JOIN WYST_ISBN ON WIS_OPIS_ID = OPIS_ID "
+                                      "JOIN KAT_ISBN ON KIS_ID = WIS_KIS_ID WHERE WST_ZST_ID = " + statement + " AND KIS_TEKST = '"
+                                      + QString::fromUtf8(r.isbn) + "'";
+                QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL" + where), QString::fromUtf8(*r.saved ? r.saved : r.title));
+                const QStringList fields = m_bank->scalar("SELECT OPIS_DANE" + where).split("\r\n");
+                QVERIFY2(fields.contains("500  a" + QString::fromUtf8(r.note)), qPrintable(fields.join('\n')));
+            }
+        };
+        check(LastStatement());
+
+        if (!Z3950TestServer::ZebraInstalled())
+            QSKIP("Zebra (idzebra-2.0) is not installed");
+        Z3950TestServer server;
+        QVERIFY(server.StartZebra(work.path()));
+        CZ3950Client client(CZ3950Client::NationalLibrary);
+        QCOMPARE(client.Connect(server.Host("Default")), 0);
+        QList<QStringList> records;
+        for (const SignsRecord& r : kSigns) {
+            Z3950Search search;
+            Z3950Query::Build(Z3950Query::Isbn, QString::fromUtf8(r.isbn), QStringLiteral("Biblioteka Narodowa"), search);
+            QCOMPARE(client.Search(search.nationalQuery), 1);
+            const std::optional<QString> record = client.Record(0);
+            QVERIFY(record);
+            CMarcRecordConverter converter;
+            converter.Convert(*record);
+            records << converter.RecordLines();
+        }
+        const CZ3950Saver::Result saved = CZ3950Saver().Save(records, true, QStringLiteral("ISBN"));
+        QCOMPARE(saved.saved, count);
+        check(QString::number(saved.statementId));
+    }
+
+    // A record in UTF-8 whose leader/09 is blank is read as UTF-8 when its bytes can be nothing else; the
+    // log names it.
+    void utf8RecordWithBlankLeader09()
+    {
+        QTemporaryDir work;
+        QFile xml(work.filePath("blank09.xml"));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write(QStringLiteral("<collection xmlns=\"http://www.loc.gov/MARC21/slim\"><record><leader>00000nam  2200000 a 4500</leader>"
+                                 "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Przedwiośnie – Żółw</subfield>"
+                                 "</datafield></record></collection>\n")
+                      .toUtf8());
+        xml.close();
+        const QString file = work.filePath("blank09.mrc");
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file));
+        QVERIFY(QDir().mkpath(VeyPaths::LogFolder())); // the program makes its folders at start
+        QFile log(VeyPaths::LogFolder() + "/vey.log");
+        const qint64 logBefore = log.exists() ? log.size() : 0;
+        QCOMPARE(RunCommand(file), QStringList{"Zapisano opisy do banku: 1 z 1."});
+        QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID WHERE WST_ZST_ID = " + LastStatement()),
+                 QStringLiteral("Przedwiośnie – Żółw"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(logBefore);
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains("Import ISO 2709: rekord nr 1 odczytano jako UTF-8, choć pozycja 09 etykiety wskazuje MARC-8."));
+    }
+
     // A record whose leader does not agree with its directory is not saved but named; the fill that
     // programs leave between and after records is no record.
     void damagedRecordsAndFill_data()
@@ -206,6 +323,13 @@ private slots:
                                                         << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
         QTest::newRow("length over the next record") << lengthOverNext + m_records.at(1)
                                                      << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+        // The first record's length ends on the second's terminator, and the second's own length is wrong:
+        // both are counted and named, the third is read.
+        QByteArray secondLengthWrong = m_records.at(1);
+        secondLengthWrong.replace(0, 5, QByteArray::number(m_records.at(1).size() + 7).rightJustified(5, '0'));
+        QTest::newRow("damaged record behind a length over it")
+            << lengthOverNext + secondLengthWrong + m_records.at(0)
+            << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2." << 3;
         QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
                                                             << "Zapisano opisy do banku: 2 z 2." << 2;
         QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"

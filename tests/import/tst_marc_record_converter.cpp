@@ -52,6 +52,23 @@ void TestMarcRecordConverter::fieldListAndRecordLines_data()
         << QStringLiteral("110 1  $a Washington (State). $b State Board for Community Colleges.\n")
         << QStringList{"110  aWashington (State).", "110  bState Board for Community Colleges", "------"}
         << QStringList{"110  $aWashington (State). $bState Board for Community Colleges"};
+    // The record's own delimiter: a "$", "%" or "~" of a value is the value's, and the record lines carry
+    // it escaped.
+    QTest::newRow("subfields by the record's delimiter")
+        << QStringLiteral("LDR  |00000nam a2200000 a 4500\n245 10\x1F" "aThe $64,000 question /\x1F" "c~kowalska, 20%.\n"
+                          "500   \x1F" "ahttp://www.example.org/~kowalska/ $a\n")
+        << QStringList{"245  aThe $64,000 question ", "245  c~kowalska, 20%", "------",
+                       "500  ahttp://www.example.org/~kowalska/ $a", "------"}
+        << QStringList{"245  $aThe ~$64,000 question  $c~~kowalska, 20~%", "500  $ahttp://www.example.org/~~kowalska/ ~$a"};
+    // Only ISBD marks come off: a full stop before the statement of responsibility and a URL's last
+    // slash are the values' own; the full stop before a part's number is a mark.
+    QTest::newRow("marks and the values' own last characters")
+        << QStringLiteral("245 10 $a Deuteronomy. $c edited by Moses.\n245 10 $a Dzieła. $n T. 1 / $c Jan.\n"
+                          "500    $a http://www.example.org/~kowalska/\n500    $a Uwagi /\n")
+        << QStringList{"245  aDeuteronomy.", "245  cedited by Moses", "------", "245  aDzieła", "245  nT. 1 ", "245  cJan",
+                       "------", "500  ahttp://www.example.org/~kowalska/", "------", "500  aUwagi ", "------"}
+        << QStringList{"245  $aDeuteronomy. $cedited by Moses", "245  $aDzieła $nT. 1  $cJan",
+                       "500  $ahttp://www.example.org/~~kowalska/", "500  $aUwagi "};
     QTest::newRow("carriage returns") << QStringLiteral("245 00 $a Tytuł\r\n")
                                       << QStringList{"245  aTytuł", "------"} << QStringList{"245  $aTytuł"};
 }

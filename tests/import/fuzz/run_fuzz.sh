@@ -17,14 +17,14 @@ data=$root/tests/import/data
 import=$root/import
 case $target in
   fuzz_iso2709_module)
-    sources=("$here/$target.cpp")
+    sources=("$here/$target.cpp" "$import/MarcXmlLines.cpp")
     packages=(Qt6Widgets yaz) ;;
   fuzz_marc_record_converter)
-    sources=("$here/$target.cpp" "$import/CMarcRecordConverter.cpp")
+    sources=("$here/$target.cpp" "$import/CMarcRecordConverter.cpp" "$import/MarcText.cpp")
     packages=(Qt6Core) ;;
   fuzz_marc_text_reader)
     sources=("$here/$target.cpp" "$import/ImportEngine.cpp" "$import/ImportConvert.cpp" "$import/ImportMarcBn.cpp"
-      "$import/ImportCodePage.cpp" "$import/ImportProgress.cpp" "$root/catalog/CCoPublishedItem.cpp")
+      "$import/ImportCodePage.cpp" "$import/ImportProgress.cpp" "$import/MarcText.cpp" "$root/catalog/CCoPublishedItem.cpp")
     packages=(Qt6Core) ;;
   fuzz_sou_xml_reader)
     sources=("$here/$target.cpp" "$root/repository/CSouXmlReader.cpp" "$root/db/FileHelpers.cpp" "$root/db/AppPaths.cpp")
