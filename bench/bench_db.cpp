@@ -98,11 +98,13 @@ static double LayerInsert(CSQLConnection& c)
     tab.SetConnection(&c);
     tab.SetSource("ins", "id, name, amount");
     tab.SetAutoKey(true);
-    tab.Open();
+    if (!tab.Open())
+        return 0;
     for (int i = 0; i < 10000; ++i) {
         tab.SetFieldString(1, QStringLiteral("Książka numer %1").arg(i));
         tab.SetFieldString(2, QStringLiteral("%1.%2").arg(QString::number(i), QString::number(i % 100).rightJustified(2, u'0')));
-        tab.Insert();
+        if (!tab.Insert())
+            return 0;
     }
     tab.Close();
     c.CommitTrans();

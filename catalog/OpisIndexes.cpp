@@ -220,6 +220,8 @@ bool Opis::SaveAndRebuildIndexes()
     }
     lastError.clear();
     dictionaryFailed = false;
+    if (RefusePartialSave())
+        return false;
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {

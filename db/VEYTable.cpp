@@ -270,6 +270,15 @@ bool VEYTable::Requery()
     return ok;
 }
 
+Loaded VEYTable::RequeryRow()
+{
+    if (!m_open)
+        return Loaded::Failed;
+    if (Requery())
+        return Loaded::Row;
+    return m_lastRc == SQL_NO_DATA ? Loaded::NoRow : Loaded::Failed;
+}
+
 bool VEYTable::SendDataAtExec(SQLHSTMT stmt, SQLRETURN& rc)
 {
     while (rc == SQL_NEED_DATA) {

@@ -162,7 +162,7 @@ private slots:
         f.uds->Init();
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i1, reader), 1);
         QCOMPARE(c.WypozCz(i2, reader), 1);
@@ -290,7 +290,7 @@ private slots:
         });
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         const int result = c.Wypoz("K1", reader);
         t.join();
         other.Close();
@@ -324,7 +324,7 @@ private slots:
         TestMessageBoxes boxes;
         int result = -1;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         std::thread t([&] { result = c.Wypoz("K1", reader); });
         bool waiting = false;
         for (int i = 0; i < 200 && !waiting; ++i) {
@@ -380,7 +380,7 @@ private slots:
         const bool loan = op == "loan";
         {
             CCzyt c(&desk);
-            QVERIFY(c.LoadById(reader));
+            QVERIFY(c.LoadById(reader) == Loaded::Row);
             if (!loan)
                 QCOMPARE(c.Wypoz("K1", reader), 1);
             cut.Arm();

@@ -180,7 +180,7 @@ private slots:
         m_settings.m_copiesGridWidths[1] = 40;
         {
             Opis opis;
-            QVERIFY(opis.Load(description, Conn(), 0));
+            QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
             CCopiesSubDlg page;
             page.SetOpis(&opis);
             page.resize(480, 330);
@@ -219,7 +219,7 @@ private slots:
     {
         const int description = Book();
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         int runs = 0;
@@ -289,7 +289,7 @@ private slots:
         const int description = StoreLinked(70, Fixture("periodical.rec"));
         QVERIFY(description > 0);
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         int issue = 0;
@@ -432,7 +432,7 @@ private slots:
                                    "WHERE ZAS_NRI = 7 AND ZCZ_ISROCZNIK = 1;")
                                .arg(QString::number(description), QString::number(m_book), QString::number(reader))));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         QTreeWidget* tree = ShowVolumes(page, opis);
         QVERIFY(ClickIssue(tree, first, Qt::NoModifier));
@@ -480,7 +480,7 @@ private slots:
                                .arg(QString::number(description), QString::number(m_book))));
         const QString second = Scalar("SELECT ZAS_ID FROM ZASOB WHERE ZCZ_NUM_ZESZ = 'c2'");
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         QTreeWidget* tree = ShowVolumes(page, opis);
         QVERIFY(ClickIssue(tree, "c1", Qt::NoModifier));
@@ -524,7 +524,7 @@ private slots:
                                    "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');")
                                .arg(description)));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         page.resize(480, 330);
@@ -573,7 +573,7 @@ private slots:
                                    "(%1, %2, 7, 1, 'R1')")
                                .arg(QString::number(description), QString::number(m_book))));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         page.resize(480, 330);
