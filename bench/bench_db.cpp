@@ -71,7 +71,8 @@ static double RawInsert(CSQLConnection& c)
 {
     QElapsedTimer t;
     t.start();
-    c.BeginTrans();
+    if (!c.BeginTrans())
+        return 0;
     SQLHSTMT st;
     SQLAllocStmt(c.m_hdbc, &st);
     SQLPrepareA(st, (SQLCHAR*)"INSERT INTO ins (name, amount) VALUES (?, ?)", SQL_NTS);
@@ -85,7 +86,8 @@ static double RawInsert(CSQLConnection& c)
         SQLExecute(st);
     }
     SQLFreeStmt(st, SQL_DROP);
-    c.CommitTrans();
+    if (!c.CommitTrans())
+        return 0;
     return 10000 / (t.nsecsElapsed() / 1e9);
 }
 
@@ -93,7 +95,8 @@ static double LayerInsert(CSQLConnection& c)
 {
     QElapsedTimer t;
     t.start();
-    c.BeginTrans();
+    if (!c.BeginTrans())
+        return 0;
     VEYTable tab;
     tab.SetConnection(&c);
     tab.SetSource("ins", "id, name, amount");
@@ -107,7 +110,8 @@ static double LayerInsert(CSQLConnection& c)
             return 0;
     }
     tab.Close();
-    c.CommitTrans();
+    if (!c.CommitTrans())
+        return 0;
     return 10000 / (t.nsecsElapsed() / 1e9);
 }
 

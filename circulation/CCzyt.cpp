@@ -272,8 +272,9 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
 bool CCzyt::HasLoans()
 {
     int n = 0;
+    // An unanswered question counts as "has loans": nothing is done to the reader on a guess.
     if (!m_query.ExecScalarInt(n, QStringLiteral("select count(*) from uWypoz where CZ_ID = %1").arg(m_loaded.ID)))
-        return false;
+        return true;
     return n > 0;
 }
 

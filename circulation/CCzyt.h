@@ -81,6 +81,7 @@ public:
     int GetSaveResult() const { return m_saveResult; }
     int AllocateId();
     int UsunCzytelnika(int id);
+    // True when the loaded reader has loans, and when they cannot be counted.
     bool HasLoans();
 
     // 1 a reader's barcode, 2 a copy's barcode, 3 an inventory number of a copy in stock, 0 none, -1 error.

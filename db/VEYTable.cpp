@@ -40,9 +40,7 @@ bool VEYTable::Open()
         return true;
     if (!m_pConnection)
         return false;
-    if (!m_pConnection->m_connected)
-        m_pConnection->Open();
-    if (!m_pConnection->m_connected) {
+    if (!m_pConnection->m_connected && !m_pConnection->Open()) {
         VeyMessageBox(QStringLiteral("[VEYTable].[Open::m_pConnection->Open() FAILED"));
         return false;
     }

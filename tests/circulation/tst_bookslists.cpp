@@ -2,6 +2,7 @@
 // the overdue and loans reports with their printouts (PDF text), the reservations printout and the
 // reading-room visits.
 #include "CircFixture.h"
+#include "circulation/CUDS.h"
 #include "DeskRace.h"
 #include "SafeBoxes.h"
 #include "circulation/CCzyt.h"
@@ -261,6 +262,16 @@ private slots:
         boxes.clear();
         QVERIFY(!w.PrintScope(0, QString()));
         QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
+        // Without a desk the list is counted on the main connection all the same.
+        CUDS* desk = GetUDS();
+        QVERIFY(desk);
+        SetUDS(nullptr);
+        boxes.clear();
+        lastText.clear();
+        const bool printed = w.PrintScope(-3, " 3B");
+        SetUDS(desk);
+        QVERIFY2(printed, qPrintable(boxes.texts().join('|')));
+        QVERIFY2(lastText.contains("3B, Nowak Jan"), qPrintable(lastText));
     }
 
     // The list cannot be counted or read: the user is told which, and no list with its header and footer

@@ -505,7 +505,7 @@ private slots:
             }
             (void)Sql::Exec(&other, QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-02-01')")
                                         .arg(QString::number(reader), second));
-            other.CommitTrans();
+            (void)other.CommitTrans(); // the page's own result is what is checked
         });
         TestMessageBoxes boxes;
         page.OnDelete();
