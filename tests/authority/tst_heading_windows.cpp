@@ -163,6 +163,37 @@ private slots:
         QVERIFY2(texts.first().startsWith("Nie udało się odczytać form odrzuconych hasła."), qPrintable(texts.join('|')));
     }
 
+    // A subject heading whose record cannot be read is not opened for modification: its empty form's OK
+    // would write the typed heading over the stored record and drop its rejected forms.
+    void unreadSubjectHeadingIsNotEdited()
+    {
+        const QString stored = m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20");
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "SLOWA_KL");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        CSubjectHeadingDlg dlg(nullptr, Conn());
+        dlg.m_bNew = false;
+        dlg.m_nHeadingId = 20;
+        bool opened = false;
+        QTimer::singleShot(200, &dlg, [&] {
+            opened = true;
+            holder.Release();
+            dlg.m_heading->setText("Koty domowe");
+            dlg.accept();
+            if (dlg.isVisible())
+                dlg.done(QDialog::Rejected);
+        });
+        const int result = dlg.exec();
+        holder.Release();
+        QCOMPARE(m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20"), stored);
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM SLOWA_KL WHERE SKL_WLASC = 20"), QString("2"));
+        QVERIFY(!opened);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać hasła przedmiotowego. Hasło nie zostanie otwarte do modyfikacji."),
+                 qPrintable(boxes.texts().join('|')));
+    }
+
     void subjectDeletedAfterReplace()
     {
         // "Usuń stare hasło" on a preferred form with a rejected form: the question names the rejected forms.

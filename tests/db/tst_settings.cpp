@@ -298,7 +298,7 @@ private slots:
         bool cancelled = false;
         std::thread canceller([&] {
             cancelled = LockWait::AllWaiting({pid}) &&
-                        TestDb::AdminScalar(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid)) == QStringLiteral("t");
+                        TestDb::AdminScalar(QStringLiteral("SELECT pg_cancel_backend(%1)::int").arg(pid)) == QStringLiteral("1");
             holder.Release();
         });
         TestMessageBoxes boxes;
