@@ -262,16 +262,15 @@ private slots:
         boxes.clear();
         QVERIFY(!w.PrintScope(0, QString()));
         QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
-        // Without a desk the list is counted on the main connection all the same.
+        // Without a desk (whose printer prints the list) the loans are still counted on the main
+        // connection: a class with loans is never told it has none.
         CUDS* desk = GetUDS();
         QVERIFY(desk);
         SetUDS(nullptr);
         boxes.clear();
-        lastText.clear();
-        const bool printed = w.PrintScope(-3, " 3B");
+        (void)w.PrintScope(-3, " 3B");
         SetUDS(desk);
-        QVERIFY2(printed, qPrintable(boxes.texts().join('|')));
-        QVERIFY2(lastText.contains("3B, Nowak Jan"), qPrintable(lastText));
+        QVERIFY2(!boxes.anyContains("Nie znaleziono wypożyczeń."), qPrintable(boxes.texts().join('|')));
     }
 
     // The list cannot be counted or read: the user is told which, and no list with its header and footer

@@ -232,8 +232,9 @@ private slots:
         QVERIFY(m_db->exec("ALTER TABLE HOLDINGCHECK RENAME COLUMN attachments TO attachments_away"));
         TestMessageBoxes boxes;
         bool offered = false;
+        QObject scope; // the answer below goes with this test
         // Were the finish dialog to run, the librarian accepts it, the column back by then.
-        QTimer::singleShot(200, [&] {
+        QTimer::singleShot(200, &scope, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* finish = qobject_cast<CStocktakingFinishDlg*>(w)) {
                     offered = true;
