@@ -17,12 +17,12 @@ QString Lit(const QString& text);
 // "(1,2,3)": the ids as a list for IN.
 QString IdList(const QList<int>& ids);
 // Runs a statement; false (and the driver's text in error) when it fails.
-bool Exec(CSQLConnection* connection, const QString& sql, QString* error = nullptr);
+[[nodiscard]] bool Exec(CSQLConnection* connection, const QString& sql, QString* error = nullptr);
 // The first column of every row as integers.
-bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error = nullptr);
+[[nodiscard]] bool Ints(CSQLConnection* connection, const QString& sql, QList<int>& out, QString* error = nullptr);
 // The first column as integer and the second as text, of every row.
-bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, QString>>& out,
-              QString* error = nullptr);
+[[nodiscard]] bool IntTexts(CSQLConnection* connection, const QString& sql, QList<QPair<int, QString>>& out,
+                            QString* error = nullptr);
 
 // Writes a failed step to the program's log as "who: message : error", the message's line breaks as
 // spaces; nothing when error is empty.

@@ -1,5 +1,7 @@
 #include "CFormalHeadingDlg.h"
 
+#include "db/SqlStatement.h"
+
 #include "db/AppContext.h"
 #include "AuthoritySql.h"
 #include "CHeadingList.h"
@@ -49,6 +51,15 @@ CFormalHeadingDlg::CFormalHeadingDlg(QWidget* parent, CSQLConnection* connection
 
 CFormalHeadingDlg::~CFormalHeadingDlg() = default;
 
+int CFormalHeadingDlg::exec()
+{
+    if (!m_initialised)
+        OnInitDialog();
+    if (m_readFailed)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
 void CFormalHeadingDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised)
@@ -59,6 +70,7 @@ void CFormalHeadingDlg::showEvent(QShowEvent* event)
 void CFormalHeadingDlg::OnInitDialog()
 {
     m_initialised = true;
+    m_readFailed = false;
     m_edit->setMaxLength(100);
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
@@ -76,6 +88,8 @@ void CFormalHeadingDlg::OnInitDialog()
                                                "HOS_DODAT || HOS_TEKST FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_NUM_GR = HOS_ID")
                                     .arg(m_nGroupId),
                                 rows)) {
+        // The group's forms are written back whole on OK: a group not read is not offered for it.
+        m_readFailed = true;
         VeyMessageBox(QStringLiteral("Błąd odczytu"), Vey::MB_OK);
         return;
     }
@@ -93,6 +107,8 @@ void CFormalHeadingDlg::OnInitDialog()
                                                "ORDER BY HOS_ID")
                                     .arg(m_nGroupId),
                                 rows)) {
+        // The group's forms are written back whole on OK: a group not read is not offered for it.
+        m_readFailed = true;
         VeyMessageBox(QStringLiteral("Błąd odczytu"), Vey::MB_OK);
         return;
     }
@@ -110,7 +126,12 @@ void CFormalHeadingDlg::OnRemove()
     const int id = int(m_list->GetItemData(row));
     if (id > 0) {
         QList<int> used;
-        AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_HOS_ID FROM WYST_HOS WHERE WST_HOS_ID = %1 LIMIT 1").arg(id), used);
+        QString error;
+        if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_HOS_ID FROM WYST_HOS WHERE WST_HOS_ID = %1 LIMIT 1").arg(id),
+                                used, &error)) {
+            Sql::TellReadFailure(QStringLiteral("opisów, w których użyto hasła"), error);
+            return;
+        }
         if (!used.isEmpty()) {
             VeyMessageBox(QStringLiteral("Nie można usunąć - hasło użyte w opisie"), Vey::MB_OK);
             return;
@@ -124,6 +145,8 @@ void CFormalHeadingDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     const QString basic = m_edit->text().trimmed();
     if (basic.isEmpty()) {
         VeyMessageBox(QStringLiteral("Forma podstawowa hasła nie może być pusta"), Vey::MB_OK);

@@ -30,6 +30,8 @@ public:
     QPushButton* m_ok = nullptr;
 
     void OnRemove();
+    // Rejected without running when the heading's group could not be read (the reason is shown).
+    int exec() override;
     void accept() override;
 
 protected:
@@ -40,6 +42,7 @@ private:
 
     CSQLConnection* m_connection;
     bool m_initialised = false;
+    bool m_readFailed = false;
     QList<HeadingListRules::Item> m_loadedForms;
     QString m_loadedFlags = QStringLiteral("100000000");
     bool m_loadedCatalogued = false;

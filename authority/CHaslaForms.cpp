@@ -9,6 +9,7 @@
 #include "CSubjectHeadingDlg.h"
 #include "ui/CVEYGrid.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "DictionaryGrid.h"
 #include "HeadingGroups.h"
 #include "db/VeyMessageBox.h"
@@ -239,8 +240,14 @@ QString CHeadingsForm::SubjectDeleteQuestion(int id, int preferredId) const
     if (id != preferredId)
         return QStringLiteral("Czy na pewno usunąć hasło?");
     QList<int> rejected;
-    AuthoritySql::Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC LIMIT 1").arg(id),
-                       rejected);
+    QString error;
+    // Without knowing whether rejected forms go too, no question is asked (and nothing deleted).
+    if (!AuthoritySql::Ints(m_connection,
+                            QStringLiteral("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC LIMIT 1").arg(id),
+                            rejected, &error)) {
+        Sql::TellReadFailure(QStringLiteral("form odrzuconych hasła"), error);
+        return QString();
+    }
     return rejected.isEmpty() ? QStringLiteral("Czy usunąć to hasło?")
                               : QStringLiteral("To hasło jest formą podstawową i posiada jeszcze formy\n odrzucone, które "
                                                "zostaną również usunięte. Czy kontynuować?");
@@ -274,18 +281,29 @@ void CHeadingsForm::OnDelete()
     const QString shown = m_grid->GetCellText(0, row);
     if (owner == id) {
         QList<int> ids;
-        AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_OPIS_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(id), ids);
+        QString error;
+        if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_OPIS_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(id),
+                                ids, &error)) {
+            Sql::TellReadFailure(QStringLiteral("opisów, w których użyto hasła"), error);
+            return;
+        }
         if (!ids.isEmpty()) {
             VeyMessageBox(QStringLiteral("Hasła nie można usunąć gdyż zostało użyte w opisie."), Vey::MB_ICONERROR);
             return;
         }
-        if (VeyMessageBox(SubjectDeleteQuestion(id, owner), Vey::MB_ICONQUESTION | Vey::MB_YESNO) != Vey::IDYES)
+        const QString question = SubjectDeleteQuestion(id, owner);
+        if (question.isEmpty() || VeyMessageBox(question, Vey::MB_ICONQUESTION | Vey::MB_YESNO) != Vey::IDYES)
             return;
     } else {
         QList<QPair<int, QString>> rows;
-        AuthoritySql::IntTexts(m_connection,
-                               QStringLiteral("SELECT SKL_ID, SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1 AND SKL_ID = SKL_WLASC").arg(owner),
-                               rows);
+        QString error;
+        if (!AuthoritySql::IntTexts(
+                m_connection,
+                QStringLiteral("SELECT SKL_ID, SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1 AND SKL_ID = SKL_WLASC").arg(owner),
+                rows, &error)) {
+            Sql::TellReadFailure(QStringLiteral("formy podstawowej hasła"), error);
+            return;
+        }
         const QString preferred = rows.isEmpty() ? QString() : rows.first().second;
         if (VeyMessageBox(QStringLiteral("To jest forma odrzucona hasła '") + preferred + QStringLiteral("'.\n\rCzy ją usunąć?"),
                           Vey::MB_ICONQUESTION | Vey::MB_YESNO) != Vey::IDYES)
@@ -308,8 +326,10 @@ void CHeadingsForm::OnReplace()
     QList<int> used;
     const QString sql = m_formal ? QStringLiteral("SELECT WST_HOS_ID FROM WYST_HOS WHERE WST_HOS_ID = %1 LIMIT 1")
                                  : QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1");
-    AuthoritySql::Ints(m_connection, sql.arg(id), used);
-    if (used.isEmpty()) {
+    QString error;
+    if (!AuthoritySql::Ints(m_connection, sql.arg(id), used, &error)) {
+        Sql::TellReadFailure(QStringLiteral("opisów, w których użyto hasła"), error);
+    } else if (used.isEmpty()) {
         VeyMessageBox(QStringLiteral("Hasło nie jest użyte w żadnym opisie"), Vey::MB_ICONERROR);
     } else {
         CHeadingReplaceDlg dlg(this, m_connection);
@@ -330,11 +350,17 @@ void CHeadingsForm::OnReplace()
         } else {
             const int hid = m_grid->GetCellInt(1, r);
             QList<int> stillUsed;
-            AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(hid), stillUsed);
-            if (!stillUsed.isEmpty())
+            QString usedError;
+            if (!AuthoritySql::Ints(m_connection, QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 LIMIT 1").arg(hid),
+                                    stillUsed, &usedError)) {
+                Sql::TellReadFailure(QStringLiteral("opisów, w których użyto hasła"), usedError);
+            } else if (!stillUsed.isEmpty()) {
                 VeyMessageBox(QStringLiteral("Hasła nie można usunąć gdyż jest użyte w opisie"), Vey::MB_ICONERROR);
-            else if (VeyMessageBox(SubjectDeleteQuestion(hid, m_grid->GetCellInt(5, r)), Vey::MB_ICONQUESTION | Vey::MB_YESNO) == Vey::IDYES)
-                DeleteSubject(hid, m_grid->GetCellText(0, r), r);
+            } else {
+                const QString question = SubjectDeleteQuestion(hid, m_grid->GetCellInt(5, r));
+                if (!question.isEmpty() && VeyMessageBox(question, Vey::MB_ICONQUESTION | Vey::MB_YESNO) == Vey::IDYES)
+                    DeleteSubject(hid, m_grid->GetCellText(0, r), r);
+            }
             m_grid->setFocus();
         }
     }

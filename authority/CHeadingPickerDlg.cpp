@@ -1,5 +1,7 @@
 #include "CHeadingPickerDlg.h"
 
+#include "db/SqlStatement.h"
+
 #include "db/AppContext.h"
 #include "AuthoritySql.h"
 #include "db/CProgramSettings.h"
@@ -170,9 +172,16 @@ void CHeadingPickerDlg::accept()
         if (m_grid->MarkCount() > 0) {
             for (auto it = m_grid->m_numMarks.cbegin(); it != m_grid->m_numMarks.cend(); ++it) {
                 QList<QPair<int, QString>> rows;
-                AuthoritySql::IntTexts(m_connection,
-                                       QStringLiteral("SELECT SKL_WLASC, SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(it.key()),
-                                       rows);
+                QString error;
+                // A marked heading that cannot be read is not left out of the choice in silence.
+                if (!AuthoritySql::IntTexts(m_connection,
+                                            QStringLiteral("SELECT SKL_WLASC, SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(it.key()),
+                                            rows, &error)) {
+                    Sql::TellReadFailure(QStringLiteral("zaznaczonych haseł"), error);
+                    m_astrChosenHeadings.clear();
+                    m_astrChosenUkd.clear();
+                    return;
+                }
                 if (rows.isEmpty())
                     continue;
                 if (rows.first().first != it.key()) {
@@ -205,9 +214,13 @@ void CHeadingPickerDlg::accept()
         m_bChosenCatalogued = m_grid->GetCellText(3, row) == QLatin1String("T");
         m_strChosenTypeFlags = m_grid->GetCellText(5, row);
         QList<int> others;
-        AuthoritySql::Ints(m_connection,
-                           QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_ID <> HOS_NUM_GR").arg(m_grid->GetCellInt(4, row)),
-                           others);
+        QString error;
+        if (!AuthoritySql::Ints(m_connection,
+                                QStringLiteral("SELECT HOS_ID FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_ID <> HOS_NUM_GR").arg(m_grid->GetCellInt(4, row)),
+                                others, &error)) {
+            Sql::TellReadFailure(QStringLiteral("form hasła"), error);
+            return;
+        }
         if (!others.isEmpty()) {
             VeyMessageBox(QStringLiteral("Hasła nie można przejąć, gdyż posiada inne formy"), Vey::MB_OK);
             return;
@@ -221,9 +234,13 @@ void CHeadingPickerDlg::OnGoToPreferred()
     if (m_nQueryKind != 20 || m_grid->GetRowCount() <= 0)
         return;
     QList<QPair<int, QString>> rows;
-    AuthoritySql::IntTexts(m_connection,
-                           QStringLiteral("SELECT SKL_ID, SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(m_grid->GetCellInt(7, m_grid->GetCurRow())),
-                           rows);
+    QString error;
+    if (!AuthoritySql::IntTexts(m_connection,
+                                QStringLiteral("SELECT SKL_ID, SKL_TEKST FROM SLOWA_KL WHERE SKL_ID = %1").arg(m_grid->GetCellInt(7, m_grid->GetCurRow())),
+                                rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("formy podstawowej hasła"), error);
+        return;
+    }
     QString text;
     if (rows.isEmpty())
         VeyMessageBox(QStringLiteral("Brak formy podstawowej"), Vey::MB_OK | Vey::MB_ICONERROR);

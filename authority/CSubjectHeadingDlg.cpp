@@ -1,5 +1,7 @@
 #include "CSubjectHeadingDlg.h"
 
+#include "db/SqlStatement.h"
+
 #include "db/AppContext.h"
 #include "AuthoritySql.h"
 #include "CHeadingPickerDlg.h"
@@ -83,6 +85,15 @@ CSubjectHeadingDlg::CSubjectHeadingDlg(QWidget* parent, CSQLConnection* connecti
 
 CSubjectHeadingDlg::~CSubjectHeadingDlg() = default;
 
+int CSubjectHeadingDlg::exec()
+{
+    if (!m_initialised)
+        OnInitDialog();
+    if (m_readFailed)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
 void CSubjectHeadingDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised)
@@ -98,6 +109,7 @@ void CSubjectHeadingDlg::UpdateTabText()
 void CSubjectHeadingDlg::OnInitDialog()
 {
     m_initialised = true;
+    m_readFailed = false;
     m_heading->setMaxLength(100);
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
@@ -108,9 +120,22 @@ void CSubjectHeadingDlg::OnInitDialog()
         return;
     }
     setWindowTitle(QStringLiteral("Modyfikacja hasła"));
-    QList<QPair<int, QString>> rows;
-    AuthoritySql::IntTexts(m_connection, QStringLiteral("SELECT SKL_ID, COALESCE(SKL_DANE, '') FROM SLOWA_KL WHERE SKL_ID = %1").arg(m_nHeadingId),
-                           rows);
+    QList<QPair<int, QString>> rows, rejectedRows;
+    QString error;
+    // The heading's form is filled only from the stored heading and its rejected forms: OK writes them
+    // all back.
+    if (!AuthoritySql::IntTexts(m_connection,
+                                QStringLiteral("SELECT SKL_ID, COALESCE(SKL_DANE, '') FROM SLOWA_KL WHERE SKL_ID = %1").arg(m_nHeadingId),
+                                rows, &error) ||
+        !AuthoritySql::IntTexts(
+            m_connection,
+            QStringLiteral("SELECT SKL_ID, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC ORDER BY SKL_ID")
+                .arg(m_nHeadingId),
+            rejectedRows, &error)) {
+        m_readFailed = true;
+        Sql::TellReadFailure(QStringLiteral("hasła przedmiotowego. Hasło nie zostanie otwarte do modyfikacji"), error);
+        return;
+    }
     SubjectAuthorityRecord record;
     m_bRecordMissing = rows.isEmpty();
     if (!m_bRecordMissing) {
@@ -118,11 +143,7 @@ void CSubjectHeadingDlg::OnInitDialog()
         m_heading->setText(record.heading);
         m_strLoadedHeading = record.heading;
     }
-    AuthoritySql::IntTexts(m_connection,
-                           QStringLiteral("SELECT SKL_ID, SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> SKL_WLASC ORDER BY SKL_ID")
-                               .arg(m_nHeadingId),
-                           rows);
-    for (const auto& r : rows) {
+    for (const auto& r : rejectedRows) {
         const int row = m_rejected->InsertItem(m_rejected->GetItemCount(), r.second);
         m_rejected->SetItemData(row, r.first);
         m_loadedRejected.append({r.second, r.first});
@@ -231,6 +252,8 @@ void CSubjectHeadingDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     if (m_heading->text().trimmed().isEmpty()) {
         VeyMessageBox(QStringLiteral("Brak formy podstawowej."), Vey::MB_OK);
         return;

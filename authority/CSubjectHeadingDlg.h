@@ -42,6 +42,8 @@ public:
     void AddReference(const QString& text);
     // The record the dialog would save.
     SubjectAuthorityRecord Record() const;
+    // Rejected without running when the heading could not be read (the reason is shown).
+    int exec() override;
     void accept() override;
 
 protected:
@@ -55,5 +57,6 @@ private:
     CSQLConnection* m_connection;
     bool m_initialised = false;
     bool m_bRecordMissing = false;
+    bool m_readFailed = false;
     QList<HeadingGroups::RejectedForm> m_loadedRejected;
 };

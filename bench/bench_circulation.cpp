@@ -64,7 +64,8 @@ void Transact(SQLHDBC dbc, bool begin)
 int ThroughAccount(Desk& d)
 {
     CCzyt c(&d.conn);
-    c.LoadById(d.reader);
+    if (c.LoadById(d.reader) != Loaded::Row)
+        return 0;
     int ops = 0;
     for (int n = 0; n < kCopies; ++n) {
         const QString code = d.prefix + QString::number(n);

@@ -71,7 +71,8 @@ static double RawInsert(CSQLConnection& c)
 {
     QElapsedTimer t;
     t.start();
-    c.BeginTrans();
+    if (!c.BeginTrans())
+        return 0;
     SQLHSTMT st;
     SQLAllocStmt(c.m_hdbc, &st);
     SQLPrepareA(st, (SQLCHAR*)"INSERT INTO ins (name, amount) VALUES (?, ?)", SQL_NTS);
@@ -85,7 +86,8 @@ static double RawInsert(CSQLConnection& c)
         SQLExecute(st);
     }
     SQLFreeStmt(st, SQL_DROP);
-    c.CommitTrans();
+    if (!c.CommitTrans())
+        return 0;
     return 10000 / (t.nsecsElapsed() / 1e9);
 }
 
@@ -93,19 +95,23 @@ static double LayerInsert(CSQLConnection& c)
 {
     QElapsedTimer t;
     t.start();
-    c.BeginTrans();
+    if (!c.BeginTrans())
+        return 0;
     VEYTable tab;
     tab.SetConnection(&c);
     tab.SetSource("ins", "id, name, amount");
     tab.SetAutoKey(true);
-    tab.Open();
+    if (!tab.Open())
+        return 0;
     for (int i = 0; i < 10000; ++i) {
         tab.SetFieldString(1, QStringLiteral("Książka numer %1").arg(i));
         tab.SetFieldString(2, QStringLiteral("%1.%2").arg(QString::number(i), QString::number(i % 100).rightJustified(2, u'0')));
-        tab.Insert();
+        if (!tab.Insert())
+            return 0;
     }
     tab.Close();
-    c.CommitTrans();
+    if (!c.CommitTrans())
+        return 0;
     return 10000 / (t.nsecsElapsed() / 1e9);
 }
 

@@ -191,7 +191,10 @@ int main(int argc, char** argv)
         return 1;
     }
     VeyApp().m_bankConnection.SetDSN(bank.connectionString());
-    VeyApp().m_bankConnection.Open();
+    if (!VeyApp().m_bankConnection.Open()) {
+        std::fprintf(stderr, "no bank connection\n");
+        return 1;
+    }
 
     const Run empty = ImportFile(emptyText, emptyMarc);
     const int afterEmpty = bank.scalar("SELECT count(*) FROM OPIS").toInt();

@@ -224,7 +224,7 @@ void CCardPrintDlg::PrintCards(QWidget* parent, const QList<int>& descriptionIds
         connection = &VeyApp().m_mainConnection;
     for (int id : descriptionIds) {
         Opis opis;
-        if (id <= 0 || !opis.Load(id, connection))
+        if (id <= 0 || opis.Load(id, connection) != Loaded::Row)
             continue;
         PrintCards(parent, &opis);
     }

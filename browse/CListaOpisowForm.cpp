@@ -417,8 +417,10 @@ void CListaOpisowForm::OnDelete()
     if (VeyMessageBox(QStringLiteral("Czy na pewno usunąć ten opis"), Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return;
     Opis opis;
-    if (opis.Load(opisId, m_connection))
-        opis.Delete();
+    if (const Loaded loaded = opis.Load(opisId, m_connection); loaded == Loaded::Row)
+        (void)opis.Delete(); // Delete shows its own failure
+    else if (loaded == Loaded::Failed)
+        VeyMessageBox(QStringLiteral("Nie udało się odczytać opisu. Opis nie został usunięty."), Vey::MB_OK | Vey::MB_ICONERROR);
     // The same first row again, and the same row number (or the last row when fewer remain).
     m_grid->Close(false);
     m_grid->SetSearchText(QString());

@@ -470,9 +470,16 @@ void CZestawienieForm::OnDelete()
     if (m_bank && VeyMessageBox(QStringLiteral("Czy razem z zestawieniem usunąć opisy, które się w nim znajdują?"),
                                 Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
         QList<int> ids;
-        if (Sql::Ints(m_connection, QStringLiteral("SELECT WST_OPIS_ID FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(h.GetRecordId()), ids))
-            for (int id : ids)
-                BankHolder().DeleteDescription(id, 2, -1); // a failure does not stop the others
+        QString error;
+        // Descriptions that cannot be listed cannot go with the statement: the statement stays as well,
+        // rather than leave them behind without it.
+        if (!Sql::Ints(m_connection, QStringLiteral("SELECT WST_OPIS_ID FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(h.GetRecordId()),
+                       ids, &error)) {
+            Sql::TellReadFailure(QStringLiteral("opisów zestawienia. Zestawienie nie zostało usunięte"), error);
+            return;
+        }
+        for (int id : ids)
+            BankHolder().DeleteDescription(id, 2, -1); // a failure does not stop the others
     }
     const int id = h.GetRecordId();
     if (m_level != 0)
@@ -588,14 +595,17 @@ void CZestawienieForm::OnTakeOverAll()
         refresh.takeOverStatementCards(statement, this);
     } else {
         QList<int> ids;
+        QString error;
         if (Sql::Ints(m_connection,
                       QStringLiteral("SELECT OPIS_ID FROM K_ZESTAW WHERE WST_ZST_ID = %1 AND OPIS_TYP / 10 = 6 AND OPIS_PRZEJ = 0 "
                                      "ORDER BY OPIS_ID")
                           .arg(statement),
-                      ids)) {
+                      ids, &error)) {
             CardTakeover takeover(BankHolder());
             for (int id : ids)
                 takeover.TakeOver(id, true); // failures go to the log; a repeat finishes them
+        } else {
+            Sql::TellReadFailure(QStringLiteral("opisów zestawienia"), error);
         }
     }
     Reopen();

@@ -69,7 +69,7 @@ CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
         const int saved = RunOnceMore(main, [&] {
             Opis opis;
             opis.quiet = quiet; // a worker thread shows no box: a failed read goes to the log
-            if (!opis.LoadFromBank(bankOpisId, main, bank, 1)) {
+            if (opis.LoadFromBank(bankOpisId, main, bank, 1) != Loaded::Row) {
                 Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_001)"), quiet);
                 return 0;
             }

@@ -91,8 +91,17 @@ QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool
     if (read)
         *read = true;
     Opis opis;
-    if (!opis.Load(opisId, main))
+    // A description gone since the list was read prints as a bare entry; one that could not be read
+    // (or only in part) is no text to print.
+    if (const Loaded loaded = opis.Load(opisId, main); loaded != Loaded::Row || !opis.ReadWhole()) {
+        if (loaded != Loaded::NoRow) {
+            if (read)
+                *read = false;
+            if (error)
+                *error = opis.query.GetErrorText();
+        }
         return QString();
+    }
     QString text = opis.GetCardParagraph();
     if (annotations && !opis.annotation.trimmed().isEmpty())
         text += QLatin1Char('\n') + opis.annotation.trimmed();
@@ -181,7 +190,12 @@ bool FillBankContents(CVEYPrinter& p, CSQLConnection* bank, int statementId)
     for (const QStringList& r : rows) {
         NumberedLine(p, ++n, r.value(1), 3, 3);
         OpisBank opis;
-        opis.Load(r.value(0).toInt(), bank);
+        // A description that could not be read (its box has been shown) ends the printout: the statement
+        // would print without it. One gone since the list was read is a bare entry.
+        if (opis.Load(r.value(0).toInt(), bank) == Loaded::Failed) {
+            p.Reset();
+            return false;
+        }
         const QString text = opis.GetCardParagraph();
         if (!text.isEmpty()) {
             CVEYPrintRect box{0, 0, p.GetBodyRect().right - p.GetBodyRect().left, 0};

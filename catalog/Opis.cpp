@@ -52,7 +52,7 @@ void Opis::Report(const QString& text)
 // ---------------------------------------------------------------------------------------------------------
 // Loading
 
-bool Opis::Load(int descriptionId, CSQLConnection* conn, int newFlag)
+Loaded Opis::Load(int descriptionId, CSQLConnection* conn, int newFlag)
 {
     connection = conn;
     query.SetConnection(conn);
@@ -60,11 +60,11 @@ bool Opis::Load(int descriptionId, CSQLConnection* conn, int newFlag)
 }
 
 // Reads the OPIS row of the id through source into the row members; failure names the failed step.
-bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, QString* failure)
+Loaded Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, QString* failure)
 {
     if (!source || (!source->m_connected && !source->Open())) {
         *failure = QStringLiteral("open");
-        return false;
+        return Loaded::Failed;
     }
     const bool variantColumn = !bankColumns && VeyApp().m_schemaVersion >= 117;
     QString columns = bankColumns ? QStringLiteral("OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE")
@@ -80,12 +80,12 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
     if (!q.Execute(QStringLiteral("SELECT %1 FROM OPIS WHERE OPIS_ID = %2").arg(columns, QString::number(descriptionId)), 1)) {
         *failure = QStringLiteral("query");
         q.Close();
-        return false;
+        return Loaded::Failed;
     }
     if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
         *failure = first == Fetched::End ? QStringLiteral("norow") : QStringLiteral("query");
         q.Close();
-        return false;
+        return first == Fetched::End ? Loaded::NoRow : Loaded::Failed;
     }
     if (bankColumns) {
         bookKindNull = true;
@@ -102,22 +102,26 @@ bool Opis::ReadRow(int descriptionId, CSQLConnection* source, bool bankColumns, 
         rowVersion = q.GetString(variantColumn ? 7 : 6);
     }
     q.Close();
-    return true;
+    return Loaded::Row;
 }
 
-bool Opis::InitFull(int descriptionId, int newFlag)
+Loaded Opis::InitFull(int descriptionId, int newFlag)
 {
     id = descriptionId;
     isNew = newFlag != 0;
     idText = QString::number(descriptionId);
     QString failure;
-    if (!ReadRow(descriptionId, connection, false, &failure))
-        return false;
+    const Loaded read = ReadRow(descriptionId, connection, false, &failure);
+    if (read == Loaded::Failed)
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("[Opis] odczyt opisu o id = ") + idText + QStringLiteral(": ") + query.GetErrorText());
+    if (read != Loaded::Row)
+        return read;
     ParseFields();
-    return true;
+    return Loaded::Row;
 }
 
-bool Opis::LoadFromBank(int descriptionId, CSQLConnection* target, CSQLConnection* source, int newFlag)
+Loaded Opis::LoadFromBank(int descriptionId, CSQLConnection* target, CSQLConnection* source, int newFlag)
 {
     Clear();
     connection = target;
@@ -125,22 +129,32 @@ bool Opis::LoadFromBank(int descriptionId, CSQLConnection* target, CSQLConnectio
     return Init(descriptionId, newFlag, source);
 }
 
-bool Opis::Init(int descriptionId, int newFlag, CSQLConnection* source)
+Loaded Opis::Init(int descriptionId, int newFlag, CSQLConnection* source)
 {
     id = descriptionId;
     isNew = newFlag != 0;
     idText = QString::number(descriptionId);
     QString failure;
-    if (!ReadRow(descriptionId, source, true, &failure)) {
+    if (const Loaded read = ReadRow(descriptionId, source, true, &failure); read != Loaded::Row) {
         if (failure == QLatin1String("open"))
             Report(QStringLiteral("Opis.Init: Błąd otwarcia tabeli"));
         else if (failure == QLatin1String("query"))
             Report(QStringLiteral("Opis.Init: Błąd pobrania danych"));
         else
             Report(QStringLiteral("Opis.Init: Opis o id = ") + idText + QStringLiteral(" nie istnieje."));
-        return false;
+        return read;
     }
     ParseFieldsShort();
+    return Loaded::Row;
+}
+
+// A description some dictionary text of which could not be read holds less than the stored one: a save
+// would write the missing headings away (or add them anew as empty ones). Refused, with the reason.
+bool Opis::RefusePartialSave()
+{
+    if (!lookupFailed)
+        return false;
+    Report(QStringLiteral("Opis o id = %1 nie został odczytany w całości i nie może być zapisany.").arg(idText));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "CCoPublishedItem.h"
 #include "db/CSQLQuery.h"
+#include "db/Loaded.h"
 #include "OpisIndexWriter.h"
 #include "OpisSeriesList.h"
 
@@ -27,10 +28,14 @@ public:
     Opis& operator=(const Opis&) = delete;
 
     // ---- Loading and set-up ----
-    bool Load(int id, CSQLConnection* connection, int isNew = 0);
-    bool InitFull(int id, int isNew);
-    bool LoadFromBank(int id, CSQLConnection* target, CSQLConnection* source, int isNew);
-    bool Init(int id, int isNew, CSQLConnection* source);
+    // The loads tell a failed read from a missing row. A row read whole may still miss a dictionary text
+    // (lookupFailed): such a description is shown, never saved.
+    [[nodiscard]] Loaded Load(int id, CSQLConnection* connection, int isNew = 0);
+    [[nodiscard]] Loaded InitFull(int id, int isNew);
+    [[nodiscard]] Loaded LoadFromBank(int id, CSQLConnection* target, CSQLConnection* source, int isNew);
+    [[nodiscard]] Loaded Init(int id, int isNew, CSQLConnection* source);
+    // Loaded whole: the row was read and no dictionary text of it was missed.
+    bool ReadWhole() const { return !lookupFailed; }
     void SetNewType(int major, int level, CSQLConnection* connection);
     void InitNew(int major, int level, CSQLConnection* connection);
     void Clear();
@@ -209,7 +214,8 @@ private:
     OpisIndexWriter* Writer(int kind);
     void CollectNewTerms();
     void CollectAllTerms(bool isNewTerm);
-    bool ReadRow(int id, CSQLConnection* source, bool bankColumns, QString* failure);
+    Loaded ReadRow(int id, CSQLConnection* source, bool bankColumns, QString* failure);
+    bool RefusePartialSave();
 
     // Card building (OpisCard.cpp).
     CardWriter Card();

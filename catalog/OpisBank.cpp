@@ -18,18 +18,19 @@ OpisBank::~OpisBank()
     Clear();
 }
 
-void OpisBank::Load(int opisId, CSQLConnection* conn, int flag)
+Loaded OpisBank::Load(int opisId, CSQLConnection* conn, int flag)
 {
     Q_UNUSED(flag);
     connection = conn;
-    Init(opisId);
+    return Init(opisId);
 }
 
-bool OpisBank::Init(int opisId)
+Loaded OpisBank::Init(int opisId)
 {
     id = opisId;
     idText = QString::number(opisId);
     QString failure;
+    Loaded result = Loaded::Failed;
     CSQLQuery q;
     q.SetConnection(connection);
     if (!connection || (!connection->m_connected && !connection->Open())) {
@@ -39,6 +40,7 @@ bool OpisBank::Init(int opisId)
                           1)) {
         failure = QStringLiteral("OpisBank.Init: Błąd pobrania danych");
     } else if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
+        result = first == Fetched::Failed ? Loaded::Failed : Loaded::NoRow;
         failure = first == Fetched::Failed
                       ? QStringLiteral("OpisBank.Init: Błąd pobrania danych")
                       : QStringLiteral("OpisBank.Init: OpisBank o id = ") + idText + QStringLiteral(" nie istnieje.");
@@ -50,13 +52,13 @@ bool OpisBank::Init(int opisId)
         recordText.clear();
         documentType = 0;
         VeyMessageBox(failure, Vey::MB_OK);
-        return false;
+        return result;
     }
     documentType = q.IsNull(1) ? 0 : q.GetInt(1);
     recordText = q.GetString(4);
     q.Close();
     ParseFields();
-    return true;
+    return Loaded::Row;
 }
 
 void OpisBank::Clear()

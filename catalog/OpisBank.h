@@ -4,6 +4,7 @@
 // headings as text; a heading given as a number is looked up in the dictionaries.
 
 #include "CCoPublishedItem.h"
+#include "db/Loaded.h"
 
 #include <QList>
 #include <QString>
@@ -20,8 +21,9 @@ public:
     OpisBank(const OpisBank&) = delete;
     OpisBank& operator=(const OpisBank&) = delete;
 
-    void Load(int opisId, CSQLConnection* connection, int flag = 0);
-    bool Init(int opisId);
+    // A failed read and a missing row have been shown in a box; the description is then empty.
+    [[nodiscard]] Loaded Load(int opisId, CSQLConnection* connection, int flag = 0);
+    [[nodiscard]] Loaded Init(int opisId);
     QString GetStoredText();
     QString GetCardParagraph();
 

@@ -221,6 +221,8 @@ bool Opis::SaveAndRebuildIndexes()
     lastError.clear();
     dictionaryFailed = false;
     dictionaryRefusal.clear();
+    if (RefusePartialSave())
+        return false;
     const SavedState state = SaveState();
     CatalogTransaction trans(connection);
     if (!trans.Begin()) {

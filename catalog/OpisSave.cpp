@@ -99,6 +99,8 @@ bool Opis::ZapiszOpis(bool quietSave)
     }
     quiet = quietSave;
     lastError.clear();
+    if (RefusePartialSave())
+        return false;
     dictionaryFailed = false;
     dictionaryRefusal.clear();
     const bool storing = isNew || isCopy;

@@ -54,17 +54,17 @@ void CCzyt::Reset()
     m_lastCopies.clear();
 }
 
-bool CCzyt::LoadById(int id)
+Loaded CCzyt::LoadById(int id)
 {
     return Load(QString::number(id), false);
 }
 
-bool CCzyt::LoadByKod(const QString& kod)
+Loaded CCzyt::LoadByKod(const QString& kod)
 {
     return Load(kod, true);
 }
 
-bool CCzyt::Load(const QString& text, bool byKod)
+Loaded CCzyt::Load(const QString& text, bool byKod)
 {
     m_lastReader = -1;
     m_lastCopies.clear();
@@ -72,7 +72,8 @@ bool CCzyt::Load(const QString& text, bool byKod)
     m_table.SetSource(QStringLiteral("uCZYTL"), QStringLiteral("*"));
     m_table.SetWhere(byKod ? QStringLiteral("KOD='%1'").arg(Q(text))
                            : QStringLiteral("ID=%1").arg(StrToInt(text)));
-    if (m_table.Open() && m_table.Requery() && m_table.HasRow()) {
+    const Loaded read = m_table.Open() ? m_table.RequeryRow() : Loaded::Failed;
+    if (read == Loaded::Row) {
         CReaderRecord r;
         r.ID = m_table.GetFieldInt(0);
         r.NAZW = m_table.GetFieldString(1);
@@ -104,20 +105,24 @@ bool CCzyt::Load(const QString& text, bool byKod)
         r.PESEL = m_table.GetFieldString(22);
         m_loaded = r;
         m_edited = r;
-        return m_table.Close();
     }
     m_table.Close();
-    if (byKod) {
+    if (read == Loaded::Failed) {
+        // Nothing of the reader loaded before is taken for this one.
+        m_loaded.Clear();
+        m_edited.Clear();
+    }
+    if (read == Loaded::NoRow && byKod) {
         m_loaded.KOD = text;
         m_edited = m_loaded;
     }
-    return false;
+    return read;
 }
 
-bool CCzyt::LoadIfOther(int readerId)
+Loaded CCzyt::LoadIfOther(int readerId)
 {
     if (readerId == m_loaded.ID)
-        return true;
+        return Loaded::Row;
     return LoadById(readerId);
 }
 
@@ -267,8 +272,9 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
 bool CCzyt::HasLoans()
 {
     int n = 0;
+    // An unanswered question counts as "has loans": nothing is done to the reader on a guess.
     if (!m_query.ExecScalarInt(n, QStringLiteral("select count(*) from uWypoz where CZ_ID = %1").arg(m_loaded.ID)))
-        return false;
+        return true;
     return n > 0;
 }
 

@@ -22,8 +22,10 @@ public:
     virtual ~CCzyt();
 
     void Reset();
-    bool LoadById(int id);
-    bool LoadByKod(const QString& kod);
+    // The reader by id or by code; a failed read apart from no such reader (a code not found becomes the
+    // loaded record's code, for a new reader).
+    [[nodiscard]] Loaded LoadById(int id);
+    [[nodiscard]] Loaded LoadByKod(const QString& kod);
 
     int GetId() const { return m_loaded.ID; }
     QString GetNazw() const { return m_loaded.NAZW; }
@@ -81,6 +83,7 @@ public:
     int GetSaveResult() const { return m_saveResult; }
     int AllocateId();
     int UsunCzytelnika(int id);
+    // True when the loaded reader has loans, and when they cannot be counted.
     bool HasLoans();
 
     // 1 a reader's barcode, 2 a copy's barcode, 3 an inventory number of a copy in stock, 0 none, -1 error.
@@ -121,9 +124,9 @@ public:
     }
 
 private:
-    bool Load(const QString& text, bool byKod);
+    [[nodiscard]] Loaded Load(const QString& text, bool byKod);
     int CheckDuplicates();
-    bool LoadIfOther(int readerId);
+    [[nodiscard]] Loaded LoadIfOther(int readerId);
     // Number and book of an inventory-number code; false (after the message) when either is wrong.
     bool ParseInventoryNumber(const QString& code, int& number, int& book);
     QString CopyCondition(const QString& code, bool inventory, int number, int book) const;

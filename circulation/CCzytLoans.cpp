@@ -139,7 +139,11 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
     default:
         break;
     }
-    LoadIfOther(readerId);
+    // The reader's class sets the loan period: a reader who cannot be read is lent nothing.
+    if (LoadIfOther(readerId) != Loaded::Row) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika"), m_table.GetErrorText());
+        return 0;
+    }
 
     // Checks before the transaction give the librarian the right message; they run again inside it
     // with the copy locked, so two desks cannot lend one copy at the same moment.
@@ -354,7 +358,10 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     m_query.Close();
     if (readerId == 0)
         readerId = holder;
-    LoadIfOther(readerId);
+    if (LoadIfOther(readerId) != Loaded::Row) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika"), m_table.GetErrorText());
+        return 0;
+    }
     if (confirm) {
         QString q = QStringLiteral("Czy z konta czytelnika ") + m_loaded.NAZW + QLatin1Char(' ') + m_loaded.IMIE +
                     QStringLiteral(" na pewno jest oddawana pozycja \n\"") + title + QStringLiteral("\", ") + author +

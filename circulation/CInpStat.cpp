@@ -31,8 +31,8 @@ int Load(const QString& day)
     t.SetWhere(Condition(day));
     if (!t.Open())
         return -1;
-    t.Requery(); // no row leaves HasRow false
-    const int n = t.HasRow() ? t.GetFieldInt(1) : -1;
+    // No row, and a row that could not be read, give no count.
+    const int n = t.RequeryRow() == Loaded::Row ? t.GetFieldInt(1) : -1;
     t.Close();
     return n;
 }

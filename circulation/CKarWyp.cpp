@@ -108,16 +108,19 @@ bool CKarWyp::AlternativeReturnMode() const
 
 int CKarWyp::exec()
 {
-    if (!m_initialised)
-        OnInitDialog();
+    if (!m_initialised && !OnInitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CKarWyp::OnInitDialog()
+bool CKarWyp::OnInitDialog()
 {
     m_initialised = true;
     m_data = std::make_unique<CLoanCardData>(m_readerId, m_uds);
-    m_czyt.LoadById(m_readerId);
+    if (m_czyt.LoadById(m_readerId) == Loaded::Failed) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika"), QString());
+        return false;
+    }
     QString tail = QStringLiteral("[");
     const QString school = m_czyt.GetSzk();
     int lead = 0;
@@ -152,6 +155,7 @@ void CKarWyp::OnInitDialog()
     m_grid->setFocus();
     if (!AlternativeReturnMode() || m_code.isEmpty())
         ShowFoto();
+    return true;
 }
 
 // ---- layout ----

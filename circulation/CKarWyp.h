@@ -31,8 +31,9 @@ public:
     QString m_code;
     CUDS* m_uds = nullptr;
 
-    // Loads the reader and sets the card up (exec calls it; tests call it directly).
-    void OnInitDialog();
+    // Loads the reader and sets the card up (exec calls it; tests call it directly). False when the
+    // reader could not be read (the reason has been shown): the card then does not run.
+    bool OnInitDialog();
     int exec() override;
 
     void SwitchView(int view);

@@ -190,7 +190,7 @@ int CLstCzyt::GetCurrentReaderId() const
 QString CLstCzyt::GetReaderSearchText(int readerId)
 {
     CCzyt c;
-    if (!c.LoadById(readerId)) {
+    if (c.LoadById(readerId) != Loaded::Row) {
         Log(QStringLiteral("czyt.id: brak [%1]").arg(readerId));
         return QString();
     }
@@ -326,10 +326,13 @@ void CLstCzyt::OnBarcodeEnter()
         return;
     }
     if (kind == 1) {
-        if (c.LoadByKod(code)) {
+        if (const Loaded read = c.LoadByKod(code); read == Loaded::Row) {
             const int id = c.GetId();
             RunLoanCard(id, QString());
             BringIntoView(c.GetNazw() + QStringLiteral(" ") + c.GetImie());
+        } else if (read == Loaded::Failed) {
+            VeyMessageBox(QStringLiteral("Nie udało się odczytać czytelnika o kodzie kreskowym ") + code + QStringLiteral("."),
+                          Vey::MB_OK | Vey::MB_ICONERROR);
         } else {
             VeyMessageBox(QStringLiteral("Kod kreskowy ") + code + QStringLiteral(" nie jest przypisany żadnemu czytelnikowi."));
         }
@@ -379,7 +382,7 @@ void CLstCzyt::OnBarcodeEnter()
             }
             const int borrower = rows[0][2].toInt();
             CCzyt b;
-            if (b.LoadById(borrower))
+            if (b.LoadById(borrower) == Loaded::Row)
                 m_grid->Seek(b.GetNazw() + QStringLiteral(" ") + b.GetImie());
             RunLoanCard(borrower, number);
             return;

@@ -114,7 +114,10 @@ bool CLstKsi::PrintScope(int scope, const QString& text)
     CUDS* uds = GetUDS();
     int n = 0;
     QString error;
-    if (uds && !uds->GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition, n, &error)) {
+    // Counted on the desk's cursor when there is one, else on the main connection: a list is never
+    // "not found" because nothing counted it.
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM RAPZAL2 WHERE ") + condition;
+    if (!(uds ? uds->GetSQLInt(count, n, &error) : Sql::ScalarInt(&VeyApp().m_mainConnection, count, n, nullptr, &error))) {
         Sql::TellReadFailure(overdue ? QStringLiteral("liczby zaległości") : QStringLiteral("liczby wypożyczeń"), error);
         return false;
     }

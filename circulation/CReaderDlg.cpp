@@ -81,11 +81,12 @@ CReaderDlg::~CReaderDlg() = default;
 
 int CReaderDlg::exec()
 {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CReaderDlg::OnInitDialog()
+bool CReaderDlg::OnInitDialog()
 {
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
@@ -112,7 +113,14 @@ void CReaderDlg::OnInitDialog()
 
     m_dataPage->Prepare();
     const QString today = DateFromToday(0);
-    if (m_readerId != 0 && m_reader.LoadById(m_readerId)) {
+    const Loaded read = m_readerId != 0 ? m_reader.LoadById(m_readerId) : Loaded::NoRow;
+    m_readFailed = read == Loaded::Failed;
+    if (m_readFailed) {
+        VeyMessageBox(QStringLiteral("Nie udało się odczytać danych czytelnika. Okno czytelnika nie zostanie otwarte."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
+    if (read == Loaded::Row) {
         setWindowTitle(m_reader.GetNazw() + QStringLiteral(" ") + m_reader.GetImie());
         QString info = QStringLiteral("Data utworzenia / Użytkownik: ");
         if (!m_reader.GetDataPr().isEmpty())
@@ -155,6 +163,7 @@ void CReaderDlg::OnInitDialog()
     m_gdprPage->m_recipients->setPlainText(m_reader.GetBdInfoDb());
     m_gdprPage->m_objection->setPlainText(m_reader.GetBdSprz());
     m_initialised = true;
+    return true;
 }
 
 bool CReaderDlg::ValidatePasswordAndPesel()
@@ -230,7 +239,7 @@ void CReaderDlg::Finish(int result)
 
 void CReaderDlg::OnOK()
 {
-    if (m_readOnly)
+    if (m_readOnly || m_readFailed)
         return;
     m_ok->setFocus();
     if (!ValidatePasswordAndPesel())

@@ -30,8 +30,10 @@ public:
     // After OK: whether the account had changes (and was saved).
     bool m_saved = false;
 
-    // Sets the dialog up for m_readerId (what showing the dialog does); exec() calls it too.
-    void OnInitDialog();
+    // Sets the dialog up for m_readerId (what showing the dialog does); exec() calls it too. False when
+    // the reader could not be read (the reason has been shown): the dialog then does not run, since its
+    // form would offer the reader as a new one.
+    bool OnInitDialog();
     bool ValidatePasswordAndPesel();
     void CollectPages();
     void OnOK();
@@ -46,6 +48,7 @@ public:
     void reject() override { OnCancel(); }
 
     CCzyt m_reader;
+    bool m_readFailed = false;
     CVEYTabCtrl* m_tabs = nullptr;
     CReaderDataPage* m_dataPage = nullptr;
     CReaderPhotoPage* m_photoPage = nullptr;

@@ -195,7 +195,7 @@ bool BuildPasswords(CVEYPrinter& p, const QString& title, const QString& conditi
 bool BuildPersonalData(CVEYPrinter& p, int readerId)
 {
     CCzyt c;
-    if (!c.LoadById(readerId)) {
+    if (c.LoadById(readerId) != Loaded::Row) {
         VeyMessageBox(QStringLiteral("Błąd odczytu danych czytelnika."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return false;
     }
@@ -254,7 +254,7 @@ bool BuildPersonalData(CVEYPrinter& p, int readerId)
 bool BuildChangeRegister(CVEYPrinter& p, int readerId)
 {
     CCzyt c;
-    if (!c.LoadById(readerId)) {
+    if (c.LoadById(readerId) != Loaded::Row) {
         VeyMessageBox(QStringLiteral("Błąd odczytu danych czytelnika."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
 
@@ -60,9 +61,19 @@ void CInventoryBookDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+int CInventoryBookDlg::exec()
+{
+    if (!m_initialised)
+        OnInitDialog();
+    if (m_readFailed)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
 void CInventoryBookDlg::OnInitDialog()
 {
     m_initialised = true;
+    m_readFailed = false;
     m_name->setMaxLength(20);
     m_mark->setMaxLength(4);
     if (CProgramSettings* s = VeyApp().m_settings)
@@ -83,7 +94,14 @@ void CInventoryBookDlg::OnInitDialog()
     if (record.HasWithdrawnCopies(m_nBookId))
         m_lastNumber->setReadOnly(true);
     InventoryBookFields f;
-    if (record.Load(m_nBookId, f)) {
+    // The book's form is filled only from the stored book: OK writes every field of it.
+    if (const Loaded read = record.Load(m_nBookId, f); read != Loaded::Row) {
+        m_readFailed = true;
+        if (read == Loaded::Failed)
+            Sql::TellReadFailure(QStringLiteral("księgi inwentarzowej"), record.Error());
+        else
+            VeyMessageBox(QStringLiteral("Księga inwentarzowa o id = %1 nie istnieje.").arg(m_nBookId), Vey::MB_OK | Vey::MB_ICONERROR);
+    } else {
         m_name->setText(f.name);
         m_mark->setText(f.mark);
         m_lastNumber->setText(f.lastNumber);
@@ -100,6 +118,8 @@ void CInventoryBookDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     InventoryBookFields f;
     f.name = m_name->text();
     f.mark = m_mark->text().trimmed();

@@ -26,6 +26,8 @@ public:
     CVEYEdit* ValueEdit() const { return m_value; }
     QCheckBox* CountCheck() const { return m_count; }
 
+    // Rejected without running when the book could not be read (the reason is shown).
+    int exec() override;
     void accept() override;
 
 protected:
@@ -40,6 +42,7 @@ private:
     CVEYEdit* m_value;
     QCheckBox* m_count;
     bool m_initialised = false;
+    bool m_readFailed = false;
 };
 
 // The settings sheet's hook: runs the dialog for a new book (isNew) or the book bookId; true on OK.

@@ -207,6 +207,8 @@ void CInventoryBookPrintDlg::ComputeFirstPage()
 void CInventoryBookPrintDlg::ComputeCarryOver()
 {
     double oldSum = 0, newSum = 0;
+    // Until a recount succeeds, the amount shown is none of this range's: the register is not printed.
+    m_carryOverFailed = true;
     if (!InventoryBooks::PriceSumBelow(m_connection, BookId(), m_first, 0, oldSum)) {
         Error("b1605");
         return;
@@ -215,6 +217,7 @@ void CInventoryBookPrintDlg::ComputeCarryOver()
         Error("b1607");
         return;
     }
+    m_carryOverFailed = false;
     m_range.carryOver = InventoryBooks::CarryOverAmount(oldSum, newSum);
     m_amount->setText(AmountText(m_range.carryOver));
 }
@@ -238,6 +241,12 @@ void CInventoryBookPrintDlg::OnSkipClicked()
 
 void CInventoryBookPrintDlg::accept()
 {
+    if (m_carryOverFailed) {
+        VeyMessageBox(QStringLiteral("Nie udało się obliczyć kwoty \"z przeniesienia\". Księga nie zostanie wydrukowana.\n"
+                                     "Przelicz kwotę ponownie."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
     m_numbers->CommitFrom();
     m_numbers->CommitTo();
     ComputeNumbers();

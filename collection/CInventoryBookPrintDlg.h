@@ -58,6 +58,7 @@ private:
     int BookId() const;
 
     CSQLConnection* m_connection;
+    bool m_carryOverFailed = false;
     QList<InventoryBooks::Book> m_bookList;
     CVEYComboBox* m_books;
     NumberRangeEdits* m_numbers;

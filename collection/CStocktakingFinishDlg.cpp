@@ -1,6 +1,7 @@
 #include "CStocktakingFinishDlg.h"
 
 #include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -63,25 +64,31 @@ CStocktakingFinishDlg::CStocktakingFinishDlg(QWidget* parent, CSQLConnection* co
     layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The close writes every field back: a stocktaking whose notes and protocol cannot be read is not
+    // offered for closing (exec tells why).
     QList<QStringList> rows;
     if (legacy) {
-        if (Sql::Rows(connection,
-                      QStringLiteral("select ski_data_start, ski_uwagi_start, ski_uwagi_stop from skontrum_info where ski_id = %1")
-                          .arg(holdingCheckId),
-                      rows) &&
-            !rows.isEmpty()) {
+        m_read = Sql::Rows(connection,
+                           QStringLiteral("select ski_data_start, ski_uwagi_start, ski_uwagi_stop from skontrum_info where ski_id = %1")
+                               .arg(holdingCheckId),
+                           rows, &m_readError) &&
+                 !rows.isEmpty();
+        if (m_read) {
             m_startDate->setText(rows.first().value(0));
             m_startNote->setPlainText(rows.first().value(1));
             m_endNote->setPlainText(rows.first().value(2));
         }
         for (QPlainTextEdit* e : {m_startNote, m_committee, m_inspectionBasis, m_committeeNotes, m_attachments})
             e->setEnabled(false);
-    } else if (Sql::Rows(connection,
-                         QStringLiteral("SELECT startdate, startnote, endnote, committee, committeenotes, inspectionbasis, "
-                                        "attachments FROM HOLDINGCHECK WHERE ID = %1")
-                             .arg(holdingCheckId),
-                         rows) &&
-               !rows.isEmpty()) {
+        return;
+    }
+    m_read = Sql::Rows(connection,
+                       QStringLiteral("SELECT startdate, startnote, endnote, committee, committeenotes, inspectionbasis, "
+                                      "attachments FROM HOLDINGCHECK WHERE ID = %1")
+                           .arg(holdingCheckId),
+                       rows, &m_readError) &&
+             !rows.isEmpty();
+    if (m_read) {
         const QStringList& r = rows.first();
         m_startDate->setText(r.value(0));
         m_startNote->setPlainText(r.value(1));
@@ -91,6 +98,23 @@ CStocktakingFinishDlg::CStocktakingFinishDlg(QWidget* parent, CSQLConnection* co
         m_inspectionBasis->setPlainText(r.value(5));
         m_attachments->setPlainText(r.value(6));
     }
+}
+
+int CStocktakingFinishDlg::exec()
+{
+    if (!m_read) {
+        VeyMessageBox(QStringLiteral("Nie udało się odczytać danych skontrum. Skontrum nie zostanie zakończone.") +
+                          (m_readError.isEmpty() ? QString() : QStringLiteral("\r\n") + m_readError),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void CStocktakingFinishDlg::accept()
+{
+    if (m_read)
+        QDialog::accept();
 }
 
 Stocktaking::CloseFields CStocktakingFinishDlg::Fields() const

@@ -16,6 +16,12 @@ class CStocktakingFinishDlg : public QDialog {
 public:
     CStocktakingFinishDlg(QWidget* parent, CSQLConnection* connection, int holdingCheckId, bool legacy);
 
+    // Rejected without running when the stocktaking's notes and protocol could not be read (the reason is
+    // shown): the close would write the empty fields over them.
+    int exec() override;
+    void accept() override;
+    bool IsRead() const { return m_read; }
+
     // The values of the controls (valid after OK).
     Stocktaking::CloseFields Fields() const;
 
@@ -27,4 +33,8 @@ public:
     QPlainTextEdit* m_inspectionBasis = nullptr;
     QPlainTextEdit* m_committeeNotes = nullptr;
     QPlainTextEdit* m_attachments = nullptr;
+
+private:
+    bool m_read = false;
+    QString m_readError;
 };

@@ -15,16 +15,18 @@ bool InventoryBookRecord::HasWithdrawnCopies(int bookId)
     return count > 0;
 }
 
-bool InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
+Loaded InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
 {
     QList<QStringList> rows;
+    m_error.clear();
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT KSINW_NAZWA, KSINW_WYR_LIT, KSINW_OST_UB, KSINW_WRT_UB, KSINW_SUM_RU "
                                   "FROM KSIEGA_INW WHERE KSINW_ID = %1")
                        .arg(bookId),
-                   rows) ||
-        rows.isEmpty())
-        return false;
+                   rows, &m_error))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     const QStringList& r = rows.first();
     fields.name = r.value(0);
     fields.mark = r.value(1).trimmed();
@@ -32,7 +34,7 @@ bool InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
     fields.value = r.value(3);
     fields.value.replace(QLatin1Char('.'), QLatin1Char(','));
     fields.countRetro = r.value(4).toInt() == 1;
-    return true;
+    return Loaded::Row;
 }
 
 QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew, bool nameEditable, int bookId)

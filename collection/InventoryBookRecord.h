@@ -2,6 +2,7 @@
 // One row of KSIEGA_INW as the inventory-book dialog edits it: reading the book, the checks before a
 // save and the insert or update. The dialog shows what this class decides.
 
+#include "db/Loaded.h"
 #include <QString>
 
 class CSQLConnection;
@@ -21,8 +22,9 @@ public:
     // Whether the book has a withdrawn copy (the last number of the paper register is then fixed); a
     // query that cannot run answers true as well.
     bool HasWithdrawnCopies(int bookId);
-    // Reads the book; the value comes with a decimal comma. False when it cannot be read.
-    bool Load(int bookId, InventoryBookFields& fields);
+    // Reads the book; the value comes with a decimal comma. A failed read (Error says why) apart from a
+    // missing book.
+    [[nodiscard]] Loaded Load(int bookId, InventoryBookFields& fields);
 
     // The checks of OK on the typed fields: the refusal text, or empty when the book may be written.
     // nameEditable: the name (and letter mark) can be changed (not the main book); bookId: the book

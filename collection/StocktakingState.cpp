@@ -48,9 +48,10 @@ int IsLegacySkontrumOpen(CSQLConnection& connection)
     q.SetConnection(&connection);
     int count = 0;
     if (!q.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM SKONTRUM_INFO WHERE SKI_STATUS > 0"))) {
+        // Not "none open": an upgrade is refused on a count it does not know.
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("Błąd odczytu stanu starego skontrum: ") + q.GetErrorText());
-        return 0;
+            .WriteLine(QStringLiteral("LegacySkontrumOpen: fail to read count. ") + q.GetErrorText());
+        return -1;
     }
     return count;
 }

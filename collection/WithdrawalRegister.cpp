@@ -211,7 +211,7 @@ bool WithdrawalRegister::ReindexIfOutOfStock(int descriptionId)
     if (!inStock.isEmpty())
         return true;
     Opis opis;
-    if (!opis.Load(descriptionId, m_connection))
+    if (opis.Load(descriptionId, m_connection) != Loaded::Row || !opis.ReadWhole())
         return false;
     return opis.UpdateAllIndexes();
 }

@@ -1,5 +1,7 @@
 #include "CProgramSettings.h"
 
+#include "SqlStatement.h"
+
 #include "AppContext.h"
 #include "AppPaths.h"
 #include "CSQLConnection.h"
@@ -59,9 +61,9 @@ CProgramSettings::CProgramSettings()
 
 CProgramSettings::~CProgramSettings() = default;
 
-void CProgramSettings::Load()
+bool CProgramSettings::Load()
 {
-    LoadFrom(&VeyApp().m_mainConnection);
+    return LoadFrom(&VeyApp().m_mainConnection);
 }
 
 void CProgramSettings::LoadIni()
@@ -91,7 +93,7 @@ void CProgramSettings::LoadIni()
         SetFastPath(QString());
 }
 
-void CProgramSettings::LoadFrom(CSQLConnection* connection)
+bool CProgramSettings::LoadFrom(CSQLConnection* connection)
 {
     LoadIni();
 
@@ -100,20 +102,20 @@ void CProgramSettings::LoadFrom(CSQLConnection* connection)
     q.SetConnection(connection);
     q.SetSQL(QStringLiteral("SELECT par_id, par_int, par_chr FROM param ORDER BY 1"));
     q.SetRowsetSize(31);
-    bool broken = false;
-    if (q.Open()) {
-        while (q.FetchNextBlock() > 0) {
-            const int rows = int(q.GetFetchedCount());
-            for (int r = 0; r < rows; ++r)
-                ApplyParamRow(q.GetInt(0, r), q.IsNull(1, r), q.GetString(1, r), q.IsNull(2, r), q.GetString(2, r));
-        }
-        broken = q.FetchFailed();
-    }
+    const bool read = q.Open() && q.ReadRows([&](int r) {
+        ApplyParamRow(q.GetInt(0, r), q.IsNull(1, r), q.GetString(1, r), q.IsNull(2, r), q.GetString(2, r));
+    });
+    const QString error = q.GetErrorText();
     q.Close();
 
-    // After a read that broke off, the rows not read are not missing: their defaults are not written over them.
-    if (!broken)
-        ApplyDefaults();
+    // After a read that failed or broke off, the rows not read are not missing: their defaults are not
+    // written over them.
+    if (!read) {
+        Sql::TellReadFailure(QStringLiteral("ustawień programu"), error);
+        return false;
+    }
+    ApplyDefaults();
+    return true;
 }
 
 void CProgramSettings::ApplyParamRow(int id, bool intNull, const QString& intText, bool chrNull, const QString& chr)
@@ -331,10 +333,15 @@ bool CProgramSettings::SetParam(int id, int value, const QString& text)
         return false;
     }
     t.SetWhere(QStringLiteral("PAR_ID = %1").arg(id));
-    t.Requery();
+    // A row that cannot be read is not taken for a missing one (its insert would fail or duplicate it).
+    const Loaded row = t.RequeryRow();
+    if (row == Loaded::Failed) {
+        t.Close();
+        return false;
+    }
     const QString chr = text.left(50);
     bool ok;
-    if (t.HasRow()) {
+    if (row == Loaded::Row) {
         t.SetFieldInt(1, value);
         t.SetFieldString(2, chr);
         ok = t.Update();
@@ -362,8 +369,11 @@ void CProgramSettings::Save()
 
     // All rows in one transaction, unless the caller already holds one on the connection.
     CSQLConnection& conn = app.m_mainConnection;
-    if (!conn.IsConnected())
-        conn.Open();
+    if (!conn.IsConnected() && !conn.Open()) {
+        VeyMessageBox(QStringLiteral("Brak połączenia z bazą danych. Ustawienia programu nie zostały zapisane."),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
     const bool ownTransaction = !conn.InTransaction() && conn.BeginTrans();
 
     const unsigned plain = 0;

@@ -22,9 +22,10 @@ public:
     virtual ~CProgramSettings();
 
     // LoadFrom with the application's main connection.
-    void Load();
+    [[nodiscard]] bool Load();
     // The INI values, then every PARAM row, then the defaults of missing values (announced and written).
-    void LoadFrom(CSQLConnection* connection);
+    // A read of PARAM that fails is shown and writes nothing (no value is missing, none was read): false.
+    [[nodiscard]] bool LoadFrom(CSQLConnection* connection);
     // Writes the INI values and the PARAM rows (in one transaction on the main connection); each failed
     // row is shown and the save goes on.
     void Save();

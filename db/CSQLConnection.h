@@ -15,11 +15,11 @@ public:
     void SetLogin(const QString& user, const QString& password);
     void SetDatabase(const QString& name);
 
-    bool Open();
+    [[nodiscard]] bool Open();
     bool Close();
 
-    bool BeginTrans();
-    bool CommitTrans();
+    [[nodiscard]] bool BeginTrans();
+    [[nodiscard]] bool CommitTrans();
     bool RollbackTrans();
 
     // Marks the link as lost; called by every statement that meets a lost-link state.

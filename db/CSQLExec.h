@@ -18,7 +18,7 @@ public:
 
     SQLRETURN Prepare(SQLHDBC hdbc);
     SQLRETURN BindOutputParam(int* target, int paramNumber);
-    SQLRETURN Execute(const QString& sql, int flags, QStringList* messages = nullptr);
+    [[nodiscard]] SQLRETURN Execute(const QString& sql, int flags, QStringList* messages = nullptr);
     SQLRETURN SkipResults();
     SQLRETURN Close();
 

@@ -63,8 +63,12 @@ bool CSQLQuery::Open()
     }
     if (!m_pConnection)
         return false;
-    if (!m_pConnection->m_connected)
-        m_pConnection->Open();
+    if (!m_pConnection->m_connected && !m_pConnection->Open()) {
+        m_errorText = QStringLiteral("Brak połączenia z bazą danych");
+        m_firstFetchPending = 1;
+        m_open = 0;
+        return false;
+    }
     m_henv = m_pConnection->m_henv;
     m_hdbc = m_pConnection->m_hdbc;
     m_openSerial = m_pConnection->m_openSerial;
@@ -182,14 +186,19 @@ bool CSQLQuery::DoFetch(SQLUSMALLINT orientation, SQLLEN offset)
     }
     m_lastFetchRc = rc;
     m_rowsInBlock = SqlSucceeded(rc) ? int(m_rowsFetched) : 0;
-    if (m_rowsInBlock > 0)
-        ReadOverlongValues();
+    // A long value that could not be read whole fails the fetch: its cut beginning is no value.
+    if (m_rowsInBlock > 0 && !ReadOverlongValues()) {
+        m_lastFetchRc = SQL_ERROR;
+        m_rowsInBlock = 0;
+        m_rowsFetched = 0;
+        m_overlong.clear();
+    }
     m_firstFetchPending = 0;
     return SqlSucceeded(rc) && m_rowsInBlock > 0;
 }
 
 // A value longer than its bound buffer (long texts) is read whole with SQLGetData in pieces.
-void CSQLQuery::ReadOverlongValues()
+bool CSQLQuery::ReadOverlongValues()
 {
     for (int c = 0; c < m_columnCount; ++c) {
         const ColumnSlot& s = m_slots[c];
@@ -199,15 +208,23 @@ void CSQLQuery::ReadOverlongValues()
             const SQLLEN ind = s.ind[r];
             if (ind == SQL_NULL_DATA || (ind != SQL_NO_TOTAL && ind < s.bufLen))
                 continue;
-            if (m_rowsetSize > 1 && !SqlSucceeded(Odbc::SetPos(m_hstmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
-                                                                SQL_LOCK_NO_CHANGE)))
-                continue;
+            if (m_rowsetSize > 1) {
+                const SQLRETURN rc = Odbc::SetPos(m_hstmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+                if (!SqlSucceeded(rc)) {
+                    m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, nullptr);
+                    return false;
+                }
+            }
             QByteArray whole;
             char piece[32768];
             for (;;) {
                 SQLLEN got = 0;
                 const SQLRETURN rc = Odbc::GetData(m_hstmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, piece, sizeof piece, &got);
-                if (rc == SQL_NO_DATA || !SqlSucceeded(rc) || got == SQL_NULL_DATA)
+                if (rc != SQL_NO_DATA && !SqlSucceeded(rc)) {
+                    m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, nullptr);
+                    return false;
+                }
+                if (rc == SQL_NO_DATA || got == SQL_NULL_DATA)
                     break;
                 if (got == SQL_NO_TOTAL || got >= SQLLEN(sizeof piece)) {
                     whole.append(piece, qsizetype(sizeof piece) - 1);
@@ -220,6 +237,7 @@ void CSQLQuery::ReadOverlongValues()
                 m_overlong.insert(OverlongKey(c, r), whole);
         }
     }
+    return true;
 }
 
 Fetched CSQLQuery::Move(SQLUSMALLINT orientation, SQLLEN offset)
@@ -401,10 +419,11 @@ int CSQLQuery::GetIdentity()
 
 int CSQLQuery::GetServerMajorVersion()
 {
+    // -1 when it cannot be read: no version is made up for a server that did not answer.
     int v = -1;
     if (!ExecScalarInt(v, QStringLiteral("SELECT current_setting('server_version_num')::int / 10000")))
-        return 7;
-    return v < 0 ? 7 : v;
+        return -1;
+    return v < 0 ? -1 : v;
 }
 
 bool CSQLQuery::GetServerVersion(QString& out)

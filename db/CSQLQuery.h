@@ -115,6 +115,7 @@ public:
     // The id of the last insert of the connection; 0 when it cannot be read.
     [[nodiscard]] int GetIdentity();
 
+    // The server's major version; -1 when it cannot be read.
     [[nodiscard]] int GetServerMajorVersion();
     [[nodiscard]] bool GetServerVersion(QString& out);
     int SetCompatibilityLevel(const QString& database, int level);
@@ -129,7 +130,7 @@ public:
 
 private:
     QByteArray RawValue(int col, int row) const;
-    void ReadOverlongValues();
+    bool ReadOverlongValues();
     bool DoFetch(SQLUSMALLINT orientation, SQLLEN offset);
     Fetched Move(SQLUSMALLINT orientation, SQLLEN offset);
     bool ReadFirstRow(const QString& sql, int* noRow);

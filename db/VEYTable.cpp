@@ -40,9 +40,7 @@ bool VEYTable::Open()
         return true;
     if (!m_pConnection)
         return false;
-    if (!m_pConnection->m_connected)
-        m_pConnection->Open();
-    if (!m_pConnection->m_connected) {
+    if (!m_pConnection->m_connected && !m_pConnection->Open()) {
         VeyMessageBox(QStringLiteral("[VEYTable].[Open::m_pConnection->Open() FAILED"));
         return false;
     }
@@ -268,6 +266,15 @@ bool VEYTable::Requery()
     if (m_lastRc == SQL_NO_DATA)
         m_rowsFetched = 0;
     return ok;
+}
+
+Loaded VEYTable::RequeryRow()
+{
+    if (!m_open)
+        return Loaded::Failed;
+    if (Requery())
+        return Loaded::Row;
+    return m_lastRc == SQL_NO_DATA ? Loaded::NoRow : Loaded::Failed;
 }
 
 bool VEYTable::SendDataAtExec(SQLHSTMT stmt, SQLRETURN& rc)

@@ -6,6 +6,7 @@
 
 #include "ColumnSlot.h"
 #include "CSQLConnection.h"
+#include "Loaded.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,12 +22,15 @@ public:
     void SetWhere(const QString& where) { m_where = where; }
     void SetAutoKey(bool on) { m_autoKey = on ? 1 : 0; }
 
-    bool Open();
-    bool Requery();
+    [[nodiscard]] bool Open();
+    // False when the row's read failed and when no row matches (HasRow tells them apart after a
+    // successful execution; RequeryRow says which of the three it met).
+    [[nodiscard]] bool Requery();
+    [[nodiscard]] Loaded RequeryRow();
     bool HasRow() const { return m_rowsFetched != 0; }
-    bool Insert();
-    bool Update();
-    bool DeleteCurrent();
+    [[nodiscard]] bool Insert();
+    [[nodiscard]] bool Update();
+    [[nodiscard]] bool DeleteCurrent();
     bool Close();
     bool IsOpen() const { return m_open != 0; }
 

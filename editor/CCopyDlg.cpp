@@ -223,11 +223,12 @@ CCopyDlg::~CCopyDlg()
 
 int CCopyDlg::exec()
 {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CCopyDlg::OnInitDialog()
+bool CCopyDlg::OnInitDialog()
 {
     setResult(0);
     m_bWithdrawn = false;
@@ -260,10 +261,9 @@ void CCopyDlg::OnInitDialog()
     if (VeyApp().m_settings)
         VeyApp().m_settings->SetDlgFont(this);
 
-    if (IsMulti())
-        InitPolaMulti();
-    else
-        InitPola();
+    m_readFailed = !(IsMulti() ? InitPolaMulti() : InitPola());
+    if (m_readFailed)
+        return false;
     SetUpGrid();
     m_reader->setEnabled(!IsMulti() && m_grid->IsOpen() && m_grid->GetRowCount() > 0);
 
@@ -275,7 +275,7 @@ void CCopyDlg::OnInitDialog()
     if (!IsMulti() && !m_bWithdrawn) {
         m_tabs->addTab(QStringLiteral("Karta"));
         Opis opis;
-        if (m_descriptionId > 0 && opis.Load(m_descriptionId, m_connection))
+        if (m_descriptionId > 0 && opis.Load(m_descriptionId, m_connection) == Loaded::Row)
             m_card->setPlainText(opis.GetCardText());
     }
     m_slider->setValue(16);
@@ -286,14 +286,18 @@ void CCopyDlg::OnInitDialog()
         setWindowTitle(m_bWithdrawalsMode ? QStringLiteral("Egzemplarze - ubytki") : QStringLiteral("Egzemplarze"));
     else
         setWindowTitle(QStringLiteral("Egzemplarz"));
+    return true;
 }
 
-void CCopyDlg::InitPola()
+bool CCopyDlg::InitPola()
 {
     CopyEditSet set(m_connection);
     CopyEditValues v;
-    if (!set.LoadCopy(m_nCopyId, v))
-        return;
+    // The form is filled only from the stored copy: OK writes every field of it.
+    if (const Loaded read = set.LoadCopy(m_nCopyId, v); read != Loaded::Row) {
+        CopiesStore::TellCopyNotRead(read, m_nCopyId, set.Error());
+        return false;
+    }
     m_descriptionId = v.descriptionId;
     m_book->setCurrentIndex(m_book->findData(v.bookId));
     m_number->setText(QString::number(v.number));
@@ -342,9 +346,10 @@ void CCopyDlg::InitPola()
         m_volume->setEnabled(false);
         m_volumeLabel->setEnabled(false);
     }
+    return true;
 }
 
-void CCopyDlg::InitPolaMulti()
+bool CCopyDlg::InitPolaMulti()
 {
     QList<int> ids;
     for (const QString& id : m_copyIds)
@@ -354,10 +359,10 @@ void CCopyDlg::InitPolaMulti()
     if (!set.LoadShared(ids, m_bWithdrawalsMode, s)) {
         VeyMessageBox(QStringLiteral("Błąd data.Open() InitPolaMulti()!\r\nProszę skontaktowaćsięz serwisem!\r\n"),
                       Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
+        return false;
     }
     if (s.rows == 0)
-        return;
+        return true;
     const CopyEditValues& ref = s.reference;
     if (!s.sameDate) {
         m_date->setDate(QDate::currentDate());
@@ -421,6 +426,7 @@ void CCopyDlg::InitPolaMulti()
         m_withdrawalDate->setEnabled(false);
         m_kind->setEnabled(false);
     }
+    return true;
 }
 
 void CCopyDlg::SetUpGrid()
@@ -536,6 +542,8 @@ CopyEditSet::OpenFields CCopyDlg::Open() const
 
 void CCopyDlg::OnOK()
 {
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     CopyEditSet set(m_connection);
     const CopyEditValues values = Fields();
     if (!IsMulti()) {

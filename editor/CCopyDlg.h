@@ -36,8 +36,10 @@ public:
     bool m_bWithdrawalsMode = false; // opened from the withdrawals window
     bool m_bPeriodicalVolume = false;
 
+    // Runs nothing (Rejected) when the copies could not be read: their form is not offered for saving.
     int exec() override;
-    void OnInitDialog();
+    // False when the copies could not be read (the reason has been shown); OK then writes nothing.
+    bool OnInitDialog();
     void OnOK();
     void OnTabChange(int tab);
     void OnReader();
@@ -76,8 +78,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void InitPola();
-    void InitPolaMulti();
+    bool InitPola();
+    bool InitPolaMulti();
+    bool m_readFailed = false;
     void SetUpGrid();
     CopyEditValues Fields() const;
     CopyEditSet::OpenFields Open() const;

@@ -146,7 +146,7 @@ void CDescriptionEditorDlg::StartNew(int major, int level)
     BuildPages(major, level);
 }
 
-void CDescriptionEditorDlg::StartExisting(int typeCode, int descriptionId, int asNew)
+bool CDescriptionEditorDlg::StartExisting(int typeCode, int descriptionId, int asNew)
 {
     m_nMajor = typeCode / 10;
     m_nLevel = typeCode % 10;
@@ -157,7 +157,8 @@ void CDescriptionEditorDlg::StartExisting(int typeCode, int descriptionId, int a
     } else {
         m_opis.isCopy = false;
     }
-    m_opis.Load(descriptionId, m_mainConnection, 0);
+    if (!LoadedWhole(m_opis.Load(descriptionId, m_mainConnection, 0), descriptionId))
+        return false;
     if (asNew)
         m_opis.isCopy = true;
     else
@@ -167,19 +168,39 @@ void CDescriptionEditorDlg::StartExisting(int typeCode, int descriptionId, int a
     BuildPages(m_nMajor, m_nLevel);
     if (m_bCopiesMode)
         m_initialPage = m_copiesPage;
+    return true;
 }
 
-void CDescriptionEditorDlg::StartFromBank(int typeCode, int bankDescriptionId, int asNew)
+// A description is edited only as it was read whole: a failed read, a missing row or a missed dictionary
+// text is shown (the missed text already was) and the editor does not open.
+bool CDescriptionEditorDlg::LoadedWhole(Loaded read, int descriptionId)
+{
+    const QString id = QString::number(descriptionId);
+    if (read == Loaded::Failed)
+        VeyMessageBox(QStringLiteral("Nie udało się odczytać opisu o id = %1. Opis nie zostanie otwarty do edycji.").arg(id),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+    else if (read == Loaded::NoRow)
+        VeyMessageBox(QStringLiteral("Opis o id = %1 nie istnieje.").arg(id), Vey::MB_OK | Vey::MB_ICONERROR);
+    else if (!m_opis.ReadWhole())
+        VeyMessageBox(QStringLiteral("Opis o id = %1 nie został odczytany w całości i nie zostanie otwarty do edycji.").arg(id),
+                      Vey::MB_OK | Vey::MB_ICONERROR);
+    return read == Loaded::Row && m_opis.ReadWhole();
+}
+
+bool CDescriptionEditorDlg::StartFromBank(int typeCode, int bankDescriptionId, int asNew)
 {
     m_nMajor = typeCode / 10;
     m_nLevel = typeCode % 10;
-    m_opis.LoadFromBank(bankDescriptionId, m_mainConnection, m_bankConnection, 0);
+    // The bank read shows its own messages.
+    if (m_opis.LoadFromBank(bankDescriptionId, m_mainConnection, m_bankConnection, 0) != Loaded::Row)
+        return false;
     // A bank description always becomes a new library description: its number belongs to the bank, and
     // a rewrite under it would overwrite whatever library description has the same number.
     Q_UNUSED(asNew);
     m_opis.isCopy = true;
     m_strMode = QStringLiteral("Tworzenie opisu pobranego z banku");
     BuildPages(m_nMajor, m_nLevel);
+    return true;
 }
 
 void CDescriptionEditorDlg::StartFromImport(int major, int level)
@@ -205,14 +226,16 @@ int CDescriptionEditorDlg::CreateNew(int major, int level)
 
 int CDescriptionEditorDlg::EditExisting(int typeCode, int descriptionId, int asNew)
 {
-    StartExisting(typeCode, descriptionId, asNew);
+    if (!StartExisting(typeCode, descriptionId, asNew))
+        return 0;
     RunModal();
     return 1;
 }
 
 int CDescriptionEditorDlg::CreateFromBank(int typeCode, int bankDescriptionId, int asNew)
 {
-    StartFromBank(typeCode, bankDescriptionId, asNew);
+    if (!StartFromBank(typeCode, bankDescriptionId, asNew))
+        return 0;
     RunModal();
     return 1;
 }
@@ -656,7 +679,10 @@ void CDescriptionEditorDlg::OnSave()
             if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES) {
                 ++m_nContinuation;
                 m_opis.linesPreset = false;
-                m_opis.Load(savedId, m_mainConnection, 0);
+                if (!LoadedWhole(m_opis.Load(savedId, m_mainConnection, 0), savedId)) {
+                    done(QDialog::Accepted);
+                    return;
+                }
                 m_opis.isCopy = true;
                 m_rowVersion.clear();
             } else {
@@ -670,7 +696,10 @@ void CDescriptionEditorDlg::OnSave()
                 return;
             }
             m_opis.linesPreset = false;
-            m_opis.Load(savedId, m_mainConnection, 1);
+            if (!LoadedWhole(m_opis.Load(savedId, m_mainConnection, 1), savedId)) {
+                done(QDialog::Accepted);
+                return;
+            }
             m_rowVersion.clear();
             return;
         }
@@ -723,7 +752,8 @@ bool CDescriptionEditorDlg::StoredAndUnchanged()
     // Everything the save would write, compared without writing: the record build of a comparison adds
     // no heading, and the columns outside the record text (the book kind) count as well.
     Opis stored;
-    return stored.Load(id, m_mainConnection, 0) && stored.ContentForComparison() == m_opis.ContentForComparison();
+    return stored.Load(id, m_mainConnection, 0) == Loaded::Row && stored.ReadWhole() &&
+           stored.ContentForComparison() == m_opis.ContentForComparison();
 }
 
 void CDescriptionEditorDlg::OnMoveCopies()

@@ -53,7 +53,8 @@ public:
     // ---- start operations (run the dialog modally) ----
     // IDOK after a save that closed the editor, IDCANCEL otherwise.
     int CreateNew(int major, int level);
-    // mode (as-new flag) 0 modifies the description, 1 makes a new one on its basis; returns 1.
+    // mode (as-new flag) 0 modifies the description, 1 makes a new one on its basis; returns 1, 0 when
+    // the description could not be read whole (the editor then does not open, and says why).
     int EditExisting(int typeCode, int descriptionId, int asNew);
     int CreateFromBank(int typeCode, int bankDescriptionId, int asNew);
     // The caller has appended the imported record's lines to m_opis.lines first.
@@ -61,8 +62,10 @@ public:
 
     // ---- the same without the modal run ----
     void StartNew(int major, int level);
-    void StartExisting(int typeCode, int descriptionId, int asNew);
-    void StartFromBank(int typeCode, int bankDescriptionId, int asNew);
+    // False when the description could not be read whole: the reason has been shown and the editor must
+    // not run, since a save would write what was not read over the stored description.
+    [[nodiscard]] bool StartExisting(int typeCode, int descriptionId, int asNew);
+    [[nodiscard]] bool StartFromBank(int typeCode, int bankDescriptionId, int asNew);
     void StartFromImport(int major, int level);
 
     // ---- pages ----
@@ -177,4 +180,5 @@ private:
     int m_idAtStart = 0;
     bool m_savedHere = false;
     bool StoredAndUnchanged();
+    bool LoadedWhole(Loaded read, int descriptionId);
 };

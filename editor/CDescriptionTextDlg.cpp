@@ -46,7 +46,7 @@ void CDescriptionTextDlg::OnInitDialog()
     m_card->setFont(font);
     m_card->clear();
     Opis opis;
-    if (opis.LoadFromBank(m_nOpisId, m_main, m_bank, 0))
+    if (opis.LoadFromBank(m_nOpisId, m_main, m_bank, 0) == Loaded::Row)
         m_card->setPlainText(opis.GetCardText());
     m_take->setVisible(!m_bViewOnly);
     m_take->setEnabled(!m_bViewOnly);

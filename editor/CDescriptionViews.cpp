@@ -134,7 +134,7 @@ COpisShowKartaForm::COpisShowKartaForm(QWidget* parent, CSQLConnection* connecti
     layout->addLayout(side);
 
     Opis opis;
-    if (opis.Load(descriptionId, connection, 0)) {
+    if (opis.Load(descriptionId, connection, 0) == Loaded::Row) {
         m_card->setPlainText(opis.GetCardText());
         m_typeIndex = opis.typeCode / 10 - 1;
     }
@@ -429,7 +429,8 @@ COpisBankShowFrame::COpisBankShowFrame(CSQLConnection* bankConnection, int descr
     layout->addWidget(m_card, 1);
     layout->addLayout(buttons);
     OpisBank bank;
-    bank.Load(descriptionId, bankConnection);
+    // A failed read has been shown in a box; the view then stays empty.
+    (void)bank.Load(descriptionId, bankConnection);
     m_card->setPlainText(bank.GetStoredText());
     setWindowTitle(QStringLiteral("Bank opisów"));
     setMinimumSize(600, 300);

@@ -94,13 +94,15 @@ CZasobAddKsiegDlg::CZasobAddKsiegDlg(QWidget* parent) : QDialog(parent)
 
 int CZasobAddKsiegDlg::exec()
 {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CZasobAddKsiegDlg::OnInitDialog()
+bool CZasobAddKsiegDlg::OnInitDialog()
 {
     m_okRan = false;
+    m_readFailed = false;
     m_strResult.clear();
     m_volume->setEnabled(m_bVolumeEnabled);
     m_volumeLabel->setEnabled(m_bVolumeEnabled);
@@ -134,7 +136,12 @@ void CZasobAddKsiegDlg::OnInitDialog()
         CopiesStore store(m_pConnection);
         BookCopyData data;
         int number = 0;
-        if (store.LoadCopy(m_nCopyId, data, number)) {
+        // The form is filled only from the stored copy: OK writes every field of it.
+        if (const Loaded read = store.LoadCopy(m_nCopyId, data, number); read != Loaded::Row) {
+            CopiesStore::TellCopyNotRead(read, m_nCopyId, store.Error());
+            m_readFailed = true;
+            return false;
+        } else {
             m_number->setText(QString::number(number));
             m_book->setCurrentIndex(m_book->findData(data.bookId));
             if (data.entryDate.isValid())
@@ -155,6 +162,7 @@ void CZasobAddKsiegDlg::OnInitDialog()
     m_volumeLabel->setText(m_bPeriodicalVolume ? QStringLiteral("Opis zasobu:") : QStringLiteral("Tom:"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_way, m_wayLabel, m_document, m_documentLabel})
         w->setVisible(!m_bPeriodicalVolume);
+    return true;
 }
 
 void CZasobAddKsiegDlg::OnBookChange()
@@ -215,6 +223,8 @@ bool CZasobAddKsiegDlg::ValidateBarcode()
 
 void CZasobAddKsiegDlg::OnOK()
 {
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     BookCopyData data = Fields();
     QString stored;
     if (!CopiesStore::StoredPrice(data.price, stored)) {

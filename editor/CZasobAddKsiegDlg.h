@@ -35,9 +35,11 @@ public:
     QString m_strVolume; // edit mode: the volume text as saved
     QString m_strResult; // after a range: its first number
 
+    // Runs nothing (Rejected) when the copy to edit could not be read.
     int exec() override;
-    // Clears and fills the fields for the settings (what exec does first).
-    void OnInitDialog();
+    // Clears and fills the fields for the settings (what exec does first). False when the copy to edit
+    // could not be read (the reason has been shown); OK then writes nothing.
+    bool OnInitDialog();
 
     QComboBox* BookCombo() const { return m_book; }
     QLineEdit* NumberEdit() const { return m_number; }
@@ -58,6 +60,7 @@ public:
     bool ValidateBarcode();
 
 private:
+    bool m_readFailed = false;
     void NumberLeft();
     BookCopyData Fields() const;
 

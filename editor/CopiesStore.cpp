@@ -3,6 +3,7 @@
 #include "authority/AuthoritySql.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
+#include "db/VeyMessageBox.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -338,7 +339,16 @@ CopiesStore::AddResult CopiesStore::AddCopies(const BookCopyData& data, const QS
     return AddResult::Added;
 }
 
-bool CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
+void CopiesStore::TellCopyNotRead(Loaded read, int copyId, const QString& error)
+{
+    VeyMessageBox(read == Loaded::NoRow
+                      ? QStringLiteral("Egzemplarz o id = %1 nie istnieje.").arg(copyId)
+                      : QStringLiteral("Nie udało się odczytać danych egzemplarza. Egzemplarz nie zostanie otwarty do edycji.\r\n") +
+                            error,
+                  Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
+Loaded CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
 {
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
@@ -348,9 +358,10 @@ bool CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
                                   "COALESCE(ZKS_SYGNAT, ''), COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), "
                                   "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0) FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(copyId),
-                   rows, &m_error) ||
-        rows.isEmpty())
-        return false;
+                   rows, &m_error))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     const QStringList& r = rows.first();
     data.descriptionId = r.value(0).toInt();
     data.bookId = r.value(1).toInt();
@@ -366,7 +377,7 @@ bool CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
     data.title = r.value(11);
     data.author = r.value(12);
     data.periodicalVolume = r.value(13).toInt() == 1;
-    return true;
+    return Loaded::Row;
 }
 
 bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice)

@@ -7,6 +7,8 @@
 // (IX_UNIQUE_ZASOB for the inventory number within its book, IX_ZAS_BARCOD_U for non-empty barcodes)
 // decide between two workstations, and their refusal comes back as a message of its own.
 
+#include "db/Loaded.h"
+
 #include <QDate>
 #include <QList>
 #include <QRegularExpression>
@@ -76,8 +78,11 @@ public:
     AddResult AddCopies(const BookCopyData& data, const QString& numberText, QString& message, QString& firstNumber);
     // Rewrites the accession data of a copy (book and number stay). False and the message on a refusal.
     bool UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice = nullptr);
-    // Loads the accession data of a copy; number is its inventory number.
-    bool LoadCopy(int copyId, BookCopyData& data, int& number);
+    // Loads the accession data of a copy; number is its inventory number. A failed read (Error says why)
+    // apart from a missing copy.
+    [[nodiscard]] Loaded LoadCopy(int copyId, BookCopyData& data, int& number);
+    // Shows why a copy's form does not open: the copy is gone, or its read failed (error).
+    static void TellCopyNotRead(Loaded read, int copyId, const QString& error);
     // Sets the barcode of a copy after the checks: false and the message on a conflict or failure.
     bool SetBarcode(int copyId, const QString& code, QString& message);
 

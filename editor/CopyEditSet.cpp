@@ -54,17 +54,18 @@ void Fill(const QStringList& r, CopyEditValues& v)
 
 CopyEditSet::CopyEditSet(CSQLConnection* connection) : m_connection(connection) {}
 
-bool CopyEditSet::LoadCopy(int copyId, CopyEditValues& values)
+Loaded CopyEditSet::LoadCopy(int copyId, CopyEditValues& values)
 {
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT %1 FROM ZASOB LEFT OUTER JOIN UBYTEK ON ZASOB.ZKS_UB_ID = UBYTEK.UB_ID WHERE ZAS_ID = %2")
                        .arg(QString::fromLatin1(kCopyColumns), QString::number(copyId)),
-                   rows, &m_error) ||
-        rows.isEmpty())
-        return false;
+                   rows, &m_error))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     Fill(rows.first(), values);
-    return true;
+    return Loaded::Row;
 }
 
 bool CopyEditSet::LoadDescription(int descriptionId, CopyDescriptionInfo& info)

@@ -4,6 +4,8 @@
 // the changes back (one copy with the barcode check, or several copies with only the values that were
 // left open, together with their withdrawal entries in the withdrawals mode).
 
+#include "db/Loaded.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,8 @@ class CopyEditSet {
 public:
     explicit CopyEditSet(CSQLConnection* connection);
 
-    // One copy with its withdrawal entry; false when it cannot be read.
-    bool LoadCopy(int copyId, CopyEditValues& values);
+    // One copy with its withdrawal entry; a failed read (Error says why) apart from a missing copy.
+    [[nodiscard]] Loaded LoadCopy(int copyId, CopyEditValues& values);
     bool LoadDescription(int descriptionId, CopyDescriptionInfo& info);
     // Whether the copy has loan history rows.
     bool HasLoanHistory(int copyId);

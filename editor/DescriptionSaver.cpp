@@ -177,7 +177,7 @@ DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<Diction
             // The index links now stored are those of the other save: the rewrite replaces them.
             Opis current;
             current.quiet = true;
-            if (current.Load(o.id, connection, 0)) {
+            if (current.Load(o.id, connection, 0) == Loaded::Row) {
                 for (int k = 0; k < 5; ++k) {
                     Writer(o, k)->oldTerms = Writer(current, k)->oldTerms;
                     Writer(o, k)->oldSkipChars = Writer(current, k)->oldSkipChars;

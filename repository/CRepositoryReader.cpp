@@ -52,20 +52,24 @@ void CRepositoryReader::Reset()
     m_localEdited.Clear();
 }
 
-int CRepositoryReader::Load(const QString& key, bool byCode)
+Loaded CRepositoryReader::Load(const QString& key, bool byCode)
 {
     QList<QStringList> rows;
     const QString cond = byCode ? QStringLiteral("KOD = ") + T(key) : QStringLiteral("ID = %1").arg(key.toInt());
     if (!Sql::Rows(m_repo, QStringLiteral("SELECT ID, NAZW, IMIE, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, DATAFT, "
                                           "USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL, NAZIM "
                                           "FROM uCzytl WHERE ") + cond,
-                   rows) ||
-        rows.isEmpty()) {
+                   rows, &m_readError)) {
+        m_loaded.Clear();
+        m_edited.Clear();
+        return ::Loaded::Failed;
+    }
+    if (rows.isEmpty()) {
         if (byCode) {
             m_loaded.KOD = key;
             m_edited = m_loaded;
         }
-        return 0;
+        return ::Loaded::NoRow;
     }
     const QStringList& c = rows.first();
     m_loaded.Clear();
@@ -92,27 +96,33 @@ int CRepositoryReader::Load(const QString& key, bool byCode)
     m_loaded.PESEL = c[19];
     m_loaded.NAZIM = c[20];
     QList<int> inst;
-    if (!Sql::Ints(m_repo, QStringLiteral("SELECT ID_SZK FROM uSzkCzytl WHERE ID_CZ = %1").arg(m_loaded.ID), inst))
-        return 0;
+    if (!Sql::Ints(m_repo, QStringLiteral("SELECT ID_SZK FROM uSzkCzytl WHERE ID_CZ = %1").arg(m_loaded.ID), inst,
+                   &m_readError)) {
+        // A reader without the institutions he has is no reader to edit.
+        m_loaded.Clear();
+        m_edited.Clear();
+        return ::Loaded::Failed;
+    }
     m_loaded.institutions = inst;
     m_edited = m_loaded;
-    return 1;
+    return ::Loaded::Row;
 }
 
-int CRepositoryReader::LoadLocalReader(const QString& key, bool byCode)
+Loaded CRepositoryReader::LoadLocalReader(const QString& key, bool byCode)
 {
     QList<QStringList> rows;
     const QString cond = byCode ? QStringLiteral("KOD = ") + T(key) : QStringLiteral("ID = %1").arg(key.toInt());
     if (!Sql::Rows(m_main, QStringLiteral("SELECT ID, NAZW, IMIE, KLASA, SZK, KOD, ADRES, TEL, HASLO, UWAGI, DATAFT, "
                                           "USERPR_ID, DATAPR, USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL, V, NAZIM "
                                           "FROM uCZYTL WHERE ") + cond,
-                   rows) ||
-        rows.isEmpty()) {
+                   rows, &m_readError))
+        return ::Loaded::Failed;
+    if (rows.isEmpty()) {
         if (byCode) {
             m_localLoaded.KOD = key;
             m_localEdited = m_localLoaded;
         }
-        return 0;
+        return ::Loaded::NoRow;
     }
     const QStringList& c = rows.first();
     CReaderRecord& r = m_localLoaded;
@@ -139,7 +149,7 @@ int CRepositoryReader::LoadLocalReader(const QString& key, bool byCode)
     r.V = c[19].toInt();
     r.NAZIM = c[20];
     m_localEdited = r;
-    return 1;
+    return ::Loaded::Row;
 }
 
 int CRepositoryReader::LocalIdAt(int institution)

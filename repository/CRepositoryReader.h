@@ -3,6 +3,7 @@
 // him: his row of uCzytl, his links to institutions (uSzkCzytl) and the same-person, PESEL and code rules.
 // Works on the repository connection and the library's main connection; opens none of its own.
 
+#include "db/Loaded.h"
 #include "circulation/CReaderRecord.h"
 
 #include <QList>
@@ -35,10 +36,11 @@ public:
 
     void SetSchool(int school) { m_school = school; }
     void Reset();
-    int Load(const QString& key, bool byCode);
-    int LoadById(int id) { return Load(QString::number(id), false); }
-    int LoadLocalReader(const QString& key, bool byCode);
-    int LoadLocalReaderById(int id) { return LoadLocalReader(QString::number(id), false); }
+    // The loads tell a failed read from no such reader (a code not found becomes the record's code).
+    [[nodiscard]] ::Loaded Load(const QString& key, bool byCode);
+    [[nodiscard]] ::Loaded LoadById(int id) { return Load(QString::number(id), false); }
+    [[nodiscard]] ::Loaded LoadLocalReader(const QString& key, bool byCode);
+    [[nodiscard]] ::Loaded LoadLocalReaderById(int id) { return LoadLocalReader(QString::number(id), false); }
     int HasChanges() const;
     int Save();
     int UsunCzytelnika(int id);
@@ -86,6 +88,8 @@ public:
     const CRepositoryReaderRecord& Loaded() const { return m_loaded; }
     const CRepositoryReaderRecord& Edited() const { return m_edited; }
     const CReaderRecord& LoadedLocal() const { return m_localLoaded; }
+    // Why the last failed load failed.
+    const QString& ReadError() const { return m_readError; }
 
 private:
     // The first row of an active reader other than this one under the condition: name, class, school.
@@ -97,4 +101,5 @@ private:
     CRepositoryReaderRecord m_loaded, m_edited;
     CReaderRecord m_localLoaded, m_localEdited;
     int m_status = 0;
+    QString m_readError;
 };

@@ -114,7 +114,8 @@ CRepositoryReaderDlg::CRepositoryReaderDlg(QWidget* parent, CSQLConnection* repo
 
 int CRepositoryReaderDlg::exec()
 {
-    InitDialog();
+    if (!InitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
@@ -123,11 +124,17 @@ QString CRepositoryReaderDlg::GetReaderName() const
     return m_reader.Loaded().NAZW + QLatin1Char(' ') + m_reader.Loaded().IMIE;
 }
 
-void CRepositoryReaderDlg::InitDialog()
+bool CRepositoryReaderDlg::InitDialog()
 {
     m_changed = false;
     m_tabs->setCurrentIndex(0);
-    if (m_repositoryId == 0 || !m_reader.LoadById(m_repositoryId))
+    const Loaded read = m_repositoryId == 0 ? Loaded::NoRow : m_reader.LoadById(m_repositoryId);
+    m_readFailed = read == Loaded::Failed;
+    if (m_readFailed) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika z repozytorium"), m_reader.ReadError());
+        return false;
+    }
+    if (read == Loaded::NoRow)
         m_reader.Reset();
     const bool loaded = m_reader.GetId() != 0;
     setWindowTitle(loaded ? GetReaderName() : QStringLiteral("Nowy czytelnik"));
@@ -155,6 +162,7 @@ void CRepositoryReaderDlg::InitDialog()
     m_pesel->setText(m_reader.GetPesel());
     FillArrears();
     (loaded ? static_cast<QWidget*>(m_ok) : static_cast<QWidget*>(m_nazw))->setFocus();
+    return true;
 }
 
 void CRepositoryReaderDlg::OnTeacherClicked(bool checked)
@@ -235,6 +243,8 @@ void CRepositoryReaderDlg::CollectFields()
 
 void CRepositoryReaderDlg::OnOK()
 {
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     m_ok->setFocus();
     if (!Validate())
         return;
@@ -282,7 +292,12 @@ void CRepositoryReaderDlg::OnUpdateLibrary()
 {
     const CRepositoryReaderRecord& r = m_reader.Loaded();
     const QString text = r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(", ") + r.KLASA + QLatin1Char(' ') + r.SZK;
-    if (m_libraryId == 0 || !m_reader.LoadLocalReaderById(m_libraryId)) {
+    const Loaded local = m_libraryId == 0 ? Loaded::NoRow : m_reader.LoadLocalReaderById(m_libraryId);
+    if (local == Loaded::Failed) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika z bazy biblioteki"), m_reader.ReadError());
+        return;
+    }
+    if (local == Loaded::NoRow) {
         VeyMessageBox(text + QStringLiteral("\r\nnie występuje na liście czytelników"));
         return;
     }

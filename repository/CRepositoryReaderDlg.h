@@ -42,7 +42,9 @@ public:
     CRepositoryReader& Reader() { return m_reader; }
 
     // Loads or clears the reader and fills the form (exec does it before showing the dialog).
-    void InitDialog();
+    // False when the reader could not be read (the reason has been shown): the dialog then does not run,
+    // since its form would offer the reader as a new one.
+    bool InitDialog();
     bool Validate();
     void CollectFields();
     void OnOK();
@@ -68,6 +70,7 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
+    bool m_readFailed = false;
     void SelectData(QWidget* focus);
     // Moves the focus by the reader's save status after a refused save.
     void FocusBySaveStatus();

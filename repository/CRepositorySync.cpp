@@ -700,7 +700,7 @@ int CRepositorySync::CountOverdueLoans(int libraryId)
     if (!Sql::ScalarInt(m_lib, QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE CZ_ID = %1 AND DT_ZWR < "
                                               "to_char(current_date, 'YYYY-MM-DD')").arg(libraryId),
                         n))
-        return 0;
+        return -1;
     return n;
 }
 

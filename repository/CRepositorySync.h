@@ -56,6 +56,7 @@ public:
     bool PullReader(int libraryId, int repositoryId);
     // True when the personal data of the linked pair differ; repo receives the repository reader.
     bool ComparePersonalData(int repositoryId, const Row& library, Row& repo);
+    // Overdue loans of one library reader; -1 when they cannot be counted (never taken for none).
     int CountOverdueLoans(int libraryId);
 
     // "Wykryto zmienione dane osobowe czytelnika!!!..." for a pair.

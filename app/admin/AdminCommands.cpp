@@ -56,7 +56,10 @@ void ReconnectAndCheck(bool restored)
     CSQLConnection& main = VeyApp().m_mainConnection;
     if (const CVEY2000App* app = CVEY2000App::Instance())
         main.SetLogin(app->m_sqlUser, app->m_sqlPassword);
-    main.Open();
+    if (!main.Open()) {
+        VeyMessageBox(QStringLiteral("Nie udało się ponownie połączyć z bazą danych."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
     if (s.checkDatabaseState)
         s.checkDatabaseState();
     const int version = s.checkDatabaseVersion ? s.checkDatabaseVersion() : 1;

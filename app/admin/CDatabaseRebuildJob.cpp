@@ -346,11 +346,10 @@ void CDatabaseRebuildJob::RowFailed(const QString& table, int id, const QString&
 
 int LoadDescription(Opis& description, CSQLConnection* connection, int id, QString& failure)
 {
-    if (description.Load(id, connection))
+    const Loaded read = description.Load(id, connection);
+    if (read == Loaded::Row && description.ReadWhole())
         return 1;
-    bool read = false;
-    const int rows = Int(connection, QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
-    if (read && rows == 0)
+    if (read == Loaded::NoRow)
         return 0;
     failure = QStringLiteral("Opis::Load");
     return -1;

@@ -23,7 +23,7 @@ void InstallStatementViews(int statementsKind, int bankStatementsKind,
     // The Word export of a statement prints each description's catalogue card and its annotation.
     COfficeExport::SetCardProvider([](int opisId, QString* card, QString* summary) {
         Opis opis;
-        if (!opis.Load(opisId, &VeyApp().m_mainConnection))
+        if (opis.Load(opisId, &VeyApp().m_mainConnection) != Loaded::Row)
             return false;
         if (card)
             *card = opis.GetCardParagraph();

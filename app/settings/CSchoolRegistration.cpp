@@ -45,7 +45,14 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
     CSQLQuery main;
     main.SetConnection(&m_main);
     int schoolId = 0;
-    if (!main.ExecScalarInt(schoolId, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 44")) || schoolId < 0)
+    // The school this library is registered as: one that cannot be read is not taken for none, which
+    // would register a new school and leave the old one's readers and statistics behind.
+    if (!main.ExecScalarInt(schoolId, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 44"))) {
+        Sql::TellReadFailure(QStringLiteral("szkoły zapisanej w bazie biblioteki"), main.GetErrorText());
+        main.Close();
+        return Failed;
+    }
+    if (schoolId < 0)
         schoolId = 0;
     // Rows that cannot be made leave the settings below unstored, which is told there.
     (void)main.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') "

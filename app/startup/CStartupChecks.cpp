@@ -223,7 +223,7 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     c.Close();
     c.SetDSN(dataSource);
     c.SetLogin(user, password);
-    c.Open(); // a failed connection leaves the database name empty and the dump fails
+    (void)c.Open(); // a failed connection leaves the database name empty and the dump fails
     CSQLQuery q;
     q.SetConnection(&c);
     QString database;

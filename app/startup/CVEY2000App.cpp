@@ -273,7 +273,9 @@ bool CVEY2000App::InitApplication()
     // 23. database version and upgrade, then the settings
     SetStatus(QStringLiteral("Aktualizacja bazy, proszę czekać..."));
     const int version = CheckDatabaseVersion(0);
-    m_settings.Load();
+    // Settings that cannot be read (said in a box) leave the run without its loan periods and school
+    // year: the start-up ends rather than run, or save, on values it does not know.
+    const bool settingsRead = m_settings.Load();
     switch (version) {
     case -4:
     case -2:
@@ -286,6 +288,8 @@ bool CVEY2000App::InitApplication()
     case 0: VeyMessageBox(QStringLiteral("Błędna wersja bazy")); return false;
     default: break;
     }
+    if (!settingsRead)
+        return false;
 
     // 24-26.
     SetStatus(QStringLiteral("Sprawdzanie wersji oprogramowania, proszę czekać..."));

@@ -51,7 +51,7 @@ void IStartupServices::RunArchiveReminder()
 
 int IStartupServices::IsLegacySkontrumOpen(CSQLQuery& query)
 {
-    return query.GetConnection() ? StocktakingState::IsLegacySkontrumOpen(*query.GetConnection()) : 0;
+    return query.GetConnection() ? StocktakingState::IsLegacySkontrumOpen(*query.GetConnection()) : -1;
 }
 
 int IStartupServices::RunHeadingInitialisation(CSQLConnection& connection, int value)

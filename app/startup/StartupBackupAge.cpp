@@ -159,7 +159,10 @@ bool CVEY2000App::RunBackupWizard(bool quiet)
     }
 
     main.SetLogin(m_sqlUser, m_sqlPassword);
-    main.Open();
+    if (!main.Open()) {
+        VeyMessageBox(QStringLiteral("Nie udało się ponownie połączyć z bazą danych."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
     // The data source names the database: there is no database to switch to after the state check.
     CheckDatabaseState();
     return result;

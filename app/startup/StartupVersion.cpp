@@ -145,10 +145,17 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int driverResult = 1;
     int transactionOpen = 0;
     if (m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate) {
-        if (services.IsLegacySkontrumOpen(q) > 0) {
+        const int legacyOpen = services.IsLegacySkontrumOpen(q);
+        if (legacyOpen > 0) {
             VeyMessageBox(QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum, którego nie można by było zamknąć w nowym "
                                          "programie.\n\nBaza danych nie zostanie zaktualizowana.\n\nMusisz uruchomić stary "
                                          "program i w starym programie dokończyć skontrum."),
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+            result = -11;
+        } else if (legacyOpen < 0) {
+            // Whether an old stocktaking is open is not known: the database is not upgraded on a guess.
+            VeyMessageBox(QStringLiteral("Nie udało się sprawdzić, czy w bazie jest otwarte stare skontrum.\n\n"
+                                         "Baza danych nie zostanie zaktualizowana."),
                           Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else {

@@ -27,6 +27,7 @@
 #include "app/settings/ParamPageRules.h"
 #include "db/SharedSecret.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QDateEdit>
@@ -98,7 +99,8 @@ private:
     CProgramSettings reload()
     {
         CProgramSettings s;
-        s.LoadFrom(&VeyApp().m_mainConnection);
+        if (!s.LoadFrom(&VeyApp().m_mainConnection))
+            QTest::qFail("settings not read", __FILE__, __LINE__);
         return s;
     }
 
@@ -122,7 +124,7 @@ private slots:
         VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
         m_settings = std::make_unique<CProgramSettings>();
         TestMessageBoxes quiet;
-        m_settings->LoadFrom(&VeyApp().m_mainConnection);
+        QVERIFY(m_settings->LoadFrom(&VeyApp().m_mainConnection));
         VeyApp().m_settings = m_settings.get();
     }
 
@@ -725,6 +727,20 @@ private slots:
         QCOMPARE(param(44, "par_chr"), name);
         QCOMPARE(m_settings->m_strRepoSchoolName, name);
         QCOMPARE(m_settings->m_nRepoSchoolId, id);
+
+        // The school this library is registered as cannot be read (PARAM held by another session): no
+        // new school is registered in its place.
+        boxes.clear();
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        LockWait::Holder holder(m_db->name(), "PARAM");
+        QVERIFY(holder.ok());
+        QCOMPARE(registration.Register("Szkoła nowa"), CSchoolRegistration::Failed);
+        holder.Release();
+        QCOMPARE(repo.scalar("SELECT count(*) || '|' || max(nazwa) FROM uszkola"), "1|" + name);
+        QCOMPARE(param(44), QString::number(id));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać szkoły zapisanej w bazie biblioteki."),
+                 qPrintable(boxes.texts().first()));
     }
 
     // The archive page: the size of the copies, and the restore permission that only OK gives, once.

@@ -198,7 +198,7 @@ private slots:
         QVERIFY2(r.Replace(false, 20, 21), qPrintable(r.Message() + " " + r.LastError()));
         for (int id : {a.GetId(), b.GetId()}) {
             Opis back;
-            QVERIFY(back.Load(id, Conn()));
+            QVERIFY(back.Load(id, Conn()) == Loaded::Row);
             QCOMPARE(back.authors, QStringList{"Nowy, Adam"});
             QCOMPARE(back.subjects, QStringList{"Psy"});
             QCOMPARE(m_db->scalar(QString("SELECT string_agg(WST_HOS_ID::text, ' ') FROM WYST_HOS WHERE WST_OPIS_ID = %1").arg(id)), QString("5"));
@@ -243,7 +243,7 @@ private slots:
         }
         for (int pass = 0; pass < 2; ++pass) {
             Opis back;
-            QVERIFY(back.Load(a.GetId(), Conn()));
+            QVERIFY(back.Load(a.GetId(), Conn()) == Loaded::Row);
             QCOMPARE(back.coPublished.size(), 1);
             QCOMPARE(back.coPublished.first()->headings, QStringList{"Jedynka"});
             QVERIFY(back.Save());

@@ -13,6 +13,7 @@
 #include "ui/ProgramUi.h"
 #include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QApplication>
@@ -131,6 +132,66 @@ private slots:
         form.OnDelete();
         QCOMPARE(boxes.texts().last(), QString("To jest forma odrzucona hasła 'Koty'.\n\rCzy ją usunąć?"));
         QCOMPARE(m_db->scalar("SELECT count(*) FROM SLOWA_KL WHERE SKL_ID = 22"), QString("0"));
+    }
+
+    // Whether a preferred form has rejected forms cannot be read (the dictionary held by another session):
+    // the form is not deleted with a question that leaves them out; were it asked, the librarian agrees
+    // with the dictionary free again.
+    void subjectNotDeletedWithoutItsRejectedFormsKnown()
+    {
+        SetHeadingUserRights(false, true);
+        QVERIFY(m_db->exec("INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) VALUES "
+                           "(30, 30, 'F', 'Ptaki', '100000000', 0, 0), (31, 30, 'F', 'Ptak', '100000000', 0, 4)"));
+        CHaslaPrzedForm form(nullptr, Conn());
+        form.show();
+        QVERIFY(Find(form.m_grid, 1, 30));
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        auto holder = std::make_unique<LockWait::Holder>(m_db->name(), "SLOWA_KL");
+        QVERIFY(holder->ok());
+        QStringList texts;
+        const Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([&](const Vey::MessageBoxRequest& r) {
+            texts << r.text;
+            holder.reset();
+            return int(Vey::IDYES);
+        });
+        form.OnDelete();
+        Vey::SetMessageBoxHandler(previous);
+        holder.reset();
+        QCOMPARE(m_db->scalar("SELECT string_agg(SKL_ID::text, ' ' ORDER BY SKL_ID) FROM SLOWA_KL WHERE SKL_WLASC = 30"),
+                 QString("30 31"));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith("Nie udało się odczytać form odrzuconych hasła."), qPrintable(texts.join('|')));
+    }
+
+    // A subject heading whose record cannot be read is not opened for modification: its empty form's OK
+    // would write the typed heading over the stored record and drop its rejected forms.
+    void unreadSubjectHeadingIsNotEdited()
+    {
+        const QString stored = m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20");
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "SLOWA_KL");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        CSubjectHeadingDlg dlg(nullptr, Conn());
+        dlg.m_bNew = false;
+        dlg.m_nHeadingId = 20;
+        bool opened = false;
+        QTimer::singleShot(200, &dlg, [&] {
+            opened = true;
+            holder.Release();
+            dlg.m_heading->setText("Koty domowe");
+            dlg.accept();
+            if (dlg.isVisible())
+                dlg.done(QDialog::Rejected);
+        });
+        const int result = dlg.exec();
+        holder.Release();
+        QCOMPARE(m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20"), stored);
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM SLOWA_KL WHERE SKL_WLASC = 20"), QString("2"));
+        QVERIFY(!opened);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać hasła przedmiotowego. Hasło nie zostanie otwarte do modyfikacji."),
+                 qPrintable(boxes.texts().join('|')));
     }
 
     void subjectDeletedAfterReplace()

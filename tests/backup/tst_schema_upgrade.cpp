@@ -56,7 +56,8 @@ public:
 private:
     void Note(const QString& what)
     {
-        m_probe.Open();
+        if (!m_probe.Open())
+            events << QStringLiteral("probe not connected");
         events << QStringLiteral("%1 at %2 after %3 windows")
                       .arg(what, Scalar(m_probe, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")),
                            QString::number(m_answers.Texts().size()));

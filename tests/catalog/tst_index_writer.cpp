@@ -30,7 +30,7 @@ private:
     std::unique_ptr<Opis> Loaded(int id)
     {
         auto o = std::make_unique<Opis>();
-        if (!o->Load(id, Conn()))
+        if (o->Load(id, Conn()) != Loaded::Row)
             return nullptr;
         return o;
     }

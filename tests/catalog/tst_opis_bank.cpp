@@ -47,7 +47,7 @@ private slots:
         const int id = Store(10, text);
         TestMessageBoxes boxes;
         OpisBank bank;
-        bank.Load(id, &m_bank->connection(), 1);
+        QVERIFY(bank.Load(id, &m_bank->connection(), 1) == Loaded::Row);
         QCOMPARE(bank.personalHeadings, (QStringList{"Prus, Bolesław.", "Sienkiewicz, Henryk"}));
         QCOMPARE(bank.subjects, (QStringList{"Powieść polska", "Warszawa"}));
         // The summary, written last and without a closing CR, is kept.
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(boxes.count(), 0);
 
         // A failed load shows its message and leaves no field of the description before.
-        bank.Load(999999, &m_bank->connection());
+        QVERIFY(bank.Load(999999, &m_bank->connection()) == Loaded::NoRow);
         QCOMPARE(boxes.texts(), QStringList{"OpisBank.Init: OpisBank o id = 999999 nie istnieje."});
         QVERIFY(bank.title.isEmpty());
         QVERIFY(bank.personalHeadings.isEmpty());
@@ -101,7 +101,7 @@ private slots:
         const QString text = "001  vey2000\r\n245  aDzieła\rcAdam Mickiewicz\r\n260  aWarszawa\rbCzytelnik\rc1955\r\n"
                              "000  a\r\n245  nT. 2\raPoezje\rcred. Julian Krzyżanowski\r\n920  a83-07-00002-0\r\n";
         OpisBank bank;
-        bank.Load(Store(12, text), &m_bank->connection());
+        QVERIFY(bank.Load(Store(12, text), &m_bank->connection()) == Loaded::Row);
         QCOMPARE(bank.partTitle, QString("Poezje"));
         QCOMPARE(bank.partNumber, QString("T. 2"));
         bank.BuildCardLines();

@@ -77,7 +77,7 @@ private slots:
         QVERIFY(id > 0);
 
         Opis o;
-        QVERIFY(o.Load(id, &m_db->connection()));
+        QVERIFY(o.Load(id, &m_db->connection()) == Loaded::Row);
         QCOMPARE(o.typeCode, type);
         QCOMPARE(o.JoinRecordText().toUtf8(), stored);
         // Rebuilt from the members, with the headings found in their dictionaries again.
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(o.place2, QString("Warszawa"));
         QCOMPARE(o.isbn2, QString("83-07-00002-0"));
 
-        QVERIFY(!o.Load(999999, &m_db->connection()));
+        QVERIFY(o.Load(999999, &m_db->connection()) == Loaded::NoRow);
         QCOMPARE(m_boxes.count(), 0);
     }
 };

@@ -109,7 +109,7 @@ private slots:
 
         // Read back, the description has what was saved.
         Opis back;
-        QVERIFY(back.Load(id, Conn()));
+        QVERIFY(back.Load(id, Conn()) == Loaded::Row);
         QCOMPARE(back.authors, o.authors);
         QCOMPARE(back.subjects, o.subjects);
         QCOMPARE(back.series.GetAt(0).title, QString("Nowa seria"));
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(other.SaveQuiet());
         // The rewrite changes the title, adds a heading and a classification number whose link fails.
         Opis loaded;
-        QVERIFY(loaded.Load(id, Conn()));
+        QVERIFY(loaded.Load(id, Conn()) == Loaded::Row);
         loaded.quiet = true;
         loaded.title = "Zmieniony tytuł";
         loaded.authors << "Zupełnie Nowy, Autor";
@@ -320,7 +320,7 @@ private slots:
         o.volumeResponsibility = "oprac. Anna Nowak";
         QVERIFY(o.Save());
         Opis back;
-        QVERIFY(back.Load(o.GetId(), Conn()));
+        QVERIFY(back.Load(o.GetId(), Conn()) == Loaded::Row);
         QCOMPARE(back.typeCode, 11);
         QCOMPARE(back.volumeResponsibility, QString("oprac. Anna Nowak"));
         QCOMPARE(back.volumeTitle, QString("Dramaty"));
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(o.Save());
         const QString before = Written() + Scalar("SELECT OPIS_DANE FROM OPIS");
         Opis loaded;
-        QVERIFY(loaded.Load(o.GetId(), Conn()));
+        QVERIFY(loaded.Load(o.GetId(), Conn()) == Loaded::Row);
         loaded.authors << "Zupełnie Nowy, Autor";
         QVERIFY(loaded.ZapiszOpis(false));
         QCOMPARE(Written() + Scalar("SELECT OPIS_DANE FROM OPIS"), before);
@@ -620,7 +620,7 @@ private slots:
                                            QString(text).replace("'", "''") + "') RETURNING OPIS_ID");
         TestMessageBoxes boxes;
         Opis o;
-        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1));
+        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1) == Loaded::Row);
         QCOMPARE(o.authors, (QStringList{"Nowak, Piotr", "Mickiewicz, Adam"}));
         QCOMPARE(o.subjects, (QStringList{"Harcerstwo - historia", "Poezja polska"}));
         QVERIFY(o.SaveQuiet());
@@ -630,7 +630,7 @@ private slots:
                                  "650  a101\r\n650  a1\r\n700  a1\r\n"));
 
         Opis missing;
-        QVERIFY(!missing.LoadFromBank(999999, Conn(), &bank.connection(), 1));
+        QVERIFY(missing.LoadFromBank(999999, Conn(), &bank.connection(), 1) == Loaded::NoRow);
         QCOMPARE(boxes.texts(), QStringList{"Opis.Init: Opis o id = 999999 nie istnieje."});
     }
 };

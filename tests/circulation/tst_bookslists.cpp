@@ -2,6 +2,7 @@
 // the overdue and loans reports with their printouts (PDF text), the reservations printout and the
 // reading-room visits.
 #include "CircFixture.h"
+#include "circulation/CUDS.h"
 #include "DeskRace.h"
 #include "SafeBoxes.h"
 #include "circulation/CCzyt.h"
@@ -261,6 +262,15 @@ private slots:
         boxes.clear();
         QVERIFY(!w.PrintScope(0, QString()));
         QVERIFY(boxes.anyContains("Nie znaleziono wypożyczeń."));
+        // Without a desk (whose printer prints the list) the loans are still counted on the main
+        // connection: a class with loans is never told it has none.
+        CUDS* desk = GetUDS();
+        QVERIFY(desk);
+        SetUDS(nullptr);
+        boxes.clear();
+        (void)w.PrintScope(-3, " 3B");
+        SetUDS(desk);
+        QVERIFY2(!boxes.anyContains("Nie znaleziono wypożyczeń."), qPrintable(boxes.texts().join('|')));
     }
 
     // The list cannot be counted or read: the user is told which, and no list with its header and footer

@@ -195,7 +195,7 @@ private slots:
         bool met = false;
         std::thread t([&] {
             met = DeskRace::AllWaiting({pid});
-            desk.CommitTrans();
+            (void)desk.CommitTrans(); // the promotion's own result is what is checked
         });
         TestMessageBoxes boxes;
         promote("2027-07-01", boxes);

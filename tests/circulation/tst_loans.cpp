@@ -176,7 +176,7 @@ private slots:
         f.uds->Init();
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i1, reader), 1);
         QCOMPARE(c.WypozCz(i2, reader), 1);
@@ -372,7 +372,7 @@ private slots:
                             QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(reader));
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         const int result = c.Wypoz("K1", reader);
         const bool crossed = other.Finish();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
@@ -404,7 +404,7 @@ private slots:
         TestMessageBoxes boxes;
         int result = -1;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         std::thread t([&] { result = c.Wypoz("K1", reader); });
         bool waiting = false;
         for (int i = 0; i < 200 && !waiting; ++i) {
@@ -460,7 +460,7 @@ private slots:
         const bool loan = op == "loan";
         {
             CCzyt c(&desk);
-            QVERIFY(c.LoadById(reader));
+            QVERIFY(c.LoadById(reader) == Loaded::Row);
             if (!loan)
                 QCOMPARE(c.Wypoz("K1", reader), 1);
             cut.Arm();

@@ -55,7 +55,7 @@ private slots:
             f.db->exec(reserve.arg(QString::number(reader), QString::number(i)));
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.WypozCz(i, reader), result);
         QCOMPARE(counter(i), out + result);
         if (message.isEmpty())
@@ -93,7 +93,7 @@ private slots:
         const int i = f.issue("Świerszczyk", 3);
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.WypozCz(i, reader), 1);
         QCOMPARE(c.WypozCz(i, reader), 0);
         QCOMPARE(boxes.texts(), QStringList{"Ta pozycja jest już na koncie tego czytelnika."});
@@ -154,7 +154,8 @@ private slots:
         SafeBoxes boxes;
         const QString issueRow = QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(QString::number(i));
         DeskRace::Outcome o = DeskRace::Run(f.db->connectionString(), issueRow, [&](CCzyt& desk, int n) {
-            desk.LoadById(readers[2 + n]);
+            if (desk.LoadById(readers[2 + n]) != Loaded::Row)
+                return 0;
             return desk.WypozCz(i, readers[2 + n]);
         });
         QVERIFY(o.met);
@@ -166,7 +167,8 @@ private slots:
         const QString loanRow = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 AND CZ_ID=%2 FOR UPDATE")
                                     .arg(QString::number(i), QString::number(readers[0]));
         o = DeskRace::Run(f.db->connectionString(), loanRow, [&](CCzyt& desk, int) {
-            desk.LoadById(readers[0]);
+            if (desk.LoadById(readers[0]) != Loaded::Row)
+                return 0;
             return desk.ZwrotCz(i, readers[0], false);
         });
         QVERIFY(o.met);

@@ -21,7 +21,7 @@ private slots:
         f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='01234567890', KODRFID='\\x0a1b'::bytea, DATAPR='2026-01-02' "
                                   "WHERE ID=%1").arg(id));
         CCzyt c;
-        QVERIFY(c.LoadById(id));
+        QVERIFY(c.LoadById(id) == Loaded::Row);
         QCOMPARE(c.GetNazw(), QStringLiteral("Nowak"));
         QCOMPARE(c.GetNazim(), QStringLiteral("Nowak Jan"));
         QCOMPARE(c.GetKlasa(), QStringLiteral("3b"));
@@ -30,10 +30,10 @@ private slots:
         QCOMPARE(c.GetV(), 1);
         QCOMPARE(c.IsModified(), 0);
         CCzyt byCode;
-        QVERIFY(byCode.LoadByKod(QStringLiteral("r001")));
+        QVERIFY(byCode.LoadByKod(QStringLiteral("r001")) == Loaded::Row);
         QCOMPARE(byCode.GetId(), id);
         CCzyt unknown;
-        QVERIFY(!unknown.LoadByKod(QStringLiteral("NEW42")));
+        QVERIFY(unknown.LoadByKod(QStringLiteral("NEW42")) == Loaded::NoRow);
         QCOMPARE(unknown.GetKod(), QStringLiteral("NEW42"));
         QCOMPARE(unknown.GetId(), 0);
     }
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM OPACUSR WHERE ID=%1").arg(other)), 1);
         QCOMPARE(boxes.count(), 0);
         CCzyt again;
-        QVERIFY(again.LoadById(id));
+        QVERIFY(again.LoadById(id) == Loaded::Row);
         QCOMPARE(again.GetFotoLen(), 6);
         QCOMPARE(again.GetTel(), QStringLiteral("123"));
         QCOMPARE(again.GetHaslo(), QStringLiteral("vey"));
@@ -125,7 +125,7 @@ private slots:
         const int a = f.reader("Nowak", "Jan", "3b", "R001");
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(a));
+        QVERIFY(c.LoadById(a) == Loaded::Row);
         c.SetUwagi("uwaga");
         QCOMPARE(c.Save(), 1);
         QCOMPARE(boxes.count(), 0);
@@ -148,7 +148,7 @@ private slots:
         const int id = f.reader("Nowak", "Jan", "3b");
         f.db->exec(QStringLiteral("UPDATE uCZYTL SET HASLO='%1' WHERE ID=%2").arg(MakePasswordDigest("x"), QString::number(id)));
         CCzyt c;
-        QVERIFY(c.LoadById(id));
+        QVERIFY(c.LoadById(id) == Loaded::Row);
         QCOMPARE(c.GetHaslo(), QStringLiteral("vey"));
         c.SetHaslo("vey");
         QCOMPARE(c.IsModified(), 0);

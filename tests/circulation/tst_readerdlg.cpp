@@ -6,6 +6,7 @@
 #include "circulation/CReaderDlg.h"
 #include "circulation/CReaderPages.h"
 #include "circulation/CPictureStatic.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
@@ -16,6 +17,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 const QString kPesel = QStringLiteral("02070803628"); // a valid number: 1902-07-08
@@ -47,6 +49,39 @@ class TestReaderDlg : public QObject {
 private slots:
     void init() { QVERIFY(f.setUp()); }
     void cleanup() { f.tearDown(); }
+
+    // A reader whose read the server refuses (his table held by another session) is not offered as a new
+    // reader: OK would store him a second time.
+    void unreadReaderIsNotOfferedAsNew()
+    {
+        const int id = f.reader("Nowak", "Jan", "3B");
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        LockWait::Holder holder(f.db->name(), "uCZYTL");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        CReaderDlg dlg;
+        dlg.m_readerId = id;
+        QString title;
+        // Were the form to open, the librarian types the reader's name and presses OK, the lock gone.
+        QTimer::singleShot(200, &dlg, [&] {
+            title = dlg.windowTitle();
+            holder.Release();
+            dlg.m_dataPage->m_nazw->setText("Nowak");
+            dlg.m_dataPage->m_imie->setText("Jan");
+            dlg.m_dataPage->m_klasa->setText("3B");
+            dlg.OnOK();
+            if (dlg.isVisible())
+                dlg.done(QDialog::Rejected);
+        });
+        const int result = dlg.exec();
+        holder.Release();
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("1"));
+        QCOMPARE(title, QString());
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać danych czytelnika. Okno czytelnika nie zostanie otwarte."),
+                 qPrintable(boxes.texts().join('|')));
+    }
 
     void passwordAndPeselChecks_data()
     {

@@ -8,6 +8,7 @@
 #include "collection/CKsinwForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/NumberRangeEdits.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -373,6 +374,37 @@ private slots:
         QVERIFY(r.skipEmpty);
         QCOMPARE(r.bookName, QString("Główna"));
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // The carry-over of the range cannot be read (the copies held by another session): the register is
+    // not printed with an amount that is none of the range's.
+    void inventoryPrintRefusedWithoutCarryOver()
+    {
+        QVERIFY(m_db->exec("DELETE FROM ZASOB; DELETE FROM OPIS"));
+        AddCopies(MainBook(), 1, 45, "2.00");
+        TestMessageBoxes boxes;
+        CInventoryBookPrintDlg dlg(nullptr, Conn());
+        dlg.show();
+        QCOMPARE(dlg.AmountEdit()->text(), QString("0,00"));
+        dlg.Numbers()->fromEdit()->setText("25");
+        QVERIFY(dlg.Numbers()->CommitFrom());
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        {
+            LockWait::Holder holder(m_db->name(), "ZASOB");
+            QVERIFY(holder.ok());
+            dlg.RecountAmountButton()->click();
+        }
+        QCOMPARE(boxes.texts(), QStringList{"Błąd b1605 w odwołaniu do bazy!"});
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.texts().last().startsWith("Nie udało się obliczyć kwoty \"z przeniesienia\"."), qPrintable(boxes.texts().last()));
+        // A recount that succeeds lets it print.
+        dlg.RecountAmountButton()->click();
+        QCOMPARE(dlg.AmountEdit()->text(), QString("40,00"));
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 2);
     }
 
     void acquisitionsDialog()

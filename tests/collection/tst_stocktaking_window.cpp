@@ -219,6 +219,42 @@ private slots:
         QCOMPARE(Q("SELECT status FROM HOLDINGCHECK"), QStringLiteral("1"));
     }
 
+    // The notes and protocol of the stocktaking cannot be read as the window offers the close (a column
+    // the server refuses): the close is not offered, since it would write the empty fields over them and
+    // close the stocktaking for good.
+    void unreadStocktakingIsNotClosed()
+    {
+        const int id = StartBoth();
+        QVERIFY(id > 0);
+        QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECK SET startnote = 'Początek', committee = 'Nowak, Kowalska' WHERE id = %1").arg(id)));
+        for (int n : {1, 2})
+            QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, n, MainBook()));
+        QVERIFY(Stocktaking::MarkByInventoryNumber(Conn(), id, 3, m_bookB));
+        QVERIFY(m_db->exec("ALTER TABLE HOLDINGCHECK RENAME COLUMN attachments TO attachments_away"));
+        TestMessageBoxes boxes;
+        bool offered = false;
+        QObject scope; // the answer below goes with this test
+        // Were the finish dialog to run, the librarian accepts it, the column back by then.
+        QTimer::singleShot(200, &scope, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* finish = qobject_cast<CStocktakingFinishDlg*>(w)) {
+                    offered = true;
+                    QVERIFY(m_db->exec("ALTER TABLE HOLDINGCHECK RENAME COLUMN attachments_away TO attachments"));
+                    finish->accept();
+                }
+        });
+        {
+            CSkontrumInwForm form(QString(), Conn());
+            QCOMPARE(form.Document().m_nCurGrid, 0);
+        }
+        if (!offered)
+            QVERIFY(m_db->exec("ALTER TABLE HOLDINGCHECK RENAME COLUMN attachments_away TO attachments"));
+        QCOMPARE(Q("SELECT status || '|' || startnote || '|' || committee FROM HOLDINGCHECK"), QStringLiteral("0|Początek|Nowak, Kowalska"));
+        QVERIFY(!offered);
+        QVERIFY2(boxes.anyContains(QStringLiteral("Nie udało się odczytać danych skontrum. Skontrum nie zostanie zakończone.")),
+                 qPrintable(boxes.texts().join(" | ")));
+    }
+
     void startDialogPassesTheScopeAndTheNoteAsTyped()
     {
         TestMessageBoxes boxes;

@@ -2,12 +2,15 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <thread>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -74,7 +77,7 @@ private slots:
     {
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(s.m_nLoanDaysStudents, 14);
         QCOMPARE(s.m_nLoanDaysTeachers, 30);
@@ -124,7 +127,7 @@ private slots:
                            "UPDATE param SET par_int = NULL WHERE par_id = 15"));
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         const QString tail = " - brak informacji\nUstawienie wartości domyślnej";
         QCOMPARE(boxes.texts(), (QStringList{"Okres wypożyczenia dla uczniów" + tail,
                                              "Okres wypożyczenia podręczniki" + tail,
@@ -155,7 +158,7 @@ private slots:
         // Loaded again, nothing is missing any more.
         boxes.clear();
         CProgramSettings again;
-        again.Load();
+        QVERIFY(again.Load());
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -171,7 +174,7 @@ private slots:
         QVERIFY(m_db->scalar("SELECT count(*) FROM param").toInt() > 40);
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(s.m_nCardReader, 2);
         QCOMPARE(s.m_strRepoSyncDate, QString("2024-05-01 10:00"));
@@ -193,7 +196,7 @@ private slots:
     {
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         s.m_nLoanDaysStudents = 21;
         s.m_nLoanDaysPeriodicals = 3;
         s.m_nLoanDaysSetBooks = 10;
@@ -249,7 +252,7 @@ private slots:
         QCOMPARE(iniValue("GridZosobEgz/2"), QString("200"));
 
         CProgramSettings r;
-        r.Load();
+        QVERIFY(r.Load());
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(r.m_nLoanDaysStudents, 21);
         QCOMPARE(r.m_nLoanDaysPeriodicals, 3);
@@ -281,13 +284,41 @@ private slots:
         QCOMPARE(int(r.m_copiesGridWidths[2]), 200);
     }
 
+    // The read of PARAM is cancelled by the server while it waits for a table another session holds: the
+    // failure is told and no default is written over the stored values (the writes would go through once
+    // the other session lets go).
+    void failedReadWritesNoDefaults()
+    {
+        QVERIFY(m_db->exec("UPDATE param SET par_int = 21 WHERE par_id = 1"));
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        const QString pid = LockWait::BackendPid(VeyApp().m_mainConnection);
+        QVERIFY(!pid.isEmpty());
+        LockWait::Holder holder(m_db->name(), "param");
+        QVERIFY(holder.ok());
+        bool cancelled = false;
+        std::thread canceller([&] {
+            cancelled = LockWait::AllWaiting({pid}) &&
+                        TestDb::AdminScalar(QStringLiteral("SELECT pg_cancel_backend(%1)::int").arg(pid)) == QStringLiteral("1");
+            holder.Release();
+        });
+        TestMessageBoxes boxes;
+        CProgramSettings s;
+        const bool read = s.Load();
+        canceller.join();
+        QVERIFY(cancelled);
+        QCOMPARE(param(1), QString("21"));
+        QVERIFY(!read);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać ustawień programu."), qPrintable(boxes.texts().join(" | ")));
+    }
+
     void failedRowDoesNotStopTheSave()
     {
         // A row the database refuses is reported; the rows after it are still written and committed.
         QVERIFY(m_db->exec("ALTER TABLE param ADD CONSTRAINT no_999 CHECK (par_int IS DISTINCT FROM 999)"));
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         s.m_nReturnMode = 999;
         s.m_nWebDocTypes = 77;
         s.m_nCardReader = 999;
@@ -324,7 +355,7 @@ private slots:
         VeyApp().SetProfilePath(m_ini);
         TestMessageBoxes boxes;
         CProgramSettings s;
-        s.Load();
+        QVERIFY(s.Load());
         QCOMPARE(s.m_nFontSize, 10);
         QCOMPARE(iniValue("B/1"), QString("10"));
         QCOMPARE(s.m_nIconSize, 32);
@@ -335,7 +366,7 @@ private slots:
         QSettings(m_ini, QSettings::IniFormat).setValue("B/1", 12);
         VeyApp().SetProfilePath(m_ini);
         CProgramSettings t;
-        t.Load();
+        QVERIFY(t.Load());
         QCOMPARE(t.m_nFontSize, 12);
 
         QCOMPARE(t.SetFastPath("/srv/inne"), 0);

@@ -51,7 +51,7 @@ protected:
     {
         const int raw = Store(type, text);
         Opis o;
-        if (!o.Load(raw, Conn()))
+        if (o.Load(raw, Conn()) != Loaded::Row)
             return 0;
         o.isCopy = true;
         if (!o.Save())

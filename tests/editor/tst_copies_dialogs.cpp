@@ -191,7 +191,7 @@ private slots:
         m_settings.m_copiesGridWidths[1] = 40;
         {
             Opis opis;
-            QVERIFY(opis.Load(description, Conn(), 0));
+            QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
             CCopiesSubDlg page;
             page.SetOpis(&opis);
             page.resize(480, 330);
@@ -230,7 +230,7 @@ private slots:
     {
         const int description = Book();
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         int runs = 0;
@@ -300,7 +300,7 @@ private slots:
         const int description = StoreLinked(70, Fixture("periodical.rec"));
         QVERIFY(description > 0);
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         int issue = 0;
@@ -443,7 +443,7 @@ private slots:
                                    "WHERE ZAS_NRI = 7 AND ZCZ_ISROCZNIK = 1;")
                                .arg(QString::number(description), QString::number(m_book), QString::number(reader))));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         QTreeWidget* tree = ShowVolumes(page, opis);
         QVERIFY(ClickIssue(tree, first, Qt::NoModifier));
@@ -491,7 +491,7 @@ private slots:
                                .arg(QString::number(description), QString::number(m_book))));
         const QString second = Scalar("SELECT ZAS_ID FROM ZASOB WHERE ZCZ_NUM_ZESZ = 'c2'");
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         QTreeWidget* tree = ShowVolumes(page, opis);
         QVERIFY(ClickIssue(tree, "c1", Qt::NoModifier));
@@ -516,7 +516,7 @@ private slots:
             }
             (void)Sql::Exec(&other, QString("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2024-02-01')")
                                         .arg(QString::number(reader), second));
-            other.CommitTrans();
+            (void)other.CommitTrans(); // the page's own result is what is checked
         });
         TestMessageBoxes boxes;
         page.OnDelete();
@@ -535,7 +535,7 @@ private slots:
                                    "(1, %1, 1, 2024, 1, '1'), (1, %1, 2, 2024, 2, '2');")
                                .arg(description)));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         page.resize(480, 330);
@@ -584,7 +584,7 @@ private slots:
                                    "(%1, %2, 7, 1, 'R1')")
                                .arg(QString::number(description), QString::number(m_book))));
         Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0));
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
         page.SetOpis(&opis);
         page.resize(480, 330);

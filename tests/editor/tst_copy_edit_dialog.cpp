@@ -4,6 +4,7 @@
 #include "EditorTestCase.h"
 
 #include "editor/CCopyDlg.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
 #include "ui/ProgramUi.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QValidator>
+#include <QTimer>
 
 class TestCopyEditDialog : public EditorTestCase {
     Q_OBJECT
@@ -87,6 +89,45 @@ private:
     }
 
 private slots:
+    // A copy whose read the server refuses (its withdrawal table held locked by another session; the
+    // read joins it, the save does not) is not offered for editing as the copies window opens it: OK on
+    // an empty form would write the empty values over the copy's accession data.
+    void unreadCopyIsNotEdited()
+    {
+        const int copy = Copy(5, "821 M", "stara", m_wayA, "12.50", "K5");
+        const QString stored = QString("SELECT ZKS_SYGNAT || '|' || ZKS_CENA || '|' || COALESCE(ZAS_BARCOD, 'NULL') || '|' || ZAS_UWAGI || "
+                                       "'|' || ZKS_DATA_WPS || '|' || COALESCE(CAST(ZKS_SPN_ID AS varchar), 'NULL') FROM ZASOB "
+                                       "WHERE ZAS_ID = %1")
+                                   .arg(copy);
+        const QString before = Scalar(stored);
+        QVERIFY(before.startsWith("821 M|12.50|K5|stara|2020-03-04"));
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "UBYTEK");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        CCopyDlg d(nullptr, Conn());
+        d.m_nCopyId = copy;
+        bool opened = false;
+        // Were the form to open, the librarian changes the call number and presses OK, the lock gone.
+        QTimer::singleShot(200, &d, [&] {
+            opened = true;
+            holder.Release();
+            d.CallNumberEdit()->setText("821 N");
+            d.OnOK();
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+        });
+        const int result = d.exec();
+        holder.Release();
+        QCOMPARE(Scalar(stored), before);
+        QVERIFY(!opened);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(
+                     "Nie udało się odczytać danych egzemplarza. Egzemplarz nie zostanie otwarty do edycji.\r\n"),
+                 qPrintable(boxes.texts().first()));
+    }
+
     void oneCopyIsEditedWithItsHistoryAndCard()
     {
         const int copy = Copy(5, "821 M", "stara", m_wayA, "12.50", "K5");

@@ -13,6 +13,7 @@
 #include "editor/CTitleTabsSubDlg.h"
 #include "editor/CVolumeSubDlg.h"
 #include "authority/CHeadingList.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYCheckBox.h"
@@ -25,6 +26,7 @@
 #include <thread>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 class TestDescriptionEditor : public EditorTestCase {
@@ -73,7 +75,7 @@ private slots:
         const QString before = StoredText(id);
 
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(type, id, 0);
+        QVERIFY(dlg.StartExisting(type, id, 0));
         QVERIFY(dlg.Caption().startsWith("Modyfikacja istniejącego opisu - "));
         QVERIFY(!dlg.RowVersion().isEmpty());
         dlg.show();
@@ -124,9 +126,52 @@ private slots:
         QVERIFY(after != before);
         QCOMPARE(Scalar("SELECT count(*) FROM OPIS"), QString("1"));
         Opis back;
-        QVERIFY(back.Load(id, Conn()));
+        QVERIFY(back.Load(id, Conn()) == Loaded::Row);
         QCOMPARE(back.JoinRecordText(), after);
         CSeriesSubDlg::RunEntry() = nullptr;
+    }
+
+    // A description that cannot be read whole is not opened for editing as the catalogue opens it: a read
+    // of its row or of one of its headings refused by the server (a lock held by another session) leaves
+    // no form whose save would write over the stored description.
+    void unreadDescriptionIsNotEdited_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("row refused") << "OPIS" << "Nie udało się odczytać opisu o id = %1. Opis nie zostanie otwarty do edycji.";
+        QTest::newRow("heading refused") << "HASLA_OS"
+                                         << "Opis o id = %1 nie został odczytany w całości i nie zostanie otwarty do edycji.";
+    }
+    void unreadDescriptionIsNotEdited()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        QVERIFY(id > 0);
+        const QString before = StoredText(id);
+        QVERIFY(before.contains("700  a2\r"));
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), table);
+        QVERIFY(holder.ok());
+
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        bool opened = false;
+        // Were the editor to open, the cataloguer changes the title and saves, the lock gone by then.
+        QTimer::singleShot(200, &dlg, [&] {
+            opened = true;
+            holder.Release();
+            dlg.m_titlePage->m_title->setText("Pan Tadeusz, wyd. poprawione");
+            dlg.OnSave();
+            if (dlg.isVisible())
+                dlg.done(QDialog::Rejected);
+        });
+        const int result = dlg.EditExisting(11, id, 0);
+        holder.Release();
+        QCOMPARE(StoredText(id), before);
+        QVERIFY(!opened);
+        QCOMPARE(result, 0);
+        QVERIFY2(boxes.texts().contains(message.arg(id)), qPrintable(boxes.texts().join(" | ")));
     }
 
     void newDescriptionAsksAndChecksTheIndicator()
@@ -215,7 +260,7 @@ private slots:
         const int id = StoreLinked(70, Fixture("periodical.rec"));
         {
             CDescriptionEditorDlg dlg(nullptr, Conn());
-            dlg.StartExisting(70, id, 0);
+            QVERIFY(dlg.StartExisting(70, id, 0));
             dlg.show();
             boxes.queueAnswer(Vey::IDNO);
             dlg.reject();
@@ -229,7 +274,7 @@ private slots:
         boxes.clear();
         CDescriptionEditorDlg dlg(nullptr, Conn());
         dlg.m_bCopiesMode = 1;
-        dlg.StartExisting(70, id, 0);
+        QVERIFY(dlg.StartExisting(70, id, 0));
         QCOMPARE(dlg.Caption(), QString("Akcesja czasopism"));
         QCOMPARE(Tree(dlg), (QStringList{"Karta katalogowa", "Egzemplarze"}));
         dlg.show();
@@ -245,7 +290,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(11, Fixture("book.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(11, id, 0);
+        QVERIFY(dlg.StartExisting(11, id, 0));
         dlg.show();
         dlg.m_titlePage->m_title->setText("Zupełnie inny tytuł");
         // The tree selects the page; the switch is posted.
@@ -263,7 +308,7 @@ private slots:
         SetOptions(1, 1, 1);
         const int id = StoreLinked(11, Fixture("book.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(11, id, 0);
+        QVERIFY(dlg.StartExisting(11, id, 0));
         dlg.show();
         // The title page is shown with its box ticked by the option; untick it: its statement stays out.
         QCOMPARE(dlg.m_titlePage->m_checkBox->isChecked(), true);
@@ -284,8 +329,8 @@ private slots:
         QVERIFY(second.Open());
         CDescriptionEditorDlg first(nullptr, Conn());
         CDescriptionEditorDlg other(nullptr, &second);
-        first.StartExisting(11, id, 0);
-        other.StartExisting(11, id, 0);
+        QVERIFY(first.StartExisting(11, id, 0));
+        QVERIFY(other.StartExisting(11, id, 0));
         first.show();
         other.show();
         first.m_titlePage->m_title->setText("Z pierwszego stanowiska");
@@ -409,7 +454,7 @@ private slots:
         const int id = StoreLinked(11, Fixture("book.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
         dlg.m_bBasedOnExisting = 1;
-        dlg.StartExisting(11, id, 1);
+        QVERIFY(dlg.StartExisting(11, id, 1));
         QVERIFY(dlg.Caption().startsWith("Tworzenie na podstawie istniejącego opisu - książka "));
         dlg.show();
         QCOMPARE(dlg.m_titlePage->m_title->text(), QString("Pan Tadeusz, czyli Ostatni zajazd na Litwie"));

@@ -154,7 +154,7 @@ private slots:
         const int id = stored ? StoreLinked(11, Fixture("book.rec")) : 0;
         Opis o;
         if (stored)
-            QVERIFY(o.Load(id, Conn()));
+            QVERIFY(o.Load(id, Conn()) == Loaded::Row);
         else
             o.SetNewType(1, 1, Conn());
         FillBook(o);
@@ -243,8 +243,8 @@ private slots:
         QVERIFY(second.Open());
 
         Opis first, other;
-        QVERIFY(first.Load(id, Conn()));
-        QVERIFY(other.Load(id, &second));
+        QVERIFY(first.Load(id, Conn()) == Loaded::Row);
+        QVERIFY(other.Load(id, &second) == Loaded::Row);
         QString firstVersion = DescriptionSaver::RowVersion(Conn(), id);
         QString otherVersion = DescriptionSaver::RowVersion(&second, id);
         QCOMPARE(firstVersion, otherVersion);

@@ -59,7 +59,7 @@ private:
         QString version = dlg.RowVersion();
         QCOMPARE(dlg.m_saver.Save(dlg.m_opis, DictionaryAutoAdd::Plan(dlg.m_opis, dlg.DictionaryInput()), version),
                  DescriptionSaver::Result::Saved);
-        QVERIFY(reloaded.Load(dlg.m_opis.GetId(), Conn()));
+        QVERIFY(reloaded.Load(dlg.m_opis.GetId(), Conn()) == Loaded::Row);
     }
     QStringList Lines(int id, const QString& tag)
     {
@@ -79,7 +79,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(12, Fixture("twolevel.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(12, id, 0);
+        QVERIFY(dlg.StartExisting(12, id, 0));
         dlg.show();
         auto* main = Page<CBookNotesSubDlg>(dlg.m_bookNotesPage[0]);
         auto* volume = Page<CBookNotesSubDlg>(dlg.m_bookNotesPage[1]);
@@ -237,7 +237,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(12, Fixture("twolevel.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(12, id, 0);
+        QVERIFY(dlg.StartExisting(12, id, 0));
         dlg.show();
         auto* volume = Page<CExtentSubDlg>(dlg.m_extentPage[1]);
         QVERIFY(volume);
@@ -357,7 +357,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(60, Fixture("article.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(60, id, 0);
+        QVERIFY(dlg.StartExisting(60, id, 0));
         dlg.show();
         auto* page = Page<CArticleSourceSubDlg>(dlg.m_articleSourcePage);
         QVERIFY(page);
@@ -452,7 +452,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(81, Fixture("map.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(81, id, 0);
+        QVERIFY(dlg.StartExisting(81, id, 0));
         dlg.show();
         auto* page = Page<CCartographicSubDlg>(dlg.m_cartographicPage[0]);
         QVERIFY(page);
@@ -572,7 +572,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(21, Fixture("uniform.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(21, id, 0);
+        QVERIFY(dlg.StartExisting(21, id, 0));
         dlg.show();
         auto* page = Page<CUniformTitleSubDlg>(dlg.m_uniformTitlePage);
         QVERIFY(page);
@@ -614,7 +614,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(21, Fixture("uniform.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(21, id, 0);
+        QVERIFY(dlg.StartExisting(21, id, 0));
         dlg.show();
         auto* page = Page<CCoPublishedSubDlg>(dlg.m_coPublishedPage);
         QVERIFY(page);

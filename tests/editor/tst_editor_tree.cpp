@@ -160,7 +160,7 @@ private slots:
         const QString before = StoredText(id);
         FailWrites("OPIS");
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(11, id, 0);
+        QVERIFY(dlg.StartExisting(11, id, 0));
         dlg.show();
         dlg.m_titlePage->m_title->setText("Nie zapisze się");
         dlg.OnSave();
@@ -201,7 +201,7 @@ private slots:
 
         CDescriptionEditorDlg dlg(nullptr, Conn(), &bankDb.connection());
         if (bank) {
-            dlg.StartFromBank(11, bankId, 0);
+            QVERIFY(dlg.StartFromBank(11, bankId, 0));
             QVERIFY(dlg.Caption().startsWith("Tworzenie opisu pobranego z banku opisu - książka "));
         } else {
             dlg.m_opis.recordText = record;

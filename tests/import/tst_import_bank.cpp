@@ -628,7 +628,8 @@ private slots:
         CSQLConnection& bank = VeyApp().m_bankConnection;
         auto reopen = qScopeGuard([&] {
             bank.Close();
-            bank.Open();
+            if (!bank.Open())
+                qWarning("the bank connection did not open again");
         });
         int pid = 0;
         QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), pid));

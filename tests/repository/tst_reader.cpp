@@ -116,7 +116,7 @@ private slots:
         // An unchanged code is not checked again, even when another reader holds it meanwhile.
         stored("Inny", "Ktoś", QString(), "K003");
         repo->exec(QStringLiteral("UPDATE uCzytl SET KOD = 'K003' WHERE ID = %1").arg(r->GetId()));
-        QVERIFY(r->LoadById(r->GetId()));
+        QVERIFY(r->LoadById(r->GetId()) == Loaded::Row);
         r->SetUwagi("zmiana");
         QCOMPARE(r->Save(), 1);
     }
@@ -126,7 +126,7 @@ private slots:
         const int id = stored("Hasłowy", "Adam");
         repo->exec(QStringLiteral("UPDATE uCzytl SET V = 0 WHERE ID = %1").arg(id));
         auto r = record();
-        QVERIFY(r->LoadById(id));
+        QVERIFY(r->LoadById(id) == Loaded::Row);
         QCOMPARE(r->GetHaslo(), QStringLiteral("vey"));
         r->SetHaslo("vey");
         QCOMPARE(r->HasChanges(), 0);

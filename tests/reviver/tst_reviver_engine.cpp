@@ -229,7 +229,7 @@ private slots:
         DatabaseTask::SetScriptFolder(QString());
         QCOMPARE(again.State(), int(DatabaseTask::StateExisted));
         QVERIFY(again.Batches().isEmpty());
-        direct.Open();
+        QVERIFY(direct.Open());
         q.SetConnection(&direct);
         QString after;
         QVERIFY(q.ExecScalarString(after, QStringLiteral("SELECT count(*) FROM param")));

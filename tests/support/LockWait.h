@@ -4,6 +4,7 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestDb.h"
 
 #include <QStringList>
@@ -31,5 +32,36 @@ inline bool AllWaiting(const QStringList& pids)
     }
     return false;
 }
+
+// A second session of the database holding tables locked (ACCESS EXCLUSIVE) until Release or its end:
+// with a lock_timeout set on the session under test (RefuseAfter), a statement of that session on one of
+// the tables fails as a single statement does, the link staying up.
+class Holder {
+public:
+    Holder(const QString& database, const QString& tables)
+    {
+        m_conn.SetDSN(TestDb::ConnectionString(database));
+        m_ok = m_conn.Open() && m_conn.BeginTrans() &&
+               Sql::Exec(&m_conn, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tables));
+    }
+    ~Holder() { Release(); }
+    bool ok() const { return m_ok; }
+    void Release()
+    {
+        if (m_conn.IsConnected()) {
+            (void)m_conn.RollbackTrans();
+            m_conn.Close();
+        }
+    }
+    // The session under test gives up waiting for a lock after a short while.
+    static bool RefuseAfter(CSQLConnection* tested, int ms = 300)
+    {
+        return Sql::Exec(tested, QStringLiteral("SET lock_timeout = '%1ms'").arg(ms));
+    }
+
+private:
+    CSQLConnection m_conn;
+    bool m_ok = false;
+};
 
 } // namespace LockWait

@@ -153,7 +153,8 @@ CSQLConnection& Fresh::connection()
 {
     if (!m_conn.m_connected) {
         m_conn.SetDSN(connectionString());
-        m_conn.Open();
+        if (!m_conn.Open())
+            qWarning("TestDb: the connection to %s did not open", qPrintable(m_name));
     }
     return m_conn;
 }
