@@ -442,25 +442,30 @@ private slots:
     }
 
     // F1 and the stocktaking's "Pomoc" open the manuals built with the program; their text names the
-    // tasks with the windows' own names.
+    // tasks with the windows' own names and fields, and no window or field the program lacks.
     void manuals_data()
     {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("tasks");
+        QTest::addColumn<QStringList>("absent");
         QTest::newRow("manual") << int(CMD_MANUAL) << "VEYLumetra.pdf"
                                 << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
                                                "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
-                                               "Wyszukiwanie swobodne", "Składowanie danych"};
+                                               "Wyszukiwanie swobodne", "Składowanie danych", "okno „Zasób księgozbioru”",
+                                               "zakres numerów"}
+                                << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
-                                                    "Lista braków"};
+                                                    "Lista braków", "Data rozpoczęcia", "Rozpocznij"}
+                                     << QStringList{"podaje się numer skontrum"};
     }
     void manuals()
     {
         QFETCH(int, command);
         QFETCH(QString, file);
         QFETCH(QStringList, tasks);
+        QFETCH(QStringList, absent);
         // The real manual through the real path: the program shows it itself, on a machine with no
         // program of its own for PDF files.
         TestMessageBoxes boxes;
@@ -492,6 +497,8 @@ private slots:
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
         for (const QString& task : tasks)
             QVERIFY2(text.contains(task), qPrintable(task));
+        for (const QString& wrong : absent)
+            QVERIFY2(!text.contains(wrong), qPrintable(wrong));
     }
 
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
