@@ -7,6 +7,8 @@
 #include "app/frame/CPdfViewWnd.h"
 #include "app/frame/HelpCommands.h"
 #include "app/frame/MainCommandMap.h"
+#include "app/notices/CSurveyInvitation.h"
+#include "app/notices/CSurveyInvitationDlg.h"
 #include "app/notices/CVeyNetBannerDlg.h"
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
@@ -309,13 +311,25 @@ private slots:
         m_app->m_arguments = QStringList{"VEYLumetra"};
         QVERIFY2(m_app->InitApplication(), qPrintable(m_app->m_lastPhase + " | " + boxes.texts().join(" | ")));
         CStageTwo::Make(*m_app).m_clock = [] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); };
-        CStageTwo::Make(*m_app).m_surveyInvitation = [](QWidget*) {};
+        // The first start asks the survey's question over the main window, the start's picture gone.
+        bool splashBefore = false, surveyShown = false, splashOver = true;
+        CStageTwo::Make(*m_app).m_surveyInvitation = [&](QWidget* parent) {
+            splashBefore = CSplashWnd::Instance() && CSplashWnd::Instance()->isVisible();
+            QTimer::singleShot(100, [&] {
+                if (auto* survey = qobject_cast<CSurveyInvitationDlg*>(QApplication::activeModalWidget())) {
+                    surveyShown = true;
+                    splashOver = CSplashWnd::Instance() && CSplashWnd::Instance()->isVisible();
+                    survey->reject();
+                }
+            });
+            RunSurveyInvitation(parent);
+        };
         QVERIFY(m_app->InitInstance());
+        CStageTwo::Make(*m_app).m_surveyInvitation = [](QWidget*) {};
+        QVERIFY(splashBefore && surveyShown);
+        QVERIFY(!splashOver);
         m_frame = qobject_cast<CMainFrame*>(m_app->m_mainWindow);
         QVERIFY(m_frame);
-        // The start's picture goes with the librarian's first key or click; here it goes at once.
-        if (CSplashWnd* splash = CSplashWnd::Instance())
-            splash->HideSplashScreen();
         QTRY_VERIFY(!CSplashWnd::Instance());
     }
 
