@@ -515,6 +515,19 @@ private slots:
             QVERIFY2(!text.contains(wrong), qPrintable(wrong));
     }
 
+    // The main window's title names the open window once, also when that window fills the main window.
+    void frameTitleNamesTheWindowOnce()
+    {
+        TestMessageBoxes boxes;
+        m_frame->OnCommand(CMD_INVENTORY_BOOKS);
+        QMdiSubWindow* sub = Mdi()->activeSubWindow();
+        QVERIFY(sub);
+        QTest::qWait(50);
+        const QString title = m_frame->windowTitle();
+        CloseAllWindows();
+        QVERIFY2(title.count(QStringLiteral("Księgi inwentarzowe")) == 1, qPrintable(title));
+    }
+
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
     void freeSearchSaysWhatItFound()
     {
