@@ -435,7 +435,13 @@ QRect CMainFrame::GetWorkAreaRect() const
 void CMainFrame::UpdateFrameTitle()
 {
     QMdiSubWindow* active = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-    if (active && !active->windowTitle().isEmpty())
+    // A window that fills the main window has its title added by the MDI area itself, in brackets: the
+    // title follows the window's state.
+    if (active && !active->property("veyTitleFollowsState").toBool()) {
+        active->setProperty("veyTitleFollowsState", true);
+        connect(active, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateFrameTitle(); });
+    }
+    if (active && !active->windowTitle().isEmpty() && !active->isMaximized())
         setWindowTitle(m_baseTitle + QStringLiteral(" - ") + active->windowTitle());
     else
         setWindowTitle(m_baseTitle);

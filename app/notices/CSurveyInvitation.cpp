@@ -5,6 +5,7 @@
 #include "db/Convert.h"
 #include "MakerAddresses.h"
 #include "NoticeText.h"
+#include "ui/CSplashWnd.h"
 
 #include <QUrl>
 
@@ -63,6 +64,9 @@ void RunSurveyInvitation(QWidget* parent)
     CSurveyInvitation invitation;
     if (!invitation.IsDue())
         return;
+    // The start's picture stays on top and takes the first click: it goes before the question is asked.
+    if (CSplashWnd* splash = CSplashWnd::Instance())
+        splash->HideSplashScreen();
     CSurveyInvitationDlg dlg(parent);
     const int result = dlg.Run();
     if (result == CSurveyInvitationDlg::kGoToSurvey) {

@@ -7,6 +7,8 @@
 #include "app/frame/CPdfViewWnd.h"
 #include "app/frame/HelpCommands.h"
 #include "app/frame/MainCommandMap.h"
+#include "app/notices/CSurveyInvitation.h"
+#include "app/notices/CSurveyInvitationDlg.h"
 #include "app/notices/CVeyNetBannerDlg.h"
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
@@ -17,6 +19,7 @@
 #include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
 #include "circulation/CUDSWindows.h"
+#include "collection/CStocktakingStartDlg.h"
 #include "db/AppContext.h"
 #include "db/VeySecret.h"
 #include "editor/CCopiesSubDlg.h"
@@ -76,10 +79,9 @@ void Keep(const QImage& shot, const QString& what)
     shot.save(QDir(folder).filePath(name + ".png"));
 }
 
-// How often the placeholder stands in a rendered window: its opaque pixels found in place.
-int CountPlaceholders(const QImage& shotIn)
+// How often a picture stands in a rendered window: its opaque pixels found in place.
+int CountPicture(const QImage& shotIn, const QImage& pattern)
 {
-    static const QImage pattern = PlaceholderImage();
     const QImage shot = shotIn.convertToFormat(QImage::Format_ARGB32);
     struct Px {
         int x, y;
@@ -109,9 +111,25 @@ int CountPlaceholders(const QImage& shotIn)
     return found;
 }
 
+int CountPlaceholders(const QImage& shot)
+{
+    static const QImage pattern = PlaceholderImage();
+    return CountPicture(shot, pattern);
+}
+
 QImage IconImage(const QIcon& icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pictures of the given numbers that a rendered window does not show.
+QStringList PicturesNotDrawn(const QImage& shot, const QList<int>& pictures)
+{
+    QStringList missing;
+    for (int id : pictures)
+        if (CountPicture(shot, IconImage(VeyResources::Icon(id))) == 0)
+            missing << QString::number(id);
+    return missing;
 }
 
 // Grabs and closes every modal window that stays open for a moment, noting the placeholders it shows;
@@ -173,6 +191,21 @@ class TestFirstDay : public QObject {
     int m_book = 0, m_periodical = 0, m_bankDescription = 0, m_reader = 0, m_inventoryBook = 0;
 
     QMdiArea* Mdi() const { return m_frame->MdiArea(); }
+
+    // The main window rendered: what it shows wrong, "what: n" for n placeholders and "what: no picture
+    // 213" for each picture that must be drawn and is not.
+    QStringList LookAtTheFrame(const QString& what, const QList<int>& mustDraw = {})
+    {
+        QTest::qWait(150);
+        const QImage shot = m_frame->grab().toImage();
+        Keep(shot, what);
+        QStringList wrong;
+        if (const int n = CountPlaceholders(shot); n > 0)
+            wrong << QStringLiteral("%1: %2").arg(what, QString::number(n));
+        for (const QString& id : PicturesNotDrawn(shot, mustDraw))
+            wrong << QStringLiteral("%1: no picture %2").arg(what, id);
+        return wrong;
+    }
 
     void CloseAllWindows()
     {
@@ -242,8 +275,9 @@ private slots:
 
         // A book with two copies, one of them withdrawn; a periodical with a bound volume and an issue; a
         // reader with a loan in time and one overdue; headings in every state.
-        m_inventoryBook = m_main->scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('A', 'Szkolna') "
-                                         "RETURNING KSINW_ID").toInt();
+        // The copies stand in the main book, the one the inventory-book window opens on.
+        m_inventoryBook = m_main->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Główna'").toInt();
+        QVERIFY(m_inventoryBook > 0);
         m_book = m_main->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (11, 'Pan Tadeusz', "
                                 "'Mickiewicz, Adam', E'100  aMickiewicz, Adam\\r\\n245  aPan Tadeusz\\r\\n') RETURNING OPIS_ID").toInt();
         const QString copies = QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI) VALUES "
@@ -279,13 +313,25 @@ private slots:
         m_app->m_arguments = QStringList{"VEYLumetra"};
         QVERIFY2(m_app->InitApplication(), qPrintable(m_app->m_lastPhase + " | " + boxes.texts().join(" | ")));
         CStageTwo::Make(*m_app).m_clock = [] { return QDateTime(QDate(2024, 3, 9), QTime(10, 0)); };
-        CStageTwo::Make(*m_app).m_surveyInvitation = [](QWidget*) {};
+        // The first start asks the survey's question over the main window, the start's picture gone.
+        bool splashBefore = false, surveyShown = false, splashOver = true;
+        CStageTwo::Make(*m_app).m_surveyInvitation = [&](QWidget* parent) {
+            splashBefore = CSplashWnd::Instance() && CSplashWnd::Instance()->isVisible();
+            QTimer::singleShot(100, [&] {
+                if (auto* survey = qobject_cast<CSurveyInvitationDlg*>(QApplication::activeModalWidget())) {
+                    surveyShown = true;
+                    splashOver = CSplashWnd::Instance() && CSplashWnd::Instance()->isVisible();
+                    survey->reject();
+                }
+            });
+            RunSurveyInvitation(parent);
+        };
         QVERIFY(m_app->InitInstance());
+        CStageTwo::Make(*m_app).m_surveyInvitation = [](QWidget*) {};
+        QVERIFY(splashBefore && surveyShown);
+        QVERIFY(!splashOver);
         m_frame = qobject_cast<CMainFrame*>(m_app->m_mainWindow);
         QVERIFY(m_frame);
-        // The start's picture goes with the librarian's first key or click; here it goes at once.
-        if (CSplashWnd* splash = CSplashWnd::Instance())
-            splash->HideSplashScreen();
         QTRY_VERIFY(!CSplashWnd::Instance());
     }
 
@@ -361,29 +407,27 @@ private slots:
     {
         TestMessageBoxes boxes;
         QStringList offending;
-        auto look = [&](const QString& what) {
-            QTest::qWait(150);
-            const QImage shot = m_frame->grab().toImage();
-            Keep(shot, what);
-            const int n = CountPlaceholders(shot);
-            if (n > 0)
-                offending << QStringLiteral("%1: %2").arg(what, QString::number(n));
-        };
+        auto look = [&](const QString& what) { offending << LookAtTheFrame(what); };
         // The windows that open inside the main window, and the dialogs the lending desk opens.
         const QList<int> commands{CMD_READERS_LIST,    CMD_CATALOGUE,        CMD_STATEMENTS,         CMD_DESCRIPTIONS,
                                   CMD_PERSONAL_HEADINGS, CMD_SUBJECT_HEADINGS, CMD_SERIES,          CMD_PUBLISHERS,
                                   CMD_PLACES,          CMD_RESPONSIBILITY,   CMD_INVENTORY_BOOKS,    CMD_ACCESSIONS,
                                   CMD_WITHDRAWALS,     CMD_BARCODES,         CMD_BANK_CATALOGUE,     CMD_BANK_STATEMENTS,
                                   CMD_BOOK_CARDS_NUMBER, CMD_BOOK_CARDS_CATALOGUE, CMD_RESERVATIONS, CMD_OVERDUE_REPORT,
-                                  CMD_LOANS_REPORT,    CMD_NEW_DESCRIPTION};
+                                  CMD_LOANS_REPORT,    CMD_STATISTICS,       CMD_READING_ROOM,       CMD_NEW_DESCRIPTION};
+        // The windows that draw a state's picture for the fixture's rows: a copy on the shelf, a copy withdrawn.
+        const QHash<int, QList<int>> drawn{{CMD_INVENTORY_BOOKS, {207, 213}}};
         {
             ModalWatcher modals;
             for (int command : commands) {
                 m_frame->OnCommand(command);
-                look(QStringLiteral("command %1").arg(command));
+                offending << LookAtTheFrame(QStringLiteral("command %1").arg(command), drawn.value(command));
                 CloseAllWindows();
             }
             offending << modals.offending;
+            for (const QString& title : {QStringLiteral("Statystyka"), QStringLiteral("Odwiedziny w czytelni")})
+                if (!modals.seen.contains(title))
+                    offending << title + ": not shown";
         }
         // The card views of a book and of a periodical, with their copies.
         for (const auto& [id, type] : {std::pair{m_book, 11}, std::pair{m_periodical, 71}}) {
@@ -414,25 +458,30 @@ private slots:
     }
 
     // F1 and the stocktaking's "Pomoc" open the manuals built with the program; their text names the
-    // tasks with the windows' own names.
+    // tasks with the windows' own names and fields, and no window or field the program lacks.
     void manuals_data()
     {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("tasks");
+        QTest::addColumn<QStringList>("absent");
         QTest::newRow("manual") << int(CMD_MANUAL) << "VEYLumetra.pdf"
                                 << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
                                                "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
-                                               "Wyszukiwanie swobodne", "Składowanie danych"};
+                                               "Wyszukiwanie swobodne", "Składowanie danych", "okno „Zasób księgozbioru”",
+                                               "zakres numerów"}
+                                << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
-                                                    "Lista braków"};
+                                                    "Lista braków", "Data rozpoczęcia", "Rozpocznij"}
+                                     << QStringList{"podaje się numer skontrum"};
     }
     void manuals()
     {
         QFETCH(int, command);
         QFETCH(QString, file);
         QFETCH(QStringList, tasks);
+        QFETCH(QStringList, absent);
         // The real manual through the real path: the program shows it itself, on a machine with no
         // program of its own for PDF files.
         TestMessageBoxes boxes;
@@ -464,6 +513,21 @@ private slots:
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
         for (const QString& task : tasks)
             QVERIFY2(text.contains(task), qPrintable(task));
+        for (const QString& wrong : absent)
+            QVERIFY2(!text.contains(wrong), qPrintable(wrong));
+    }
+
+    // The main window's title names the open window once, also when that window fills the main window.
+    void frameTitleNamesTheWindowOnce()
+    {
+        TestMessageBoxes boxes;
+        m_frame->OnCommand(CMD_INVENTORY_BOOKS);
+        QMdiSubWindow* sub = Mdi()->activeSubWindow();
+        QVERIFY(sub);
+        QTest::qWait(50);
+        const QString title = m_frame->windowTitle();
+        CloseAllWindows();
+        QVERIFY2(title.count(QStringLiteral("Księgi inwentarzowe")) == 1, qPrintable(title));
     }
 
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
@@ -524,11 +588,21 @@ private slots:
     }
 
     // The FTP account keeps its connection mode and the import connects the same way: a server that takes
-    // passive connections only passes the account's test and is then listed by the import.
+    // passive connections only, or active ones only, passes the account's test in that mode and is then
+    // listed by the import.
+    void ftpModeKeptWithTheAccount_data()
+    {
+        QTest::addColumn<bool>("passiveMode");
+        QTest::addColumn<QString>("serverConfig");
+        QTest::newRow("passive") << true << "port_enable=NO\n";
+        QTest::newRow("active") << false << "pasv_enable=NO\nconnect_from_port_20=NO\n";
+    }
     void ftpModeKeptWithTheAccount()
     {
+        QFETCH(bool, passiveMode);
+        QFETCH(QString, serverConfig);
         FtpTestServer server;
-        QVERIFY(server.Start("port_enable=NO\n"));
+        QVERIFY(server.Start(serverConfig));
         server.Put("opisy/ciok0001.txt", "x");
         QString host;
         int port = 0;
@@ -545,9 +619,9 @@ private slots:
                 for (QCheckBox* b : account->findChildren<QCheckBox*>())
                     if (b->text() == "Włącz tryb pasywny połączenia FTP")
                         passive = b;
-                // Passive, as behind a school's router; the test connects in the mode ticked.
+                // Passive as behind a school's router, or active; the test connects in the mode ticked.
                 if (passive)
-                    passive->setChecked(true);
+                    passive->setChecked(passiveMode);
                 tested = account->OnTest().ok;
                 account->accept();
             } else if (auto* mode = qobject_cast<CFtpModeDlg*>(w)) {
@@ -569,7 +643,7 @@ private slots:
         boxes.clear();
         m_frame->OnCommand(CMD_IMPORT_INTERNET);
         QVERIFY(modeAsked);
-        QVERIFY(passiveOffered);
+        QCOMPARE(passiveOffered, passiveMode);
         QVERIFY2(listed, qPrintable(QString::number(status) + " " + boxes.texts().join(" | ")));
         QCOMPARE(boxes.texts(), QStringList());
     }
@@ -717,12 +791,39 @@ private slots:
             QVERIFY(code && button && undo);
             QVERIFY(!undo->isEnabled());
             for (int i = 0; i < 2; ++i) { // lent, then returned
-                code->setText("3A");
+                code->setText("3");
                 button->click();
             }
             QCOMPARE(card->findChild<CVEYGrid*>()->GetRowCount(), 0);
             QVERIFY(!undo->isEnabled());
         });
+    }
+
+    // The stocktaking begun from its menu: the start's window and the inventory window show the copies not
+    // yet found with their own picture, none with the placeholder. Last, as it leaves the stocktaking open.
+    void stocktakingWindowsShowTheirPictures()
+    {
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES); // "Przed rozpoczęciem skontrum jest zalecane zarchiwizowanie bazy."
+        boxes.queueAnswer(Vey::IDYES); // "Czy na pewno rozpocząć skontrum?"
+        bool started = false;
+        ModalWatcher modals;
+        modals.onModal = [&](QWidget* w) {
+            if (auto* start = qobject_cast<CStocktakingStartDlg*>(w)) {
+                start->OnStart();
+                started = start->result() == QDialog::Accepted;
+            }
+        };
+        m_frame->OnCommand(CMD_STOCKTAKING_START);
+        QVERIFY2(started, qPrintable(boxes.texts().join(" | ")));
+        QStringList offending;
+        // The copies in the library, at the start all not yet found.
+        offending << LookAtTheFrame("stocktaking start", {300});
+        CloseAllWindows();
+        m_frame->OnCommand(CMD_STOCKTAKING_INVENTORY);
+        offending << LookAtTheFrame("stocktaking inventory", {300});
+        CloseAllWindows();
+        QVERIFY2(offending.isEmpty(), qPrintable(offending.join("; ")));
     }
 };
 
