@@ -97,7 +97,7 @@ private slots:
     void fieldsRead()
     {
         Opis o;
-        QVERIFY(o.Load(Store(10, ReadFile("book.rec")), &m_db->connection()));
+        QVERIFY(o.Load(Store(10, ReadFile("book.rec")), &m_db->connection()) == Loaded::Row);
         QCOMPARE(o.authors, (QStringList{"Mickiewicz, Adam", "Kowalski, Jan"}));
         QCOMPARE(o.subjects, (QStringList{"Poezja polska", "Historia - Polska - 19 w."}));
         QCOMPARE(o.series.GetSize(), 1);
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(o.titleIndex.oldTerms.first(), o.title + " : " + o.titleAddition);
 
         // Loading another description into the same object leaves nothing of the first.
-        QVERIFY(o.Load(Store(70, ReadFile("periodical.rec")), &m_db->connection()));
+        QVERIFY(o.Load(Store(70, ReadFile("periodical.rec")), &m_db->connection()) == Loaded::Row);
         QVERIFY(o.authors.isEmpty());
         QVERIFY(o.subjects.isEmpty());
         QCOMPARE(o.series.GetSize(), 0);
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(o.numbering, QString("R. 1 (1902)-"));
         QVERIFY(o.personIndex.oldTerms.isEmpty());
 
-        QVERIFY(o.Load(Store(12, ReadFile("twolevel.rec")), &m_db->connection()));
+        QVERIFY(o.Load(Store(12, ReadFile("twolevel.rec")), &m_db->connection()) == Loaded::Row);
         QCOMPARE(o.title, QString("Dzieła wszystkie"));
         QCOMPARE(o.volumeTitle, QString("Poezje"));
         QCOMPARE(o.volumeNumber, QString("T. 2"));
