@@ -416,6 +416,8 @@ private slots:
         }
         if (!logged.isEmpty())
             QVERIFY2(LogText().contains(logged), qPrintable(LogText()));
+    }
+
     // A line break inside any value is folded into a blank when the description is written: no value
     // ends its field or opens a subfield of its own, and every field comes back as its own.
     void lineBreaksInValues_data()
