@@ -364,7 +364,7 @@ private slots:
         TestMessageBoxes boxes;
         const int id = StoreLinked(11, Fixture("book.rec"));
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(11, id, 0);
+        QVERIFY(dlg.StartExisting(11, id, 0));
         dlg.show();
         CSQLConnection second;
         second.SetDSN(m_db->connectionString());
@@ -436,7 +436,7 @@ private slots:
         });
         locked.get_future().wait();
         CDescriptionEditorDlg dlg(nullptr, Conn());
-        dlg.StartExisting(11, id, 0);
+        QVERIFY(dlg.StartExisting(11, id, 0));
         other.join();
         QVERIFY(waited);
         QVERIFY(otherSaved);
