@@ -123,7 +123,8 @@ private slots:
             const DeskRace::Outcome o = DeskRace::Run(
                 f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(QString::number(i)),
                 [&](CCzyt& desk, int n) {
-                    desk.LoadById(bc[n]);
+                    if (desk.LoadById(bc[n]) != Loaded::Row)
+                        return 0;
                     return desk.WypozCz(i, bc[n]);
                 });
             QVERIFY(o.met);
