@@ -31,7 +31,9 @@ void SetPos(IArchiveProgress* progress, int pos)
 }
 
 // Other sessions on the database (this process's own are closed before the count).
-const char* const kSessionsSql = "SELECT count(*) FROM pg_stat_activity WHERE datname = %1 AND pid <> pg_backend_pid()";
+// Only the sessions of clients count as workstations: the server's own workers (autovacuum) come and go.
+const char* const kSessionsSql = "SELECT count(*) FROM pg_stat_activity WHERE datname = %1 AND pid <> pg_backend_pid() "
+                                 "AND backend_type = 'client backend'";
 
 const char* const kRestoreLimitKey = "MaxRestoreDataMB";
 

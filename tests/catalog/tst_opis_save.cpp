@@ -392,7 +392,7 @@ private slots:
         Opis o;
         o.quiet = true;
         o.stripPunctuation = cleanUp;
-        QVERIFY(o.Load(50, Conn()));
+        QVERIFY(o.Load(50, Conn()) == Loaded::Row);
         // As the rebuilds save it: the five indexes, then the description itself.
         QCOMPARE(o.UpdateAllIndexes() && o.SaveAndRebuildIndexes(), saved);
         QCOMPARE(boxes.count(), 0);
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(o.Save());
         QCOMPARE(boxes.count(), 0);
         Opis back;
-        QVERIFY(back.Load(o.GetId(), Conn()));
+        QVERIFY(back.Load(o.GetId(), Conn()) == Loaded::Row);
         QMap<QString, QString> read;
         while (back.authors.size() < 2)
             back.authors << QString();
@@ -491,14 +491,14 @@ private slots:
                                            "') RETURNING OPIS_ID");
         TestMessageBoxes boxes;
         Opis o;
-        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1));
+        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1) == Loaded::Row);
         QCOMPARE(o.series.GetSize(), 2);
         QCOMPARE(o.series.GetAt(0).title, QString("1"));
         QCOMPARE(o.series.GetAt(1).title, QString("1984"));
         QVERIFY(o.SaveQuiet());
         QCOMPARE(boxes.count(), 0);
         Opis back;
-        QVERIFY(back.Load(o.GetId(), Conn()));
+        QVERIFY(back.Load(o.GetId(), Conn()) == Loaded::Row);
         QCOMPARE(back.series.GetAt(0).title, QString("1"));
         QCOMPARE(back.series.GetAt(0).number, QString("7"));
         QCOMPARE(back.series.GetAt(1).title, QString("1984"));
@@ -541,7 +541,7 @@ private slots:
             const QString record = "001  avey2000\r\n" + field + text + "\r\n245  aTytuł\r\n";
             const int bankId = bankDb->scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (10, 'T', '" +
                                               record + "') RETURNING OPIS_ID").toInt();
-            QVERIFY(o.LoadFromBank(bankId, Conn(), &bankDb->connection(), 1));
+            QVERIFY(o.LoadFromBank(bankId, Conn(), &bankDb->connection(), 1) == Loaded::Row);
         } else {
             o.SetNewType(1, 0, Conn());
             o.title = "Tytuł";
@@ -558,7 +558,7 @@ private slots:
         if (length <= Opis::kHeadingLimit) {
             QVERIFY2(saved, qPrintable(o.GetLastError()));
             Opis back;
-            QVERIFY(back.Load(o.GetId(), Conn()));
+            QVERIFY(back.Load(o.GetId(), Conn()) == Loaded::Row);
             const QString read = kind == "subject" ? back.subjects.value(0)
                                  : kind == "series" ? back.series.GetAt(0).title
                                                     : back.authors.value(kind == "author" ? 0 : 1);
@@ -586,7 +586,7 @@ private slots:
         QVERIFY(d2.Save());
         const int id = d2.GetId();
         Opis open;
-        QVERIFY(open.Load(id, Conn()));
+        QVERIFY(open.Load(id, Conn()) == Loaded::Row);
         // Another workstation renames them.
         CSQLConnection other;
         other.SetDSN(m_db->connectionString());

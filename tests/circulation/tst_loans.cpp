@@ -205,7 +205,7 @@ private slots:
         }
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         QCOMPARE(c.Wypoz("K1", reader), 1);
         QCOMPARE(c.WypozCz(i, reader), 1);
         const QString statuses = QStringLiteral("SELECT string_agg(WOL_ID || ':' || STATUS, ',' ORDER BY WOL_ID, DT_ODB) FROM uZAM");
@@ -256,7 +256,7 @@ private slots:
                            "CREATE TRIGGER no_visit BEFORE INSERT ON uODW FOR EACH ROW EXECUTE FUNCTION no_visit()"));
         TestMessageBoxes boxes;
         CCzyt c;
-        QVERIFY(c.LoadById(reader));
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
         const int result = op == "loan"     ? c.Wypoz("K1", reader)
                            : op == "return" ? c.Zwrot("K1", reader, false, false)
                            : periodical && !isReturn ? c.WypozCz(i, reader)

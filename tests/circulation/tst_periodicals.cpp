@@ -134,7 +134,7 @@ private slots:
         }
         TestMessageBoxes desk;
         CCzyt c;
-        QVERIFY(c.LoadById(a));
+        QVERIFY(c.LoadById(a) == Loaded::Row);
         QCOMPARE(c.WypozCz(i, a), 1);
         QCOMPARE(desk.count(), 0);
         QCOMPARE(counter(i), 2);

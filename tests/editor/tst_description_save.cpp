@@ -202,7 +202,7 @@ private slots:
         second.SetDSN(m_db->connectionString());
         QVERIFY(second.Open());
         Opis o;
-        QVERIFY(o.Load(id, Conn()));
+        QVERIFY(o.Load(id, Conn()) == Loaded::Row);
         QString version = o.rowVersion;
         QCOMPARE(version, DescriptionSaver::RowVersion(Conn(), id));
         // The auto-add of the publisher fails, so the save has a message to show once it has committed.
@@ -314,7 +314,7 @@ private slots:
         if (stored) {
             const int id = StoreLinked(11, "001  avey2000\r\n245 0aDziennik\r\n");
             QVERIFY(id > 0);
-            QVERIFY(o.Load(id, Conn()));
+            QVERIFY(o.Load(id, Conn()) == Loaded::Row);
         } else {
             o.SetNewType(1, 1, Conn());
         }

@@ -337,7 +337,7 @@ private slots:
 
         // Taken over from the bank, the description has every element back.
         Opis taken;
-        QVERIFY(taken.LoadFromBank(bank.scalar(QStringLiteral("SELECT OPIS_ID") + row).toInt(), &m_db->connection(), &bank.connection(), 0));
+        QVERIFY(taken.LoadFromBank(bank.scalar(QStringLiteral("SELECT OPIS_ID") + row).toInt(), &m_db->connection(), &bank.connection(), 0) == Loaded::Row);
         QCOMPARE(QStringList({taken.issn, taken.publisherNumber, taken.ukd, taken.title, taken.titleAddition, taken.responsibility,
                               taken.place, taken.publisher, taken.date, taken.variantTitle, taken.numbering, taken.notes,
                               taken.callNumber, taken.uniformTitle, taken.uniformLanguage, taken.uniformForm, taken.uniformNumber}),
