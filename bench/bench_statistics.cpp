@@ -102,7 +102,9 @@ int main(int argc, char** argv)
     std::printf("generated a school year in %.1f s\n", gen.elapsed() / 1000.0);
 
     CStatsData data;
-    data.LoadVisitMonths();
+    if (data.ReadFailed() || !data.LoadVisitMonths())
+        return 2;
+    int failed = 0;   // tables whose statements failed
     CVEYStatGrid grid;
     CStatsTables t(data, grid);
     t.m_classKey = data.m_classes.value(0);
@@ -125,43 +127,43 @@ int main(int argc, char** argv)
         QString bare;
     };
     const QList<Kind> kinds = {
-        {"Syntetyczna", false, QString(), [&] { t.BuildSynthetic(); },
+        {"Syntetyczna", false, QString(), [&] { failed += !t.BuildSynthetic(); },
          "SELECT substr(s.DT_WYP::text,1,7), z.ZAS_TYP, COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE"
              + year + "GROUP BY 1, 2"},
         // The same table beside the plain grouped statements of all three of its sources (visits, reading
         // room, loans) sent as one.
-        {"Syntetyczna (3 źródła)", false, QString(), [&] { t.BuildSynthetic(); },
+        {"Syntetyczna (3 źródła)", false, QString(), [&] { failed += !t.BuildSynthetic(); },
          "SELECT substr(DT_ODW::text,1,7), COUNT(*), 0 FROM uODW WHERE "
              + CStatsData::DateRange("DT_ODW", "2026-09-01", "2027-08-31") + " GROUP BY 1 "
              "UNION ALL SELECT substr(DT_ODW::text,1,7), SUM(ILOSC), 1 FROM uODWCZ WHERE "
              + CStatsData::DateRange("DT_ODW", "2026-09-01", "2027-08-31") + " GROUP BY 1 "
              "UNION ALL SELECT substr(s.DT_WYP::text,1,7), COUNT(*), 2 + z.ZAS_TYP FROM uSTWYP s JOIN ZASOB z ON "
              "z.ZAS_ID=s.WOL_ID WHERE " + CStatsData::DateRange("s.DT_WYP", "2026-09-01", "2027-08-31") + " GROUP BY 1, 3"},
-        {"Dzienna (IX)", false, "IX", [&] { t.BuildDaily(); },
+        {"Dzienna (IX)", false, "IX", [&] { failed += !t.BuildDaily(); },
          "SELECT " + key + ", s.DT_WYP, COUNT(*)" + loans + "WHERE" + september + "GROUP BY 1, 2"},
-        {"Dzienna Ilości (IX)", false, "IX", [&] { t.BuildDailyReaders(); },
+        {"Dzienna Ilości (IX)", false, "IX", [&] { failed += !t.BuildDailyReaders(); },
          "SELECT " + key + ", s.DT_WYP, COUNT(DISTINCT s.CZ_ID)" + loans + "WHERE" + september + "GROUP BY 1, 2"},
-        {"Okresowa", false, QString(), [&] { t.BuildTermStatistics(); },
+        {"Okresowa", false, QString(), [&] { failed += !t.BuildTermStatistics(); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
-        {"Klasa: struktura (Rok)", true, "Rok", [&] { t.BuildLoanStructure(CStatsTables::ClassScope); },
+        {"Klasa: struktura (Rok)", true, "Rok", [&] { failed += !t.BuildLoanStructure(CStatsTables::ClassScope); },
          "SELECT r.RKS_TEKST, COUNT(*)" + loans + "JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID "
              "WHERE" + year + "GROUP BY 1"},
-        {"Klasa: czytelnicy (Rok)", true, "Rok", [&] { t.BuildClassReaderList(); },
+        {"Klasa: czytelnicy (Rok)", true, "Rok", [&] { failed += !t.BuildClassReaderList(); },
          "SELECT s.CZ_ID, COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
-        {"Poziom: najlepsi (Rok)", true, "Rok", [&] { t.BuildBestReaders(CStatsTables::LevelScope); },
+        {"Poziom: najlepsi (Rok)", true, "Rok", [&] { failed += !t.BuildBestReaders(CStatsTables::LevelScope); },
          "SELECT c.NAZIM, " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 10"},
-        {"Szkoła: poziomy (Rok)", true, "Rok", [&] { t.BuildLevelAverages(true); },
+        {"Szkoła: poziomy (Rok)", true, "Rok", [&] { failed += !t.BuildLevelAverages(true); },
          "SELECT substr(c.KLASA::text,1,1), COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
-        {"Całość: klasy (Rok)", true, "Rok", [&] { t.BuildClassAverages(false); },
+        {"Całość: klasy (Rok)", true, "Rok", [&] { failed += !t.BuildClassAverages(false); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
-        {"Całość: struktura (Rok)", true, "Rok", [&] { t.BuildLoanStructure(CStatsTables::AllScope); },
+        {"Całość: struktura (Rok)", true, "Rok", [&] { failed += !t.BuildLoanStructure(CStatsTables::AllScope); },
          "SELECT r.RKS_TEKST, COUNT(*)" + loans + "JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID "
              "WHERE" + year + "GROUP BY 1"},
-        {"Całość: czytelnia (Rok)", true, "Rok", [&] { t.BuildReadingRoomVisits(); },
+        {"Całość: czytelnia (Rok)", true, "Rok", [&] { failed += !t.BuildReadingRoomVisits(); },
          "SELECT DT_ODW, ILOSC FROM uODWCZ WHERE " + CStatsData::DateRange("DT_ODW", "2026-09-01", "2027-06-26")},
-        {"Ilości: uczniowie", false, QString(), [&] { t.m_groupIndex = 0; t.BuildReaderCounts(); },
+        {"Ilości: uczniowie", false, QString(), [&] { t.m_groupIndex = 0; failed += !t.BuildReaderCounts(); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
-        {"Ilości: wszyscy", false, QString(), [&] { t.m_groupIndex = 2; t.BuildReaderCounts(); },
+        {"Ilości: wszyscy", false, QString(), [&] { t.m_groupIndex = 2; failed += !t.BuildReaderCounts(); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
     };
     std::printf("\n%-26s %12s %12s %8s %8s\n", "kind", "table ms", "bare ms", "ratio", "cells");
@@ -183,7 +185,8 @@ int main(int argc, char** argv)
     t.FillPeriodList(false);
     t.m_periodIndex = 0;
     data.ResetYear();
-    data.LoadVisitDays(2026, 9, false);
+    if (!data.LoadVisitDays(2026, 9, false))
+        return 2;
     const QStringList days = data.m_days;
     const double perCell = Millis([&] {
         for (const QString& d : days) {
@@ -195,8 +198,8 @@ int main(int argc, char** argv)
     }, 1);
     std::printf("\nDzienna (IX) one query per cell: %.1f ms for %d queries\n", perCell,
                 int(days.size()) * (int(data.m_classes.size()) + 2));
-    std::printf("message boxes: %d\n", boxes);
+    std::printf("message boxes: %d, tables not read: %d\n", boxes, failed);
     VeyApp().m_mainConnection.Close();
     VeyApp().m_settings = nullptr;
-    return boxes == 0 ? 0 : 1;
+    return boxes == 0 && failed == 0 && !data.ReadFailed() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "CStatsData.h"
 #include "CStatsDlg.h"
+#include "CStatsTables.h"
 #include "db/AppContext.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
@@ -90,24 +91,32 @@ void CGlobalStatsDlg::OnKindChange()
 
 void CGlobalStatsDlg::OnOK()
 {
-    if (m_kindList->currentIndex() == 0)
-        BuildSynthetic();
-    else
-        BuildQuantities();
-    m_print->setEnabled(m_printer && m_printer->IsPrinterSelected());
+    const bool read = m_kindList->currentIndex() == 0 ? BuildSynthetic() : BuildQuantities();
+    // A table that could not be read is not shown, so there is nothing to print.
+    m_print->setEnabled(read && m_printer && m_printer->IsPrinterSelected());
+    if (!read)
+        Sql::TellReadFailure(QStringLiteral("danych statystyki globalnej"), m_readError);
 }
 
-int CGlobalStatsDlg::CountSchools()
+bool CGlobalStatsDlg::CountSchools(int& n)
 {
+    n = 0;
+    return Sql::ScalarInt(m_connection, QStringLiteral("SELECT count(*) FROM uSzkola"), n, nullptr, &m_readError);
+}
+
+bool CGlobalStatsDlg::Unread(const QString& error)
+{
+    m_readError = error;
+    ClearStatTable(*m_grid);
+    return false;
+}
+
+bool CGlobalStatsDlg::BuildSynthetic()
+{
+    m_readError.clear();
     int n = 0;
-    if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT count(*) FROM uSzkola"), n))
-        return 0;
-    return n;
-}
-
-void CGlobalStatsDlg::BuildSynthetic()
-{
-    const int n = CountSchools();
+    if (!CountSchools(n))
+        return Unread(m_readError);
     const int range = m_rangeList->currentIndex();
     const bool year = range < 0 || range >= 12;
     m_grid->BeginUpdate();
@@ -133,32 +142,39 @@ void CGlobalStatsDlg::BuildSynthetic()
                               "FROM uStatSyntetyk u INNER JOIN uSzkola s ON u.idSzkola=s.id WHERE u.miesiac=%1 "
                               "ORDER BY s.id").arg(kMonths[range]);
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, sql, rows)) {
-        int r = 1;
-        for (const QStringList& row : rows) {
-            if (r > n)
-                break;
-            m_grid->Set(0, r, row.value(0));
-            m_grid->SetInt(1, r, row.value(1).toInt());
-            m_grid->SetInt(2, r, row.value(2).toInt());
-            m_grid->Set(3, r, Fixed2(row.value(3)));
-            m_grid->SetInt(4, r, row.value(4).toInt());
-            m_grid->SetInt(5, r, row.value(5).toInt());
-            m_progress->setValue(r);
-            ++r;
-        }
-        m_grid->Set(0, n + 1, QStringLiteral("Razem"));
-        m_grid->SumColumns(1, 2, 1, n, n + 1);
-        m_grid->SumColumns(4, 5, 1, n, n + 1);
-        m_grid->Set(3, n + 1, kDash5);
+    QString error;
+    if (!Sql::Rows(m_connection, sql, rows, &error)) {
+        m_grid->EndUpdate();
+        return Unread(error);
     }
+    int r = 1;
+    for (const QStringList& row : rows) {
+        if (r > n)
+            break;
+        m_grid->Set(0, r, row.value(0));
+        m_grid->SetInt(1, r, row.value(1).toInt());
+        m_grid->SetInt(2, r, row.value(2).toInt());
+        m_grid->Set(3, r, Fixed2(row.value(3)));
+        m_grid->SetInt(4, r, row.value(4).toInt());
+        m_grid->SetInt(5, r, row.value(5).toInt());
+        m_progress->setValue(r);
+        ++r;
+    }
+    m_grid->Set(0, n + 1, QStringLiteral("Razem"));
+    m_grid->SumColumns(1, 2, 1, n, n + 1);
+    m_grid->SumColumns(4, 5, 1, n, n + 1);
+    m_grid->Set(3, n + 1, kDash5);
     m_grid->m_Title = year ? QStringLiteral("Statystyka syntetyczna roczna") : QStringLiteral("Statystyka syntetyczna");
     m_grid->EndUpdate();
+    return true;
 }
 
-void CGlobalStatsDlg::BuildQuantities()
+bool CGlobalStatsDlg::BuildQuantities()
 {
-    const int n = CountSchools();
+    m_readError.clear();
+    int n = 0;
+    if (!CountSchools(n))
+        return Unread(m_readError);
     m_grid->BeginUpdate();
     m_grid->SetRowSelectMode(false);
     m_grid->SetColCount(0);
@@ -175,49 +191,53 @@ void CGlobalStatsDlg::BuildQuantities()
     // Every institution takes three lines (pupils, teachers, all), placed by its id and the row's type,
     // so a missing row leaves its own line empty instead of shifting the institutions after it.
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT u.id, u.nazwa, s.typ, s.iloscObecnie, s.wypozObecnie, "
-                                               "s.czytelWRoku, s.wypoWRoku, s.sredniaWypoz, s.sredniaWypozWRoku "
-                                               "FROM uSzkola u LEFT JOIN uStatIlosc s ON s.idSzkola=u.id "
-                                               "AND s.typ IN (1,2,3) ORDER BY u.id, s.typ"),
-                  rows)) {
-        static const char* const groups[] = {"Uczniowie", "Nauczyciele", "Razem"};
-        int totals[4] = {0, 0, 0, 0};
-        int index = -1;
-        QString lastId;
-        int step = 0;
-        for (const QStringList& row : rows) {
-            if (row.value(0) != lastId) {
-                lastId = row.value(0);
-                if (++index >= n)
-                    break;
-                const int first = 1 + 3 * index;
-                m_grid->Set(0, first, row.value(1));
-                for (int t = 0; t < 3; ++t)
-                    m_grid->Set(1, first + t, QString::fromUtf8(groups[t]));
-            }
-            const int type = row.value(2).toInt();
-            if (type < 1 || type > 3)
-                continue;
-            const int line = 1 + 3 * index + type - 1;
-            for (int c = 0; c < 4; ++c)
-                m_grid->SetInt(2 + c, line, row.value(3 + c).toInt());
-            m_grid->Set(6, line, Fixed2(row.value(7)));
-            m_grid->Set(7, line, Fixed2(row.value(8)));
-            if (type == 3)
-                for (int c = 0; c < 4; ++c)
-                    totals[c] += row.value(3 + c).toInt();
-            m_progress->setValue(++step);
-        }
-        const int last = 3 * n + 1;
-        m_grid->Set(0, last, QStringLiteral("Razem w placówkach"));
-        m_grid->Set(1, last, kDash5);
-        for (int c = 0; c < 4; ++c)
-            m_grid->SetInt(2 + c, last, totals[c]);
-        m_grid->Set(6, last, FormatFloatDot(SafeRatio(totals[1], totals[0]), 2));
-        m_grid->Set(7, last, FormatFloatDot(SafeRatio(totals[3], totals[2]), 2));
+    QString error;
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT u.id, u.nazwa, s.typ, s.iloscObecnie, s.wypozObecnie, "
+                                                "s.czytelWRoku, s.wypoWRoku, s.sredniaWypoz, s.sredniaWypozWRoku "
+                                                "FROM uSzkola u LEFT JOIN uStatIlosc s ON s.idSzkola=u.id "
+                                                "AND s.typ IN (1,2,3) ORDER BY u.id, s.typ"),
+                   rows, &error)) {
+        m_grid->EndUpdate();
+        return Unread(error);
     }
+    static const char* const groups[] = {"Uczniowie", "Nauczyciele", "Razem"};
+    int totals[4] = {0, 0, 0, 0};
+    int index = -1;
+    QString lastId;
+    int step = 0;
+    for (const QStringList& row : rows) {
+        if (row.value(0) != lastId) {
+            lastId = row.value(0);
+            if (++index >= n)
+                break;
+            const int first = 1 + 3 * index;
+            m_grid->Set(0, first, row.value(1));
+            for (int t = 0; t < 3; ++t)
+                m_grid->Set(1, first + t, QString::fromUtf8(groups[t]));
+        }
+        const int type = row.value(2).toInt();
+        if (type < 1 || type > 3)
+            continue;
+        const int line = 1 + 3 * index + type - 1;
+        for (int c = 0; c < 4; ++c)
+            m_grid->SetInt(2 + c, line, row.value(3 + c).toInt());
+        m_grid->Set(6, line, Fixed2(row.value(7)));
+        m_grid->Set(7, line, Fixed2(row.value(8)));
+        if (type == 3)
+            for (int c = 0; c < 4; ++c)
+                totals[c] += row.value(3 + c).toInt();
+        m_progress->setValue(++step);
+    }
+    const int last = 3 * n + 1;
+    m_grid->Set(0, last, QStringLiteral("Razem w placówkach"));
+    m_grid->Set(1, last, kDash5);
+    for (int c = 0; c < 4; ++c)
+        m_grid->SetInt(2 + c, last, totals[c]);
+    m_grid->Set(6, last, FormatFloatDot(SafeRatio(totals[1], totals[0]), 2));
+    m_grid->Set(7, last, FormatFloatDot(SafeRatio(totals[3], totals[2]), 2));
     m_grid->m_Title = QStringLiteral("Ilościowa roczna");
     m_grid->EndUpdate();
+    return true;
 }
 
 void CGlobalStatsDlg::PreparePrintout()

@@ -20,9 +20,12 @@ public:
     // connection: the repository connection (the application's when none is given).
     explicit CGlobalStatsDlg(CVEYPrinter* printer, CSQLConnection* connection = nullptr, QWidget* parent = nullptr);
 
-    int CountSchools();
-    void BuildSynthetic();
-    void BuildQuantities();
+    // The number of institutions; false when it could not be read.
+    [[nodiscard]] bool CountSchools(int& n);
+    // Each fills the grid; false, with the grid emptied, when a statement failed (ReadError says why).
+    [[nodiscard]] bool BuildSynthetic();
+    [[nodiscard]] bool BuildQuantities();
+    const QString& ReadError() const { return m_readError; }
 
     void OnKindChange();
     void OnOK();
@@ -42,7 +45,10 @@ public:
     QPushButton* m_ok = nullptr;
 
 private:
+    bool Unread(const QString& error);
+
     CVEYStatGrid* m_grid = nullptr;
+    QString m_readError;
     CSQLConnection* m_connection = nullptr;
     CVEYPrinter* m_printer = nullptr;
 };

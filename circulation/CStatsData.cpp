@@ -42,66 +42,83 @@ CStatsData::CStatsData(CSQLConnection* connection)
     m_year = YearOf(m_yearStart);
     m_period = 0;
     m_includePeriodicals = 1;
-    LoadLists();
+    // A failure is recorded for the dialog, which then does not open.
+    (void)LoadLists();
 }
 
-void CStatsData::LoadLists()
+bool CStatsData::LoadLists()
 {
-    ReadClasses(QStringLiteral("c.V=1"), m_classes, m_classSizes);
+    const bool classes = ReadClasses(QStringLiteral("c.V=1"), m_classes, m_classSizes);
     m_tableClasses = m_classes;
     m_tableClassSizes = m_classSizes;
     m_schools.clear();
     QList<QStringList> rows;
-    m_pupils = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA<>'N'"));
-    m_teachers = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA='N'"));
-    rows.clear();
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
-                                               "ORDER BY 1"), rows)) {
-        for (const QStringList& r : rows)
-            m_schools.append(r.value(0));
-    }
+    m_pupils = m_teachers = 0;
+    const bool counts = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA<>'N'"), m_pupils) &&
+                        GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA='N'"), m_teachers);
+    const bool schools = Read(QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
+                                             "ORDER BY 1"), rows);
+    for (const QStringList& r : rows)
+        m_schools.append(r.value(0));
+    return classes && counts && schools;
 }
 
-void CStatsData::ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes)
+void CStatsData::ClearReadFailure()
+{
+    m_readFailed = false;
+    m_readError.clear();
+}
+
+bool CStatsData::Read(const QString& sql, QList<QStringList>& rows)
+{
+    rows.clear();
+    QString error;
+    if (Sql::Rows(m_connection, sql, rows, &error))
+        return true;
+    rows.clear();
+    if (!m_readFailed)
+        m_readError = error;
+    m_readFailed = true;
+    return false;
+}
+
+bool CStatsData::ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes)
 {
     classes.clear();
     sizes.clear();
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT %1 AS A, COUNT(c.ID) FILTER (WHERE c.V=1) AS B FROM uCZYTL c "
-                                               "WHERE c.KLASA<>'N' AND (%2) GROUP BY 1 ORDER BY 1")
-                                    .arg(ClassKeySql(QStringLiteral("c")), condition),
-                  rows)) {
-        for (const QStringList& r : rows) {
-            classes.append(r.value(0));
-            sizes.append(r.value(1).toInt());
-        }
+    const bool ok = Read(QStringLiteral("SELECT %1 AS A, COUNT(c.ID) FILTER (WHERE c.V=1) AS B FROM uCZYTL c "
+                                        "WHERE c.KLASA<>'N' AND (%2) GROUP BY 1 ORDER BY 1")
+                             .arg(ClassKeySql(QStringLiteral("c")), condition),
+                         rows);
+    for (const QStringList& r : rows) {
+        classes.append(r.value(0));
+        sizes.append(r.value(1).toInt());
     }
+    return ok;
 }
 
-void CStatsData::LoadTableClasses()
+bool CStatsData::LoadTableClasses()
 {
-    ReadClasses(QStringLiteral("c.V=1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=c.ID AND %1) "
+    return ReadClasses(QStringLiteral("c.V=1 OR EXISTS (SELECT 1 FROM uSTWYP s WHERE s.CZ_ID=c.ID AND %1) "
                                "OR EXISTS (SELECT 1 FROM uWYPOZ s WHERE s.CZ_ID=c.ID)")
                     .arg(DateRange(QStringLiteral("s.DT_WYP"), m_yearStart, m_yearEnd)),
                 m_tableClasses, m_tableClassSizes);
 }
 
-int CStatsData::GetSQLInt(const QString& sql)
+bool CStatsData::GetSQLInt(const QString& sql, int& out)
 {
-    if (!m_query.Execute(sql, 1)) {
-        m_query.Close();
-        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-        return NoRow;
-    }
-    int result = NoRow;
-    const Fetched first = m_query.ToFirst();
-    if (first == Fetched::Row)
-        result = m_query.IsNull(0) ? 0 : m_query.GetInt(0);
-    m_query.Close();
-    // A count that broke off is told like one that did not run.
-    if (first == Fetched::Failed)
-        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-    return result;
+    QList<QStringList> rows;
+    if (!Read(sql, rows))
+        return false;
+    out = rows.isEmpty() ? NoRow : rows.first().value(0).toInt();
+    return true;
+}
+
+int CStatsData::Count(const QString& sql)
+{
+    int n = NoRow;
+    return GetSQLInt(sql, n) ? n : NoRow;
 }
 
 QString CStatsData::BooksOnly() const
@@ -129,41 +146,41 @@ QString CStatsData::DateRange(const QString& column, const QString& from, const 
 int CStatsData::CountVisits(const QString& from, const QString& to, bool library)
 {
     const QString range = QStringLiteral(" WHERE ") + DateRange(QStringLiteral("DT_ODW"), from, to);
-    return GetSQLInt(library ? QStringLiteral("SELECT COUNT(*) FROM uODW") + range
+    return Count(library ? QStringLiteral("SELECT COUNT(*) FROM uODW") + range
                              : QStringLiteral("SELECT COALESCE(SUM(ILOSC),0) FROM uODWCZ") + range);
 }
 
 int CStatsData::CountLoansByType(const QString& from, const QString& to, bool books)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
+    return Count(QStringLiteral("SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                     "WHERE %1 AND z.ZAS_TYP=%2")
                          .arg(DateRange(QStringLiteral("s.DT_WYP"), from, to), QString::number(books ? 0 : 1)));
 }
 
 int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND %3%4")
+    return Count(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND %3%4")
                          .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountClassLoans(const QString& from, const QString& to, const QString& classKey)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(*)%1WHERE %2=%3 AND %4%5")
+    return Count(QStringLiteral("SELECT COUNT(*)%1WHERE %2=%3 AND %4%5")
                          .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountGroupReaders(const QString& from, const QString& to, bool pupils)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND %3%4")
+    return Count(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND %3%4")
                          .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
 int CStatsData::CountClassReaders(const QString& from, const QString& to, const QString& classKey)
 {
-    return GetSQLInt(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2=%3 AND %4%5")
+    return Count(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2=%3 AND %4%5")
                          .arg(LoanJoin(), ClassKeySql(QStringLiteral("c")), Sql::QuoteLiteral(classKey),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
@@ -258,10 +275,8 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
 bool CStatsData::GroupRows(const QString& sql, const std::function<void(const QString&, const QStringList&)>& take)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_connection, sql, rows)) {
-        VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
+    if (!Read(sql, rows))
         return false;
-    }
     for (const QStringList& r : rows) {
         // A reader without a class (NULL) belongs to neither group.
         if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
@@ -305,23 +320,27 @@ void CStatsData::MonthRange(int year, int month, QString& from, QString& to)
     to = FormatYmd(year, month, DaysInMonth(year, month));
 }
 
-void CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
+bool CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
 {
     // The kept list is also told apart by its table: library and reading-room days differ.
     if (year == m_dayYear && period == m_period && readingRoom == m_dayReadingRoom && period != 0)
-        return;
+        return true;
     m_dayYear = year;
     m_period = period;
     m_dayReadingRoom = readingRoom;
     m_days.clear();
     const QString where = DayCondition(year, period);
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT DT_ODW::text FROM %1 WHERE %2 ORDER BY 1")
-                                    .arg(readingRoom ? QStringLiteral("uODWCZ") : QStringLiteral("uODW"), where),
-                  rows)) {
-        for (const QStringList& r : rows)
-            m_days.append(r.value(0));
+    if (!Read(QStringLiteral("SELECT DISTINCT DT_ODW::text FROM %1 WHERE %2 ORDER BY 1")
+                  .arg(readingRoom ? QStringLiteral("uODWCZ") : QStringLiteral("uODW"), where),
+              rows)) {
+        // Nothing is kept: the next call reads again.
+        m_period = 0;
+        return false;
     }
+    for (const QStringList& r : rows)
+        m_days.append(r.value(0));
+    return true;
 }
 
 bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts)
@@ -332,10 +351,11 @@ bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& 
     m_dayReadingRoom = true;
     m_days.clear();
     QList<QStringList> rows;
-    if (!Sql::Rows(m_connection, QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY 1")
-                                     .arg(DayCondition(year, period)),
-                   rows))
+    if (!Read(QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY 1").arg(DayCondition(year, period)),
+              rows)) {
+        m_period = 0;
         return false;
+    }
     for (const QStringList& r : rows) {
         if (counts.contains(r.value(0)))
             continue;
@@ -358,13 +378,13 @@ QString CStatsData::DayCondition(int year, int period) const
     }
 }
 
-void CStatsData::LoadVisitMonths()
+bool CStatsData::LoadVisitMonths()
 {
     m_months.clear();
     int y = YearOf(m_yearStart);
     int m = MonthOf(m_yearStart);
     if (m < 1 || m > 12)
-        return;
+        return true;
     const QString first = MonthLikePattern(y, m).left(7) + QStringLiteral("-01");
     int ly = y, lm = m + 11;
     if (lm > 12) {
@@ -376,12 +396,12 @@ void CStatsData::LoadVisitMonths()
     // One statement for the twelve months: the months with at least one library visit.
     QList<QStringList> rows;
     QSet<QString> withVisits;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
-                                    .arg(DateRange(QStringLiteral("DT_ODW"), first, last)),
-                  rows)) {
-        for (const QStringList& r : rows)
-            withVisits.insert(r.value(0));
-    }
+    if (!Read(QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
+                  .arg(DateRange(QStringLiteral("DT_ODW"), first, last)),
+              rows))
+        return false;
+    for (const QStringList& r : rows)
+        withVisits.insert(r.value(0));
     for (int i = 0; i < 12; ++i) {
         if (withVisits.contains(MonthLikePattern(y, m).left(7)))
             m_months.append(m);
@@ -390,6 +410,7 @@ void CStatsData::LoadVisitMonths()
             ++y;
         }
     }
+    return true;
 }
 
 int CStatsData::SettingsYear() const

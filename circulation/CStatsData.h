@@ -3,7 +3,8 @@
 // dates, terms or trimesters), the reader groups (classes with their sizes, schools, pupils, teachers),
 // the months and days with visits, and the counting queries. Every count is aggregated by the server:
 // single numbers through GetSQLInt, whole tables through the grouped queries (one statement per table
-// rather than one per cell).
+// rather than one per cell). A statement that fails is recorded (ReadFailed, with the server's reason):
+// what was read then is not the whole answer, and no list or table is shown from it.
 
 #include "db/CSQLQuery.h"
 
@@ -33,16 +34,27 @@ public:
     static QString DateRange(const QString& column, const QString& from, const QString& to, bool toExclusive = false);
 
     // Loads the lists from the connection (the main one when none is given) and the dates from the
-    // program settings.
+    // program settings; ReadFailed tells whether the lists could be read.
     explicit CStatsData(CSQLConnection* connection = nullptr);
     // Reloads classes, their sizes, the numbers of pupils and teachers and the schools.
-    void LoadLists();
+    [[nodiscard]] bool LoadLists();
     // The rows of the tables by classes: the class list and, among them in key order, the classes none of
     // whose readers is active any more that borrowed from the year start to the year end or hold loans
     // now (their loans count like any others); each with its number of active readers.
-    void LoadTableClasses();
+    [[nodiscard]] bool LoadTableClasses();
 
-    int GetSQLInt(const QString& sql);
+    // Whether a statement failed since the object was built or since the last ClearReadFailure, and the
+    // server's reason for the first that did.
+    bool ReadFailed() const { return m_readFailed; }
+    const QString& ReadError() const { return m_readError; }
+    void ClearReadFailure();
+    // Runs one statement of the statistics and reads all its rows; false (recorded) when it failed.
+    [[nodiscard]] bool Read(const QString& sql, QList<QStringList>& rows);
+    // The first column of the first row (NoRow without a row, 0 for NULL); false (recorded) when the
+    // statement failed.
+    [[nodiscard]] bool GetSQLInt(const QString& sql, int& out);
+
+    // The counts; NoRow when the statement failed (recorded: ReadFailed).
 
     int CountVisits(const QString& from, const QString& to, bool library);
     int CountLoansByType(const QString& from, const QString& to, bool books);
@@ -59,14 +71,14 @@ public:
     enum Bucket { WholeRange = 0, ByDay = 1, ByMonth = 2, TermsAndMonths = 3 };
     // Loans (readers: distinct borrowing readers) with DT_WYP in [from, to], counted per class key and per
     // group (pupils, teachers), in one statement. With a bucket the keys are "key\tDAY" or "key\tYYYY-MM".
-    // Books only when the include-periodicals flag is 0. False (and a message) when the query failed.
-    bool GroupedLoans(const QString& from, const QString& to, bool readers, Bucket bucket, QHash<QString, int>& out);
+    // Books only when the include-periodicals flag is 0. False (recorded) when the query failed.
+    [[nodiscard]] bool GroupedLoans(const QString& from, const QString& to, bool readers, Bucket bucket, QHash<QString, int>& out);
 
     // Loans now (uWYPOZ) per class key and group, books only when the flag is 0.
-    bool CurrentLoans(QHash<QString, int>& out);
+    [[nodiscard]] bool CurrentLoans(QHash<QString, int>& out);
     // In one statement, per class key and group as GroupedLoans gives them: for each range [from, to] of
     // ranges the loans (loans[i]) and the borrowing readers (readers[i]), and the loans now (now).
-    bool LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
+    [[nodiscard]] bool LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges, QList<QHash<QString, int>>& loans,
                             QList<QHash<QString, int>>& readers, QHash<QString, int>& now);
     // The key of a class in the grouped counts (class keys compare without regard to case).
     static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
@@ -74,11 +86,11 @@ public:
     QString LoanPeriodCondition(int code) const;
     // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of year).
     QString DayCondition(int year, int period) const;
-    void LoadVisitDays(int year, int period, bool readingRoom);
+    [[nodiscard]] bool LoadVisitDays(int year, int period, bool readingRoom);
     // The reading-room days of a period as LoadVisitDays(year, period, true) keeps them, together with each
-    // day's count (its first row), read in one statement. False when the statement failed.
-    bool LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts);
-    void LoadVisitMonths();
+    // day's count (its first row), read in one statement. False (recorded) when the statement failed.
+    [[nodiscard]] bool LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts);
+    [[nodiscard]] bool LoadVisitMonths();
     // The year part of the settings' year start (the year field each statistic starts from).
     int SettingsYear() const;
     // Sets the year field from the settings and forgets the kept day list.
@@ -115,14 +127,17 @@ public:
 
 private:
     // The class keys of pupils meeting the condition (on uCZYTL c), ordered, with their active readers.
-    void ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes);
+    bool ReadClasses(const QString& condition, QStringList& classes, QList<int>& sizes);
+    int Count(const QString& sql);
     QString BooksOnly() const;
     QString LoanJoin() const;
     bool GroupedCount(const QString& table, const QString& where, bool readers, Bucket bucket, QHash<QString, int>& out);
     // Runs a statement grouped by class key and by group (pupils "P", teachers "N") and hands each row to
     // take with its key: the folded class key, or "\x01" and the group; readers without a class are passed
-    // over. False (with the message) when the statement fails.
+    // over. False (recorded) when the statement fails.
     bool GroupRows(const QString& sql, const std::function<void(const QString&, const QStringList&)>& take);
     int m_dayYear = 0;
     bool m_dayReadingRoom = false;
+    bool m_readFailed = false;
+    QString m_readError;
 };

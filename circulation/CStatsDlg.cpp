@@ -4,6 +4,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYPrinter.h"
@@ -134,7 +135,7 @@ CStatsDlg::CStatsDlg(CVEYPrinter* printer, QWidget* parent)
     m_viewList->setCurrentIndex(0);
     m_grid->SetViewMode(CVEYStatGrid::TableView);
 
-    m_data.LoadVisitMonths();
+    m_listsRead = m_data.LoadVisitMonths() && !m_data.ReadFailed();
     FillPeriodList(false);
     OnKindChange();
     m_print->setEnabled(false);
@@ -156,6 +157,21 @@ CStatsDlg::~CStatsDlg()
 {
     if (m_printer)
         m_printer->ResetContent();
+}
+
+int CStatsDlg::exec()
+{
+    if (!m_listsRead) {
+        TellReadFailure(QStringLiteral("Statystyka nie zostanie otwarta"));
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void CStatsDlg::TellReadFailure(const QString& consequence)
+{
+    const QString what = QStringLiteral("danych statystyki");
+    Sql::TellReadFailure(consequence.isEmpty() ? what : what + QStringLiteral(". ") + consequence, m_data.ReadError());
 }
 
 void CStatsDlg::SetDateFields()
@@ -317,62 +333,68 @@ void CStatsDlg::OnOK()
     SyncSelectors();
     const Kind kind = SelectedKind();
     const int sub = m_subKindList->currentIndex();
+    bool read = true;
     switch (kind) {
-    case Synthetic: m_tables.BuildSynthetic(); break;
-    case Daily: m_tables.BuildDaily(); break;
-    case DailyReaders: m_tables.BuildDailyReaders(); break;
-    case Term: m_tables.BuildTermStatistics(); break;
+    case Synthetic: read = m_tables.BuildSynthetic(); break;
+    case Daily: read = m_tables.BuildDaily(); break;
+    case DailyReaders: read = m_tables.BuildDailyReaders(); break;
+    case Term: read = m_tables.BuildTermStatistics(); break;
     case Class:
         if (sub == 0)
-            m_tables.BuildLoanStructure(CStatsTables::ClassScope);
+            read = m_tables.BuildLoanStructure(CStatsTables::ClassScope);
         else if (sub == 1)
-            m_tables.BuildClassReaderList();
+            read = m_tables.BuildClassReaderList();
         else
-            m_tables.BuildBestReaders(CStatsTables::ClassScope);
+            read = m_tables.BuildBestReaders(CStatsTables::ClassScope);
         break;
     case Level:
         if (sub == 0)
-            m_tables.BuildLoanStructure(CStatsTables::LevelScope);
+            read = m_tables.BuildLoanStructure(CStatsTables::LevelScope);
         else
-            m_tables.BuildBestReaders(CStatsTables::LevelScope);
+            read = m_tables.BuildBestReaders(CStatsTables::LevelScope);
         break;
     case School:
     case Whole: {
         const bool bySchool = kind == School;
         if (sub == 0)
-            m_tables.BuildLevelAverages(bySchool);
+            read = m_tables.BuildLevelAverages(bySchool);
         else if (sub == 1)
-            m_tables.BuildClassAverages(bySchool);
+            read = m_tables.BuildClassAverages(bySchool);
         else if (sub == 2)
-            m_tables.BuildLoanStructure(bySchool ? CStatsTables::SchoolScope : CStatsTables::AllScope);
+            read = m_tables.BuildLoanStructure(bySchool ? CStatsTables::SchoolScope : CStatsTables::AllScope);
         else if (sub == 3)
-            m_tables.BuildBestReaders(bySchool ? CStatsTables::SchoolScope : CStatsTables::AllScope);
+            read = m_tables.BuildBestReaders(bySchool ? CStatsTables::SchoolScope : CStatsTables::AllScope);
         else
-            m_tables.BuildReadingRoomVisits();
+            read = m_tables.BuildReadingRoomVisits();
         break;
     }
-    case Quantities: m_tables.BuildReaderCounts(); break;
+    case Quantities: read = m_tables.BuildReaderCounts(); break;
     case SyntheticRepo:
         m_repoMode = 1;
-        m_tables.BuildSynthetic();
+        read = m_tables.BuildSynthetic();
         break;
     case QuantityRepo:
         m_repoMode = 2;
         m_tables.m_groupIndex = int(m_tables.m_groupEntries.size()) - 1;
-        m_tables.BuildReaderCounts();
+        read = m_tables.BuildReaderCounts();
         break;
     }
     m_viewList->setEnabled(true);
     m_close->setEnabled(true);
     const bool months = !m_data.m_months.isEmpty();
     m_ok->setEnabled(months);
-    m_export->setEnabled(months);
-    m_print->setEnabled(months && m_printer && m_printer->IsPrinterSelected());
+    // A table that could not be read is not shown, so there is nothing to print or export.
+    m_export->setEnabled(months && read);
+    m_print->setEnabled(months && read && m_printer && m_printer->IsPrinterSelected());
     if (kind == SyntheticRepo || kind == QuantityRepo) {
         m_print->hide();
-        m_exportRepo->setEnabled(true);
+        m_exportRepo->setEnabled(read);
     }
+    if (!read)
+        m_repoMode = 0;
     QApplication::restoreOverrideCursor();
+    if (!read)
+        TellReadFailure();
 }
 
 void CStatsDlg::OnPrint()
@@ -439,7 +461,11 @@ void CStatsDlg::OnDateChange()
         *values[i] = v;
     }
     if (monthChanged) {
-        m_data.LoadVisitMonths();
+        // Months that could not be read are not a year without visits: nothing can be computed, and the
+        // librarian hears why.
+        m_data.ClearReadFailure();
+        if (!m_data.LoadVisitMonths())
+            TellReadFailure();
         // The list keeps the form the selected kind uses (with the terms where it shows them).
         const Kind k = SelectedKind();
         FillPeriodList(k == Class || k == Level || k == School || k == Whole);

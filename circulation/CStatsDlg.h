@@ -35,6 +35,10 @@ public:
     CStatsDlg(CVEYPrinter* printer, QWidget* parent = nullptr);
     ~CStatsDlg() override;
 
+    // Runs the dialog; when its lists (classes, pupils and teachers, schools, months with visits) could
+    // not be read, says so and does not open (Rejected).
+    int exec() override;
+
     // ---- Handlers (public for tests) ------------------------------------------------------------
     void OnKindChange();
     void OnViewChange();
@@ -73,6 +77,7 @@ public:
 
 private:
     void FillPeriodList(bool withTerms);
+    void TellReadFailure(const QString& consequence = QString());
     void SyncSelectors();
     void SetDateFields();
 
@@ -81,4 +86,5 @@ private:
     CStatsTables m_tables;
     CVEYPrinter* m_printer = nullptr;
     QList<Kind> m_kinds;
+    bool m_listsRead = true;
 };

@@ -5,7 +5,6 @@
 #include "CStatsData.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
-#include "db/VeyMessageBox.h"
 #include "ui/CVEYStatGrid.h"
 
 #include <QHash>
@@ -16,20 +15,12 @@ QString Ratio(double a, double b)
     return FormatFloat(SafeRatio(a, b), 2);
 }
 
-bool Rows(CStatsData& d, const QString& sql, QList<QStringList>& out)
-{
-    out.clear();
-    if (Sql::Rows(d.m_connection, sql, out))
-        return true;
-    VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-    return false;
-}
-
 const QString kLoans = QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
 } // namespace
 
-void CStatsTables::BuildLoanStructure(int scope)
+bool CStatsTables::BuildLoanStructure(int scope)
 {
+    Begin();
     m_data.ResetYear();
     const QString period = SelectedPeriodCondition();
     const QString name = SelectedPeriodName();
@@ -39,15 +30,16 @@ void CStatsTables::BuildLoanStructure(int scope)
     // "Czasopisma", so with periodicals the rows may add up to more than the loans of the period, and
     // each row's share is of that sum.
     QList<QStringList> parts;
-    const bool ok = Rows(m_data, QStringLiteral("SELECT 0, r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
+    if (!m_data.Read(QStringLiteral("SELECT 0, r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
                                                 "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST "
                                                 "UNION ALL SELECT 1, NULL, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 AND "
                                                 "o.OPIS_RKS_ID IS NULL "
                                                 "UNION ALL SELECT 2, NULL, COUNT(*)%1%2 AND z.ZAS_TYP=1 ORDER BY 1, 3 DESC, 2")
-                                     .arg(kLoans, where),
-                         parts);
+                         .arg(kLoans, where),
+                     parts))
+        return Finish();
     QList<QStringList> kinds;
-    int other = ok ? 0 : CStatsData::NoRow, periodicals = ok ? 0 : CStatsData::NoRow;
+    int other = 0, periodicals = 0;
     for (const QStringList& p : parts) {
         if (p.value(0) == QLatin1String("0"))
             kinds.append({p.value(1), p.value(2)});
@@ -95,24 +87,26 @@ void CStatsTables::BuildLoanStructure(int scope)
     default: title = QStringLiteral("Struktura wypożyczeń - wszystkie szkoły"); break;
     }
     m_grid.m_Title = title + QStringLiteral(" w ") + name;
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildLevelAverages(bool bySchool)
+bool CStatsTables::BuildLevelAverages(bool bySchool)
 {
     if (m_periodIndex < 0 || m_periodIndex >= m_periodEntries.size())
-        return;
+        return true;
+    Begin();
     const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
     QList<QStringList> rows;
     QHash<QString, int> loans, readers;
     m_data.ResetYear();
     // One statement: the loans of each level (whoever made them) beside the number of its active readers.
-    const bool loansOk = Rows(m_data, QStringLiteral("SELECT COALESCE(l.k, r.k), COALESCE(l.n, 0), COALESCE(r.n, 0) FROM "
+    if (!m_data.Read(QStringLiteral("SELECT COALESCE(l.k, r.k), COALESCE(l.n, 0), COALESCE(r.n, 0) FROM "
                                                      "(SELECT substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n%1WHERE "
                                                      "c.KLASA::text ~ '^[1-8]'%2%3%4 GROUP BY 1) l FULL JOIN (SELECT "
                                                      "substr(c.KLASA::text,1,1) AS k, COUNT(*) AS n FROM uCZYTL c WHERE c.V=1 AND "
                                                      "c.KLASA::text ~ '^[1-8]'%2 GROUP BY 1) r ON r.k = l.k")
-                                          .arg(kLoans, school, SelectedPeriodCondition(), BooksOnly()), rows);
+                         .arg(kLoans, school, SelectedPeriodCondition(), BooksOnly()), rows))
+        return Finish();
     for (const QStringList& r : rows) {
         loans[r.value(0)] = r.value(1).toInt();
         readers[r.value(0)] = r.value(2).toInt();
@@ -125,7 +119,7 @@ void CStatsTables::BuildLevelAverages(bool bySchool)
     Range(8);
     for (int level = 1; level <= 8; ++level) {
         const QString key = QString::number(level);
-        const int count = loansOk ? loans.value(key) : CStatsData::NoRow;
+        const int count = loans.value(key);
         m_grid.Set(0, level, key);
         m_grid.SetInt(1, level, count);
         m_grid.Set(2, level, Ratio(count, readers.value(key)));
@@ -138,21 +132,23 @@ void CStatsTables::BuildLevelAverages(bool bySchool)
     else if (!m_school.isEmpty())
         title += QStringLiteral(" w szkole ") + m_school;
     m_grid.m_Title = title + QStringLiteral(" w ") + name;
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildClassAverages(bool bySchool)
+bool CStatsTables::BuildClassAverages(bool bySchool)
 {
+    Begin();
     const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
     const QString group = bySchool ? QStringLiteral("c.KLASA") : CStatsData::ClassKeySql(QStringLiteral("c"));
     QList<QStringList> rows;
     m_data.ResetYear();
     // One statement: the loans of each group beside the number of its active readers.
-    Rows(m_data, QStringLiteral("SELECT g.k::text, g.n, COALESCE(a.r,0) FROM (SELECT %1 AS k, COUNT(*) AS n%2"
+    if (!m_data.Read(QStringLiteral("SELECT g.k::text, g.n, COALESCE(a.r,0) FROM (SELECT %1 AS k, COUNT(*) AS n%2"
                                 "WHERE 1=1%3%4%5 GROUP BY 1) g LEFT JOIN (SELECT %1 AS k, COUNT(*) AS r FROM uCZYTL c WHERE c.V=1%3 "
                                 "GROUP BY 1) a ON a.k=g.k ORDER BY g.n DESC, g.k")
-                     .arg(group, kLoans, school, SelectedPeriodCondition(), BooksOnly()),
-         rows);
+                         .arg(group, kLoans, school, SelectedPeriodCondition(), BooksOnly()),
+                     rows))
+        return Finish();
     const QString name = SelectedPeriodName();
     const int n = int(rows.size());
     Start(3, n + 1);
@@ -171,18 +167,20 @@ void CStatsTables::BuildClassAverages(bool bySchool)
     else if (!m_school.isEmpty())
         title += QStringLiteral(" w szkole ") + m_school;
     m_grid.m_Title = title + QStringLiteral(" w ") + name;
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildBestReaders(int scope)
+bool CStatsTables::BuildBestReaders(int scope)
 {
+    Begin();
     const QString key = CStatsData::ClassKeySql(QStringLiteral("c"));
     QList<QStringList> rows;
     m_data.ResetYear();
-    Rows(m_data, QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND c.KLASA<>'N' AND %3%4%5 "
+    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND c.KLASA<>'N' AND %3%4%5 "
                                 "GROUP BY c.NAZIM, %1 ORDER BY 3 DESC, 1 LIMIT 10")
-                     .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly()),
-         rows);
+                         .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly()),
+                     rows))
+        return Finish();
     const QString name = SelectedPeriodName();
     const int n = int(rows.size());
     Start(2, n + 1);
@@ -218,21 +216,23 @@ void CStatsTables::BuildBestReaders(int scope)
     default: title = QStringLiteral("Najlepsi czytelnicy - wszystkie szkoły"); break;
     }
     m_grid.m_Title = title + QStringLiteral(" w ") + name;
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildClassReaderList()
+bool CStatsTables::BuildClassReaderList()
 {
+    Begin();
     QList<QStringList> rows;
     m_data.ResetYear();
     const QString books = m_noPeriodicals ? QStringLiteral(" AND z.ZAS_TYP=0") : QString();
-    Rows(m_data, QStringLiteral("SELECT c.NAZIM::text, "
+    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, "
                                 "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1), "
                                 "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1%2) "
                                 "FROM uCZYTL c WHERE c.V=1 AND %3=%4 ORDER BY c.NAZIM, c.ID")
                      .arg(books, SelectedPeriodCondition(), CStatsData::ClassKeySql(QStringLiteral("c")),
-                          Sql::QuoteLiteral(m_classKey)),
-         rows);
+                              Sql::QuoteLiteral(m_classKey)),
+                     rows))
+        return Finish();
     const int n = int(rows.size());
     Start(3, n + 1);
     Column(0, QStringLiteral("Nazwisko"), 200, 0);
@@ -247,14 +247,15 @@ void CStatsTables::BuildClassReaderList()
     }
     m_grid.SetChartData(1, n, 1, true);
     m_grid.m_Title = QStringLiteral("Czytelnicy w klasie '") + m_classKey + QStringLiteral("' w ") + SelectedPeriodName();
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildReaderCounts()
+bool CStatsTables::BuildReaderCounts()
 {
     const int entries = int(m_groupEntries.size());
     if (m_groupIndex < 0 || m_groupIndex >= entries)
-        return;
+        return true;
+    Begin();
     const bool all = m_groupIndex == entries - 1;
     const bool teachers = m_groupIndex == entries - 2;
     const int T = m_data.m_twoTerms ? 2 : 3;
@@ -272,14 +273,9 @@ void CStatsTables::BuildReaderCounts()
     }
     QList<QHash<QString, int>> loans, readers;
     QHash<QString, int> now;
-    const bool nowOk = m_data.LoansReadersAndNow(ranges, loans, readers, now);
-    const QList<bool> loansOk(periods, nowOk), readersOk(periods, nowOk);
-    const auto value = [](const QHash<QString, int>& h, bool ok, const QString& key) {
-        return ok ? h.value(key) : CStatsData::NoRow;
-    };
-
     // The classes of the table: all of them, or those of the chosen school.
-    m_data.LoadTableClasses();
+    if (!m_data.LoansReadersAndNow(ranges, loans, readers, now) || !m_data.LoadTableClasses())
+        return Finish();
     QList<int> classes;
     const QString entry = m_groupEntries.at(m_groupIndex);
     const QString school = (!all && !teachers && entry != QStringLiteral("Uczniowie")) ? entry : QString();
@@ -299,12 +295,11 @@ void CStatsTables::BuildReaderCounts()
         const QString k = CStatsData::TeachersKey();
         m_grid.Set(0, 1, QStringLiteral("Nauczyciele"));
         m_grid.SetInt(1, 1, m_data.m_teachers);
-        m_grid.SetInt(2, 1, value(now, nowOk, k));
-        m_grid.SetInt(3, 1, value(readers[0], readersOk[0], k));
-        m_grid.SetInt(4, 1, value(loans[0], loansOk[0], k));
+        m_grid.SetInt(2, 1, now.value(k));
+        m_grid.SetInt(3, 1, readers[0].value(k));
+        m_grid.SetInt(4, 1, loans[0].value(k));
         m_grid.m_Title = QStringLiteral("Liczba nauczycieli i aktualnie wypożyczonych woluminów dnia ") + today;
-        Finish();
-        return;
+        return Finish();
     }
 
     if (all) {
@@ -318,9 +313,9 @@ void CStatsTables::BuildReaderCounts()
         const auto row = [&](int r, const QString& label, int size, const QString& key) {
             m_grid.Set(0, r, label);
             m_grid.SetInt(1, r, size);
-            m_grid.SetInt(2, r, value(now, nowOk, key));
-            m_grid.SetInt(3, r, value(readers[0], readersOk[0], key));
-            m_grid.SetInt(4, r, value(loans[0], loansOk[0], key));
+            m_grid.SetInt(2, r, now.value(key));
+            m_grid.SetInt(3, r, readers[0].value(key));
+            m_grid.SetInt(4, r, loans[0].value(key));
         };
         for (int i = 0; i < n; ++i) {
             const int c = classes.at(i);
@@ -332,8 +327,7 @@ void CStatsTables::BuildReaderCounts()
         m_grid.SumColumns(1, 4, 1, n + 1, n + 2);
         m_grid.SetChartData(1, n + 1, 1, true);
         m_grid.m_Title = QStringLiteral("Liczba czytelników i aktualnie wypożyczonych woluminów dnia ") + today;
-        Finish();
-        return;
+        return Finish();
     }
 
     const int columns = 3 + 2 * (T + 1);
@@ -352,10 +346,10 @@ void CStatsTables::BuildReaderCounts()
         const QString key = CStatsData::Fold(m_data.m_tableClasses.at(c));
         m_grid.Set(0, i + 1, m_data.m_tableClasses.at(c));
         m_grid.SetInt(1, i + 1, m_data.m_tableClassSizes.value(c));
-        m_grid.SetInt(2, i + 1, value(now, nowOk, key));
+        m_grid.SetInt(2, i + 1, now.value(key));
         for (int p = 0; p <= T; ++p) {
-            m_grid.SetInt(3 + p, i + 1, value(readers[p], readersOk[p], key));
-            m_grid.SetInt(4 + T + p, i + 1, value(loans[p], loansOk[p], key));
+            m_grid.SetInt(3 + p, i + 1, readers[p].value(key));
+            m_grid.SetInt(4 + T + p, i + 1, loans[p].value(key));
         }
         Step();
     }
@@ -372,5 +366,5 @@ void CStatsTables::BuildReaderCounts()
     if (!shown.isEmpty())
         title += QStringLiteral(" w szkole ") + shown;
     m_grid.m_Title = title + QStringLiteral(" dnia ") + today;
-    Finish();
+    return Finish();
 }

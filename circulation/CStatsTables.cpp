@@ -3,7 +3,6 @@
 #include "CStatsData.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
-#include "db/VeyMessageBox.h"
 #include "ui/CVEYStatGrid.h"
 
 #include <QHash>
@@ -16,17 +15,16 @@ QString Ratio(double a, double b)
 {
     return FormatFloat(SafeRatio(a, b), 2);
 }
-
-// Runs a grouped query; false (with the count's message) when it failed.
-bool Rows(CStatsData& d, const QString& sql, QList<QStringList>& out)
-{
-    out.clear();
-    if (Sql::Rows(d.m_connection, sql, out))
-        return true;
-    VeyMessageBox(QStringLiteral("CUDS:GetSQLInt() Open() Error"));
-    return false;
-}
 } // namespace
+
+void ClearStatTable(CVEYStatGrid& grid)
+{
+    grid.BeginUpdate();
+    grid.SetColCount(0);
+    grid.m_Title.clear();
+    grid.SetChartData(1, 0, 1, true);
+    grid.EndUpdate();
+}
 
 CStatsTables::CStatsTables(CStatsData& data, CVEYStatGrid& grid)
     : m_data(data), m_grid(grid)
@@ -122,6 +120,11 @@ QString CStatsTables::SelectedPeriodText() const
 
 // ---- Helpers ---------------------------------------------------------------------------------------
 
+void CStatsTables::Begin()
+{
+    m_data.ClearReadFailure();
+}
+
 void CStatsTables::Start(int columns, int rows)
 {
     m_data.ResetYear();
@@ -136,9 +139,13 @@ void CStatsTables::Start(int columns, int rows)
     m_grid.m_Title.clear();
 }
 
-void CStatsTables::Finish()
+bool CStatsTables::Finish()
 {
     m_grid.EndUpdate();
+    if (!m_data.ReadFailed())
+        return true;
+    ClearStatTable(m_grid);
+    return false;
 }
 
 void CStatsTables::Column(int index, const QString& title, int width, int alignment)
@@ -193,8 +200,9 @@ void CStatsTables::FillRanked(int sumColumn, int avgColumn, int rankColumn, int 
 
 // ---- Tables over time ------------------------------------------------------------------------------
 
-void CStatsTables::BuildSynthetic()
+bool CStatsTables::BuildSynthetic()
 {
+    Begin();
     Start(6, 14);
     const int y0 = m_data.SettingsYear();
     Column(0, QStringLiteral("Miesiąc"), 60);
@@ -211,8 +219,7 @@ void CStatsTables::BuildSynthetic()
     // are counted per day first), reading-room visits, and book and periodical loans.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
-    const bool ok = Rows(m_data,
-                         QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
+    if (!m_data.Read(QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
                                         "SELECT substr(day,1,7) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
                                         "(SELECT DT_ODW::text AS day, COUNT(*) AS n FROM uODW WHERE %1 GROUP BY 1) x GROUP BY 1 "
                                         "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, COALESCE(SUM(ILOSC),0), 0, 0 FROM uODWCZ "
@@ -220,8 +227,9 @@ void CStatsTables::BuildSynthetic()
                                         "UNION ALL SELECT substr(s.DT_WYP::text,1,7), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
                                         "COUNT(*) FILTER (WHERE z.ZAS_TYP=1) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                         "WHERE %2 AND z.ZAS_TYP IN (0,1) GROUP BY 1) u GROUP BY m")
-                             .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP"))),
-                         rows);
+                         .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP"))),
+                     rows))
+        return Finish();
     for (const QStringList& r : rows) {
         visits[r.value(0)] = r.value(1).toInt();
         days[r.value(0)] = r.value(2).toInt();
@@ -235,14 +243,14 @@ void CStatsTables::BuildSynthetic()
         const int y = m >= 9 ? y0 : y0 + 1;
         const QString key = MonthLikePattern(y, m).left(7);
         m_grid.Set(0, r, ToRoman(m));
-        m_grid.SetInt(1, r, ok ? visits.value(key) : CStatsData::NoRow);
-        const int b = ok ? books.value(key) : CStatsData::NoRow;
+        m_grid.SetInt(1, r, visits.value(key));
+        const int b = books.value(key);
         m_grid.SetInt(2, r, b);
         const int k = days.value(key);
         m_grid.Set(3, r, Ratio(b, k));
         totalDays += k;
-        m_grid.SetInt(4, r, ok ? room.value(key) : CStatsData::NoRow);
-        m_grid.SetInt(5, r, ok ? periodicals.value(key) : CStatsData::NoRow);
+        m_grid.SetInt(4, r, room.value(key));
+        m_grid.SetInt(5, r, periodicals.value(key));
         Step();
     }
     m_grid.Set(0, 13, QStringLiteral("Razem"));
@@ -250,20 +258,20 @@ void CStatsTables::BuildSynthetic()
     m_grid.SumColumns(4, 5, 1, 12, 13);
     m_grid.Set(3, 13, Ratio(m_grid.GetInt(2, 13), totalDays));
     m_grid.m_Title = QStringLiteral("Statystyka syntetyczna");
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildDaily(bool readers)
+bool CStatsTables::BuildDaily(bool readers)
 {
+    Begin();
     int code = 0, m = 0, y = 0;
     const QString entry = SelectedPeriodText();
     m_data.ResetYear();
     const bool selected = SelectedPeriod(code, m, y) && code < 0;
-    if (selected)
-        m_data.LoadVisitDays(y, m, false);
+    if ((selected && !m_data.LoadVisitDays(y, m, false)) || !m_data.LoadTableClasses())
+        return Finish();
     const QStringList days = selected ? m_data.m_days : QStringList();
     const int k = int(days.size());
-    m_data.LoadTableClasses();
     const int n = int(m_data.m_tableClasses.size());
     Start(4 + k, n + 4);
     Column(0, QStringLiteral("Dzień"), 90, 2);
@@ -279,15 +287,13 @@ void CStatsTables::BuildDaily(bool readers)
     m_grid.Set(0, n + 3, QStringLiteral("Razem"));
     Range(k * n);
     QHash<QString, int> counts;
-    bool ok = true;
     if (k > 0) {
         QString from, to;
         CStatsData::MonthRange(y, m, from, to);
-        ok = m_data.GroupedLoans(from, to, readers, CStatsData::ByDay, counts);
+        if (!m_data.GroupedLoans(from, to, readers, CStatsData::ByDay, counts))
+            return Finish();
     }
-    const auto cell = [&](const QString& key, const QString& day) {
-        return ok ? counts.value(key + QLatin1Char('\t') + day) : CStatsData::NoRow;
-    };
+    const auto cell = [&](const QString& key, const QString& day) { return counts.value(key + QLatin1Char('\t') + day); };
     for (int d = 0; d < k; ++d) {
         const QString& day = days.at(d);
         for (int c = 0; c < n; ++c) {
@@ -304,16 +310,17 @@ void CStatsTables::BuildDaily(bool readers)
     m_grid.SumRows(4, 3 + k, n + 1, n + 3, 1);
     FillRanked(1, 2, 3, n, kDash3);
     m_grid.m_Title = QStringLiteral("Statystyka dzienna - ") + entry;
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildTermStatistics()
+bool CStatsTables::BuildTermStatistics()
 {
-    m_data.LoadVisitMonths();
+    Begin();
+    if (!m_data.LoadVisitMonths() || !m_data.LoadTableClasses())
+        return Finish();
     const QList<int> months = m_data.m_months;
     const int M = int(months.size());
     const int T = m_data.m_twoTerms ? 2 : 3;
-    m_data.LoadTableClasses();
     const int n = int(m_data.m_tableClasses.size());
     const int firstMonthColumn = 1 + 3 * (T + 1);
     Start(firstMonthColumn + M, n + 4);
@@ -334,14 +341,14 @@ void CStatsTables::BuildTermStatistics()
     m_grid.Set(0, n + 3, QStringLiteral("Razem"));
     Range(n * (M + T + 1));
 
-    const auto fill = [&](int column, const QHash<QString, int>& counts, bool ok, const QString& suffix) {
+    const auto fill = [&](int column, const QHash<QString, int>& counts, const QString& suffix) {
         for (int c = 0; c < n; ++c) {
             const QString key = CStatsData::Fold(m_data.m_tableClasses.at(c)) + suffix;
-            m_grid.SetInt(column, c + 1, ok ? counts.value(key) : CStatsData::NoRow);
+            m_grid.SetInt(column, c + 1, counts.value(key));
             Step();
         }
-        m_grid.SetInt(column, n + 1, ok ? counts.value(CStatsData::PupilsKey() + suffix) : CStatsData::NoRow);
-        m_grid.SetInt(column, n + 2, ok ? counts.value(CStatsData::TeachersKey() + suffix) : CStatsData::NoRow);
+        m_grid.SetInt(column, n + 1, counts.value(CStatsData::PupilsKey() + suffix));
+        m_grid.SetInt(column, n + 2, counts.value(CStatsData::TeachersKey() + suffix));
         m_grid.SetInt(column, n + 3, m_grid.GetInt(column, n + 1) + m_grid.GetInt(column, n + 2));
     };
     // One statement for the whole table: the loans per class and group, per month and per the terms and
@@ -360,7 +367,8 @@ void CStatsTables::BuildTermStatistics()
         to = qMax(to, last);
     }
     QHash<QString, int> buckets;
-    const bool ok = m_data.GroupedLoans(from, to, false, CStatsData::TermsAndMonths, buckets);
+    if (!m_data.GroupedLoans(from, to, false, CStatsData::TermsAndMonths, buckets))
+        return Finish();
     QHash<QString, int> ranges[4];   // terms I..III, the year
     QHash<QString, int> perMonth;    // "key\tYYYY-MM"
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
@@ -373,17 +381,18 @@ void CStatsTables::BuildTermStatistics()
                 ranges[r][key] += it.value();
     }
     for (int t = 0; t <= T; ++t) {
-        fill(1 + 3 * t, ranges[t < T ? t : 3], ok, QString());
+        fill(1 + 3 * t, ranges[t < T ? t : 3], QString());
         FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kDash5);
     }
     for (int i = 0; i < M; ++i)
-        fill(firstMonthColumn + i, perMonth, ok, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
+        fill(firstMonthColumn + i, perMonth, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
     m_grid.m_Title = QStringLiteral("Statystyka okresowa");
-    Finish();
+    return Finish();
 }
 
-void CStatsTables::BuildReadingRoomVisits()
+bool CStatsTables::BuildReadingRoomVisits()
 {
+    Begin();
     const QString entry = SelectedPeriodText();
     m_data.ResetYear();
     int code = 0, m = 0, y = 0;
@@ -392,7 +401,8 @@ void CStatsTables::BuildReadingRoomVisits()
     QHash<QString, int> perDay;
     if (SelectedPeriod(code, m, y)) {
         const int period = code < 0 ? m : (code == 0 ? -10 : -code);
-        m_data.LoadReadingRoomDays(y, period, perDay);
+        if (!m_data.LoadReadingRoomDays(y, period, perDay))
+            return Finish();
         days = m_data.m_days;
     }
     const int k = int(days.size());
@@ -411,5 +421,5 @@ void CStatsTables::BuildReadingRoomVisits()
     m_grid.Set(0, k + 1, QStringLiteral("Suma"));
     m_grid.SetInt(1, k + 1, sum);
     m_grid.m_Title = QStringLiteral("Statystyka - ") + entry;
-    Finish();
+    return Finish();
 }

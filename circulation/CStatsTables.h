@@ -2,7 +2,8 @@
 // The circulation statistics tables. Each Build* fills the statistics grid from the counts of
 // CStatsData and sets the grid's title (and, for the tables by reader groups, its chart data). The
 // selectors of the statistics dialog (period, class, level, school, reader group, "Bez czasopism") are
-// plain members here, so the tables can be computed without a window.
+// plain members here, so the tables can be computed without a window. A table one of whose statements
+// failed is not shown: its Build* empties the grid and returns false (the data's ReadError says why).
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,9 @@
 
 class CStatsData;
 class CVEYStatGrid;
+
+// Empties a statistics grid that is not to show anything: no cells, no title, no chart.
+void ClearStatTable(CVEYStatGrid& grid);
 
 class CStatsTables {
 public:
@@ -26,20 +30,20 @@ public:
     QString SelectedPeriodText() const;
 
     // ---- Tables over time -----------------------------------------------------------------------
-    void BuildSynthetic();
-    void BuildDaily(bool readers = false);
-    void BuildDailyReaders() { BuildDaily(true); }
-    void BuildTermStatistics();
-    void BuildReadingRoomVisits();
+    [[nodiscard]] bool BuildSynthetic();
+    [[nodiscard]] bool BuildDaily(bool readers = false);
+    [[nodiscard]] bool BuildDailyReaders() { return BuildDaily(true); }
+    [[nodiscard]] bool BuildTermStatistics();
+    [[nodiscard]] bool BuildReadingRoomVisits();
 
     // ---- Tables by reader groups ----------------------------------------------------------------
     enum Scope { ClassScope = 0, LevelScope = 1, SchoolScope = 2, AllScope = 3 };
-    void BuildLoanStructure(int scope);
-    void BuildLevelAverages(bool bySchool);
-    void BuildClassAverages(bool bySchool);
-    void BuildBestReaders(int scope);
-    void BuildClassReaderList();
-    void BuildReaderCounts();
+    [[nodiscard]] bool BuildLoanStructure(int scope);
+    [[nodiscard]] bool BuildLevelAverages(bool bySchool);
+    [[nodiscard]] bool BuildClassAverages(bool bySchool);
+    [[nodiscard]] bool BuildBestReaders(int scope);
+    [[nodiscard]] bool BuildClassReaderList();
+    [[nodiscard]] bool BuildReaderCounts();
 
     // Selectors.
     QStringList m_periodEntries;
@@ -58,8 +62,11 @@ public:
     std::function<QString()> m_today;
 
 private:
+    // Begins a table: no statement of it has failed yet.
+    void Begin();
     void Start(int columns, int rows);
-    void Finish();
+    // Ends the table; false, with the grid emptied, when one of its statements failed.
+    bool Finish();
     void Column(int index, const QString& title, int width, int alignment = 1);
     void Range(int n);
     void Step();

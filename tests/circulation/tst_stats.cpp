@@ -4,6 +4,7 @@
 #include "circulation/CStatsData.h"
 #include "circulation/CStatsDlg.h"
 #include "circulation/CStatsTables.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "tests/ui/print_testutil.h"
 #include "ui/COfficeExport.h"
@@ -12,6 +13,7 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -68,7 +70,7 @@ private slots:
         QCOMPARE(d.m_pupils, 3);
         QCOMPARE(d.m_teachers, 1);
         QCOMPARE(d.m_schools, QStringList{"SP1"});
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         QCOMPARE(d.m_months, (QList<int>{9, 10, 2}));
         QCOMPARE(d.CountVisits("2026-09-01", "2026-09-30", true), 3);
         QCOMPARE(d.CountVisits("2026-09-01", "2026-10-31", false), 2);
@@ -111,7 +113,7 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         t.FillPeriodList(true);
         QCOMPARE(t.m_periodEntries.size(), 3 + (scheme == 0 ? 3 : 4));
         Select(t, entry);
@@ -217,7 +219,7 @@ private slots:
         QFETCH(QStringList, rows);
         TestMessageBoxes boxes;
         CStatsData d;
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
         t.m_today = [] { return QStringLiteral("2027-01-10"); };
@@ -229,25 +231,25 @@ private slots:
         t.FillPeriodList(!daily);
         if (!entry.isEmpty())
             Select(t, entry);
-        const QHash<QString, std::function<void()>> build = {
-            {"synthetic", [&] { t.BuildSynthetic(); }},
-            {"daily", [&] { t.BuildDaily(); }},
-            {"dailyReaders", [&] { t.BuildDailyReaders(); }},
-            {"terms", [&] { t.BuildTermStatistics(); }},
-            {"readingRoom", [&] { t.BuildReadingRoomVisits(); }},
-            {"structure", [&] { t.BuildLoanStructure(CStatsTables::AllScope); }},
-            {"classStructure", [&] { t.BuildLoanStructure(CStatsTables::ClassScope); }},
-            {"levels", [&] { t.BuildLevelAverages(false); }},
-            {"classes", [&] { t.BuildClassAverages(false); }},
-            {"schoolClasses", [&] { t.BuildClassAverages(true); }},
-            {"best", [&] { t.BuildBestReaders(CStatsTables::AllScope); }},
-            {"classReaders", [&] { t.BuildClassReaderList(); }},
-            {"allReaders", [&] { t.m_groupIndex = 2; t.BuildReaderCounts(); }},
-            {"pupils", [&] { t.m_groupIndex = 0; t.BuildReaderCounts(); }},
-            {"teachers", [&] { t.m_groupIndex = 1; t.BuildReaderCounts(); }},
+        const QHash<QString, std::function<bool()>> build = {
+            {"synthetic", [&] { return t.BuildSynthetic(); }},
+            {"daily", [&] { return t.BuildDaily(); }},
+            {"dailyReaders", [&] { return t.BuildDailyReaders(); }},
+            {"terms", [&] { return t.BuildTermStatistics(); }},
+            {"readingRoom", [&] { return t.BuildReadingRoomVisits(); }},
+            {"structure", [&] { return t.BuildLoanStructure(CStatsTables::AllScope); }},
+            {"classStructure", [&] { return t.BuildLoanStructure(CStatsTables::ClassScope); }},
+            {"levels", [&] { return t.BuildLevelAverages(false); }},
+            {"classes", [&] { return t.BuildClassAverages(false); }},
+            {"schoolClasses", [&] { return t.BuildClassAverages(true); }},
+            {"best", [&] { return t.BuildBestReaders(CStatsTables::AllScope); }},
+            {"classReaders", [&] { return t.BuildClassReaderList(); }},
+            {"allReaders", [&] { t.m_groupIndex = 2; return t.BuildReaderCounts(); }},
+            {"pupils", [&] { t.m_groupIndex = 0; return t.BuildReaderCounts(); }},
+            {"teachers", [&] { t.m_groupIndex = 1; return t.BuildReaderCounts(); }},
         };
         QVERIFY(build.contains(kind));
-        build.value(kind)();
+        QVERIFY(build.value(kind)());
         QCOMPARE(boxes.count(), 0);
         QTEST(grid.m_Title, "title");
         QCOMPARE(Table(grid).mid(1), rows);
@@ -262,14 +264,14 @@ private slots:
             "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) SELECT c.ID, %1, '2027-03-0' || (1 + k % 9) FROM uCZYTL c "
             "JOIN generate_series(1, 11) k ON k <= substr(c.NAZIM, 2)::int WHERE c.KLASA = '3c'").arg(f.setBook)));
         CStatsData d;
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
         t.FillPeriodList(true);
         Select(t, "Rok");
         t.m_school = QStringLiteral("SP1");
         t.m_level = QStringLiteral("3");
-        t.BuildBestReaders(CStatsTables::LevelScope);
+        QVERIFY(t.BuildBestReaders(CStatsTables::LevelScope));
         QCOMPARE(grid.GetRowCount(), 11);
         QCOMPARE(Row(grid, 1), QStringLiteral("P11, SP1 3c|11"));
         QCOMPARE(Row(grid, 10), QStringLiteral("P02, SP1 3c|2"));
@@ -291,7 +293,7 @@ private slots:
         t.m_today = [] { return QStringLiteral("2027-01-10"); };
         t.m_groupEntries = QStringList{"SP1", "SP2", "Nauczyciele", "Wszyscy czytelnicy"};
         t.m_groupIndex = 1;
-        t.BuildReaderCounts();
+        QVERIFY(t.BuildReaderCounts());
         QCOMPARE(grid.m_Title, QStringLiteral("Liczba uczniów i aktualnie wypożyczonych woluminów w szkole SP2 dnia 2027-01-10"));
         QCOMPARE(grid.GetRowCount(), 3);
         QCOMPARE(Row(grid, 1), QStringLiteral("SP2 1a|1|0|1|1|0|1|1|0"));
@@ -307,24 +309,24 @@ private slots:
         QVERIFY(ewa > 0);
         TestMessageBoxes boxes;
         CStatsData d;
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
         t.m_today = [] { return QStringLiteral("2027-01-10"); };
         t.m_groupEntries = QStringList{"Uczniowie", "Nauczyciele", "Wszyscy czytelnicy"};
         t.m_groupIndex = 2;
-        t.BuildReaderCounts();
+        QVERIFY(t.BuildReaderCounts());
         const QStringList all = Table(grid).mid(1);
         t.m_groupIndex = 0;
-        t.BuildReaderCounts();
+        QVERIFY(t.BuildReaderCounts());
         const QStringList pupils = Table(grid).mid(1);
         t.FillPeriodList(true);
         Select(t, "Rok");
-        t.BuildLevelAverages(false);
+        QVERIFY(t.BuildLevelAverages(false));
         const QStringList levels = Table(grid).mid(1, 3);
         t.FillPeriodList(false);
         Select(t, "IX");
-        t.BuildDaily();
+        QVERIFY(t.BuildDaily());
         const QStringList daily = Table(grid).mid(1);
         QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(ewa)));
         QCOMPARE(boxes.count(), 0);
@@ -343,13 +345,13 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        t.BuildTermStatistics();
+        QVERIFY(t.BuildTermStatistics());
         QCOMPARE(Row(grid, 0), QStringLiteral("Klasa|S.I Suma|S.I Śr.|S.I Poz.|S.II Suma|S.II Śr.|S.II Poz.|R.S. Suma|"
                                               "R.S. Śr.|R.S. Poz.|09|10|02"));
         f.settings.m_nSchoolYearScheme = 1;
         CStatsData d3;
         CStatsTables t3(d3, grid);
-        t3.BuildTermStatistics();
+        QVERIFY(t3.BuildTermStatistics());
         QCOMPARE(grid.GetText(13, 0), QStringLiteral("09"));
         QCOMPARE(grid.GetText(7, 0), QStringLiteral("S.III Suma"));
     }
@@ -361,7 +363,7 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        t.BuildTermStatistics();
+        QVERIFY(t.BuildTermStatistics());
         QCOMPARE(Table(grid).mid(1), (QStringList{
             "SP1 1a|5|2,50|1|0|0,00|2|0|0,00|1|5|2,50|1|4|1|0", "SP1 2b|0|0,00|2|1|1,00|1|0|0,00|2|1|1,00|2|0|0|1",
             "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|0|0,00|- - - - -|6|2,00|- - - - -|4|1|1",
@@ -378,7 +380,7 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        t.BuildTermStatistics();
+        QVERIFY(t.BuildTermStatistics());
         const QStringList rows = Table(grid);
         QVERIFY(f.db->exec("DELETE FROM uODW") && f.addVisits());
         QCOMPARE(rows.value(0).section(QLatin1Char('|'), 10), QStringLiteral("01|02"));
@@ -389,25 +391,38 @@ private slots:
     void chartsFollowTheGroupTables()
     {
         CStatsData d;
-        d.LoadVisitMonths();
+        QVERIFY(d.LoadVisitMonths());
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
         t.FillPeriodList(true);
         Select(t, "Rok");
-        t.BuildLoanStructure(CStatsTables::AllScope);
+        QVERIFY(t.BuildLoanStructure(CStatsTables::AllScope));
         QCOMPARE(grid.GetChartData().GetCount(), 3);
         QCOMPARE(grid.GetChartData().GetTotal(), 8);
         // The tables over time leave the chart of the table before them.
-        t.BuildSynthetic();
+        QVERIFY(t.BuildSynthetic());
         QCOMPARE(grid.GetChartData().GetCount(), 3);
     }
 
-    void failedCountShowsTheMessage()
+    // A count that fails is told from a count of none: the failure is kept, with the server's reason, for
+    // the window to tell; the next table starts without it.
+    void failedCountIsToldFromNone()
     {
         CStatsData d;
-        TestMessageBoxes boxes;
-        QCOMPARE(d.GetSQLInt("SELECT nothing FROM nowhere"), CStatsData::NoRow);
-        QVERIFY(boxes.anyContains("CUDS:GetSQLInt() Open() Error"));
+        QVERIFY(!d.ReadFailed());
+        int n = 7;
+        QVERIFY(d.GetSQLInt("SELECT COUNT(*) FROM uCZYTL WHERE 1=0", n));
+        QCOMPARE(n, 0);
+        QVERIFY(d.GetSQLInt("SELECT ID FROM uCZYTL WHERE 1=0", n));
+        QCOMPARE(n, CStatsData::NoRow);
+        QVERIFY(!d.ReadFailed());
+        QVERIFY(!d.GetSQLInt("SELECT nothing FROM nowhere", n));
+        QVERIFY(d.ReadFailed());
+        QVERIFY2(d.ReadError().contains("nowhere"), qPrintable(d.ReadError()));
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        QVERIFY(t.BuildSynthetic());
+        QVERIFY(!d.ReadFailed());
     }
 
     void dialogOffersTheKinds()
@@ -496,6 +511,148 @@ private slots:
         QVERIFY(!dlg.m_print->isEnabled());
         QVERIFY(!dlg.m_export->isEnabled());
         QVERIFY(f.addVisits());
+    }
+
+    // A table whose statement the server refuses (its table held by another session) is not shown: no
+    // empty or partial table, no -2147483648 in a cell, nothing left to print or export, and the
+    // librarian is told. Run in the dialog the menu command opens; each table is computed once first.
+    void unreadTableIsNotShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("table");
+        const QString loans = QStringLiteral("uSTWYP");
+        QTest::newRow("synthetic") << int(CStatsDlg::Synthetic) << -1 << "" << loans;
+        QTest::newRow("daily") << int(CStatsDlg::Daily) << -1 << "IX" << loans;
+        QTest::newRow("daily readers") << int(CStatsDlg::DailyReaders) << -1 << "IX" << loans;
+        QTest::newRow("terms") << int(CStatsDlg::Term) << -1 << "" << loans;
+        QTest::newRow("class structure") << int(CStatsDlg::Class) << 0 << "Rok" << loans;
+        QTest::newRow("class readers") << int(CStatsDlg::Class) << 1 << "Rok" << loans;
+        QTest::newRow("class best") << int(CStatsDlg::Class) << 2 << "Rok" << loans;
+        QTest::newRow("level structure") << int(CStatsDlg::Level) << 0 << "Rok" << loans;
+        QTest::newRow("level best") << int(CStatsDlg::Level) << 1 << "Rok" << loans;
+        QTest::newRow("school levels") << int(CStatsDlg::School) << 0 << "Rok" << loans;
+        QTest::newRow("school classes") << int(CStatsDlg::School) << 1 << "Rok" << loans;
+        QTest::newRow("school structure") << int(CStatsDlg::School) << 2 << "Rok" << loans;
+        QTest::newRow("school best") << int(CStatsDlg::School) << 3 << "Rok" << loans;
+        QTest::newRow("whole levels") << int(CStatsDlg::Whole) << 0 << "Rok" << loans;
+        QTest::newRow("whole classes") << int(CStatsDlg::Whole) << 1 << "Rok" << loans;
+        QTest::newRow("reading room") << int(CStatsDlg::Whole) << 4 << "Rok" << "uODWCZ";
+        QTest::newRow("quantities") << int(CStatsDlg::Quantities) << -1 << "" << loans;
+        QTest::newRow("synthetic for the repository") << int(CStatsDlg::SyntheticRepo) << -1 << "" << loans;
+        QTest::newRow("quantities for the repository") << int(CStatsDlg::QuantityRepo) << -1 << "" << loans;
+    }
+
+    void unreadTableIsNotShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, sub);
+        QFETCH(QString, period);
+        QFETCH(QString, table);
+        CStatsDlg::RepositoryPresent() = [] { return true; };
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        TestMessageBoxes boxes;
+        bool ran = false, shownBefore = false, exportBefore = false, exportAfter = true, repoAfter = true;
+        QStringList after;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            CStatsDlg* dlg = f.uds->m_statsDlg;
+            if (!dlg)
+                return;
+            ran = true;
+            dlg->SelectKind(CStatsDlg::Kind(kind));
+            if (sub >= 0)
+                dlg->m_subKindList->setCurrentIndex(sub);
+            if (!period.isEmpty())
+                dlg->m_periodList->setCurrentIndex(dlg->m_periodList->findText(period));
+            dlg->m_ok->click();
+            shownBefore = dlg->Grid()->GetRowCount() > 1 && !dlg->Grid()->m_Title.isEmpty();
+            exportBefore = dlg->m_export->isEnabled() || dlg->m_exportRepo->isEnabled();
+            {
+                LockWait::Holder holder(f.db->name(), table);
+                if (holder.ok())
+                    dlg->m_ok->click();
+            }
+            for (int r = 0; r < dlg->Grid()->GetRowCount(); ++r)
+                after.append(Row(*dlg->Grid(), r));
+            title = dlg->Grid()->m_Title;
+            exportAfter = dlg->m_export->isEnabled() || dlg->m_print->isEnabled();
+            repoAfter = dlg->m_exportRepo->isVisibleTo(dlg) && dlg->m_exportRepo->isEnabled();
+            dlg->reject();
+        });
+        f.uds->ShowStatistics();
+        CStatsDlg::RepositoryPresent() = [] { return false; };
+        QVERIFY(ran);
+        QVERIFY(shownBefore);
+        QVERIFY(exportBefore);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać danych statystyki."), qPrintable(boxes.texts().join('|')));
+        QVERIFY2(!after.join('|').contains("-2147483648"), qPrintable(after.join('\n')));
+        QVERIFY2(after.join(QString()).remove('|').isEmpty(), qPrintable(after.join('\n')));
+        QCOMPARE(title, QString());
+        QVERIFY(!exportAfter);
+        QVERIFY(!repoAfter);
+    }
+
+    // The lists the dialog starts from (classes, pupils and teachers, months with visits) that cannot be
+    // read: the dialog does not open with short lists or without months, it says why; a month list that
+    // cannot be read after a date change is not shown as a year without visits.
+    void unreadListsDoNotOpenTheStatistics_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("readers") << "uCZYTL";
+        QTest::newRow("visits") << "uODW";
+    }
+
+    void unreadListsDoNotOpenTheStatistics()
+    {
+        QFETCH(QString, table);
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        TestMessageBoxes boxes;
+        bool opened = false;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            if (CStatsDlg* dlg = f.uds->m_statsDlg) {
+                opened = dlg->isVisible();
+                dlg->reject();
+            }
+        });
+        {
+            LockWait::Holder holder(f.db->name(), table);
+            QVERIFY(holder.ok());
+            f.uds->ShowStatistics();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!opened);
+        QCOMPARE(boxes.texts().filter("Nie udało się odczytać danych statystyki.").size(), 1);
+    }
+
+    void unreadMonthsAfterADateChange()
+    {
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        TestMessageBoxes boxes;
+        bool ran = false, okAfter = true;
+        int periodsAfter = -1;
+        QTimer::singleShot(0, [&] {
+            CStatsDlg* dlg = f.uds->m_statsDlg;
+            if (!dlg)
+                return;
+            ran = true;
+            dlg->SelectKind(CStatsDlg::Daily);
+            {
+                LockWait::Holder holder(f.db->name(), "uODW");
+                if (holder.ok())
+                    dlg->m_dates[0]->setDate(QDate(2026, 10, 1));
+            }
+            okAfter = dlg->m_ok->isEnabled();
+            periodsAfter = dlg->m_periodList->count();
+            dlg->reject();
+        });
+        f.uds->ShowStatistics();
+        QVERIFY(ran);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać danych statystyki."), qPrintable(boxes.texts().join('|')));
+        QVERIFY(!okAfter);
+        QCOMPARE(periodsAfter, 0);
     }
 };
 

@@ -66,7 +66,7 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        t.BuildSynthetic();
+        QVERIFY(t.BuildSynthetic());
         QList<int> steps;
         const StatsExportResult r = ExportSyntheticStatistics(grid, &VeyApp().m_repositoryConnection, id,
                                                               [&steps](int row) { steps.append(row); });
@@ -102,7 +102,7 @@ private slots:
         CStatsData d;
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
-        t.BuildSynthetic();
+        QVERIFY(t.BuildSynthetic());
         // A label that is no month exports as month 0, which matches no row.
         grid.Set(0, 12, QStringLiteral("XIII"));
         const StatsExportResult r = ExportSyntheticStatistics(grid, &VeyApp().m_repositoryConnection, schoolId);
@@ -178,7 +178,9 @@ private slots:
         repo->exec("UPDATE uStatSyntetyk SET wypoz=idSzkola*10+miesiac, odwiedziny=idSzkola, srdzienna=miesiac, "
                    "odwczytelnia=1, wypczas=2");
         CGlobalStatsDlg dlg(nullptr, &VeyApp().m_repositoryConnection);
-        QCOMPARE(dlg.CountSchools(), 3);
+        int schools = 0;
+        QVERIFY(dlg.CountSchools(schools));
+        QCOMPARE(schools, 3);
         dlg.m_rangeList->setCurrentIndex(1); // October
         dlg.OnOK();
         const CVEYStatGrid& g = *dlg.Grid();

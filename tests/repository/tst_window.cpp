@@ -1,11 +1,15 @@
 // The repository window and the repository reader dialog, offscreen, over a real repository and library.
 
 #include "db/AppContext.h"
+#include "circulation/CGlobalStatsDlg.h"
 #include "db/Convert.h"
 #include "repository/CLstRep.h"
 #include "repository/CRepositoryReaderDlg.h"
 #include "tests/repository/RepositoryTestCase.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYStatGrid.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 
@@ -142,6 +146,59 @@ private slots:
         w->OnSynchronizuj();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Brak połączenia")});
         QCOMPARE(runs, 0);
+    }
+
+    // The global statistics ("Statystyka") whose statement the repository refuses (its table held by
+    // another session): no table with its columns and no rows, nothing to print; the librarian is told.
+    void unreadGlobalStatisticsAreNotShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("synthetic") << 0 << "uStatSyntetyk";
+        QTest::newRow("quantities") << 1 << "uStatIlosc";
+        QTest::newRow("institutions") << 0 << "uSzkola";
+    }
+    void unreadGlobalStatisticsAreNotShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, table);
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uStatSyntetyk (idSzkola, miesiac, wypoz) VALUES (%1, 9, 4); "
+                                          "INSERT INTO uStatIlosc (idSzkola, typ, iloscObecnie) VALUES (%1, 1, 3), (%1, 2, 1), "
+                                          "(%1, 3, 4)").arg(school)));
+        TestMessageBoxes boxes;
+        auto w = window(school);
+        QVERIFY(LockWait::Holder::RefuseAfter(&repoConn));
+        bool ran = false, shownBefore = false, printAfter = true;
+        QStringList after;
+        QString title;
+        w->m_exec = [&](QDialog& d) {
+            auto* dlg = qobject_cast<CGlobalStatsDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            ran = true;
+            dlg->m_kindList->setCurrentIndex(kind);
+            dlg->m_ok->click();
+            shownBefore = dlg->Grid()->GetText(0, 1) == QStringLiteral("SP 1");
+            {
+                LockWait::Holder holder(repo->name(), table);
+                if (holder.ok())
+                    dlg->m_ok->click();
+            }
+            for (int r = 0; r < dlg->Grid()->GetRowCount(); ++r)
+                for (int c = 0; c < dlg->Grid()->GetColCount(); ++c)
+                    after.append(dlg->Grid()->GetText(c, r));
+            title = dlg->Grid()->m_Title;
+            printAfter = dlg->m_print->isEnabled();
+            return int(QDialog::Rejected);
+        };
+        w->OnStatystyka();
+        QVERIFY(repo->exec("DELETE FROM uStatSyntetyk; DELETE FROM uStatIlosc"));
+        QVERIFY(ran);
+        QVERIFY(shownBefore);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać danych statystyki globalnej."), qPrintable(boxes.texts().join('|')));
+        QVERIFY2(after.join(QString()).isEmpty(), qPrintable(after.join('|')));
+        QCOMPARE(title, QString());
+        QVERIFY(!printAfter);
     }
 
     void dialogValidation_data()
