@@ -4,6 +4,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYListCtrl.h"
 #include "ui/CVEYPrinter.h"
 #include "ui/PrintDrawText.h"
@@ -65,28 +66,34 @@ void CCopyCountDlg::OnInitDialog()
         m_print->setEnabled(false);
         m_print->hide();
         setWindowTitle(QStringLiteral("Liczba egzemplarzy : \"") + m_strHeadingText + QLatin1Char('"'));
-        FillForHeading(m_nHeadingId, m_strOccurrenceTable, m_strOccurrenceKey);
+        (void)FillForHeading(m_nHeadingId, m_strOccurrenceTable, m_strOccurrenceKey);   // told there
     } else {
-        FillTotals();
-        m_print->setEnabled(m_printer->IsPrinterSelected());
+        // Counts that could not be read are not printed.
+        m_print->setEnabled(FillTotals() && m_printer->IsPrinterSelected());
     }
 }
 
-void CCopyCountDlg::FillTotals()
+bool CCopyCountDlg::Show(bool read)
 {
-    SyncReport();
-    m_report.FillTotals();
     m_report.m_table.FillList(m_list, m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    if (m_report.ReadFailed())
+        Sql::TellReadFailure(QStringLiteral("liczby opisów i egzemplarzy"), m_report.ReadError());
+    return read;
 }
 
-void CCopyCountDlg::FillForHeading(int headingId, const QString& occurrenceTable, const QString& occurrenceKey)
+bool CCopyCountDlg::FillTotals()
+{
+    SyncReport();
+    return Show(m_report.FillTotals());
+}
+
+bool CCopyCountDlg::FillForHeading(int headingId, const QString& occurrenceTable, const QString& occurrenceKey)
 {
     m_nHeadingId = headingId;
     m_strOccurrenceTable = occurrenceTable;
     m_strOccurrenceKey = occurrenceKey;
     SyncReport();
-    m_report.FillForHeading();
-    m_report.m_table.FillList(m_list, m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return Show(m_report.FillForHeading());
 }
 
 QString CCopyCountDlg::BuildDescriptionsQuery(int majorType) const

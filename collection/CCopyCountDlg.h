@@ -33,8 +33,9 @@ public:
     void SetHeadingKey(const QString& key) { m_strHeadingKey = key; }
     void SetHeadingText(const QString& text) { m_strHeadingText = text; }
 
-    void FillTotals();
-    void FillForHeading(int headingId, const QString& occurrenceTable, const QString& occurrenceKey);
+    // Each false, with the user told and the list empty, when the counts could not be read.
+    bool FillTotals();
+    bool FillForHeading(int headingId, const QString& occurrenceTable, const QString& occurrenceKey);
     QString BuildDescriptionsQuery(int majorType) const;
     QString BuildCopiesQuery(int majorType) const;
 
@@ -51,6 +52,7 @@ protected:
 private:
     void OnInitDialog();
     void SyncReport() const;
+    bool Show(bool read);
 
     CSQLConnection* m_connection;
     int m_nScope = 1;

@@ -101,19 +101,30 @@ QList<CopyCountReport::TypeRow> CopyCountReport::Rows(bool headingScope)
             {QStringLiteral("Czasopismo"), 7}};
 }
 
-QString CopyCountReport::Value(const QString& sql, const QString& nullText) const
+QString CopyCountReport::Value(const QString& sql, const QString& nullText)
 {
     QList<QStringList> rows;
-    if (sql.isEmpty() || !Sql::Rows(m_connection, sql, rows) || rows.isEmpty())
+    if (sql.isEmpty())
+        return QString();
+    QString error;
+    if (!Sql::Rows(m_connection, sql, rows, &error)) {
+        if (!m_readFailed)
+            m_readError = error;
+        m_readFailed = true;
+        return QString();
+    }
+    if (rows.isEmpty())
         return QString();
     const QString v = rows.first().value(0);
     return v.isEmpty() ? nullText : v;
 }
 
-void CopyCountReport::Fill(bool headingScope)
+bool CopyCountReport::Fill(bool headingScope)
 {
     m_table.rows.clear();
     m_table.rowData.clear();
+    m_readFailed = false;
+    m_readError.clear();
     for (const TypeRow& row : Rows(headingScope)) {
         if (headingScope && !FilterShows(row.type))
             continue;
@@ -127,11 +138,17 @@ void CopyCountReport::Fill(bool headingScope)
             copies = Value(BuildCopiesQuery(row.type), QStringLiteral("---"));
         m_table.AddRow({row.text, descriptions, copies}, row.type);
     }
+    // Counts that could not be read are not shown as no count: the table stays empty.
+    if (m_readFailed) {
+        m_table.rows.clear();
+        m_table.rowData.clear();
+    }
+    return !m_readFailed;
 }
 
-void CopyCountReport::FillTotals()
+bool CopyCountReport::FillTotals()
 {
-    Fill(false);
+    return Fill(false);
 }
 
 bool CopyCountReport::FillForHeading()
@@ -141,6 +158,5 @@ bool CopyCountReport::FillForHeading()
         m_table.rowData.clear();
         return false;
     }
-    Fill(true);
-    return true;
+    return Fill(true);
 }

@@ -42,9 +42,12 @@ public:
     // Whether the filter word shows the major type (digit 9 - type is "1").
     bool FilterShows(int majorType) const;
 
-    void FillTotals();
-    // False (and no rows) when the heading kind is not one of the five.
-    bool FillForHeading();
+    // Each false, with no rows, when a count could not be read (ReadError says why).
+    [[nodiscard]] bool FillTotals();
+    // False (and no rows) also when the heading kind is not one of the five.
+    [[nodiscard]] bool FillForHeading();
+    bool ReadFailed() const { return m_readFailed; }
+    const QString& ReadError() const { return m_readError; }
 
     CollectionReportTable m_table; // "Dokument", "Liczba opisów", "Liczba egzemplarzy"
 
@@ -54,9 +57,12 @@ private:
         int type;
     };
     static QList<TypeRow> Rows(bool headingScope);
-    // The first value as text: "" when the statement failed, `nullText` for NULL.
-    QString Value(const QString& sql, const QString& nullText) const;
-    void Fill(bool headingScope);
+    // The first value as text, `nullText` for NULL; "" when the statement failed (recorded in m_readError
+    // and m_readFailed).
+    QString Value(const QString& sql, const QString& nullText);
+    bool Fill(bool headingScope);
 
     CSQLConnection* m_connection;
+    bool m_readFailed = false;
+    QString m_readError;
 };

@@ -11,6 +11,7 @@
 #include "collection/CollectionReportsEntry.h"
 #include "collection/CollectionStructureReport.h"
 #include "collection/CopyCountReport.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYListCtrl.h"
 #include "ui/CVEYTabCtrl.h"
@@ -83,7 +84,7 @@ private slots:
         QFETCH(int, includeWithdrawn);
         CopyCountReport r(Conn());
         r.m_includeWithdrawn = includeWithdrawn;
-        r.FillTotals();
+        QVERIFY(r.FillTotals());
         QTEST(Rows(r.m_table), "rows");
     }
 
@@ -101,7 +102,7 @@ private slots:
         for (const int include : {1, 0}) {
             CopyCountReport r(Conn());
             r.m_includeWithdrawn = include;
-            r.FillTotals();
+            QVERIFY(r.FillTotals());
             QCOMPARE(r.m_table.rows[7], (QStringList{"Czasopismo", "1", include ? "19" : "12"}));
         }
     }
@@ -207,6 +208,41 @@ private slots:
         for (const char* part : {"Liczba egzemplarzy", "Dokument", "Liczba opisów", "Książka", "Dokument kartograficzny", "Kartoteka",
                                  "Czasopismo", "12"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    }
+
+    // The copies cannot be counted (their table held by another session): the main window's entry shows
+    // no counts, not empty ones, the user is told and nothing can be printed.
+    void copyCountFails()
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        TestMessageBoxes boxes;
+        bool shown = false, printable = true;
+        int rows = -1;
+        std::unique_ptr<LockWait::Holder> holder;
+        CollectionReportDialogRunner() = [&](QDialog& d) {
+            if (qobject_cast<CStatParamsDlg*>(&d)) {
+                holder = std::make_unique<LockWait::Holder>(m_db->name(), "ZASOB");
+                return int(holder->ok() ? QDialog::Accepted : QDialog::Rejected);
+            }
+            if (auto* counts = qobject_cast<CCopyCountDlg*>(&d)) {
+                counts->show();
+                shown = true;
+                rows = counts->List()->GetItemCount();
+                printable = counts->PrintButton()->isEnabled();
+            }
+            return int(QDialog::Accepted);
+        };
+        RunDescriptionCount(nullptr);
+        holder.reset();
+        CollectionReportDialogRunner() = nullptr;
+        VeyApp().m_mainConnection.Close();
+        QVERIFY(shown);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać liczby opisów i egzemplarzy."), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(rows, 0);
+        QVERIFY(!printable);
     }
 
     void structure_data()
