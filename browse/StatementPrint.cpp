@@ -86,17 +86,17 @@ bool FillList(CVEYPrinter& p, CSQLConnection* connection, bool bank)
     return true;
 }
 
-QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies, bool* read, QString* error)
+QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies, QString* unread, QString* error)
 {
-    if (read)
-        *read = true;
+    if (unread)
+        unread->clear();
     Opis opis;
     // A description gone since the list was read prints as a bare entry; one that could not be read
     // (or only in part) is no text to print.
     if (const Loaded loaded = opis.Load(opisId, main); loaded != Loaded::Row || !opis.ReadWhole()) {
         if (loaded != Loaded::NoRow) {
-            if (read)
-                *read = false;
+            if (unread)
+                *unread = QStringLiteral("opisu");
             if (error)
                 *error = opis.query.GetErrorText();
         }
@@ -113,8 +113,8 @@ QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool
                            .arg(opisId),
                        rows, error)) {
             // A description without the copies it has is no text to print.
-            if (read)
-                *read = false;
+            if (unread)
+                *unread = QStringLiteral("egzemplarzy opisu");
             return QString();
         }
         for (const QStringList& r : rows) {
@@ -149,11 +149,11 @@ bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const Q
     p.NewLine(120);
     int n = 0;
     for (const QStringList& r : rows) {
-        bool read = true;
-        const QString text = DescriptionText(main, r.value(0).toInt(), annotations, copies, &read, &error);
-        if (!read) {
+        QString unread;
+        const QString text = DescriptionText(main, r.value(0).toInt(), annotations, copies, &unread, &error);
+        if (!unread.isEmpty()) {
             p.Reset();
-            Sql::TellReadFailure(QStringLiteral("egzemplarzy opisu %1").arg(r.value(1).trimmed()), error);
+            Sql::TellReadFailure(QStringLiteral("%1 %2").arg(unread, r.value(1).trimmed()), error);
             return false;
         }
         NumberedLine(p, ++n, r.value(1), 3, 3);

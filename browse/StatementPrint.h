@@ -27,9 +27,10 @@ void PreparePage(CVEYPrinter& printer);
 // The descriptions of a bank statement in the server's order, each with its bank card paragraph.
 [[nodiscard]] bool FillBankContents(CVEYPrinter& printer, CSQLConnection* bank, int statementId);
 
-// The text of one description of a library statement as the contents printout prints it. When its
-// copies cannot be read, the text is empty and read (when given) is false; error says why.
-QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies, bool* read = nullptr,
+// The text of one description of a library statement as the contents printout prints it. When the
+// description (or only part of it) or its copies cannot be read, the text is empty and unread (when
+// given) names what could not be, in the genitive ("opisu", "egzemplarzy opisu"); error says why.
+QString DescriptionText(CSQLConnection* main, int opisId, bool annotations, bool copies, QString* unread = nullptr,
                         QString* error = nullptr);
 
 } // namespace StatementPrint

@@ -82,6 +82,21 @@ class TestStatementWindows : public BrowseTestCase {
     }
     static bool Has(const QString& text, const QString& words) { return Find(text, words) >= 0; }
 
+    // A connection of a login that may do everything in the database but what `revoke` (with %1 for the
+    // login) takes back; the views still read the tables for their owner. One statement of a window then
+    // fails alone, as it does when a right is taken from the program's login.
+    static bool Restricted(TestDb::Fresh& db, CSQLConnection& c, const QString& revoke)
+    {
+        const QString role = db.name().toLower() + QStringLiteral("_limited");
+        if (!TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                              "CREATE ROLE %1 LOGIN PASSWORD 'x1'; END IF; END$$").arg(role)) ||
+            !db.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1; GRANT ALL ON ALL SEQUENCES IN SCHEMA public "
+                                    "TO %1; ").arg(role) + revoke.arg(role)))
+            return false;
+        c.SetDSN(TestDb::ConnectionString(db.name(), role, QStringLiteral("x1")));
+        return c.Open();
+    }
+
     QString Print(CZestawienieForm& form, const QString& name)
     {
         const QString pdf = m_home.path() + QLatin1Char('/') + name + QStringLiteral(".pdf");
@@ -296,6 +311,26 @@ private slots:
         QCOMPARE(form.Printer()->GetItemCount(), 0);
     }
 
+    // A description of the statement whose own row cannot be read (the right to read OPIS taken from the
+    // login; the statement's list still comes through its view): no contents without it, the user is told.
+    void contentsPrintoutWithoutADescriptionRefused()
+    {
+        CSQLConnection limited;
+        QVERIFY(Restricted(*m_db, limited, QStringLiteral("REVOKE SELECT ON OPIS FROM %1")));
+        m_library.SetConnection(&limited);
+        CZestawienieForm form(nullptr, &limited);
+        form.show();
+        QVERIFY(GoTo(form.Grid(), 0, "Lektury"));
+        form.OnEnter();
+        form.m_printOptions = std::make_unique<CZestawienieForm::PrintOptions>();
+        TestMessageBoxes boxes;
+        const QString text = Print(form, "without");
+        QCOMPARE(text, QString());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać opisu Anonim."), qPrintable(boxes.texts().first()));
+        QCOMPARE(form.Printer()->GetItemCount(), 0);
+    }
+
     void wordExport()
     {
         CZestawienieForm form(nullptr, Main());
@@ -375,6 +410,49 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Czy na pewno usunąć wybrane zestawienie?"});
         QCOMPARE(m_bankHolder.GetSelectedName(), QStringLiteral("Bankowe"));
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE ZST_NAZWA = 'Bankowe'"), QStringLiteral("1"));
+    }
+
+    // The bank contents printout meets a description whose row cannot be read (the right to read OPIS
+    // taken from the login): it is not printed without it.
+    void bankPrintoutWithoutADescriptionRefused()
+    {
+        CSQLConnection limited;
+        QVERIFY(Restricted(*m_bank, limited, QStringLiteral("REVOKE SELECT ON OPIS FROM %1")));
+        m_bankHolder.SetConnection(&limited);
+        CZestawienieBankForm form(nullptr, &limited);
+        form.show();
+        QVERIFY(GoTo(form.Grid(), 0, "Bankowe"));
+        form.OnEnter();
+        QCOMPARE(form.Grid()->GetRowCount(), 2);
+        TestMessageBoxes boxes;
+        QCOMPARE(Print(form, "bank"), QString());
+        QCOMPARE(boxes.texts(), QStringList{"OpisBank.Init: Błąd pobrania danych"});
+        QCOMPARE(form.Printer()->GetItemCount(), 0);
+    }
+
+    // Deleting a bank statement "with its descriptions" when the descriptions' ids cannot be read (the
+    // right to read them taken from the login; the statement can still be counted): neither the
+    // descriptions nor the statement go, and the user is told.
+    void bankStatementKeptWhenItsDescriptionsAreUnknown()
+    {
+        CSQLConnection limited;
+        QVERIFY(Restricted(*m_bank, limited,
+                           QStringLiteral("REVOKE SELECT ON WYST_ZST FROM %1; GRANT SELECT (WST_ZST_ID) ON WYST_ZST TO %1")));
+        m_bankHolder.SetConnection(&limited);
+        CZestawienieBankForm form(nullptr, &limited);
+        form.show();
+        QVERIFY(GoTo(form.Grid(), 0, "Bankowe"));
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);   // the statement holds 2 descriptions: delete it?
+        boxes.queueAnswer(Vey::IDYES);   // with its descriptions?
+        form.OnDelete();
+        QCOMPARE(boxes.count(), 3);
+        QVERIFY2(boxes.texts().at(0).contains("zawierające 2 opisy"), qPrintable(boxes.texts().at(0)));
+        QCOMPARE(boxes.texts().at(1), QString("Czy razem z zestawieniem usunąć opisy, które się w nim znajdują?"));
+        QVERIFY2(boxes.texts().at(2).startsWith("Nie udało się odczytać opisów zestawienia. Zestawienie nie zostało usunięte."),
+                 qPrintable(boxes.texts().at(2)));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE ZST_NAZWA = 'Bankowe'"), QStringLiteral("1"));
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM OPIS WHERE OPIS_ID IN (10, 11)"), QStringLiteral("2"));
     }
 };
 
