@@ -198,6 +198,13 @@ void CollectionValueReport::Compute()
         FillValues();
         FillByWayOfAcquisition();
     }
+    // Figures of which some could not be read are not shown: their totals would be no totals.
+    if (m_readFailed) {
+        for (CollectionReportTable* t : {&m_copies, &m_values, &m_byWay}) {
+            t->rows.clear();
+            t->rowData.clear();
+        }
+    }
 }
 
 void CollectionValueReport::FillCounts()

@@ -6,8 +6,8 @@
 // copies alone, with a table by kind of withdrawal.
 //
 // Old-currency amounts are converted (PriceStep) only in the totals, each sum as a whole. A value the
-// database gives as NULL shows "brak"; a statement that fails leaves its cell empty, and the report says
-// it is not whole (ReadFailed): its totals are then no totals to show.
+// database gives as NULL shows "brak"; a statement that fails makes the report not whole (ReadFailed):
+// Compute then leaves its tables without rows, for its totals would be no totals.
 
 #include "CollectionReportRange.h"
 #include "CollectionReportTable.h"
@@ -28,7 +28,7 @@ public:
     // head + filter + " AND " (when the filter is not empty) + tail.
     QString Statement(const QString& head, const QString& tail) const;
 
-    // Fills the three tables as the mode asks.
+    // Fills the three tables as the mode asks; without rows when a figure could not be read.
     void Compute();
     void FillCounts();
     void FillValues();

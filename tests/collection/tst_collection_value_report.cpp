@@ -4,8 +4,13 @@
 #include "CollectionTestCase.h"
 
 #include "collection/CCollectionValueDlg.h"
+#include "collection/CRangeChoiceDlg.h"
+#include "collection/CRangeConfirmDlg.h"
 #include "collection/CollectionReportHooks.h"
+#include "collection/CollectionReportsEntry.h"
 #include "collection/CollectionValueReport.h"
+#include "tests/support/LockWait.h"
+#include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYListCtrl.h"
 
 #include <QPushButton>
@@ -262,6 +267,47 @@ private slots:
         for (const char* part : {"Wartość księgozbioru - ubytki", "Rodzaje", "Zagubienie", "12,01", "22,01"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
         CollectionReportPrinterHook() = nullptr;
+    }
+
+    // The copies cannot be read (their table held by another session) when the report is computed from
+    // the main window's entry: no figures are shown, none printed, and the user is told.
+    void unreadFiguresAreNotShown()
+    {
+        VeyApp().m_mainConnection.Close();
+        VeyApp().m_mainConnection.SetDSN(m_db->connectionString());
+        QVERIFY(VeyApp().m_mainConnection.Open());
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        CollectionReportPrinterHook() = nullptr;
+        TestMessageBoxes boxes;
+        std::unique_ptr<LockWait::Holder> holder;
+        bool shown = false, printable = true;
+        int rows = -1;
+        CollectionReportDialogRunner() = [&](QDialog& d) {
+            if (auto* range = qobject_cast<CRangeChoiceDlg*>(&d)) {
+                range->show();
+                range->OnOK();
+            } else if (auto* confirm = qobject_cast<CRangeConfirmDlg*>(&d)) {
+                confirm->show();
+                holder = std::make_unique<LockWait::Holder>(m_db->name(), "ZASOB");
+                if (holder->ok())
+                    confirm->OnYes();
+            } else if (auto* value = qobject_cast<CCollectionValueDlg*>(&d)) {
+                value->show();
+                shown = true;
+                rows = value->CopiesList()->GetItemCount() + value->ValuesList()->GetItemCount() +
+                       value->WaysList()->GetItemCount();
+                printable = value->PrintButton()->isEnabled();
+            }
+            return int(QDialog::Accepted);
+        };
+        RunCollectionValueReport(nullptr, 0);
+        holder.reset();
+        CollectionReportDialogRunner() = nullptr;
+        VeyApp().m_mainConnection.Close();
+        QVERIFY(shown);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać liczby i wartości egzemplarzy."), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(rows, 0);
+        QVERIFY(!printable);
     }
 };
 
