@@ -31,8 +31,26 @@ int DatabaseTask::UseDatabase()
 int DatabaseTask::CheckVersion(bool bank)
 {
     Prepare();
-    const int rc = m_statement.Query(bank ? QStringLiteral("select par_int from param where par_id=1")
-                                          : QStringLiteral("select par_int from param where par_id=11"));
+    // The administrator reads the version only from a plain table: a view in its place would run its
+    // functions with the server's rights. The lock keeps the table what it is until it has been read.
+    int rc = m_statement.Execute(QStringLiteral("BEGIN"));
+    if (rc != 0)
+        return rc;
+    struct End {
+        SetupStatement& statement;
+        ~End() { statement.Execute(QStringLiteral("COMMIT")); }
+    } end{m_statement};
+    rc = m_statement.Execute(QStringLiteral("LOCK TABLE public.param IN ACCESS SHARE MODE"));
+    if (rc != 0)
+        return rc;
+    rc = m_statement.Query(QStringLiteral("SELECT c.relkind FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) "
+                                          "'public.param'::pg_catalog.regclass"));
+    if (rc != 0)
+        return rc;
+    if (m_statement.ValueCount() == 0 || m_statement.GetValue(0) != QLatin1String("r"))
+        return -1;
+    rc = m_statement.Query(QStringLiteral("SELECT par_int FROM public.param WHERE par_id OPERATOR(pg_catalog.=) %1")
+                               .arg(bank ? 1 : 11));
     if (rc != 0)
         return rc;
     if (m_statement.ValueCount() == 0)
@@ -183,9 +201,12 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     // The scripts' objects belong to the owner role, so that every user of the database may change them.
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+    // The scripts' names are the public schema's (the database was made just now: nothing else is there).
+    m_statement.Execute(QStringLiteral("SET search_path = public"));
     RunBatches();
     RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql"));
     RunBatches();
+    m_statement.Execute(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("RESET ROLE"));
     // The log size, recovery model and auto-close/shrink options have no counterpart on this server.
