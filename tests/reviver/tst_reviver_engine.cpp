@@ -67,6 +67,9 @@ class TestReviverEngine : public QObject {
         s.SetConnection(&c);
         if (s.UseDatabase(db) != 0)
             return QStringLiteral("<no database>");
+        // The setup program's sessions name the catalogue's objects only; the login's own names the database's.
+        if (s.Execute(QStringLiteral("SET search_path = public")) != 0)
+            return QStringLiteral("<failed>");
         if (s.Query(sql) != 0)
             return QStringLiteral("<failed>");
         return s.ValueCount() ? s.GetValue(0) : QStringLiteral("<done>");
@@ -570,10 +573,25 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(task.CheckSysadmin(login), 1);
         QCOMPARE(task.CheckSysadmin(QStringLiteral("postgres")), 2);
-        // The web-catalogue login has its configured password and the same rights.
-        QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb,
-                         QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")),
-                 QStringLiteral("1"));
+        // The web-catalogue login has its configured password and only what the catalogue uses: it reads the
+        // settings, the descriptions and the readers' login columns and keeps its account cache; never the
+        // staff's logins, the readers' other data or the servers' passwords; it changes no settings and is
+        // no member of any role (the owner's rights would give it all of that).
+        const QString opac = Defaults().m_opacLogin;
+        const QString opacPassword = Defaults().m_opacPassword;
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("1"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(*) FROM opis WHERE opis_id < 0")), QStringLiteral("0"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(haslo) FROM uczytl WHERE v = 1 AND id < 0")),
+                 QStringLiteral("0"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("DELETE FROM opacusr WHERE id < 0")), QStringLiteral("<done>"));
+        for (const char* refused : {"SELECT count(*) FROM users", "SELECT count(pesel) FROM uczytl", "SELECT count(*) FROM server",
+                                    "SELECT count(*) FROM lstczyt1", "UPDATE param SET par_chr = 'x' WHERE par_id = 12",
+                                    "DELETE FROM uzam WHERE cz_id < 0", "CREATE TABLE zz_opac (x int)"})
+            QVERIFY2(AsLogin(opac, opacPassword, m_mainDb, QString::fromLatin1(refused)) == QLatin1String("<failed>"), refused);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                                    "WHERE r.rolname = '%1'")
+                                         .arg(opac)),
+                 QStringLiteral("0"));
 
         // The login exists: a wrong password is -2, the right one is accepted, nothing is changed.
         QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, QStringLiteral("not it"), version), -2);
