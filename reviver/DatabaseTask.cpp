@@ -34,12 +34,12 @@ int DatabaseTask::CheckVersion(bool bank)
     Prepare();
     // The administrator reads the version only from a plain table: a view in its place would run its
     // functions with the server's rights. The lock keeps the table what it is until it has been read.
-    int rc = m_statement.Execute(QStringLiteral("BEGIN"));
+    int rc = m_statement.BeginTransaction();
     if (rc != 0)
         return rc;
     struct End {
         SetupStatement& statement;
-        ~End() { statement.Execute(QStringLiteral("COMMIT")); }
+        ~End() { (void)statement.EndTransaction(); }
     } end{m_statement};
     rc = m_statement.Execute(QStringLiteral("LOCK TABLE public.param IN ACCESS SHARE MODE"));
     if (rc != 0)
