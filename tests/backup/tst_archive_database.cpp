@@ -458,6 +458,51 @@ private slots:
         QCOMPARE(QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files).size(), 2);
     }
 
+    // A check that meets a deadlock or a serialization failure (here raised by an index expression the
+    // check works out again for every row) says nothing about the data: the archive is made and marked as
+    // unchecked, never refused as corrupt.
+    void deadlockInTheCheckIsNoDamage_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("deadlock") << "40P01";
+        QTest::newRow("serialization failure") << "40001";
+    }
+
+    void deadlockInTheCheckIsNoDamage()
+    {
+        QFETCH(QString, state);
+        NoStoredAdminLogin noAdmin;
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_dlk"));
+        QVERIFY(source.ok());
+        const QString db = source.name() + QStringLiteral("_lib");
+        QVERIFY(MakeLibraryDatabase(source, db));
+        struct Drop {
+            QString name;
+            ~Drop() { TestDb::DropDatabase(name); }
+        } drop{db};
+        QString error;
+        QVERIFY2(ExecIn(db,
+                        QStringLiteral("SET ROLE vey_arch_owner; CREATE TABLE zz_flag (on_ int); "
+                                       "CREATE FUNCTION zz_key(int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+                                       "IF EXISTS (SELECT 1 FROM public.zz_flag) THEN RAISE EXCEPTION 'crossed' USING ERRCODE = '%1'; "
+                                       "END IF; RETURN $1; END $f$; "
+                                       "CREATE TABLE zz_rows (id int); INSERT INTO zz_rows VALUES (1), (2); "
+                                       "CREATE INDEX zz_rows_key ON zz_rows (zz_key(id)); INSERT INTO zz_flag VALUES (1)")
+                            .arg(state),
+                        &error),
+                 qPrintable(error));
+        CVolumeArchiveParams p = RestoreParams(db);
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_dlk")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(!report.contains(QStringLiteral("(kod: -103)")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("baza nie została sprawdzona")), qPrintable(report));
+        QCOMPARE(backup.m_checkResult, CDatabaseCheck::CheckFailed);
+        QVERIFY2(backup.m_checkReport.contains(QStringLiteral("zz_rows_key")), qPrintable(backup.m_checkReport));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(backup.m_archivePath)));
+    }
+
     // The program's login that opens the restored database may not reach the server's own rights in any
     // way: the restore refuses it (-107) before the database is touched.
     void privilegedProgramLoginRefused_data()
