@@ -195,8 +195,11 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     return r;
 }
 
-Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel,
-            const std::function<void()>& ticks)
+namespace {
+
+// pg_dump of the target's database into a private file in the custom format, with the options given.
+Result DumpInto(const PgTarget& target, const QString& file, const QStringList& options, const std::atomic_bool* cancel = nullptr,
+                const std::function<void()>& ticks = {})
 {
     Result r;
     QString error;
@@ -205,25 +208,24 @@ Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool*
         return r;
     }
     QStringList args = ServerArguments(target);
-    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << file;
+    args << QStringLiteral("--format=custom") << options << QStringLiteral("--file") << file;
     if (!target.role.isEmpty())
         args << QStringLiteral("--role") << target.role;
     args << QStringLiteral("--dbname") << target.database;
     return Run(QStringLiteral("pg_dump"), args, target, cancel, ticks);
 }
 
+} // namespace
+
+Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel,
+            const std::function<void()>& ticks)
+{
+    return DumpInto(target, file, {}, cancel, ticks);
+}
+
 Result DumpSchema(const PgTarget& target, const QString& file)
 {
-    Result r;
-    QString error;
-    if (!PrivateFiles::Prepare(file, &error)) {
-        r.errors = error;
-        return r;
-    }
-    QStringList args = ServerArguments(target);
-    args << QStringLiteral("--format=custom") << QStringLiteral("--schema-only") << QStringLiteral("--file") << file
-         << QStringLiteral("--dbname") << target.database;
-    return Run(QStringLiteral("pg_dump"), args, target);
+    return DumpInto(target, file, {QStringLiteral("--schema-only")});
 }
 
 bool SchemaSql(const QString& file, QString& sql, QString* errors)
