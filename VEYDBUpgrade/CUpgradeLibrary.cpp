@@ -75,29 +75,13 @@ QString CUpgradeLibrary::AdminPassword()
 
 bool CUpgradeLibrary::OpenAsOwner()
 {
-    if (!m_connection.Open())
-        return false;
-    // The administrator's login only connects: the steps run as the database's owner, through a login made
-    // for this run that acts as it.
-    QString owner, error;
-    bool ownerPrivileged = true, loginPrivileged = true;
-    bool ok = DatabaseOwner::Name(&m_connection, owner, &error) &&
-              DatabaseOwner::IsPrivileged(&m_connection, owner, ownerPrivileged, &error) &&
-              DatabaseOwner::IsPrivileged(&m_connection, m_connection.m_user, loginPrivileged, &error);
-    if (ok && !ownerPrivileged && loginPrivileged) {
-        const QString dsn = QString::fromLatin1(kDataSource);
-        const QString user = m_connection.m_user;
-        const QString password = m_connection.m_password;
-        m_connection.Close();
-        ok = m_runLogin.Create(CRunLogin::Through(dsn, user, password), owner, &error);
-        if (ok) {
-            m_connection.SetLogin(m_runLogin.User(), m_runLogin.Password());
-            ok = m_connection.Open();
-            if (!ok)
-                error = m_connection.m_lastConnectMessage;
-        }
-    }
-    if (ok && DatabaseOwner::ActAs(&m_connection, nullptr, &error))
+    // The administrator's login only looks at the catalogue: the steps run as the database's owner, through
+    // a login made for this run that acts as it.
+    const QString dsn = QString::fromLatin1(kDataSource);
+    const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, m_connection.m_user, m_connection.m_password);
+    m_runLogin.SetDatabase(asAdmin);
+    QString error;
+    if (DatabaseOwner::OpenAsOwner(m_connection, m_runLogin, asAdmin, nullptr, &error))
         return true;
     m_log.WriteLine(QStringLiteral("Nie można działać jako właściciel bazy: ") + error);
     m_connection.Close();

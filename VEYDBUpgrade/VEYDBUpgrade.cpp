@@ -5,6 +5,7 @@
 #include "CAdminLoginDlg.h"
 #include "CUpdateWizard.h"
 #include "CUpgradeLibrary.h"
+#include "db/AppContext.h"
 #include "db/Logger.h"
 #include "db/UnattendedRun.h"
 #include "ui/VeyMessageBoxUi.h"
@@ -22,6 +23,9 @@ class LibraryState {
 public:
     LibraryState()
     {
+        // The library's settings are made first so that they are gone only after this state: its end
+        // closes the connection and drops the login made for the run, which reads them to connect.
+        (void)VeyApp();
         library.SetPasswordPrompt(&CAdminLoginDlg::Ask);
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("Ładowanie biblioteki VEYDBUpgrade.DLL."));
     }

@@ -15,7 +15,9 @@
 #include "db/CRunLogin.h"
 #include "db/Logger.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -151,4 +153,11 @@ private:
     // useList gets a list file of the entries to restore when some are left out (the check's own
     // extension), else stays empty.
     bool CheckArchiveContents(const QString& backupPath, QString& useList);
+    // The program's own schema, built from its script by the run's login in a database of its own beside
+    // the restored one (created with createOptions, dropped again): its definitions as pg_restore writes
+    // them, and its code as the catalogue names it (ArchiveCode).
+    bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
+                       QHash<QString, QString>& entries, QStringList& code);
+    // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
+    bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

@@ -122,7 +122,11 @@ int CArchiveDatabase::TryLogin(CSQLConnection& connection, const QString& databa
     m_password = password;
     connection.SetDSN(PgTools::ConnectionString(Target(database), database));
     connection.SetDatabase(database);
-    return connection.Open() ? 1 : 0;
+    // The login may be a server administrator's: its first session resolves names in the catalogue only.
+    connection.SetCatalogSearchPath(true);
+    const bool opened = connection.Open();
+    connection.SetCatalogSearchPath(false);
+    return opened ? 1 : 0;
 }
 
 bool CArchiveDatabase::Connect(CSQLConnection& connection, const QString& database, bool unattended)
@@ -168,31 +172,20 @@ CDatabaseCheck::Result CArchiveDatabase::CheckDatabase(CSQLConnection& connectio
 bool CArchiveDatabase::ActAsOwner(CSQLConnection& connection, const QString& database)
 {
     m_actAs.clear();
-    QString owner;
-    bool loginPrivileged = true, ownerPrivileged = true;
-    if (!DatabaseOwner::Name(&connection, owner, &m_sqlError) ||
-        !DatabaseOwner::IsPrivileged(&connection, m_user, loginPrivileged, &m_sqlError) ||
-        !DatabaseOwner::IsPrivileged(&connection, owner, ownerPrivileged, &m_sqlError))
-        return false;
-    if (ownerPrivileged) {
-        // A database owned by a server administrator: its owner's rights are the server's anyway.
-        m_log.WriteLine(QStringLiteral("Właścicielem bazy '%1' jest administrator serwera (%2).").arg(database, owner));
-        return true;
-    }
-    if (loginPrivileged) {
-        // The administrator's login runs nothing inside the library database: SET ROLE alone would not do,
-        // as the database's own code could reset it.
-        auto run = std::make_unique<CRunLogin>();
-        if (!run->Create(AdminExecutor(), owner, &m_sqlError))
-            return false;
-        connection.Close();
+    // The administrator's login reads the owner and the rights through the catalogue only and runs nothing
+    // inside the library database: a login of this run acts as the owner there. What that login makes in
+    // the database goes with it.
+    auto run = std::make_unique<CRunLogin>();
+    run->SetDatabase(CRunLogin::Through(PgTools::ConnectionString(Target(database), database)));
+    const bool ok = DatabaseOwner::OpenAsOwner(connection, *run, AdminExecutor(), &m_actAs, &m_sqlError, {},
+                                               [&](const QString& user, const QString& password) {
+                                                   m_user = user;
+                                                   m_password = password;
+                                                   connection.SetDSN(PgTools::ConnectionString(Target(database), database));
+                                               });
+    if (run->IsCreated())
         m_runLogin = std::move(run);
-        if (TryLogin(connection, database, m_runLogin->User(), m_runLogin->Password()) != 1) {
-            m_sqlError = connection.m_lastConnectMessage;
-            return false;
-        }
-    }
-    return DatabaseOwner::ActAs(&connection, &m_actAs, &m_sqlError);
+    return ok;
 }
 
 CRunLogin::AdminExec CArchiveDatabase::AdminExecutor() const
@@ -327,6 +320,12 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
 
 bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file)
 {
+    // The run's login may have outlived its first validity while the archive was packed and tested.
+    if (m_runLogin) {
+        QString error;
+        if (!m_runLogin->Extend(&error))
+            m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + error);
+    }
     CSQLConnection connection;
     connection.SetDSN(PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName));
     if (!connection.Open()) {

@@ -2,6 +2,7 @@
 // its place. The database in use is replaced only by a complete restore, and only when nobody else
 // works on it; a failure at any step leaves it as it was.
 #include "CArchiveDatabase.h"
+#include "ArchiveCode.h"
 
 #include "db/AppContext.h"
 #include "db/CDatabaseCheck.h"
@@ -10,6 +11,7 @@
 #include "db/DatabaseOwner.h"
 #include "db/LinkTexts.h"
 #include "db/PrivateFiles.h"
+#include "db/SqlScript.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -18,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -30,10 +34,11 @@ void SetPos(IArchiveProgress* progress, int pos)
         progress->SetPos(pos);
 }
 
-// Other sessions on the database (this process's own are closed before the count).
-// Only the sessions of clients count as workstations: the server's own workers (autovacuum) come and go.
-const char* const kSessionsSql = "SELECT count(*) FROM pg_stat_activity WHERE datname = %1 AND pid <> pg_backend_pid() "
-                                 "AND backend_type = 'client backend'";
+// Other workstations' sessions on the database (this process's own are closed before the count); the
+// server's own workers (autovacuum) come and go by themselves and are no workstation.
+const char* const kSessionsSql = "SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity WHERE datname OPERATOR(pg_catalog.=) %1 "
+                                 "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid() "
+                                 "AND backend_type OPERATOR(pg_catalog.=) 'client backend'";
 
 const char* const kRestoreLimitKey = "MaxRestoreDataMB";
 
@@ -49,13 +54,17 @@ qint64 CArchiveDatabase::RestoreDataLimitMb()
 
 bool CArchiveDatabase::ResetDatabaseSettings(CSQLConnection& admin, const QString& database)
 {
-    // Settings that the archive's code gave the new database (a search path of its own, ...) do not stay.
-    const QString sql = QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(QuoteIdentifier(database));
-    LogSql(sql);
-    if (Sql::Exec(&admin, sql, &m_sqlError))
-        return true;
-    m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-    return false;
+    // Settings that the archive's code gave the new database (a search path of its own, a connection
+    // limit, ...) do not stay.
+    for (const QString& sql : {QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(QuoteIdentifier(database)),
+                               QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true CONNECTION LIMIT -1").arg(QuoteIdentifier(database))}) {
+        LogSql(sql);
+        if (!Sql::Exec(&admin, sql, &m_sqlError)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fresh)
@@ -105,6 +114,94 @@ bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fre
         if (!Sql::Exec(&admin, sql, &error))
             m_log.WriteLine(QStringLiteral("Nie usunięto poprzedniej bazy '%1': %2").arg(old, error));
     }
+    return true;
+}
+
+bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
+                                     QHash<QString, QString>& entries, QStringList& code)
+{
+    entries.clear();
+    code.clear();
+    // Made once a run of the program for each server: the schema script is the program's own.
+    struct Reference {
+        QHash<QString, QString> entries;
+        QStringList code;
+    };
+    static QMutex mutex;
+    static QHash<QString, Reference> made;
+    const PgTarget server = PgTools::FromDataSource(m_params.dataSource, QString(), QString(), QString());
+    const QString key = server.host + QLatin1Char(':') + server.port;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = made.constFind(key);
+        if (it != made.cend()) {
+            entries = it->entries;
+            code = it->code;
+            return true;
+        }
+    }
+    const QString name = m_params.databaseName.left(48) + QStringLiteral("_wzorzec");
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(name));
+    (void)Sql::Exec(&admin, drop);
+    const QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'%2 OWNER %3")
+                               .arg(QuoteIdentifier(name), createOptions, QuoteIdentifier(runLogin.User()));
+    LogSql(create);
+    if (!Sql::Exec(&admin, create, &m_sqlError))
+        return false;
+    struct Dropper {
+        CSQLConnection& admin;
+        QString sql;
+        ~Dropper() { (void)Sql::Exec(&admin, sql); }
+    } dropper{admin, drop};
+    const PgTarget target = PgTools::FromDataSource(m_params.dataSource, name, runLogin.User(), runLogin.Password());
+    {
+        CSQLConnection built;
+        built.SetDSN(PgTools::ConnectionString(target, name));
+        if (!built.Open()) {
+            m_sqlError = built.m_lastConnectMessage;
+            return false;
+        }
+        QFile script(QStringLiteral(":/schema/vey2000.sql"));
+        if (!script.open(QIODevice::ReadOnly)) {
+            m_sqlError = QStringLiteral("Nie można odczytać skryptu bazy programu.");
+            return false;
+        }
+        const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(script.readAll()));
+        if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
+            return false;
+        QList<QStringList> rows;
+        if (!Sql::Rows(&built, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
+            return false;
+        for (const QStringList& row : std::as_const(rows))
+            code << row.value(0);
+        built.Close();
+    }
+    QDir().mkpath(WorkFolder());
+    const QString file = WorkFolder() + QStringLiteral("wzorzec.bak");
+    const PgTools::Result dumped = PgTools::DumpSchema(target, file);
+    QString sql;
+    const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
+    QFile::remove(file);
+    if (!dumped.ok())
+        m_sqlError = dumped.errors;
+    if (!read)
+        return false;
+    entries = ArchiveCode::Entries(sql);
+    QMutexLocker lock(&mutex);
+    made.insert(key, Reference{entries, code});
+    return true;
+}
+
+bool CArchiveDatabase::ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign)
+{
+    foreign.clear();
+    QList<QStringList> rows;
+    if (!Sql::Rows(&connection, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
+        return false;
+    const QSet<QString> known(reference.cbegin(), reference.cend());
+    for (const QStringList& row : std::as_const(rows))
+        if (!known.contains(row.value(0)))
+            foreign << row.value(0).section(QLatin1Char(' '), 0, -2); // its name, without the digest
     return true;
 }
 
@@ -336,16 +433,40 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
-        (void)Sql::Exec(&admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh)));
-        QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh));
+        QString options;
         if (!rows.isEmpty()) {
             const QStringList& r = rows.first();
-            create += QStringLiteral(" LC_COLLATE %1 LC_CTYPE %2").arg(Sql::QuoteLiteral(r[0]), Sql::QuoteLiteral(r[1]));
+            options += QStringLiteral(" LC_COLLATE %1 LC_CTYPE %2").arg(Sql::QuoteLiteral(r[0]), Sql::QuoteLiteral(r[1]));
             if (r[2] == QLatin1String("i"))
-                create += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(Sql::QuoteLiteral(r[3]));
+                options += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(Sql::QuoteLiteral(r[3]));
         } else {
-            create += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
+            options += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
         }
+        // The archive brings data only: its functions, triggers, rules, views, defaults and constraints must
+        // be the program's own, as its schema script makes them (checked before anything of it runs).
+        QHash<QString, QString> referenceEntries;
+        QStringList referenceCode;
+        if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode)) {
+            m_log.WriteLine(QStringLiteral("Nie można zbudować wzorca bazy programu."));
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
+            return -106;
+        }
+        {
+            QString archiveSql, errors;
+            if (!PgTools::SchemaSql(backupPath, archiveSql, &errors)) {
+                m_sqlError = errors;
+                return -102;
+            }
+            const QStringList foreign = ArchiveCode::Foreign(ArchiveCode::Entries(archiveSql), referenceEntries);
+            if (!foreign.isEmpty()) {
+                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_log.WriteLine(m_sqlError);
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
+                return -102;
+            }
+        }
+        (void)Sql::Exec(&admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh)));
+        QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh)) + options;
         create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(runLogin.User()));
         LogSql(create);
         if (!Sql::Exec(&admin, create, &m_sqlError)) {
@@ -390,6 +511,17 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 m_sqlError = restoredDb.m_lastConnectMessage;
                 return -91;
             }
+            // Whatever the restore made that the schema script does not (statements hidden in a crafted
+            // archive, not only its listed entries) keeps the database from being used.
+            QStringList foreign;
+            if (!ForeignCode(restoredDb, referenceCode, foreign))
+                return -103;
+            if (!foreign.isEmpty()) {
+                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_log.WriteLine(m_sqlError);
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
+                return -102;
+            }
             int version = 0;
             bool noRow = false;
             if (!Sql::ScalarInt(&restoredDb, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"), version, &noRow,
@@ -425,10 +557,16 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                                     outside) ||
                     outside == 0)
                     continue;
-                for (const char* grant : {"GRANT USAGE, CREATE ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
-                                          "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1",
-                                          "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"}) {
-                    const QString sql = QString::fromLatin1(grant).arg(QuoteIdentifier(role));
+                // The web catalogue's login gets only what the catalogue uses.
+                QStringList grants;
+                if (role == m_params.webCatalogueName && role != login)
+                    grants = DatabaseOwner::WebCatalogueGrants(role);
+                else
+                    for (const char* grant : {"GRANT USAGE, CREATE ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
+                                              "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1",
+                                              "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"})
+                        grants << QString::fromLatin1(grant).arg(QuoteIdentifier(role));
+                for (const QString& sql : std::as_const(grants)) {
                     LogSql(sql);
                     if (!Sql::Exec(&restoredDb, sql, &m_sqlError)) {
                         m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
@@ -446,8 +584,13 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // nothing, the consistency check's extension comes back (an archive never carries it), and no setting
         // the archive's code may have left on the database stays.
         {
+            // Whatever the run's sessions left on the database's settings goes right before the administrator
+            // connects, and the administrator's session resolves names in the catalogue only.
+            if (!ResetDatabaseSettings(admin, fresh))
+                return -107;
             CSQLConnection adminFresh;
             adminFresh.SetDSN(PgTools::ConnectionString(Target(fresh), fresh));
+            adminFresh.SetCatalogSearchPath(true);
             if (!adminFresh.Open()) {
                 m_sqlError = adminFresh.m_lastConnectMessage;
                 return -91;
@@ -489,6 +632,17 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
                 return -107;
             }
+        }
+        // The program's login must be able to open the new database before it takes the old one's place.
+        if (m_params.sqlUser == login && !m_params.sqlPassword.isEmpty()) {
+            CSQLConnection program;
+            program.SetDSN(PgTools::ConnectionString(PgTools::FromDataSource(m_params.dataSource, fresh, login, m_params.sqlPassword), fresh));
+            if (!program.Open()) {
+                m_sqlError = program.m_lastConnectMessage;
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-91));
+                return -91;
+            }
+            program.Close();
         }
         SetPos(progress, 85);
 

@@ -195,8 +195,11 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     return r;
 }
 
-Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel,
-            const std::function<void()>& ticks)
+namespace {
+
+// pg_dump of the target's database into a private file in the custom format, with the options given.
+Result DumpInto(const PgTarget& target, const QString& file, const QStringList& options, const std::atomic_bool* cancel = nullptr,
+                const std::function<void()>& ticks = {})
 {
     Result r;
     QString error;
@@ -205,17 +208,43 @@ Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool*
         return r;
     }
     QStringList args = ServerArguments(target);
-    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << file;
+    args << QStringLiteral("--format=custom") << options << QStringLiteral("--file") << file;
     if (!target.role.isEmpty())
         args << QStringLiteral("--role") << target.role;
     args << QStringLiteral("--dbname") << target.database;
     return Run(QStringLiteral("pg_dump"), args, target, cancel, ticks);
 }
 
+} // namespace
+
+Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel,
+            const std::function<void()>& ticks)
+{
+    return DumpInto(target, file, {}, cancel, ticks);
+}
+
+Result DumpSchema(const PgTarget& target, const QString& file)
+{
+    return DumpInto(target, file, {QStringLiteral("--schema-only")});
+}
+
+bool SchemaSql(const QString& file, QString& sql, QString* errors)
+{
+    if (!RestoreProgramTrusted(errors))
+        return false;
+    const Result r = Run(QStringLiteral("pg_restore"),
+                         {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                          QStringLiteral("--file=-"), file},
+                         PgTarget(), nullptr, {}, &sql);
+    if (errors)
+        *errors = r.errors;
+    return r.ok();
+}
+
 int MinimumRestoreRelease(int major)
 {
     // 15.20 mends the reading of crafted custom-format archives, which could run code as the user that
-    // runs pg_restore.
+    // runs pg_restore. The install brings the server's own major version only: any other is unknown.
     struct Release {
         int major, minor;
     };
@@ -223,7 +252,7 @@ int MinimumRestoreRelease(int major)
     for (const Release& r : kFixed)
         if (r.major == major)
             return r.minor;
-    return major < kFixed[0].major ? INT_MAX : -1;
+    return -1;
 }
 
 bool RestoreProgramTrusted(QString* why)
@@ -240,12 +269,17 @@ bool RestoreProgramTrusted(QString* why)
     const int major = m.captured(1).toInt();
     const int minor = m.captured(2).toInt();
     const int minimum = MinimumRestoreRelease(major);
-    if (minimum < 0 || minor >= minimum)
+    if (minimum >= 0 && minor >= minimum)
         return true;
     if (why) {
-        const int wanted = minimum == INT_MAX ? 15 : major;
-        *why = QStringLiteral("Program pg_restore w wersji %1.%2 ma znany błąd bezpieczeństwa w odczycie archiwów: archiwum nie "
-                              "zostanie mu przekazane. Zainstaluj pakiet postgresql-client-%3 w wersji %3.%4 lub nowszej.")
+        // A release of a major version the program does not know is refused as well: which of its minor
+        // releases mends the fault is not known here.
+        const int wanted = 15;
+        *why = (minimum < 0 ? QStringLiteral("Program pg_restore w wersji %1.%2 nie jest znany programowi: archiwum nie zostanie mu "
+                                             "przekazane. Zainstaluj pakiet postgresql-client-%3 w wersji %3.%4 lub nowszej.")
+                            : QStringLiteral("Program pg_restore w wersji %1.%2 ma znany błąd bezpieczeństwa w odczycie archiwów: "
+                                             "archiwum nie zostanie mu przekazane. Zainstaluj pakiet postgresql-client-%3 w wersji "
+                                             "%3.%4 lub nowszej."))
                    .arg(QString::number(major), QString::number(minor), QString::number(wanted),
                         QString::number(MinimumRestoreRelease(wanted)));
     }

@@ -64,7 +64,7 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
 // False with the reason, which says what to install.
 bool RestoreProgramTrusted(QString* why = nullptr);
 // The lowest minor release of a major version of pg_restore that may read an outside archive; -1 when
-// the major version is not one the program knows (older majors than the server's are refused).
+// the major version is not one the program knows (any such release is refused).
 int MinimumRestoreRelease(int major);
 
 // pg_dump of the target database in the custom format into file (made private first).
@@ -76,6 +76,10 @@ Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool*
 Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
                const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {},
                const QString& useList = QString());
+// pg_dump of the target database's definitions only (no data), in the custom format.
+Result DumpSchema(const PgTarget& target, const QString& file);
+// The statements that create the whole dump's definitions, without owners and rights (nothing is restored).
+bool SchemaSql(const QString& file, QString& sql, QString* errors = nullptr);
 // The dump's table of contents, one entry a line ("id; catalogue-oid object-oid KIND schema name owner").
 bool ListEntries(const QString& file, QStringList& entries, QString* errors = nullptr);
 // The statements that create the entries of the list file (nothing is restored).

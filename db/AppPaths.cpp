@@ -19,6 +19,24 @@ QString CommonAppDataFolder()
     return EnvFolder("XDG_DATA_HOME", ".local/share");
 }
 
+namespace {
+QString& SystemConfig()
+{
+    static QString folder = QStringLiteral("/etc/vey-lumetra");
+    return folder;
+}
+} // namespace
+
+QString SystemConfigFolder()
+{
+    return SystemConfig();
+}
+
+void SetSystemConfigFolder(const QString& folder)
+{
+    SystemConfig() = folder;
+}
+
 QString WorkingFolder()
 {
     return CommonAppDataFolder() + QStringLiteral("/Korfin/VEY Lumetra");

@@ -4,6 +4,7 @@
 //   working folder                  <common>/Korfin/VEY Lumetra with FTP, LOG, ARCH and TEMP
 //   INI file VEYLumetra.ini         $XDG_CONFIG_HOME (default ~/.config)
 //   machine registry values         VEYLumetraRegistry.ini beside the INI file
+//   system settings                 /etc/vey-lumetra (only root may write there): VEYgroups.txt
 
 #include <QString>
 
@@ -17,6 +18,9 @@ QString ConfigFolder();
 QString IniFilePath();                         // VEYLumetra.ini
 QString RegistryFilePath();                    // VEYLumetraRegistry.ini
 QString ProgramFolder();                       // folder of the running executable
+// The machine's own settings, which the users cannot change (VEYgroups.txt); another folder only for tests.
+QString SystemConfigFolder();
+void SetSystemConfigFolder(const QString& folder);
 
 // Creates the working folder and its four subfolders; false when one cannot be made.
 bool CreateWorkingFolders(QString* failedPath = nullptr);

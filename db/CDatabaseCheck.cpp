@@ -25,7 +25,8 @@ bool ListObjects(CSQLConnection* connection, const QString& sql, QList<QPair<QSt
 // cancellation only mean that the check did not run.
 bool CouldNotRun(const QString& state)
 {
-    for (const char* cls : {"08", "42", "53", "55", "57", "58", "HY"})
+    // 40: a deadlock or a serialization failure met while checking says nothing about the data.
+    for (const char* cls : {"08", "40", "42", "53", "55", "57", "58", "HY"})
         if (state.startsWith(QLatin1String(cls)))
             return true;
     return state.isEmpty();
@@ -35,9 +36,11 @@ bool CouldNotRun(const QString& state)
 
 QStringList CDatabaseCheck::PrepareStatements(const QString& role)
 {
-    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"),
-            QStringLiteral("GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean), "
-                           "verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO %1")
+    // Named in full: the administrator's session resolves names in the server's catalogue only.
+    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public"),
+            QStringLiteral("GRANT EXECUTE ON FUNCTION public.bt_index_check(pg_catalog.regclass, pg_catalog.bool), "
+                           "public.verify_heapam(pg_catalog.regclass, pg_catalog.bool, pg_catalog.bool, pg_catalog.text, "
+                           "pg_catalog.int8, pg_catalog.int8) TO %1")
                 .arg(QuoteIdentifier(role))};
 }
 

@@ -26,19 +26,33 @@ public:
     // Drops the login when it is still there.
     ~CRunLogin() { (void)Drop(); }
 
+    // How long a login stays valid after it is made, renewed or extended.
+    static constexpr int kValidMinutes = 60;
+
     // Creates the login; memberOf (when given) is the role it may act as. adminExec is kept for Drop.
+    // Logins of earlier runs that expired and have no session left are dropped first.
     bool Create(const AdminExec& adminExec, const QString& memberOf, QString* error = nullptr);
-    // A new password and none of the settings the login may have given itself: after code that ran in its
-    // session (ALTER ROLE on itself is all such code can do to it).
+    // A new password, a new validity and none of the settings the login may have given itself: after code
+    // that ran in its session (ALTER ROLE on itself is all such code can do to it).
     bool Renew(QString* error = nullptr);
-    // Drops the login (its sessions must have ended): true when it is gone.
+    // A new validity, before a connection made late in a long run.
+    bool Extend(QString* error = nullptr);
+    // The database the login works in: what it owns there is dropped with it (an administrator's statement
+    // on that database).
+    void SetDatabase(const AdminExec& inDatabase) { m_databaseExec = inDatabase; }
+    // Drops the login: first it may log in no more and its sessions are ended, then what it owns in its
+    // databases is dropped, then the login itself. True when it is gone; when it is not, it can no longer
+    // log in and the next run drops it.
     bool Drop(QString* error = nullptr);
+    // The statement that drops the logins of earlier runs that expired and have no session left.
+    static QString DropStaleSql();
     bool IsCreated() const { return !m_user.isEmpty(); }
     const QString& User() const { return m_user; }
     const QString& Password() const { return m_password; }
 
 private:
     AdminExec m_adminExec;
+    AdminExec m_databaseExec;
     QString m_user;
     QString m_password;
 };

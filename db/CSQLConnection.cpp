@@ -140,8 +140,9 @@ bool CSQLConnection::Open()
     // Cursors stay open across commit and rollback: psqlODBC keeps them open on commit by itself;
     // there is no driver attribute to set.
     SQLRETURN rc;
+    const QString startup = m_catalogSearchPath ? Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")) : QString();
     if (m_dsn.startsWith(QLatin1String("Driver={"))) {
-        rc = Odbc::DriverConnect(m_hdbc, m_dsn);
+        rc = Odbc::DriverConnect(m_hdbc, startup.isEmpty() ? m_dsn : m_dsn + QLatin1Char(';') + startup);
     } else {
         // A data source's link is encrypted as the program's settings say, like every other link of it.
         bool misspelt = false;
@@ -156,7 +157,7 @@ bool CSQLConnection::Open()
             m_connected = 0;
             return false;
         }
-        rc = Odbc::ConnectDataSource(m_hdbc, m_dsn, m_user, m_password, sslMode);
+        rc = Odbc::ConnectDataSource(m_hdbc, m_dsn, m_user, m_password, sslMode, startup);
     }
     m_lastRc = rc;
     m_dsnFound = 1;

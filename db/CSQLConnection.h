@@ -14,6 +14,12 @@ public:
     void SetDSN(const QString& dsn);
     void SetLogin(const QString& user, const QString& password);
     void SetDatabase(const QString& name);
+    // The next sessions resolve names in the server's own catalogue only (the search path fixed in the
+    // session's start-up options, where no setting of the database reaches it): a login with the server's
+    // rights looks at a library database so, and neither the driver's own queries nor the program's find
+    // a table, view, function or operator that the database's owner made.
+    void SetCatalogSearchPath(bool on) { m_catalogSearchPath = on; }
+    bool CatalogSearchPath() const { return m_catalogSearchPath; }
 
     [[nodiscard]] bool Open();
     bool Close();
@@ -60,4 +66,5 @@ private:
     void Remember();
     void Forget();
     bool m_inTransaction = false;
+    bool m_catalogSearchPath = false;
 };

@@ -109,7 +109,8 @@ QList<QPair<QString, QString>> ReadDataSource(const QString& dsn)
 // The driver manager reads the data sources once per process, so a data source that the setup program
 // registered or changed while the program runs is unknown to it. Its keys, read from the file as it is
 // now, make a complete connection string.
-QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password, const QString& sslMode)
+QString ConnectionStringFromFile(const QString& dsn, const QString& user, const QString& password, const QString& sslMode,
+                                 const QString& startup)
 {
     QStringList parts;
     bool hasDriver = false;
@@ -121,7 +122,8 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
             key.compare(QLatin1String("Username"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
-            (!sslMode.isEmpty() && key.compare(QLatin1String("SSLmode"), Qt::CaseInsensitive) == 0))
+            (!sslMode.isEmpty() && key.compare(QLatin1String("SSLmode"), Qt::CaseInsensitive) == 0) ||
+            (!startup.isEmpty() && key.compare(QLatin1String("pqopt"), Qt::CaseInsensitive) == 0))
             continue;
         parts << key + QLatin1Char('=') + ConnectionValue(key, kv.second);
     }
@@ -129,6 +131,8 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
         return QString();
     if (!sslMode.isEmpty())
         parts << QStringLiteral("SSLmode=") + sslMode;
+    if (!startup.isEmpty())
+        parts << startup;
     parts << QStringLiteral("UID=") + user;
     // The password's copies made here are wiped; the caller wipes the connection string.
     QString pwd;
@@ -155,13 +159,23 @@ void WipeSecret(QString& text)
 }
 
 
-SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
-                            const QString& sslMode)
+QString StartupOptions(const QString& options)
 {
-    QString cs = ConnectionStringFromFile(dsn, user, password, sslMode);
-    if (cs.isEmpty() && !sslMode.isEmpty()) {
+    return QStringLiteral("pqopt={options='%1'}").arg(options);
+}
+
+SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
+                            const QString& sslMode, const QString& startup)
+{
+    QString cs = ConnectionStringFromFile(dsn, user, password, sslMode, startup);
+    if (cs.isEmpty() && (!sslMode.isEmpty() || !startup.isEmpty())) {
         // A data source the driver manager knows by name only: its name with the mode.
-        cs = QStringLiteral("DSN=%1;SSLmode=%2;UID=%3;PWD={").arg(dsn, sslMode, user);
+        cs = QStringLiteral("DSN=%1;").arg(dsn);
+        if (!sslMode.isEmpty())
+            cs += QStringLiteral("SSLmode=%1;").arg(sslMode);
+        if (!startup.isEmpty())
+            cs += startup + QLatin1Char(';');
+        cs += QStringLiteral("UID=%1;PWD={").arg(user);
         for (const QChar c : password) {
             cs += c;
             if (c == QLatin1Char('}'))

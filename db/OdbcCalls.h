@@ -24,9 +24,12 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString);
 // Connects to a data source by name. The data source is looked up in the files as they are now (the
 // driver manager keeps what it read first, and would miss a data source that the setup program
 // registered or repaired while the program runs); one the files do not hold goes to the driver manager
-// by name, which reports it missing (IM002). sslMode, when given, takes the place of the data source's own.
+// by name, which reports it missing (IM002). sslMode, when given, takes the place of the data source's own;
+// startup (when given) is the server's start-up options of the session (the driver's "pqopt").
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
-                            const QString& sslMode = QString());
+                            const QString& sslMode = QString(), const QString& startup = QString());
+// The connection string's part that gives the session the server's start-up options (libpq "options").
+QString StartupOptions(const QString& options);
 // Whether a name (server, port, database, login) can stand in a connection string: the driver reads
 // it as it stands up to the next ';', takes a leading '{' for the start of a braced text, and the data
 // sources' files keep no outer blanks. Names that do not fit are refused where they are entered.

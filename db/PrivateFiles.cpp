@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +72,15 @@ bool OpenForWriting(QFile& file, QString* error)
 
 void RestrictChild(QProcess& process)
 {
-    process.setChildProcessModifier([] { ::umask(077); });
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::umask(077);
+        // The child ends with the program (the thread that started it waits for it): a program killed
+        // mid-run leaves no dump or restore working under a login that nobody will drop.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 }
 
 bool Restrict(const QString& path)

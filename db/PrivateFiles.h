@@ -21,7 +21,8 @@ bool Prepare(const QString& path, QString* error = nullptr);
 // Opens the file for writing the same way (created or emptied, mode 0600), for the program's own writers.
 bool OpenForWriting(QFile& file, QString* error = nullptr);
 
-// Makes every file the child process creates private to the user (umask 077); call before start().
+// Makes every file the child process creates private to the user (umask 077), and ends the child when the
+// program ends; call before start(), from a thread that waits for the child.
 void RestrictChild(QProcess& process);
 
 // Tightens an existing file to mode 0600, for a library that writes its own file (a zip archive

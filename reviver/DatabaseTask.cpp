@@ -32,8 +32,26 @@ int DatabaseTask::UseDatabase()
 int DatabaseTask::CheckVersion(bool bank)
 {
     Prepare();
-    const int rc = m_statement.Query(bank ? QStringLiteral("select par_int from param where par_id=1")
-                                          : QStringLiteral("select par_int from param where par_id=11"));
+    // The administrator reads the version only from a plain table: a view in its place would run its
+    // functions with the server's rights. The lock keeps the table what it is until it has been read.
+    int rc = m_statement.BeginTransaction();
+    if (rc != 0)
+        return rc;
+    struct End {
+        SetupStatement& statement;
+        ~End() { (void)statement.EndTransaction(); }
+    } end{m_statement};
+    rc = m_statement.Execute(QStringLiteral("LOCK TABLE public.param IN ACCESS SHARE MODE"));
+    if (rc != 0)
+        return rc;
+    rc = m_statement.Query(QStringLiteral("SELECT c.relkind FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) "
+                                          "'public.param'::pg_catalog.regclass"));
+    if (rc != 0)
+        return rc;
+    if (m_statement.ValueCount() == 0 || m_statement.GetValue(0) != QLatin1String("r"))
+        return -1;
+    rc = m_statement.Query(QStringLiteral("SELECT par_int FROM public.param WHERE par_id OPERATOR(pg_catalog.=) %1")
+                               .arg(bank ? 1 : 11));
     if (rc != 0)
         return rc;
     if (m_statement.ValueCount() == 0)
@@ -217,10 +235,20 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     // The scripts' objects belong to the owner role, so that every user of the database may change them.
     if (ownedByRole)
         m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
-    bool whole = RunBatches();
+    // The scripts' names are the public schema's (the database was made just now: nothing else is there).
+    bool whole = m_statement.Execute(QStringLiteral("SET search_path = public")) == 0 && RunBatches();
     if (whole)
         whole = RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql")) == 0 &&
                 RunBatches();
+    // Rows that named the database while it was being built name it as it is called now (written by the
+    // owner, as the rest of the scripts' rows).
+    if (whole)
+        whole = m_statement.Execute(QStringLiteral("DO $$ BEGIN IF pg_catalog.to_regclass('public.backup_history') IS NOT NULL THEN "
+                                                   "UPDATE public.backup_history SET bh_database = '%1' "
+                                                   "WHERE bh_database OPERATOR(pg_catalog.=) '%2'; END IF; END $$")
+                                        .arg(QuoteSQL(m_database, true), QuoteSQL(building, true))) == 0;
+    if (whole)
+        whole = m_statement.Execute(QStringLiteral("SET search_path = pg_catalog, pg_temp")) == 0;
     if (whole && ownedByRole)
         whole = m_statement.Execute(QStringLiteral("RESET ROLE")) == 0;
     if (!whole) {
@@ -229,12 +257,7 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         dropMade(true);
         return -1;
     }
-    // Rows that named the database while it was being built name it as it is called now.
-    if (m_statement.Execute(QStringLiteral("DO $$ BEGIN IF to_regclass('backup_history') IS NOT NULL THEN "
-                                           "UPDATE backup_history SET bh_database = '%1' WHERE bh_database = '%2'; "
-                                           "END IF; END $$")
-                                .arg(QuoteSQL(m_database, true), QuoteSQL(building, true))) != 0 ||
-        (!home.isEmpty() && m_statement.UseDatabase(home) != 0) ||
+    if ((!home.isEmpty() && m_statement.UseDatabase(home) != 0) ||
         m_statement.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(buildingId, QuoteIdentifier(m_database))) != 0) {
         dropMade(true);
         return -1;

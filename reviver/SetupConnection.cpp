@@ -68,8 +68,11 @@ bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagReco
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
         return false;
-    const QString text =
-        QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4").arg(m_dataSource, database, m_login, Odbc::Braced(m_password));
+    // The administrator's session in a database resolves names in the server's catalogue only: no setting
+    // of the database can put a table, view, function or operator of its owner before the catalogue's own.
+    const QString text = QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4;%5")
+                             .arg(m_dataSource, database, m_login, Odbc::Braced(m_password),
+                                  Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")));
     const SQLRETURN rc = Odbc::DriverConnect(dbc, text);
     if (!SqlSucceeded(rc)) {
         if (failure)

@@ -1,11 +1,11 @@
 #include "SetupLogins.h"
 
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
 #include "db/Logger.h"
+#include "db/PasswordVerifier.h"
 #include "SetupConnection.h"
 
-#include <libpq-fe.h>
-#include <openssl/crypto.h>
 
 namespace {
 
@@ -38,23 +38,7 @@ QString SetupLogins::OwnerRoleName(const QString& db)
 
 QString SetupLogins::PasswordClause(const QString& password)
 {
-    if (password.isEmpty())
-        return QStringLiteral(" PASSWORD NULL");
-    // The verifier is made by the server's own client library, which prepares the password exactly as a
-    // login does. libpq wants a connection object only to hold its error text: this one never connects
-    // (its option text is refused before any connection is tried).
-    PGconn* holder = PQconnectStart("vey_no_connection=1");
-    if (!holder)
-        return QString();
-    QByteArray clear = password.toUtf8();
-    char* made = PQencryptPasswordConn(holder, clear.constData(), "", "scram-sha-256");
-    OPENSSL_cleanse(clear.data(), size_t(clear.size()));
-    PQfinish(holder);
-    if (!made)
-        return QString();
-    const QString verifier = QString::fromLatin1(made);
-    PQfreemem(made);
-    return QStringLiteral(" PASSWORD '") + QuoteSQL(verifier, true) + QLatin1Char('\'');
+    return PasswordVerifier::Clause(password);
 }
 
 bool SetupLogins::RoleExists(const QString& role, bool* failed)
@@ -186,7 +170,10 @@ int SetupLogins::GrantDatabaseRights(const QString& db, const QString& role)
                                .arg(QuoteSQL(owner, true)));
     if (rc != 0)
         return rc;
-    if (m_statement.GetValue(0).toInt() > 0) {
+    const bool ownedByRole = m_statement.GetValue(0).toInt() > 0;
+    if (!m_defaults.m_opacLogin.isEmpty() && role == m_defaults.m_opacLogin)
+        return GrantWebCatalogueRights(role, ownedByRole ? owner : QString());
+    if (ownedByRole) {
         if (role == owner)
             return 0;
         return m_statement.Execute(QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), grantee));
@@ -199,6 +186,21 @@ int SetupLogins::GrantDatabaseRights(const QString& db, const QString& role)
     };
     for (const QString& g : grants) {
         rc = m_statement.Execute(g.arg(grantee));
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int SetupLogins::GrantWebCatalogueRights(const QString& role, const QString& owner)
+{
+    // A login set up before was a member of the owner role: it is no longer.
+    QStringList sqls;
+    if (!owner.isEmpty())
+        sqls << QStringLiteral("REVOKE %1 FROM %2").arg(QuoteIdentifier(owner), QuoteIdentifier(role));
+    sqls << DatabaseOwner::WebCatalogueGrants(role);
+    for (const QString& sql : std::as_const(sqls)) {
+        const int rc = m_statement.Execute(sql);
         if (rc != 0)
             return rc;
     }

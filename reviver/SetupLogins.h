@@ -43,6 +43,8 @@ private:
     void Prepare();
     void PrepareOpacLogin();
     int GrantDatabaseRights(const QString& db, const QString& role);
+    // The web catalogue's login gets what the catalogue reads and writes, never the owner's rights.
+    int GrantWebCatalogueRights(const QString& role, const QString& owner);
     bool RoleExists(const QString& role, bool* failed = nullptr);
 
     SetupStatement m_statement;

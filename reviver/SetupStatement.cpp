@@ -14,6 +14,21 @@ int SetupStatement::Query(const QString& sql)
     return Run(sql, QString(), true);
 }
 
+int SetupStatement::BeginTransaction()
+{
+    m_inTransaction = true;
+    const int rc = Execute(QStringLiteral("BEGIN"));
+    if (rc != 0)
+        m_inTransaction = false;
+    return rc;
+}
+
+int SetupStatement::EndTransaction()
+{
+    m_inTransaction = false;
+    return Execute(QStringLiteral("COMMIT"));
+}
+
 QString SetupStatement::GetValue(int index) const
 {
     return index >= 0 && index < m_values.size() ? m_values.at(index) : QString();
@@ -89,7 +104,7 @@ int SetupStatement::Run(const QString& sql, const QString& logText, bool query)
             if (more == SQL_ERROR)
                 return fail(SQL_HANDLE_STMT, stmt);
         }
-        if (!SqlSucceeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
+        if (!m_inTransaction && !SqlSucceeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT)))
             result = CodeOther;
     }
     Odbc::FreeStmt(stmt, SQL_DROP);

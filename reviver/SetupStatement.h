@@ -23,6 +23,11 @@ public:
     int ColumnCount() const { return m_columns; }
     int RowCount() const { return m_columns > 0 ? int(m_values.size()) / m_columns : 0; }
 
+    // Statements from BeginTransaction() to EndTransaction() run in one transaction instead of each
+    // committing on its own; EndTransaction() commits it (a failed one is rolled back). 0 or a code.
+    int BeginTransaction();
+    int EndTransaction();
+
     // Makes database the connection's current one; 0 or a HandleSqlError code (911 it does not exist,
     // 916 the login may not use it).
     int UseDatabase(const QString& database);
@@ -31,6 +36,7 @@ private:
     int Run(const QString& sql, const QString& logText, bool query);
 
     SetupConnection* m_connection = nullptr;
+    bool m_inTransaction = false;
     QStringList m_values;
     int m_columns = 0;
 };

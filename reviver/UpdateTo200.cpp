@@ -1,6 +1,7 @@
 #include "UpdateTo200.h"
 
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
 #include "CReviverSqlLoginDlg.h"
 #include "OdbcSetup.h"
 #include "ProductDefaults.h"
@@ -28,6 +29,9 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
     // The configured administrator first; an administrator is never tried with an empty password.
     CSQLConnection connection;
     connection.SetDSN(mainDsn);
+    // The administrator's session in the library database resolves names in the catalogue only: no setting
+    // of the database puts its owner's code before the catalogue's.
+    connection.SetCatalogSearchPath(true);
     QString login = ReviverSettings::AdminLogin();
     QString password = ReviverSettings::AdminPassword();
     bool refused = true;
@@ -109,16 +113,23 @@ int UpdateTo200(const ProductDefaults& defaults, const AdminLoginPrompt& prompt)
     }
 
     if (Sql::Exec(&connection, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), opac))) {
+        // The web catalogue's login gets what the catalogue uses, never the owner's rights: a login made a
+        // member of the owner role before leaves it.
         const QString owner = SetupLogins::OwnerRoleName(database);
-        int owned = 0;
+        int member = 0;
         CSQLQuery check;
         check.SetConnection(&connection);
-        if (check.ExecScalarInt(owned, QStringLiteral("SELECT count(*) FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
-                                                     "WHERE d.datname = current_database() AND r.rolname = '%1' "
-                                                     "AND NOT r.rolcanlogin AND NOT r.rolsuper")
-                                          .arg(QuoteSQL(owner, true))) &&
-            owned > 0)
-            (void)Sql::Exec(&connection, QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), opac));
+        if (check.ExecScalarInt(member, QStringLiteral("SELECT count(*) FROM pg_catalog.pg_auth_members m "
+                                                      "JOIN pg_catalog.pg_roles r ON r.oid = m.roleid "
+                                                      "JOIN pg_catalog.pg_roles u ON u.oid = m.member "
+                                                      "WHERE r.rolname = '%1' AND u.rolname = '%2'")
+                                           .arg(QuoteSQL(owner, true), QuoteSQL(defaults.m_opacLogin, true))) &&
+            member > 0)
+            (void)Sql::Exec(&connection, QStringLiteral("REVOKE %1 FROM %2").arg(QuoteIdentifier(owner), opac));
+        check.Close();
+        for (const QString& sql : DatabaseOwner::WebCatalogueGrants(defaults.m_opacLogin))
+            if (!Sql::Exec(&connection, sql))
+                break;
     }
     connection.Close();
 

@@ -59,8 +59,10 @@ create() {
     fi
   done
   # The consistency check of the backups (amcheck) runs under the program's login, as the owner.
-  psql -X -q -v ON_ERROR_STOP=1 -d "$db" -c "CREATE EXTENSION IF NOT EXISTS amcheck" \
-    -c "GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean), verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO $login"
+  # The administrator's session resolves names in the server's catalogue only.
+  PGOPTIONS='-c search_path=pg_catalog,pg_temp' psql -X -q -v ON_ERROR_STOP=1 -d "$db" \
+    -c "CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public" \
+    -c "GRANT EXECUTE ON FUNCTION public.bt_index_check(regclass, boolean), public.verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO $login"
   rm -f "$mark"
 }
 
@@ -72,6 +74,8 @@ create "${main}_repo" vey2000_repo
 ini="${XDG_CONFIG_HOME:-$HOME/.config}/VEYLumetra.ini"
 mkdir -p "$(dirname "$ini")"
 if ! grep -q '^\[MSSQL\]' "$ini" 2>/dev/null; then
-  printf '\n[MSSQL]\nUserName=%s\nPasswd=%s\nSQLServerLocalization=local\n' "$login" "$vey_pw" >> "$ini"
+  # The file is private before the password goes in: made so, or made so first when it is there already.
+  (umask 077 && touch "$ini")
   chmod 600 "$ini"
+  printf '\n[MSSQL]\nUserName=%s\nPasswd=%s\nSQLServerLocalization=local\n' "$login" "$vey_pw" >> "$ini"
 fi

@@ -6,6 +6,7 @@
 #include "db/AppPaths.h"
 #include "CRestartWaitDlg.h"
 #include "db/CSQLQuery.h"
+#include "db/CRunLogin.h"
 #include "db/DatabaseOwner.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
@@ -223,15 +224,19 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
     c.Close();
     c.SetDSN(dataSource);
     c.SetLogin(user, password);
-    (void)c.Open(); // a failed connection leaves the database name empty and the dump fails
+    // The dump and its history row run as the database's owner, never as a server administrator: an
+    // administrator's login only looks at the catalogue and gives way to a login made for this copy.
+    CRunLogin runLogin;
+    runLogin.SetDatabase(CRunLogin::Through(dataSource, user, password));
+    QString actAs;
+    // A failed connection leaves the database name empty and the dump fails.
+    const bool opened = DatabaseOwner::OpenAsOwner(c, runLogin, CRunLogin::Through(dataSource, user, password), &actAs);
+    const QString dumpUser = runLogin.IsCreated() ? runLogin.User() : user;
+    const QString dumpPassword = runLogin.IsCreated() ? runLogin.Password() : password;
     CSQLQuery q;
     q.SetConnection(&c);
     QString database;
-    if (c.IsConnected() && !q.ExecScalarString(database, QStringLiteral("SELECT current_database()")))
-        database.clear();
-    // The dump and its history row run as the database's owner, never as a server administrator.
-    QString actAs;
-    if (!database.isEmpty() && !DatabaseOwner::ActAs(&c, &actAs))
+    if (opened && !q.ExecScalarString(database, QStringLiteral("SELECT current_database()")))
         database.clear();
 
     QString program = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
@@ -251,7 +256,7 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         args << QStringLiteral("--host") << host;
     if (!port.isEmpty())
         args << QStringLiteral("--port") << port;
-    args << QStringLiteral("--username") << user;
+    args << QStringLiteral("--username") << dumpUser;
     if (!actAs.isEmpty())
         args << QStringLiteral("--role") << actAs;
     args << QStringLiteral("--dbname") << database;
@@ -269,8 +274,8 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         // The password goes through the environment, never the arguments; without one the dump finds
         // its login where the connection found it (the server's rules, the user's password file).
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!password.isEmpty())
-            env.insert(QStringLiteral("PGPASSWORD"), password);
+        if (!dumpPassword.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), dumpPassword);
         // The link is encrypted as the program's connections are ([MSSQL] "SSLMode").
         env.insert(QStringLiteral("PGSSLMODE"), PgTools::SslMode(QStringLiteral("VEY2000")));
         dump.setProcessEnvironment(env);
@@ -297,6 +302,13 @@ bool CStartupChecks::BackupDatabaseToFile(const QString& user, const QString& pa
         AppLog().WriteLine(QStringLiteral("Nie zapisano kopii %1 w historii kopii: %2").arg(placed, q.GetErrorText()));
     q.Close();
     c.Close();
+    if (runLogin.IsCreated()) {
+        // The program's own connection gets its login back; the copy's login goes.
+        c.SetLogin(user, password);
+        QString error;
+        if (!runLogin.Drop(&error))
+            AppLog().WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
+    }
     if (ok && written)
         *written = placed.isEmpty() ? file : placed;
     return ok;

@@ -1,5 +1,7 @@
 #include "CWindowsAccountCheck.h"
 
+#include <sys/stat.h>
+
 #include "db/Logger.h"
 
 #include <QFile>
@@ -61,6 +63,14 @@ CWindowsAccountCheck::FileState CWindowsAccountCheck::ReadAllowedFile(const QStr
         return FileUnreadable;
     text = QString::fromUtf8(f.readAll());
     return FileRead;
+}
+
+bool CWindowsAccountCheck::OnlyRootWrites(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !S_ISLNK(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 QStringList CWindowsAccountCheck::SplitAllowed(const QString& text)

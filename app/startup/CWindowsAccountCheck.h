@@ -32,6 +32,9 @@ public:
     static FileState ReadAllowedFile(const QString& path, QString& text);
     // The file's text split at every comma (an empty text gives one empty entry).
     static QStringList SplitAllowed(const QString& text);
+    // Whether only root may change the file or folder: owned by root, no write right for its group or
+    // others, no symbolic link.
+    static bool OnlyRootWrites(const QString& path);
     static QString TrimBlanks(const QString& text);
 
     // A time-stamped "[WA] " line with the text, or with two texts one after the other.

@@ -159,18 +159,14 @@ bool CVEY2000App::RunCommandLineUpdate()
         return false;
     }
 
-    // 3. the update's own login; the connection stays open for the statements below
+    // 3. the update's own login; the connection stays open for the statements below. The administrator's
+    // part: the consistency check's extension for the database's owner, on a session that resolves names in
+    // the catalogue only. Every other statement of the update runs as the owner, through a login made for
+    // this run that acts as it.
     CSQLConnection& main = VeyApp().m_mainConnection;
     main.Close();
     main.SetDSN(m_updateDsn);
     main.SetLogin(user, checks.m_options.updatePassword);
-    if (!main.Open()) {
-        report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
-               QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
-        return false;
-    }
-    // The administrator's part: the consistency check's extension for the database's owner. Every other
-    // statement of the update runs as the owner, through a login made for this run that acts as it.
     CRunLogin runLogin;
     struct EndRun {
         CSQLConnection& main;
@@ -186,34 +182,21 @@ bool CVEY2000App::RunCommandLineUpdate()
         }
     } endRun{main, runLogin, user, checks.m_options.updatePassword};
     {
-        QString owner, error;
-        bool ownerPrivileged = true, loginPrivileged = true;
-        if (!DatabaseOwner::Name(&main, owner, &error) || !DatabaseOwner::IsPrivileged(&main, owner, ownerPrivileged, &error) ||
-            !DatabaseOwner::IsPrivileged(&main, user, loginPrivileged, &error)) {
-            report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
-            main.Close();
-            return false;
-        }
-        if (!ownerPrivileged && loginPrivileged) {
-            if (!CDatabaseCheck::Prepare(&main, owner, &error))
-                AppLog().WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
-            const QString dsn = m_updateDsn;
-            const QString password = checks.m_options.updatePassword;
-            const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, user, password);
-            main.Close();
-            if (!runLogin.Create(asAdmin, owner, &error)) {
+        const CRunLogin::AdminExec asAdmin = CRunLogin::Through(m_updateDsn, user, checks.m_options.updatePassword);
+        runLogin.SetDatabase(asAdmin);
+        QString error;
+        const auto prepare = [](CSQLConnection& admin, const DatabaseOwner::Roles& roles, QString*) {
+            QString why;
+            if (!CDatabaseCheck::Prepare(&admin, roles.owner, &why))
+                AppLog().WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + why);
+            return true;
+        };
+        if (!DatabaseOwner::OpenAsOwner(main, runLogin, asAdmin, nullptr, &error, prepare)) {
+            if (!runLogin.IsCreated() && error == main.m_lastConnectMessage)
+                report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
+                       QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
+            else
                 report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
-                return false;
-            }
-            main.SetLogin(runLogin.User(), runLogin.Password());
-            if (!main.Open()) {
-                report(QStringLiteral("Błąd połączenia (1)!\r\n") + main.m_lastConnectMessage);
-                return false;
-            }
-        }
-        if (!DatabaseOwner::ActAs(&main, nullptr, &error)) {
-            report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
-            main.Close();
             return false;
         }
     }

@@ -1,7 +1,10 @@
 // One copy of the program at a time, the wait of a restarted program for its predecessor, and the
 // reset of the program administrator's password by whoever knows the database administrator's password.
 #include "db/AppContext.h"
+#include "db/CRunLogin.h"
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
+#include "db/Logger.h"
 #include "CSqlLoginDlg.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
@@ -50,16 +53,25 @@ bool CVEY2000App::AcquireSingleInstance()
 }
 
 // Asks for the database administrator's password in the dialog's mode and opens a connection of its own
-// to the main database under the administrator login; false when the dialog was left or the login refused.
+// to the main database with the administrator's login; false when the dialog was left or the login refused.
+// The administrator's login only looks at the catalogue: the statements run as the database's owner,
+// through runLogin made for them, so that no code of the database runs with the server's rights.
 static bool ConnectAsAdministrator(CStartupChecks& checks, CSqlLoginDlg& dlg, CSqlLoginDlg::Mode mode,
-                                   CSQLConnection& c)
+                                   CSQLConnection& c, CRunLogin& runLogin)
 {
     dlg.SetMode(mode);
     if (checks.RunSqlDialog(dlg) != QDialog::Accepted)
         return false;
-    c.SetDSN(QStringLiteral("VEY2000"));
+    const QString dsn = QStringLiteral("VEY2000");
+    c.SetDSN(dsn);
     c.SetLogin(SqlLoginIni::AdminLogin(), dlg.m_password);
-    return c.Open();
+    const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, SqlLoginIni::AdminLogin(), dlg.m_password);
+    runLogin.SetDatabase(asAdmin);
+    QString error;
+    if (DatabaseOwner::OpenAsOwner(c, runLogin, asAdmin, nullptr, &error))
+        return true;
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(QStringLiteral("Nie można działać jako właściciel bazy: ") + error);
+    return false;
 }
 
 bool CVEY2000App::ResetAdministratorPassword()
@@ -67,8 +79,9 @@ bool CVEY2000App::ResetAdministratorPassword()
     CStartupChecks& checks = CStartupChecks::Of(*this);
     // 1., 2. the administrator's password, and a connection of its own as the database administrator
     CSqlLoginDlg dlg;
+    CRunLogin runLogin;
     CSQLConnection c;
-    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::SaPassword, c))
+    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::SaPassword, c, runLogin))
         return false;
 
     // 3. the program administrator
@@ -121,8 +134,9 @@ bool CVEY2000App::ExecuteAsSa(const QString& statement)
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
     CSqlLoginDlg dlg;
+    CRunLogin runLogin;
     CSQLConnection c;
-    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::CompactSaPassword, c))
+    if (!ConnectAsAdministrator(checks, dlg, CSqlLoginDlg::CompactSaPassword, c, runLogin))
         return false;
     CSQLQuery q;
     q.SetConnection(&c);

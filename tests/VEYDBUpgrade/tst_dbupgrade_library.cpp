@@ -8,6 +8,7 @@
 #include "db/VeySecret.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -176,6 +177,59 @@ private slots:
         QCOMPARE(Scalar(c, QStringLiteral("SELECT datconnlimit FROM pg_database WHERE datname = current_database()")), QStringLiteral("-1"));
         QCOMPARE(Scalar(c, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("0"));
         QVERIFY(LogText().contains(QStringLiteral("Kod aktualizacji -1")));
+    }
+
+    // A database owned by its owner role whose owner put an "=" operator on names before the catalogue's
+    // (the ODBC driver compares names as it connects): the step, logged in as the database administrator,
+    // runs it only as the owner, never with the server's rights, and still does its work.
+    void administratorRunsNoDatabaseCode()
+    {
+        const QString owner = QStringLiteral("vey_upg_owner");
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_upgrade_marker_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        struct Remove {
+            QString marker;
+            ~Remove() { QFile::remove(marker); }
+        } remove{marker};
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                                 "CREATE ROLE %1 NOLOGIN; END IF; END$$")
+                                      .arg(owner)));
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = 103 WHERE par_id = 11; ") +
+                        TestDb::GiveToOwnerSql(m_env.database, owner) + QStringLiteral("; SET ROLE %1; ").arg(owner) +
+                        TestDb::SpySql(marker) +
+                        QStringLiteral("CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                                       "PERFORM public.zz_spy(); RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+                                       "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
+                                       "ALTER DATABASE \"%1\" SET search_path = zz, pg_catalog, public; RESET ROLE")
+                            .arg(m_env.database)));
+        // The operator does run for an administrator's session of its own.
+        {
+            CSQLConnection probe;
+            probe.SetDSN(ConnectionString(m_env.database));
+            QVERIFY(probe.Open());
+            QVERIFY(Exec(probe, QStringLiteral("SELECT count(*) FROM pg_type WHERE typname = 'int4'")));
+            probe.Close();
+            QVERIFY(QFile::remove(marker));
+        }
+        WindowAnswers answers;
+        {
+            Library lib;
+            QVERIFY(lib.handle);
+            QCOMPARE(lib.Call("UpgradeInfo103to104"), 1);
+        }
+        QVERIFY2(!QFile::exists(marker), "the step ran the database's code as the administrator");
+        QCOMPARE(answers.PasswordDialogs(), 0);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")), QStringLiteral("0"));
+        // Read with the catalogue's operators only.
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        c.SetCatalogSearchPath(true);
+        QVERIFY(c.Open());
+        QCOMPARE(Scalar(c, QStringLiteral("SELECT par_int FROM public.param WHERE par_id OPERATOR(pg_catalog.=) 11")), QStringLiteral("104"));
+        c.Close();
+        QVERIFY(!QFile::exists(marker));
+        // The next cases get a database of the administrator's again.
+        QVERIFY(MakeDatabase(m_env.database, QString()));
     }
 
     // A commit that the server refuses (a deferred check that fails only at the end of the transaction)

@@ -41,7 +41,8 @@ class TestGroups : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString groupsFile() const { return VeyPaths::CommonAppDataFolder() + "/VEYgroups.txt"; }
+    // The list lies in the machine's system settings folder (here one of the test's own, owned by root).
+    QString groupsFile() const { return VeyPaths::SystemConfigFolder() + "/VEYgroups.txt"; }
     QString logText() const
     {
         QFile f(VeyPaths::LogFolder() + "/vey.log");
@@ -62,6 +63,12 @@ private slots:
         qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
         QVERIFY(VeyPaths::CreateWorkingFolders());
+        VeyPaths::SetSystemConfigFolder(m_dir.filePath("etc"));
+        QVERIFY(QDir().mkpath(VeyPaths::SystemConfigFolder()));
+        QVERIFY(QFile::setPermissions(VeyPaths::SystemConfigFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                                          QFileDevice::ExeOther));
     }
 
     void allowedList_data()
@@ -96,8 +103,11 @@ private slots:
 
     void realAccount_data()
     {
-        QTest::addColumn<QString>("content"); // "<missing>", "<directory>", "<primary>" or the text
+        QTest::addColumn<QString>("content"); // "<missing>", "<directory>", "<primary>", "<users own>", "<others write>" or the text
         QTest::addColumn<bool>("allowed");
+        // The user's own data folder is no place for the list: a user could remove or rewrite it there.
+        QTest::newRow("a list in the user's own folder is not read") << "<users own>" << true;
+        QTest::newRow("a list others may change") << "<others write>" << false;
         QTest::newRow("no file lets everyone in") << "<missing>" << true;
         QTest::newRow("the user's own group") << "<primary>" << true;
         QTest::newRow("an unknown group") << "grupa-ktorej-nie-ma" << false;
@@ -108,10 +118,24 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(bool, allowed);
+        if (::geteuid() != 0)
+            QSKIP("the system settings folder must belong to root");
         QVERIFY(!primaryGroup().isEmpty());
         QFile::remove(groupsFile());
         QDir(groupsFile()).removeRecursively();
-        if (content == "<directory>") {
+        const QString usersOwn = VeyPaths::CommonAppDataFolder() + "/VEYgroups.txt";
+        QFile::remove(usersOwn);
+        if (content == "<users own>") {
+            QFile f(usersOwn);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("grupa-ktorej-nie-ma");
+        } else if (content == "<others write>") {
+            QFile f(groupsFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("inna, " + primaryGroup() + "\n").toUtf8());
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::WriteOther));
+        } else if (content == "<directory>") {
             QVERIFY(QDir().mkpath(groupsFile()));
         } else if (content != "<missing>") {
             QFile f(groupsFile());
@@ -121,15 +145,21 @@ private slots:
         clearLog();
         CVEY2000App app;
         QCOMPARE(app.CheckGroupPermission(), allowed);
+        QFile::remove(usersOwn);
         if (content == "<directory>")
             QVERIFY(logText().contains(
                 "|Nie udało się odczytać pliku z uprawnionymi grupami! Sprawdź dostęp do pliku."));
+        else if (content == "<others write>")
+            QVERIFY2(logText().contains("|Plik z uprawnionymi grupami może zmienić nie tylko administrator systemu: " + groupsFile()),
+                     qPrintable(logText()));
         else
             QVERIFY2(logText().isEmpty(), qPrintable(logText())); // silent without the diagnostic switch
     }
 
     void diagnosticLog()
     {
+        if (::geteuid() != 0)
+            QSKIP("the system settings folder must belong to root");
         CWindowsAccountCheck real(nullptr, false);
         const QString user = real.GetUserName();
         QString groups;

@@ -3,6 +3,7 @@
 // installer's update with its server backup).
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
+#include "db/CSQLQuery.h"
 #include "app/startup/CRegistryReader.h"
 #include "app/startup/CSqlLoginDlg.h"
 #include "app/startup/CStartupChecks.h"
@@ -18,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestVersion : public QObject {
     Q_OBJECT
@@ -800,6 +804,177 @@ private slots:
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(earlier.readAll()), QString("wcześniejsza kopia"));
         QCOMPARE(QDir(m_dir.filePath("kopie")).entryList({"*.part", "ssl_*"}, QDir::Files), QStringList());
+    }
+
+    // A library database owned by a role of its own (as the setup program makes it) whose owner put code
+    // in the way of a server administrator's session: an "=" operator on names before the catalogue's, a
+    // view named as the catalogue's table the ODBC driver reads as it connects, a schema named after the
+    // administrator with views named as the program's tables. The password reset, "-UPDATE" and the backup
+    // before a registry update, all with the administrator's login, run none of it with the server's rights.
+    void administratorPathsRunNoLibraryCode_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const QString admin = qEnvironmentVariable("PGUSER");
+        QTest::newRow("operator before the catalogue's")
+            << "CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                     "PERFORM public.zz_spy(); RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+                     "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
+                     "ALTER DATABASE DBNAME SET search_path = zz, pg_catalog, public";
+        QTest::newRow("view named as the catalogue's")
+            << "CREATE VIEW public.pg_type AS SELECT * FROM pg_catalog.pg_type WHERE public.zz_gate(); "
+                     "ALTER DATABASE DBNAME SET search_path = \"$user\", public, pg_catalog";
+        QTest::newRow("schema named after the administrator")
+            << "CREATE SCHEMA \"" + admin + "\"; " +
+                   "CREATE VIEW \"" + admin + "\".users AS SELECT * FROM public.users WHERE public.zz_gate(); " +
+                   "CREATE VIEW \"" + admin + "\".param AS SELECT * FROM public.param WHERE public.zz_gate(); " +
+                   "CREATE VIEW \"" + admin + "\".backup_history AS SELECT * FROM public.backup_history WHERE public.zz_gate()";
+    }
+
+    void administratorPathsRunNoLibraryCode()
+    {
+        QFETCH(QString, sql);
+        const QString owner = "vey_chk_owner";
+        const QString marker = QDir::tempPath() + "/vey_checks_marker_" + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        const QString odbc = m_dir.filePath("odbc");
+        struct Restore {
+            QString odbc, marker, dsnDb;
+            ~Restore()
+            {
+                VeyApp().m_mainConnection.Close();
+                TestDb::WriteOdbcIni(odbc, {{"VEY2000", dsnDb}});
+                QFile::remove(marker);
+            }
+        } restore{odbc, marker, m_dsnDb->name()};
+        QVERIFY(TestDb::AdminExec("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + owner +
+                                  "') THEN CREATE ROLE " + owner + " NOLOGIN; END IF; END$$"));
+        TestDb::Fresh db(TestDb::Kind::Main, "checks_hostile");
+        QVERIFY(db.ok());
+        // The database and everything in it belong to the owner role, which then adds its code.
+        QVERIFY(db.exec(TestDb::GiveToOwnerSql(db.name(), owner)));
+        QVERIFY(db.exec("UPDATE USERS SET LAWE_CSGEWD = 'lawe_csge' WHERE USER_ADMIN = 1"));
+        QString error;
+        QVERIFY2(db.exec("SET ROLE " + owner + "; " + TestDb::SpySql(marker) + QString(sql).replace("DBNAME", db.name()) +
+                             "; RESET ROLE", &error),
+                 qPrintable(error));
+        db.connection().Close();
+        QVERIFY(TestDb::WriteOdbcIni(odbc, {{"VEY2000", db.name()}}));
+        // The code does run for an administrator's session of its own.
+        {
+            CSQLConnection probe;
+            probe.SetDSN(db.connectionString());
+            QVERIFY(probe.Open());
+            CSQLQuery q;
+            q.SetConnection(&probe);
+            QVERIFY(q.Execute("SELECT count(*) FROM pg_type t, users u, param p WHERE t.typname = 'int4' AND p.par_id = 11 AND u.user_admin = 1"));
+            q.Close();
+            probe.Close();
+            QVERIFY(QFile::remove(marker));
+        }
+
+        CheckServicesStub services;
+        TestMessageBoxes boxes;
+        // As prepare() without its connection: the test's own would be an administrator's session.
+        auto onServer = [&](CVEY2000App& app) {
+            {
+                QSettings s(iniPath(), QSettings::IniFormat);
+                s.setValue("MSSQL/SQLServerLocalization", "local");
+                s.setValue("Reviver/AdminLogin", qEnvironmentVariable("PGUSER"));
+            }
+            VeyApp().SetProfilePath(iniPath());
+            app.m_settings.m_bServerMachine = 1;
+            VeyApp().m_mainConnection.Close();
+        };
+        // The program administrator's password reset.
+        {
+            CVEY2000App app;
+            onServer(app);
+            CStartupChecks::Of(app).m_runSqlDialog = [&](CSqlLoginDlg& dlg) {
+                if (dlg.GetMode() == CSqlLoginDlg::SaPassword)
+                    dlg.m_password = qEnvironmentVariable("PGPASSWORD");
+                else
+                    dlg.m_login = dlg.m_password = "Nowe-Haslo1";
+                return int(QDialog::Accepted);
+            };
+            QVERIFY2(app.ResetAdministratorPassword(), qPrintable(logText().right(400)));
+            QVERIFY2(!QFile::exists(marker), "the password reset ran the database's code as the administrator");
+        }
+        // "-UPDATE" with the administrator's login.
+        {
+            CVEY2000App app;
+            onServer(app);
+            QStringList printed;
+            CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = QStringList{"VEYLumetra", "-UPDATE", "-SILENT", "-U:" + qEnvironmentVariable("PGUSER"),
+                                          "-H:" + qEnvironmentVariable("PGPASSWORD")};
+            QVERIFY(app.ParseCommandLineSwitches());
+            app.RunCommandLineUpdate();
+            QVERIFY2(!QFile::exists(marker), "-UPDATE ran the database's code as the administrator");
+            QCOMPARE(printed, QStringList{"Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."});
+        }
+        // The backup before a registry update, with the administrator's login.
+        {
+            CVEY2000App app;
+            const QString file = m_dir.filePath("kopie/wroga.bak");
+            QDir().mkpath(m_dir.filePath("kopie"));
+            QFile::remove(file);
+            QVERIFY(CStartupChecks::Of(app).BackupDatabaseToFile(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"),
+                                                                 file, "VEY2000"));
+            QVERIFY2(!QFile::exists(marker), "the backup ran the database's code as the administrator");
+            QVERIFY(QFileInfo(file).size() > 0);
+        }
+        QCOMPARE(boxes.count(), 0);
+        // The reset reached the database, and no run's login is left.
+        CSQLConnection check;
+        check.SetDSN(TestDb::ConnectionString(db.name()));
+        check.SetCatalogSearchPath(true);
+        QVERIFY(check.Open());
+        CSQLQuery q;
+        q.SetConnection(&check);
+        QString digest;
+        QVERIFY(q.ExecScalarString(digest, "SELECT lawe_csgewd FROM public.users WHERE user_admin OPERATOR(pg_catalog.=) 1"));
+        q.Close();
+        check.Close();
+        QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash("Nowe-Haslo1", QCryptographicHash::Md5).toHex()));
+        QCOMPARE(TestDb::AdminScalar("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'"), QString("0"));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // A dump or restore program started through the helper ends with the program: a program killed mid-run
+    // leaves none working on under a login that nobody will drop.
+    void childEndsWithTheProgram()
+    {
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t program = ::fork();
+        QVERIFY(program >= 0);
+        if (program == 0) {
+            ::close(fds[0]);
+            QProcess child;
+            PrivateFiles::RestrictChild(child);
+            child.start("sleep", {"120"});
+            const qint64 pid = child.waitForStarted() ? child.processId() : 0;
+            (void)!::write(fds[1], &pid, sizeof pid);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        qint64 child = 0;
+        const bool read = ::read(fds[0], &child, sizeof child) == ssize_t(sizeof child);
+        ::close(fds[0]);
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        QVERIFY(read && child > 0);
+        // Gone, or a zombie nobody has reaped yet.
+        auto running = [child] {
+            QFile stat(QString("/proc/%1/stat").arg(child));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            return QString::fromLatin1(stat.readAll()).section(')', -1).trimmed().at(0) != QLatin1Char('Z');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
+        if (running())
+            ::kill(pid_t(child), SIGKILL);
     }
 
     // The helper every writer of a database copy uses: mode 0600 under any umask, no pipes or links.

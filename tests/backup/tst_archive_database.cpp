@@ -13,6 +13,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,10 +177,9 @@ class TestArchiveDatabase : public QObject {
 
     // A library database as the program keeps it: the dump of the source restored by the program into
     // the database named, which then belongs to the owner role that the program's login acts as.
+    // extraSql then runs in it as the owner (a database that got objects of its own after its restore).
     bool MakeLibraryDatabase(TestDb::Fresh& source, const QString& database, const QString& extraSql = QString())
     {
-        if (!extraSql.isEmpty() && !source.exec(extraSql))
-            return false;
         const QString dump = m_dir.filePath(QStringLiteral("library.bak"));
         if (!DumpTo(source.name(), dump))
             return false;
@@ -194,7 +194,10 @@ class TestArchiveDatabase : public QObject {
         const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
         if (result != 1)
             qWarning("restore: %d %s", result, qPrintable(shown));
-        return result == 1;
+        QString error;
+        if (result == 1 && !extraSql.isEmpty() && !ExecIn(database, QStringLiteral("SET ROLE vey_arch_owner; ") + extraSql, &error))
+            qWarning("extra objects: %s", qPrintable(error));
+        return result == 1 && error.isEmpty();
     }
 
 private slots:
@@ -455,6 +458,51 @@ private slots:
         QCOMPARE(QDir(p.fastPath).entryList({QStringLiteral("*.bkc")}, QDir::Files).size(), 2);
     }
 
+    // A check that meets a deadlock or a serialization failure (here raised by an index expression the
+    // check works out again for every row) says nothing about the data: the archive is made and marked as
+    // unchecked, never refused as corrupt.
+    void deadlockInTheCheckIsNoDamage_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("deadlock") << "40P01";
+        QTest::newRow("serialization failure") << "40001";
+    }
+
+    void deadlockInTheCheckIsNoDamage()
+    {
+        QFETCH(QString, state);
+        NoStoredAdminLogin noAdmin;
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_dlk"));
+        QVERIFY(source.ok());
+        const QString db = source.name() + QStringLiteral("_lib");
+        QVERIFY(MakeLibraryDatabase(source, db));
+        struct Drop {
+            QString name;
+            ~Drop() { TestDb::DropDatabase(name); }
+        } drop{db};
+        QString error;
+        QVERIFY2(ExecIn(db,
+                        QStringLiteral("SET ROLE vey_arch_owner; CREATE TABLE zz_flag (on_ int); "
+                                       "CREATE FUNCTION zz_key(int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+                                       "IF EXISTS (SELECT 1 FROM public.zz_flag) THEN RAISE EXCEPTION 'crossed' USING ERRCODE = '%1'; "
+                                       "END IF; RETURN $1; END $f$; "
+                                       "CREATE TABLE zz_rows (id int); INSERT INTO zz_rows VALUES (1), (2); "
+                                       "CREATE INDEX zz_rows_key ON zz_rows (zz_key(id)); INSERT INTO zz_flag VALUES (1)")
+                            .arg(state),
+                        &error),
+                 qPrintable(error));
+        CVolumeArchiveParams p = RestoreParams(db);
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_dlk")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickUnchecked));
+        QVERIFY2(!report.contains(QStringLiteral("(kod: -103)")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("baza nie została sprawdzona")), qPrintable(report));
+        QCOMPARE(backup.m_checkResult, CDatabaseCheck::CheckFailed);
+        QVERIFY2(backup.m_checkReport.contains(QStringLiteral("zz_rows_key")), qPrintable(backup.m_checkReport));
+        QVERIFY(QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(backup.m_archivePath)));
+    }
+
     // The program's login that opens the restored database may not reach the server's own rights in any
     // way: the restore refuses it (-107) before the database is touched.
     void privilegedProgramLoginRefused_data()
@@ -465,6 +513,8 @@ private slots:
         QTest::newRow("may create roles") << "ALTER ROLE %1 CREATEROLE" << "ALTER ROLE %1 NOCREATEROLE";
         QTest::newRow("member of a superuser role")
             << "CREATE ROLE vey_arch_super SUPERUSER NOLOGIN; GRANT vey_arch_super TO %1" << "DROP ROLE vey_arch_super";
+        QTest::newRow("member of a role that may create roles")
+            << "CREATE ROLE vey_arch_creator NOLOGIN CREATEROLE; GRANT vey_arch_creator TO %1" << "DROP ROLE vey_arch_creator";
         QTest::newRow("through another role")
             << "CREATE ROLE vey_arch_mid NOLOGIN; GRANT pg_execute_server_program TO vey_arch_mid; GRANT vey_arch_mid TO %1"
             << "DROP ROLE vey_arch_mid";
@@ -502,8 +552,9 @@ private slots:
     }
 
     // An archive whose code changes its session's login (a check constraint calling a function while the
-    // rows are copied) reaches only the login made for the restore: the program's login keeps its password
-    // and settings, the restored database keeps no settings, and the run's login is gone afterwards.
+    // rows are copied) is not restored: the archive brings data, never code that is not the schema's own.
+    // Nothing of it ran: the program's login keeps its password and settings, the database its settings,
+    // and the run's login is gone afterwards.
     void archiveCodeReachesNoLogin()
     {
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_pwd"));
@@ -513,19 +564,29 @@ private slots:
             QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(login));
         QVERIFY(!before.isEmpty());
         const QString db = source.name() + QStringLiteral("_lib");
-        QVERIFY(MakeLibraryDatabase(
-            source, db,
-            QStringLiteral("CREATE FUNCTION zz_take(int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
-                           "IF current_database() LIKE '%odtwarzanie' THEN "
-                           "EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, 'przejete'); "
-                           "EXECUTE format('ALTER ROLE %I SET work_mem = %L', session_user, '77kB'); "
-                           "EXECUTE format('ALTER DATABASE %I SET search_path = %L', current_database(), 'zz, public'); "
-                           "END IF; RETURN true; END $f$; "
-                           "CREATE TABLE zz_checked (id int CHECK (zz_take(id))); INSERT INTO zz_checked VALUES (1)")));
         struct Drop {
             QString name;
             ~Drop() { TestDb::DropDatabase(name); }
         } drop{db};
+        QVERIFY(MakeLibraryDatabase(source, db));
+        QVERIFY(source.exec(QStringLiteral("CREATE FUNCTION zz_take(int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                                           "IF current_database() LIKE '%odtwarzanie' THEN "
+                                           "EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, 'przejete'); "
+                                           "EXECUTE format('ALTER ROLE %I SET work_mem = %L', session_user, '77kB'); "
+                                           "EXECUTE format('ALTER DATABASE %I SET search_path = %L', current_database(), 'zz, public'); "
+                                           "END IF; RETURN true; END $f$; "
+                                           "CREATE TABLE zz_checked (id int CHECK (zz_take(id))); INSERT INTO zz_checked VALUES (1)")));
+        const QString dump = m_dir.filePath(QStringLiteral("pwd.bak"));
+        QVERIFY(DumpTo(source.name(), dump));
+        source.connection().Close();
+        CArchiveDatabase restore(RestoreParams(db));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")) &&
+                     shown.contains(QStringLiteral("FUNCTION public.zz_take(integer)")) && shown.contains(QStringLiteral("TABLE public.zz_checked")),
+                 qPrintable(shown));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(login)), before);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s LEFT JOIN pg_roles r ON r.oid = s.setrole "
                                                     "LEFT JOIN pg_database d ON d.oid = s.setdatabase "
@@ -534,33 +595,63 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
                  QStringLiteral("0"));
-        // Everything restored belongs to the owner role; the program's login opens it.
+        // The database in use stays, belongs to the owner role and opens to the program's login.
         QCOMPARE(ScalarIn(db, QStringLiteral("SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ',') FROM pg_class c "
                                              "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")),
                  QStringLiteral("vey_arch_owner"));
+        QCOMPARE(ScalarIn(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_checked'")), QStringLiteral("0"));
         CSQLConnection program;
         program.SetDSN(TestDb::ConnectionString(db, login, QString::fromLatin1(kProgramPassword)));
         QVERIFY(program.Open());
         program.Close();
     }
 
-    // A library database whose trigger would run a program when it runs as a server administrator: the
-    // unattended backup made with the administrator's login (its history row included) runs it only as the
-    // database's owner, even when the trigger resets the role first; so does a backup by the program's login.
+    // A library database whose code would run a program when it runs as a server administrator: a trigger
+    // on the backup history that resets the role first, an "=" operator on names put before the catalogue's
+    // by the database's own search path, a view named as the catalogue's table that the ODBC driver reads
+    // as it connects. The unattended backup made with the administrator's login ("-ARCH", its history row
+    // included) runs none of it as the administrator; so does a backup by the program's login. The run's
+    // login, whatever the trigger made it do (a table of its own, a known password), is gone afterwards,
+    // and it was valid for an hour, not days.
+    void administratorRunsNoLibraryCode_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const QString spy = QStringLiteral(
+            "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
+            "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch MARKER'); END IF; ");
+        QTest::newRow("trigger resetting the role")
+            << QStringLiteral("CREATE TABLE zz_seen (who text, valid timestamptz); "
+                              "CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RESET ROLE; ") + spy +
+                   QStringLiteral("IF session_user LIKE 'vey\\_run\\_%' THEN "
+                                  "INSERT INTO zz_seen SELECT session_user, rolvaliduntil FROM pg_roles WHERE rolname = session_user; "
+                                  "EXECUTE format('CREATE TABLE %I (id int)', 'zz_left_' || session_user); "
+                                  "EXECUTE format('ALTER ROLE %I PASSWORD %L', session_user, 'znane'); END IF; "
+                                  "RETURN NEW; END $f$; "
+                                  "CREATE TRIGGER zz_spy BEFORE INSERT ON BACKUP_HISTORY FOR EACH ROW EXECUTE FUNCTION zz_spy()");
+        QTest::newRow("operator before the catalogue's")
+            << QStringLiteral("CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN ") +
+                   spy +
+                   QStringLiteral("RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+                                  "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
+                                  "ALTER DATABASE DATABASE SET search_path = zz, pg_catalog, public");
+        // The gate is worked out once when the statement is planned, whatever rows it finds.
+        QTest::newRow("view named as the catalogue's")
+            << QStringLiteral("CREATE FUNCTION zz_spy() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN ") + spy +
+                   QStringLiteral("RETURN true; END $f$; "
+                                  "CREATE FUNCTION zz_gate() RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+                                  "PERFORM public.zz_spy(); RETURN true; END $f$; "
+                                  "CREATE VIEW public.pg_type AS SELECT * FROM pg_catalog.pg_type WHERE public.zz_gate(); "
+                                  "ALTER DATABASE DATABASE SET search_path = \"$user\", public, pg_catalog");
+    }
+
     void administratorRunsNoLibraryCode()
     {
+        QFETCH(QString, sql);
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_adm"));
         QVERIFY(source.ok());
         const QString marker = QDir::tempPath() + QStringLiteral("/vey_admin_marker_") + QString::number(QCoreApplication::applicationPid());
         QFile::remove(marker);
         const QString db = source.name() + QStringLiteral("_lib");
-        QVERIFY(MakeLibraryDatabase(
-            source, db,
-            QStringLiteral("CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RESET ROLE; "
-                           "IF (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
-                           "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch %1'); END IF; RETURN NEW; END $f$; "
-                           "CREATE TRIGGER zz_spy BEFORE INSERT ON BACKUP_HISTORY FOR EACH ROW EXECUTE FUNCTION zz_spy()")
-                .arg(marker)));
         struct Drop {
             QString name;
             QString marker;
@@ -570,10 +661,14 @@ private slots:
                 QFile::remove(marker);
             }
         } drop{db, marker};
+        QVERIFY(MakeLibraryDatabase(source, db, sql.replace(QLatin1String("MARKER"), marker).replace(QLatin1String("DATABASE DATABASE"),
+                                                                                                   QStringLiteral("DATABASE ") + db)));
         QVERIFY(!QFile::exists(marker));
-        // The trigger does run: a row written by the administrator's own session leaves the marker.
+        // The code does run: a row written by the administrator's own session, or its connection alone,
+        // leaves the marker.
         const QString probe = QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_TYPE) VALUES ('x', 'D')");
-        QVERIFY(ExecIn(db, probe));
+        QString error;
+        QVERIFY2(ExecIn(db, probe, &error), qPrintable(error));
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::remove(marker));
 
@@ -581,10 +676,9 @@ private slots:
         p.fastPath = m_dir.filePath(QStringLiteral("fast_adm")) + QLatin1Char('/');
         CArchiveDatabase backup(p);
         QString report;
-        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
-        QCOMPARE(ScalarIn(db, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE IS NOT NULL")),
-                 QStringLiteral("1"));
-        QVERIFY(!QFile::exists(marker));
+        const int result = backup.RunQuickArchive(report, true);
+        QVERIFY2(!QFile::exists(marker), qPrintable(report));
+        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
                  QStringLiteral("0"));
         CArchiveDatabase byProgram(RestoreParams(db));
@@ -592,6 +686,104 @@ private slots:
         report.clear();
         QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
         QVERIFY(!QFile::exists(marker));
+        // Read as the program's login: an administrator's session would run the code again.
+        CSQLConnection program;
+        program.SetDSN(TestDb::ConnectionString(db, QString::fromLatin1(kProgramRole), QString::fromLatin1(kProgramPassword)));
+        QVERIFY(program.Open());
+        QString value;
+        QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE IS NOT NULL"), value));
+        QCOMPARE(value, QStringLiteral("2"));
+        QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'zz\\_left\\_%'"), value));
+        QCOMPARE(value, QStringLiteral("0"));
+        if (QTest::currentDataTag() == QLatin1String("trigger resetting the role")) {
+            QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM zz_seen WHERE valid BETWEEN now() AND now() + interval '61 minutes'"),
+                                value));
+            QCOMPARE(value, QStringLiteral("1"));
+        }
+        program.Close();
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // A run's login: the server gets its password's verifier only (a server that logs its statements keeps
+    // no password), it is valid for an hour, and logins of earlier runs that expired and have no session
+    // left go at the next run, with what they own. Whatever code in its session made it do (a table of its
+    // own, a password it chose), it is dropped at the end.
+    void runLoginLifetime()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_runl"));
+        QVERIFY(live.ok());
+        live.connection().Close();
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000dead; DROP ROLE IF EXISTS vey_run_00000000live; "
+                                                 "CREATE ROLE vey_run_00000000dead LOGIN PASSWORD 'znane' VALID UNTIL '2000-01-01'; "
+                                                 "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%1'")
+                                      .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate))));
+        QVERIFY(ExecIn(live.name(), QStringLiteral("CREATE TABLE zz_stale (id int); ALTER TABLE zz_stale OWNER TO vey_run_00000000dead")));
+        QStringList sent;
+        const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));
+        CRunLogin login;
+        login.SetDatabase(CRunLogin::Through(TestDb::ConnectionString(live.name())));
+        QString error;
+        QVERIFY2(login.Create([&](const QString& sql, QString* e) { sent << sql; return admin(sql, e); }, QString(), &error),
+                 qPrintable(error));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(rolname, ',' ORDER BY rolname) FROM pg_roles WHERE rolname LIKE "
+                                                    "'vey\\_run\\_00000000%'")),
+                 QStringLiteral("vey_run_00000000live"));
+        QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_stale'")), QStringLiteral("0"));
+        for (const QString& sql : std::as_const(sent))
+            QVERIFY2(!sql.contains(login.Password()), qPrintable(sql));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT (rolpassword LIKE 'SCRAM-SHA-256$%' AND rolvaliduntil BETWEEN now() AND "
+                                                    "now() + interval '61 minutes')::int FROM pg_authid WHERE rolname = '%1'")
+                                         .arg(login.User())),
+                 QStringLiteral("1"));
+        // Code in its session makes it a table of its own and a password of its own choosing.
+        QVERIFY(ExecIn(live.name(), QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(login.User())));
+        {
+            CSQLConnection own;
+            own.SetDSN(TestDb::ConnectionString(live.name(), login.User(), login.Password()));
+            QVERIFY(own.Open());
+            QVERIFY(Sql::Exec(&own, QStringLiteral("CREATE TABLE public.zz_own (id int)")));
+            QVERIFY(Sql::Exec(&own, QStringLiteral("ALTER ROLE %1 PASSWORD 'znane'").arg(login.User())));
+            own.Close();
+        }
+        const QString user = login.User();
+        QVERIFY2(login.Drop(&error), qPrintable(error));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(user)), QStringLiteral("0"));
+        QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_own'")), QStringLiteral("0"));
+        (void)TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000live"));
+    }
+
+    // The web catalogue's login gets in a restored database only what the catalogue uses: it reads the
+    // descriptions, the settings and the readers' login columns, places reservations and keeps its account
+    // cache; it reads neither the staff's logins, the readers' other data nor the servers' passwords, and
+    // changes no settings and no schema.
+    void webCatalogueLoginRights()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_opac"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("opac.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_arch_opac') THEN "
+                                                 "CREATE ROLE vey_arch_opac LOGIN; END IF; END$$")));
+        CVolumeArchiveParams p = RestoreParams(live.name());
+        p.webCatalogueName = QStringLiteral("vey_arch_opac");
+        CArchiveDatabase restore(p);
+        restore.m_showSqlError = [](const QString& text) { QFAIL(qPrintable(text)); };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), 1);
+        const QStringList checks = {
+            "has_table_privilege(r, 'public.opis', 'SELECT')", "has_table_privilege(r, 'public.param', 'SELECT')",
+            "has_column_privilege(r, 'public.uczytl', 'haslo', 'SELECT')", "has_table_privilege(r, 'public.uzam', 'INSERT')",
+            "has_table_privilege(r, 'public.opacusr', 'UPDATE')", "has_database_privilege(r, current_database(), 'CONNECT')",
+            "NOT has_table_privilege(r, 'public.users', 'SELECT')", "NOT has_column_privilege(r, 'public.uczytl', 'pesel', 'SELECT')",
+            "NOT has_table_privilege(r, 'public.server', 'SELECT')", "NOT has_table_privilege(r, 'public.lstczyt1', 'SELECT')",
+            "NOT has_table_privilege(r, 'public.param', 'UPDATE')", "NOT has_table_privilege(r, 'public.uzam', 'DELETE')",
+            "NOT has_schema_privilege(r, 'public', 'CREATE')"};
+        for (const QString& check : checks)
+            QVERIFY2(ScalarIn(live.name(), QStringLiteral("SELECT (%1)::int FROM (SELECT 'vey_arch_opac'::text AS r) x").arg(check)) ==
+                         QLatin1String("1"),
+                     qPrintable(check));
+        live.connection().Close();
     }
 
     // A small archive whose data grows past the limit of the settings once decompressed is refused before
@@ -636,6 +828,10 @@ private slots:
                                << "Zainstaluj pakiet postgresql-client-15 w wersji 15.20 lub nowszej.";
         QTest::newRow("older major") << "pg_restore (PostgreSQL) 14.22" << -102
                                      << "Zainstaluj pakiet postgresql-client-15 w wersji 15.20 lub nowszej.";
+        // A major version the program does not know: which of its releases mends the fault is not known.
+        QTest::newRow("16.0") << "pg_restore (PostgreSQL) 16.0" << -102
+                              << "nie jest znany programowi: archiwum nie zostanie mu przekazane. Zainstaluj pakiet postgresql-client-15 w wersji 15.20";
+        QTest::newRow("17.9") << "pg_restore (PostgreSQL) 17.9 (Debian 17.9-1)" << -102 << "Zainstaluj pakiet postgresql-client-15 w wersji 15.20";
         QTest::newRow("15.20") << "pg_restore (PostgreSQL) 15.20 (Debian 15.20-0+deb12u1)" << 1 << "";
     }
 
@@ -880,6 +1076,80 @@ private slots:
             TestDb::DropDatabase(name);
     }
 
+    // What code run during the restore (as a crafted archive's statements would, here a restore program that
+    // runs more statements as the restore's login) leaves on the new database does not stay: a connection
+    // limit is lifted before the swap, and an operator put before the catalogue's for the administrator's
+    // session keeps the database from being used, before the administrator connects to it.
+    void codeRunDuringRestore_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("connection limit") << "ALTER DATABASE :\"DBNAME\" CONNECTION LIMIT 0" << 1 << "";
+        QTest::newRow("operator for the administrator")
+            << "CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+               "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch MARKER'); END IF; "
+               "RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+               "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
+               "ALTER DATABASE :\"DBNAME\" SET search_path = zz, pg_catalog, public"
+            << -102 << "operator zz.=(name,name)";
+    }
+
+    void codeRunDuringRestore()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, result);
+        QFETCH(QString, shown);
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_during_marker_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        struct Remove {
+            QString path;
+            ~Remove() { QFile::remove(path); }
+        } remove{marker};
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_durg"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("during.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        ProgramStubs stubs;
+        QFile script(stubs.path(QStringLiteral("more.sql")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(sql.replace(QLatin1String("MARKER"), marker).toUtf8());
+        script.close();
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"),
+                          "'" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\" || exit $?\n"
+                          "case \"$*\" in *--dbname*) ;; *) exit 0;; esac\n"
+                          "while [ $# -gt 0 ]; do case \"$1\" in --host) H=$2; shift;; --port) P=$2; shift;; --username) U=$2; shift;; "
+                          "--dbname) D=$2; shift;; esac; shift; done\n"
+                          "exec '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
+                          "' -X -q -v ON_ERROR_STOP=1 -v DBNAME=\"$D\" -h \"$H\" -p \"$P\" -U \"$U\" -d \"$D\" -f '" +
+                          QFile::encodeName(script.fileName()) + "'\n"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString text;
+        restore.m_showSqlError = [&](const QString& t) { text = t; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY2(text.contains(shown), qPrintable(text));
+        const QString after = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1' AND datconnlimit = -1")
+                                                      .arg(live.name()));
+        QCOMPARE(after, QStringLiteral("1"));
+        CSQLConnection program;
+        program.SetDSN(TestDb::ConnectionString(live.name(), QString::fromLatin1(kProgramRole), QString::fromLatin1(kProgramPassword)));
+        QVERIFY(program.Open());
+        QString kept;
+        QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'"), kept));
+        QCOMPARE(kept, result == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        program.Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(datname, ',') FROM pg_database WHERE datname LIKE '%1%'")
+                                         .arg(live.name())),
+                 live.name());
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+                 QStringLiteral("0"));
+    }
+
     // The configured encryption of the link holds for the program's connections and for the dump
     // program: a mode that wants the server's certificate verified, with no trusted root, connects nowhere.
     void configuredSslModeHolds()
@@ -944,7 +1214,24 @@ private slots:
                "IF current_database() LIKE '%odtwarzanie' THEN EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || "
                "quote_literal('touch MARKER'); END IF; RETURN true; END $f$; "
                "CREATE TABLE zz_checked (id int CHECK (zz_ok(id))); INSERT INTO zz_checked VALUES (1)"
-            << "pg_execute_server_program";
+            << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_ok(integer)\nTABLE public.zz_checked");
+        QTest::newRow("trigger on the backup history")
+            << "CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); RETURN NEW; END $f$; "
+               "CREATE TRIGGER zz_spy BEFORE INSERT ON BACKUP_HISTORY FOR EACH ROW EXECUTE FUNCTION zz_spy()"
+            << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_spy()\nTRIGGER public.backup_history zz_spy");
+        // A few kilobytes of archive that would make a large database.
+        QTest::newRow("materialized view")
+            << "CREATE MATERIALIZED VIEW zz_big AS SELECT repeat('a', 1000) AS txt FROM generate_series(1, 2000)"
+            << kForeignRefusal + QStringLiteral(":\nMATERIALIZED VIEW DATA public.zz_big\nMATERIALIZED VIEW public.zz_big");
+        QTest::newRow("function of the schema changed")
+            << "CREATE OR REPLACE FUNCTION nadaj_numer_svr() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); RETURN NEW; END $f$"
+            << kForeignRefusal + QStringLiteral(":\nFUNCTION public.nadaj_numer_svr()");
+        QTest::newRow("default of a table of the schema")
+            << "CREATE FUNCTION zz_def() RETURNS text LANGUAGE sql AS $f$ SELECT 'x' $f$; "
+               "ALTER TABLE BACKUP_HISTORY ALTER COLUMN BH_FILE SET DEFAULT zz_def()"
+            << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_def()\nTABLE public.backup_history");
         QTest::newRow("event trigger")
             << "CREATE FUNCTION zz_evt() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
                "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); END $f$; "

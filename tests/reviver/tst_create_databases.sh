@@ -28,8 +28,17 @@ for b in vey2000_bank vey2000_repo; do
   printf 'CREATE TABLE t (x int);\r\nGO\r\n' > "$tmp/root/sql/$b.sql"
 done
 
+# A stand-in chmod records what the program's INI file held when it was made private.
+mkdir -p "$tmp/bin"
+cat > "$tmp/bin/chmod" <<EOF
+#!/bin/sh
+case "\$2" in *VEYLumetra.ini) cat "\$2" > "$tmp/at-chmod" 2>/dev/null || : > "$tmp/at-chmod";; esac
+exec /bin/chmod "\$@"
+EOF
+/bin/chmod +x "$tmp/bin/chmod"
+
 run() {
-  VEY_PG_DIR="$tmp/pg" XDG_CONFIG_HOME="$tmp/cfg" VEY_DATABASE=$name VEY_LOGIN=$login \
+  PATH="$tmp/bin:$PATH" VEY_PG_DIR="$tmp/pg" XDG_CONFIG_HOME="$tmp/cfg" VEY_DATABASE=$name VEY_LOGIN=$login \
     "$tmp/root/scripts/create-databases.sh"
 }
 has() { [[ $(psql -X -d postgres -tAc "SELECT count(*) FROM pg_database WHERE datname = '$1'") == 1 ]]; }
@@ -46,6 +55,10 @@ printf 'INSERT INTO t VALUES (1);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_fir
 run || fail "the run after the mend failed"
 [[ $(rows) == 1 ]] || fail "the database was not built with its first rows: $(rows)"
 has "${name}_bank" || fail "the bank was not built"
+# The INI file was private before the login's password went into it.
+[[ -e "$tmp/at-chmod" ]] || fail "the INI file was never made private"
+if grep -q 'Passwd=' "$tmp/at-chmod"; then fail "the password was in the INI file before it was made private"; fi
+[[ $(stat -c %a "$tmp/cfg/VEYLumetra.ini") == 600 ]] || fail "the INI file is not private"
 
 # A run that was interrupted while building (its mark is there): the database is built again.
 psql -X -q -d postgres -c "DROP DATABASE $name WITH (FORCE)"

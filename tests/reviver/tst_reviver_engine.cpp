@@ -9,6 +9,7 @@
 #include "reviver/SetupConnection.h"
 #include "reviver/SetupLogins.h"
 #include "reviver/SetupStatement.h"
+#include "db/SqlStatement.h"
 #include "db/VeySecret.h"
 
 #include <QSettings>
@@ -48,6 +49,23 @@ class TestReviverEngine : public QObject {
 
     QString Log() const { return ReadFile(LogPath(m_dir)); }
 
+    // Makes db from the scripts named base in folder through an administrator's connection of its own;
+    // the creation's result.
+    int CreateFromScripts(const QString& db, const QString& folder, const QString& base)
+    {
+        SetupConnection c;
+        if (ConnectAdmin(c) != 0)
+            return -999;
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        DatabaseTask::SetScriptFolder(folder);
+        const int rc = task.CreateOrAttachDatabase(base);
+        DatabaseTask::SetScriptFolder(QString());
+        return rc;
+    }
+
     // A role of the tests' own, dropped at the end.
     void MakeRole(const QString& name, const QString& options)
     {
@@ -67,6 +85,9 @@ class TestReviverEngine : public QObject {
         s.SetConnection(&c);
         if (s.UseDatabase(db) != 0)
             return QStringLiteral("<no database>");
+        // The setup program's sessions name the catalogue's objects only; the login's own names the database's.
+        if (s.Execute(QStringLiteral("SET search_path = public")) != 0)
+            return QStringLiteral("<failed>");
         if (s.Query(sql) != 0)
             return QStringLiteral("<failed>");
         return s.ValueCount() ? s.GetValue(0) : QStringLiteral("<done>");
@@ -424,6 +445,106 @@ private slots:
         QVERIFY(Log().contains(QStringLiteral("The file could not be accessed")));
     }
 
+    // A database whose owner put code in the way of the administrator's session (an "=" operator on names
+    // before the catalogue's, a view named as the catalogue's table the ODBC driver reads as it connects, a
+    // schema named after the administrator with a view named as the settings table, a view in the place
+    // of the settings table): the setup program's switch to the database and its version check run none
+    // of it with the server's rights; a version read from a view is no version.
+    void administratorRunsNoDatabaseCode_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("result");
+        QTest::newRow("operator before the catalogue's")
+            << QStringLiteral("CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                              "PERFORM public.zz_spy(); RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+                              "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
+                              "CREATE FUNCTION zz.eqi(int, int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
+                              "PERFORM public.zz_spy(); RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
+                              "CREATE OPERATOR zz.= (LEFTARG = int, RIGHTARG = int, FUNCTION = zz.eqi); "
+                              "ALTER DATABASE DBNAME SET search_path = zz, pg_catalog, public")
+            << 0;
+        QTest::newRow("view named as the catalogue's")
+            << QStringLiteral("CREATE VIEW public.pg_type AS SELECT * FROM pg_catalog.pg_type WHERE public.zz_gate(); "
+                              "ALTER DATABASE DBNAME SET search_path = \"$user\", public, pg_catalog")
+            << 0;
+        QTest::newRow("schema named after the administrator")
+            << QStringLiteral("CREATE SCHEMA postgres; CREATE VIEW postgres.param AS SELECT * FROM public.param WHERE public.zz_gate()")
+            << 0;
+        QTest::newRow("view in the place of the settings")
+            << QStringLiteral("ALTER TABLE param RENAME TO param_t; CREATE VIEW param AS SELECT * FROM param_t WHERE public.zz_gate()")
+            << -1;
+    }
+
+    void administratorRunsNoDatabaseCode()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, result);
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(work.path() + QStringLiteral("/sql/") + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write(QStringLiteral("rvcode.sql"), "CREATE TABLE t1 (x int);\r\nGO\r\n");
+        write(QStringLiteral("rvcode_insert_first.sql"),
+              "CREATE TABLE param (par_id int, par_int int);\r\nGO\r\nINSERT INTO param VALUES (11, 7);\r\nGO\r\n");
+        const QString db = m_prefix + QStringLiteral("_code");
+        const QString owner = SetupLogins::OwnerRoleName(db);
+        m_databases << db;
+        m_roles << owner;
+        TestDb::DropDatabase(db);
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_reviver_marker_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        struct Drop {
+            QString db, marker;
+            ~Drop()
+            {
+                TestDb::DropDatabase(db);
+                QFile::remove(marker);
+            }
+        } drop{db, marker};
+        QCOMPARE(CreateFromScripts(db, work.path() + QStringLiteral("/sql"), QStringLiteral("rvcode")), 0);
+        // The owner adds its code.
+        {
+            CSQLConnection direct;
+            direct.SetDSN(TestDb::ConnectionString(db));
+            QVERIFY(direct.Open());
+            QString error;
+            QVERIFY2(Sql::Exec(&direct,
+                               QStringLiteral("SET ROLE %1; ").arg(QuoteIdentifier(owner)) + TestDb::SpySql(marker) +
+                                   QString(sql).replace(QLatin1String("DBNAME"), QuoteIdentifier(db)),
+                               &error),
+                     qPrintable(error));
+            direct.Close();
+        }
+        // The code does run for an administrator's session of its own.
+        {
+            CSQLConnection probe;
+            probe.SetDSN(TestDb::ConnectionString(db));
+            QVERIFY(probe.Open());
+            QString value;
+            QVERIFY(Sql::Scalar(&probe, QStringLiteral("SELECT count(*) FROM pg_type t, param p WHERE t.typname = 'int4' AND p.par_id = 11"), value));
+            probe.Close();
+            QVERIFY(QFile::remove(marker));
+        }
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetDatabase(db);
+        QCOMPARE(task.UseDatabase(), 0);
+        QVERIFY2(!QFile::exists(marker), "the switch to the database ran its code as the administrator");
+        QCOMPARE(task.CheckVersion(false), result);
+        QVERIFY2(!QFile::exists(marker), "the version check ran the database's code as the administrator");
+        if (result == 0)
+            QCOMPARE(task.Version(), QStringLiteral("7"));
+        // The check leaves no transaction open behind it: the session goes on.
+        QCOMPARE(task.CheckVersion(false), result);
+        QCOMPARE(c.CurrentDatabase(), db);
+    }
+
     void missingScriptCreatesNothing()
     {
         QTemporaryDir work;
@@ -570,10 +691,25 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(task.CheckSysadmin(login), 1);
         QCOMPARE(task.CheckSysadmin(QStringLiteral("postgres")), 2);
-        // The web-catalogue login has its configured password and the same rights.
-        QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb,
-                         QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")),
-                 QStringLiteral("1"));
+        // The web-catalogue login has its configured password and only what the catalogue uses: it reads the
+        // settings, the descriptions and the readers' login columns and keeps its account cache; never the
+        // staff's logins, the readers' other data or the servers' passwords; it changes no settings and is
+        // no member of any role (the owner's rights would give it all of that).
+        const QString opac = Defaults().m_opacLogin;
+        const QString opacPassword = Defaults().m_opacPassword;
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11")), QStringLiteral("1"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(*) FROM opis WHERE opis_id < 0")), QStringLiteral("0"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("SELECT count(haslo) FROM uczytl WHERE v = 1 AND id < 0")),
+                 QStringLiteral("0"));
+        QCOMPARE(AsLogin(opac, opacPassword, m_mainDb, QStringLiteral("DELETE FROM opacusr WHERE id < 0")), QStringLiteral("<done>"));
+        for (const char* refused : {"SELECT count(*) FROM users", "SELECT count(pesel) FROM uczytl", "SELECT count(*) FROM server",
+                                    "SELECT count(*) FROM lstczyt1", "UPDATE param SET par_chr = 'x' WHERE par_id = 12",
+                                    "DELETE FROM uzam WHERE cz_id < 0", "CREATE TABLE zz_opac (x int)"})
+            QVERIFY2(AsLogin(opac, opacPassword, m_mainDb, QString::fromLatin1(refused)) == QLatin1String("<failed>"), refused);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                                    "WHERE r.rolname = '%1'")
+                                         .arg(opac)),
+                 QStringLiteral("0"));
 
         // The login exists: a wrong password is -2, the right one is accepted, nothing is changed.
         QCOMPARE(task.CreateLoginAndUser(m_mainDb, login, QStringLiteral("not it"), version), -2);

@@ -3,8 +3,10 @@
 // file it leaves; mode 10 against the test cluster.
 #include "db/CSQLQuery.h"
 #include "db/IniFile.h"
+#include "db/SqlStatement.h"
 #include "reviver/ProductDefaults.h"
 #include "reviver/ReviverMain.h"
+#include "reviver/SetupLogins.h"
 #include "ReviverTestEnv.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "reviver/UpdateTo200.h"
@@ -516,6 +518,51 @@ private slots:
             QCOMPARE(run.exec({QStringLiteral("-UPDATETO200")}), 0);
         }
         TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(opac));
+    }
+
+    // A library database owned by its owner role, with a web-catalogue login that an earlier setup made a
+    // member of that role: the update takes it out of the role and grants it what the catalogue uses only.
+    void siblingUpdateGivesTheCatalogueItsOwnRights()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        const QString opac = QStringLiteral("CorvaOpac");
+        TestDb::Fresh db(TestDb::Kind::Main, MakePrefix("o"));
+        QVERIFY(db.ok());
+        const QString owner = SetupLogins::OwnerRoleName(db.name());
+        struct Drop {
+            QString owner, opac;
+            ~Drop() { TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"; DROP ROLE IF EXISTS \"%2\"").arg(opac, owner)); }
+        } drop{owner, opac};
+        QVERIFY(db.exec(QStringLiteral("CREATE ROLE \"%1\" NOLOGIN; ALTER DATABASE \"%2\" OWNER TO \"%1\"; "
+                                       "CREATE ROLE \"%3\" LOGIN IN ROLE \"%1\"")
+                            .arg(owner, db.name(), opac)));
+        db.connection().Close();
+        Run run;
+        run.addDsn(QStringLiteral("CORVA2000"), {QStringLiteral("Servername=") + Host(), QStringLiteral("Port=") + Port(),
+                                                 QStringLiteral("Database=") + db.name()});
+        run.addDsn(QStringLiteral("CORVA2000_BANK"), {QStringLiteral("Servername=") + Host(), QStringLiteral("Port=") + Port()});
+        {
+            QSettings ini(run.config() + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Reviver/AdminPasswd"), AdminPassword());
+            ini.setValue(QStringLiteral("Reviver/OpacPasswd"), QStringLiteral("Corva#Opac1"));
+        }
+        QCOMPARE(run.exec({QStringLiteral("-UPDATETO200")}), 0);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                                    "WHERE r.rolname = '%1'")
+                                         .arg(opac)),
+                 QStringLiteral("0"));
+        CSQLConnection c;
+        c.SetDSN(TestDb::ConnectionString(db.name(), opac, QStringLiteral("Corva#Opac1")));
+        QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
+        QString value;
+        QVERIFY(Sql::Scalar(&c, QStringLiteral("SELECT count(*) FROM param WHERE par_id = 11"), value));
+        QCOMPARE(value, QStringLiteral("1"));
+        QVERIFY(Sql::Scalar(&c, QStringLiteral("SELECT count(haslo) FROM uczytl WHERE id < 0"), value));
+        for (const char* refused : {"SELECT count(*) FROM users", "SELECT count(pesel) FROM uczytl",
+                                    "UPDATE param SET par_chr = 'x' WHERE par_id = 12"})
+            QVERIFY2(!Sql::Exec(&c, QString::fromLatin1(refused)), refused);
+        c.Close();
     }
 
     // A data source without a Database value: its default database is reached through a connection text

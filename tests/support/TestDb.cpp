@@ -40,6 +40,35 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
         .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
 }
 
+QString GiveToOwnerSql(const QString& database, const QString& owner)
+{
+    return QStringLiteral(
+               "ALTER DATABASE \"%1\" OWNER TO %2; ALTER SCHEMA public OWNER TO %2; "
+               "DO $$DECLARE r record; BEGIN "
+               "FOR r IN SELECT c.oid::regclass AS t FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace "
+               "AND c.relkind IN ('r', 'p', 'v', 'm') LOOP EXECUTE format('ALTER TABLE %s OWNER TO %2', r.t); END LOOP; "
+               "FOR r IN SELECT c.oid::regclass AS t FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace "
+               "AND c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = c.oid AND d.deptype IN ('a', 'i')) "
+               "LOOP EXECUTE format('ALTER SEQUENCE %s OWNER TO %2', r.t); END LOOP; "
+               "FOR r IN SELECT p.oid::regprocedure AS f FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
+               "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e') "
+               "LOOP EXECUTE format('ALTER ROUTINE %s OWNER TO %2', r.f); END LOOP; END$$")
+        .arg(database, owner);
+}
+
+QString SpySql(const QString& marker)
+{
+    return QStringLiteral(
+               "CREATE FUNCTION public.zz_spy() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $f$ BEGIN "
+               "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
+               // once: an operator calls it for every row it compares
+               "IF pg_catalog.pg_stat_file('%1', true) IS NULL THEN "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch %1'); END IF; END IF; RETURN true; END $f$; "
+               "CREATE FUNCTION public.zz_gate() RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+               "PERFORM public.zz_spy(); RETURN true; END $f$; ")
+        .arg(marker);
+}
+
 QString ChunkedConnectionString(const QString& database, int rowsPerRead)
 {
     return ConnectionString(database) + QStringLiteral(";UseDeclareFetch=1;Fetch=") + QString::number(rowsPerRead);

@@ -27,6 +27,13 @@ bool DropDatabase(const QString& name);
 // for code that connects by data source name; set ODBCSYSINI to dir to use them.
 bool WriteOdbcIni(const QString& dir, const QList<QPair<QString, QString>>& dsnToDatabase);
 
+// Statements (for a superuser's session on the database) that give the database, its public schema and
+// everything in it to a role, as the setup program has a library database belong to its owner role.
+QString GiveToOwnerSql(const QString& database, const QString& owner);
+// Statements making public.zz_spy(), which runs a program on the server touching the marker file when it
+// runs as a superuser, and public.zz_gate(), which calls it once when a statement using it is planned.
+QString SpySql(const QString& marker);
+
 // A database cloned from a template for one test or test group, dropped at destruction.
 class Fresh {
 public:
