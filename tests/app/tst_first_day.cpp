@@ -60,6 +60,7 @@
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -372,6 +373,30 @@ private slots:
     }
 
 
+    // The layout check tells a window laid out whole from one with a text cut short, controls over each
+    // other, a control past the window's edge and an empty strip along its bottom.
+    void layoutCheckSeesEachFault()
+    {
+        QDialog whole;
+        auto* layout = new QVBoxLayout(&whole);
+        layout->addWidget(new QLabel(QStringLiteral("Nr inwentarzowy lub kod kreskowy"), &whole));
+        layout->addWidget(new QPushButton(QStringLiteral("&Zamknij"), &whole));
+        whole.show();
+        QCOMPARE(LayoutCheck::Faults(&whole, "whole"), QStringList());
+
+        QWidget faulty;
+        faulty.resize(300, 200);
+        (new QLabel(QStringLiteral("Nr inwentarzowy lub kod kreskowy"), &faulty))->setGeometry(8, 8, 40, 20);
+        (new QPushButton(QStringLiteral("Info"), &faulty))->setGeometry(8, 40, 80, 24);
+        (new QPushButton(QStringLiteral("Zamknij"), &faulty))->setGeometry(50, 40, 80, 24);
+        (new QLineEdit(&faulty))->setGeometry(250, 70, 100, 24);
+        faulty.show();
+        const QString found = LayoutCheck::Faults(&faulty, "faulty").join("\n");
+        for (const QString& fault : {QStringLiteral("\"Nr inwentarzowy lub kod kreskowy\" cut"), QStringLiteral("lie over each other"),
+                                     QStringLiteral("reaches past the window"), QStringLiteral("empty strip of 106 pixels")})
+            QVERIFY2(found.contains(fault), qPrintable(fault + " not in:\n" + found));
+    }
+
     // The windows a new user opens, as the main window opens them, laid out whole: no text cut short,
     // no control over another or reaching past its window, no empty strip along a window's bottom. The
     // description editor with a heading, the free-text search with what it found, the About box and
@@ -383,8 +408,10 @@ private slots:
         const QString heading = QStringLiteral("Żeromski, Stefan");
         bool editorSeen = false, searched = false;
         ModalWatcher modals;
+        QStringList checked;
         modals.onModal = [&](QWidget* w) {
             faults << LayoutCheck::Faults(w, w->windowTitle());
+            checked << w->metaObject()->className();
             if (auto* search = qobject_cast<CFreeTextSearchDlg*>(w); search && !searched) {
                 searched = true;
                 search->TermEdit(0)->setText("Tadeusz");
@@ -433,7 +460,18 @@ private slots:
                 faults << LayoutCheck::Faults(sub->widget(), sub->windowTitle());
             CloseAllWindows();
         }
+        // The lending desk's dialogs: a new reader, the loan card; and the FTP account of the import.
+        m_frame->OnCommand(CMD_READERS_LIST);
+        auto* readers = qobject_cast<CLstCzyt*>(GetUDS()->Windows().m_readersList->widget());
+        QVERIFY(readers);
+        readers->OnNewReader();
+        readers->OnLoanCard();
+        CloseAllWindows();
+        RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
+        for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
+                                   "CFtpAccountDlg"})
+            QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))
             qWarning().noquote() << f;
