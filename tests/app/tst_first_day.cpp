@@ -54,6 +54,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -404,6 +405,13 @@ private slots:
     void windowsLaidOut()
     {
         TestMessageBoxes boxes;
+        // A desktop whose font is larger than the program's own: windows sized in it before they take the
+        // program's font.
+        const QFont desktop = QApplication::font();
+        QFont larger = desktop;
+        larger.setPointSize(12);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
         QStringList faults;
         const QString heading = QStringLiteral("Żeromski, Stefan");
         bool editorSeen = false, searched = false;
