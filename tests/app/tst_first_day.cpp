@@ -419,6 +419,7 @@ private slots:
         QStringList checked;
         modals.onModal = [&](QWidget* w) {
             faults << LayoutCheck::Faults(w, w->windowTitle());
+            Keep(w->grab().toImage(), "laid out " + w->windowTitle());
             checked << w->metaObject()->className();
             if (auto* search = qobject_cast<CFreeTextSearchDlg*>(w); search && !searched) {
                 searched = true;
@@ -464,8 +465,10 @@ private slots:
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
-            if (QMdiSubWindow* sub = Mdi()->activeSubWindow())
+            if (QMdiSubWindow* sub = Mdi()->activeSubWindow()) {
                 faults << LayoutCheck::Faults(sub->widget(), sub->windowTitle());
+                Keep(sub->grab().toImage(), "laid out " + sub->windowTitle());
+            }
             CloseAllWindows();
         }
         // The lending desk's dialogs: a new reader, the loan card; and the FTP account of the import.
