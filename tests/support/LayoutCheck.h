@@ -22,9 +22,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTabBar>
 #include <QWidget>
 
 #include "ui/CVEYRichLabel.h"
@@ -49,8 +49,8 @@ inline bool IsControl(const QWidget* w)
            qobject_cast<const QToolBar*>(w) || qobject_cast<const CVEYRichLabel*>(w);
 }
 
-// The controls of a window that show: not hidden, not inside another control (a combo box's field, a
-// list's scroll bars), not inside a window of their own.
+// The controls of a window that show: not hidden (on a tab page, only those of the page shown), not inside
+// another control (a combo box's field, a list's scroll bars), not inside a window of their own.
 inline QList<QWidget*> Controls(QWidget* root)
 {
     QList<QWidget*> out;
@@ -63,7 +63,6 @@ inline QList<QWidget*> Controls(QWidget* root)
                 inside = true;
                 break;
             }
-        // A tab page's controls count when the page is the one shown.
         if (!inside)
             out << w;
     }
