@@ -8,6 +8,7 @@
 #include "CSeeAlsoDlg.h"
 #include "CSubjectHeadingDlg.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CommandButton.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
 #include "DictionaryGrid.h"
@@ -421,6 +422,8 @@ void CHeadingsForm::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     int top = 0;
     DictionaryGrid::LayOut(width(), height(), m_grid, m_close, {m_add, m_modify, m_delete, m_replace}, &top);
-    if (m_seeAlso)
+    if (m_seeAlso) {
+        FitCommandButton(m_seeAlso);
         m_seeAlso->move(8, top);
+    }
 }

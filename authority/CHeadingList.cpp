@@ -5,12 +5,16 @@
 #include "CHeadingTextDlg.h"
 #include "db/VeyMessageBox.h"
 
+#include <QHeaderView>
+
 CHeadingList::CHeadingList(QWidget* parent, CSQLConnection* connection)
     : CVEYListCtrl(parent)
     , m_connection(connection ? connection : &VeyApp().m_mainConnection)
     , m_rules(m_connection)
 {
     InsertColumn(0, QStringLiteral("Hasło"), Qt::AlignLeft, qMax(50, width() - 16));
+    // The one column is as wide as the list, however the page sizes it.
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 CHeadingList::~CHeadingList() = default;

@@ -58,12 +58,14 @@ int LayOut(int width, int height, CVEYGrid* grid, QPushButton* close, const QLis
         w = 200;
     if (h < 100)
         h = 100;
-    const int bw = close->width(), bh = close->height();
+    FitCommandButton(close);
+    const int bh = close->height();
     const int y = h - 8 - bh;
-    int x = w - 8 - bw;
+    int x = w - 8 - close->width();
     close->move(x, y);
     for (QPushButton* b : rightToLeft) {
-        x -= 8 + bw;
+        FitCommandButton(b);
+        x -= 8 + b->width();
         b->move(x, y);
     }
     Place(grid, w, y);
@@ -86,13 +88,7 @@ void SetUp(CVEYGrid* grid, const DictionaryConfig& config, const QString& captio
 
 void Place(CVEYGrid* grid, int width, int buttonsTop)
 {
-    const int w = width - 24;
-    CVEYGridSearchEdit* box = grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(20, buttonsTop - 8 - 8 - (box ? boxH + 8 : 0));
-    grid->setGeometry(8, 8, w, gridH);
-    if (box)
-        box->setGeometry(8, 8 + gridH + 8, w, boxH);
+    grid->PlaceInArea(QRect(8, 8, width - 24, qMax(60, buttonsTop - 8 - 8)));
 }
 
 void SeekEntry(CVEYGrid* grid, const QString& shown)

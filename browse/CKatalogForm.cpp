@@ -502,7 +502,9 @@ void CKatalogForm::DoLayout()
         right -= bw + 8;
     }
     m_combo->setGeometry(8, rowTop, qMax(160, m_combo->sizeHint().width()), bh);
-    m_grid->MoveWindow(8, bar + 8, w - 24, qMax(60, rowTop - 8 - bar - 8));
+    // The grid and its search box from 8 pixels under the toolbar to 8 pixels above the row, 24 pixels
+    // narrower than the form.
+    m_grid->PlaceInArea(QRect(8, bar + 8, w - 24, qMax(60, rowTop - 8 - (bar + 8))));
 }
 
 bool CKatalogForm::eventFilter(QObject* watched, QEvent* event)

@@ -530,5 +530,5 @@ void CListaOpisowForm::resizeEvent(QResizeEvent* event)
         x -= margin;
     }
     m_index->setGeometry(margin, y, qMin(220, qMax(80, x - margin)), bh);
-    m_grid->MoveWindow(margin, top + margin, w - 24, qMax(60, y - 8 - top - margin));
+    m_grid->PlaceInArea(QRect(margin, top + margin, w - 24, qMax(60, y - margin - (top + margin))));
 }

@@ -50,6 +50,7 @@ CSzukSwobForm::CSzukSwobForm(QWidget* parent, CSQLConnection* connection)
     m_close = button(QStringLiteral("&Zamknij"), &CSzukSwobForm::OnClose);
     m_found = new QLabel(this);
     m_found->setObjectName(QStringLiteral("found"));
+    m_found->setWordWrap(true);
     m_found->hide();
 
     connect(m_grid, &CVEYGrid::DblClk, this, [this](int, CVEYGrid*) { OnEnter(); });
@@ -348,15 +349,20 @@ void CSzukSwobForm::Layout()
     const bool results = m_doc.level == 1;
     QPushButton* row[] = {m_close, m_remove, m_add, m_addAll, m_choose};
     const int margin = 8, bh = 26;
+    const int rowTop = height() - margin - bh;
     int x = width() - margin;
     for (QPushButton* b : row) {
         b->setVisible(results);
         const int bw = qMax(90, b->sizeHint().width());
         x -= bw;
-        b->setGeometry(x, height() - margin - bh, bw, bh);
+        b->setGeometry(x, rowTop, bw, bh);
         x -= margin;
     }
+    // What was found, on its own line above the buttons, as long as the form is wide.
     m_found->setVisible(results);
-    m_found->setGeometry(margin, height() - margin - bh, qMax(0, x - margin), bh);
-    m_grid->MoveWindow(margin, margin, qMax(100, width() - 2 * margin), qMax(60, height() - 3 * margin - bh));
+    const int foundW = qMax(100, width() - 2 * margin);
+    const int foundH = results ? qMax(bh, m_found->heightForWidth(foundW)) : 0;
+    m_found->setGeometry(margin, rowTop - margin - foundH, foundW, foundH);
+    const int bottom = results ? m_found->y() - margin : height() - margin;
+    m_grid->PlaceInArea(QRect(margin, margin, qMax(100, width() - 2 * margin), qMax(60, bottom - margin)));
 }

@@ -193,7 +193,7 @@ void CZestawienieForm::resizeEvent(QResizeEvent* event)
     const int bw = 150, bh = 26, margin = 10;
     const int top = m_toolBar->sizeHint().height() + 4;
     m_toolBar->setGeometry(0, 0, width(), m_toolBar->sizeHint().height());
-    m_grid->MoveWindow(margin, top, qMax(100, width() - bw - 3 * margin), qMax(60, height() - top - margin));
+    m_grid->PlaceInArea(QRect(margin, top, qMax(100, width() - bw - 3 * margin), qMax(60, height() - top - margin)));
     int y = top;
     for (QPushButton* b : m_buttons) {
         if (b->isHidden())

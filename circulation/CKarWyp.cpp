@@ -179,7 +179,9 @@ void CKarWyp::Layout()
         x -= 8;
     }
     m_views->move(8, y);
-    m_codeBox->move(8 + m_views->width() + 8, y);
+    // The code field in the room left of the buttons, at most its usual 140 pixels.
+    const int codeX = 8 + m_views->width() + 8;
+    m_codeBox->setGeometry(codeX, y, qBound(60, x - codeX, 140), m_codeBox->height());
     m_countLine->setGeometry(8, y - 8 - 18, qMax(100, w / 2), 18);
     m_summary->setGeometry(w / 2, y - 8 - 18, qMax(100, w / 2 - 8), 18);
     m_grid->MoveWindow(8, 8, qMax(50, w - 16), qMax(50, y - 8 - 18 - 8 - 8));

@@ -2,7 +2,7 @@
 
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYGrid.h"
-#include "ui/CVEYGridSearchEdit.h"
+#include "ui/CommandButton.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QKeyEvent>
@@ -28,16 +28,12 @@ int CCollectionForm::LayOutGrid(CVEYGrid* grid, const QList<QPushButton*>& right
     const int y = h - 8 - 23;
     int x = w - 8;
     for (QPushButton* b : rightToLeft) {
+        FitCommandButton(b);
         x -= b->width();
         b->move(x, y);
         x -= 8;
     }
-    CVEYGridSearchEdit* box = grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(20, h - 40 - bottomHeight - (box ? boxH + 8 : 0));
-    grid->setGeometry(8, 8, w - 24, gridH);
-    if (box)
-        box->setGeometry(8, 8 + gridH + 8, w - 24, boxH);
+    grid->PlaceInArea(QRect(8, 8, w - 24, qMax(60, h - 40 - bottomHeight)));
     return y;
 }
 

@@ -9,6 +9,7 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYComboBox.h"
+#include "ui/CommandButton.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYPrinter.h"
@@ -484,8 +485,17 @@ bool CKsinwForm::HandleKey(int key)
 void CKsinwForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int y = LayOutGrid(m_grid, {Button(BtnClose), Button(BtnModify), Button(BtnModifyDescription), Button(BtnDelete),
-                                      Button(BtnWithdraw), Button(BtnPrint)}, 23);
-    m_books->move(8, y);
-    m_ways->move(8 + m_books->width() + 8, y);
+    const QList<QPushButton*> row{Button(BtnClose),    Button(BtnModify),   Button(BtnModifyDescription),
+                                  Button(BtnDelete),   Button(BtnWithdraw), Button(BtnPrint)};
+    // The two lists beside the buttons, or on a line of their own above them where the row is too narrow.
+    int rowWidth = 8 + m_books->width() + 8 + m_ways->width() + 8;
+    for (QPushButton* b : row) {
+        FitCommandButton(b);
+        rowWidth += b->width() + 8;
+    }
+    const bool ownLine = rowWidth > width();
+    const int y = LayOutGrid(m_grid, row, ownLine ? 23 + 8 + 23 : 23);
+    const int listsY = ownLine ? y - 8 - m_books->height() : y;
+    m_books->move(8, listsY);
+    m_ways->move(8 + m_books->width() + 8, listsY);
 }

@@ -479,32 +479,37 @@ void CSkontrumInwForm::PlaceControls()
     const int rowY = height() - margin - rowH;
     const int closeW = qMax(80, m_closeButton->sizeHint().width());
     m_closeButton->setGeometry(width() - margin - closeW, rowY, closeW, rowH);
-    int x = margin;
-    const struct {
+    struct Item {
         QWidget* widget;
-        int width;
-    } row[] = {{m_code, 150},
-               {m_book, 190},
-               {m_reportKind, 180},
-               {m_markButton, 0},
-               {m_runButton, 0},
-               {m_infoButton, 0},
-               {m_finishButton, 0},
-               {m_printButton, 0}};
-    for (const auto& item : row) {
+        int width; // the usual width; 0: as wide as the control asks
+        int fits;  // what it shows whole: the edit its hint, a list its longest entry
+    };
+    QList<Item> row;
+    for (const Item& item : {Item{m_code, 150, 0}, Item{m_book, 190, 0}, Item{m_reportKind, 180, 0}, Item{m_markButton, 0, 0},
+                             Item{m_runButton, 0, 0}, Item{m_infoButton, 0, 0}, Item{m_finishButton, 0, 0},
+                             Item{m_printButton, 0, 0}}) {
         if (item.widget->isHidden())
             continue;
-        const int w = item.width > 0 ? item.width : qMax(70, item.widget->sizeHint().width());
-        item.widget->setGeometry(x, rowY, w, rowH);
-        x += w + 6;
+        const int fits = item.widget == m_code ? m_code->fontMetrics().horizontalAdvance(m_code->placeholderText()) + 16
+                                               : qMax(70, item.widget->sizeHint().width());
+        row.append({item.widget, qMax(item.width, fits), fits});
+    }
+    // Where the row would reach "&Zamknij", the fields give up their room beyond what they show.
+    int over = margin - 6 - (width() - margin - closeW - margin);
+    for (const Item& item : std::as_const(row))
+        over += item.width + 6;
+    for (Item& item : row) {
+        const int give = qBound(0, over, item.width - item.fits);
+        item.width -= give;
+        over -= give;
+    }
+    int x = margin;
+    for (const Item& item : std::as_const(row)) {
+        item.widget->setGeometry(x, rowY, item.width, rowH);
+        x += item.width + 6;
     }
     // The list from the top-left corner, 24 pixels narrower than the form, its search box under it.
-    CVEYGridSearchEdit* box = m_grid->SearchBox();
-    const int boxH = box ? box->height() : 0;
-    const int gridH = qMax(40, rowY - margin - (box ? boxH + margin : 0) - margin);
-    m_grid->setGeometry(margin, margin, qMax(40, width() - 24), gridH);
-    if (box)
-        box->setGeometry(margin, margin + gridH + margin, qMax(40, width() - 24), boxH);
+    m_grid->PlaceInArea(QRect(margin, margin, qMax(40, width() - 24), qMax(60, rowY - margin - margin)));
 }
 
 void CSkontrumInwForm::EnableButtons()

@@ -21,6 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 CDescriptionEditorDlg::CDescriptionEditorDlg(QWidget* parent, CSQLConnection* mainConnection, CSQLConnection* bankConnection)
     : QDialog(parent)
     , m_mainConnection(mainConnection ? mainConnection : &VeyApp().m_mainConnection)
@@ -509,6 +512,17 @@ void CDescriptionEditorDlg::OnInitDialog()
         m_items.insert(e.page, item);
     }
     m_tree->expandAll();
+    // At least as wide as the longest page name in the tree's font, with its indentation.
+    const QAbstractItemModel* model = m_tree->model();
+    const std::function<int(const QModelIndex&, int)> widest = [&](const QModelIndex& parent, int depth) {
+        int w = 0;
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            w = std::max({w, m_tree->sizeHintForIndex(index).width() + depth * m_tree->indentation(), widest(index, depth + 1)});
+        }
+        return w;
+    };
+    m_tree->setFixedWidth(qMax(230, widest(QModelIndex(), m_tree->rootIsDecorated() ? 1 : 0) + 2 * m_tree->frameWidth()));
 
     int first = m_initialPage ? IndexOf(m_initialPage) : 0;
     if (first < 0)

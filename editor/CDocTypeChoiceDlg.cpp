@@ -34,15 +34,20 @@ CDocTypeChoiceDlg::CDocTypeChoiceDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    resize(460, sizeHint().height());
 
     m_way->addItems({QStringLiteral("Nowy opis"), QStringLiteral("Pobierz z internetu")});
     m_way->setCurrentIndex(0);
     m_kind->addItems(DocTypeChoice::Kinds());
     m_kind->setCurrentIndex(0);
-    FillLevels(0);
     if (VeyApp().m_settings)
         VeyApp().m_settings->SetDlgFont(this);
+    // The list as wide as the longest document type of any kind, in the dialog's font.
+    m_level->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (int kind = 0; kind < m_kind->count(); ++kind)
+        m_level->addItems(DocTypeChoice::Levels(kind));
+    m_level->setMinimumWidth(m_level->sizeHint().width());
+    FillLevels(0);
+    resize(qMax(460, sizeHint().width()), sizeHint().height());
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, &CDocTypeChoiceDlg::FillLevels);
     connect(m_way, &QComboBox::currentIndexChanged, this, &CDocTypeChoiceDlg::OnWayChanged);

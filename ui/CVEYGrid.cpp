@@ -340,6 +340,16 @@ void CVEYGrid::MoveWindow(int x, int y, int width, int height, bool repaint)
         update();
 }
 
+void CVEYGrid::PlaceInArea(const QRect& area)
+{
+    const bool box = m_searchBox && m_searchBox->isVisibleTo(parentWidget());
+    const int boxH = box ? m_searchBox->height() : 0;
+    const int gridH = qMax(1, area.height() - (box ? boxH + 8 : 0));
+    setGeometry(area.left(), area.top(), qMax(1, area.width()), gridH);
+    if (m_searchBox)
+        m_searchBox->setGeometry(area.left(), area.top() + gridH + 8, qMax(1, area.width()), m_searchBox->height());
+}
+
 void CVEYGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);

@@ -74,6 +74,9 @@ public:
     void ShowSearchBox(bool show);
     void EnableSearchBox(bool enable);
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
+    // Places the grid and, when it shows, its search box 8 pixels below it so that the two fill the
+    // rectangle of the parent, as a form lays them out above its row of buttons.
+    void PlaceInArea(const QRect& area);
     void AutoFitColumn(int column);
     // The text a cell of a column of that pixel width shows: the whole text when it is at most the width
     // less 20 pixels wide, else its first characters (up to the width less 27) followed by " ...".

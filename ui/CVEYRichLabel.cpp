@@ -88,10 +88,15 @@ void CVEYRichLabel::SetBkColor(int colour)
 QFont CVEYRichLabel::RunFont(int style) const
 {
     QFont f = font();
-    f.setPixelSize(qMax(1, height()));
     f.setWeight((style & CVEYRichLabelItem::Bold) ? QFont::Black : QFont::Normal);
     f.setItalic(style & CVEYRichLabelItem::Italic);
     f.setUnderline(style & CVEYRichLabelItem::Underline);
+    // The line as tall as the label, its descenders too: the largest size whose height fits.
+    const int line = qMax(1, height());
+    int size = line;
+    f.setPixelSize(size);
+    while (size > 1 && QFontMetrics(f).height() > line)
+        f.setPixelSize(--size);
     return f;
 }
 

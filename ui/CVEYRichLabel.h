@@ -36,12 +36,13 @@ public:
     QColor BkColor() const { return m_background; }
 
     static quint32 ButtonFace();
+    // The font of a run of that style: the label's font, its letters as tall as the label.
+    QFont RunFont(int style) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     // Paints the runs from x; returns the sum of their advances.
     int PaintRuns(QPainter& p, int x);
-    QFont RunFont(int style) const;
 
     QList<CVEYRichLabelItem> m_items;
     QColor m_background;

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -40,10 +41,19 @@ void CProgramSettings::SetDlgFont(QWidget* window) const
 {
     if (!window || !m_appFont)
         return;
+    // A window already as tall as its content (sized by its own code or by being shown) stays so in the
+    // new font; otherwise a font smaller than the desktop's leaves an empty strip along its bottom.
+    const bool fitted = window->isWindow() && window->layout() &&
+                        (window->testAttribute(Qt::WA_Resized) || window->testAttribute(Qt::WA_WState_Visible)) &&
+                        window->height() == window->sizeHint().height();
     window->setFont(*m_appFont);
     for (QObject* child : window->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (w && !w->isWindow())
             w->setFont(*m_appFont);
+    }
+    if (fitted) {
+        window->layout()->activate();
+        window->resize(window->width(), window->sizeHint().height());
     }
 }

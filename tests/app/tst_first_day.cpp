@@ -31,6 +31,7 @@
 #include "import/CFtpModeDlg.h"
 #include "import/CInternetImportDlg.h"
 #include "tests/import/FtpTestServer.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
@@ -53,11 +54,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -191,6 +195,17 @@ class TestFirstDay : public QObject {
     int m_book = 0, m_periodical = 0, m_bankDescription = 0, m_reader = 0, m_inventoryBook = 0;
 
     QMdiArea* Mdi() const { return m_frame->MdiArea(); }
+
+    // The windows of the menus that open inside the main window, and the dialogs the lending desk opens.
+    static QList<int> WindowCommands()
+    {
+        return {CMD_READERS_LIST,      CMD_CATALOGUE,            CMD_STATEMENTS,   CMD_DESCRIPTIONS,
+                CMD_PERSONAL_HEADINGS, CMD_SUBJECT_HEADINGS,     CMD_SERIES,       CMD_PUBLISHERS,
+                CMD_PLACES,            CMD_RESPONSIBILITY,       CMD_INVENTORY_BOOKS, CMD_ACCESSIONS,
+                CMD_WITHDRAWALS,       CMD_BARCODES,             CMD_BANK_CATALOGUE, CMD_BANK_STATEMENTS,
+                CMD_BOOK_CARDS_NUMBER, CMD_BOOK_CARDS_CATALOGUE, CMD_RESERVATIONS, CMD_OVERDUE_REPORT,
+                CMD_LOANS_REPORT,      CMD_STATISTICS,           CMD_READING_ROOM, CMD_NEW_DESCRIPTION};
+    }
 
     // The main window rendered: what it shows wrong, "what: n" for n placeholders and "what: no picture
     // 213" for each picture that must be drawn and is not.
@@ -358,6 +373,122 @@ private slots:
         QVERIFY(text.contains("Katalog archiwizacji tymczasowej"));
     }
 
+
+    // The layout check tells a window laid out whole from one with a text cut short, controls over each
+    // other, a control past the window's edge and an empty strip along its bottom.
+    void layoutCheckSeesEachFault()
+    {
+        QDialog whole;
+        auto* layout = new QVBoxLayout(&whole);
+        layout->addWidget(new QLabel(QStringLiteral("Nr inwentarzowy lub kod kreskowy"), &whole));
+        layout->addWidget(new QPushButton(QStringLiteral("&Zamknij"), &whole));
+        whole.show();
+        QCOMPARE(LayoutCheck::Faults(&whole, "whole"), QStringList());
+
+        QWidget faulty;
+        faulty.resize(300, 200);
+        (new QLabel(QStringLiteral("Nr inwentarzowy lub kod kreskowy"), &faulty))->setGeometry(8, 8, 40, 20);
+        (new QPushButton(QStringLiteral("Info"), &faulty))->setGeometry(8, 40, 80, 24);
+        (new QPushButton(QStringLiteral("Zamknij"), &faulty))->setGeometry(50, 40, 80, 24);
+        (new QLineEdit(&faulty))->setGeometry(250, 70, 100, 24);
+        faulty.show();
+        const QString found = LayoutCheck::Faults(&faulty, "faulty").join("\n");
+        for (const QString& fault : {QStringLiteral("\"Nr inwentarzowy lub kod kreskowy\" cut"), QStringLiteral("lie over each other"),
+                                     QStringLiteral("reaches past the window"), QStringLiteral("empty strip of 106 pixels")})
+            QVERIFY2(found.contains(fault), qPrintable(fault + " not in:\n" + found));
+    }
+
+    // The windows a new user opens, as the main window opens them, laid out whole: no text cut short,
+    // no control over another or reaching past its window, no empty strip along a window's bottom. The
+    // description editor with a heading, the free-text search with what it found, the About box and
+    // the report dialogs too.
+    void windowsLaidOut()
+    {
+        TestMessageBoxes boxes;
+        // A desktop whose font is larger than the program's own: windows sized in it before they take the
+        // program's font.
+        const QFont desktop = QApplication::font();
+        QFont larger = desktop;
+        larger.setPointSize(12);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        QStringList faults;
+        const QString heading = QStringLiteral("Żeromski, Stefan");
+        bool editorSeen = false, searched = false;
+        ModalWatcher modals;
+        QStringList checked;
+        modals.onModal = [&](QWidget* w) {
+            faults << LayoutCheck::Faults(w, w->windowTitle());
+            Keep(w->grab().toImage(), "laid out " + w->windowTitle());
+            checked << w->metaObject()->className();
+            if (auto* search = qobject_cast<CFreeTextSearchDlg*>(w); search && !searched) {
+                searched = true;
+                search->TermEdit(0)->setText("Tadeusz");
+                search->OnSearch();
+                return;
+            }
+            if (auto* text = qobject_cast<CHeadingTextDlg*>(w)) {
+                text->m_edit->setText(heading);
+                text->accept();
+                return;
+            }
+            if (auto* editor = qobject_cast<CDescriptionEditorDlg*>(w); editor && !editorSeen) {
+                editorSeen = true;
+                editor->OnShowPageRequest(editor->IndexOf(editor->m_titlePage));
+                QTimer::singleShot(0, editor, [&, editor] {
+                    for (QPushButton* b : editor->m_titlePage->findChildren<QPushButton*>())
+                        if (b->text() == "Nowe")
+                            b->click(); // the heading's own dialog, answered above
+                    QTest::qWait(50);
+                    faults << LayoutCheck::Faults(editor, editor->windowTitle() + " with a heading");
+                    bool listed = false;
+                    for (auto* list : editor->m_titlePage->findChildren<QTableWidget*>())
+                        listed |= !list->findItems(heading, Qt::MatchExactly).isEmpty();
+                    if (!listed)
+                        faults << "the heading is not listed in the editor";
+                    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+                });
+                return;
+            }
+            if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
+                choice->accept(); // on to the editor
+                return;
+            }
+            if (auto* dlg = qobject_cast<QDialog*>(w))
+                dlg->reject();
+            else
+                w->close();
+        };
+        QList<int> commands = WindowCommands();
+        commands << CMD_FREE_SEARCH << CMD_APP_ABOUT << CMD_ACQUISITIONS_PRINT << CMD_VALUE_COLLECTION << CMD_VALUE_LOSSES
+                 << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS;
+        for (int command : commands) {
+            m_frame->OnCommand(command);
+            QTest::qWait(100);
+            if (QMdiSubWindow* sub = Mdi()->activeSubWindow()) {
+                faults << LayoutCheck::Faults(sub->widget(), sub->windowTitle());
+                Keep(sub->grab().toImage(), "laid out " + sub->windowTitle());
+            }
+            CloseAllWindows();
+        }
+        // The lending desk's dialogs: a new reader, the loan card; and the FTP account of the import.
+        m_frame->OnCommand(CMD_READERS_LIST);
+        auto* readers = qobject_cast<CLstCzyt*>(GetUDS()->Windows().m_readersList->widget());
+        QVERIFY(readers);
+        readers->OnNewReader();
+        readers->OnLoanCard();
+        CloseAllWindows();
+        RunFtpAccountDialog(m_frame);
+        QVERIFY(editorSeen && searched);
+        for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
+                                   "CFtpAccountDlg"})
+            QVERIFY2(checked.contains(dialog), dialog);
+        // Each fault on a line of its own: the test's message is cut after a few hundred characters.
+        for (const QString& f : std::as_const(faults))
+            qWarning().noquote() << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
+    }
+
     // "Zamknij" and Esc of a description's views close their own sub-window, never the program.
     void viewsCloseTheirOwnWindow_data()
     {
@@ -408,13 +539,7 @@ private slots:
         TestMessageBoxes boxes;
         QStringList offending;
         auto look = [&](const QString& what) { offending << LookAtTheFrame(what); };
-        // The windows that open inside the main window, and the dialogs the lending desk opens.
-        const QList<int> commands{CMD_READERS_LIST,    CMD_CATALOGUE,        CMD_STATEMENTS,         CMD_DESCRIPTIONS,
-                                  CMD_PERSONAL_HEADINGS, CMD_SUBJECT_HEADINGS, CMD_SERIES,          CMD_PUBLISHERS,
-                                  CMD_PLACES,          CMD_RESPONSIBILITY,   CMD_INVENTORY_BOOKS,    CMD_ACCESSIONS,
-                                  CMD_WITHDRAWALS,     CMD_BARCODES,         CMD_BANK_CATALOGUE,     CMD_BANK_STATEMENTS,
-                                  CMD_BOOK_CARDS_NUMBER, CMD_BOOK_CARDS_CATALOGUE, CMD_RESERVATIONS, CMD_OVERDUE_REPORT,
-                                  CMD_LOANS_REPORT,    CMD_STATISTICS,       CMD_READING_ROOM,       CMD_NEW_DESCRIPTION};
+        const QList<int> commands = WindowCommands();
         // The windows that draw a state's picture for the fixture's rows: a copy on the shelf, a copy withdrawn.
         const QHash<int, QList<int>> drawn{{CMD_INVENTORY_BOOKS, {207, 213}}};
         {
@@ -800,10 +925,17 @@ private slots:
     }
 
     // The stocktaking begun from its menu: the start's window and the inventory window show the copies not
-    // yet found with their own picture, none with the placeholder. Last, as it leaves the stocktaking open.
+    // yet found with their own picture, none with the placeholder, and lay out their fields whole; a copy
+    // on loan at the start is not subject to the stocktaking and is not listed. Last, as it leaves the
+    // stocktaking open.
     void stocktakingWindowsShowTheirPictures()
     {
         TestMessageBoxes boxes;
+        const QString lentCopy = m_main->scalar(QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 1")
+                                                    .arg(m_inventoryBook));
+        QVERIFY(m_main->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, current_date, "
+                                            "current_date + 14) ON CONFLICT DO NOTHING")
+                                 .arg(QString::number(m_reader), lentCopy)));
         boxes.queueAnswer(Vey::IDYES); // "Przed rozpoczęciem skontrum jest zalecane zarchiwizowanie bazy."
         boxes.queueAnswer(Vey::IDYES); // "Czy na pewno rozpocząć skontrum?"
         bool started = false;
@@ -819,10 +951,23 @@ private slots:
         QStringList offending;
         // The copies in the library, at the start all not yet found.
         offending << LookAtTheFrame("stocktaking start", {300});
+        QVERIFY(Mdi()->activeSubWindow());
+        offending << LayoutCheck::Faults(Mdi()->activeSubWindow()->widget(), "stocktaking start");
         CloseAllWindows();
         m_frame->OnCommand(CMD_STOCKTAKING_INVENTORY);
         offending << LookAtTheFrame("stocktaking inventory", {300});
+        QMdiSubWindow* inventory = Mdi()->activeSubWindow();
+        QVERIFY(inventory);
+        offending << LayoutCheck::Faults(inventory->widget(), "stocktaking inventory");
+        // The inventory numbers listed as not yet found (result column 9): the copy on the shelf, not the
+        // copy on loan.
+        auto* list = inventory->widget()->findChild<CVEYGrid*>();
+        QVERIFY(list);
+        QStringList listed;
+        for (int row = 0; row < list->GetRowCount(); ++row)
+            listed << QString::number(list->GetCellInt(9, row));
         CloseAllWindows();
+        QVERIFY2(listed.contains("3") && !listed.contains("1"), qPrintable(listed.join(", ")));
         QVERIFY2(offending.isEmpty(), qPrintable(offending.join("; ")));
     }
 };
