@@ -6,6 +6,8 @@
 #include "ParamPageRules.h"
 
 #include <QDir>
+#include <QEvent>
+#include <QScreen>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -70,7 +72,25 @@ void CParamArchiwizacja::RefreshFolder()
 {
     const QString folder = Settings().GetFastPath();
     m_folder->setText(QDir::toNativeSeparators(folder));
+    m_folder->setToolTip(m_folder->text());
+    FitFolderField();
     m_sizeText->setText(ParamRules::ArchiveSizeText(folder));
+}
+
+// The folder shows whole: the field is as wide as its path, within three quarters of the screen.
+void CParamArchiwizacja::FitFolderField()
+{
+    const int need = m_folder->fontMetrics().horizontalAdvance(m_folder->text()) + 24;
+    const QScreen* screen = m_folder->screen();
+    const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : need;
+    m_folder->setMinimumWidth(qMin(need, limit));
+}
+
+void CParamArchiwizacja::changeEvent(QEvent* event)
+{
+    CParamPage::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_folder)
+        FitFolderField();
 }
 
 // The folder is changed at once by the folder choice and stays changed whatever closes the sheet.

@@ -32,7 +32,9 @@ public:
 protected:
     void CreateControls() override;
     void OnInitDialog() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void RefreshFolder();
+    void FitFolderField();
 };

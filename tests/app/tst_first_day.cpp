@@ -7,6 +7,7 @@
 #include "app/frame/CPdfViewWnd.h"
 #include "app/frame/HelpCommands.h"
 #include "app/frame/MainCommandMap.h"
+#include "app/settings/CParametrySheet.h"
 #include "app/notices/CSurveyInvitation.h"
 #include "app/notices/CSurveyInvitationDlg.h"
 #include "app/notices/CVeyNetBannerDlg.h"
@@ -450,6 +451,17 @@ private slots:
                 });
                 return;
             }
+            if (qobject_cast<CParametrySheet*>(w)) {
+                // Every page of the settings, each as the librarian turns to it.
+                auto* tabs = w->findChild<QTabBar*>();
+                for (int i = 1; tabs && i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    QTest::qWait(20);
+                    faults << LayoutCheck::Faults(w, w->windowTitle() + " › " + tabs->tabText(i));
+                }
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
             if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
                 choice->accept(); // on to the editor
                 return;
@@ -461,7 +473,7 @@ private slots:
         };
         QList<int> commands = WindowCommands();
         commands << CMD_FREE_SEARCH << CMD_APP_ABOUT << CMD_ACQUISITIONS_PRINT << CMD_VALUE_COLLECTION << CMD_VALUE_LOSSES
-                 << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS;
+                 << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS << CMD_SETTINGS;
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
@@ -481,7 +493,7 @@ private slots:
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
-                                   "CFtpAccountDlg"})
+                                   "CFtpAccountDlg", "CParametrySheet"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))

@@ -176,6 +176,11 @@ inline QStringList CutTextsOf(QWidget* w)
                 out << QStringLiteral("%1: \"%2\" cut (%3 > %4 pixels high)")
                            .arg(Name(w), run.text.left(60), QString::number(need), QString::number(r->height()));
         }
+    } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+        // Every tab's caption whole: a bar too narrow for its tabs scrolls them rather than cut them.
+        const int frame = t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t);
+        for (int i = 0; i < t->count(); ++i)
+            cut(Drawn(t->tabText(i)), fm.horizontalAdvance(Drawn(t->tabText(i))) + frame, t->tabRect(i).width());
     } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
         QAbstractItemModel* model = v->model();
         if (!model)
