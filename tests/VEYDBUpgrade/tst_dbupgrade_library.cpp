@@ -219,7 +219,7 @@ private slots:
         }
         QVERIFY2(!QFile::exists(marker), "the step ran the database's code as the administrator");
         QCOMPARE(answers.PasswordDialogs(), 0);
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")), QStringLiteral("0"));
+        QCOMPARE(TestDb::RunLoginsOf(owner), QStringLiteral("0"));
         // Read with the catalogue's operators only.
         CSQLConnection c;
         c.SetDSN(ConnectionString(m_env.database));

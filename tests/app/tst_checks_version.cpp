@@ -936,7 +936,7 @@ private slots:
         q.Close();
         check.Close();
         QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash("Nowe-Haslo1", QCryptographicHash::Md5).toHex()));
-        QCOMPARE(TestDb::AdminScalar("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'"), QString("0"));
+        QCOMPARE(TestDb::RunLoginsOf(owner), QString("0"));
         QVERIFY(!QFile::exists(marker));
     }
 

@@ -593,7 +593,7 @@ private slots:
                                                     "WHERE r.rolname = '%1' OR d.datname = '%2'")
                                          .arg(login, db)),
                  QStringLiteral("0"));
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+        QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
         // The database in use stays, belongs to the owner role and opens to the program's login.
         QCOMPARE(ScalarIn(db, QStringLiteral("SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ',') FROM pg_class c "
@@ -679,7 +679,7 @@ private slots:
         const int result = backup.RunQuickArchive(report, true);
         QVERIFY2(!QFile::exists(marker), qPrintable(report));
         QCOMPARE(result, int(CArchiveDatabase::QuickOk));
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+        QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
         CArchiveDatabase byProgram(RestoreParams(db));
         byProgram.m_params.fastPath = p.fastPath;
@@ -1146,7 +1146,7 @@ private slots:
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(datname, ',') FROM pg_database WHERE datname LIKE '%1%'")
                                          .arg(live.name())),
                  live.name());
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname LIKE 'vey\\_run\\_%'")),
+        QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
     }
 

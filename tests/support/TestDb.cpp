@@ -40,6 +40,14 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
         .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
 }
 
+QString RunLoginsOf(const QString& owner)
+{
+    return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid "
+                                      "JOIN pg_roles o ON o.oid = m.roleid "
+                                      "WHERE r.rolname LIKE 'vey\\_run\\_%' AND o.rolname = '%1'")
+                           .arg(owner));
+}
+
 QString GiveToOwnerSql(const QString& database, const QString& owner)
 {
     return QStringLiteral(

@@ -21,6 +21,9 @@ bool ClusterConfigured();
 // Runs statements on the cluster's "postgres" database as the superuser.
 bool AdminExec(const QString& sql, QString* error = nullptr);
 QString AdminScalar(const QString& sql);
+// How many run logins acting as the owner role are left, as text: other test programs' runs, acting as owners
+// of their own, are not counted.
+QString RunLoginsOf(const QString& owner);
 // Drops a database, ending its sessions first.
 bool DropDatabase(const QString& name);
 // Writes odbcinst.ini and odbc.ini into dir with DSNs pointing at the given databases (dsn -> database),
