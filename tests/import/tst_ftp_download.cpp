@@ -298,21 +298,30 @@ private slots:
     // A file that would leave the disk with less than the reserve the system keeps is not fetched either.
     void fileEatingTheReserveIsNotFetched()
     {
-        QTemporaryDir local;
-        const qint64 usable = DiskSpace::UsableBytes(local.path());
-        QVERIFY(usable > 0);
-        FakeFtpServer server;
-        QVERIFY(server.Start(usable + DiskSpace::kReserveBytes / 2, 300000));
-        QStringList told;
-        CFtpDownloader d;
-        d.message = [&](const QString& text) { told << text; };
-        CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0009.txt"));
-        job.account.server = server.Address();
-        job.account.user.clear();
-        d.Download(job);
-        QVERIFY(!server.Commands().contains(QStringLiteral("RETR ciok0009.txt")));
-        QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(QStringLiteral("Na dysku lokalnym brakuje miejsca")), qPrintable(told.first()));
+        // Other programs change the disk's free space meanwhile (the test cluster, other tests' files): a try
+        // counts only when the free space stayed within a quarter of the reserve across the download, so the
+        // file did fit the disk and did not leave the reserve when the downloader looked.
+        for (int attempt = 0;; ++attempt) {
+            QTemporaryDir local;
+            const qint64 usable = DiskSpace::UsableBytes(local.path());
+            QVERIFY(usable > 0);
+            FakeFtpServer server;
+            QVERIFY(server.Start(usable + DiskSpace::kReserveBytes / 2, 300000));
+            QStringList told;
+            CFtpDownloader d;
+            d.message = [&](const QString& text) { told << text; };
+            CFtpDownloader::Job job = Job(local.path(), QStringLiteral("ciok0009.txt"));
+            job.account.server = server.Address();
+            job.account.user.clear();
+            d.Download(job);
+            const qint64 after = DiskSpace::UsableBytes(local.path());
+            if (qAbs(after - usable) > DiskSpace::kReserveBytes / 4 && attempt < 5)
+                continue;
+            QVERIFY(!server.Commands().contains(QStringLiteral("RETR ciok0009.txt")));
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(QStringLiteral("Na dysku lokalnym brakuje miejsca")), qPrintable(told.first()));
+            break;
+        }
     }
 
     // A size beyond the free disk space is refused before a byte is fetched.
