@@ -64,6 +64,8 @@ CStatsDlg::CStatsDlg(CVEYPrinter* printer, QWidget* parent)
     static const char* const dateLabels[] = {"Zakres dat", "Rozp. II semestru", "Rozp. III trymestru", "Koniec roku"};
     for (int i = 0; i < 4; ++i) {
         m_dateLabels[i] = new QLabel(QString::fromUtf8(dateLabels[i]), this);
+        // On a narrow screen with a large font a label takes two lines rather than lose its end.
+        m_dateLabels[i]->setWordWrap(true);
         m_dates[i] = new QDateEdit(this);
         m_dates[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         m_dates[i]->setCalendarPopup(true);

@@ -410,7 +410,7 @@ private slots:
         // program's font.
         const QFont desktop = QApplication::font();
         QFont larger = desktop;
-        larger.setPointSize(12);
+        larger.setPointSize(14);
         QApplication::setFont(larger);
         const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
         QStringList faults;
