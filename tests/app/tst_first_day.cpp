@@ -392,10 +392,17 @@ private slots:
         (new QPushButton(QStringLiteral("Info"), &faulty))->setGeometry(8, 40, 80, 24);
         (new QPushButton(QStringLiteral("Zamknij"), &faulty))->setGeometry(50, 40, 80, 24);
         (new QLineEdit(&faulty))->setGeometry(250, 70, 100, 24);
+        auto* tabs = new QTabBar(&faulty);
+        tabs->setElideMode(Qt::ElideRight);
+        tabs->setUsesScrollButtons(false);
+        tabs->addTab(QStringLiteral("Organizacja roku szkolnego"));
+        tabs->addTab(QStringLiteral("Archiwizacja"));
+        tabs->setGeometry(150, 8, 100, 28);
         faulty.show();
         const QString found = LayoutCheck::Faults(&faulty, "faulty").join("\n");
         for (const QString& fault : {QStringLiteral("\"Nr inwentarzowy lub kod kreskowy\" cut"), QStringLiteral("lie over each other"),
-                                     QStringLiteral("reaches past the window"), QStringLiteral("empty strip of 106 pixels")})
+                                     QStringLiteral("reaches past the window"), QStringLiteral("empty strip of 106 pixels"),
+                                     QStringLiteral("\"Organizacja roku szkolnego\" cut")})
             QVERIFY2(found.contains(fault), qPrintable(fault + " not in:\n" + found));
     }
 
