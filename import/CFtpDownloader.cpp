@@ -102,6 +102,11 @@ QString CFtpDownloader::LocalPath(const QString& folder, const QString& name)
     return QDir(folder).filePath(name);
 }
 
+QString CFtpDownloader::PartPath(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".pobierany"));
+}
+
 bool CFtpDownloader::IsAlreadyLocal(const QString& folder, const QString& name, qint64 remoteSize)
 {
     QDir().mkpath(folder);
@@ -163,13 +168,18 @@ void CFtpDownloader::Download(const Job& job)
 
     FtpTransfer ftp(job.account);
     const QString localPath = LocalPath(job.localFolder, job.remoteName);
+    // The file grows under a hidden name of its own and takes its name only when whole, so that a download
+    // cut short (the program killed, the machine off) never leaves a file that the import would offer.
+    const QString partPath = PartPath(job.localFolder, job.remoteName);
     // A name from the server is one file in the download folder, never a path elsewhere.
-    const bool plainName = !job.remoteName.isEmpty() && QFileInfo(job.remoteName).fileName() == job.remoteName &&
-                           job.remoteName != QLatin1String("..") && job.remoteName != QLatin1String(".") &&
-                           !job.remoteName.contains(QLatin1Char('\\'));
+    const bool plainName = FtpTransfer::IsPlainName(job.remoteName);
 
-    // Steps 1 and 2: the connection and the remote size.
-    const qint64 remoteSize = plainName ? ftp.RemoteSize(job.remoteFolder, job.remoteName) : -1;
+    // Steps 1 and 2: the connection and the remote size. A server that answers but does not tell the size
+    // (no SIZE command) is taken at its listing's word.
+    bool reached = false;
+    qint64 remoteSize = plainName ? ftp.RemoteSize(job.remoteFolder, job.remoteName, &reached) : -1;
+    if (remoteSize < 0 && reached && job.listedSize >= 0)
+        remoteSize = job.listedSize;
     bool transferred = false, aborted = false, connected = remoteSize >= 0, sizeDiffers = false;
     bool alreadyLocal = false;
     qint64 received = 0;
@@ -207,8 +217,11 @@ void CFtpDownloader::Download(const Job& job)
     }
 
     if (connected && !alreadyLocal) {
-        QFile local(localPath);
-        if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile local(partPath);
+        // Something other than a file under the file's name (a folder) would refuse the name at the end.
+        const QFileInfo target(localPath);
+        const bool nameTaken = target.exists() && !target.isFile();
+        if (nameTaken || !local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             Tell(QStringLiteral("Błąd: m_LocalFile.Open"));
             Update([](State& s) {
                 s.status = QStringLiteral("Nie można utworzyć pliku.");
@@ -267,8 +280,17 @@ void CFtpDownloader::Download(const Job& job)
         } else {
             transferred = true;
         }
-        if (!transferred)
+        if (transferred) {
+            // The whole file takes its name; one of that name already here (another size) gives way.
             QFile::remove(localPath);
+            if (!QFile::rename(partPath, localPath)) {
+                Tell(kWriteFailed);
+                transferred = false;
+                aborted = true;
+            }
+        }
+        if (!transferred)
+            QFile::remove(partPath);
     } else if (!aborted) {
         endWithoutTransfer();
         if (!connected) {

@@ -75,6 +75,8 @@ public:
 
     // The local path of the remote file and whether that file already has the size.
     static QString LocalPath(const QString& folder, const QString& name);
+    // The hidden name a file has in the folder while it is being downloaded.
+    static QString PartPath(const QString& folder, const QString& name);
     static bool IsAlreadyLocal(const QString& folder, const QString& name, qint64 remoteSize);
 
     // 1234567 as "1 234 567".

@@ -47,7 +47,8 @@ long ChunkBegin(const void* info, void* user, int)
         state->tooLarge = true;
         return CURL_CHUNK_BGN_FUNC_FAIL;
     }
-    if (file && file->filetype == CURLFILETYPE_FILE && file->filename) {
+    if (file && file->filetype == CURLFILETYPE_FILE && file->filename &&
+        FtpTransfer::IsPlainName(QString::fromUtf8(file->filename))) {
         FtpEntry entry;
         entry.name = QString::fromUtf8(file->filename);
         entry.size = (file->flags & CURLFINFOFLAG_KNOWN_SIZE) ? qint64(file->size) : 0;
@@ -194,8 +195,16 @@ bool FtpTransfer::List(const QString& folder, QList<FtpEntry>& out, bool* folder
     return Finish(curl, rc);
 }
 
-qint64 FtpTransfer::RemoteSize(const QString& folder, const QString& name)
+bool FtpTransfer::IsPlainName(const QString& name)
 {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+qint64 FtpTransfer::RemoteSize(const QString& folder, const QString& name, bool* reached)
+{
+    if (reached)
+        *reached = false;
     CURL* curl = static_cast<CURL*>(Open(Url(folder, name)));
     if (!curl)
         return -1;
@@ -204,7 +213,10 @@ qint64 FtpTransfer::RemoteSize(const QString& folder, const QString& name)
     curl_off_t size = -1;
     if (rc == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    return Finish(curl, rc) ? qint64(size) : -1;
+    const bool ok = Finish(curl, rc);
+    if (reached)
+        *reached = ok;
+    return ok ? qint64(size) : -1;
 }
 
 bool FtpTransfer::Download(const QString& folder, const QString& name,

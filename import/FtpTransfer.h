@@ -33,8 +33,13 @@ public:
     // (bytes or entries) is a failure too, with TooLarge() set and nothing in out.
     bool List(const QString& folder, QList<FtpEntry>& out, bool* folderMissing = nullptr);
 
-    // The size of a remote file; -1 when it cannot be read.
-    qint64 RemoteSize(const QString& folder, const QString& name);
+    // The size of a remote file; -1 when it cannot be read. reached tells that the server answered the request
+    // and only the size was not given (a server without the SIZE command).
+    qint64 RemoteSize(const QString& folder, const QString& name, bool* reached = nullptr);
+
+    // Whether a name from a listing names one file of the folder itself: no path, no parent, no backslash.
+    // Only such names are listed and downloaded.
+    static bool IsPlainName(const QString& name);
 
     // Downloads a file; each received block goes to onBlock, which returns false to stop the transfer.
     // Returns true when the server sent the whole file and no callback stopped it. With maxBytes >= 0 a

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 CReadersImportDlg::CReadersImportDlg(QWidget* parent, CSQLConnection* connection)
@@ -86,7 +88,10 @@ void CReadersImportDlg::OnImportExisting(bool checked)
 
 void CReadersImportDlg::AppendLog(const QString& text)
 {
-    m_log->setPlainText(m_log->toPlainText() + text + QStringLiteral("\r\n"));
+    // Added at the end, not the whole log set again: a long run's log grows line by line in constant time.
+    QTextCursor end(m_log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text + QStringLiteral("\r\n"));
 }
 
 int CReadersImportDlg::CheckTodaysBackup(QDateTime& found)

@@ -45,13 +45,15 @@ bool ReadBytes(const QString& path, QByteArray& bytes)
     return f.error() == QFile::NoError;
 }
 
-bool DeclaresEntities(xmlDoc* doc)
+// Entities and attribute lists of a DTD inside the file: the first would expand, the second would give an element
+// values the file does not write, which the schema check never sees.
+bool DeclaresEntitiesOrAttributes(xmlDoc* doc)
 {
-    const auto has = [](xmlDtd* dtd) { return dtd && (dtd->entities || dtd->pentities); };
+    const auto has = [](xmlDtd* dtd) { return dtd && (dtd->entities || dtd->pentities || dtd->attributes); };
     return has(doc->intSubset) || has(doc->extSubset);
 }
 
-// Parses a file's bytes into a document; null when it is not well-formed or declares entities.
+// Parses a file's bytes into a document; null when it is not well-formed or declares entities or attribute lists.
 xmlDoc* ParseFile(const QString& path)
 {
     QByteArray bytes;
@@ -64,7 +66,7 @@ xmlDoc* ParseFile(const QString& path)
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, kParseOptions);
     const bool wellFormed = ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
-    if (doc && (!wellFormed || DeclaresEntities(doc))) {
+    if (doc && (!wellFormed || DeclaresEntitiesOrAttributes(doc))) {
         xmlFreeDoc(doc);
         doc = nullptr;
     }
@@ -79,14 +81,20 @@ xmlNode* ChildElement(xmlNode* node, const char* name)
     return nullptr;
 }
 
+// An attribute as the file writes it: a default that a DTD inside the file declares is no value of the
+// record (the schema check never sees it). Values are taken in composed form, so that a name written with
+// combining marks is the same name as the one written with precomposed letters.
 QString Attr(xmlNode* node, const char* name)
 {
-    xmlChar* v = xmlGetNoNsProp(node, BAD_CAST name);
-    if (!v)
-        return QString();
-    QString s = QString::fromUtf8(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return s;
+    for (xmlAttr* a = node ? node->properties : nullptr; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE || a->ns || !xmlStrEqual(a->name, BAD_CAST name))
+            continue;
+        xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
+        QString s = QString::fromUtf8(v ? reinterpret_cast<const char*>(v) : "");
+        xmlFree(v);
+        return s.normalized(QString::NormalizationForm_C);
+    }
+    return QString();
 }
 
 struct FirstError {

@@ -99,12 +99,21 @@ public:
         m_process.waitForFinished(2000);
     }
     // listingBytes > 0: the listing repeats one line until about that many bytes are sent.
-    bool Start(qint64 announcedSize, qint64 sentBytes, qint64 listingBytes = 0)
+    // listing: the bytes of every listing as they stand (listingBytes then unused).
+    bool Start(qint64 announcedSize, qint64 sentBytes, qint64 listingBytes = 0, const QByteArray& listing = QByteArray())
     {
         m_log = m_dir.filePath(QStringLiteral("commands.log"));
+        QString listingFile;
+        if (!listing.isEmpty()) {
+            listingFile = m_dir.filePath(QStringLiteral("listing.txt"));
+            QFile f(listingFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write(listing) != listing.size())
+                return false;
+        }
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral(VEY_SOURCE_DIR "/tests/import/fake_ftp.py"), m_log,
-                         QString::number(announcedSize), QString::number(sentBytes), QString::number(listingBytes)});
+                         QString::number(announcedSize), QString::number(sentBytes), QString::number(listingBytes),
+                         listingFile});
         if (!m_process.waitForStarted(3000) || !m_process.waitForReadyRead(5000))
             return false;
         m_port = m_process.readLine().trimmed().toInt();

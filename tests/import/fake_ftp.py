@@ -3,8 +3,9 @@
 (SIZE; a negative size: none) and sends another number of bytes, and it writes every command it gets to a log
 (passwords as "PASS ***"), so a test can see whether the client asked for TLS first.
 
-Usage: fake_ftp.py LOGFILE ANNOUNCED_SIZE SENT_BYTES [LISTING_BYTES]
-With LISTING_BYTES the listing repeats its line until it has sent about that many bytes.
+Usage: fake_ftp.py LOGFILE ANNOUNCED_SIZE SENT_BYTES [LISTING_BYTES [LISTING_FILE]]
+With LISTING_BYTES the listing repeats its line until it has sent about that many bytes; with LISTING_FILE
+the listing is that file's bytes as they stand.
 Prints the control port on the first line of standard output; serves until killed.
 """
 import socket
@@ -13,6 +14,7 @@ import sys
 
 log_path, announced, sent = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 listing_bytes = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+listing_file = sys.argv[5] if len(sys.argv) > 5 and sys.argv[5] else None
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -62,6 +64,9 @@ class Handler(socketserver.StreamRequestHandler):
                         while left > 0:
                             conn.sendall(block[: min(left, len(block))])
                             left -= min(left, len(block))
+                    elif listing_file:
+                        with open(listing_file, "rb") as f:
+                            conn.sendall(f.read())
                     elif listing_bytes > 0:
                         block = b"".join(b"-rw-r--r-- 1 ftp ftp 10 Jan 01  2020 c%07d.txt\r\n" % i for i in range(1000))
                         left = listing_bytes

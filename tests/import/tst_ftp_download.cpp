@@ -295,6 +295,75 @@ private slots:
         QVERIFY2(ftp.LastError().contains(QStringLiteral("Lista plików serwera jest dłuższa")), qPrintable(ftp.LastError()));
     }
 
+    // The server's listing names only files of the folder itself: names with a path, a parent or a backslash are
+    // not offered, since they would never be downloaded. A server that does not answer SIZE is taken at the
+    // listing's word and its file arrives whole.
+    void listingKeepsPlainNamesAndItsSizeServes()
+    {
+        const QByteArray listing = "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 ../ciok0001.txt\r\n"
+                                   "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 ..\\ciok0002.txt\r\n"
+                                   "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 /etc/ciok0003.txt\r\n"
+                                   "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 sub/ciok0004.txt\r\n"
+                                   "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 ..\r\n"
+                                   "-rw-r--r-- 1 ftp ftp 700 Jan 01  2020 ciok0005.txt\r\n";
+        FakeFtpServer server;
+        QVERIFY(server.Start(-1, 700, 0, listing));
+        FtpAccount account;
+        account.server = server.Address();
+        account.timeoutSeconds = 10;
+        FtpTransfer ftp(account);
+        QList<FtpEntry> entries;
+        QVERIFY(ftp.List(FtpImport::kDescriptionsFolder, entries));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().name, QStringLiteral("ciok0005.txt"));
+        QCOMPARE(entries.first().size, qint64(700));
+
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        QStringList told;
+        d.message = [&](const QString& text) { told << text; };
+        CFtpDownloader::Job job;
+        job.account = account;
+        job.remoteFolder = FtpImport::kDescriptionsFolder;
+        job.remoteName = entries.first().name;
+        job.listedSize = entries.first().size;
+        job.localFolder = local.path();
+        d.Download(job);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(QLatin1Char('\n'))));
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Complete));
+        QCOMPARE(QFileInfo(CFtpDownloader::LocalPath(local.path(), job.remoteName)).size(), qint64(700));
+    }
+
+    // While a file is on its way it has a hidden name of its own: a download cut short at that moment (the program
+    // killed) leaves nothing under the file's name and nothing the import of downloaded files would offer.
+    void fileOnItsWayIsNeverOffered()
+    {
+        QTemporaryDir local;
+        ImportPending() = {};
+        CFtpDownloader d;
+        const QString path = CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0002.txt"));
+        const FtpImport::Lists lists(nullptr, local.path());
+        bool finalNameSeen = true;
+        QList<FtpEntry> offered{{QStringLiteral("?"), 0}};
+        qint64 partSize = -1;
+        d.askYesNo = [&](const QString&) {
+            finalNameSeen = QFile::exists(path);
+            offered = lists.LocalFiles();
+            partSize = QFileInfo(CFtpDownloader::PartPath(local.path(), QStringLiteral("ciok0002.txt"))).size();
+            return false;
+        };
+        d.RequestAbort();
+        d.Download(Job(local.path(), QStringLiteral("ciok0002.txt")));
+        QVERIFY(!finalNameSeen);
+        QVERIFY(offered.isEmpty());
+        QVERIFY(partSize > 0 && partSize < m_large.size());
+        QCOMPARE(d.Snapshot().statusCode, int(CFtpDownloader::Complete));
+        QVERIFY(ReadAll(path) == m_large);
+        QVERIFY(!QFile::exists(CFtpDownloader::PartPath(local.path(), QStringLiteral("ciok0002.txt"))));
+        QCOMPARE(lists.LocalFiles().size(), 1);
+    }
+
     // A file that would leave the disk with less than the reserve the system keeps is not fetched either.
     void fileEatingTheReserveIsNotFetched()
     {
@@ -444,7 +513,8 @@ private slots:
     {
         QTemporaryDir local;
         const QString path = CFtpDownloader::LocalPath(local.path(), QStringLiteral("ciok0002.txt"));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        const QString part = CFtpDownloader::PartPath(local.path(), QStringLiteral("ciok0002.txt"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), part));
         ImportPending() = {};
         CFtpDownloader d;
         QStringList told;
@@ -455,6 +525,7 @@ private slots:
         QCOMPARE(s.statusCode, int(CFtpDownloader::Ended));
         QCOMPARE(s.status, QStringLiteral("Pobieranie przerwane."));
         QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+        QVERIFY(!QFileInfo(part).exists() && !QFileInfo(part).isSymLink());
         QVERIFY(ImportPending().descriptionsFile.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QtTest>
 #include <memory>
 
@@ -286,6 +287,33 @@ private slots:
         QVERIFY(!dlg.m_start->isEnabled());
         QVERIFY(dlg.m_close->isEnabled());
         QVERIFY(dlg.m_log->toPlainText().startsWith(QStringLiteral("Lista czytelników")));
+    }
+
+    // The log grows at its end: a line added is never the whole log set again (thousands of clashing pupils took
+    // the window's time to rebuild it line by line).
+    void logGrowsAtItsEnd()
+    {
+        QByteArray pupils;
+        for (int i = 0; i < 30; ++i) {
+            reader(QStringLiteral("Nowak%1").arg(i), QStringLiteral("Jan"), QStringLiteral("3b"), QStringLiteral("SP1"));
+            pupils += Pupil("Nowak" + QByteArray::number(i), "Jan", "3", "b", "SP1");
+        }
+        const QString path = Write(dir, "many.xml", Pupils(pupils));
+        TestMessageBoxes boxes;
+        CReadersImportDlg dlg(nullptr, &VeyApp().m_mainConnection);
+        dlg.m_virtualLibrary = [] { return true; };
+        dlg.m_browseFile = [path](const QString&) { return path; };
+        dlg.m_pupils->setChecked(true);
+        int changes = 0, rewritten = 0;
+        connect(dlg.m_log->document(), &QTextDocument::contentsChange, this, [&](int, int removed, int) {
+            ++changes;
+            if (removed > 1) // more than the empty log's one paragraph end
+                ++rewritten;
+        });
+        dlg.m_start->click();
+        QCOMPARE(dlg.m_log->toPlainText().count(QStringLiteral("Nowak")), 30);
+        QVERIFY(changes >= 31);
+        QCOMPARE(rewritten, 0);
     }
 
     void dialogReportsSchemaFailure()

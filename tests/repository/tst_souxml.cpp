@@ -197,6 +197,39 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // Attribute defaults declared in the file's own DTD are no values of the file: the schema check never sees them,
+    // so such a file is refused before anything is read from it.
+    void attributeDefaultsOfTheFilesDtdAreRefused()
+    {
+        const QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE DANE [\n"
+                               " <!ATTLIST UCZEN pesel CDATA \"12ab-nie-pe\">\n"
+                               " <!ATTLIST MIEJSCE poziom CDATA \"9\" symbol CDATA \"z\">\n]>\n"
+                               "<DANE><UCZEN nazwisko=\"Nowak\" imie=\"Ewa\"><SZKOLA skrot=\"SP1\"><MIEJSCE/></SZKOLA>"
+                               "</UCZEN></DANE>\n";
+        const QString path = Write(dir, "dtd.xml", doc);
+        TestMessageBoxes boxes;
+        QVERIFY(!CSouXmlReader().Validate(path, schema));
+        CSouXmlReader r;
+        r.SetKind(CSouXmlReader::Pupils);
+        if (r.Load(path) && r.SelectNodes("DANE/UCZEN") && !r.IsBeforeFirst())
+            QFAIL(qPrintable(QStringLiteral("read: pesel %1, class %2%3").arg(r.pesel, r.poziom, r.symbol)));
+    }
+
+    // A name written with combining marks is the name written with precomposed letters: the file's values are read
+    // composed, so the same pupil is never two readers that look alike.
+    void namesAreReadComposed()
+    {
+        const QString composed = QStringLiteral("Żółć");
+        const QByteArray decomposed = composed.normalized(QString::NormalizationForm_D).toUtf8();
+        QVERIFY(decomposed != composed.toUtf8());
+        const QString path = Write(dir, "nfd.xml", Pupils(Pupil(decomposed, "Łucja", "3", "b", "SP1")));
+        CSouXmlReader r;
+        r.SetKind(CSouXmlReader::Pupils);
+        QVERIFY(r.Load(path));
+        QVERIFY(r.SelectNodes("DANE/UCZEN"));
+        QCOMPARE(r.nazwisko.toUtf8(), composed.toUtf8());
+    }
+
     // The schema is the one beside the program: one planted in the working folder that lets everything
     // through is never taken, not even when the program's own is missing.
     void schemaComesFromTheProgramFolderOnly()
