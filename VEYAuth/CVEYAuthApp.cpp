@@ -165,7 +165,10 @@ int CVEYAuthApp::ExportLD(const QString& user, const QString& password)
         return -1;
     if (mode == 0)
         return 0;
-    if (!AdminExists() && !SelectAdmin())
+    // No administrator is chosen on a count that could not be read: the choice needs no password.
+    bool read = false;
+    const bool adminExists = AdminExists(&read);
+    if (!read || (!adminExists && !SelectAdmin()))
         return -1;
     const int id = Login(0);
     if (id > 0)
@@ -498,12 +501,16 @@ bool CVEYAuthApp::SetMultiUserMode(bool on)
     return WriteParam(PAR_MULTI_USER, on ? 1 : 0);
 }
 
-int CVEYAuthApp::GetPasswordPolicy()
+int CVEYAuthApp::GetPasswordPolicy(bool* ok)
 {
-    bool ok = false;
-    if (CountParamRows(PAR_PASSWORD_POLICY, &ok) == 0 && ok)
-        SetPasswordPolicy(0);
-    return dbGetInt(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = ?"), {PAR_PASSWORD_POLICY});
+    bool read = false;
+    const int rows = CountParamRows(PAR_PASSWORD_POLICY, &read);
+    if (read && rows == 0)
+        SetPasswordPolicy(0); // a failed write leaves no row: the read below reports it
+    const int policy = read ? dbGetInt(QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = ?"), {PAR_PASSWORD_POLICY}, &read) : 0;
+    if (ok)
+        *ok = read;
+    return read ? policy : 0;
 }
 
 bool CVEYAuthApp::SetPasswordPolicy(int policy)
@@ -511,21 +518,21 @@ bool CVEYAuthApp::SetPasswordPolicy(int policy)
     return WriteParam(PAR_PASSWORD_POLICY, policy);
 }
 
-bool CVEYAuthApp::AdminExists()
+bool CVEYAuthApp::AdminExists(bool* ok)
 {
-    return dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_ADMIN = 1")) != 0;
+    return dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_ADMIN = 1"), {}, ok) != 0;
 }
 
-bool CVEYAuthApp::IsAdmin(int userId)
+bool CVEYAuthApp::IsAdmin(int userId, bool* ok)
 {
-    return dbGetInt(QStringLiteral("SELECT USER_ADMIN FROM USERS WHERE USER_ID = ?"), {userId}) != 0;
+    return dbGetInt(QStringLiteral("SELECT USER_ADMIN FROM USERS WHERE USER_ID = ?"), {userId}, ok) != 0;
 }
 
-bool CVEYAuthApp::IsPasswordExpired(int userId)
+bool CVEYAuthApp::IsPasswordExpired(int userId, bool* ok)
 {
     // Whole days between the dates of the last change and of now, as the server counts them.
     const int days = dbGetInt(QStringLiteral("SELECT CAST(localtimestamp AS date) - CAST(USER_LASTPC AS date) "
                                              "FROM USERS WHERE USER_ID = ?"),
-                              {userId});
+                              {userId}, ok);
     return days > kPasswordMaxAgeDays;
 }

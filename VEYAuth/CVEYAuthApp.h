@@ -65,11 +65,13 @@ public:
     bool UpgradeUsersTable();
     int IsMultiUserMode(); // 1 on, 0 off, -1 cannot be read or created
     bool SetMultiUserMode(bool on);
-    int GetPasswordPolicy();
+    // The readers below set ok (when given) to false when the value could not be read; their result is
+    // then no answer at all, and a caller that acts on it must stop instead.
+    int GetPasswordPolicy(bool* ok = nullptr);
     bool SetPasswordPolicy(int policy);
-    bool AdminExists();
-    bool IsAdmin(int userId);
-    bool IsPasswordExpired(int userId);
+    bool AdminExists(bool* ok = nullptr);
+    bool IsAdmin(int userId, bool* ok = nullptr);
+    bool IsPasswordExpired(int userId, bool* ok = nullptr);
 
     // --- Passwords.
     bool SetPassword(const QString& oldPassword, const QString& newPassword, int userId);
@@ -113,7 +115,7 @@ private:
     bool dbExecSteps(const QList<Step>& steps);
     bool WriteParam(int id, int value);
     int CountParamRows(int id, bool* ok);
-    QString StoredDigestOf(const QString& login);
+    QString StoredDigestOf(const QString& login, bool* ok = nullptr);
 
     IAuthDialogs* m_dialogs = nullptr;
     QString m_sqlUser;

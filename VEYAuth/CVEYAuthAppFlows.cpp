@@ -39,8 +39,17 @@ bool CVEYAuthApp::SetPassword(const QString& oldPassword, const QString& newPass
     const QString newDigest = HashPasswordMD5(newPassword);
     if (!IsPasswordDigest(newDigest))
         return false;
-    return dbExec(QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = ?, USER_LASTPC = localtimestamp WHERE USER_ID = ?"),
-                  {newDigest, userId});
+    // The row changes only while it still holds the digest checked above: another program that changed the
+    // password in the meantime has made the old one wrong, and its change stays.
+    if (dbExecSteps({{QStringLiteral("UPDATE USERS SET LAWE_CSGEWD = ?, USER_LASTPC = localtimestamp "
+                                     "WHERE USER_ID = ? AND LAWE_CSGEWD = ?"),
+                      {newDigest, userId, oldDigest}, true}}))
+        return true;
+    bool read = false;
+    const QString now = dbGetString(QStringLiteral("SELECT LAWE_CSGEWD FROM USERS WHERE USER_ID = ?"), {userId}, &read);
+    if (read && now != oldDigest)
+        ShowError(kWrongPassword);
+    return false;
 }
 
 bool CVEYAuthApp::ChangePassword(int userId, int attempt)
@@ -76,9 +85,9 @@ void CVEYAuthApp::SetLastLoggedUser(const QString& login) const
     ini.sync();
 }
 
-QString CVEYAuthApp::StoredDigestOf(const QString& login)
+QString CVEYAuthApp::StoredDigestOf(const QString& login, bool* ok)
 {
-    return dbGetString(QStringLiteral("SELECT LAWE_CSGEWD FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {login});
+    return dbGetString(QStringLiteral("SELECT LAWE_CSGEWD FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {login}, ok);
 }
 
 int CVEYAuthApp::Login(int attempt)
@@ -123,8 +132,15 @@ int CVEYAuthApp::Login(int attempt)
                 return -1;
         }
 
-        if (IsPasswordExpired(userId)) {
-            const int policy = GetPasswordPolicy();
+        // An age or a policy that cannot be read lets nobody in: either might require a new password.
+        bool read = false;
+        const bool expired = IsPasswordExpired(userId, &read);
+        if (!read)
+            return -1;
+        if (expired) {
+            const int policy = GetPasswordPolicy(&read);
+            if (!read)
+                return -1;
             if (policy == 1) {
                 const int answer = ShowAuthMessage(MB_YESNO | MB_ICONQUESTION,
                                                    QStringLiteral("Ostatnia zmiana hasła została dokonana dawniej "
@@ -157,9 +173,14 @@ void CVEYAuthApp::AddUser()
 
 bool CVEYAuthApp::InsertUser(const __user& user, const QString& password)
 {
-    const int number = dbGetInt(QStringLiteral("SELECT COALESCE(max(USER_NUM), 0) + 1 FROM USERS"));
+    bool read = false;
+    const int number = dbGetInt(QStringLiteral("SELECT COALESCE(max(USER_NUM), 0) + 1 FROM USERS"), {}, &read);
+    if (!read)
+        return false;
     const int same =
-        dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {user.login});
+        dbGetInt(QStringLiteral("SELECT count(*) FROM USERS WHERE USER_NAME = CAST(? AS citext)"), {user.login}, &read);
+    if (!read)
+        return false;
     if (same >= 1) {
         ShowError(kLoginTaken);
         AddUser();
@@ -188,9 +209,12 @@ bool CVEYAuthApp::UpdateUser(__user& user)
     QString password;
     if (!m_dialogs || !m_dialogs->NewUser(false, user, password))
         return false;
+    bool read = false;
     const int same = dbGetInt(
         QStringLiteral("SELECT count(*) FROM USERS WHERE USER_NAME = CAST(? AS citext) AND USER_ID <> ?"),
-        {user.login, user.USER_ID});
+        {user.login, user.USER_ID}, &read);
+    if (!read)
+        return false;
     if (same >= 1) {
         ShowError(kLoginTaken);
         UpdateUser(user);
@@ -210,17 +234,26 @@ bool CVEYAuthApp::UpdateUser(__user& user)
 
 bool CVEYAuthApp::DeleteUser(int userId)
 {
-    const int readers =
-        dbGetInt(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE USERPR_ID = ? OR USERAM_ID = ?"), {userId, userId});
+    // Each check must have been read: a count or a flag that failed would let the row go.
+    bool read = false;
+    const int readers = dbGetInt(QStringLiteral("SELECT count(*) FROM uCZYTL WHERE USERPR_ID = ? OR USERAM_ID = ?"),
+                                 {userId, userId}, &read);
+    if (!read)
+        return false;
     if (readers >= 1) {
         ShowError(QStringLiteral("Ten użytkownik dokonał rejestracji czytelnika — nie można go usunąć"));
         return false;
     }
-    if (IsAdmin(userId)) {
+    const bool admin = IsAdmin(userId, &read);
+    if (!read)
+        return false;
+    if (admin) {
         ShowError(QStringLiteral("Ten użytkownik jest Administratorem — nie można go usunąć"));
         return false;
     }
-    const QString login = dbGetString(QStringLiteral("SELECT USER_NAME FROM USERS WHERE USER_ID = ?"), {userId});
+    const QString login = dbGetString(QStringLiteral("SELECT USER_NAME FROM USERS WHERE USER_ID = ?"), {userId}, &read);
+    if (!read)
+        return false;
     if (ShowAuthMessage(MB_YESNO | MB_ICONQUESTION,
                         QStringLiteral("Czy napewno chcesz usunąć użytkownika: '") + login + QStringLiteral("'?")) !=
         IDYES)
@@ -252,7 +285,11 @@ bool CVEYAuthApp::SelectAdmin()
     // The new password (when one is needed), the cleared flags and the new flag go in one transaction,
     // so that a failure leaves the former administrator in place.
     QList<Step> steps;
-    if (StoredDigestOf(chosen).size() < 32) {
+    bool read = false;
+    const QString stored = StoredDigestOf(chosen, &read);
+    if (!read)
+        return false;
+    if (stored.size() < 32) {
         QString oldPassword, newPassword;
         if (!m_dialogs->PassChange(true, oldPassword, newPassword))
             return false;
@@ -274,11 +311,16 @@ bool CVEYAuthApp::SelectAdmin()
 int CVEYAuthApp::ManageUsers()
 {
     for (;;) {
+        // The sheet shows, and on closing writes back, only what was read whole.
         ManageSheetData data;
-        data.multiUser = IsMultiUserMode() == 1;
-        if (!LoadUsers(data.users))
+        const int mode = IsMultiUserMode();
+        if (mode < 0 || !LoadUsers(data.users))
             return 0;
-        data.policy = GetPasswordPolicy();
+        data.multiUser = mode == 1;
+        bool read = false;
+        data.policy = GetPasswordPolicy(&read);
+        if (!read)
+            return 0;
         const int code = m_dialogs ? m_dialogs->ManageSheet(data) : 5;
         switch (code) {
         case 1:

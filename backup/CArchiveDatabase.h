@@ -118,6 +118,7 @@ public:
 
     QString m_errorText;       // the failures of the last unattended run, each after "\r\n"
     QString m_sqlError;        // the server's or the program's last error text
+    bool m_refused = false;    // m_sqlError is the restore's own refusal, not a server's error
     bool m_databaseInUse = false;
     qint64 m_backupSizeKb = 0;
     // The login that worked for the last step (the dump and restore programs use it too).

@@ -285,6 +285,7 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
     if (!refused.isEmpty()) {
         refused.removeDuplicates();
         m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + refused.join(QLatin1Char('\n'));
+        m_refused = true;
         m_log.WriteLine(m_sqlError);
         return false;
     }
@@ -307,6 +308,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         progress->SetPos(10);
     }
     m_sqlError.clear();
+    m_refused = false;
     m_databaseInUse = false;
     const QString d = m_params.databaseName;
     const QString fresh = d.left(48) + QStringLiteral("_odtwarzanie");
@@ -339,6 +341,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 m_sqlError = QStringLiteral("Dane archiwum po rozpakowaniu zajmują więcej niż %1 MB, na ile pozwalają ustawienia "
                                             "programu (VEYLumetra.ini, [Archiwizacja] %2): archiwum nie zostanie odtworzone.")
                                  .arg(QString::number(limitMb), QString::fromLatin1(kRestoreLimitKey));
+                m_refused = true;
                 m_log.WriteLine(m_sqlError);
                 if (!useList.isEmpty())
                     QFile::remove(useList);
@@ -389,6 +392,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         const QString login = VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"));
         if (login.isEmpty()) {
             m_sqlError = QStringLiteral("Brak nazwy użytkownika programu (VEYLumetra.ini, [MSSQL] UserName).");
+            m_refused = true;
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
@@ -401,6 +405,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -107;
         if (loginExists == 0) {
             m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
+            m_refused = true;
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
@@ -409,6 +414,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                                         "ról, członkostwo w roli administratora albo w rolach uruchamiania programów i dostępu do "
                                         "plików serwera): baza nie zostanie odtworzona.")
                              .arg(login);
+            m_refused = true;
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
             return -107;
         }
@@ -460,6 +466,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             const QStringList foreign = ArchiveCode::Foreign(ArchiveCode::Entries(archiveSql), referenceEntries);
             if (!foreign.isEmpty()) {
                 m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_refused = true;
                 m_log.WriteLine(m_sqlError);
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
                 return -102;
@@ -518,6 +525,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 return -103;
             if (!foreign.isEmpty()) {
                 m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_refused = true;
                 m_log.WriteLine(m_sqlError);
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
                 return -102;
@@ -527,8 +535,10 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             if (!Sql::ScalarInt(&restoredDb, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"), version, &noRow,
                                 &m_sqlError) ||
                 noRow) {
-                if (noRow)
+                if (noRow) {
                     m_sqlError = QStringLiteral("Odtworzona baza nie zawiera wersji bazy (PARAM 11).");
+                    m_refused = true;
+                }
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-103));
                 return -103;
             }
@@ -621,6 +631,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             if (roleExists == 0) {
                 if (role == login) {
                     m_sqlError = QStringLiteral("Użytkownik programu '%1' nie istnieje na serwerze.").arg(login);
+                    m_refused = true;
                     m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
                     return -107;
                 }

@@ -1,4 +1,5 @@
 #include "CQuickArchiveFilesDlg.h"
+#include "ui/HeaderCaptions.h"
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
@@ -91,6 +92,7 @@ CQuickArchiveFilesDlg::CQuickArchiveFilesDlg(CProgramSettings& settings, QWidget
     m_list->InsertColumn(3, QStringLiteral("Suma kontrolna"), Qt::AlignHCenter, 88);
     m_list->InsertColumn(4, QStringLiteral("Nazwa pliku"), Qt::AlignHCenter, 120);
     m_list->InsertColumn(5, QStringLiteral("Status"), Qt::AlignHCenter, 45);
+    WidenToCaptions(m_list->horizontalHeader());
 
     m_folder = WithSlash(m_settings.GetFastPath());
     m_folderEdit->setText(QDir::toNativeSeparators(m_folder));

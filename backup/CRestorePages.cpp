@@ -1,4 +1,5 @@
 #include "CRestorePages.h"
+#include "ui/HeaderCaptions.h"
 
 #include "CArchiveDatabase.h"
 #include "CProgressBarSink.h"
@@ -405,6 +406,7 @@ void CQuickRestoreListPage::OnInitDialog()
         m_list->setColumnWidth(i, widths[i]);
         m_list->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     }
+    WidenToCaptions(m_list->header());
     m_layout->addWidget(m_list, 1);
     m_summary = AddText(m_layout, m_window, QString());
     auto* row = new QHBoxLayout;

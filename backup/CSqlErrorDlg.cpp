@@ -8,15 +8,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSqlErrorDlg::CSqlErrorDlg(QWidget* parent) : QDialog(parent)
+CSqlErrorDlg::CSqlErrorDlg(QWidget* parent, Kind kind) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Błąd"));
+    const bool refused = kind == RestoreRefused;
+    setWindowTitle(refused ? QStringLiteral("Odtwarzanie danych") : QStringLiteral("Błąd"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("UWAGA! Błąd podczas pracy z SQL Serwerem. Proszę o skopiowanie informacji i "
-                                            "odesłaniu jej do serwisu."),
-                             this);
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    m_label = new QLabel(refused ? QStringLiteral("Odtwarzanie bazy danych nie zostało wykonane z powodu podanego poniżej. "
+                                                  "Baza danych programu pozostała bez zmian.")
+                                 : QStringLiteral("UWAGA! Błąd podczas pracy z SQL Serwerem. Proszę o skopiowanie informacji i "
+                                                  "odesłaniu jej do serwisu."),
+                         this);
+    m_label->setWordWrap(true);
+    layout->addWidget(m_label);
     m_edit = new QPlainTextEdit(this);
     m_edit->setReadOnly(true);
     m_edit->setMinimumSize(420, 160);
@@ -45,9 +48,9 @@ void CSqlErrorDlg::OnCopy()
         clipboard->setText(m_edit->toPlainText());
 }
 
-void CSqlErrorDlg::Show(const QString& text, QWidget* parent)
+void CSqlErrorDlg::Show(const QString& text, QWidget* parent, Kind kind)
 {
-    CSqlErrorDlg dlg(parent);
+    CSqlErrorDlg dlg(parent, kind);
     dlg.SetErrorText(text);
     dlg.exec();
 }

@@ -141,7 +141,7 @@ std::unique_ptr<CArchiveDatabase> CWizardPage::MakeDatabaseRun()
     if (m_owner && !m_owner->m_engine.WorkFolder().isEmpty())
         run->m_engine.SetWorkFolder(m_owner->m_engine.WorkFolder());
     run->m_notify = [this](const QString& text, unsigned flags) { return Notify(text, flags); };
-    run->m_showSqlError = [this](const QString& text) { NotifySqlError(text); };
+    run->m_showSqlError = [this, r = run.get()](const QString& text) { NotifySqlError(text, r->m_refused); };
     QWidget* window = m_window;
     run->m_askLogin = [window](QString& user, QString& password) {
         bool ok = false;
@@ -163,14 +163,15 @@ int CWizardPage::Notify(const QString& text, unsigned flags)
     return Vey::DefaultAnswer(flags);
 }
 
-void CWizardPage::NotifySqlError(const QString& text)
+void CWizardPage::NotifySqlError(const QString& text, bool refused)
 {
+    const CSqlErrorDlg::Kind kind = refused ? CSqlErrorDlg::RestoreRefused : CSqlErrorDlg::ServerError;
     if (m_window && QThread::currentThread() == m_window->thread()) {
-        CSqlErrorDlg::Show(text, m_window);
+        CSqlErrorDlg::Show(text, m_window, kind);
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.push_back({text, 0, true});
+    m_messages.push_back({text, 0, true, refused});
 }
 
 void CWizardPage::FlushMessages()
@@ -182,7 +183,7 @@ void CWizardPage::FlushMessages()
     }
     for (const Message& m : messages) {
         if (m.sqlError)
-            CSqlErrorDlg::Show(m.text, m_window);
+            CSqlErrorDlg::Show(m.text, m_window, m.refused ? CSqlErrorDlg::RestoreRefused : CSqlErrorDlg::ServerError);
         else
             VeyMessageBox(m.text, m.flags);
     }

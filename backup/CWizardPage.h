@@ -71,7 +71,8 @@ public:
     void WaitWorker();
     // Queues a message box (from any thread); shown when the worker ends, or at once on the window's thread.
     int Notify(const QString& text, unsigned flags);
-    void NotifySqlError(const QString& text);
+    // A server's error, or (refused) the restore's own refusal of an archive.
+    void NotifySqlError(const QString& text, bool refused = false);
     void FlushMessages();
 
     int m_templateId = 0;
@@ -98,6 +99,7 @@ private:
         QString text;
         unsigned flags = 0;
         bool sqlError = false;
+        bool refused = false;
     };
     std::vector<Message> m_messages;
 };

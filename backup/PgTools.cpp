@@ -11,13 +11,17 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <sql.h>
 #include <sqlext.h>
 #include <odbcinst.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,53 @@ QString FindProgram(const QString& name)
     return path.isEmpty() ? name : path;
 }
 
+namespace {
+
+// A password file without a name on disk: an anonymous memory file, mode 0600, opened close-on-exec so
+// that only the child it is handed to (PrivateFiles::RestrictChild) keeps it.
+class PassFile {
+public:
+    explicit PassFile(const QByteArray& text)
+    {
+        m_fd = ::memfd_create("vey-pgpass", MFD_CLOEXEC);
+        if (m_fd < 0 || ::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0 || !WriteAll(text) || ::lseek(m_fd, 0, SEEK_SET) != 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~PassFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PassFile(const PassFile&) = delete;
+    PassFile& operator=(const PassFile&) = delete;
+
+    bool ok() const { return m_fd >= 0 && m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    int descriptor() const { return m_fd; }
+    // The file as the child names it: the same descriptor number, inherited.
+    QString childPath() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    bool WriteAll(const QByteArray& text)
+    {
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(m_fd, text.constData() + done, size_t(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace
+
 QString PassFileLine(const PgTarget& target)
 {
     return QStringLiteral("%1:%2:*:%3:%4\n")
@@ -116,16 +167,14 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
 {
     const bool counted = !output && outputLimit >= 0;
     Result r;
-    // The password reaches the program through a private file of this run, never its arguments.
-    QTemporaryFile passFile;
-    passFile.setAutoRemove(true);
-    if (!passFile.open()) {
-        r.errors = passFile.errorString();
+    // The password reaches the program through a password file that lives in memory only, never its
+    // arguments or a file on disk: the program reads it through the descriptor it inherits, and it is
+    // gone with the two processes, also when both are killed while the login is valid.
+    PassFile passFile(PassFileLine(target).toUtf8());
+    if (!passFile.ok()) {
+        r.errors = passFile.error();
         return r;
     }
-    passFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    passFile.write(PassFileLine(target).toUtf8());
-    passFile.flush();
 
     const QString sslMode = target.sslMode.isEmpty() ? SslMode() : target.sslMode;
     if (!::SslMode::IsUsable(sslMode)) {
@@ -133,10 +182,10 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
         return r;
     }
     QProcess process;
-    PrivateFiles::RestrictChild(process);
+    PrivateFiles::RestrictChild(process, passFile.descriptor());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PGPASSWORD"));
-    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+    env.insert(QStringLiteral("PGPASSFILE"), passFile.childPath());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
     // The link is encrypted as the program's own connections are.
     env.insert(QStringLiteral("PGSSLMODE"), sslMode);

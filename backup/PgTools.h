@@ -2,8 +2,9 @@
 // The database server's own dump and restore programs (pg_dump, pg_restore), run as child processes on
 // one database, and the server address and logins the archive runs use.
 //
-// A password never appears on a command line: each run gets a password file of its own (mode 0600,
-// removed when the run ends) through PGPASSFILE, and the programs are told never to prompt.
+// A password never appears on a command line nor in a file on disk: each run gets a password file of its
+// own that lives in memory only (mode 0600, gone when the run's processes end, killed or not) through
+// PGPASSFILE, and the programs are told never to prompt.
 
 #include <QString>
 #include <QStringList>

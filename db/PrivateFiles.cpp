@@ -70,11 +70,13 @@ bool OpenForWriting(QFile& file, QString* error)
     return true;
 }
 
-void RestrictChild(QProcess& process)
+void RestrictChild(QProcess& process, int passOn)
 {
     const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, passOn] {
         ::umask(077);
+        if (passOn >= 0)
+            ::fcntl(passOn, F_SETFD, 0);
         // The child ends with the program (the thread that started it waits for it): a program killed
         // mid-run leaves no dump or restore working under a login that nobody will drop.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);

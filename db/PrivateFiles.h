@@ -22,8 +22,9 @@ bool Prepare(const QString& path, QString* error = nullptr);
 bool OpenForWriting(QFile& file, QString* error = nullptr);
 
 // Makes every file the child process creates private to the user (umask 077), and ends the child when the
-// program ends; call before start(), from a thread that waits for the child.
-void RestrictChild(QProcess& process);
+// program ends; call before start(), from a thread that waits for the child. passOn, when not -1, is a
+// descriptor of this process (opened close-on-exec) that the child alone keeps across its start.
+void RestrictChild(QProcess& process, int passOn = -1);
 
 // Tightens an existing file to mode 0600, for a library that writes its own file (a zip archive
 // written through a temporary file and renamed); false when the mode cannot be set.

@@ -87,12 +87,19 @@ AdminServicesHooks& AdminServices()
 
 namespace AdminCommands {
 
+QString RestoreLockedText()
+{
+    return QStringLiteral("Funkcja odtwarzania bazy danych jest zablokowana\n\nOdblokowuje ją pole „Zezwól na odtworzenie "
+                          "danych” na stronie „Archiwizacja” ustawień programu („Inne” › „Ustawienia...”), zatwierdzone "
+                          "przyciskiem OK. Jedno odblokowanie pozwala na jedno odtworzenie.");
+}
+
 void RestoreDatabase(QWidget* owner)
 {
     AdminServicesHooks& s = AdminServices();
     CProgramSettings* settings = VeyApp().m_settings;
     if (!settings || !settings->m_bRestoreAllowed) {
-        VeyMessageBox(QStringLiteral("Funkcja odtwarzania bazy danych jest zablokowana"), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        VeyMessageBox(RestoreLockedText(), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return;
     }
     settings->m_bRestoreAllowed = 0; // every restore needs the unlocking anew

@@ -54,6 +54,8 @@ namespace AdminCommands {
 // "&Odtwarzanie danych" (32811): only for the program's administrator on the server machine, and only
 // once per unlocking in the settings sheet.
 void RestoreDatabase(QWidget* owner);
+// The refusal of a locked restore, with where it is unlocked.
+QString RestoreLockedText();
 // The restore that the version check offers after a failed conversion (no main window yet).
 void RestoreAfterConversionError();
 // "Systemowe sprawdzenie bazy..." (32914).

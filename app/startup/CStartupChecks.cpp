@@ -165,8 +165,15 @@ bool CStartupChecks::ReportVersionCheck(int result)
                                         "uruchomić program VEY Lumetra należy najpierw zakończyć konwersję."),
                          box);
         return false;
-    case -2:
-    case -4: return false;
+    case -4:
+        // The conversion's own message went to the log only: a silent run says why it ended.
+        if (!box)
+            ReportUnattended(QStringLiteral("Podczas konwersji wystąpiły błędy. Baza nie została zaktualizowana ani "
+                                            "odtworzona: odtworzenie bazy wymaga obsługi programu na serwerze "
+                                            "(„Inne” › „Archiwizacja” › „Odtwarzanie danych”)."),
+                             false);
+        return false;
+    case -2: return false;
     default: return true;
     }
 }

@@ -10,6 +10,7 @@
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
 #include "db/Logger.h"
+#include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,10 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
         VeyMessageBox(QStringLiteral("Podczas konwersji wystąpiły błędy.\r\nWykonaj archiwizację DOS-owej bazy danych\n\ri "
                                      "skontaktuj się z firmą VEY sp. z o.o."),
                       Vey::MB_OK | Vey::MB_ICONERROR);
+        // Nobody attends a silent run: the restore wizard would wait for a person, so the question is not
+        // asked and nothing is restored; the run reports the failed conversion and ends.
+        if (m_silent || Vey::IsUnattended())
+            return finish(-4);
         if (m_settings.m_bServerMachine &&
             VeyMessageBox(QStringLiteral("Czy odtworzyć bazę VEY Lumetra?"), Vey::MB_YESNO | Vey::MB_ICONINFORMATION) ==
                 Vey::IDYES) {

@@ -2,6 +2,7 @@
 // seam: LD's order, PARAM 41/42, the login flow and policies, user records, the administrator choice,
 // the user-management sheet, and who may use the administrator's exports.
 #include "AuthTestDb.h"
+#include "FailedRead.h"
 #include "db/CSQLQuery.h"
 #include "VEYAuth/CVEYAuthApp.h"
 #include "db/OdbcCalls.h"
@@ -11,6 +12,8 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
+
+#include <thread>
 
 using namespace Vey;
 
@@ -656,6 +659,109 @@ private slots:
             QVERIFY(!m_app->ExportPC(anna));
             QCOMPARE(boxes.count(), 0);
         }
+    }
+
+    // A read of the login library that fails ends the start-up or the action, and nothing is written: the
+    // one statement is cancelled on the server while a second session holds its table, the statements
+    // before it going through.
+    void failedReadEndsTheAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<QString>("statement"); // a part of its text
+        QTest::addColumn<int>("skip");          // statements of that text let through first
+        QTest::addColumn<int>("result");
+        QTest::newRow("start-up, administrator count") << "start-up" << "USERS" << "WHERE USER_ADMIN = 1" << 0 << -1;
+        QTest::newRow("login, password age") << "login" << "USERS" << "USER_LASTPC AS date" << 0 << -1;
+        QTest::newRow("login, password policy") << "login" << "PARAM" << "SELECT PAR_INT FROM PARAM" << 0 << -1;
+        QTest::newRow("delete, administrator flag") << "delete anna" << "USERS" << "SELECT USER_ADMIN FROM USERS" << 0 << 0;
+        QTest::newRow("delete, readers count") << "delete registrar" << "uCZYTL" << "FROM uCZYTL" << 0 << 0;
+        // The mode's value is read first, then the policy's.
+        QTest::newRow("user sheet, password policy") << "sheet" << "PARAM" << "SELECT PAR_INT FROM PARAM" << 1 << 0;
+    }
+
+    void failedReadEndsTheAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, tables);
+        QFETCH(QString, statement);
+        QFETCH(int, skip);
+        QFETCH(int, result);
+        const int anna = m_db.AddUser("anna", kStrong, 1, 31);
+        m_db.AddUser("bartek", kStrong);
+        const int registrar = m_db.AddUser("registrar", kStrong);
+        QVERIFY(m_db.Exec(QString("INSERT INTO uCZYTL (USERPR_ID) VALUES (%1)").arg(registrar)));
+        SetParam(41, "1");
+        SetParam(42, "2");
+        const QString usersSql = "SELECT string_agg(USER_NAME || ':' || USER_ADMIN || ':' || LAWE_CSGEWD || ':' || USER_LASTPC, "
+                                 "',' ORDER BY USER_ID) FROM USERS";
+        const QString paramSql = "SELECT string_agg(PAR_ID || ':' || PAR_INT, ',' ORDER BY PAR_ID) FROM PARAM WHERE PAR_ID IN (41, 42)";
+        const QString usersBefore = m_db.Scalar(usersSql);
+        const QString paramBefore = m_db.Scalar(paramSql);
+        QVERIFY(!usersBefore.isEmpty() && !paramBefore.isEmpty());
+        m_app->StoreCredentials(m_db.SqlUser(), m_db.SqlPassword());
+
+        // What each path would go on with, were the failure taken for an answer.
+        m_dlg.admins = {{1, "bartek"}};
+        m_dlg.logins = {{true, "anna", kStrong}};
+        m_dlg.sheets = {{5, ""}};
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(IDYES);
+        int got = 99;
+        {
+            FailedRead failing(m_db.Name(), tables, statement, skip);
+            if (action == "start-up")
+                got = LD();
+            else if (action == "login")
+                got = m_app->Login(0);
+            else if (action == "delete anna")
+                got = m_app->DeleteUser(anna) ? 1 : 0;
+            else if (action == "delete registrar")
+                got = m_app->DeleteUser(registrar) ? 1 : 0;
+            else
+                got = m_app->ManageUsers();
+            QVERIFY2(failing.Finish(), qPrintable(failing.State()));
+        }
+        QCOMPARE(got, result);
+        QCOMPARE(boxes.texts(), QStringList({"Błąd wykonania!"}));
+        QCOMPARE(m_db.Scalar(usersSql), usersBefore);
+        QCOMPARE(m_db.Scalar(paramSql), paramBefore);
+        QVERIFY(m_dlg.adminLists.isEmpty());
+        QVERIFY(m_dlg.sheetData.isEmpty());
+        QVERIFY(m_dlg.passOldNotAsked.isEmpty());
+    }
+
+    // Two programs change one user's password at once: this one read the old digest, the other one's
+    // change holds the row until it commits, and this one's write comes after it. The second write finds
+    // the password changed under it: refused, and the other one's password stays.
+    void passwordChangedMeanwhile()
+    {
+        const int anna = m_db.AddUser("anna", kStrong, 1);
+        m_app->StoreCredentials(m_db.SqlUser(), m_db.SqlPassword());
+        CSQLConnection other;
+        other.SetDSN(TestDb::ConnectionString(m_db.Name()));
+        QVERIFY(other.Open() && other.BeginTrans());
+        QVERIFY(Sql::Exec(&other, "UPDATE USERS SET LAWE_CSGEWD = md5(convert_to('Inne_haslo2', 'WIN1250')), "
+                                  "USER_LASTPC = localtimestamp WHERE USER_NAME = 'anna'"));
+        TestMessageBoxes boxes;
+        m_dlg.passChanges = {{true, kStrong, "Nowe_haslo1"}};
+        bool changed = true;
+        std::thread program([&] { changed = m_app->ChangePassword(anna, 2); });
+        bool met = false;
+        for (int i = 0; i < 400 && !met; ++i) {
+            met = TestDb::AdminScalar("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + m_db.Name() +
+                                      "' AND wait_event_type = 'Lock' AND query LIKE 'UPDATE USERS%'") == "1";
+            if (!met)
+                QThread::msleep(25);
+        }
+        const bool committed = other.CommitTrans();
+        program.join();
+        other.Close();
+        QVERIFY(met);
+        QVERIFY(committed);
+        QVERIFY(!changed);
+        QCOMPARE(m_db.DigestOf("anna"), Md5("Inne_haslo2"));
+        QCOMPARE(boxes.texts(), QStringList({kWrong, "Wystąpił bład podczas zmiany hasła użytkownika!"}));
     }
 
     void switchingMultiUserOn()

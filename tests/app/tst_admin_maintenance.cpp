@@ -537,7 +537,11 @@ private slots:
 
         TestMessageBoxes boxes;
         AdminCommands::RestoreDatabase(nullptr);
-        QCOMPARE(boxes.texts(), QStringList{"Funkcja odtwarzania bazy danych jest zablokowana"});
+        // The refusal says where the restore is unlocked: the page and the box of the settings sheet.
+        const QString locked = "Funkcja odtwarzania bazy danych jest zablokowana\n\nOdblokowuje ją pole „Zezwól na "
+                               "odtworzenie danych” na stronie „Archiwizacja” ustawień programu („Inne” › „Ustawienia...”), "
+                               "zatwierdzone przyciskiem OK. Jedno odblokowanie pozwala na jedno odtworzenie.";
+        QCOMPARE(boxes.texts(), QStringList{locked});
         settings.m_bRestoreAllowed = 1;
         AdminCommands::RestoreDatabase(nullptr); // a client workstation
         QVERIFY(boxes.texts().last().startsWith("Odtwarzanie bazy danych może wykonać tylko Administrator programu"));
@@ -557,7 +561,7 @@ private slots:
         QVERIFY(main.IsConnected());
         // Once more without unlocking it in the settings: refused.
         AdminCommands::RestoreDatabase(nullptr);
-        QCOMPARE(boxes.texts().last(), QString("Funkcja odtwarzania bazy danych jest zablokowana"));
+        QCOMPARE(boxes.texts().last(), locked);
 
         boxes.clear();
         AdminCommands::CheckDatabase(nullptr);

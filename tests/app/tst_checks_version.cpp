@@ -559,6 +559,14 @@ private slots:
                                                  << QStringList{"-UPDATE", "-SILENT", "-U:" + user, "-H:" + pw} << false
                                                  << "Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."
                                                  << "";
+        // A failed conversion on the server machine: nobody would answer the restore wizard, so nothing is
+        // restored and the run says why it ended.
+        QTest::newRow("failed conversion, on the server")
+            << QStringList{"UPDATE PARAM SET PAR_INT = 226, PAR_CHR = 'KONWERSJA ERROR - 2002' WHERE PAR_ID = 11"}
+            << QStringList{"-UPDATE", "-SILENT"} << true
+            << "Podczas konwersji wystąpiły błędy. Baza nie została zaktualizowana ani odtworzona: odtworzenie bazy "
+               "wymaga obsługi programu na serwerze („Inne” › „Archiwizacja” › „Odtwarzanie danych”)."
+            << "226";
         QTest::newRow("with boxes") << QStringList() << QStringList{"-UPDATE"} << true
                                     << "Baza jest już zaktualizowana (aktualizacja nie jest konieczna)." << "227";
     }
@@ -602,6 +610,7 @@ private slots:
             app.m_updateDsn = db.connectionString();
 
         app.RunCommandLineUpdate();
+        QVERIFY2(!services.calls.contains("restore"), qPrintable(services.calls.join(", ")));
         const bool silent = args.contains("-SILENT");
         QCOMPARE(silent ? printed : boxes.texts(), QStringList{report});
         QCOMPARE(silent ? boxes.count() : int(printed.size()), 0);

@@ -613,7 +613,7 @@ private slots:
                                 << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
                                                "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
                                                "Wyszukiwanie swobodne", "Składowanie danych", "okno „Zasób księgozbioru”",
-                                               "zakres numerów"}
+                                               "zakres numerów", "Zezwól na odtworzenie danych"}
                                 << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",

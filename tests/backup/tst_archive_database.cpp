@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -233,6 +234,49 @@ private slots:
         t.user = QStringLiteral("a:b");
         t.password = QStringLiteral("p\\w:x");
         QCOMPARE(PgTools::PassFileLine(t), QStringLiteral("127.0.0.1:5432:*:a\\:b:p\\\\w\\:x\n"));
+    }
+
+    // The login's password reaches the dump program in memory only: while the program runs (held here by a
+    // table it must wait for), no file of the temporary folder holds the password, so a program killed then
+    // leaves none behind; and the program gets in with it.
+    void passwordNeverOnDisk()
+    {
+        TestDb::Fresh db(TestDb::Kind::Empty, QStringLiteral("arch_pass"));
+        QVERIFY(db.ok());
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE zz_held (id int)")));
+        CSQLConnection holder;
+        holder.SetDSN(db.connectionString());
+        QVERIFY(holder.Open() && holder.BeginTrans());
+        QVERIFY(Sql::Exec(&holder, QStringLiteral("LOCK TABLE zz_held IN ACCESS EXCLUSIVE MODE")));
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        PgTarget t;
+        t.host = qEnvironmentVariable("PGHOST");
+        t.port = qEnvironmentVariable("PGPORT");
+        t.user = qEnvironmentVariable("PGUSER");
+        t.password = qEnvironmentVariable("PGPASSWORD");
+        t.database = db.name();
+        const QByteArray secret = PgTools::PassFileLine(t).trimmed().toUtf8();
+        int looked = 0;
+        QStringList holding;
+        const PgTools::Result r = PgTools::Dump(t, m_dir.filePath(QStringLiteral("pass.dump")), nullptr, [&] {
+            if (looked++ > 0)
+                return;
+            QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(secret))
+                    holding << f.fileName();
+            }
+            (void)holder.RollbackTrans();
+        });
+        qputenv("TMPDIR", tmpBefore);
+        holder.Close();
+        QVERIFY2(r.ok(), qPrintable(r.errors));
+        QVERIFY(looked > 0);
+        QVERIFY2(holding.isEmpty(), qPrintable(holding.join(QLatin1Char(' '))));
     }
 
     // Backup, quick archive, restore into a scratch database: the same contents; both runs recorded.

@@ -5,13 +5,16 @@
 #include "backup/CArchiveWizard.h"
 #include "backup/CBackupPages.h"
 #include "backup/CRestorePages.h"
+#include "backup/CSqlErrorDlg.h"
 #include "backup/CWizardDlg.h"
 #include "backup/CWizardPage.h"
 #include "backup/VolumeSetWriter.h"
 
 #include "db/AppContext.h"
+#include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
 #include "db/VeySecret.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -447,6 +451,104 @@ private slots:
         QVERIFY2(onWindowThread.contains(QStringLiteral("Dwa brakujące pliki z grupy!!!")), qPrintable(onWindowThread.join(u'|')));
         QVERIFY(onWindowThread.contains(QStringLiteral("Archiwum nie dało się naprawić.")));
         QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join(u'|')));
+    }
+
+    // The quick archive lists of both wizards, in the program's font: every column caption shows whole.
+    void quickArchiveListCaptions_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {8, 10, 12})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void quickArchiveListCaptions()
+    {
+        QFETCH(int, size);
+        TestMessageBoxes boxes;
+        CProgramSettings settings;
+        settings.m_nFontSize = size;
+        settings.CreateAppFont();
+        const QFont desktop = QApplication::font();
+        QApplication::setFont(*settings.AppFont());
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        QStringList faults;
+        {
+            CArchiveWizard wizard;
+            wizard.m_params = Params(QStringLiteral("nieistotna"));
+            Drive([&](CWizardDlg* w) {
+                w->m_nextButton->click();
+                QCOMPARE(CurrentTemplate(w), 438);
+                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions);
+            });
+            wizard.RunBackup(nullptr);
+        }
+        {
+            CArchiveWizard wizard;
+            wizard.m_params = Params(QStringLiteral("nieistotna"));
+            Drive([&](CWizardDlg* w) {
+                w->m_nextButton->click();
+                w->m_nextButton->click();
+                QCOMPARE(CurrentTemplate(w), 436);
+                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions);
+            });
+            wizard.RunRestore(nullptr);
+        }
+        QCOMPARE(faults, QStringList());
+    }
+
+    // A restore that the program refuses (here: the program's login is not on the server) is no server
+    // error: its window says so, under a title of its own, and the text tells why.
+    void refusalIsNoServerError()
+    {
+        if (!TestDb::ClusterConfigured())
+            QSKIP("no test cluster");
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("wiz_ref"));
+        QVERIFY(source.ok());
+        CVolumeArchiveParams p = Params(source.name());
+        QDir(p.fastPath).removeRecursively();
+        p.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        p.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        {
+            CArchiveDatabase backup(p);
+            QString report;
+            QCOMPARE(backup.RunQuickArchive(report, true), 0);
+        }
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), QStringLiteral("vey_wiz_nikt")));
+        const auto login = qScopeGuard(
+            [] { VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), QStringLiteral("vey_wiz_prog")); });
+        const QString target = source.name() + QStringLiteral("_cel");
+        CArchiveWizard wizard;
+        wizard.m_params = Params(target);
+        wizard.m_params.sqlUser = QStringLiteral("vey_wiz_prog");
+        wizard.m_params.sqlPassword = QStringLiteral("Haslo-programu-2");
+        TestMessageBoxes boxes;
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* dlg = qobject_cast<CSqlErrorDlg*>(QApplication::activeModalWidget())) {
+                seen << dlg->windowTitle() << dlg->m_label->text() << dlg->ErrorText();
+                dlg->accept();
+            }
+        });
+        watch.start(20);
+        Drive([&](CWizardDlg* w) {
+            w->m_nextButton->click();
+            w->m_nextButton->click();
+            dynamic_cast<CQuickRestoreListPage*>(w->GetPage(5))->OnRowClicked(0);
+            w->m_nextButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w->m_cancelButton->isEnabled(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+            boxes.queueAnswer(Vey::IDYES);
+            w->m_cancelButton->click();
+        });
+        QVERIFY(!wizard.RunRestore(nullptr));
+        watch.stop();
+        QCOMPARE(seen.value(0), QStringLiteral("Odtwarzanie danych"));
+        QCOMPARE(seen.value(1), QStringLiteral("Odtwarzanie bazy danych nie zostało wykonane z powodu podanego poniżej. "
+                                               "Baza danych programu pozostała bez zmian."));
+        QCOMPARE(seen.value(2), QStringLiteral("Użytkownik programu 'vey_wiz_nikt' nie istnieje na serwerze."));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(target)),
+                 QStringLiteral("0"));
     }
 
     // A damaged quick archive: the run page marks its first step failed and stays with "&Anuluj".

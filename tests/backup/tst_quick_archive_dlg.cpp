@@ -6,6 +6,7 @@
 #include "backup/CQuickArchiveFilesDlg.h"
 #include "ui/CVEYListCtrl.h"
 #include "backup/CVolumeArchive.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "VolumeTestSupport.h"
 
@@ -95,6 +96,27 @@ private slots:
         for (const char* t : {"&Testuj", "Testuj &wszystkie", "Usuń"})
             QVERIFY(!MenuAction(menu.get(), QString::fromUtf8(t))->isEnabled());
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // In the program's font (each of its sizes), every column caption of the list shows whole.
+    void captionsWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        for (int size : {8, 10, 12})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+
+    void captionsWhole()
+    {
+        QFETCH(int, size);
+        CProgramSettings settings;
+        settings.SetFastPath(m_folder);
+        settings.m_nFontSize = size;
+        settings.CreateAppFont();
+        CQuickArchiveFilesDlg dlg(settings);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(LayoutCheck::Faults(&dlg, dlg.windowTitle(), LayoutCheck::Captions), QStringList());
     }
 
     void listTestAndDelete()

@@ -733,6 +733,27 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("SCRAM-SHA-256$")));
     }
 
+    // The web-catalogue login made above reads none of what the catalogue does not use: every such table
+    // (and the readers' columns other than their login's), each read as the superuser to show that the
+    // statement itself is sound.
+    void webCatalogueRefusals_data()
+    {
+        QTest::addColumn<QString>("sql");
+        for (const char* table : {"users", "server", "rej_zm", "uodw", "uodwcz", "uupom", "uprog", "backup_history", "karana2",
+                                  "lstczyt1", "lstczyt2", "lstzam", "rapzal1", "rapzal2"})
+            QTest::newRow(table) << QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table));
+        QTest::newRow("uczytl") << QStringLiteral("SELECT count(pesel) FROM uczytl");
+    }
+
+    void webCatalogueRefusals()
+    {
+        QFETCH(QString, sql);
+        QVERIFY(!m_mainDb.isEmpty());
+        const QString read = AsLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), m_mainDb, sql);
+        QVERIFY2(read != QLatin1String("<failed>") && read != QLatin1String("<refused>"), qPrintable(read));
+        QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb, sql), QStringLiteral("<failed>"));
+    }
+
     // A later run keeps the web-catalogue login that serves the catalogue: without a configured password
     // (a further workstation) it keeps its own; a configured one replaces it. Each run says what it did.
     void webCatalogueLoginKept_data()

@@ -24,7 +24,9 @@
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
+#include <QTreeView>
 #include <QWidget>
 
 #include "ui/CVEYRichLabel.h"
@@ -37,6 +39,8 @@ enum Check : unsigned {
     Outside = 4,
     BottomStrip = 8,
     All = 15,
+    // The captions of a list's columns, each whole in its column (asked for apart from All).
+    Captions = 16,
 };
 
 // The widgets a librarian sees as one control; what lies inside them is theirs.
@@ -202,6 +206,29 @@ inline QStringList CutTextsOf(QWidget* w)
     return out;
 }
 
+// The column captions of the window's lists that their columns cut short.
+inline QStringList CutCaptionsOf(QWidget* w)
+{
+    QStringList out;
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(w))
+        header = tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(w))
+        header = table->horizontalHeader();
+    if (!header || header->isHidden() || !header->model())
+        return out;
+    for (int i = 0; i < header->count(); ++i) {
+        const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+        if (header->isSectionHidden(i) || text.isEmpty())
+            continue;
+        const int need = header->sectionSizeHint(i);
+        if (need > header->sectionSize(i))
+            out << QStringLiteral("%1: caption \"%2\" cut (%3 > %4 pixels)")
+                       .arg(Name(w), text.left(60), QString::number(need), QString::number(header->sectionSize(i)));
+    }
+    return out;
+}
+
 // The window's faults of the checks asked for; what names the window in the lines.
 inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = All)
 {
@@ -210,6 +237,10 @@ inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = 
     if (checks & CutTexts)
         for (QWidget* w : controls)
             for (const QString& f : CutTextsOf(w))
+                out << what + QStringLiteral(": ") + f;
+    if (checks & Captions)
+        for (QWidget* w : controls)
+            for (const QString& f : CutCaptionsOf(w))
                 out << what + QStringLiteral(": ") + f;
     if (checks & Overlaps)
         for (int i = 0; i < controls.size(); ++i)
