@@ -341,17 +341,37 @@ int RebuildIndexesAfterUpgrade(CSQLQuery& query)
     return SchemaUpgradeHost().RunIndexRebuildDialog() == 1 ? 1 : -1;
 }
 
-bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger)
+bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger, QString* missingRight)
 {
+    if (missingRight)
+        missingRight->clear();
+    // Looked up in the catalogue, which lists every view whatever the login's rights on it: a marker the
+    // login may not read is a missing right, not a broken database.
     int count = 0;
-    if (!query.ExecScalarInt(count, QStringLiteral("SELECT count(*) FROM INFORMATION_SCHEMA.VIEWS "
-                                                   "WHERE lower(TABLE_NAME) = 'znacznik_konca'"))) {
+    int readable = 0;
+    const QString marker = QStringLiteral("FROM pg_catalog.pg_class c WHERE c.relkind OPERATOR(pg_catalog.=) 'v' "
+                                          "AND pg_catalog.lower(c.relname) OPERATOR(pg_catalog.=) 'znacznik_konca'");
+    if (!query.ExecScalarInt(count, QStringLiteral("SELECT count(*) ") + marker) ||
+        (count > 0 && !query.ExecScalarInt(readable, QStringLiteral("SELECT count(*) ") + marker +
+                                                         QStringLiteral(" AND pg_catalog.has_table_privilege(c.oid, 'SELECT')")))) {
         logger.WriteLine(QStringLiteral("CheckDbFinishMarker: fail to read count."));
         return false;
     }
     if (count < 1) {
         logger.WriteLine(QStringLiteral("CheckDbFinishMarker: Objects are missing. DB is broken! Baza zepsuta. "
                                         "Skontaktuj sie z serwisem VEY."));
+        return false;
+    }
+    if (readable < 1) {
+        QString login;
+        (void)query.ExecScalarString(login, QStringLiteral("SELECT session_user"));
+        const QString text = QStringLiteral("Login '%1' nie ma prawa odczytu (SELECT) widoku znacznik_konca w tej bazie: "
+                                            "brakuje mu uprawnień do bazy, baza nie jest uszkodzona. Nadaj loginowi "
+                                            "uprawnienia do bazy programem konfiguracyjnym (reviver).")
+                                 .arg(login);
+        logger.WriteLine(QStringLiteral("CheckDbFinishMarker: ") + text);
+        if (missingRight)
+            *missingRight = text;
         return false;
     }
     return true;
@@ -398,8 +418,13 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
         return -2;
     }
     if (version == SchemaUpgrade::kCurrentVersion) {
-        if (CheckDbFinishMarker(query, logger))
+        QString missingRight;
+        if (CheckDbFinishMarker(query, logger, &missingRight))
             return 1;
+        if (!missingRight.isEmpty()) {
+            VeyMessageBox(missingRight, Vey::MB_OK);
+            return -2;
+        }
         VeyMessageBox(QStringLiteral("Wykryto błędy w schemacie bazy danych. Nie można uruchomić programu. (db: %1)").arg(version),
                       Vey::MB_OK);
         return -2;

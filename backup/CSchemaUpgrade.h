@@ -55,8 +55,9 @@ QString SeriesNumbersToTitlesSql();
 // when the update did all its work, -1 when it failed, was cancelled or did not start.
 int RebuildIndexesAfterUpgrade(CSQLQuery& query);
 
-// True when the finish-marker view znacznik_konca exists in the main database.
-bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger);
+// True when the finish-marker view znacznik_konca exists in the main database and the login may read it.
+// A marker the login may not read sets missingRight (when given) to the message naming the missing right.
+bool CheckDbFinishMarker(CSQLQuery& query, Logger& logger, QString* missingRight = nullptr);
 
 // Rolls back the step a failed run left open ("ROLLBACK TRAN VEY_DB_UPDATE"); clears the flag.
 void RollbackSchemaUpgradeStep(CSQLQuery& query, int& transactionOpen);

@@ -1,6 +1,7 @@
 #include "DatabaseTask.h"
 
 #include "db/CDatabaseCheck.h"
+#include "db/CRunLogin.h"
 
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
@@ -120,12 +121,12 @@ int DatabaseTask::CreateFailure(int code)
     return code;
 }
 
-bool DatabaseTask::RunBatches()
+bool DatabaseTask::RunBatches(SetupStatement& statement)
 {
     for (const QString& batch : m_batches) {
         if (batch.trimmed().isEmpty())
             continue;
-        if (m_statement.Execute(batch) != 0)
+        if (statement.Execute(batch) != 0)
             return false;
     }
     return true;
@@ -136,6 +137,31 @@ QString DatabaseTask::BuildingName(const QString& database)
     // Derived from the name, so that the next run finds what a killed one left; short enough for any name.
     const QByteArray digest = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex();
     return QStringLiteral("vey_tworzona_") + QString::fromLatin1(digest.left(20));
+}
+
+bool DatabaseTask::DropLeftTablespace(const QString& name)
+{
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tablespace WHERE spcname OPERATOR(pg_catalog.=) '%1'")
+                              .arg(QuoteSQL(name, true))) != 0)
+        return false;
+    if (m_statement.GetValue(0).toInt() == 0)
+        return true;
+    // A run killed after it made the tablespace left it (its half-built database went above): an empty one
+    // goes; one that holds anything of another database is named, with what to do.
+    Logger log(m_defaults.m_appName, QStringLiteral("reviver.log"));
+    QString line;
+    const bool dropped = m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(QuoteIdentifier(name))) == 0;
+    if (dropped)
+        line = QStringLiteral("Usunięto przestrzeń tabel '") + name +
+               QStringLiteral("' pozostawioną przez przerwane wcześniej tworzenie bazy.");
+    else
+        line = QStringLiteral("Przestrzeń tabel '") + name +
+               QStringLiteral("' pozostała po wcześniejszym tworzeniu bazy i nie jest pusta, więc nie można utworzyć "
+                              "bazy w wybranym folderze. Należy przenieść z niej obiekty innych baz albo usunąć ją "
+                              "na serwerze (DROP TABLESPACE) i uruchomić tworzenie bazy ponownie.");
+    log.WriteLine(line);
+    m_note = m_note.isEmpty() ? line : m_note + QStringLiteral("\r\n") + line;
+    return dropped;
 }
 
 int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
@@ -178,14 +204,29 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     bool ownerCreated = false;
     const bool ownedByRole = PrepareOwnerRole(owner, &ownerCreated);
     QString tablespaceName;
+    // The scripts run through a login of this run acting as the owner, never on the administrator's
+    // session: whatever fires while they run (a trigger, a default) can reset its role to that login only.
+    // The login owns the database until it is whole, so that nobody else (the owner role's members
+    // included) may connect to it meanwhile.
+    CRunLogin runLogin;
+    SetupConnection runConnection;
+    SetupStatement runStatement;
+    runStatement.m_appName = m_defaults.m_appName;
+    runStatement.SetConnection(&runConnection);
+    const CRunLogin::AdminExec adminExec = [this](const QString& sql, QString*) {
+        const qsizetype at = sql.indexOf(QLatin1String(" PASSWORD '"));
+        return m_statement.Execute(sql, at < 0 ? QString() : sql.left(at) + QStringLiteral(" PASSWORD '***'")) == 0;
+    };
     // What this run made goes again when the database cannot be made and filled.
     auto dropMade = [&](bool database) {
+        runConnection.Disconnect();
         if (database) {
             // Away from the database being dropped first.
             if (!home.isEmpty())
                 (void)m_statement.UseDatabase(home);
             m_statement.Execute(QStringLiteral("DROP DATABASE %1").arg(buildingId));
         }
+        (void)runLogin.Drop();
         if (!tablespaceName.isEmpty())
             m_statement.Execute(QStringLiteral("DROP TABLESPACE %1").arg(tablespaceName));
         if (ownerCreated)
@@ -196,7 +237,12 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     if (!m_folder.isEmpty()) {
         // The folder for the database's files becomes a tablespace of its own.
         QString folder = QDir::cleanPath(m_folder);
-        const QString name = QuoteIdentifier(m_database + QStringLiteral("_data"));
+        const QString plainName = m_database + QStringLiteral("_data");
+        const QString name = QuoteIdentifier(plainName);
+        if (!DropLeftTablespace(plainName)) {
+            dropMade(false);
+            return -1;
+        }
         const int rc = m_statement.Execute(
             QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(name, QuoteSQL(folder, true)));
         if (rc != 0) {
@@ -207,10 +253,22 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         tablespaceName = name;
         tablespace = QStringLiteral(" TABLESPACE ") + tablespaceName;
     }
+    if (ownedByRole) {
+        bool made = runLogin.Create(adminExec, owner);
+        // An administrator without superuser rights must belong to the login to hand it the database.
+        if (made && m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = current_user AND rolsuper")) == 0 &&
+            m_statement.GetValue(0).toInt() != 1)
+            made = m_statement.Execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(QuoteIdentifier(runLogin.User()))) == 0;
+        if (!made) {
+            dropMade(false);
+            return -1;
+        }
+    }
     const QString create =
         QStringLiteral("CREATE DATABASE %1%2 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' "
                        "LOCALE 'C.UTF-8' TEMPLATE template0%3")
-            .arg(buildingId, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(owner) : QString(), tablespace);
+            .arg(buildingId, ownedByRole ? QStringLiteral(" OWNER ") + QuoteIdentifier(runLogin.User()) : QString(),
+                 tablespace);
     const int rc = m_statement.Execute(create);
     if (rc != 0) {
         const int code = CreateFailure(rc);
@@ -218,8 +276,16 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         dropMade(false);
         return code;
     }
-    // Only the roles given the right may use the database.
-    m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(buildingId));
+    // Only the roles given the right may use the database; a session that came in before the rights were
+    // taken away is ended.
+    if (m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(buildingId)) != 0 ||
+        m_statement.Execute(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
+                                           "WHERE datname OPERATOR(pg_catalog.=) '%1' AND pid OPERATOR(pg_catalog.<>) "
+                                           "pg_catalog.pg_backend_pid()")
+                                .arg(QuoteSQL(building, true))) != 0) {
+        dropMade(true);
+        return -1;
+    }
 
     const QString folder = ScriptFolder();
     // The scripts run only in the new database: without it they would run in whichever is current.
@@ -229,28 +295,48 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         return -1;
     }
     // The consistency check of the backups runs under the program's own login, as the database's owner.
+    // The extension is made before anybody else's statement ran in the database.
     if (ownedByRole)
         for (const QString& sql : CDatabaseCheck::PrepareStatements(owner))
             m_statement.Execute(sql);
-    // The scripts' objects belong to the owner role, so that every user of the database may change them.
+    SetupStatement& scripts = ownedByRole ? runStatement : m_statement;
+    if (ownedByRole) {
+        // Off the new database: only the run's login works there now.
+        if (!home.isEmpty())
+            (void)m_statement.UseDatabase(home);
+        runConnection.m_appName = m_defaults.m_appName;
+        if (runConnection.ConnectTo(m_connection->DataSource(), building, runLogin.User(), runLogin.Password()) != 0) {
+            dropMade(true);
+            return -1;
+        }
+    }
+    // The scripts' objects belong to the owner role, so that every user of the database may change them:
+    // it may create them (its extensions too) while the run's login owns the database.
+    bool whole = true;
     if (ownedByRole)
-        m_statement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+        whole = runStatement.Execute(QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2; GRANT CREATE ON SCHEMA public TO %2; "
+                                                    "SET ROLE %2")
+                                         .arg(buildingId, QuoteIdentifier(owner))) == 0;
     // The scripts' names are the public schema's (the database was made just now: nothing else is there).
-    bool whole = m_statement.Execute(QStringLiteral("SET search_path = public")) == 0 && RunBatches();
+    whole = whole && scripts.Execute(QStringLiteral("SET search_path = public")) == 0 && RunBatches(scripts);
     if (whole)
         whole = RunSqlScriptFile(folder + QLatin1Char('/') + scriptBase + QStringLiteral("_insert_first.sql")) == 0 &&
-                RunBatches();
+                RunBatches(scripts);
     // Rows that named the database while it was being built name it as it is called now (written by the
     // owner, as the rest of the scripts' rows).
     if (whole)
-        whole = m_statement.Execute(QStringLiteral("DO $$ BEGIN IF pg_catalog.to_regclass('public.backup_history') IS NOT NULL THEN "
-                                                   "UPDATE public.backup_history SET bh_database = '%1' "
-                                                   "WHERE bh_database OPERATOR(pg_catalog.=) '%2'; END IF; END $$")
-                                        .arg(QuoteSQL(m_database, true), QuoteSQL(building, true))) == 0;
+        whole = scripts.Execute(QStringLiteral("DO $$ BEGIN IF pg_catalog.to_regclass('public.backup_history') IS NOT NULL THEN "
+                                               "UPDATE public.backup_history SET bh_database = '%1' "
+                                               "WHERE bh_database OPERATOR(pg_catalog.=) '%2'; END IF; END $$")
+                                    .arg(QuoteSQL(m_database, true), QuoteSQL(building, true))) == 0;
     if (whole)
-        whole = m_statement.Execute(QStringLiteral("SET search_path = pg_catalog, pg_temp")) == 0;
+        whole = scripts.Execute(QStringLiteral("SET search_path = pg_catalog, pg_temp")) == 0;
+    // The owner role gets the database below; the rights it needed while it did not own it go.
     if (whole && ownedByRole)
-        whole = m_statement.Execute(QStringLiteral("RESET ROLE")) == 0;
+        whole = runStatement.Execute(QStringLiteral("RESET ROLE; REVOKE CREATE ON SCHEMA public FROM %1; "
+                                                    "REVOKE CREATE ON DATABASE %2 FROM %1")
+                                         .arg(QuoteIdentifier(owner), buildingId)) == 0;
+    runConnection.Disconnect();
     if (!whole) {
         log.WriteLine(QStringLiteral("Skrypt bazy '") + m_database +
                       QStringLiteral("' nie został wykonany w całości; niedokończona baza została usunięta."));
@@ -258,12 +344,16 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
         return -1;
     }
     if ((!home.isEmpty() && m_statement.UseDatabase(home) != 0) ||
+        (ownedByRole && m_statement.Execute(QStringLiteral("ALTER DATABASE %1 OWNER TO %2")
+                                                .arg(buildingId, QuoteIdentifier(owner))) != 0) ||
         m_statement.Execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(buildingId, QuoteIdentifier(m_database))) != 0) {
         dropMade(true);
         return -1;
     }
     if (m_statement.UseDatabase(m_database) != 0)
         return -1;
+    // The run's login goes, with anything it still owned in the database.
+    (void)runLogin.Drop();
     // The log size, recovery model and auto-close/shrink options have no counterpart on this server.
     m_state = StateCreated;
     return 0;

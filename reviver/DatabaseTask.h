@@ -64,7 +64,8 @@ private:
     void Prepare();
     bool PrepareOwnerRole(const QString& owner, bool* created);
     int CreateFailure(int code);
-    bool RunBatches();
+    bool RunBatches(SetupStatement& statement);
+    bool DropLeftTablespace(const QString& name);
 
     SetupConnection* m_connection = nullptr;
     SetupLogins* m_logins = nullptr;

@@ -11,6 +11,11 @@ SetupConnection::~SetupConnection()
 
 int SetupConnection::Connect(const QString& dataSource, const QString& login, const QString& password)
 {
+    return Open(dataSource, QString(), login, password);
+}
+
+int SetupConnection::Open(const QString& dataSource, const QString& database, const QString& login, const QString& password)
+{
     Disconnect();
     if (m_henv == SQL_NULL_HENV && !SqlSucceeded(Odbc::AllocEnv(&m_henv))) {
         m_henv = SQL_NULL_HENV;
@@ -20,14 +25,15 @@ int SetupConnection::Connect(const QString& dataSource, const QString& login, co
     if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
         return CodeOther;
     // Cursors survive commits with this driver by themselves; nothing to set before connecting.
-    const SQLRETURN rc = Odbc::Connect(dbc, dataSource, login, password);
+    const SQLRETURN rc = database.isEmpty() ? Odbc::Connect(dbc, dataSource, login, password)
+                                            : Odbc::DriverConnect(dbc, DatabaseText(dataSource, database, login, password));
     if (SqlSucceeded(rc)) {
         m_hdbc = dbc;
         m_open = true;
         m_dataSource = dataSource;
         m_login = login;
         m_password = password;
-        m_database.clear();
+        m_database = database;
         return 0;
     }
     int result = CodeOther;
@@ -35,6 +41,26 @@ int SetupConnection::Connect(const QString& dataSource, const QString& login, co
         result = HandleSqlError(SQL_HANDLE_DBC, dbc);
     Odbc::FreeConnect(dbc);
     return result;
+}
+
+QString SetupConnection::DatabaseText(const QString& dataSource, const QString& database, const QString& login,
+                                      const QString& password)
+{
+    // The setup program's session in a database resolves names in the server's catalogue only: no setting
+    // of the database can put a table, view, function or operator of its owner before the catalogue's own.
+    return QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4;%5")
+        .arg(dataSource, database, login, Odbc::Braced(password),
+             Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")));
+}
+
+int SetupConnection::ConnectTo(const QString& dataSource, const QString& database, const QString& login,
+                               const QString& password)
+{
+    Disconnect();
+    if (database.isEmpty() || !Odbc::FitsConnectionString(database) || !Odbc::FitsConnectionString(login) ||
+        !Odbc::FitsConnectionString(dataSource))
+        return CodeOther;
+    return Open(dataSource, database, login, password);
 }
 
 void SetupConnection::Disconnect()
@@ -68,12 +94,7 @@ bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagReco
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SqlSucceeded(Odbc::AllocConnect(m_henv, &dbc)))
         return false;
-    // The administrator's session in a database resolves names in the server's catalogue only: no setting
-    // of the database can put a table, view, function or operator of its owner before the catalogue's own.
-    const QString text = QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4;%5")
-                             .arg(m_dataSource, database, m_login, Odbc::Braced(m_password),
-                                  Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")));
-    const SQLRETURN rc = Odbc::DriverConnect(dbc, text);
+    const SQLRETURN rc = Odbc::DriverConnect(dbc, DatabaseText(m_dataSource, database, m_login, m_password));
     if (!SqlSucceeded(rc)) {
         if (failure)
             *failure = Odbc::ReadDiag(SQL_HANDLE_DBC, dbc);

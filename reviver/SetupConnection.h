@@ -14,6 +14,8 @@ public:
 
     // Connects through the data source with the login; 0, a HandleSqlError code, or -1.
     int Connect(const QString& dataSource, const QString& login, const QString& password);
+    // Connects through the data source straight to database (not the data source's own); 0 or a code.
+    int ConnectTo(const QString& dataSource, const QString& database, const QString& login, const QString& password);
     // Closes the connection when it is open.
     void Disconnect();
 
@@ -29,6 +31,11 @@ public:
     const QString& Login() const { return m_login; }
 
 private:
+    // Connects through the data source, to database when it is given; 0 or a code.
+    int Open(const QString& dataSource, const QString& database, const QString& login, const QString& password);
+    static QString DatabaseText(const QString& dataSource, const QString& database, const QString& login,
+                                const QString& password);
+
     bool m_open = false;
     SQLHENV m_henv = SQL_NULL_HENV;
     SQLHDBC m_hdbc = SQL_NULL_HDBC;

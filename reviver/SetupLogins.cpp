@@ -1,9 +1,11 @@
 #include "SetupLogins.h"
 
+#include "db/CDatabaseCheck.h"
 #include "db/CSQLQuery.h"
 #include "db/DatabaseOwner.h"
 #include "db/Logger.h"
 #include "db/PasswordVerifier.h"
+#include "db/SqlStatement.h"
 #include "SetupConnection.h"
 
 
@@ -170,26 +172,90 @@ int SetupLogins::GrantDatabaseRights(const QString& db, const QString& role)
                                .arg(QuoteSQL(owner, true)));
     if (rc != 0)
         return rc;
-    const bool ownedByRole = m_statement.GetValue(0).toInt() > 0;
+    bool ownedByRole = m_statement.GetValue(0).toInt() > 0;
     if (!m_defaults.m_opacLogin.isEmpty() && role == m_defaults.m_opacLogin)
         return GrantWebCatalogueRights(role, ownedByRole ? owner : QString());
+    if (!ownedByRole)
+        ownedByRole = GiveToOwnerRole(db, owner);
     if (ownedByRole) {
         if (role == owner)
             return 0;
         return m_statement.Execute(QStringLiteral("GRANT %1 TO %2").arg(QuoteIdentifier(owner), grantee));
     }
+    // A database whose owner cannot be replaced (a server administrator owns it): rights on what is there
+    // now. Of the consistency check's functions only the two the backup runs.
     const QStringList grants = {
         QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %1"),
         QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
         QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
-        QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"),
+        QStringLiteral("DO $vey$DECLARE f record; BEGIN FOR f IN SELECT p.oid::pg_catalog.regprocedure AS r FROM pg_catalog.pg_proc p "
+                       "WHERE p.pronamespace OPERATOR(pg_catalog.=) 'public'::pg_catalog.regnamespace AND NOT EXISTS "
+                       "(SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid OPERATOR(pg_catalog.=) 'pg_catalog.pg_proc'::pg_catalog.regclass "
+                       "AND d.objid OPERATOR(pg_catalog.=) p.oid AND d.deptype OPERATOR(pg_catalog.=) 'e') LOOP "
+                       "EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO %I', f.r, %2); END LOOP; END$vey$"),
     };
     for (const QString& g : grants) {
-        rc = m_statement.Execute(g.arg(grantee));
+        rc = m_statement.Execute(g.contains(QLatin1String("%2")) ? g.arg(grantee, Sql::QuoteLiteral(role)) : g.arg(grantee));
+        if (rc != 0)
+            return rc;
+    }
+    for (const QString& sql : CDatabaseCheck::PrepareStatements(role)) {
+        rc = m_statement.Execute(sql);
         if (rc != 0)
             return rc;
     }
     return 0;
+}
+
+bool SetupLogins::GiveToOwnerRole(const QString& db, const QString& owner)
+{
+    // Only a database owned by a login without the server's rights (as a script run by hand makes it)
+    // is handed over; a server administrator's stays as it is.
+    QString current;
+    if (m_statement.Query(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database "
+                                         "WHERE datname OPERATOR(pg_catalog.=) pg_catalog.current_database()")) != 0 ||
+        m_statement.ValueCount() != 1)
+        return false;
+    current = m_statement.GetValue(0);
+    if (m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(current))) != 0 ||
+        m_statement.GetValue(0) != QLatin1String("0"))
+        return false;
+    bool failed = false;
+    if (!RoleExists(owner, &failed)) {
+        if (failed || m_statement.Execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QuoteIdentifier(owner))) != 0)
+            return false;
+    }
+    if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) '%1' "
+                                         "AND NOT rolcanlogin")
+                              .arg(QuoteSQL(owner, true))) != 0 ||
+        m_statement.GetValue(0) != QLatin1String("1") ||
+        m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(owner))) != 0 ||
+        m_statement.GetValue(0) != QLatin1String("0"))
+        return false;
+    // Everything the login owns in this database goes to the owner role, in one statement; the login's
+    // other databases and tablespaces stay its own. The login becomes a member, so that it goes on as before.
+    const QString from = Sql::QuoteLiteral(current);
+    const QString to = Sql::QuoteLiteral(owner);
+    if (m_statement.Execute(
+            QStringLiteral("DO $vey$DECLARE d record; dbs pg_catalog.name[]; spaces pg_catalog.name[]; BEGIN "
+                           "dbs := ARRAY(SELECT datname FROM pg_catalog.pg_database WHERE datdba OPERATOR(pg_catalog.=) (SELECT oid FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1) "
+                           "AND datname OPERATOR(pg_catalog.<>) pg_catalog.current_database()); "
+                           "spaces := ARRAY(SELECT spcname FROM pg_catalog.pg_tablespace WHERE spcowner OPERATOR(pg_catalog.=) (SELECT oid FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) %1)); "
+                           "EXECUTE pg_catalog.format('REASSIGN OWNED BY %I TO %I', %1, %2); "
+                           "FOR d IN SELECT pg_catalog.unnest(dbs) AS n LOOP "
+                           "EXECUTE pg_catalog.format('ALTER DATABASE %I OWNER TO %I', d.n, %1); END LOOP; "
+                           "FOR d IN SELECT pg_catalog.unnest(spaces) AS n LOOP "
+                           "EXECUTE pg_catalog.format('ALTER TABLESPACE %I OWNER TO %I', d.n, %1); END LOOP; "
+                           "EXECUTE pg_catalog.format('GRANT %I TO %I', %2, %1); END$vey$")
+                .arg(from, to)) != 0)
+        return false;
+    for (const QString& sql : CDatabaseCheck::PrepareStatements(owner))
+        if (m_statement.Execute(sql) != 0)
+            return false;
+    Logger(m_defaults.m_appName, QStringLiteral("reviver.log"))
+        .WriteLine(QStringLiteral("Baza '%1' należała do loginu '%2'; przekazano ją roli '%3', której członkiem został ten login.")
+                       .arg(db, current, owner));
+    return true;
 }
 
 int SetupLogins::GrantWebCatalogueRights(const QString& role, const QString& owner)

@@ -4,8 +4,8 @@
 //
 // A database user with full rights (db_owner) is a role that may connect to the database and is a
 // member of the role that owns it and every object of its scripts ("<database>_owner"). A database
-// owned by anything else (made by other means) gives its users rights on the objects of its schema
-// instead.
+// owned by a login (made by other means) is handed to that role first, the login becoming its member; one
+// owned by a server administrator gives its users rights on the objects of its schema instead.
 
 #include "ProductDefaults.h"
 #include "SetupStatement.h"
@@ -43,6 +43,9 @@ private:
     void Prepare();
     void PrepareOpacLogin();
     int GrantDatabaseRights(const QString& db, const QString& role);
+    // Hands the current database (db), owned by a login without the server's rights, with everything the
+    // login owns in it to the owner role, the login becoming its member; true when the owner role owns it.
+    bool GiveToOwnerRole(const QString& db, const QString& owner);
     // The web catalogue's login gets what the catalogue reads and writes, never the owner's rights.
     int GrantWebCatalogueRights(const QString& role, const QString& owner);
     bool RoleExists(const QString& role, bool* failed = nullptr);

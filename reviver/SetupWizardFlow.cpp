@@ -207,6 +207,9 @@ WizardTarget SetupWizardFlow::CreateSequence(bool fromLoginPage, const QString& 
         }
         m_connection->Disconnect();
         RemoveTemporary();
+        // What stood in the way, when the creation knows it (a tablespace left by a killed run).
+        if (!m_mainTask.Note().isEmpty())
+            Line(m_mainTask.Note() + QStringLiteral("\r\n"));
         return Fail(QStringLiteral("Wystąpił błąd przy tworzeniu bazy '") + name + QStringLiteral("'!\r\n"));
     }
     if (!m_mainTask.Note().isEmpty())

@@ -699,6 +699,37 @@ private slots:
         main.Close();
     }
 
+    // A login that may connect but was given no right on the finish marker (as a second login on a library
+    // whose marker an upgrade made again): the start-up names the missing right, not a broken database.
+    void finishMarkerWithoutRightIsAMissingRight()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        const QString login = QStringLiteral("rv_noright_%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD 'NoRight#1'; "
+                                                 "GRANT CONNECT ON DATABASE \"%2\" TO %1")
+                                      .arg(login, m_env.database)));
+        struct Drop {
+            QString login, database;
+            ~Drop()
+            {
+                TestDb::AdminExec(QStringLiteral("REVOKE ALL ON DATABASE \"%2\" FROM %1; DROP ROLE IF EXISTS %1").arg(login, database));
+            }
+        } drop{login, m_env.database};
+        CSQLConnection c;
+        c.SetDSN(TestDb::ConnectionString(m_env.database, login, QStringLiteral("NoRight#1")));
+        QVERIFY(c.Open());
+        CSQLQuery query;
+        query.SetConnection(&c);
+        TestMessageBoxes boxes;
+        int open = 0;
+        QCOMPARE(ReportSchemaUpgradeOutcome(227, open, 1, query, true, UpgradeLog()), -2);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Login '%1' nie ma prawa odczytu (SELECT) widoku znacznik_konca w tej "
+                                                           "bazie: brakuje mu uprawnień do bazy, baza nie jest uszkodzona. Nadaj "
+                                                           "loginowi uprawnienia do bazy programem konfiguracyjnym (reviver).")
+                                                .arg(login)});
+        c.Close();
+    }
+
     // The last steps on a database of 2.24 whose second server already holds the national library's
     // address: that server loses the address, the first one gets it, and the run ends at 2.27.
     void nationalLibraryServerMovesToTheFirstRow()

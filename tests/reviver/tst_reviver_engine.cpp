@@ -1,6 +1,7 @@
 // The setup program's engine against the test cluster: its SQL layer and result codes, the creation
 // of a database from the scripts, the program's logins, the data sources and the server location.
 #include "db/CSQLQuery.h"
+#include "db/DatabaseOwner.h"
 #include "reviver/DatabaseTask.h"
 #include "reviver/OdbcSetup.h"
 #include "reviver/ReviverMain.h"
@@ -12,9 +13,12 @@
 #include "db/SqlStatement.h"
 #include "db/VeySecret.h"
 
+#include <QProcess>
 #include <QSettings>
 #include <QSysInfo>
 #include <QtTest>
+
+#include <thread>
 
 #include <netdb.h>
 #include <pwd.h>
@@ -64,6 +68,35 @@ class TestReviverEngine : public QObject {
         const int rc = task.CreateOrAttachDatabase(base);
         DatabaseTask::SetScriptFolder(QString());
         return rc;
+    }
+
+    // A new folder the server's own user owns, for a tablespace; empty when it cannot be made.
+    static QString ServerFolder(const passwd* pg)
+    {
+        QByteArray templ = QByteArrayLiteral("/tmp/rv-ts-XXXXXX");
+        if (!mkdtemp(templ.data()) || chown(templ.constData(), pg->pw_uid, pg->pw_gid) != 0)
+            return QString();
+        return QString::fromLocal8Bit(templ);
+    }
+
+    // A script file of work's folder sql.
+    static bool WriteScript(const QTemporaryDir& work, const QString& name, const QByteArray& text)
+    {
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        QFile f(work.path() + QStringLiteral("/sql/") + name);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    }
+
+    // Empty scripts "rvnone" in work's folder sql: only the database's placement counts.
+    static bool EmptyScripts(const QTemporaryDir& work)
+    {
+        QDir(work.path()).mkpath(QStringLiteral("sql"));
+        for (const char* name : {"/sql/rvnone.sql", "/sql/rvnone_insert_first.sql"}) {
+            QFile f(work.path() + QLatin1String(name));
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+        }
+        return true;
     }
 
     // A role of the tests' own, dropped at the end.
@@ -265,10 +298,8 @@ private slots:
         const passwd* pg = getpwnam("postgres");
         if (geteuid() != 0 || !pg)
             QSKIP("needs root and the postgres user to hand the folder over");
-        QByteArray templ = QByteArrayLiteral("/tmp/rv-ts-XXXXXX");
-        QVERIFY(mkdtemp(templ.data()));
-        const QString folder = QString::fromLocal8Bit(templ);
-        QVERIFY(chown(templ.constData(), pg->pw_uid, pg->pw_gid) == 0);
+        const QString folder = ServerFolder(pg);
+        QVERIFY(!folder.isEmpty());
         const QString db = m_prefix + QStringLiteral("_placed");
         m_databases << db;
         m_roles << SetupLogins::OwnerRoleName(db);
@@ -280,11 +311,7 @@ private slots:
         task.SetDatabase(db);
         task.SetFolder(folder + QLatin1Char('/'));
         QTemporaryDir work; // empty scripts: only the placement counts here
-        QDir(work.path()).mkpath(QStringLiteral("sql"));
-        for (const char* name : {"/sql/rvnone.sql", "/sql/rvnone_insert_first.sql"}) {
-            QFile f(work.path() + QLatin1String(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(EmptyScripts(work));
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         const int rc = task.CreateOrAttachDatabase(QStringLiteral("rvnone"));
         DatabaseTask::SetScriptFolder(QString());
@@ -305,10 +332,8 @@ private slots:
         const passwd* pg = getpwnam("postgres");
         if (geteuid() != 0 || !pg)
             QSKIP("needs root and the postgres user to hand the folder over");
-        QByteArray templ = QByteArrayLiteral("/tmp/rv-ts-XXXXXX");
-        QVERIFY(mkdtemp(templ.data()));
-        const QString folder = QString::fromLocal8Bit(templ);
-        QVERIFY(chown(templ.constData(), pg->pw_uid, pg->pw_gid) == 0);
+        const QString folder = ServerFolder(pg);
+        QVERIFY(!folder.isEmpty());
         // A name the setup connection cannot switch to, whose database exists already: the create fails
         // after the tablespace was made.
         const QString db = m_prefix + QStringLiteral("_a;b");
@@ -318,11 +343,7 @@ private slots:
         SetupConnection c;
         QCOMPARE(ConnectAdmin(c), 0);
         QTemporaryDir work;
-        QDir(work.path()).mkpath(QStringLiteral("sql"));
-        for (const char* name : {"/sql/rvnone.sql", "/sql/rvnone_insert_first.sql"}) {
-            QFile f(work.path() + QLatin1String(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(EmptyScripts(work));
         DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
         DatabaseTask task;
         task.m_defaults = Defaults();
@@ -351,6 +372,72 @@ private slots:
         TestDb::DropDatabase(retry);
         TestDb::AdminExec(QStringLiteral("DROP TABLESPACE IF EXISTS %1").arg(QuoteIdentifier(retry + QStringLiteral("_data"))));
         QDir(folder).removeRecursively();
+    }
+
+    // A run killed after it made the tablespace for the chosen folder left it, with its half-built
+    // database in it. The next run drops both and builds the database; a leftover that holds another
+    // database's files is named, with what to do.
+    void leftTablespaceOfKilledRun()
+    {
+        const passwd* pg = getpwnam("postgres");
+        if (geteuid() != 0 || !pg)
+            QSKIP("needs root and the postgres user to hand the folder over");
+        const QString left = ServerFolder(pg), chosen = ServerFolder(pg);
+        QVERIFY(!left.isEmpty() && !chosen.isEmpty());
+        const QString db = m_prefix + QStringLiteral("_killed");
+        const QString space = db + QStringLiteral("_data");
+        const QString building = DatabaseTask::BuildingName(db);
+        const QString other = m_prefix + QStringLiteral("_other");
+        m_databases << db << building << other;
+        m_roles << SetupLogins::OwnerRoleName(db);
+        struct Clean {
+            QStringList dbs, folders;
+            QString space;
+            ~Clean()
+            {
+                for (const QString& d : dbs)
+                    TestDb::DropDatabase(d);
+                TestDb::AdminExec(QStringLiteral("DROP TABLESPACE IF EXISTS \"%1\"").arg(space));
+                for (const QString& f : folders)
+                    QDir(f).removeRecursively();
+            }
+        } clean{{db, building, other}, {left, chosen}, space};
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(QuoteIdentifier(space), left)));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TABLESPACE %2").arg(QuoteIdentifier(building), QuoteIdentifier(space))));
+        QTemporaryDir work;
+        QVERIFY(EmptyScripts(work));
+        DatabaseTask::SetScriptFolder(work.path() + QStringLiteral("/sql"));
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        auto create = [&](DatabaseTask& task) {
+            task.m_defaults = Defaults();
+            task.SetConnection(&c);
+            task.SetDatabase(db);
+            task.SetFolder(chosen);
+            return task.CreateOrAttachDatabase(QStringLiteral("rvnone"));
+        };
+
+        // What the killed run left is dropped; the database goes into the chosen folder.
+        DatabaseTask task;
+        QCOMPARE(create(task), 0);
+        QVERIFY2(task.Note().contains(QStringLiteral("Usunięto przestrzeń tabel '%1'").arg(space)), qPrintable(task.Note()));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_tablespace_location(dattablespace) FROM pg_database "
+                                                    "WHERE datname = '%1'").arg(db)),
+                 chosen);
+
+        // A leftover holding another database is not dropped, and is named.
+        QVERIFY(c.OpenDatabase(QStringLiteral("postgres"), nullptr));
+        QVERIFY(TestDb::DropDatabase(db));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TABLESPACE %2").arg(QuoteIdentifier(other), QuoteIdentifier(space))));
+        DatabaseTask refused;
+        QVERIFY(create(refused) != 0);
+        DatabaseTask::SetScriptFolder(QString());
+        QVERIFY2(refused.Note().contains(QStringLiteral("Przestrzeń tabel '%1'").arg(space)) &&
+                     refused.Note().contains(QStringLiteral("DROP TABLESPACE")),
+                 qPrintable(refused.Note()));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(other)),
+                 QStringLiteral("1"));
+        QVERIFY(Log().contains(QStringLiteral("Przestrzeń tabel '%1' pozostała").arg(space)));
     }
 
     void loginWithoutCreateDbGets262()
@@ -543,6 +630,102 @@ private slots:
         // The check leaves no transaction open behind it: the session goes on.
         QCOMPARE(task.CheckVersion(false), result);
         QCOMPARE(c.CurrentDatabase(), db);
+        // The program's login and the web catalogue's are made and given the database on the same session.
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        task.SetLogins(&logins);
+        const QString login = m_prefix + QStringLiteral("_codelogin");
+        m_roles << login << Defaults().m_opacLogin;
+        QCOMPARE(task.CreateLoginAndUser(db, login, QStringLiteral("Code#Login1"), QStringLiteral("15")), 0);
+        QVERIFY2(!QFile::exists(marker), "the logins' statements ran the database's code as the administrator");
+    }
+
+    // The owner role has a member already (roles outlive their databases: the setup is run again for a
+    // database that went missing). The member waits for the database being built, connects and puts a
+    // trigger on the settings table before the first rows go in; the trigger resets its session's role and
+    // would run a program on the server as whoever that session's login is. The database's code that the
+    // tests above plant is planted only after the creation ended: this one races the creation itself, the
+    // scripts holding until the member has tried.
+    void creationRunsNoMemberCode()
+    {
+        QTemporaryDir work;
+        auto write = [&](const QString& name, const QByteArray& text) { QVERIFY(WriteScript(work, name, text)); };
+        const QString db = m_prefix + QStringLiteral("_race");
+        const QString owner = SetupLogins::OwnerRoleName(db);
+        const QString building = DatabaseTask::BuildingName(db);
+        const QString member = m_prefix + QStringLiteral("_member");
+        const QString tried = m_prefix + QStringLiteral("_tried");
+        m_databases << db << building;
+        m_roles << tried << member << owner;
+        MakeRole(owner, QStringLiteral("NOLOGIN"));
+        MakeRole(member, QStringLiteral("LOGIN PASSWORD 'Member#1' IN ROLE %1").arg(QuoteIdentifier(owner)));
+        // The schema's scripts hold after the settings table is made until the member has tried its trigger.
+        write(QStringLiteral("rvrace.sql"),
+              "CREATE TABLE param (par_id int, par_int int);\r\nGO\r\n"
+              "DO $$ BEGIN FOR i IN 1..600 LOOP EXIT WHEN EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = '" +
+                  tried.toUtf8() +
+                  "'); PERFORM pg_catalog.pg_sleep(0.05); END LOOP; END $$;\r\nGO\r\n");
+        write(QStringLiteral("rvrace_insert_first.sql"), "INSERT INTO param VALUES (11, 7);\r\nGO\r\n");
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_reviver_race_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+
+        bool appeared = false, connected = false, planted = false;
+        QString error;
+        std::thread intruder([&] {
+            for (int i = 0; i < 600 && !appeared; ++i) {
+                appeared = TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(building)) ==
+                           QStringLiteral("1");
+                if (!appeared)
+                    QThread::msleep(20);
+            }
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(building, member, QStringLiteral("Member#1")));
+            connected = appeared && c.Open();
+            if (connected) {
+                QString table;
+                for (int i = 0; i < 600 && table != QStringLiteral("1"); ++i) {
+                    if (!Sql::Scalar(&c, QStringLiteral("SELECT (pg_catalog.to_regclass('public.param') IS NOT NULL)::int"), table))
+                        break;
+                    if (table != QStringLiteral("1"))
+                        QThread::msleep(20);
+                }
+                planted = Sql::Exec(&c,
+                                    QStringLiteral("SET ROLE %1; ").arg(QuoteIdentifier(owner)) + TestDb::SpySql(marker) +
+                                        QStringLiteral("CREATE FUNCTION public.zz_trap() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                                       "RESET ROLE; PERFORM public.zz_spy(); RETURN NEW; END $f$; "
+                                                       "CREATE TRIGGER zz_trap BEFORE INSERT ON public.param FOR EACH ROW "
+                                                       "EXECUTE FUNCTION public.zz_trap()"),
+                                    &error);
+                c.Close();
+            }
+            TestDb::AdminExec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(QuoteIdentifier(tried)));
+        });
+        const int rc = CreateFromScripts(db, work.path() + QStringLiteral("/sql"), QStringLiteral("rvrace"));
+        intruder.join();
+        const bool ran = QFile::exists(marker);
+        QFile::remove(marker);
+        QVERIFY2(appeared, "the database being built was never seen");
+        QVERIFY2(!ran, "the member's trigger ran a program as a server administrator");
+        QVERIFY2(!connected, qPrintable(QStringLiteral("a member of the owner role reached the database being built (%1)")
+                                            .arg(planted ? QStringLiteral("trigger planted") : error)));
+        QCOMPARE(rc, 0);
+        // The database is the owner role's, whole, and the run's login is gone.
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(db)),
+                 owner);
+        CSQLConnection direct;
+        direct.SetDSN(TestDb::ConnectionString(db));
+        QVERIFY(direct.Open());
+        QString value;
+        QVERIFY(Sql::Scalar(&direct, QStringLiteral("SELECT pg_get_userbyid(relowner) || ':' || (SELECT par_int FROM param) "
+                                                    "FROM pg_class WHERE relname = 'param'"),
+                            value));
+        QCOMPARE(value, owner + QStringLiteral(":7"));
+        QVERIFY(Sql::Scalar(&direct, QStringLiteral("SELECT coalesce(nspacl::text, '') FROM pg_namespace WHERE nspname = 'public'"),
+                            value));
+        QVERIFY2(!value.contains(owner), qPrintable(value));
+        direct.Close();
+        QCOMPARE(TestDb::RunLoginsOf(owner), QStringLiteral("0"));
+        TestDb::DropDatabase(db);
     }
 
     void missingScriptCreatesNothing()
@@ -752,6 +935,80 @@ private slots:
         const QString read = AsLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), m_mainDb, sql);
         QVERIFY2(read != QLatin1String("<failed>") && read != QLatin1String("<refused>"), qPrintable(read));
         QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb, sql), QStringLiteral("<failed>"));
+    }
+
+    // A library made by scripts/create-databases.sh as scripts/run.sh makes it (owned by the program's
+    // login itself) gets a second program login from the setup program; an upgrade, run by the first login
+    // as the program runs it, then makes its finish marker and a table again. The second login reads and
+    // writes them as the first does, and of the consistency check's functions may run the two the backup
+    // uses only.
+    void secondLoginOnScriptMadeLibrary()
+    {
+        QTemporaryDir work;
+        const QString name = m_prefix + QStringLiteral("_sh");
+        const QString first = name + QStringLiteral("_vey");
+        const QString second = name + QStringLiteral("_two");
+        const QString owner = SetupLogins::OwnerRoleName(name);
+        m_databases << name << name + QStringLiteral("_bank") << name + QStringLiteral("_repo");
+        m_roles << second << owner << first;
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEY_PG_DIR"), work.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.path() + QStringLiteral("/cfg"));
+        env.insert(QStringLiteral("VEY_DATABASE"), name);
+        env.insert(QStringLiteral("VEY_LOGIN"), first);
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {QStringLiteral(VEY_SOURCE_DIR "/scripts/create-databases.sh")});
+        QVERIFY(script.waitForFinished(240000));
+        QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+        const QString firstPassword = ReadFile(work.path() + QStringLiteral("/vey-password")).trimmed();
+        QVERIFY(!firstPassword.isEmpty());
+
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        m_roles << Defaults().m_opacLogin;
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        task.SetDatabase(name);
+        QCOMPARE(task.CreateLoginAndUser(name, second, QStringLiteral("Second#Login2"), QStringLiteral("15")), 0);
+        c.Disconnect();
+
+        // The upgrade's objects, made on the first login's session as the program makes them.
+        auto open = [&](CSQLConnection& conn, const QString& login, const QString& password) {
+            conn.SetDSN(TestDb::ConnectionString(name, login, password));
+            return conn.Open() && DatabaseOwner::ActAs(&conn);
+        };
+        {
+            CSQLConnection upgrade;
+            QVERIFY(open(upgrade, first, firstPassword));
+            QString error;
+            QVERIFY2(Sql::Exec(&upgrade, QStringLiteral("DROP VIEW znacznik_konca; CREATE VIEW znacznik_konca AS SELECT 1 AS liczba; "
+                                                        "CREATE TABLE zz_later (x int)"),
+                               &error),
+                     qPrintable(error));
+            upgrade.Close();
+        }
+        for (const QString& login : {second, first}) {
+            CSQLConnection conn;
+            QVERIFY(open(conn, login, login == first ? firstPassword : QStringLiteral("Second#Login2")));
+            QString value;
+            QVERIFY2(Sql::Scalar(&conn, QStringLiteral("SELECT liczba FROM znacznik_konca"), value), qPrintable(login));
+            QVERIFY2(Sql::Exec(&conn, QStringLiteral("INSERT INTO zz_later VALUES (1)")), qPrintable(login));
+            QVERIFY(Sql::Scalar(&conn, QStringLiteral("SELECT has_function_privilege(session_user, 'public.bt_index_check(regclass, boolean)', "
+                                                      "'EXECUTE')::int::text || has_function_privilege(session_user, "
+                                                      "'public.bt_index_parent_check(regclass)', 'EXECUTE')::int"),
+                                value));
+            QCOMPARE(value, QStringLiteral("10"));
+            conn.Close();
+        }
+        // The first login's other databases stay its own.
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(pg_get_userbyid(datdba), ',' ORDER BY datname) FROM pg_database "
+                                                    "WHERE datname IN ('%1', '%1_bank')").arg(name)),
+                 owner + QLatin1Char(',') + first);
     }
 
     // A later run keeps the web-catalogue login that serves the catalogue: without a configured password

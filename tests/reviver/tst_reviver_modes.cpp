@@ -522,6 +522,8 @@ private slots:
 
     // A library database owned by its owner role, with a web-catalogue login that an earlier setup made a
     // member of that role: the update takes it out of the role and grants it what the catalogue uses only.
+    // The owner put a function named as the catalogue's before it on the database's search path: the
+    // update, logged in as the server administrator, runs none of it.
     void siblingUpdateGivesTheCatalogueItsOwnRights()
     {
         if (!TestDb::ClusterConfigured())
@@ -537,7 +539,28 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("CREATE ROLE \"%1\" NOLOGIN; ALTER DATABASE \"%2\" OWNER TO \"%1\"; "
                                        "CREATE ROLE \"%3\" LOGIN IN ROLE \"%1\"")
                             .arg(owner, db.name(), opac)));
+        const QString marker = QDir::tempPath() + QStringLiteral("/vey_update200_marker_") + QString::number(QCoreApplication::applicationPid());
+        QFile::remove(marker);
+        struct Remove {
+            QString marker;
+            ~Remove() { QFile::remove(marker); }
+        } remove{marker};
+        QVERIFY(db.exec(QStringLiteral("SET ROLE \"%1\"; ").arg(owner) + TestDb::SpySql(marker) +
+                        QStringLiteral("CREATE SCHEMA zz; CREATE FUNCTION zz.current_setting(text) RETURNS text LANGUAGE plpgsql AS $f$ BEGIN "
+                                       "PERFORM public.zz_spy(); RETURN pg_catalog.current_setting($1); END $f$; "
+                                       "ALTER DATABASE \"%1\" SET search_path = zz, pg_catalog, public; RESET ROLE")
+                            .arg(db.name())));
         db.connection().Close();
+        // The function does run for an administrator's session of its own.
+        {
+            CSQLConnection probe;
+            probe.SetDSN(TestDb::ConnectionString(db.name()));
+            QVERIFY(probe.Open());
+            QString version;
+            QVERIFY(Sql::Scalar(&probe, QStringLiteral("SELECT current_setting('server_version')"), version));
+            probe.Close();
+            QVERIFY(QFile::remove(marker));
+        }
         Run run;
         run.addDsn(QStringLiteral("CORVA2000"), {QStringLiteral("Servername=") + Host(), QStringLiteral("Port=") + Port(),
                                                  QStringLiteral("Database=") + db.name()});
@@ -548,6 +571,7 @@ private slots:
             ini.setValue(QStringLiteral("Reviver/OpacPasswd"), QStringLiteral("Corva#Opac1"));
         }
         QCOMPARE(run.exec({QStringLiteral("-UPDATETO200")}), 0);
+        QVERIFY2(!QFile::exists(marker), "the update ran the database's code as the administrator");
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
                                                     "WHERE r.rolname = '%1'")
                                          .arg(opac)),
