@@ -207,16 +207,19 @@ QString FreeTextResults::QualifiedName()
 QStringList FreeTextResults::Settings(bool linksByIndex)
 {
     // The selection's "distinct" is done by sorting, so the rows come in the order of their ids: the
-    // table is written in that order and its key is built from sorted rows. The index entries a term
-    // reads are in memory after the first search, so a read out of order costs little more than one in
-    // order; at the server's usual cost it reads every entry of the index lists instead of the range of
-    // entries that begin so.
-    QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off"), QStringLiteral("SET LOCAL random_page_cost = 1.1")};
-    // Single terms: the descriptions of the matching index entries are looked up through the index of
-    // the links, entry by entry. The server would rather read the whole link table into a hash, which
-    // takes about twice as long once the catalogue is large.
-    if (linksByIndex)
+    // table is written in that order and its key is built from sorted rows.
+    QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off")};
+    if (linksByIndex) {
+        // Single terms: the descriptions of the matching index entries are looked up through the index
+        // of the links, entry by entry. The server would rather read the whole link table into a hash,
+        // which takes about twice as long once the catalogue is large.
         settings << QStringLiteral("SET LOCAL enable_hashjoin = off");
+    } else {
+        // Terms that meet or exclude each other: the index entries a term reads are in memory after the
+        // first search, so a read out of order costs little more than one in order; at the server's
+        // usual cost it reads every entry of the index lists instead of the range of entries that begin so.
+        settings << QStringLiteral("SET LOCAL random_page_cost = 1.1");
+    }
     // Nothing else: whether the selection is shared out among several server processes is left to the
     // server, which decides it as for the selection sent alone. Each such process is started for the
     // one statement and loads the libraries of the session (the compiler of expressions among them,

@@ -37,43 +37,36 @@ struct Search {
     CSzukSwobDoc doc;
 };
 
+// A search of the terms, each in the index item at the same place, joined by op1 and op2.
+inline Search MakeSearch(const char* name, const QStringList& terms, const QList<int>& indexes, int op1 = CSzukSwobDoc::And,
+                         int op2 = CSzukSwobDoc::And, int docType = 0)
+{
+    Search search{name, CSzukSwobDoc()};
+    for (qsizetype i = 0; i < terms.size() && i < 3; ++i) {
+        search.doc.terms[i] = terms.at(i);
+        search.doc.indexes[i] = indexes.value(i);
+    }
+    search.doc.operators[0] = op1;
+    search.doc.operators[1] = op2;
+    search.doc.docType = docType;
+    return search;
+}
+
 // The benchmark's searches, from one term to three terms that meet and exclude each other.
 inline std::vector<Search> Searches()
 {
-    std::vector<Search> cases(6);
-    cases[0].name = "one term (author Nazwisko123)";
-    cases[0].doc.terms[0] = QStringLiteral("Nazwisko123");
-    cases[0].doc.indexes[0] = 1;
-    cases[1].name = "three terms (author Nazwisko1*, title Tytuł 4, and not series Seria 5)";
-    cases[1].doc.terms[0] = QStringLiteral("Nazwisko1*");
-    cases[1].doc.indexes[0] = 1;
-    cases[1].doc.terms[1] = QStringLiteral("Tytuł 4");
-    cases[1].doc.indexes[1] = 2;
-    cases[1].doc.terms[2] = QStringLiteral("Seria 5");
-    cases[1].doc.indexes[2] = 3;
-    cases[1].doc.operators[1] = CSzukSwobDoc::AndNot;
-    cases[2].name = "whole record (opis NUMER 12345)";
-    cases[2].doc.terms[0] = QStringLiteral("opis NUMER 12345");
-    cases[2].doc.indexes[0] = 0;
-    cases[3].name = "two terms, or (title tytuł 777*opow, or author nazwisko4321)";
-    cases[3].doc.terms[0] = QStringLiteral("tytuł 777*opow");
-    cases[3].doc.indexes[0] = 2;
-    cases[3].doc.terms[1] = QStringLiteral("nazwisko4321");
-    cases[3].doc.indexes[1] = 1;
-    cases[3].doc.operators[0] = CSzukSwobDoc::Or;
-    cases[4].name = "three terms (Tytuł 1234*, and whole record numer, sound recordings)";
-    cases[4].doc.terms[0] = QStringLiteral("Tytuł 1234");
-    cases[4].doc.indexes[0] = 2;
-    cases[4].doc.terms[1] = QStringLiteral("numer");
-    cases[4].doc.indexes[1] = 0;
-    cases[4].doc.terms[2] = QStringLiteral("*opowieść");
-    cases[4].doc.indexes[2] = 2;
-    cases[4].doc.docType = 2;
-    // One broad term: every ninth title (111,111 of 1,000,000) begins so.
-    cases[5].name = "one broad term (title Tytuł 4*)";
-    cases[5].doc.terms[0] = QStringLiteral("Tytuł 4*");
-    cases[5].doc.indexes[0] = 2;
-    return cases;
+    return {MakeSearch("one term (author Nazwisko123)", {QStringLiteral("Nazwisko123")}, {1}),
+            MakeSearch("three terms (author Nazwisko1*, title Tytuł 4, and not series Seria 5)",
+                       {QStringLiteral("Nazwisko1*"), QStringLiteral("Tytuł 4"), QStringLiteral("Seria 5")}, {1, 2, 3},
+                       CSzukSwobDoc::And, CSzukSwobDoc::AndNot),
+            MakeSearch("whole record (opis NUMER 12345)", {QStringLiteral("opis NUMER 12345")}, {0}),
+            MakeSearch("two terms, or (title tytuł 777*opow, or author nazwisko4321)",
+                       {QStringLiteral("tytuł 777*opow"), QStringLiteral("nazwisko4321")}, {2, 1}, CSzukSwobDoc::Or),
+            MakeSearch("three terms (Tytuł 1234*, and whole record numer, sound recordings)",
+                       {QStringLiteral("Tytuł 1234"), QStringLiteral("numer"), QStringLiteral("*opowieść")}, {2, 0, 2},
+                       CSzukSwobDoc::And, CSzukSwobDoc::And, 2),
+            // One broad term: every ninth title (111,111 of 1,000,000) begins so.
+            MakeSearch("one broad term (title Tytuł 4*)", {QStringLiteral("Tytuł 4*")}, {2})};
 }
 
 } // namespace FreeSearchCatalogue
