@@ -9,11 +9,13 @@
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
+#include "tests/browse/FreeSearchCatalogue.h"
 #include "tests/support/TestDb.h"
 #include "ui/CVEYGridQuery.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +42,15 @@ double Median(const std::function<bool()>& step)
     return ms[ms.size() / 2];
 }
 
+// The first three figures of /proc/loadavg.
+QString LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).split(QLatin1Char(' ')).mid(0, 3).join(QLatin1Char(' '));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,43 +70,7 @@ int main(int argc, char** argv)
     int searchIndexes = 0;
     (void)Sql::ScalarInt(&c, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'vey_search_indexes'"), searchIndexes);
 
-    struct Case {
-        const char* name;
-        CSzukSwobDoc doc;
-    };
-    std::vector<Case> cases(6);
-    cases[0].name = "one term (author Nazwisko123)";
-    cases[0].doc.terms[0] = QStringLiteral("Nazwisko123");
-    cases[0].doc.indexes[0] = 1;
-    cases[1].name = "three terms (author Nazwisko1*, title Tytuł 4, and not series Seria 5)";
-    cases[1].doc.terms[0] = QStringLiteral("Nazwisko1*");
-    cases[1].doc.indexes[0] = 1;
-    cases[1].doc.terms[1] = QStringLiteral("Tytuł 4");
-    cases[1].doc.indexes[1] = 2;
-    cases[1].doc.terms[2] = QStringLiteral("Seria 5");
-    cases[1].doc.indexes[2] = 3;
-    cases[1].doc.operators[1] = CSzukSwobDoc::AndNot;
-    cases[2].name = "whole record (opis NUMER 12345)";
-    cases[2].doc.terms[0] = QStringLiteral("opis NUMER 12345");
-    cases[2].doc.indexes[0] = 0;
-    cases[3].name = "two terms, or (title tytuł 777*opow, or author nazwisko4321)";
-    cases[3].doc.terms[0] = QStringLiteral("tytuł 777*opow");
-    cases[3].doc.indexes[0] = 2;
-    cases[3].doc.terms[1] = QStringLiteral("nazwisko4321");
-    cases[3].doc.indexes[1] = 1;
-    cases[3].doc.operators[0] = CSzukSwobDoc::Or;
-    cases[4].name = "three terms (Tytuł 1234*, and whole record numer, sound recordings)";
-    cases[4].doc.terms[0] = QStringLiteral("Tytuł 1234");
-    cases[4].doc.indexes[0] = 2;
-    cases[4].doc.terms[1] = QStringLiteral("numer");
-    cases[4].doc.indexes[1] = 0;
-    cases[4].doc.terms[2] = QStringLiteral("*opowieść");
-    cases[4].doc.indexes[2] = 2;
-    cases[4].doc.docType = 2;
-    // One broad term: every ninth title (111,111 of 1,000,000) begins so.
-    cases[5].name = "one broad term (title Tytuł 4*)";
-    cases[5].doc.terms[0] = QStringLiteral("Tytuł 4*");
-    cases[5].doc.indexes[0] = 2;
+    const std::vector<FreeSearchCatalogue::Search> cases = FreeSearchCatalogue::Searches();
 
     // An argument of 200000 stops after the smaller catalogue.
     const bool smallOnly = argc > 1 && QByteArray(argv[1]).toInt() == kDescriptions;
@@ -113,23 +88,7 @@ int main(int argc, char** argv)
         }
         // Four descriptions per author, 200 per series; every tenth is a sound recording. The rows from
         // filled + 1 to size are added.
-        const QString from = QString::number(filled + 1), to = QString::number(size);
-        const QString firstAuthor = QString::number(filled == 0 ? 0 : filled / 4 + 1);
-        const QString firstSeries = QString::number(filled == 0 ? 0 : filled / 200 + 1);
-        const bool ok = db.exec(QStringLiteral(
-            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_RWYD, OPIS_DANE) "
-            "SELECT n, CASE WHEN n % 10 = 0 THEN 21 ELSE 11 END, 'Tytuł ' || n || ' opowieść', 'Nazwisko' || (n / 4) || ', Jan', "
-            "(1950 + n % 70)::text, '245  aTytuł ' || n || ' opowieść\r\n520  aOpis numer ' || n || '\r\n' "
-            "FROM generate_series(%1, %2) n;"
-            "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
-            "SELECT a, a, 'T', 'Nazwisko' || a || ', Jan', '100000001' FROM generate_series(%3, %2 / 4) a;"
-            "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) SELECT n / 4, n, n / 4 FROM generate_series(%1, %2) n;"
-            "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST, KTYT_TYP_DOK) "
-            "SELECT n, 'Tytuł ' || n || ' opowieść', '100000001' FROM generate_series(%1, %2) n;"
-            "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) SELECT n, n FROM generate_series(%1, %2) n;"
-            "INSERT INTO SERIA (SER_ID, SER_TEKST, SER_TYP_DOK) SELECT s, 'Seria ' || s, '100000001' FROM generate_series(%4, %2 / 200) s;"
-            "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) SELECT n / 200, n FROM generate_series(%1, %2) n")
-                                    .arg(from, to, firstAuthor, firstSeries));
+        const bool ok = FreeSearchCatalogue::Fill(db, filled, size);
         if (!ok || (searchIndexes > 0 && !db.exec(QStringLiteral("SELECT vey_search_indexes()"))) || !db.exec(QStringLiteral("VACUUM ANALYZE"))) {
             std::fprintf(stderr, "fixture failed\n");
             return 1;
@@ -137,13 +96,14 @@ int main(int argc, char** argv)
         filled = size;
         std::printf("\nfixture: %d descriptions with author, title and series index rows, %.1f s (search indexes: %s)\n", size,
                     t.elapsed() / 1000.0, searchIndexes > 0 ? "yes" : "none");
+        std::printf("machine's load (1, 5, 15 minutes): %s\n", qPrintable(LoadAverage()));
         std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
         // The window reads a term's beginning from the texts kept beside the links where the database has
         // them; the bare selection is the one it sends.
         int linkTexts = 0;
         (void)Sql::ScalarInt(&c, QStringLiteral("SELECT CAST(to_regclass('public.wyst_szuk') IS NOT NULL AS integer)"), linkTexts);
         FreeTextResults results(&c);
-        for (const Case& k : cases) {
+        for (const FreeSearchCatalogue::Search& k : cases) {
             const QString select = FreeTextSearch::BuildSelect(k.doc, nullptr, linkTexts > 0);
             int found = 0;
             const double window = Median([&] {
@@ -177,6 +137,7 @@ int main(int argc, char** argv)
                 std::printf("  (grid count %d)\n", found);
         }
         (void)results.Drop();
+        std::printf("machine's load after the searches: %s\n", qPrintable(LoadAverage()));
     }
     return 0;
 }

@@ -204,28 +204,10 @@ QString FreeTextResults::QualifiedName()
     return QStringLiteral("pg_temp.opis_temp");
 }
 
-bool FreeTextResults::Run(const QString& select, QString* error, bool linksByIndex)
+QStringList FreeTextResults::Settings(bool linksByIndex)
 {
-    if (!m_connection || !m_connection->IsConnected()) {
-        if (error)
-            *error = QStringLiteral("Brak połączenia z bazą danych");
-        return false;
-    }
-    if (!Drop()) {
-        if (error)
-            *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
-        return false;
-    }
-    m_found = -1;
-    // The table is made from the selection in one statement, which the server may spread over several
-    // workers (an insert into a table made before runs in one). The selection's "distinct" is done by
-    // sorting, in the workers, so the rows come in the order of their ids: the table is written in that
-    // order and its key, built once the rows are in, is built from sorted rows. Building the key also
-    // gives the table its number of rows, which is all the window's join of the results with the
-    // catalogue needs to be planned for their number (the key says each id comes once).
-    int few = 0;
-    const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
-    // How the server is to read the selection; the settings end with the transaction.
+    // The selection's "distinct" is done by sorting, so the rows come in the order of their ids: the
+    // table is written in that order and its key is built from sorted rows.
     QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off")};
     if (linksByIndex) {
         // Single terms: the descriptions of the matching index entries are looked up through the index
@@ -233,35 +215,75 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         // which takes about twice as long once the catalogue is large.
         settings << QStringLiteral("SET LOCAL enable_hashjoin = off");
     } else {
-        // Terms that meet or exclude each other: the sets are built by several processes at once. The
-        // link tables of a catalogue of a few hundred thousand descriptions are below the size at which
-        // the server shares a scan out, and the cost it reckons for the sharing keeps it from doing so
-        // even where that halves the time. The index entries a term reads are in memory after the first
-        // search, so a read out of order costs little more than one in order; at the server's usual cost
-        // it reads every entry of the index lists instead of the range of entries that begin so.
-        settings << QStringLiteral("SET LOCAL min_parallel_table_scan_size = '1MB'") << QStringLiteral("SET LOCAL parallel_setup_cost = 0")
-                 << QStringLiteral("SET LOCAL parallel_tuple_cost = 0") << QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 4")
-                 << QStringLiteral("SET LOCAL random_page_cost = 1.1");
+        // Terms that meet or exclude each other: the index entries a term reads are in memory after the
+        // first search, so a read out of order costs little more than one in order; at the server's
+        // usual cost it reads every entry of the index lists instead of the range of entries that begin so.
+        settings << QStringLiteral("SET LOCAL random_page_cost = 1.1");
     }
-    if (!m_connection->InTransaction()) {
-        if (!m_connection->BeginTrans()) {
-            if (error)
-                *error = QStringLiteral("Nie można rozpocząć transakcji");
-            return false;
-        }
-        if (!Sql::Exec(m_connection, settings.join(QStringLiteral("; ")), error) || !Sql::Exec(m_connection, create, error)
-            || !m_connection->CommitTrans()) {
-            m_connection->RollbackTrans();
-            return false;
-        }
-    } else if (!Sql::Exec(m_connection, create, error)) {
+    // Nothing else: whether the selection is shared out among several server processes is left to the
+    // server, which decides it as for the selection sent alone. Each such process is started for the
+    // one statement and loads the libraries of the session (the compiler of expressions among them,
+    // once any statement of the session has used it) before it reads a row; below about a million
+    // descriptions that costs several times the search itself.
+    //
+    // The result table is the session's own and goes with it, so the commit that makes and fills it
+    // need not wait until the log of its catalogue rows is on the disk.
+    settings << QStringLiteral("SET LOCAL synchronous_commit = off");
+    return settings;
+}
+
+bool FreeTextResults::Run(const QString& select, QString* error, bool linksByIndex)
+{
+    if (!m_connection || !m_connection->IsConnected()) {
+        if (error)
+            *error = QStringLiteral("Brak połączenia z bazą danych");
         return false;
     }
-    if (!Sql::Exec(m_connection, QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)"), error)
-        || !Sql::ScalarInt(m_connection,
-                           QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QualifiedName() + QStringLiteral(" LIMIT ")
-                               + QString::number(kFewResults + 1) + QStringLiteral(") s"),
-                           few, nullptr, error)) {
+    m_found = -1;
+    // The table is made from the selection in one statement, which the server may spread over several
+    // processes as it would the selection alone (an insert into a table made before runs in one). Its
+    // key is built once the rows are in; that also gives the table its number of rows, which is all the
+    // window's join of the results with the catalogue needs to be planned for their number (the key says
+    // each id comes once).
+    const QString drop = QStringLiteral("DROP TABLE IF EXISTS ") + QualifiedName();
+    const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
+    const QString key = QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)");
+    const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QualifiedName() + QStringLiteral(" LIMIT ")
+                          + QString::number(kFewResults + 1) + QStringLiteral(") s");
+    int few = 0;
+    if (m_connection->InTransaction()) {
+        if (!Drop()) {
+            if (error)
+                *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
+            return false;
+        }
+        if (!Sql::Exec(m_connection, create, error))
+            return false;
+        if (!Sql::Exec(m_connection, key, error) || !Sql::ScalarInt(m_connection, count, few, nullptr, error)) {
+            (void)Drop();
+            return false;
+        }
+        m_found = few;
+        return true;
+    }
+    // The previous results go, the new ones are made, filled and keyed in one transaction with one
+    // commit; the settings of the search end with it.
+    if (!m_connection->BeginTrans()) {
+        if (error)
+            *error = QStringLiteral("Nie można rozpocząć transakcji");
+        return false;
+    }
+    bool ok = Sql::Exec(m_connection, Settings(linksByIndex).join(QStringLiteral("; ")), error);
+    if (ok && !Sql::Exec(m_connection, drop)) {
+        if (error)
+            *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
+        ok = false;
+    }
+    ok = ok && Sql::Exec(m_connection, create, error) && Sql::Exec(m_connection, key, error)
+         && Sql::ScalarInt(m_connection, count, few, nullptr, error) && m_connection->CommitTrans();
+    if (!ok) {
+        // The rollback brings the previous results back: they go as well, nothing is left behind.
+        m_connection->RollbackTrans();
         (void)Drop();
         return false;
     }

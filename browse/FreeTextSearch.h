@@ -10,6 +10,7 @@
 // other's results.
 
 #include <QString>
+#include <QStringList>
 
 class CSQLConnection;
 
@@ -81,8 +82,10 @@ public:
     // Drops the previous results, creates the table and fills it with the selection. False, with the
     // server's text in error, when any step failed: nothing is left behind then. linksByIndex: the
     // selection's terms are single terms, read through the index of their links (as BuildSelect tells);
-    // else the server reads the selection with several processes.
+    // else the server reads the selection as it reads it sent alone.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
+    // How the server is to read the selection (SET LOCAL statements, ending with Run's transaction).
+    static QStringList Settings(bool linksByIndex);
     // The same for the search of doc, as the search window runs it (through the texts kept beside the
     // links where the database has them).
     bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);

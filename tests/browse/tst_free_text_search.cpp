@@ -2,6 +2,7 @@
 // catalogue, two connections searching at the same moment, the statement procedures reading a session's
 // own results, and a failing search reported as a failure.
 #include "BrowseTestCase.h"
+#include "FreeSearchCatalogue.h"
 #include "FreeSearchFixture.h"
 
 #include "browse/CSelectedStatement.h"
@@ -48,13 +49,36 @@ QSet<int> Found(CSQLConnection* c)
     return QSet<int>(ids.begin(), ids.end());
 }
 
+// The plan the server picks for a statement, without its costs, one line a step.
+bool Plan(CSQLConnection* c, const QString& sql, QString& plan)
+{
+    QList<QStringList> rows;
+    if (!Sql::Rows(c, QStringLiteral("EXPLAIN (COSTS OFF) ") + sql, rows))
+        return false;
+    QStringList lines;
+    for (const QStringList& row : rows)
+        lines << row.value(0);
+    plan = lines.join(QLatin1Char('\n'));
+    return true;
+}
+
+// The size of the generated catalogue of the benchmark's searches in the test: each of them finds
+// something in it.
+constexpr int kGeneratedDescriptions = 20000;
+
 } // namespace
 
 class TestFreeTextSearch : public BrowseTestCase {
     Q_OBJECT
 
     bool NeedsBank() const override { return false; }
-    void Prepare() override { QVERIFY(FreeSearchFixture::Load(*m_db)); }
+    void Prepare() override
+    {
+        if (QTest::currentTestFunction() == QLatin1String("benchmarkSearchesAsTheirBareSelection"))
+            QVERIFY(FreeSearchCatalogue::Fill(*m_db, 0, kGeneratedDescriptions) && m_db->exec(QStringLiteral("VACUUM ANALYZE")));
+        else
+            QVERIFY(FreeSearchFixture::Load(*m_db));
+    }
 
 private slots:
     void termSelect_data()
@@ -195,7 +219,7 @@ private slots:
         const QString show = QStringLiteral("SELECT current_setting('enable_hashjoin') || current_setting('min_parallel_table_scan_size') "
                                             "|| current_setting('parallel_setup_cost') || current_setting('parallel_tuple_cost') "
                                             "|| current_setting('enable_hashagg') || current_setting('max_parallel_workers_per_gather') "
-                                            "|| current_setting('random_page_cost')");
+                                            "|| current_setting('random_page_cost') || current_setting('synchronous_commit')");
         QString before;
         QVERIFY(Sql::Scalar(Main(), show, before));
         FreeTextResults results(Main());
@@ -503,6 +527,41 @@ private slots:
             QCOMPARE(Found(Main()), ids);
         }
         QVERIFY(Sql::Exec(Main(), QStringLiteral("SET enable_seqscan = on")));
+    }
+
+    // The benchmark's searches over its generated catalogue: the window's results are the rows of the
+    // bare selection it sends, each once, and the server reads a search whose terms meet or exclude
+    // each other as it reads the selection sent alone (a search of single terms is read link by link on
+    // purpose).
+    void benchmarkSearchesAsTheirBareSelection()
+    {
+        // The ranges of the index a term reads count as large enough to be shared out among several
+        // server processes, as in a catalogue of a few hundred thousand descriptions.
+        QVERIFY(Sql::Exec(Main(), QStringLiteral("SET min_parallel_index_scan_size = 0")));
+        FreeTextResults results(Main());
+        for (const FreeSearchCatalogue::Search& search : FreeSearchCatalogue::Searches()) {
+            bool linksByIndex = false;
+            const QString select = BuildSelect(search.doc, &linksByIndex, true);
+            QList<int> bare;
+            QVERIFY(Sql::Ints(Main(), select, bare));
+            const QSet<int> found(bare.begin(), bare.end());
+            QVERIFY2(!found.isEmpty(), search.name);
+            QCOMPARE(found.size(), bare.size());
+            QString error;
+            QVERIFY2(results.Run(search.doc, &error), qPrintable(error));
+            QCOMPARE(Found(Main()), found);
+            QCOMPARE(results.Count(), int(bare.size()));
+            if (linksByIndex)
+                continue;
+            QString alone, inSearch;
+            QVERIFY(Plan(Main(), select, alone));
+            QVERIFY(Main()->BeginTrans());
+            const bool planned = Sql::Exec(Main(), FreeTextResults::Settings(false).join(QStringLiteral("; ")))
+                                 && Plan(Main(), QStringLiteral("CREATE TEMPORARY TABLE zz_plan AS ") + select, inSearch);
+            Main()->RollbackTrans();
+            QVERIFY(planned);
+            QVERIFY2(inSearch == alone, qPrintable(QString::fromUtf8(search.name) + QStringLiteral("\n") + inSearch + QStringLiteral("\n--- alone:\n") + alone));
+        }
     }
 
     // A search that cannot run is a failure with the server's text, never an empty result.
