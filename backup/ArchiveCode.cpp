@@ -7,19 +7,6 @@ namespace ArchiveCode {
 
 namespace {
 
-// The kinds whose every entry must be the reference's own, word for word.
-const QStringList& CodeKinds()
-{
-    static const QStringList kinds = {
-        QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"), QStringLiteral("AGGREGATE"), QStringLiteral("TRIGGER"),
-        QStringLiteral("RULE"), QStringLiteral("VIEW"), QStringLiteral("MATERIALIZED VIEW"),
-        QStringLiteral("MATERIALIZED VIEW DATA"), QStringLiteral("DEFAULT"), QStringLiteral("CHECK CONSTRAINT"),
-        QStringLiteral("DOMAIN"), QStringLiteral("TYPE"), QStringLiteral("POLICY"), QStringLiteral("EVENT TRIGGER"),
-        QStringLiteral("OPERATOR"), QStringLiteral("CAST"), QStringLiteral("PROCEDURAL LANGUAGE"),
-    };
-    return kinds;
-}
-
 // The lines of a table's definition that hold an expression (a default, a check, a generated column).
 bool HoldsExpression(const QString& line)
 {
@@ -40,19 +27,44 @@ QString Normalized(QString line)
     return line;
 }
 
-// A table of the archive: one CREATE TABLE whose every line with an expression the reference's table of
-// that name has too (an archive of an older version lacks columns, never differs in one).
+// The name of a column line of a table's definition ("    name type ..."), empty for any other line.
+QString ColumnName(const QString& line)
+{
+    static const QRegularExpression column(QStringLiteral("^    (\\w+|\"[^\"]+\") \\S"));
+    const QRegularExpressionMatch m = column.match(line);
+    return m.hasMatch() && m.captured(1) != QLatin1String("CONSTRAINT") ? m.captured(1) : QString();
+}
+
+// A table of the archive: one CREATE TABLE of a table the reference has, whose every line is the
+// reference's own, but for columns of an older version (a column the reference has, of another type,
+// with no expression). Storage parameters, another access method, inheritance or partitions of its
+// own are not the schema's.
 bool TableFits(const QString& text, const QString& reference)
 {
-    if (!text.startsWith(QLatin1String("CREATE TABLE ")) || text.count(QLatin1Char(';')) != 1 || !text.endsWith(QLatin1Char(';')))
+    if (reference.isEmpty() || !text.startsWith(QLatin1String("CREATE TABLE ")) || text.count(QLatin1Char(';')) != 1 ||
+        !text.endsWith(QLatin1Char(';')))
         return false;
-    QSet<QString> known;
-    for (const QString& line : reference.split(QLatin1Char('\n')))
+    QSet<QString> known, columns;
+    for (const QString& line : reference.split(QLatin1Char('\n'))) {
         known.insert(Normalized(line));
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        if (HoldsExpression(line) && !known.contains(Normalized(line)))
-            return false;
+        columns.insert(ColumnName(line));
+    }
+    columns.remove(QString());
+    static const QRegularExpression collation(QStringLiteral("\\bCOLLATE\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (known.contains(Normalized(line)))
+            continue;
+        if (columns.contains(ColumnName(line)) && !HoldsExpression(line) && !line.contains(collation))
+            continue;
+        return false;
+    }
     return true;
+}
+
+// The consistency check's own extension, which the restore leaves out.
+bool ConsistencyCheck(const QString& key)
+{
+    return key == QLatin1String("EXTENSION|-|amcheck") || key == QLatin1String("COMMENT|-|EXTENSION amcheck");
 }
 
 } // namespace
@@ -61,7 +73,11 @@ QHash<QString, QString> Entries(const QString& schemaSql)
 {
     static const QRegularExpression header(QStringLiteral("^-- (?:Data for )?Name: (.*); Type: (.*); Schema: (.*); Owner: .*$"));
     QHash<QString, QString> out;
-    const QStringList lines = schemaSql.split(QLatin1Char('\n'));
+    // Line ends as the server keeps them in a function's body: a script loaded with CR LF and the same
+    // script loaded with LF make the same database.
+    QString text = schemaSql;
+    text.remove(QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
     QString key;
     QStringList body;
     auto close = [&] {
@@ -109,10 +125,33 @@ QStringList Foreign(const QHash<QString, QString>& archive, const QHash<QString,
         const auto ref = reference.constFind(it.key());
         if (ref != reference.cend() && ref.value() == it.value())
             continue;
-        if (CodeKinds().contains(kind))
-            out << kind + QLatin1Char(' ') + name;
-        else if (kind == QLatin1String("TABLE") && !TableFits(it.value(), ref == reference.cend() ? QString() : ref.value()))
-            out << kind + QLatin1Char(' ') + name;
+        if (ConsistencyCheck(it.key()))
+            continue;
+        // Every entry of every kind (comments, sequences, indexes and constraints too) carries statements
+        // that the restore runs as they stand: only the reference's own words pass, and a table of an
+        // older version.
+        if (kind == QLatin1String("TABLE") && TableFits(it.value(), ref == reference.cend() ? QString() : ref.value()))
+            continue;
+        out << kind + QLatin1Char(' ') + name;
+    }
+    out.sort();
+    return out;
+}
+
+QStringList ForeignValues(const QHash<QString, QString>& values)
+{
+    QStringList out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString schema = it.key().section(QLatin1Char('|'), 1, 1);
+        const QString name = it.key().section(QLatin1Char('|'), 2);
+        static const QRegularExpression setval(
+            QStringLiteral("^SELECT pg_catalog\\.setval\\('([^']+)', [0-9]+, (?:true|false)\\);$"));
+        const QRegularExpressionMatch m = setval.match(it.value());
+        const QString quoted = QStringLiteral("\"%1\"").arg(name);
+        const bool own = m.hasMatch() && it.key().section(QLatin1Char('|'), 0, 0) == QLatin1String("SEQUENCE SET") &&
+                         (m.captured(1) == schema + QLatin1Char('.') + name || m.captured(1) == schema + QLatin1Char('.') + quoted);
+        if (!own)
+            out << it.key().section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') + schema + QLatin1Char('.') + name;
     }
     out.sort();
     return out;
@@ -120,52 +159,105 @@ QStringList Foreign(const QHash<QString, QString>& archive, const QHash<QString,
 
 QString CodeObjectsSql()
 {
-    // Objects of the server's catalogue and of extensions are left out; the rest is named as the session
-    // names it (so both databases must be read with the same search path), each with a digest of its
-    // definition.
+    // Everything outside the server's catalogue is listed, the extensions' members too (an extension's
+    // member is a function like any other once the archive replaced it); each is named as the session
+    // names it (so both databases must be read with the same search path), with a digest of its
+    // definition, carriage returns left out (a script loaded with CR LF or LF makes the same database).
+    // Rights name the object's owner "owner", whoever restores it.
     return QStringLiteral(
-        "WITH ext AS (SELECT classid, objid FROM pg_catalog.pg_depend WHERE deptype OPERATOR(pg_catalog.=) 'e'), "
-        "own AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname OPERATOR(pg_catalog.<>) ALL "
+        "WITH own AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname OPERATOR(pg_catalog.<>) ALL "
         "(ARRAY['pg_catalog', 'information_schema', 'pg_toast']::pg_catalog.name[]) AND nspname::pg_catalog.text NOT LIKE 'pg\\_temp\\_%' "
         "AND nspname::pg_catalog.text NOT LIKE 'pg\\_toast\\_temp\\_%'), "
+        "dba AS (SELECT datdba FROM pg_catalog.pg_database WHERE datname OPERATOR(pg_catalog.=) pg_catalog.current_database()), "
         "code (kind, name, def) AS ("
         "SELECT 'function', p.oid::pg_catalog.regprocedure::pg_catalog.text, p.prokind::pg_catalog.text || "
         "CASE WHEN p.prokind OPERATOR(pg_catalog.=) 'a' THEN '' ELSE pg_catalog.pg_get_functiondef(p.oid) END "
-        "FROM pg_catalog.pg_proc p WHERE p.pronamespace IN (SELECT oid FROM own) AND (p.tableoid, p.oid) NOT IN (SELECT * FROM ext) "
+        "FROM pg_catalog.pg_proc p WHERE p.pronamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'trigger', t.tgrelid::pg_catalog.regclass::pg_catalog.text || ' ' || t.tgname::pg_catalog.text, "
-        "pg_catalog.pg_get_triggerdef(t.oid) FROM pg_catalog.pg_trigger t WHERE NOT t.tgisinternal "
+        "pg_catalog.pg_get_triggerdef(t.oid) || ' ' || t.tgenabled::pg_catalog.text FROM pg_catalog.pg_trigger t WHERE NOT t.tgisinternal "
         "UNION ALL SELECT 'rule', r.ev_class::pg_catalog.regclass::pg_catalog.text || ' ' || r.rulename::pg_catalog.text, "
         "pg_catalog.pg_get_ruledef(r.oid) FROM pg_catalog.pg_rewrite r JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) r.ev_class "
         "WHERE c.relnamespace IN (SELECT oid FROM own) AND r.rulename OPERATOR(pg_catalog.<>) '_RETURN' "
         "UNION ALL SELECT 'view', c.oid::pg_catalog.regclass::pg_catalog.text, c.relkind::pg_catalog.text || pg_catalog.pg_get_viewdef(c.oid) "
         "FROM pg_catalog.pg_class c WHERE c.relkind IN ('v', 'm') AND c.relnamespace IN (SELECT oid FROM own) "
-        "AND (c.tableoid, c.oid) NOT IN (SELECT * FROM ext) "
+        // Tables, indexes, sequences and their storage: only the schema's, with its own parameters.
+        "UNION ALL SELECT 'relation', c.oid::pg_catalog.regclass::pg_catalog.text, c.relkind::pg_catalog.text || ' ' || "
+        "c.relpersistence::pg_catalog.text || ' ' || c.relrowsecurity::pg_catalog.text || c.relforcerowsecurity::pg_catalog.text || ' ' || "
+        "COALESCE(c.reloptions::pg_catalog.text, '') || ' ' || COALESCE((SELECT t.reloptions::pg_catalog.text "
+        "FROM pg_catalog.pg_class t WHERE t.oid OPERATOR(pg_catalog.=) c.reltoastrelid), '') || ' ' || c.relam::pg_catalog.text "
+        "FROM pg_catalog.pg_class c WHERE c.relnamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'default', d.adrelid::pg_catalog.regclass::pg_catalog.text || '.' || a.attname::pg_catalog.text, "
         "a.attgenerated::pg_catalog.text || pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM pg_catalog.pg_attrdef d "
         "JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) d.adrelid AND a.attnum OPERATOR(pg_catalog.=) d.adnum "
         "JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) d.adrelid WHERE c.relnamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'constraint', CASE WHEN n.conrelid OPERATOR(pg_catalog.<>) 0 THEN n.conrelid::pg_catalog.regclass::pg_catalog.text "
         "ELSE n.contypid::pg_catalog.regtype::pg_catalog.text END || ' ' || n.conname::pg_catalog.text, pg_catalog.pg_get_constraintdef(n.oid) "
-        "FROM pg_catalog.pg_constraint n WHERE n.contype IN ('c', 'x', 't') AND n.connamespace IN (SELECT oid FROM own) "
-        "AND (n.tableoid, n.oid) NOT IN (SELECT * FROM ext) "
+        "FROM pg_catalog.pg_constraint n WHERE n.connamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'index', i.indexrelid::pg_catalog.regclass::pg_catalog.text, pg_catalog.pg_get_indexdef(i.indexrelid) "
         "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) i.indexrelid "
-        "WHERE (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL) AND c.relnamespace IN (SELECT oid FROM own) "
-        "UNION ALL SELECT 'policy', polname::pg_catalog.text, '' FROM pg_catalog.pg_policy "
+        "WHERE c.relnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'policy', y.polrelid::pg_catalog.regclass::pg_catalog.text || ' ' || y.polname::pg_catalog.text, "
+        "y.polcmd::pg_catalog.text || y.polpermissive::pg_catalog.text || y.polroles::pg_catalog.text || ' ' || "
+        "COALESCE(pg_catalog.pg_get_expr(y.polqual, y.polrelid), '') || ' ' || "
+        "COALESCE(pg_catalog.pg_get_expr(y.polwithcheck, y.polrelid), '') FROM pg_catalog.pg_policy y "
         "UNION ALL SELECT 'event trigger', evtname::pg_catalog.text, '' FROM pg_catalog.pg_event_trigger "
-        "UNION ALL SELECT 'operator', o.oid::pg_catalog.regoperator::pg_catalog.text, '' FROM pg_catalog.pg_operator o "
-        "WHERE o.oprnamespace IN (SELECT oid FROM own) AND (o.tableoid, o.oid) NOT IN (SELECT * FROM ext) "
+        "UNION ALL SELECT 'extension', e.extname::pg_catalog.text, e.extversion || ' ' || e.extnamespace::pg_catalog.regnamespace::pg_catalog.text "
+        "FROM pg_catalog.pg_extension e "
+        "UNION ALL SELECT 'operator', o.oid::pg_catalog.regoperator::pg_catalog.text, o.oprcode::pg_catalog.regprocedure::pg_catalog.text "
+        "FROM pg_catalog.pg_operator o WHERE o.oprnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'operator class', k.opcname::pg_catalog.text || ' ' || k.opcmethod::pg_catalog.text, k.opcintype::pg_catalog.regtype::pg_catalog.text "
+        "FROM pg_catalog.pg_opclass k WHERE k.opcnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'operator family', f.opfname::pg_catalog.text || ' ' || f.opfmethod::pg_catalog.text, '' "
+        "FROM pg_catalog.pg_opfamily f WHERE f.opfnamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'cast', k.castsource::pg_catalog.regtype::pg_catalog.text || ' ' || k.casttarget::pg_catalog.regtype::pg_catalog.text, "
-        "'' FROM pg_catalog.pg_cast k WHERE k.oid OPERATOR(pg_catalog.>=) 16384 AND (k.tableoid, k.oid) NOT IN (SELECT * FROM ext) "
+        "k.castfunc::pg_catalog.regprocedure::pg_catalog.text || k.castcontext::pg_catalog.text || k.castmethod::pg_catalog.text "
+        "FROM pg_catalog.pg_cast k WHERE k.oid OPERATOR(pg_catalog.>=) 16384 "
+        "UNION ALL SELECT 'transform', x.trftype::pg_catalog.regtype::pg_catalog.text || ' ' || x.trflang::pg_catalog.text, '' "
+        "FROM pg_catalog.pg_transform x "
         "UNION ALL SELECT 'conversion', v.conname::pg_catalog.text, '' FROM pg_catalog.pg_conversion v "
         "WHERE v.connamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'collation', l.collname::pg_catalog.text, '' FROM pg_catalog.pg_collation l "
+        "WHERE l.collnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'text search', g.cfgname::pg_catalog.text, '' FROM pg_catalog.pg_ts_config g "
+        "WHERE g.cfgnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'text search dictionary', g.dictname::pg_catalog.text, '' FROM pg_catalog.pg_ts_dict g "
+        "WHERE g.dictnamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'type', t.oid::pg_catalog.regtype::pg_catalog.text, t.typtype::pg_catalog.text FROM pg_catalog.pg_type t "
-        "WHERE t.typtype IN ('b', 'r', 'm') AND t.typcategory OPERATOR(pg_catalog.<>) 'A' AND t.typnamespace IN (SELECT oid FROM own) AND (t.tableoid, t.oid) NOT IN (SELECT * FROM ext) "
+        "WHERE t.typtype IN ('b', 'r', 'm', 'd', 'e') AND t.typcategory OPERATOR(pg_catalog.<>) 'A' AND t.typnamespace IN (SELECT oid FROM own) "
         "UNION ALL SELECT 'language', l.lanname::pg_catalog.text, '' FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.>=) 16384 "
-        "AND (l.tableoid, l.oid) NOT IN (SELECT * FROM ext) "
-        "UNION ALL SELECT 'statistics', s.stxname::pg_catalog.text, '' FROM pg_catalog.pg_statistic_ext s WHERE s.stxexprs IS NOT NULL "
-        "UNION ALL SELECT 'publication', pubname::pg_catalog.text, '' FROM pg_catalog.pg_publication) "
-        "SELECT kind || ' ' || name || ' ' || pg_catalog.md5(def) FROM code ORDER BY 1");
+        "UNION ALL SELECT 'statistics', s.stxname::pg_catalog.text, '' FROM pg_catalog.pg_statistic_ext s "
+        "WHERE s.stxnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'publication', pubname::pg_catalog.text, '' FROM pg_catalog.pg_publication "
+        "UNION ALL SELECT 'large objects', '', pg_catalog.count(*)::pg_catalog.text FROM pg_catalog.pg_largeobject_metadata "
+        // Rights on tables and their columns, functions, types and schemas, and the default rights.
+        "UNION ALL SELECT 'right', 'table ' || c.oid::pg_catalog.regclass::pg_catalog.text || ' ' || CASE WHEN a.grantee OPERATOR(pg_catalog.=) "
+        "c.relowner THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, "
+        "a.privilege_type || a.is_grantable::pg_catalog.text FROM pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a "
+        "WHERE c.relnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'right', 'column ' || c.oid::pg_catalog.regclass::pg_catalog.text || '.' || t.attname::pg_catalog.text || ' ' || "
+        "CASE WHEN a.grantee OPERATOR(pg_catalog.=) c.relowner THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' "
+        "ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, a.privilege_type || a.is_grantable::pg_catalog.text "
+        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute t ON t.attrelid OPERATOR(pg_catalog.=) c.oid, "
+        "pg_catalog.aclexplode(t.attacl) a WHERE c.relnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'right', 'function ' || p.oid::pg_catalog.regprocedure::pg_catalog.text || ' ' || CASE WHEN a.grantee "
+        "OPERATOR(pg_catalog.=) p.proowner THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' "
+        "ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, a.privilege_type || a.is_grantable::pg_catalog.text "
+        "FROM pg_catalog.pg_proc p, pg_catalog.aclexplode(p.proacl) a WHERE p.pronamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'right', 'type ' || t.oid::pg_catalog.regtype::pg_catalog.text || ' ' || CASE WHEN a.grantee "
+        "OPERATOR(pg_catalog.=) t.typowner THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' "
+        "ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, a.privilege_type || a.is_grantable::pg_catalog.text "
+        "FROM pg_catalog.pg_type t, pg_catalog.aclexplode(t.typacl) a WHERE t.typnamespace IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'right', 'schema ' || n.nspname::pg_catalog.text || ' ' || CASE WHEN a.grantee OPERATOR(pg_catalog.=) n.nspowner "
+        "THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, "
+        "a.privilege_type || a.is_grantable::pg_catalog.text FROM pg_catalog.pg_namespace n, pg_catalog.aclexplode(n.nspacl) a "
+        "WHERE n.oid IN (SELECT oid FROM own) "
+        "UNION ALL SELECT 'default right', CASE WHEN d.defaclrole OPERATOR(pg_catalog.=) (SELECT datdba FROM dba) THEN 'owner' "
+        "ELSE pg_catalog.pg_get_userbyid(d.defaclrole)::pg_catalog.text END || ' ' || d.defaclobjtype::pg_catalog.text || ' ' || "
+        "COALESCE(d.defaclnamespace::pg_catalog.regnamespace::pg_catalog.text, '') || ' ' || CASE WHEN a.grantee "
+        "OPERATOR(pg_catalog.=) d.defaclrole THEN 'owner' WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' "
+        "ELSE pg_catalog.pg_get_userbyid(a.grantee)::pg_catalog.text END, a.privilege_type || a.is_grantable::pg_catalog.text "
+        "FROM pg_catalog.pg_default_acl d, pg_catalog.aclexplode(d.defaclacl) a) "
+        "SELECT kind || ' ' || name || ' ' || pg_catalog.md5(pg_catalog.replace(COALESCE(def, ''), pg_catalog.chr(13), '')) FROM code ORDER BY 1");
 }
 
 } // namespace ArchiveCode

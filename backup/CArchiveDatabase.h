@@ -156,9 +156,9 @@ private:
     bool CheckArchiveContents(const QString& backupPath, QString& useList);
     // The program's own schema, built from its script by the run's login in a database of its own beside
     // the restored one (created with createOptions, dropped again): its definitions as pg_restore writes
-    // them, and its code as the catalogue names it (ArchiveCode).
+    // them, its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
     bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                       QHash<QString, QString>& entries, QStringList& code);
+                       QHash<QString, QString>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
     bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

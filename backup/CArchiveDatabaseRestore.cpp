@@ -41,6 +41,8 @@ const char* const kSessionsSql = "SELECT pg_catalog.count(*) FROM pg_catalog.pg_
                                  "AND backend_type OPERATOR(pg_catalog.=) 'client backend'";
 
 const char* const kRestoreLimitKey = "MaxRestoreDataMB";
+// How many times the archive's data the restored database may take beyond the schema's own size.
+constexpr qint64 kRestoreGrowth = 4;
 
 } // namespace
 
@@ -118,14 +120,16 @@ bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fre
 }
 
 bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                                     QHash<QString, QString>& entries, QStringList& code)
+                                     QHash<QString, QString>& entries, QStringList& code, qint64& size)
 {
     entries.clear();
     code.clear();
+    size = 0;
     // Made once a run of the program for each server: the schema script is the program's own.
     struct Reference {
         QHash<QString, QString> entries;
         QStringList code;
+        qint64 size = 0;
     };
     static QMutex mutex;
     static QHash<QString, Reference> made;
@@ -137,6 +141,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         if (it != made.cend()) {
             entries = it->entries;
             code = it->code;
+            size = it->size;
             return true;
         }
     }
@@ -176,6 +181,12 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
             code << row.value(0);
         built.Close();
     }
+    // What the schema alone takes on the server's disk.
+    QString bytes;
+    if (!Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(name)), bytes, nullptr,
+                     &m_sqlError))
+        return false;
+    size = bytes.toLongLong();
     QDir().mkpath(WorkFolder());
     const QString file = WorkFolder() + QStringLiteral("wzorzec.bak");
     const PgTools::Result dumped = PgTools::DumpSchema(target, file);
@@ -188,7 +199,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         return false;
     entries = ArchiveCode::Entries(sql);
     QMutexLocker lock(&mutex);
-    made.insert(key, Reference{entries, code});
+    made.insert(key, Reference{entries, code, size});
     return true;
 }
 
@@ -224,7 +235,7 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
         QStringLiteral("DEFAULT"), QStringLiteral("DOMAIN"), QStringLiteral("SCHEMA"), QStringLiteral("INDEX"),
         QStringLiteral("TABLE"), QStringLiteral("TYPE"), QStringLiteral("VIEW"), QStringLiteral("RULE"), QStringLiteral("ACL"),
     };
-    QStringList refused, functions, kept;
+    QStringList refused, functions, values, kept;
     bool leftOut = false;
     for (const QString& entry : std::as_const(entries)) {
         // "id; catalogue-oid object-oid KIND schema name owner"
@@ -252,6 +263,8 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
             refused << rest;
         if (kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("AGGREGATE"))
             functions << entry;
+        if (kind == QLatin1String("SEQUENCE SET"))
+            values << entry;
         kept << entry;
     }
     auto writeList = [this](const QString& name, const QStringList& lines) {
@@ -264,16 +277,20 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
         file.close();
         return path;
     };
-    if (!functions.isEmpty()) {
-        // Functions are written only in SQL and PL/pgSQL.
-        const QString listFile = writeList(QStringLiteral("funkcje.lst"), functions);
-        QString sql;
+    // The statements of some of the archive's entries, as pg_restore would run them.
+    auto entriesSql = [&](const QString& listName, const QStringList& listed, QString& sql) {
+        const QString listFile = writeList(listName, listed);
         const bool read = !listFile.isEmpty() && PgTools::EntriesSql(backupPath, listFile, sql, &errors);
         QFile::remove(listFile);
-        if (!read) {
+        if (!read)
             m_sqlError = errors;
+        return read;
+    };
+    if (!functions.isEmpty()) {
+        // Functions are written only in SQL and PL/pgSQL.
+        QString sql;
+        if (!entriesSql(QStringLiteral("funkcje.lst"), functions, sql))
             return false;
-        }
         static const QRegularExpression language(QStringLiteral("\\bLANGUAGE\\s+\"?(\\w+)"),
                                                  QRegularExpression::CaseInsensitiveOption);
         for (auto it = language.globalMatch(sql); it.hasNext();) {
@@ -281,6 +298,13 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
             if (name != QLatin1String("sql") && name != QLatin1String("plpgsql"))
                 refused << QStringLiteral("LANGUAGE ") + name;
         }
+    }
+    if (!values.isEmpty()) {
+        // A sequence's value is a value only: the statement that sets it is the one pg_dump writes.
+        QString sql;
+        if (!entriesSql(QStringLiteral("sekwencje.lst"), values, sql))
+            return false;
+        refused << ArchiveCode::ForeignValues(ArchiveCode::Entries(sql));
     }
     if (!refused.isEmpty()) {
         refused.removeDuplicates();
@@ -319,7 +343,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
 
     auto dropFresh = [&] {
         if (freshMade && admin.IsConnected()) {
-            const QString sql = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh));
+            // The run's own database: a pg_restore stopped part-way may leave its session behind.
+            const QString sql = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QuoteIdentifier(fresh));
             LogSql(sql);
             (void)Sql::Exec(&admin, sql);
         }
@@ -452,7 +477,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // be the program's own, as its schema script makes them (checked before anything of it runs).
         QHash<QString, QString> referenceEntries;
         QStringList referenceCode;
-        if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode)) {
+        qint64 referenceSize = 0;
+        if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode, referenceSize)) {
             m_log.WriteLine(QStringLiteral("Nie można zbudować wzorca bazy programu."));
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
@@ -481,6 +507,15 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -106;
         }
         freshMade = true;
+        // The same rights as a new database of the setup program: only the logins granted it may connect.
+        {
+            const QString rights = DatabaseOwner::NewDatabaseRightsSql(fresh);
+            LogSql(rights);
+            if (!Sql::Exec(&admin, rights, &m_sqlError)) {
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
+                return -106;
+            }
+        }
         SetPos(progress, 35);
 
         // 5. The restore itself.
@@ -490,11 +525,41 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                         restorer.user + QStringLiteral(" --dbname ") + fresh + QStringLiteral(" '") + backupPath + QLatin1Char('\''));
         QElapsedTimer timer;
         timer.start();
-        const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, m_cancel, [&] {
+        // What the restore writes stays within the limit: the schema's own size and a few times the data
+        // the archive may hold (its indexes and the rows' own overhead), watched while pg_restore runs.
+        const qint64 limitMb = RestoreDataLimitMb();
+        const qint64 writeLimit = referenceSize + kRestoreGrowth * limitMb * 1024 * 1024;
+        std::atomic_bool stop{false};
+        bool overLimit = false;
+        auto lookAtSize = [&] {
+            QString bytes;
+            if (Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.pg_database_size(%1)").arg(Sql::QuoteLiteral(fresh)), bytes) &&
+                bytes.toLongLong() > writeLimit) {
+                overLimit = true;
+                stop = true;
+            }
+        };
+        qint64 lastLook = -1000;
+        const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, &stop, [&] {
             SetPos(progress, int(std::min<qint64>(60, 35 + timer.elapsed() / 2000)));
+            if (m_cancel && m_cancel->load())
+                stop = true;
+            if (timer.elapsed() - lastLook >= 500) {
+                lastLook = timer.elapsed();
+                lookAtSize();
+            }
         }, useList);
         if (!useList.isEmpty())
             QFile::remove(useList);
+        if (!overLimit && restored.ok())
+            lookAtSize(); // what was written since the last look
+        if (overLimit) {
+            m_sqlError = QStringLiteral("Odtwarzana baza zajęła na dysku serwera więcej, niż pozwalają ustawienia programu "
+                                        "(VEYLumetra.ini, [Archiwizacja] %1 = %2): odtwarzanie przerwano.")
+                             .arg(QString::fromLatin1(kRestoreLimitKey), QString::number(limitMb));
+            m_log.WriteLine(m_sqlError);
+            return -102;
+        }
         if (!restored.ok()) {
             m_sqlError = restored.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : restored.errors;
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
@@ -668,9 +733,15 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         m_log.WriteLine(QStringLiteral("Przełączono bazę w tryb multi-user."));
         SetPos(progress, 95);
 
-        // 8. The restored database under its own name, with the same login.
+        // 8. The restored database under its own name, with the program's login (the run's login has no
+        //    right to it any more), else the administrator's in a catalogue-only session.
         CSQLConnection again;
-        again.SetDSN(PgTools::ConnectionString(restorer, d));
+        if (m_params.sqlUser == login && !m_params.sqlPassword.isEmpty()) {
+            again.SetDSN(PgTools::ConnectionString(PgTools::FromDataSource(m_params.dataSource, d, login, m_params.sqlPassword), d));
+        } else {
+            again.SetDSN(PgTools::ConnectionString(Target(d), d));
+            again.SetCatalogSearchPath(true);
+        }
         if (!again.Open()) {
             const QString text = QStringLiteral("Nie można uzyskać połączenia do zaimportowanej bazy '%1'!").arg(m_params.dataSource);
             m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);

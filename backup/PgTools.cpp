@@ -375,7 +375,7 @@ bool EntriesSql(const QString& file, const QString& useList, QString& sql, QStri
     if (!RestoreProgramTrusted(errors))
         return false;
     const Result r = Run(QStringLiteral("pg_restore"),
-                         {QStringLiteral("--schema-only"), QStringLiteral("--use-list"), useList, QStringLiteral("--file=-"), file},
+                         {QStringLiteral("--use-list"), useList, QStringLiteral("--file=-"), file},
                          PgTarget(), nullptr, {}, &sql);
     if (errors)
         *errors = r.errors;

@@ -83,7 +83,7 @@ Result DumpSchema(const PgTarget& target, const QString& file);
 bool SchemaSql(const QString& file, QString& sql, QString* errors = nullptr);
 // The dump's table of contents, one entry a line ("id; catalogue-oid object-oid KIND schema name owner").
 bool ListEntries(const QString& file, QStringList& entries, QString* errors = nullptr);
-// The statements that create the entries of the list file (nothing is restored).
+// The statements of the entries of the list file, definitions and values alike (nothing is restored).
 bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors = nullptr);
 // Reads a dump's table of contents (the archive check): true with the number of entries when the file
 // is a whole, readable dump.

@@ -56,6 +56,11 @@ bool ReadRoles(CSQLConnection* connection, const QString& database, const QStrin
            IsPrivileged(connection, login, roles.loginPrivileged, error);
 }
 
+QString NewDatabaseRightsSql(const QString& database)
+{
+    return QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(QuoteIdentifier(database));
+}
+
 QStringList WebCatalogueGrants(const QString& role)
 {
     const QString grantee = QuoteIdentifier(role);

@@ -36,6 +36,11 @@ struct Roles {
 [[nodiscard]] bool ReadRoles(CSQLConnection* connection, const QString& database, const QString& login, Roles& roles,
                              QString* error = nullptr);
 
+// The rights of a new library database (made by the setup program or by a restore), for the
+// administrator's session that made it: nobody but its owner and the logins granted it may connect to it
+// or make temporary tables in it.
+QString NewDatabaseRightsSql(const QString& database);
+
 // The rights of the web catalogue's login in a library database, as statements for a session that may
 // grant them (an administrator's, or the owner's): the catalogue reads the library's descriptions, copies,
 // statements, settings and the readers' loans and reservations, checks the readers' passwords, places

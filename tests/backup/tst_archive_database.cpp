@@ -284,8 +284,7 @@ private slots:
     {
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_src"));
         QVERIFY(source.ok());
-        QVERIFY(source.exec(QStringLiteral("CREATE TABLE zz_probe (id int PRIMARY KEY, txt text); "
-                                           "INSERT INTO zz_probe SELECT g, 'Zażółć gęślą jaźń ' || g FROM generate_series(1, 500) g; "
+        QVERIFY(source.exec(QStringLiteral("INSERT INTO OPACUSR SELECT g, g, 'Zażółć gęślą jaźń ' || g, 0, 0 FROM generate_series(1, 500) g; "
                                            "UPDATE PARAM SET PAR_CHR = 'kopia' WHERE PAR_ID = 12")));
         TestMessageBoxes boxes;
         CArchiveDatabase backup(Params(source.name()));
@@ -1129,7 +1128,8 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("connection limit") << "ALTER DATABASE :\"DBNAME\" CONNECTION LIMIT 0" << 1 << "";
+        QTest::addColumn<int>("limitMb"); // MaxRestoreDataMB, 0 unset
+        QTest::newRow("connection limit") << "ALTER DATABASE :\"DBNAME\" CONNECTION LIMIT 0" << 1 << "" << 0;
         QTest::newRow("operator for the administrator")
             << "CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
@@ -1137,7 +1137,27 @@ private slots:
                "RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
                "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
                "ALTER DATABASE :\"DBNAME\" SET search_path = zz, pg_catalog, public"
-            << -102 << "operator zz.=(name,name)";
+            << -102 << "operator zz.=(name,name)" << 0;
+        // A function of the schema made an extension's member, so that a check that leaves extensions out
+        // would not see it.
+        QTest::newRow("extension member replaced")
+            << "CREATE OR REPLACE FUNCTION public.trig_rejestr() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+               "EXECUTE 'ALTER ROLE ' || quote_ident(session_user) || ' PASSWORD ''przejete'''; RETURN NEW; END $f$; "
+               "ALTER EXTENSION citext ADD FUNCTION public.trig_rejestr()"
+            << -102 << "function trig_rejestr()" << 0;
+        QTest::newRow("default rights") << "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO PUBLIC"
+                                        << -102 << "default right owner r" << 0;
+        QTest::newRow("table right") << "GRANT SELECT ON users TO PUBLIC" << -102 << "right table users PUBLIC" << 0;
+        QTest::newRow("column right") << "GRANT SELECT (pesel) ON uczytl TO PUBLIC" << -102 << "right column uczytl.pesel PUBLIC" << 0;
+        QTest::newRow("storage parameter") << "ALTER TABLE opacusr SET (fillfactor = 10)" << -102 << "relation opacusr" << 0;
+        QTest::newRow("index of its own") << "CREATE INDEX zz_ix ON opacusr (nazim)" << -102 << "index zz_ix" << 0;
+        // What the restore writes is watched while it runs: it is stopped once the new database passes what
+        // the schema and the limit of the settings allow, whatever writes it.
+        QTest::newRow("writes past the limit")
+            << "CREATE TABLE zz_fill AS SELECT g, md5(g::text) AS t FROM generate_series(1, 2000000) g" << -102
+            << "Odtwarzana baza zajęła na dysku serwera więcej, niż pozwalają ustawienia programu (VEYLumetra.ini, "
+               "[Archiwizacja] MaxRestoreDataMB = 8)"
+            << 8;
     }
 
     void codeRunDuringRestore()
@@ -1145,6 +1165,12 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(int, result);
         QFETCH(QString, shown);
+        QFETCH(int, limitMb);
+        if (limitMb > 0)
+            QVERIFY(VeyApp().WriteProfileString(QStringLiteral("Archiwizacja"), QStringLiteral("MaxRestoreDataMB"), QString::number(limitMb)));
+        struct Reset {
+            ~Reset() { VeyApp().Profile().remove(QStringLiteral("Archiwizacja/MaxRestoreDataMB")); }
+        } reset;
         const QString marker = QDir::tempPath() + QStringLiteral("/vey_during_marker_") + QString::number(QCoreApplication::applicationPid());
         QFile::remove(marker);
         struct Remove {
@@ -1282,6 +1308,15 @@ private slots:
                "CREATE EVENT TRIGGER zz_evt ON ddl_command_end EXECUTE FUNCTION zz_evt()"
             << kForeignRefusal;
         QTest::newRow("another extension") << "CREATE EXTENSION IF NOT EXISTS pgcrypto" << kForeignRefusal;
+        // Every entry of the archive runs as it stands: a comment, a sequence, an index, a table or a storage
+        // parameter the schema does not have is refused as well.
+        QTest::newRow("comment") << "COMMENT ON TABLE BACKUP_HISTORY IS 'kopie'"
+                                 << kForeignRefusal + QStringLiteral(":\nCOMMENT public.TABLE backup_history");
+        QTest::newRow("sequence") << "CREATE SEQUENCE zz_seq" << kForeignRefusal + QStringLiteral(":\nSEQUENCE public.zz_seq");
+        QTest::newRow("index") << "CREATE INDEX zz_ix ON OPACUSR (NAZIM)" << kForeignRefusal + QStringLiteral(":\nINDEX public.zz_ix");
+        QTest::newRow("table of its own") << "CREATE TABLE zz_big (id int)" << kForeignRefusal + QStringLiteral(":\nTABLE public.zz_big");
+        QTest::newRow("storage parameter") << "ALTER TABLE OPACUSR SET (fillfactor = 10)"
+                                           << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
         QTest::newRow("function in another language")
             << "CREATE FUNCTION zz_len(text) RETURNS int LANGUAGE internal IMMUTABLE AS 'textlen'" << kForeignRefusal;
     }

@@ -324,7 +324,7 @@ private slots:
             QSKIP("no test cluster");
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("wiz_src"));
         QVERIFY(source.ok());
-        QVERIFY(source.exec(QStringLiteral("CREATE TABLE zz_probe (id int); INSERT INTO zz_probe SELECT generate_series(1, 77)")));
+        QVERIFY(source.exec(QStringLiteral("INSERT INTO OPACUSR SELECT g, g, 'czytelnik ' || g, 0, 0 FROM generate_series(1, 77) g")));
         CVolumeArchiveParams p = Params(source.name());
         QDir(p.fastPath).removeRecursively();
         QDir(p.localPath).removeRecursively();
@@ -401,7 +401,7 @@ private slots:
         restored.SetDSN(TestDb::ConnectionString(target));
         QVERIFY(restored.Open());
         QString count;
-        QVERIFY(Sql::Scalar(&restored, QStringLiteral("SELECT count(*) FROM zz_probe"), count));
+        QVERIFY(Sql::Scalar(&restored, QStringLiteral("SELECT count(*) FROM OPACUSR"), count));
         QCOMPARE(count, QStringLiteral("77"));
         restored.Close();
         TestDb::DropDatabase(target);

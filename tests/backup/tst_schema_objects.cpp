@@ -1,5 +1,6 @@
 // The texts the schema steps install come from the schema script built into the program: every object
 // a step asks for is there, and each earlier form really differs from the final one it is made from.
+#include "backup/ArchiveCode.h"
 #include "backup/SchemaObjects.h"
 
 #include <QFile>
@@ -61,6 +62,39 @@ private slots:
         // install the final form.
         QVERIFY(ViewWithoutYearlyVolumes(QStringLiteral("O_ZAS_C")).isEmpty());
         QVERIFY(View(QStringLiteral("no_such_view")).isEmpty());
+    }
+
+    // An archive's definitions against the reference's: a function whose body has other line ends is the
+    // same function; any other entry must be the reference's word for word; a table may lack a column
+    // but gets no storage parameter; a sequence's value is only its own setval.
+    void archiveEntriesAgainstTheReference()
+    {
+        const QString head = QStringLiteral("--\n-- Name: %1; Type: %2; Schema: public; Owner: -\n--\n\n");
+        const QString function = head.arg(QStringLiteral("f()"), QStringLiteral("FUNCTION")) +
+                                 QStringLiteral("CREATE FUNCTION public.f() RETURNS integer\n    LANGUAGE sql\n    AS $$\nSELECT 1\n$$;\n\n");
+        const QString table = head.arg(QStringLiteral("t"), QStringLiteral("TABLE")) +
+                              QStringLiteral("CREATE TABLE public.t (\n    a integer NOT NULL,\n    b text\n);\n\n");
+        const QString comment = head.arg(QStringLiteral("TABLE t"), QStringLiteral("COMMENT")) + QStringLiteral("COMMENT ON TABLE public.t IS 'x';\n\n");
+        const QHash<QString, QString> reference = ArchiveCode::Entries(function + table);
+        QString crlf = function;
+        crlf.replace(QStringLiteral("SELECT 1\n"), QStringLiteral("SELECT 1\r\n"));
+        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(crlf + table), reference), QStringList());
+        QString older = table;
+        older.replace(QStringLiteral("    a integer NOT NULL,\n    b text\n"), QStringLiteral("    a smallint NOT NULL\n"));
+        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + older), reference), QStringList());
+        QString stored = table;
+        stored.replace(QStringLiteral(");\n"), QStringLiteral(")\nWITH (fillfactor='10');\n"));
+        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + stored), reference), QStringList{QStringLiteral("TABLE public.t")});
+        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + table + comment), reference),
+                 QStringList{QStringLiteral("COMMENT public.TABLE t")});
+        const QString values = head.arg(QStringLiteral("a_seq"), QStringLiteral("SEQUENCE SET")) +
+                               QStringLiteral("SELECT pg_catalog.setval('public.a_seq', 5, true);\n\n") +
+                               head.arg(QStringLiteral("b_seq"), QStringLiteral("SEQUENCE SET")) +
+                               QStringLiteral("SELECT pg_catalog.setval('public.b_seq', 5, true);\nDROP TABLE public.t;\n\n") +
+                               head.arg(QStringLiteral("c_seq"), QStringLiteral("SEQUENCE SET")) +
+                               QStringLiteral("SELECT pg_catalog.setval('public.a_seq', 5, true);\n\n");
+        QCOMPARE(ArchiveCode::ForeignValues(ArchiveCode::Entries(values)),
+                 (QStringList{QStringLiteral("SEQUENCE SET public.b_seq"), QStringLiteral("SEQUENCE SET public.c_seq")}));
     }
 };
 

@@ -2,10 +2,13 @@
 // every own step to 2.27 and then holds exactly the schema of a new database; a step that fails stops the
 // run where it was and the next run resumes there; each other outcome ends with its message.
 #include "db/CSQLQuery.h"
+#include "backup/CArchiveDatabase.h"
 #include "backup/CSchemaUpgrade.h"
 #include "backup/ISchemaUpgradeHost.h"
+#include "db/AppContext.h"
 #include "db/Logger.h"
 #include "db/PasswordDigest.h"
+#include "db/SqlStatement.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
@@ -479,6 +482,67 @@ private slots:
         QCOMPARE(ReportSchemaUpgradeOutcome(run.version, flag, run.result, query, true, UpgradeLog()), 1);
         QCOMPARE(boxes.count(), 0);
         main.Close();
+    }
+
+    // A library that the upgrade took from 2.24 to the current version (the steps write the functions they
+    // make again with other line ends than the schema script has) restores from its own quick archive,
+    // its rows with it.
+    void upgradedLibraryRestores()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 224 WHERE par_id = 11; UPDATE param SET par_chr = '1110' "
+                                          "WHERE par_id = 21; DROP VIEW znacznik_konca; "
+                                          "INSERT INTO opacusr VALUES (7, 7, 'Zażółć gęślą jaźń', 0, 0)")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        RecordingHost host(m_env.database, answers);
+        SetSchemaUpgradeHost(&host);
+        SetReviverExitCode(m_env, 0);
+        const Run run = Upgrade(query);
+        QCOMPARE(run.result, 1);
+        QCOMPARE(run.version, 227);
+        main.Close();
+        SetSchemaUpgradeHost(nullptr);
+
+        // The program's login and the administrator's login kept for the archive runs.
+        const QString login = QStringLiteral("vey_upg_prog");
+        const QString password = QStringLiteral("Haslo-programu-3");
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                                 "CREATE ROLE %1 LOGIN; END IF; END$$; ALTER ROLE %1 PASSWORD '%2'")
+                                      .arg(login, password)));
+        QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), login));
+        QVERIFY(CArchiveDatabase::SaveAdminLogin(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")),
+                                                 qEnvironmentVariable("PGPASSWORD")));
+        CVolumeArchiveParams p;
+        p.databaseName = m_env.database;
+        p.fastPath = m_env.dir.filePath(QStringLiteral("fast")) + QLatin1Char('/');
+        p.tempFolder = m_env.dir.filePath(QStringLiteral("temp")) + QLatin1Char('/');
+        p.sqlUser = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+        p.sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("UPDATE opacusr SET nazim = 'po kopii' WHERE id = 7")));
+        main.Close();
+
+        p.sqlUser = login;
+        p.sqlPassword = password;
+        CArchiveDatabase restore(p);
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk, qPrintable(shown));
+        QVERIFY(main.Open());
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 7")), QStringLiteral("Zażółć gęślą jaźń"));
+        main.Close();
+        TestDb::DropDatabase(m_env.database);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE %1").arg(login)));
     }
 
     // A database that an earlier program took to 2.27 without the backup history, the readers' name key,
