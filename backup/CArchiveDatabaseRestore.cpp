@@ -557,6 +557,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_sqlError = QStringLiteral("Odtwarzana baza zajęła na dysku serwera więcej, niż pozwalają ustawienia programu "
                                         "(VEYLumetra.ini, [Archiwizacja] %1 = %2): odtwarzanie przerwano.")
                              .arg(QString::fromLatin1(kRestoreLimitKey), QString::number(limitMb));
+            m_refused = true;
             m_log.WriteLine(m_sqlError);
             return -102;
         }

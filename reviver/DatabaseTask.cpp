@@ -2,6 +2,7 @@
 
 #include "db/CDatabaseCheck.h"
 #include "db/CRunLogin.h"
+#include "db/DatabaseOwner.h"
 
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
@@ -278,7 +279,7 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     }
     // Only the roles given the right may use the database; a session that came in before the rights were
     // taken away is ended.
-    if (m_statement.Execute(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(buildingId)) != 0 ||
+    if (m_statement.Execute(DatabaseOwner::NewDatabaseRightsSql(building)) != 0 ||
         m_statement.Execute(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
                                            "WHERE datname OPERATOR(pg_catalog.=) '%1' AND pid OPERATOR(pg_catalog.<>) "
                                            "pg_catalog.pg_backend_pid()")
