@@ -60,6 +60,48 @@ inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
     return o;
 }
 
+// The same, the desks queued in a known order: desk 0 is seen waiting for the held row before desk 1
+// starts, so desk 0 has the row first once it is let go and desk 1 meets what desk 0 committed.
+// prepare, when given, runs on each desk's connection before the row is held.
+inline Outcome RunInTurn(const QString& connectionString, const QString& lockQuery,
+                         const std::function<int(CSQLConnection&, int)>& step,
+                         const std::function<void(CSQLConnection&, int)>& prepare = {})
+{
+    Outcome o;
+    CSQLConnection desk[2], holder;
+    for (CSQLConnection* c : {&desk[0], &desk[1], &holder}) {
+        c->SetDSN(connectionString);
+        if (!c->Open())
+            return o;
+    }
+    if (prepare) {
+        prepare(desk[0], 0);
+        prepare(desk[1], 1);
+    }
+    const QStringList pids{BackendPid(desk[0]), BackendPid(desk[1])};
+    CSQLQuery lock;
+    lock.SetConnection(&holder);
+    lock.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    QString row;
+    if (!holder.BeginTrans() || !lock.ExecScalarString(row, lockQuery) || row.isEmpty())
+        return o;
+    int result[2] = {0, 0};
+    {
+        std::thread t0([&] { result[0] = step(desk[0], 0); });
+        const bool first = AllWaiting({pids[0]});
+        std::thread t1([&] { result[1] = step(desk[1], 1); });
+        o.met = first && AllWaiting(pids);
+        lock.Close();
+        holder.RollbackTrans();
+        t0.join();
+        t1.join();
+    }
+    o.succeeded = result[0] + result[1];
+    for (CSQLConnection* c : {&desk[0], &desk[1], &holder})
+        c->Close();
+    return o;
+}
+
 // The same with each desk's reader account on its connection.
 inline Outcome Run(const QString& connectionString, const QString& lockQuery,
                    const std::function<int(CCzyt&, int)>& step)

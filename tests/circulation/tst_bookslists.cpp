@@ -273,6 +273,55 @@ private slots:
         QVERIFY2(!boxes.anyContains("Nie znaleziono wypożyczeń."), qPrintable(boxes.texts().join('|')));
     }
 
+    // Readers of one name are printed apart, each under his own class: two "Nowak Jan" in 3A (their loans
+    // lent in turns) and one in 3B, all overdue.
+    void namesakesArePrintedApart_data()
+    {
+        QTest::addColumn<QString>("printout");
+        QTest::addColumn<QStringList>("order"); // the texts in the order they must appear
+        const QStringList inA{" 3A, Nowak Jan", "Lalka", "Quo vadis", " 3A, Nowak Jan", "Chłopi"};
+        QTest::newRow("overdue list of all pupils") << "overdue" << (inA + QStringList{" 3B, Nowak Jan", "Potop"});
+        QTest::newRow("loans status of a class") << "status" << inA;
+    }
+    void namesakesArePrintedApart()
+    {
+        QFETCH(QString, printout);
+        QFETCH(QStringList, order);
+        TestMessageBoxes boxes;
+        const int a = f.reader("Nowak", "Jan", "3A");
+        const int b = f.reader("Nowak", "Jan", "3B");
+        const int c = f.reader("Nowak", "Jan", "3A");
+        const struct {
+            int reader;
+            const char* title;
+            const char* lent;
+        } loans[] = {{a, "Lalka", "2026-01-01"}, {c, "Chłopi", "2026-01-02"}, {a, "Quo vadis", "2026-01-03"}, {b, "Potop", "2026-01-04"}};
+        int n = 20;
+        for (const auto& l : loans) {
+            const int copy = f.copy(QString::fromUtf8(l.title), ++n);
+            QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                                   .arg(QString::number(l.reader), QString::number(copy), l.lent, InDays(-3))));
+        }
+        f.uds->Init();
+        if (printout == "overdue") {
+            CLstKsi w;
+            w.resize(900, 600);
+            w.show();
+            w.m_Typ = 2;
+            w.OnInitialUpdate();
+            QVERIFY(w.PrintScope(-1, QString()));
+        } else {
+            ReaderReports::RunReport(nullptr, -3, " 3A", 0);
+        }
+        int at = -1;
+        for (const QString& text : order) {
+            const int next = lastText.indexOf(text, at + 1);
+            QVERIFY2(next > at, qPrintable(text + " after " + QString::number(at) + " in:\n" + lastText));
+            at = next;
+        }
+        QCOMPARE(lastText.count("Nowak Jan"), printout == "overdue" ? 3 : 2);
+    }
+
     // The list cannot be counted or read: the user is told which, and no list with its header and footer
     // and nothing in it is shown.
     void failedLoansListShowsNothing_data()
