@@ -45,6 +45,21 @@ void NumberedLine(CVEYPrinter& p, int n, const QString& text, int numberFont, in
     p.NewLine();
 }
 
+// A word-wrapped text in a cell of the width (an empty cell of indent before it when indent is not 0),
+// measured at the width it is printed in; a text longer than a page goes on in rows of its own, so that
+// every word is printed.
+void WrappedText(CVEYPrinter& p, const QString& text, int indent, int width, int font)
+{
+    for (const QString& piece : p.SplitWrapped(text, width, font, kWrap, -90)) {
+        CVEYPrintRect box{0, 0, width, 0};
+        const int height = p.CalcTextRect(box, piece, font, kWrap).Height();
+        if (indent != 0)
+            p.AddText(QString(), indent, height, 1, font, kLeft);
+        p.AddText(piece, width, height, 1, font, kWrap);
+        p.NewLine();
+    }
+}
+
 } // namespace
 
 void PreparePage(CVEYPrinter& printer)
@@ -74,13 +89,8 @@ bool FillList(CVEYPrinter& p, CSQLConnection* connection, bool bank)
     for (const QStringList& r : rows) {
         NumberedLine(p, ++n, r.value(0), 3, 1);
         const QString notes = r.value(1).trimmed();
-        if (!notes.isEmpty()) {
-            CVEYPrintRect box{0, 0, p.GetBodyRect().right - p.GetBodyRect().left, 0};
-            p.CalcTextRect(box, notes, 0, kWrap);
-            p.AddText(QString(), -8, box.bottom - box.top, 1, 0, kLeft);
-            p.AddText(notes, -92, box.bottom - box.top, 1, 0, kWrap);
-            p.NewLine();
-        }
+        if (!notes.isEmpty())
+            WrappedText(p, notes, -8, -92, 0);
         p.NewLine(30);
     }
     return true;
@@ -157,12 +167,8 @@ bool FillContents(CVEYPrinter& p, CSQLConnection* main, int statementId, const Q
             return false;
         }
         NumberedLine(p, ++n, r.value(1), 3, 3);
-        if (!text.isEmpty()) {
-            CVEYPrintRect box{0, 0, 1200, 0};
-            p.CalcTextRect(box, text, 0, kWrap);
-            p.AddText(text, 1700, box.bottom - box.top, 1, 0, kWrap);
-            p.NewLine();
-        }
+        if (!text.isEmpty())
+            WrappedText(p, text, 0, 1700, 0);
         p.NewLine(30);
     }
     return true;
@@ -197,12 +203,8 @@ bool FillBankContents(CVEYPrinter& p, CSQLConnection* bank, int statementId)
             return false;
         }
         const QString text = opis.GetCardParagraph();
-        if (!text.isEmpty()) {
-            CVEYPrintRect box{0, 0, p.GetBodyRect().right - p.GetBodyRect().left, 0};
-            p.CalcTextRect(box, text, 0, kWrap);
-            p.AddText(text, -92, box.bottom - box.top, 1, 0, kWrap);
-            p.NewLine();
-        }
+        if (!text.isEmpty())
+            WrappedText(p, text, 0, -92, 0);
         p.NewLine(30);
     }
     return true;

@@ -202,10 +202,11 @@ int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
         return -1;
     if (!noRow)
         return 1;
-    if (!noInventoryNumber && IsPositiveNumber(code)) {
-        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code)) : -1;
-        const long long number = DigitsPrefix(code).toLongLong();
-        if (book >= 0 && number > 0 && number <= 0x7fffffff) {
+    int number = 0;
+    QString mark;
+    if (!noInventoryNumber && ReadInventoryCode(code, number, mark)) {
+        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(mark) : -1;
+        if (book >= 0) {
             if (!Scalar(QStringLiteral("select zas_nri from zasob where zas_nri=%1 and zas_ksinw_id=%2 "
                                        "and zks_ub_id is NULL and zas_status = 0")
                             .arg(QString::number(number), QString::number(book)),
@@ -255,10 +256,11 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
         query.Close();
         return found;
     };
-    if (IsPositiveNumber(code)) {
-        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code)) : -1;
-        const long long number = DigitsPrefix(code).toLongLong();
-        if (book >= 0 && number > 0 && number <= 0x7fffffff) {
+    int number = 0;
+    QString mark;
+    if (ReadInventoryCode(code, number, mark)) {
+        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(mark) : -1;
+        if (book >= 0) {
             const int r = copyTexts(QStringLiteral("zas_nri=%1 and zas_ksinw_id=%2 and zks_ub_id is NULL and "
                                                    "zas_status = 0").arg(QString::number(number), QString::number(book)));
             if (r != 0)

@@ -108,6 +108,12 @@ public:
     static QString LostLinkMessage();
     // How a loan and a return are named when a commit's link died (stored or not).
     static const QString kLoanStored, kLoanNotStored, kReturnStored, kReturnNotStored;
+    // A return that met an undo of the loan at another desk, and an undo that met a return there.
+    static const QString kLoanUndoneElsewhere, kUndoAfterReturn;
+    // A loan that met the deletion of its reader at another desk.
+    static const QString kReaderDeleted;
+    // A periodical issue bound into a volume, asked for on its own.
+    static const QString kIssueBound;
 
     // The last batch (for tests and the loan card).
     int GetLastBatchReader() const { return m_lastReader; }
@@ -140,7 +146,8 @@ private:
     bool StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText);
     // The transactions of a loan and of a return, after their checks (Wypoz, Zwrot run them).
     int StoreLoan(int readerId, int copyId, int days, const QString& reservedMsg, const QString& withdrawnMsg);
-    int StoreReturn(int readerId, int copyId);
+    // lentOn: the loan's date, which tells a loan returned meanwhile elsewhere from one undone there.
+    int StoreReturn(int readerId, int copyId, const QString& lentOn);
     // The return found no loan left to delete (returned meanwhile at another desk): rolls back, says so; 0.
     int ReturnedElsewhere();
     // Marks the reader's current reservations of the copy fulfilled (status 2) inside the loan's

@@ -28,7 +28,7 @@ CProgramSettings* Settings() { return VeyApp().m_settings; }
 Fetched ReadLoanOfCopy(CSQLQuery& q, int copyId, const QString& code)
 {
     const Fetched loan =
-        q.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1) ? q.ToFirst() : Fetched::Failed;
+        q.Execute(QStringLiteral("SELECT CZ_ID, DT_ZWR, DT_WYP FROM uWYPOZ WHERE WOL_ID=%1").arg(copyId), 1) ? q.ToFirst() : Fetched::Failed;
     if (loan == Fetched::Failed) {
         const QString error = q.GetErrorText();
         q.Close();
@@ -40,6 +40,14 @@ Fetched ReadLoanOfCopy(CSQLQuery& q, int copyId, const QString& code)
 
 const QString CCzyt::kLoanStored = QStringLiteral("wypożyczenie zostało zapisane.");
 const QString CCzyt::kLoanNotStored = QStringLiteral("wypożyczenie nie zostało zapisane.");
+const QString CCzyt::kLoanUndoneElsewhere =
+    QStringLiteral("Wypożyczenie tej pozycji zostało w międzyczasie cofnięte na innym stanowisku. Nie ma czego zwracać.");
+const QString CCzyt::kUndoAfterReturn =
+    QStringLiteral("Nie cofnięto wypożyczeń: pozycja została w międzyczasie zwrócona na innym stanowisku.");
+const QString CCzyt::kReaderDeleted =
+    QStringLiteral("Czytelnik został w międzyczasie usunięty na innym stanowisku. Wypożyczenie nie zostało zapisane.");
+const QString CCzyt::kIssueBound =
+    QStringLiteral("Ten numer czasopisma jest oprawiony w rocznik. Można wypożyczyć tylko cały rocznik.");
 const QString CCzyt::kReturnStored = QStringLiteral("zwrot został zapisany.");
 const QString CCzyt::kReturnNotStored = QStringLiteral("zwrot nie został zapisany.");
 
@@ -235,7 +243,9 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     // Inside the transaction: the reader (so it cannot be deleted meanwhile) and the copy are locked,
     // then the loan, the reservation and the withdrawal are looked at again.
     QString refusal;
-    bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    // A reader deleted at another desk (the deletion held his row until its end) takes no loan.
+    bool ok = Scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    const bool readerDeleted = ok && out.trimmed() == QLatin1String("0");
     if (ok)
         ok = m_query.Execute(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(copyId), 1) &&
              m_query.ToFirst() == Fetched::Row;
@@ -260,6 +270,8 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     }
     if (ok && refusal.isEmpty() && withdrawnNow)
         refusal = withdrawnMsg;
+    if (ok && readerDeleted)
+        refusal = kReaderDeleted;
     if (ok && !refusal.isEmpty()) {
         conn.RollbackTrans();
         VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : refusal, conn.m_linkLost ? kError : kInfo);
@@ -355,6 +367,7 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     }
     const int holder = m_query.GetInt(0);
     const int overdue = DaysBetween(DateFromToday(0), m_query.GetString(1));
+    const QString lentOn = m_query.GetString(2);
     m_query.Close();
     if (readerId == 0)
         readerId = holder;
@@ -376,10 +389,10 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
             return 0;
     }
     // The whole transaction, once more when the server cancels it as a deadlock or a serialization failure.
-    return RunOnceMore(m_conn, [&] { return StoreReturn(readerId, copyId); });
+    return RunOnceMore(m_conn, [&] { return StoreReturn(readerId, copyId, lentOn); });
 }
 
-int CCzyt::StoreReturn(int readerId, int copyId)
+int CCzyt::StoreReturn(int readerId, int copyId, const QString& lentOn)
 {
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::Zwrot");
@@ -393,8 +406,22 @@ int CCzyt::StoreReturn(int readerId, int copyId)
     bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
                          .arg(QString::number(readerId), QString::number(copyId)),
                      out, noRow);
-    if (ok && noRow)
+    if (ok && noRow) {
+        // Gone meanwhile: returned at another desk (its history row holds the return), or the loan was
+        // taken back there by an undo (its history row went with it).
+        int history = 0;
+        if (!lentOn.isEmpty() &&
+            Sql::ScalarInt(m_conn, QStringLiteral("SELECT count(*) FROM uSTWYP WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_WYP=%3")
+                                       .arg(QString::number(readerId), QString::number(copyId), Sql::QuoteLiteral(lentOn)),
+                           history) &&
+            history == 0) {
+            m_conn->RollbackTrans();
+            m_returnedElsewhere = true;
+            VeyMessageBox(kLoanUndoneElsewhere, kInfo);
+            return 0;
+        }
         return ReturnedElsewhere();
+    }
     if (ok)
         ok = Exec(QStringLiteral("UPDATE uSTWYP SET DT_ZWR='%3' WHERE CZ_ID=%1 AND WOL_ID=%2 AND DT_ZWR IS NULL")
                       .arg(QString::number(readerId), QString::number(copyId), DateFromToday(0)));
@@ -435,11 +462,14 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     }
     bool ok = true;
+    bool returnedMeanwhile = false;
     QString out;
     bool noRow = true;
     for (int copy : std::as_const(m_lastCopies)) {
         if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
                         .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow) || noRow) {
+            // No loan left to take back: it was returned meanwhile at another desk.
+            returnedMeanwhile = !conn.m_linkLost && noRow;
             ok = false;
             break;
         }
@@ -496,6 +526,10 @@ int CCzyt::UsunOstatnieWypozyczenie()
     }
     if (conn.InTransaction())
         conn.RollbackTrans();
+    if (returnedMeanwhile) {
+        VeyMessageBox(kUndoAfterReturn, kInfo);
+        return 0;
+    }
     VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : QStringLiteral("CCzyt::UsunOstatnieWypozyczenie Rollback"));
     return 0;
 }

@@ -85,7 +85,13 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     const QString today = DateFromToday(0);
     CProgramSettings* s = VeyApp().m_settings;
-    bool ok = Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    bool ok = Scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
+    // A reader deleted at another desk (the deletion held his row until its end) takes no loan.
+    if (ok && out.trimmed() == QLatin1String("0")) {
+        conn.RollbackTrans();
+        VeyMessageBox(kReaderDeleted, kInfo);
+        return 0;
+    }
     // The issue is locked first, so that what follows sees the loans and reservations another desk
     // committed meanwhile. Then one atomic step takes a copy: the copies out and the copies held by
     // other readers' current reservations never pass the number of copies (a reader with a current
@@ -93,7 +99,14 @@ int CCzyt::WypozCz(int issueId, int readerId)
     // copies went out meanwhile, or are held for others, and the loan is refused.
     bool refused = false;
     if (ok)
-        ok = Scalar(QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(issueId), out, noRow);
+        ok = Scalar(QStringLiteral("SELECT COALESCE(ZAS_RCZ_ID, 0) FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(issueId), out,
+                    noRow);
+    // An issue bound into a volume goes out with its volume only.
+    if (ok && !noRow && out.toInt() != 0) {
+        conn.RollbackTrans();
+        VeyMessageBox(kIssueBound, kInfo);
+        return 0;
+    }
     if (ok) {
         ok = Scalar(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=COALESCE(ZCZ_ILOSC_WYPOZ,0)+1 WHERE ZAS_ID=%1 "
                                    "AND ZAS_TYP=1 AND COALESCE(ZCZ_ILOSC_WYPOZ,0) + CASE WHEN EXISTS (SELECT 1 FROM uZAM "

@@ -454,10 +454,11 @@ void CKarWyp::ChangeReturnDate()
             return;
         }
         const QList<int> copies = m_grid->m_numMarks.keys();
-        const int unchanged = m_data->ChangeReturnDates(copies, days, newDate, today);
+        int returned = 0;
+        const int unchanged = m_data->ChangeReturnDates(copies, days, newDate, today, &returned);
         m_czyt.Odwiedziny();
         if (unchanged > 0)
-            VeyMessageBox(CLoanCardData::UnchangedMessage(unchanged), Vey::MB_OK | Vey::MB_ICONINFORMATION);
+            VeyMessageBox(CLoanCardData::UnchangedMessage(unchanged, returned), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         m_grid->ClearMarks();
         Reopen();
         const int target = row < m_grid->GetRowCount() ? row : 0;

@@ -232,31 +232,34 @@ bool CLoanCardData::SetReturnDate(int copyId, const QString& date) const
            !noRow;
 }
 
-bool CLoanCardData::MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const
+CLoanCardData::Moved CLoanCardData::MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const
 {
     QString current;
     bool noRow = true;
     if (!Sql::Scalar(Conn(), QStringLiteral("SELECT DT_ZWR FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 FOR UPDATE")
                                  .arg(QString::number(m_readerId), QString::number(copy)),
-                     current, &noRow) ||
-        noRow)
-        return false;
+                     current, &noRow))
+        return Moved::Failed;
+    if (noRow)
+        return Moved::Returned;
     QString target = newDate;
     if (days != 0) {
         const QDate d = QDate::fromString(current.trimmed(), QStringLiteral("yyyy-MM-dd"));
         if (!d.isValid())
-            return false;
+            return Moved::Failed;
         target = d.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
         if (target < today)
-            return false;
+            return Moved::Earlier;
     }
-    return SetReturnDate(copy, target);
+    return SetReturnDate(copy, target) ? Moved::Done : Moved::Failed;
 }
 
 int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate,
-                                     const QString& today) const
+                                     const QString& today, int* returned) const
 {
     int unchanged = 0;
+    if (returned)
+        *returned = 0;
     CSQLConnection* conn = Conn();
     for (int copy : copies) {
         // Each loan is locked from the reading of its date to the writing of the new one: two desks
@@ -266,7 +269,8 @@ int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const Q
             ++unchanged;
             continue;
         }
-        bool changed = MoveReturnDate(copy, days, newDate, today);
+        const Moved moved = MoveReturnDate(copy, days, newDate, today);
+        bool changed = moved == Moved::Done;
         if (own) {
             if (changed)
                 changed = conn->CommitTrans();
@@ -275,6 +279,8 @@ int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const Q
         }
         if (!changed)
             ++unchanged;
+        if (moved == Moved::Returned && returned)
+            ++*returned;
     }
     int overdue = CUDS::NoRow;
     if (Sql::ScalarInt(Conn(), QStringLiteral("SELECT COUNT(*) FROM uWYPOZ WHERE CZ_ID=%1 AND DT_ZWR<%2")
@@ -283,6 +289,22 @@ int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const Q
         overdue == 0)
         (void)Sql::Exec(Conn(), QStringLiteral("UPDATE uUPOM SET V = 0 WHERE CZ_ID=%1").arg(m_readerId));
     return unchanged;
+}
+
+QString CLoanCardData::UnchangedMessage(int n, int returned)
+{
+    // Loans returned meanwhile at another desk are told as such; the rest kept their dates because the
+    // computed date fell before today.
+    QString text;
+    if (returned == 1)
+        text = QStringLiteral("Pozycja została w międzyczasie zwrócona na innym stanowisku - jej termin zwrotu nie został "
+                              "zmieniony.");
+    else if (returned > 1)
+        text = QStringLiteral("Pozycji zwróconych w międzyczasie na innym stanowisku: %1 - ich termin zwrotu nie został "
+                              "zmieniony.").arg(returned);
+    if (n - returned > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + UnchangedMessage(n - returned);
+    return text;
 }
 
 QString CLoanCardData::UnchangedMessage(int n)

@@ -71,9 +71,13 @@ public:
     // Changes the return dates of several loans: by days (moving each loan's own date) or to newDate when
     // days is 0. Returns the number of loans left unchanged (moved before today, or failed). Clears the
     // reader's reminder flag when no loan of his is overdue any more.
-    int ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate, const QString& today) const;
+    // *returned counts those of them returned meanwhile at another desk.
+    int ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate, const QString& today,
+                          int* returned = nullptr) const;
     // The message about loans left unchanged.
     static QString UnchangedMessage(int n);
+    // The same, of which `returned` were returned meanwhile at another desk (told as such).
+    static QString UnchangedMessage(int n, int returned);
 
     // The details of a periodical issue as text (title, issue, year).
     QString IssueDetails(int copyId) const;
@@ -85,7 +89,8 @@ private:
     CSQLConnection* Conn() const;
     // One loan's return date moved by days or set to newDate, inside the caller's transaction, the loan
     // locked; false when it is left as it was.
-    bool MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const;
+    enum class Moved { Done, Earlier, Returned, Failed };
+    Moved MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const;
     int m_readerId;
     CUDS* m_uds;
     CSQLConnection* m_connection;

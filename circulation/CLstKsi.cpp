@@ -230,9 +230,10 @@ BooksListOrder CLstKsi::OrderFor(int mode, bool group, int column, bool ascendin
 
 QString CLstKsi::PrintOrder(const QString& gridOrder)
 {
+    // The reader's id last: the loans of two readers of one name stay apart.
     if (gridOrder.isEmpty())
-        return QStringLiteral(" ORDER BY A ASC ");
-    return QStringLiteral(" ORDER BY ") + gridOrder + QStringLiteral(", A ASC");
+        return QStringLiteral(" ORDER BY A ASC, ID ");
+    return QStringLiteral(" ORDER BY ") + gridOrder + QStringLiteral(", A ASC, ID");
 }
 
 // ---- the window ----

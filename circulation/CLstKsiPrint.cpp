@@ -149,16 +149,19 @@ bool CLstKsi::PrintLoansList(const QString& header, const QString& condition, co
     const bool byKind = trimmedOrder.startsWith(QStringLiteral("RODZAJ"), Qt::CaseInsensitive);
     CSQLQuery q;
     q.SetConnection(&VeyApp().m_mainConnection);
-    QString previousReader, previousKind;
+    QString previousKind;
+    int previousReader = 0;
     bool first = true;
-    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR, RODZAJ "
-                                              "FROM RAPZAL2 WHERE ") +
+    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR, RODZAJ, "
+                                              "ID FROM RAPZAL2 WHERE ") +
                                    condition + PrintOrder(order),
                                1);
     const bool whole = ran && q.ReadRows([&](int) {
         const QString nazim = q.GetString(2);
         const QString kind = q.GetString(8);
-        bool newReader = first || nazim != previousReader;
+        // A block per reader, not per name: two pupils of one name are two readers.
+        const int reader = q.GetInt(9);
+        bool newReader = first || reader != previousReader;
         if (byKind && (first || kind != previousKind)) {
             p.NewLine(25);
             auto* item = p.AddText(QStringLiteral("Rodzaj literatury : ") + kind, -100, 60, CVEYPrintItem::Flow, 2,
@@ -176,7 +179,7 @@ bool CLstKsi::PrintLoansList(const QString& header, const QString& condition, co
             p.AddText(QStringLiteral("Data wyp."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
             p.AddText(QStringLiteral("Termin zw."), -15, 80, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
             p.NewLine();
-            previousReader = nazim;
+            previousReader = reader;
         }
         first = false;
         p.AddText(QStringLiteral("Nr: ") + q.GetString(3), -15, 80, CVEYPrintItem::Flow, 0, kSingle);

@@ -74,27 +74,29 @@ int Count(const QString& sql, const QString& what)
 
 // Loans status and analytic card: one group per reader, one line per loan.
 // False when the loans could not be read whole.
-bool LoanLines(CVEYPrinter& p, const QString& view, const QString& condition, int readerWidth, int captionWidth,
-               int titleWidth)
+// readerColumn: the view's column of the reader's id; a block starts with each reader, not with each name.
+bool LoanLines(CVEYPrinter& p, const QString& view, const QString& readerColumn, const QString& condition, int readerWidth,
+               int captionWidth, int titleWidth)
 {
     CSQLQuery q;
     q.SetConnection(Main());
-    QString previous;
+    int previous = 0;
     bool first = true;
-    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR FROM %1 "
-                                              "WHERE %2 ORDER BY A, DT_WYP, NUMER")
-                                   .arg(view, condition),
+    const bool ran = q.Execute(QStringLiteral("SELECT SZK, KLASA, NAZIM, NUMER, DT_WYP, DT_ZWR, OPIS_TYTUL, OPIS_AUTOR, %3 "
+                                              "FROM %1 WHERE %2 ORDER BY A, %3, DT_WYP, NUMER")
+                                   .arg(view, condition, readerColumn),
                                1);
     const bool whole = ran && q.ReadRows([&](int) {
         const QString nazim = q.GetString(2);
-        if (first || nazim != previous) {
+        const int reader = q.GetInt(8);
+        if (first || reader != previous) {
             p.NewLine(20);
             p.AddText(q.GetString(0) + QStringLiteral(" ") + q.GetString(1) + QStringLiteral(", ") + nazim, -readerWidth, 80,
                       CVEYPrintItem::Flow, 2, kSingle);
             p.AddText(QStringLiteral("Data wyp."), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
             p.AddText(QStringLiteral("Termin zw."), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle | DT_CENTER);
             p.NewLine();
-            previous = nazim;
+            previous = reader;
             first = false;
         }
         p.AddText(QStringLiteral("Nr: ") + q.GetString(3), -captionWidth, 80, CVEYPrintItem::Flow, 0, kSingle);
@@ -137,7 +139,7 @@ bool BuildLoansStatus(CVEYPrinter& p, const QString& title, const QString& condi
     p.Reset();
     p.m_Title = QStringLiteral("Wypożyczenia");
     LoanFonts(p);
-    if (!LoanLines(p, QStringLiteral("RAPZAL2"), condition, 70, 15, 55))
+    if (!LoanLines(p, QStringLiteral("RAPZAL2"), QStringLiteral("ID"), condition, 70, 15, 55))
         return false;
     PageHeader(p, title, 3);
     return true;
@@ -155,7 +157,7 @@ bool BuildAnalyticCard(CVEYPrinter& p, const QString& title, const QString& cond
     p.Reset();
     p.m_Title = QStringLiteral("Wypożyczenia");
     LoanFonts(p);
-    if (!LoanLines(p, QStringLiteral("karana2"), condition, 76, 12, 64))
+    if (!LoanLines(p, QStringLiteral("karana2"), QStringLiteral("CZ_ID"), condition, 76, 12, 64))
         return false;
     PageHeader(p, title, 3);
     return true;

@@ -32,10 +32,17 @@ bool InventoryCopies::Count(const QString& sql, int& count)
     return Sql::ScalarInt(m_connection, sql, count, nullptr, &m_error);
 }
 
+QString InventoryCopies::OutOnLoan(const QString& copyIdExpr)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM uWYPOZ w WHERE w.WOL_ID = %1 OR w.WOL_ID IN (SELECT b.ZAS_ID FROM ZASOB b "
+                          "WHERE b.ZAS_RCZ_ID = %1))")
+        .arg(copyIdExpr);
+}
+
 bool InventoryCopies::IsLent(int copyId, bool& lent)
 {
     int n = 0;
-    const bool ok = Count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1").arg(copyId), n);
+    const bool ok = Count(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(OutOnLoan(QString::number(copyId))), n);
     lent = n > 0;
     return ok;
 }
@@ -134,9 +141,9 @@ bool InventoryCopies::CopiesToWithdraw(const QList<int>& marked, QList<int>& toW
         return true;
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
-                   QStringLiteral("SELECT z.ZAS_ID, (SELECT count(*) FROM uWYPOZ w WHERE w.WOL_ID = z.ZAS_ID) FROM ZASOB z "
+                   QStringLiteral("SELECT z.ZAS_ID, CASE WHEN %2 THEN 1 ELSE 0 END FROM ZASOB z "
                                   "WHERE z.ZAS_ID IN %1 AND z.ZAS_STATUS = 0 ORDER BY z.ZAS_KSINW_ID, z.ZAS_NRI")
-                       .arg(AuthoritySql::IdList(marked)),
+                       .arg(AuthoritySql::IdList(marked), OutOnLoan(QStringLiteral("z.ZAS_ID"))),
                    rows, &m_error))
         return false;
     for (const QStringList& r : rows) {

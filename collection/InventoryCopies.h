@@ -22,6 +22,10 @@ public:
     // Book copies of the book; way item 1: without a way of acquisition; from 2 on: of the way wayId.
     static QString Filter(int bookId, int wayItem, int wayId);
 
+    // The condition, on the copy id given as an SQL expression, that the copy is out: lent itself or,
+    // for a periodical volume, through an issue bound into it.
+    static QString OutOnLoan(const QString& copyIdExpr);
+
     // Each answers false when its query fails (Error() then holds the database's text).
     bool IsLent(int copyId, bool& lent);
     bool InOldStocktaking(int copyId, bool& listed);
@@ -37,8 +41,8 @@ public:
     // is off (InStocktaking). Any failure takes everything back.
     DeleteResult Delete(int copyId, bool withStocktaking, bool withHistory);
 
-    // Among the marked copies, those in stock by book and number; lent counts those of them on loan,
-    // which are left out.
+    // Among the marked copies, those in stock by book and number; lent counts those of them on loan
+    // (themselves or a volume's bound issue), which are left out.
     bool CopiesToWithdraw(const QList<int>& marked, QList<int>& toWithdraw, int& lent);
 
     const QString& Error() const { return m_error; }

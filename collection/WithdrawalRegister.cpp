@@ -1,5 +1,6 @@
 #include "WithdrawalRegister.h"
 
+#include "InventoryCopies.h"
 #include "catalog/Opis.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
@@ -67,6 +68,11 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
     bool exists = false;
     if (!LockBook(bookId, exists))
         return fail();
+    bool lent = false;
+    if (!LockCopyNotLent(copyId, lent))
+        return fail();
+    if (lent)
+        return RefuseLent();
     const int number = NextWithdrawalNumber(bookId);
     if (number <= 0)
         return fail();
@@ -98,6 +104,30 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
     if (!conn.CommitTrans())
         return fail();
     return number;
+}
+
+bool WithdrawalRegister::LockCopyNotLent(int copyId, bool& lent)
+{
+    // The copy's row first: a loan at another desk holds it until its end, and the look at the loans
+    // that follows (a statement of its own) sees what that desk committed.
+    lent = false;
+    if (!Sql::Exec(m_connection, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copyId), &m_error))
+        return false;
+    int out = 0;
+    if (!Sql::ScalarInt(m_connection,
+                        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(InventoryCopies::OutOnLoan(QString::number(copyId))),
+                        out, nullptr, &m_error))
+        return false;
+    lent = out != 0;
+    return true;
+}
+
+int WithdrawalRegister::RefuseLent()
+{
+    if (m_connection->InTransaction())
+        m_connection->RollbackTrans();
+    VeyMessageBox(QStringLiteral("Egzemplarz jest wypożyczony. Nie można ubytkować."), Vey::MB_OK | Vey::MB_ICONERROR);
+    return 0;
 }
 
 bool WithdrawalRegister::MoveWithdrawalBack(int copyId, int withdrawalId, int number, int bookId)
@@ -171,6 +201,11 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
     };
     if (!conn.BeginTrans())
         return fail();
+    bool lent = false;
+    if (!LockCopyNotLent(currentCopyId, lent))
+        return fail();
+    if (lent)
+        return RefuseLent() != 0;
     ReindexIfOutOfStock(oldDescriptionId);
     // The list the withdrawal was picked from may be out of date: the withdrawal must still belong to its
     // copy and the current copy must still be in the collection, else nothing changes.

@@ -20,14 +20,16 @@ public:
     int LastWithdrawalNumber(int bookId);
 
     // Withdraws the copy into the book's register with the kind and the date ("yyyy-mm-dd"). Returns the
-    // number given once it is committed, 0 when nothing was written ("Ubytkowanie nie powiodło się").
+    // number given once it is committed, 0 when nothing was written ("Ubytkowanie nie powiodło się"; a
+    // copy on loan, or a volume with a bound issue on loan, is refused as lent).
     int WithdrawCopy(int copyId, int bookId, int kindId, const QString& date);
 
     // Moves the book's last withdrawal (number) of the copy back into the collection and deletes its
     // record. Refuses any other number. True when committed.
     bool MoveWithdrawalBack(int copyId, int withdrawalId, int number, int bookId);
 
-    // Gives the withdrawal (of oldCopyId) to currentCopyId; the old copy returns to the collection.
+    // Gives the withdrawal (of oldCopyId) to currentCopyId; the old copy returns to the collection. A
+    // current copy on loan is refused.
     bool ReplaceWithdrawal(int currentCopyId, int currentDescriptionId, int withdrawalId, int oldCopyId,
                            int oldDescriptionId);
 
@@ -42,6 +44,10 @@ public:
 
 private:
     bool LockBook(int bookId, bool& exists);
+    // Inside the transaction: locks the copy's row, then tells whether it is out on loan.
+    bool LockCopyNotLent(int copyId, bool& lent);
+    // Rolls back and says the copy is lent; 0.
+    int RefuseLent();
 
     CSQLConnection* m_connection;
     QString m_error;

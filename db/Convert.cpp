@@ -165,6 +165,20 @@ QString DigitsPrefix(const QString& text)
     return text.left(i);
 }
 
+bool ReadInventoryCode(const QString& code, int& number, QString& mark)
+{
+    number = 0;
+    mark.clear();
+    if (!IsPositiveNumber(code))
+        return false;
+    const long long n = DigitsPrefix(code).toLongLong();
+    if (n <= 0 || n > 0x7fffffff)
+        return false;
+    number = int(n);
+    mark = TrimToFirstLetter(code);
+    return true;
+}
+
 static QString Money15(double value)
 {
     return FixedText(value, 2).rightJustified(15, QLatin1Char(' '));

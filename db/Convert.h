@@ -31,6 +31,10 @@ bool IsPositiveNumber(const QString& text);
 bool IsAllDigits(const QString& text);
 // The leading run of "0123456789".
 QString DigitsPrefix(const QString& text);
+// A scanned or typed code read as an inventory number the way the lending desk reads it: the leading
+// number (1..2147483647) and the letter mark from the code's first letter on, which is matched against
+// the books' marks without regard to case. False when the code does not begin with such a number.
+bool ReadInventoryCode(const QString& code, int& number, QString& mark);
 // The amount rounded to whole hundredths (halves up), "%15.2f" with a decimal comma: right-aligned in 15.
 QString FormatMoney(double value);
 // An amount in old złoty (PLZ) in new złoty: 0.01 when 0 < amount < 100, else amount * 0.0001.

@@ -2,6 +2,7 @@
 
 #include "authority/AuthoritySql.h"
 #include "db/CSQLConnection.h"
+#include "db/Convert.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -154,11 +155,17 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
                        : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy książki:\nNr inw.: \nAutor: \nTytuł: ");
         return true;
     }
+    // The copy the lending desk would find for this code as an inventory number: the number and a letter
+    // mark in any case (a desk scanning "10b" lends copy 10B).
+    int number = 0;
+    QString mark;
+    if (!ReadInventoryCode(code, number, mark))
+        return false;
     rows.clear();
     if (!Sql::Rows(m_connection,
-                   QStringLiteral("SELECT OPIS_AUTOR, OPIS_TYTUL FROM ZASOB_KSINW WHERE ZAS_STATUS = 0 AND ZAS_ID <> %2 AND "
-                                  "CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT) = %1 LIMIT 1")
-                       .arg(q, QString::number(exceptCopy)),
+                   QStringLiteral("SELECT OPIS_AUTOR, OPIS_TYTUL FROM ZASOB_KSINW WHERE ZAS_STATUS = 0 AND ZKS_UB_ID IS NULL "
+                                  "AND ZAS_ID <> %2 AND ZAS_NRI = %3 AND lower(trim(KSINW_WYR_LIT)) = lower(%1) LIMIT 1")
+                       .arg(Sql::QuoteLiteral(mark), QString::number(exceptCopy), QString::number(number)),
                    rows, &m_error)) {
         message = failed;
         return true;
@@ -179,14 +186,17 @@ bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString
     const QString mark = LetterMark(bookId);
     const QString barcode = barcodeText.trimmed();
     if (!barcode.isEmpty()) {
-        for (int n = first; n <= last; ++n) {
-            const QString candidate = (QString::number(n) + mark).trimmed();
-            if (barcode == candidate) {
-                message = single ? QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym")
-                                 : QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym w podanym "
-                                                  "zakresie:") + candidate;
-                return true;
-            }
+        // The barcode read as the lending desk reads an inventory number: a number of the range with the
+        // book's letter mark in any case would lend the copy of that number instead.
+        int scanned = 0;
+        QString scannedMark;
+        if (ReadInventoryCode(barcode, scanned, scannedMark) && scanned >= first && scanned <= last &&
+            scannedMark.compare(mark.trimmed(), Qt::CaseInsensitive) == 0) {
+            const QString candidate = (QString::number(scanned) + mark).trimmed();
+            message = single ? QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym")
+                             : QStringLiteral("Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym w podanym "
+                                              "zakresie:") + candidate;
+            return true;
         }
         if (IsBarcodeTaken(barcode, -1, message, Wording::Accession))
             return true;
@@ -642,6 +652,32 @@ bool CopiesStore::BindIssues(int volumeId, const QList<int>& issueIds, QString& 
         bound.size() != issueIds.size()) {
         conn.RollbackTrans();
         message = QStringLiteral("Nie można oprawić wybranych zeszytów w rocznik: zeszyty zostały zmienione na innym stanowisku.");
+        return false;
+    }
+    // The issues and the volume are held now: a loan or reservation made at another desk before this
+    // statement is seen, one made after it waits and then finds the issue bound.
+    QList<QStringList> out;
+    const QString ids = AuthoritySql::IdList(issueIds);
+    if (!Sql::Rows(m_connection,
+                   QStringLiteral("SELECT (SELECT count(*) FROM uWYPOZ WHERE WOL_ID = %1), (SELECT count(*) FROM uWYPOZ WHERE "
+                                  "WOL_ID IN %2), (SELECT count(*) FROM uZAM WHERE STATUS = 1 AND WOL_ID IN %2)")
+                       .arg(QString::number(volumeId), ids),
+                   out, &m_error) ||
+        out.isEmpty()) {
+        conn.RollbackTrans();
+        return false;
+    }
+    const QStringList& r = out.first();
+    QString refusal;
+    if (r.value(0).toInt() > 0)
+        refusal = QStringLiteral("Wybrany rocznik jest wypożyczony!");
+    else if (r.value(1).toInt() > 0)
+        refusal = QStringLiteral("Nie można oprawić w rocznik zeszytu, który jest wypożyczony.");
+    else if (r.value(2).toInt() > 0)
+        refusal = QStringLiteral("Nie można oprawić w rocznik zeszytu, który jest zamówiony.");
+    if (!refusal.isEmpty()) {
+        conn.RollbackTrans();
+        message = refusal;
         return false;
     }
     if (!conn.CommitTrans()) {

@@ -199,16 +199,68 @@ CVEYPrintRect CVEYPrinter::CalcTextRect(CVEYPrintRect* out, CVEYPrintRect& rect,
     if (r.bottom < 0)
         r.bottom = PercentY(r.bottom);
     const QFont f = m_fonts.value(font);
-    const QRectF dev = ToDevice(r);
-    const QRectF measured = VeyDT::CalcRect(f, m_dc, dev, text, format);
     const double sx = m_dc ? m_dc->logicalDpiX() / 254.0 : 1.0;
     const double sy = m_dc ? m_dc->logicalDpiY() / 254.0 : 1.0;
-    r.right = r.left + int(std::ceil(measured.width() / sx));
-    r.bottom = r.top + int(std::ceil(measured.height() / sy));
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+        // A wrapped text is drawn in its cell's text rectangle: measured there, the height is the cell's.
+        CVEYPrintRect inner = TextRect(r, format);
+        if (inner.right <= inner.left)
+            inner.right = inner.left + 1;
+        const QRectF measured = VeyDT::CalcRect(f, m_dc, ToDevice(inner), text, format);
+        r.bottom = r.top + int(std::ceil(measured.height() / sy)) + 1;
+    } else {
+        const QRectF measured = VeyDT::CalcRect(f, m_dc, ToDevice(r), text, format);
+        r.right = r.left + int(std::ceil(measured.width() / sx));
+        r.bottom = r.top + int(std::ceil(measured.height() / sy));
+    }
     rect = r;
     if (out)
         *out = r;
     return r;
+}
+
+QStringList CVEYPrinter::SplitWrapped(const QString& text, int width, int font, int format, int maxHeight)
+{
+    if (maxHeight < 0) {
+        const CVEYPrintRect body = GetBodyRect();
+        maxHeight = (-maxHeight) * body.Height() / 100;
+    }
+    const int w = PercentX(width);
+    const auto height = [&](const QString& piece) {
+        CVEYPrintRect r{0, 0, w, 0};
+        return CalcTextRect(r, piece, font, format).Height();
+    };
+    QStringList pieces;
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        if (height(rest) <= maxHeight) {
+            pieces << rest;
+            break;
+        }
+        // The ends of words, then the longest run of whole words that fits.
+        QList<int> ends;
+        for (int i = 1; i < rest.size(); ++i)
+            if (rest[i].isSpace() && !rest[i - 1].isSpace())
+                ends << i;
+        int lo = 0, hi = int(ends.size()) - 1, best = -1;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            if (height(rest.left(ends[mid])) <= maxHeight) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        // Not even one word fits: it goes alone, rather than never.
+        const int cut = best >= 0 ? ends[best] : (ends.isEmpty() ? int(rest.size()) : ends.first());
+        pieces << rest.left(cut);
+        int next = cut;
+        while (next < rest.size() && rest[next].isSpace())
+            ++next;
+        rest = rest.mid(next);
+    }
+    return pieces;
 }
 
 void CVEYPrinter::AddListCtrl(QAbstractItemView* list, int rowHeight, int rowFont, int headerFont, int headerBrush)
@@ -319,7 +371,7 @@ int CVEYPrinter::GetMaxRowHeight(int index)
 {
     if (m_layout.rowHeightCache != -1)
         return m_layout.rowHeightCache;
-    int height = 0;
+    int height = 0, grown = 0;
     const int n = GetItemCount();
     for (int i = index; i < n; ++i) {
         const int kind = m_items[size_t(i)].m_Special;
@@ -328,10 +380,65 @@ int CVEYPrinter::GetMaxRowHeight(int index)
                 VeyMessageBox(QStringLiteral("CVEYPrinter::GetMaxRowHeight switch m_Special default"));
             break;
         }
-        height = std::max(height, GetCellRC(i).Height());
+        const CVEYPrintRect r = GetCellRC(i);
+        height = std::max(height, r.Height());
+        grown = std::max(grown, std::max(r.Height(), WrappedHeight(i, r)));
     }
-    m_layout.rowHeightCache = height;
-    return height;
+    m_layout.rowBase = height;
+    m_layout.rowGrown = grown;
+    m_layout.rowHeightCache = grown;
+    return grown;
+}
+
+CVEYPrintRect CVEYPrinter::TextRect(const CVEYPrintRect& cell, int format)
+{
+    CVEYPrintRect t = cell;
+    if (format & DT_CENTER) {
+    } else if (format & DT_RIGHT) {
+        t.right -= 10;
+    } else {
+        t.left += 10;
+    }
+    return t;
+}
+
+int CVEYPrinter::WrappedHeight(int index, const CVEYPrintRect& cell)
+{
+    const CVEYPrintItem& item = m_items[size_t(index)];
+    if (!(item.m_Format & DT_WORDBREAK) || (item.m_Format & DT_SINGLELINE) || item.m_Text.isEmpty() || !m_dc)
+        return 0;
+    // Measures belong to one device and resolution.
+    const int dpi = m_dc->logicalDpiX() * 100000 + m_dc->logicalDpiY();
+    if (m_wrapDevice != m_dc || m_wrapDpi != dpi) {
+        m_wrapMeasures.clear();
+        m_wrapDevice = m_dc;
+        m_wrapDpi = dpi;
+    }
+    if (m_wrapMeasures.size() < m_items.size())
+        m_wrapMeasures.resize(m_items.size());
+    WrapMeasure& m = m_wrapMeasures[size_t(index)];
+    const size_t hash = qHash(item.m_Text);
+    if (m.width == cell.Width() && m.font == item.m_Font && m.format == item.m_Format && m.textHash == hash)
+        return m.height;
+    CVEYPrintRect r{0, 0, cell.Width(), 0};
+    m.height = CalcTextRect(r, item.m_Text, item.m_Font, item.m_Format).Height();
+    m.width = cell.Width();
+    m.font = item.m_Font;
+    m.format = item.m_Format;
+    m.textHash = hash;
+    return m.height;
+}
+
+CVEYPrintRect CVEYPrinter::LaidOutCell(int index)
+{
+    CVEYPrintRect r = GetCellRC(index);
+    const int given = r.Height();
+    r.bottom = r.top + std::max(given, WrappedHeight(index, r));
+    // The row's other cells of its full height (a table's row) keep its borders level.
+    if (m_items[size_t(index)].m_Place != CVEYPrintItem::Absolute && given == m_layout.rowBase &&
+        m_layout.rowGrown > r.Height())
+        r.bottom = r.top + m_layout.rowGrown;
+    return r;
 }
 
 // ---- Layout and drawing --------------------------------------------------------------------------
@@ -387,7 +494,11 @@ int CVEYPrinter::PrintPage(int page)
         }
         switch (item.m_Special) {
         case CVEYPrintItem::Text: {
-            const CVEYPrintRect r = GetCellRC(i);
+            if (!L.rowStarted) {
+                L.rowHeightCache = -1;
+                GetMaxRowHeight(i);
+            }
+            const CVEYPrintRect r = LaidOutCell(i);
             L.x = r.right;
             L.lineHeight = std::max(L.lineHeight, r.Height());
             L.rowStarted = true;
@@ -410,6 +521,10 @@ int CVEYPrinter::PrintPage(int page)
         case CVEYPrintItem::LineEndFixed: {
             const int advance = item.m_Special == CVEYPrintItem::LineEnd ? L.lineHeight : item.m_Height;
             L.y += advance < 0 ? PercentY(advance) : advance;
+            // A fixed advance moves on by what the row's wrapped texts grew as well.
+            if (item.m_Special == CVEYPrintItem::LineEndFixed && L.rowStarted)
+                L.y += std::max(0, L.rowGrown - L.rowBase);
+            L.rowBase = L.rowGrown = 0;
             L.x = m_printRect.left;
             L.lineHeight = 0;
             L.rowHeightCache = -1;
@@ -496,13 +611,7 @@ void CVEYPrinter::DrawItem(const CVEYPrintItem& item, const CVEYPrintRect& rect)
         p.drawLine(r.topRight(), r.bottomRight());
     if (item.m_Borders & CVEYPrintItem::BorderBottom)
         p.drawLine(r.bottomLeft(), r.bottomRight());
-    CVEYPrintRect t = rect;
-    if (item.m_Format & DT_CENTER) {
-    } else if (item.m_Format & DT_RIGHT) {
-        t.right -= 10;
-    } else {
-        t.left += 10;
-    }
+    const CVEYPrintRect t = TextRect(rect, item.m_Format);
     if (item.m_Font >= 0 && item.m_Font < m_fonts.size())
         p.setFont(m_fonts[item.m_Font]);
     VeyDT::DrawText(p, ToDevice(t), item.m_Text, item.m_Format);

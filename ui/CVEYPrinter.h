@@ -15,8 +15,10 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -59,11 +61,16 @@ public:
     void NewPage();
     // Whether a block of that height (negative: per cent) still fits below the estimated position.
     bool FitsOnPage(int height) const;
+    // The text cut into pieces, each of which, word-wrapped in a cell of the width (negative: per cent)
+    // with the font and format, is at most maxHeight high (negative: per cent of the page body); the
+    // pieces end at line ends of the wrapped text. A text that fits is one piece.
+    QStringList SplitWrapped(const QString& text, int width, int font, int format, int maxHeight);
 
     CVEYPrintRect GetPrintRect() const { return m_printRect; }
     CVEYPrintRect GetBodyRect() const;
     // Measures text in the font with the format within rect's width; the result replaces rect, is
-    // copied to *out when given and returned.
+    // copied to *out when given and returned. A word-wrapped text is measured as a cell of rect's width
+    // draws it (1 mm in from its aligned edge), so the height is the cell's.
     CVEYPrintRect CalcTextRect(CVEYPrintRect* out, CVEYPrintRect& rect, const QString& text, int font, int format);
     CVEYPrintRect CalcTextRect(CVEYPrintRect& rect, const QString& text, int font, int format)
     {
@@ -171,6 +178,24 @@ private:
         bool replaying = false;
         bool placedOnPage = false; // something other than the repeated block is on the page
         bool rowStarted = false;
+        int rowBase = 0;  // the tallest cell of the row as the report gave it
+        int rowGrown = 0; // the same with every word-wrapped text of the row drawn whole
+    };
+
+    // The rectangle a text cell draws its text in: 1 mm in from the edge it is aligned to.
+    static CVEYPrintRect TextRect(const CVEYPrintRect& cell, int format);
+    // The height a word-wrapped cell needs on the current device to draw all its text (0 for a single
+    // line), measured the way DrawItem draws it and remembered per item.
+    int WrappedHeight(int index, const CVEYPrintRect& cell);
+    // The cell's rectangle in the row being laid out: a wrapped text grows its cell, and the row's
+    // cells of its full height grow with it.
+    CVEYPrintRect LaidOutCell(int index);
+    struct WrapMeasure {
+        int width = -1;
+        int font = 0;
+        int format = 0;
+        size_t textHash = 0;
+        int height = 0;
     };
 
     void SelectDefaultPrinter();
@@ -194,6 +219,9 @@ private:
     std::deque<CVEYPrintItem> m_items;
     int m_pageCount = -1;
     Layout m_layout;
+    std::vector<WrapMeasure> m_wrapMeasures; // per item, for the device below
+    const QPaintDevice* m_wrapDevice = nullptr;
+    int m_wrapDpi = 0;
     int m_estimatedY = 0;
     int m_pendingLineHeight = 0;
     int m_currentFont = 0;

@@ -412,6 +412,63 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW WHERE ZST_NAZWA = 'Bankowe'"), QStringLiteral("1"));
     }
 
+    // Long texts of the statement printouts, at the printouts' own fonts and widths: a statement's notes
+    // (list), a description's annotation (contents; one of them longer than a page) and a bank
+    // description's note (bank contents) come out word for word, in order, before the next entry.
+    void bankAndLibraryLongTextsPrintWhole_data()
+    {
+        QTest::addColumn<QString>("printout");
+        QTest::addColumn<int>("words");
+        QTest::addColumn<QString>("next"); // the entry printed after the text; empty: none (server's order)
+        QTest::newRow("list, notes of 180 words") << "list" << 180 << "";
+        QTest::newRow("contents, annotation of 124 words") << "contents" << 124 << "3. Prus";
+        QTest::newRow("contents, annotation over two pages") << "contents" << 1500 << "3. Prus";
+        QTest::newRow("bank contents, note of 180 words") << "bank" << 180 << "";
+    }
+    void bankAndLibraryLongTextsPrintWhole()
+    {
+        QFETCH(QString, printout);
+        QFETCH(int, words);
+        QFETCH(QString, next);
+        QStringList list;
+        for (int i = 1; i <= words; ++i)
+            list << QStringLiteral("wyraz%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString text = list.join(QLatin1Char(' '));
+        QString printed;
+        if (printout == "list") {
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = '%1' WHERE ZST_ID = %2").arg(text, QString::number(m_lektury))));
+            CZestawienieForm form(nullptr, Main());
+            form.show();
+            printed = Print(form, "list");
+        } else if (printout == "contents") {
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE OPIS SET OPIS_DANE = '245  aPan Tadeusz\rcAdam Mickiewicz\r\n520  a%1\r\n' WHERE OPIS_ID = 1").arg(text)));
+            CZestawienieForm form(nullptr, Main());
+            form.show();
+            QVERIFY(GoTo(form.Grid(), 0, "Lektury"));
+            form.OnEnter();
+            form.m_printOptions = std::make_unique<CZestawienieForm::PrintOptions>();
+            form.m_printOptions->annotations = true;
+            printed = Print(form, "contents");
+        } else {
+            QVERIFY(m_bank->exec(QStringLiteral("UPDATE OPIS SET OPIS_DANE = '245  aKarta katalogowa\r\n500  a%1\r\n' "
+                                                "WHERE OPIS_ID = 10").arg(text)));
+            CZestawienieBankForm form(nullptr, Bank());
+            form.show();
+            QVERIFY(GoTo(form.Grid(), 0, "Bankowe"));
+            form.OnEnter();
+            printed = Print(form, "bank");
+        }
+        QVERIFY(!printed.isEmpty());
+        int at = 0;
+        for (const QString& w : list) {
+            const int found = int(printed.indexOf(w, at));
+            QVERIFY2(found >= 0, qPrintable(w + " missing after: " + printed.mid(at, 300)));
+            at = found + int(w.size());
+        }
+        if (!next.isEmpty())
+            QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text"));
+    }
+
     // The bank contents printout meets a description whose row cannot be read (the right to read OPIS
     // taken from the login): it is not printed without it.
     void bankPrintoutWithoutADescriptionRefused()

@@ -26,9 +26,12 @@ struct Outcome {
 };
 
 // lockQuery: a SELECT ... FOR UPDATE of the row both desks need. step: one desk's work (desk 0 or 1) on
-// that desk's connection.
-inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
-                     const std::function<int(CSQLConnection&, int)>& step)
+// that desk's connection. inTurn: desk 0 is seen waiting for the held row before desk 1 starts, so desk 0
+// has the row first once it is let go and desk 1 meets what desk 0 committed. prepare, when given, runs
+// on each desk's connection before the row is held.
+inline Outcome Meet(const QString& connectionString, const QString& lockQuery,
+                    const std::function<int(CSQLConnection&, int)>& step, bool inTurn,
+                    const std::function<void(CSQLConnection&, int)>& prepare = {})
 {
     Outcome o;
     CSQLConnection desk[2], holder;
@@ -36,6 +39,10 @@ inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
         c->SetDSN(connectionString);
         if (!c->Open())
             return o;
+    }
+    if (prepare) {
+        prepare(desk[0], 0);
+        prepare(desk[1], 1);
     }
     const QStringList pids{BackendPid(desk[0]), BackendPid(desk[1])};
     CSQLQuery lock;
@@ -47,8 +54,9 @@ inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
     int result[2] = {0, 0};
     {
         std::thread t0([&] { result[0] = step(desk[0], 0); });
+        const bool first = !inTurn || AllWaiting({pids[0]});
         std::thread t1([&] { result[1] = step(desk[1], 1); });
-        o.met = AllWaiting(pids);
+        o.met = first && AllWaiting(pids);
         lock.Close();
         holder.RollbackTrans();
         t0.join();
@@ -58,6 +66,21 @@ inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
     for (CSQLConnection* c : {&desk[0], &desk[1], &holder})
         c->Close();
     return o;
+}
+
+// Both desks at once, in no set order.
+inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
+                     const std::function<int(CSQLConnection&, int)>& step)
+{
+    return Meet(connectionString, lockQuery, step, false);
+}
+
+// The desks in turn: desk 0 first.
+inline Outcome RunInTurn(const QString& connectionString, const QString& lockQuery,
+                         const std::function<int(CSQLConnection&, int)>& step,
+                         const std::function<void(CSQLConnection&, int)>& prepare = {})
+{
+    return Meet(connectionString, lockQuery, step, true, prepare);
 }
 
 // The same with each desk's reader account on its connection.

@@ -7,11 +7,14 @@
 
 class SafeBoxes {
 public:
-    SafeBoxes()
+    // yes: every Yes/No question is answered Yes (else each box gets its default answer).
+    explicit SafeBoxes(bool yes = false)
     {
-        m_previous = Vey::SetMessageBoxHandler([this](const Vey::MessageBoxRequest& r) {
+        m_previous = Vey::SetMessageBoxHandler([this, yes](const Vey::MessageBoxRequest& r) {
             QMutexLocker lock(&m_mutex);
             m_texts.append(r.text);
+            if (yes && (r.flags & 0x0F) == Vey::MB_YESNO)
+                return int(Vey::IDYES);
             return Vey::DefaultAnswer(r.flags);
         });
     }

@@ -117,8 +117,9 @@ private slots:
         const BooksListOrder o = CLstKsi::OrderFor(mode, group, column, ascending);
         QCOMPARE(o.orderBy, orderBy);
         QCOMPARE(o.sortColumn, sortColumn);
-        QCOMPARE(CLstKsi::PrintOrder(QString()), QStringLiteral(" ORDER BY A ASC "));
-        QCOMPARE(CLstKsi::PrintOrder("RODZAJ ASC"), QStringLiteral(" ORDER BY RODZAJ ASC, A ASC"));
+        // The reader's id last: two readers of one name stay apart.
+        QCOMPARE(CLstKsi::PrintOrder(QString()), QStringLiteral(" ORDER BY A ASC, ID "));
+        QCOMPARE(CLstKsi::PrintOrder("RODZAJ ASC"), QStringLiteral(" ORDER BY RODZAJ ASC, A ASC, ID"));
     }
 
     // The document-type flags are nine characters: eight-character patterns select nothing.
@@ -271,6 +272,59 @@ private slots:
         (void)w.PrintScope(-3, " 3B");
         SetUDS(desk);
         QVERIFY2(!boxes.anyContains("Nie znaleziono wypożyczeń."), qPrintable(boxes.texts().join('|')));
+    }
+
+    // Readers of one name are printed apart, each under his own class: "Nowak Jan" of 3A and of 3B, all
+    // their loans overdue.
+    void namesakesArePrintedApart_data()
+    {
+        QTest::addColumn<QString>("printout");
+        // Each reader's line, then his two titles (in either order), reader by reader.
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("overdue list of all pupils")
+            << "overdue" << QStringList{"3A, Nowak Jan", "Lalka", "Quo vadis", "3B, Nowak Jan", "Chłopi", "Potop"};
+    }
+    void namesakesArePrintedApart()
+    {
+        QFETCH(QString, printout);
+        QFETCH(QStringList, order);
+        TestMessageBoxes boxes;
+        const int a = f.reader("Nowak", "Jan", "3A");
+        const int b = f.reader("Nowak", "Jan", "3B");
+        const struct {
+            int reader;
+            const char* title;
+            const char* lent;
+        } loans[] = {{a, "Lalka", "2026-01-01"}, {b, "Chłopi", "2026-01-02"}, {a, "Quo vadis", "2026-01-03"}, {b, "Potop", "2026-01-04"}};
+        int n = 20;
+        for (const auto& l : loans) {
+            const int copy = f.copy(QString::fromUtf8(l.title), ++n);
+            const QString loan = QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                                     .arg(QString::number(l.reader), QString::number(copy), QString::fromLatin1(l.lent),
+                                          InDays(-3));
+            QVERIFY2(f.db->exec(loan), qPrintable(loan));
+        }
+        f.uds->Init();
+        if (printout == "overdue") {
+            CLstKsi w;
+            w.resize(900, 600);
+            w.show();
+            w.m_Typ = 2;
+            w.OnInitialUpdate();
+            QVERIFY(w.PrintScope(-1, QString()));
+        } else {
+            ReaderReports::RunReport(nullptr, -3, " 3A", 0);
+        }
+        for (int k = 0; k + 2 < order.size(); k += 3) {
+            const int reader = int(lastText.indexOf(order[k]));
+            const int next = k + 3 < order.size() ? int(lastText.indexOf(order[k + 3])) : int(lastText.size());
+            QVERIFY2(reader >= 0 && next > reader, qPrintable(order[k] + "\n" + lastText));
+            for (int t = 1; t <= 2; ++t) {
+                const int title = int(lastText.indexOf(order[k + t]));
+                QVERIFY2(title > reader && title < next, qPrintable(order[k + t] + " not under " + order[k] + "\n" + lastText));
+            }
+        }
+        QCOMPARE(lastText.count("Nowak Jan"), 2);
     }
 
     // The list cannot be counted or read: the user is told which, and no list with its header and footer

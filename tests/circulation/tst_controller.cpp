@@ -348,7 +348,8 @@ private slots:
     // Namesakes in consecutive classes, in the library and in the repository. However the repository's
     // catch-up comes to run again in the school year, no repository reader moves twice: after the mark
     // of a repository that followed could not be written; after a sync wrote the library's classes into
-    // the repository while the mark says it is behind; and a linked repository that is behind follows.
+    // the repository while the mark says it is behind; and a linked repository that is behind follows
+    // its links (its readers found by no search key, under ids of their own).
     void promotionNeverMovesARepositoryReaderTwice_data()
     {
         QTest::addColumn<QString>("way");
@@ -377,7 +378,14 @@ private slots:
             // The repository out of reach at the promotion; its readers linked to the library's.
             VeyApp().m_repositoryConnection.Close();
             VeyApp().m_repositoryConnection.SetDSN(TestDb::ConnectionString("vey_no_such_database"));
-            QVERIFY(repo->exec("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT 5, ID, ID FROM uCZYTL"));
+            if (way == "linked") {
+                // Only the links tell which library reader each repository reader is: their ids differ
+                // from the library's and their search keys match none of the library's readers.
+                QVERIFY(repo->exec("UPDATE uCZYTL SET ID = ID + 100, NAZIM = NAZIM || ' (repozytorium)'"));
+                QVERIFY(repo->exec("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT 5, ID, ID - 100 FROM uCZYTL"));
+            } else {
+                QVERIFY(repo->exec("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT 5, ID, ID FROM uCZYTL"));
+            }
         }
         TestMessageBoxes boxes;
         promote("2027-07-01", boxes);

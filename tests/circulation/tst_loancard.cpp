@@ -340,6 +340,40 @@ private slots:
         QVERIFY(boxes.texts().isEmpty());
     }
 
+    // Marked loans renewed at one desk while one of them is returned at another, the return first: the
+    // renewal leaves the returned loan alone and says it was returned meanwhile, not that its date fell
+    // before today; the other loan is renewed.
+    void renewalAfterAReturnElsewhere()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        const int b = f.copy("Potop", 11, "A2");
+        f.uds->Init();
+        for (int copy : {a, b})
+            QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4');"
+                                       "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '%3')")
+                                   .arg(QString::number(jan), QString::number(copy), Today(), InDays(5))));
+        SafeBoxes boxes;
+        int unchanged = -1, returned = -1;
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QString("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 FOR UPDATE").arg(a),
+            [&](CSQLConnection& desk, int n) {
+                if (n == 0)
+                    return CCzyt(&desk).Zwrot("A1", jan, false, false);
+                const CLoanCardData data(jan, nullptr, &desk);
+                unchanged = data.ChangeReturnDates({a, b}, 7, QString(), Today(), &returned);
+                return unchanged == 1 ? 1 : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 2);
+        QCOMPARE(returned, 1);
+        QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID || ':' || DT_ZWR, ',') FROM uWYPOZ")),
+                 QString("%1:%2").arg(QString::number(b), InDays(12)));
+        QCOMPARE(CLoanCardData::UnchangedMessage(unchanged, returned),
+                 QString("Pozycja została w międzyczasie zwrócona na innym stanowisku - jej termin zwrotu nie został zmieniony."));
+        QVERIFY(boxes.texts().isEmpty());
+    }
+
     // Alternative return mode: the code scanned in the readers list is processed once the card shows; the
     // photo is not shown at the opening and is gone after the code.
     void openingCodeInAlternativeMode()

@@ -2,6 +2,7 @@
 // lending or returning one copy at the same moment, and a link lost in the middle of a loan.
 
 #include "circulation/CCzyt.h"
+#include "collection/WithdrawalRegister.h"
 #include "CircFixture.h"
 #include "CommitCut.h"
 #include "DeskRace.h"
@@ -323,6 +324,128 @@ private slots:
         QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
         QCOMPARE(boxes.texts(), QStringList{"Pozycja została już zwrócona na innym stanowisku."});
+    }
+
+    // A loan queued behind the deletion of its reader at another desk (the deletion first, the loan past
+    // every check made before its transaction): the loan is refused, and nothing lands on the deleted
+    // reader; a book copy and a periodical issue alike.
+    void loanAfterTheReadersDeletion_data()
+    {
+        QTest::addColumn<bool>("periodical");
+        QTest::newRow("book copy") << false;
+        QTest::newRow("periodical issue") << true;
+    }
+    void loanAfterTheReadersDeletion()
+    {
+        QFETCH(bool, periodical);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        f.copy("Lalka", 5, "K1");
+        const int issue = f.issue("Świerszczyk", 3);
+        f.uds->Init();
+        SafeBoxes boxes(true);
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(reader),
+            [&](CSQLConnection& c, int n) {
+                CCzyt desk(&c);
+                if (n == 0)
+                    return desk.UsunCzytelnika(reader);
+                return periodical ? desk.WypozCz(issue, reader) : desk.Wypoz("K1", reader);
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT V || ' ' || NAZIM FROM uCZYTL WHERE ID=%1").arg(reader)),
+                 QStringLiteral("0 ŻŻ%1").arg(reader));
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ") + f.count("SELECT count(*) FROM uSTWYP"), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COALESCE(ZCZ_ILOSC_WYPOZ, 0) FROM ZASOB WHERE ZAS_ID=%1").arg(issue)), 0);
+        QCOMPARE(boxes.texts().last(), CCzyt::kReaderDeleted);
+    }
+
+    // A return at one desk and the undo of the same loan at another, in either order, both past their
+    // checks: the data holds either way, and the desk that comes second is told what the first did.
+    void returnMeetsUndo_data()
+    {
+        QTest::addColumn<bool>("returnFirst");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the return first") << true << CCzyt::kUndoAfterReturn;
+        QTest::newRow("the undo first") << false << CCzyt::kLoanUndoneElsewhere;
+    }
+    void returnMeetsUndo()
+    {
+        QFETCH(bool, returnFirst);
+        QFETCH(QString, told);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        std::unique_ptr<CCzyt> desks[2];
+        const int returning = returnFirst ? 0 : 1;
+        SafeBoxes boxes(true);
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE WOL_ID=%1 FOR UPDATE").arg(k),
+            [&](CSQLConnection&, int n) {
+                return n == returning ? desks[n]->Zwrot("K1", reader, false, false) : desks[n]->UsunOstatnieWypozyczenie();
+            },
+            [&](CSQLConnection& c, int n) {
+                desks[n] = std::make_unique<CCzyt>(&c);
+                // The undoing desk is the one that lent.
+                if (n != returning)
+                    QCOMPARE(desks[n]->Wypoz("K1", reader), 1);
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP"), returnFirst ? 1 : 0);
+        QCOMPARE(boxes.texts(), (QStringList{"Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?", told}));
+    }
+
+    // A loan at one desk and the withdrawal of the same copy at another, the loan first: both past every
+    // check made before their transactions, the withdrawal (or the replacement of a withdrawal that gives
+    // it the copy) waits for the loan and is then refused; the copy stays in the collection, on loan.
+    void lentCopyIsNotWithdrawnMeanwhile_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("withdrawal") << false;
+        QTest::newRow("replacement of a withdrawal") << true;
+    }
+    void lentCopyIsNotWithdrawnMeanwhile()
+    {
+        QFETCH(bool, replace);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        const int old = f.copy("Potop", 6, "K2");
+        const int kind = f.count("SELECT min(RUB_ID) FROM RODZ_UB");
+        f.uds->Init();
+        int oldWithdrawal = 0;
+        {
+            SafeBoxes quiet;
+            QVERIFY(WithdrawalRegister(&VeyApp().m_mainConnection).WithdrawCopy(old, f.bookB, kind, "2026-01-05") > 0);
+            oldWithdrawal = f.count(QStringLiteral("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1").arg(old));
+        }
+        const auto description = [&](int copy) {
+            return f.count(QStringLiteral("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID=%1").arg(copy));
+        };
+        const int descK = description(k), descOld = description(old);
+        SafeBoxes boxes;
+        const DeskRace::Outcome o = DeskRace::RunInTurn(
+            f.db->connectionString(), QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID=%1 FOR UPDATE").arg(k),
+            [&](CSQLConnection& c, int n) {
+                if (n == 0)
+                    return CCzyt(&c).Wypoz("K1", reader);
+                WithdrawalRegister reg(&c);
+                if (replace)
+                    return reg.ReplaceWithdrawal(k, descK, oldWithdrawal, old, descOld) ? 1 : 0;
+                return reg.WithdrawCopy(k, f.bookB, kind, "2026-01-06") > 0 ? 1 : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(k)), 1);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID::text, '-') FROM ZASOB "
+                                             "WHERE ZAS_ID=%1").arg(k)),
+                 QString("0/-"));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT ZAS_STATUS || '/' || ZKS_UB_ID FROM ZASOB WHERE ZAS_ID=%1").arg(old)),
+                 QString("1/%1").arg(oldWithdrawal));
+        QCOMPARE(f.count("SELECT count(*) FROM UBYTEK"), 1);
+        QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
     }
 
     // The database's own guard: two sessions insert a loan of one book copy for two readers; the second

@@ -35,6 +35,9 @@ private slots:
         QTest::newRow("all out, own reservation") << 2 << 2 << "own" << 0
                                                   << "Wszystkie egzemplarze tego numeru są wypożyczone.";
         QTest::newRow("own reservation behind another's") << 2 << 0 << "otherThenOwn" << 1 << "";
+        // Not a reservation: the issue is bound into a volume, which goes out whole or not at all.
+        QTest::newRow("bound into a volume") << 2 << 0 << "bound" << 0
+                                             << "Ten numer czasopisma jest oprawiony w rocznik. Można wypożyczyć tylko cały rocznik.";
     }
 
     void lends()
@@ -53,6 +56,11 @@ private slots:
             f.db->exec(reserve.arg(QString::number(other), QString::number(i)));
         if (reservation == "own" || reservation == "otherThenOwn")
             f.db->exec(reserve.arg(QString::number(reader), QString::number(i)));
+        if (reservation == "bound")
+            QVERIFY(f.db->exec(QStringLiteral("WITH v AS (INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, "
+                                              "ZCZ_ISROCZNIK) SELECT 0, ZAS_OPIS_ID, %2, 77, 1 FROM ZASOB WHERE ZAS_ID = %1 "
+                                              "RETURNING ZAS_ID) UPDATE ZASOB SET ZAS_RCZ_ID = (SELECT ZAS_ID FROM v) WHERE ZAS_ID = %1")
+                                   .arg(QString::number(i), QString::number(f.bookB))));
         TestMessageBoxes boxes;
         CCzyt c;
         QVERIFY(c.LoadById(reader) == Loaded::Row);

@@ -3,6 +3,7 @@
 // one book at once, and the numbers text of a run.
 #include "CollectionTestCase.h"
 
+#include "collection/InventoryCopies.h"
 #include "collection/WithdrawalRegister.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -194,6 +195,32 @@ private slots:
         QCOMPARE(all, expected);
         QCOMPARE(m_db->scalar("SELECT count(DISTINCT UB_NUMER) FROM UBYTEK"), QString::number(2 * perStation));
         second.Close();
+    }
+
+    // A periodical volume whose bound issue is out on loan is out itself: the marked copies leave it out
+    // as lent, and a withdrawal of it is refused.
+    void volumeWithAnIssueOutIsNotWithdrawn()
+    {
+        const int book = Book("K", "0");
+        AddCopies(book, 1, 2);
+        const int volume = CopyId(book, 1), other = CopyId(book, 2);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZCZ_ISROCZNIK = 1 WHERE ZAS_ID = %1;"
+                                   "INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ILOSC_RAZEM, ZCZ_ILOSC_WYPOZ, ZCZ_SZEREG, "
+                                   "ZAS_RCZ_ID) SELECT 1, ZAS_OPIS_ID, 901, 1, 1, 1, ZAS_ID FROM ZASOB WHERE ZAS_ID = %1;"
+                                   "INSERT INTO uCZYTL (NAZW, IMIE, KLASA) VALUES ('Nowak', 'Jan', '3a');"
+                                   "INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(c.ID), max(z.ZAS_ID), "
+                                   "'2026-01-01', '2026-01-15' FROM uCZYTL c, ZASOB z WHERE z.ZAS_RCZ_ID = %1")
+                               .arg(volume)));
+        InventoryCopies copies(Conn());
+        QList<int> list;
+        int lent = -1;
+        QVERIFY(copies.CopiesToWithdraw({volume, other}, list, lent));
+        QCOMPARE(list, QList<int>{other});
+        QCOMPARE(lent, 1);
+        TestMessageBoxes boxes;
+        QCOMPARE(WithdrawalRegister(Conn()).WithdrawCopy(volume, book, m_kind, "2024-05-17"), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
+        QCOMPARE(Withdrawal(volume), QString("0|-"));
     }
 
     void numbersText()

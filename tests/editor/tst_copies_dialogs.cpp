@@ -638,6 +638,15 @@ private slots:
             QVERIFY(boxes.texts().first().startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"));
         }
         {
+            // The lending desk finds copy 5A for "5a" as well.
+            TestMessageBoxes boxes;
+            d.CodeEdit()->setText("5a");
+            d.OnOK();
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.texts().first().startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"));
+            QCOMPARE(d.result(), 0);
+        }
+        {
             TestMessageBoxes boxes;
             d.CodeEdit()->setText(QString(151, 'x'));
             d.OnOK();

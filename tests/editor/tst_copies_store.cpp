@@ -132,6 +132,60 @@ private slots:
                  QString("B-100,,"));
     }
 
+    // A barcode that the lending desk reads as another copy's inventory number (the letter mark in any
+    // case, leading zeros) is refused on every path that sets a barcode; the copy's own number is not
+    // another's.
+    void barcodeReadAsAnInventoryNumber_data()
+    {
+        QTest::addColumn<QString>("path"); // set, update (copy 11A), add (number), or the number's own copy
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("refusal"); // the message's beginning; empty: accepted
+        const QString found = "Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!";
+        QTest::newRow("set, small letter") << "set" << "11" << "10a" << found;
+        QTest::newRow("set, leading zero") << "set" << "11" << "010A" << found;
+        QTest::newRow("set, own number") << "set" << "10" << "10a" << QString();
+        QTest::newRow("update, small letter") << "update" << "11" << "10a" << found;
+        QTest::newRow("add one, small letter") << "add" << "12" << "10a"
+                                               << "Dla podanego kodu kreskowego istnieje taki numer inwentarzowy:";
+        QTest::newRow("add one, its own number") << "add" << "30" << "30a"
+                                                 << "Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym";
+        QTest::newRow("add a range, a number of it")
+            << "add" << "20-25" << "22a" << "Wprowadzony kod kreskowy powtarza się z numerem inwentarzowym w podanym zakresie:22A";
+    }
+    void barcodeReadAsAnInventoryNumber()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, number);
+        QFETCH(QString, code);
+        QFETCH(QString, refusal);
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "10-11", msg, first), CopiesStore::AddResult::Added);
+        const QString before = Scalar("SELECT count(*) || '/' || COALESCE(string_agg(ZAS_BARCOD, ','), '') FROM ZASOB");
+        bool stored = false;
+        if (path == "add") {
+            BookCopyData d = Data();
+            d.barcode = code;
+            stored = store.AddCopies(d, number, msg, first) == CopiesStore::AddResult::Added;
+        } else if (path == "update") {
+            BookCopyData d;
+            int n = 0;
+            QCOMPARE(store.LoadCopy(CopyId(number.toInt()), d, n), Loaded::Row);
+            d.barcode = code;
+            stored = store.UpdateCopy(CopyId(number.toInt()), d, msg);
+        } else {
+            stored = store.SetBarcode(CopyId(number.toInt()), code, msg);
+        }
+        if (refusal.isEmpty()) {
+            QVERIFY2(stored, qPrintable(msg));
+            return;
+        }
+        QVERIFY(!stored);
+        QVERIFY2(msg.startsWith(refusal), qPrintable(msg));
+        QCOMPARE(Scalar("SELECT count(*) || '/' || COALESCE(string_agg(ZAS_BARCOD, ','), '') FROM ZASOB"), before);
+    }
+
     // A range whose insert is refused half-way leaves nothing behind.
     void refusedInsertTakesBackTheRange()
     {
@@ -349,6 +403,52 @@ private slots:
         QCOMPARE(why, CopiesStore::Refusal::Stocktaking);
         QVERIFY(m_db->exec("DELETE FROM SKONTRUM"));
         QCOMPARE(store.DeleteCopy(volumeId, true), CopiesStore::DeleteResult::Deleted);
+    }
+
+    // An issue out on loan or held by a current reservation is not bound into a volume, nor is anything
+    // bound into a volume out on loan: the refusal is told and nothing is bound.
+    void bindingRefusedWhileOut_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("issue lent") << "lent issue" << "Nie można oprawić w rocznik zeszytu, który jest wypożyczony.";
+        QTest::newRow("issue reserved") << "reserved issue" << "Nie można oprawić w rocznik zeszytu, który jest zamówiony.";
+        QTest::newRow("volume lent") << "lent volume" << "Wybrany rocznik jest wypożyczony!";
+    }
+    void bindingRefusedWhileOut()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, refusal);
+        const int periodical =
+            Scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL) VALUES (70, 'Świerszczyk') RETURNING OPIS_ID").toInt();
+        CopiesStore store(Conn());
+        QString msg, first;
+        QList<int> issues;
+        for (int serial = 1; serial <= 2; ++serial) {
+            CopiesStore::Issue issue;
+            issue.year = 2024;
+            issue.serial = serial;
+            issue.number = QString::number(serial);
+            issue.count = 2;
+            issues << store.AddIssue(periodical, issue, msg);
+            QVERIFY2(issues.last() > 0, qPrintable(msg));
+        }
+        BookCopyData volume = Data();
+        volume.descriptionId = periodical;
+        volume.periodicalVolume = true;
+        volume.volume = "2024";
+        QCOMPARE(store.AddCopies(volume, "5", msg, first), CopiesStore::AddResult::Added);
+        const int volumeId = CopyId(5);
+        const int reader = Reader();
+        const int out = state == "lent volume" ? volumeId : issues[1];
+        if (state == "reserved issue")
+            QVERIFY(m_db->exec(QString("INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS) VALUES (%1, %2, 1)").arg(QString::number(reader), QString::number(out))));
+        else
+            QVERIFY(m_db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', "
+                                       "'2026-01-15')").arg(QString::number(reader), QString::number(out))));
+        QVERIFY(!store.BindIssues(volumeId, issues, msg));
+        QCOMPARE(msg, refusal);
+        QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 0);
     }
 };
 

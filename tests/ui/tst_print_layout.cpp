@@ -257,6 +257,70 @@ private slots:
         CVEYPrinter::SetPrintDialogHook({});
     }
 
+    // Word-wrapped cells given less height than their text needs, at the fonts and widths the program's
+    // printouts use, beside a single-line cell of the same row and before a fixed line end: every word is
+    // printed, in order, and the next row follows the text. The text is measured as it is drawn.
+    void wrappedCellsPrintEveryWord_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("width");  // tenths of a millimetre, negative per cent
+        QTest::addColumn<int>("height"); // as the report gives it
+        QTest::addColumn<int>("lineEnd"); // -1 by the tallest cell, else fixed
+        QTest::addColumn<int>("words");
+        QTest::newRow("inventory book: Courier New 8, one line high") << "Courier New" << 8 << 300 << 75 << -1 << 60;
+        QTest::newRow("register of withdrawals: Arial 8, fixed line end") << "Arial" << 8 << 500 << 75 << 75 << 80;
+        QTest::newRow("statement: Courier New 10, 92 %") << "Courier New" << 10 << -92 << 60 << -1 << 180;
+        QTest::newRow("list notes: Arial 12, 92 %") << "Arial" << 12 << -92 << 60 << -1 << 180;
+        QTest::newRow("acquisitions: Verdana 8, full width") << "Verdana" << 8 << -100 << 40 << -1 << 250;
+        QTest::newRow("reader report: Arial 10, measured at the cell's width") << "Arial" << 10 << -100 << 0 << -1 << 124;
+    }
+    void wrappedCellsPrintEveryWord()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, lineEnd);
+        QFETCH(int, words);
+        QStringList list;
+        for (int i = 1; i <= words; ++i)
+            list << QString("słowo%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString text = list.join(' ');
+        CVEYPrinter p;
+        p.Reset();
+        p.m_Title = "Zawijanie";
+        p.AddFont(points, 400, false, false, false, face);
+        p.SetDefaultBorders(15);
+        // Height 0: the report measures the text at the cell's width, as the reports do.
+        if (height == 0) {
+            CVEYPrintRect r(0, 0, width < 0 ? -width * p.GetPrintRect().Width() / 100 : width, 0);
+            height = p.CalcTextRect(r, text, 0, 16).Height();
+        }
+        p.AddText("Przed", -100, 60, CVEYPrintItem::Flow, 0);
+        p.NewLine();
+        if (width > 0 || width > -100)
+            p.AddText("Obok", width < 0 ? -(100 + width) : 200, height, CVEYPrintItem::Flow, 0);
+        p.AddText(text, width, height, CVEYPrintItem::Flow, 0, 16);
+        p.NewLine(lineEnd);
+        p.AddText("Koniec", -100, 60, CVEYPrintItem::Flow, 0);
+        p.NewLine();
+        const QString file = pdf("wrapped");
+        PrintTo(file);
+        QVERIFY(p.PrintDoc());
+        CVEYPrinter::SetPrintDialogHook({});
+        QString printed;
+        for (int page = 1; page <= PdfPages(file); ++page)
+            printed += PdfText(file, page);
+        int at = 0;
+        for (const QString& w : list) {
+            const int found = int(printed.indexOf(w, at));
+            QVERIFY2(found >= 0, qPrintable(w + " missing after: " + printed.mid(at, 200)));
+            at = found + int(w.size());
+        }
+        QVERIFY2(printed.indexOf("Koniec", at) > 0, qPrintable(printed));
+    }
+
     void listControl()
     {
         QTreeWidget list;
