@@ -18,12 +18,17 @@ QString TrimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
-qsizetype IndexOfCi(const QStringList& list, const QString& term)
+qsizetype IndexOf(const QStringList& list, const QString& term, Qt::CaseSensitivity cs)
 {
     for (qsizetype k = 0; k < list.size(); ++k)
-        if (list.at(k).compare(term, Qt::CaseInsensitive) == 0)
+        if (list.at(k).compare(term, cs) == 0)
             return k;
     return -1;
+}
+
+qsizetype IndexOfCi(const QStringList& list, const QString& term)
+{
+    return IndexOf(list, term, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -128,14 +133,17 @@ void OpisIndexWriter::AddTerm(const QString& term, bool isNewTerm)
     const QString t = TrimBlanks(term);
     if (t.isEmpty())
         return;
+    // Two spellings of a heading may be two rows of its dictionary, each named by the record: each
+    // keeps its term, and so its link.
+    const Qt::CaseSensitivity cs = kind == PersonalHeadings || kind == SubjectHeadings ? Qt::CaseSensitive : Qt::CaseInsensitive;
     if (isNewTerm) {
-        if (IndexOfCi(newTerms, t) >= 0)
+        if (IndexOf(newTerms, t, cs) >= 0)
             return;
         newTerms.append(t);
         for (qsizetype k = oldTerms.size() - 1; k >= 0; --k)
-            if (oldTerms.at(k).compare(t, Qt::CaseInsensitive) == 0)
+            if (oldTerms.at(k).compare(t, cs) == 0)
                 oldTerms.removeAt(k);
-    } else if (IndexOfCi(oldTerms, t) < 0) {
+    } else if (IndexOf(oldTerms, t, cs) < 0) {
         oldTerms.append(t);
     }
 }
@@ -618,20 +626,19 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
     const QString ownerId = QString::number(OwnerId());
     const QString step = subject ? (byId ? QStringLiteral("UnlinkSubjectHeadingById") : QStringLiteral("UnlinkSubjectHeading"))
                                  : (byId ? QStringLiteral("UnlinkPersonalHeadingById") : QStringLiteral("UnlinkPersonalHeading"));
-    QString where;
-    if (byId) {
-        where = QStringLiteral("%1_ID = %2").arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), QString::number(dictId));
-    } else {
+    const QString p = subject ? QStringLiteral("SKL") : QStringLiteral("HOS");
+    // By text the row spelt so comes first, as the link step finds it.
+    auto whereOf = [&](const QString& heading) {
         QString text, prefix;
-        SplitHeading(term, text, prefix);
-        where = QStringLiteral("%1_TEKST = %2 AND %1_DODAT = %3")
-                    .arg(subject ? QStringLiteral("SKL") : QStringLiteral("HOS"), Sql::QuoteLiteral(text), Sql::QuoteLiteral(prefix));
-    }
+        SplitHeading(heading, text, prefix);
+        return HeadingKeyLookup(p + QStringLiteral("_DODAT"), p + QStringLiteral("_TEKST"), p + QStringLiteral("_ID"), prefix, text);
+    };
+    const QString where = byId ? QStringLiteral("WHERE %1_ID = %2").arg(p, QString::number(dictId)) : whereOf(term);
     CSQLConnection* c = Connection();
     CSQLQuery q;
     q.SetConnection(c);
-    const QString select = subject ? QStringLiteral("SELECT SKL_ID, SKL_TEKST, SKL_DODAT, SKL_TYP_DOK FROM SLOWA_KL WHERE ")
-                                   : QStringLiteral("SELECT HOS_ID, HOS_TEKST, HOS_DODAT, HOS_TYP_DOK, HOS_NUM_GR FROM HASLA_OS WHERE ");
+    const QString select = subject ? QStringLiteral("SELECT SKL_ID, SKL_TEKST, SKL_DODAT, SKL_TYP_DOK FROM SLOWA_KL ")
+                                   : QStringLiteral("SELECT HOS_ID, HOS_TEKST, HOS_DODAT, HOS_TYP_DOK, HOS_NUM_GR FROM HASLA_OS ");
     if (!c || !q.Execute(select + where, 1)) {
         const QString failure = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + q.GetErrorText();
         if (owner)
@@ -648,6 +655,21 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
     const QString flags = q.IsNull(3) ? QString() : q.GetString(3);
     const QString group = QString::number(subject || q.IsNull(4) ? headingId : q.GetInt(4));
     q.Close();
+    // Another spelling the description still names may stand for the same row (the dictionaries compare
+    // without letter case): the row keeps its link.
+    if (!byId) {
+        for (const QString& other : std::as_const(newTerms)) {
+            if (other == term || other.compare(term, Qt::CaseInsensitive) != 0)
+                continue;
+            QList<int> same;
+            if (!Ints(step, QStringLiteral("SELECT %1_ID FROM %2 ").arg(p, subject ? QStringLiteral("SLOWA_KL") : QStringLiteral("HASLA_OS")) +
+                                whereOf(other) + QStringLiteral(" LIMIT 1"),
+                      same))
+                return false;
+            if (same.value(0) == headingId)
+                return true;
+        }
+    }
 
     const QString linkTable = subject ? QStringLiteral("WYST_SKL") : QStringLiteral("WYST_HOS");
     const QString linkColumn = subject ? QStringLiteral("WST_SKL_ID") : QStringLiteral("WST_HOS_ID");

@@ -151,7 +151,7 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
     int all = -1;
     if (!Sql::ScalarInt(connection, QStringLiteral("SELECT count(*) FROM SPOS_NAB"), all))
         return QString();
-    // The scope's row for the copies without a way of acquisition is named when not every way is in it.
+    // The scope's row for the copies without a way of acquisition.
     int withoutWay = 0;
     if (!Sql::ScalarInt(connection,
                         QStringLiteral("SELECT count(*) FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NULL")
@@ -160,7 +160,9 @@ QString WaysText(CSQLConnection* connection, int holdingCheckId, bool* ok)
         return QString();
     if (ok)
         *ok = true;
-    if (all == rows.size())
+    // "All ways" only when the copies without a way were taken too: otherwise they were neither counted
+    // nor listed, and the ways taken are named.
+    if (all == rows.size() && withoutWay > 0)
         return QStringLiteral("wszystkie sposoby");
     QStringList names;
     for (const QStringList& r : rows)

@@ -62,8 +62,9 @@ bool CopiesStore::StoredPrice(const QString& typed, QString& stored)
     const QString t = typed.trimmed();
     if (t.isEmpty())
         return true;
-    // Digits with at most one decimal comma and what the price column holds (13 digits before it).
-    static const QRegularExpression price(QStringLiteral("^([0-9]{1,13}(,[0-9]*)?|,[0-9]+)$"));
+    // Digits with at most one decimal comma and what the price column holds (13 digits before it, 2
+    // after): a third decimal would be rounded away by the column without a word.
+    static const QRegularExpression price(QStringLiteral("^([0-9]{1,13}(,[0-9]{0,2})?|,[0-9]{1,2})$"));
     if (!price.match(t).hasMatch())
         return false;
     stored = t;

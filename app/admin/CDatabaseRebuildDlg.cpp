@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "CDatabaseRebuildJob.h"
+#include "DescriptionLinks.h"
 #include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
@@ -126,10 +127,10 @@ void CDatabaseRebuildDlg::OnFinished()
         if (m_job->CheckFailed())
             VeyMessageBox(QStringLiteral("Nie udało się sprawdzić numerów inwentarzowych.\nSzczegóły zapisano w pliku vey.log."),
                           Vey::MB_OK | Vey::MB_ICONWARNING);
-        if (!m_job->FailedDescriptions().isEmpty())
-            VeyMessageBox(QStringLiteral("Nie udało się zapisać ponownie opisów: %1.\nSzczegóły zapisano w pliku vey.log.")
-                              .arg(m_job->FailedDescriptions().size()),
-                          Vey::MB_OK | Vey::MB_ICONWARNING);
+        if (!m_job->FailedIds().isEmpty()) {
+            DescriptionLinks::NotSavedThisRun() << m_job->FailedIds();
+            VeyMessageBox(DescriptionLinks::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
+        }
     } else if (m_outcome == CDatabaseRebuildJob::Cancelled) {
         VeyMessageBox(QStringLiteral("Przebudowa bazy została przerwana. Baza pozostała bez zmian."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
     } else {

@@ -6,6 +6,7 @@
 #include "db/Convert.h"
 #include "db/Logger.h"
 #include "db/WorkstationLock.h"
+#include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
 
@@ -62,6 +63,7 @@ int CDatabaseRebuildJob::RunPasses()
     m_checkFailed = false;
     m_failedRows = 0;
     m_failedDescriptions.clear();
+    m_failedIds.clear();
     m_error.clear();
     if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open())) {
         m_error = QStringLiteral("Brak połączenia z bazą danych");
@@ -213,16 +215,10 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
 
 bool CDatabaseRebuildJob::DescriptionPass()
 {
-    // The link tables are emptied inside the run's transaction: until it commits, every other session
-    // still sees the old index, and a run that does not complete leaves it as it was.
-    static const char* const kEmpty[] = {
-        "DELETE FROM WYST_TYT", "DELETE FROM KAT_TYTUL", "DELETE FROM WYST_UKD", "DELETE FROM KAT_UKD",
-        "DELETE FROM WYST_HOS", "UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F'", "DELETE FROM WYST_SKL",
-        "UPDATE SLOWA_KL SET SKL_TYP_DOK = '100000000', SKL_KATAL = 'F'", "DELETE FROM WYST_SER"};
-    for (const char* sql : kEmpty) {
-        if (!Exec(m_connection, QString::fromLatin1(sql), &m_error))
-            return false;
-    }
+    // Everything inside the run's transaction: until it commits, every other session still sees the old
+    // index, and a run that does not complete leaves it as it was.
+    if (!DescriptionLinks::ResetFlags(m_connection, &m_error))
+        return false;
     QList<int> ids;
     if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids))
         return false;
@@ -230,25 +226,28 @@ bool CDatabaseRebuildJob::DescriptionPass()
     for (int id : std::as_const(ids)) {
         if (IsCancelled())
             return false;
-        // Each description is saved again under a savepoint of the run: one that fails is taken back
-        // whole, so none of its row, headings or links is half written when the run commits.
+        // Each description's links are emptied and made again under a savepoint of the run: one that
+        // fails is taken back whole and keeps the links it had, so none of its row, headings or links is
+        // half written or lost when the run commits.
         CatalogTransaction unit(m_connection);
         if (!unit.Begin()) {
             m_error = QStringLiteral("SAVEPOINT: ") + unit.Error();
             return false;
         }
         QString failure;
-        const int result = RebuildDescription(id, failure);
+        const int result = DescriptionLinks::Empty(m_connection, id, &failure) ? RebuildDescription(id, failure) : -1;
         if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
             m_error = unit.Error();
             return false;
         }
-        if (result < 0)
+        if (result < 0) {
             DescriptionFailed(m_failedDescriptions, id, failure);
+            m_failedIds << id;
+        }
         if (result != 0)
             Step(Descriptions, done);
     }
-    return true;
+    return DescriptionLinks::Finish(m_connection, m_failedIds, &m_error);
 }
 
 int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)

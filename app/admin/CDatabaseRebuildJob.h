@@ -42,8 +42,9 @@ public:
     // The check of inventory numbers could not be read to its end (the reason is in vey.log).
     bool CheckFailed() const { return m_checkFailed; }
     // Each failed description is written to vey.log with its id and the reason, and listed here as
-    // "id (reason)"; it is taken back whole, the run goes on.
+    // "id (reason)"; it is taken back whole and keeps the links it had, the run goes on.
     const QStringList& FailedDescriptions() const { return m_failedDescriptions; }
+    const QList<int>& FailedIds() const { return m_failedIds; }
     // Heading and copy rows whose statements failed (each written to vey.log); the pass went on.
     int FailedRows() const { return m_failedRows; }
     const QString& Error() const { return m_error; }
@@ -73,6 +74,7 @@ private:
     bool m_checkFailed = false;
     int m_failedRows = 0;
     QStringList m_failedDescriptions;
+    QList<int> m_failedIds;
     QString m_error;
 };
 

@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "CIndexRebuildJob.h"
 #include "db/UnattendedRun.h"
+#include "DescriptionLinks.h"
 #include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
@@ -69,10 +70,10 @@ void CIndexRebuildDlg::OnEnd(int outcome)
 {
     if (outcome == 1) {
         m_counter->setText(QStringLiteral("%1 / %2").arg(QString::number(m_job->Count()), QString::number(m_job->Count())));
-        if (!m_job->FailedDescriptions().isEmpty())
-            VeyMessageBox(QStringLiteral("Nie udało się zapisać ponownie opisów: %1.\nSzczegóły zapisano w pliku vey.log.")
-                              .arg(m_job->FailedDescriptions().size()),
-                          Vey::MB_OK | Vey::MB_ICONWARNING);
+        if (!m_job->FailedIds().isEmpty()) {
+            DescriptionLinks::NotSavedThisRun() << m_job->FailedIds();
+            VeyMessageBox(DescriptionLinks::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
+        }
     } else if (outcome == 0) {
         VeyMessageBox(QStringLiteral("Aktualizacja indeksów została przerwana. Indeksy pozostały bez zmian."),
                       Vey::MB_OK | Vey::MB_ICONINFORMATION);

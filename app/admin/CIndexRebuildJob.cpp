@@ -5,6 +5,7 @@
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
 #include "db/WorkstationLock.h"
+#include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
 #include "catalog/OpisIndexWriter.h"
@@ -39,6 +40,7 @@ int CIndexRebuildJob::Run()
 int CIndexRebuildJob::RunUpdate()
 {
     m_failed.clear();
+    m_failedIds.clear();
     m_error.clear();
     if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()))
         return Failed;
@@ -57,15 +59,9 @@ int CIndexRebuildJob::RunUpdate()
     }
     // The series dictionary stays: record texts name their series by SER_ID, and a series row that went
     // would take the series out of its descriptions.
-    static const char* const kEmpty[] = {
-        "DELETE FROM WYST_TYT", "DELETE FROM KAT_TYTUL", "DELETE FROM WYST_UKD", "DELETE FROM KAT_UKD",
-        "DELETE FROM WYST_HOS", "UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F'", "DELETE FROM WYST_SKL",
-        "UPDATE SLOWA_KL SET SKL_TYP_DOK = '100000000', SKL_KATAL = 'F'", "DELETE FROM WYST_SER"};
-    for (const char* sql : kEmpty) {
-        if (!Exec(m_connection, QString::fromLatin1(sql))) {
-            m_connection->RollbackTrans();
-            return Failed;
-        }
+    if (!DescriptionLinks::ResetFlags(m_connection, &m_error)) {
+        m_connection->RollbackTrans();
+        return Failed;
     }
     QList<int> ids;
     if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids)) {
@@ -78,24 +74,31 @@ int CIndexRebuildJob::RunUpdate()
             m_connection->RollbackTrans();
             return Cancelled;
         }
-        // Each description under a savepoint of the run: one that fails is taken back whole.
+        // Each description's links emptied and made again under a savepoint of the run: one that fails
+        // is taken back whole and keeps the links it had.
         CatalogTransaction unit(m_connection);
         if (!unit.Begin()) {
             m_connection->RollbackTrans();
             return Failed;
         }
         QString failure;
-        const int result = UpdateDescription(id, failure);
+        const int result = DescriptionLinks::Empty(m_connection, id, &failure) ? UpdateDescription(id, failure) : -1;
         if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
             m_connection->RollbackTrans();
             return Failed;
         }
-        if (result < 0)
+        if (result < 0) {
             DescriptionFailed(m_failed, id, failure);
+            m_failedIds << id;
+        }
         ++done;
         PostProgress(0, done);
         if (m_onRow)
             m_onRow(done);
+    }
+    if (!DescriptionLinks::Finish(m_connection, m_failedIds, &m_error)) {
+        m_connection->RollbackTrans();
+        return Failed;
     }
     if (!m_connection->CommitTrans())
         return Failed;

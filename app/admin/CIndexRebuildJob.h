@@ -1,8 +1,8 @@
 #pragma once
-// The index update ("Aktualizacja indeksów") on a worker thread: the title, classification and
-// heading links are emptied and every description's five indexes are made again from its record text,
-// whose trailing punctuation is cleaned on the way. Like the database rebuild it needs the database
-// alone (WorkstationLock) and names the workstations that keep it from starting. One transaction: a cancelled or failed run leaves the
+// The index update ("Aktualizacja indeksów") on a worker thread: every description's links are emptied
+// and its five indexes made again from its record text (DescriptionLinks), whose trailing punctuation is
+// cleaned on the way. Like the database rebuild it needs the database alone (WorkstationLock) and names
+// the workstations that keep it from starting. One transaction: a cancelled or failed run leaves the
 // indexes as they were. Progress events: wParam 0 and lParam the descriptions done; the last event has
 // wParam -1 and the outcome.
 
@@ -24,8 +24,9 @@ public:
     int CountDescriptions();
     int Count() const { return m_count; }
     // Descriptions that could not be updated, as "id (reason)", each also written to vey.log; each is
-    // taken back whole and the run goes on.
+    // taken back whole, keeps the links it had, and the run goes on.
     const QStringList& FailedDescriptions() const { return m_failed; }
+    const QList<int>& FailedIds() const { return m_failedIds; }
     // Why a run failed, when it can say (other workstations on the database).
     const QString& Error() const { return m_error; }
 
@@ -42,5 +43,6 @@ private:
     CSQLConnection* m_connection;
     int m_count = 0;
     QStringList m_failed;
+    QList<int> m_failedIds;
     QString m_error;
 };

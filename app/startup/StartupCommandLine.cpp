@@ -1,6 +1,7 @@
 // The command line of the start-up and the unattended modes it selects: command-line archiving, the
 // command-line update, and the update set up by the installer with its server backup first.
 #include "db/AppContext.h"
+#include "app/admin/DescriptionLinks.h"
 #include "db/AppPaths.h"
 #include "CBackupAge.h"
 #include "CRegistryReader.h"
@@ -268,11 +269,16 @@ bool CVEY2000App::RunCommandLineUpdate()
     m_dbVersionBeforeUpgrade = schema;
     if (schema < 227 || program < 1600) {
         m_mainDbName = QueryDatabaseName(main);
+        DescriptionLinks::NotSavedThisRun().clear();
         const int result = CheckDatabaseVersion(kVersionCheckStartup);
         if (checks.ReportVersionCheck(result)) {
             int now = -1;
+            // Descriptions that the rebuilds of the upgrade could not save again make it no full success.
+            const QList<int>& notSaved = DescriptionLinks::NotSavedThisRun();
             if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227)
-                report(QStringLiteral("Baza została zaktualizowana."));
+                report(notSaved.isEmpty() ? QStringLiteral("Baza została zaktualizowana.")
+                                          : QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\n") +
+                                                DescriptionLinks::NotSavedText(notSaved));
         }
     } else {
         report(QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."));

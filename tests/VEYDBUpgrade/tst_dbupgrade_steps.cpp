@@ -64,7 +64,8 @@ private slots:
     }
 
     // The merge of headings stored twice: the record texts that name the duplicate name the kept heading,
-    // in the same transaction as the links, and the duplicate goes.
+    // in the same transaction as the links, and the duplicate goes. A co-published work names it in its
+    // $x alone (no 100 or 700 field names it).
     void mergeRewritesRecordTexts()
     {
         QTemporaryDir home;
@@ -81,8 +82,9 @@ private slots:
             "(1, 1, '', 'Powieść', 0), (2, 2, '', 'Powieść', 0);"
             "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
             "(1, 11, 'Ludzie bezdomni', 'Żeromski Stefan', E'100  a5\\r\\n245  aLudzie bezdomni\\r\\n650  a2\\r\\n'),"
-            "(2, 11, 'Quo vadis', 'Sienkiewicz Henryk', E'100  a7\\r\\n245  aQuo vadis\\r\\n700  a6\\r\\n650  a1\\r\\n');"
-            "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (5, 1, 5), (7, 2, 7), (6, 2, 6);"
+            "(2, 11, 'Quo vadis', 'Sienkiewicz Henryk', E'100  a7\\r\\n245  aQuo vadis\\r\\n700  a6\\r\\n650  a1\\r\\n'),"
+            "(3, 11, 'Nowele', '', E'245  aNowele\\r\\n501  aWierna rzeka\\rx6\\r\\n');"
+            "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (5, 1, 5), (7, 2, 7), (6, 2, 6), (6, 3, 6);"
             "INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (2, 1), (1, 2)")));
         CSQLConnection c;
         c.SetDSN(db.connectionString());
@@ -95,12 +97,13 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM HASLA_OS")), QStringLiteral("3"));
         QVERIFY(c.CommitTrans());
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || replace(OPIS_DANE, E'\\r\\n', '|'), ' ' ORDER BY OPIS_ID) FROM OPIS")),
-                 QStringLiteral("1:100  a5|245  aLudzie bezdomni|650  a1| 2:100  a7|245  aQuo vadis|700  a5|650  a1|"));
+                 QStringLiteral("1:100  a5|245  aLudzie bezdomni|650  a1| 2:100  a7|245  aQuo vadis|700  a5|650  a1| "
+                                "3:245  aNowele|501  aWierna rzeka\rx5|"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(HOS_ID::text, ',' ORDER BY HOS_ID) FROM HASLA_OS")), QStringLiteral("5,7"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(SKL_ID::text, ',' ORDER BY SKL_ID) FROM SLOWA_KL")), QStringLiteral("1"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT string_agg(WST_HOS_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_OPIS_ID, WST_HOS_ID) "
                                           "FROM WYST_HOS")),
-                 QStringLiteral("5-1,5-2,7-2"));
+                 QStringLiteral("5-1,5-2,7-2,5-3"));
         c.Close();
     }
 

@@ -184,8 +184,9 @@ private slots:
         QVERIFY(Index().contains("Biblioteka Narodowa>" + QString::number(m_ids[1])));
     }
 
-    // A description whose save fails half-way in the rebuild keeps nothing of it (not half its links),
-    // its id and the reason go to vey.log, and the run commits the other descriptions.
+    // A description whose save fails half-way in the rebuild keeps nothing of it (not half its links)
+    // and keeps the links it had, with their rows and flags; its id and the reason go to vey.log, and the
+    // run commits the other descriptions.
     void rebuildTakesBackAFailedDescription()
     {
         const int failing = m_ids[0];
@@ -193,17 +194,24 @@ private slots:
                                    "IF NEW.WST_OPIS_ID = %1 THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
                                    "CREATE TRIGGER refuse BEFORE INSERT ON WYST_UKD FOR EACH ROW EXECUTE FUNCTION refuse();")
                                .arg(failing)));
-        const QString record = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(failing));
+        const QString kept = DescriptionState(failing);
+        QVERIFY2(kept.startsWith("1/1/1/1/1|"), qPrintable(kept));
+        const char* const flags = "SELECT (SELECT KUKD_TYP_DOK FROM KAT_UKD WHERE KUKD_TEKST = '821.162.1') || '|' || "
+                                  "(SELECT SKL_KATAL || SKL_TYP_DOK FROM SLOWA_KL WHERE SKL_TEKST = 'Poezja polska')";
+        const QString flagsBefore = Scalar(flags);
         CDatabaseRebuildJob job(Conn(), true, true, true, true);
         QVERIFY(job.CountRows());
         QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+        QCOMPARE(job.FailedIds(), QList<int>{failing});
         QCOMPARE(job.FailedDescriptions().size(), 1);
         QVERIFY2(job.FailedDescriptions().first().startsWith(QString::number(failing) + " ("), qPrintable(job.FailedDescriptions().first()));
         const QString log = LogText();
         QVERIFY2(log.contains(QString("Opis o id = %1 nie został zapisany ponownie: ").arg(failing)), qPrintable(log));
         QVERIFY(log.contains("refused by test"));
-        // The title links come before the failing classification link: none of them stayed.
-        QCOMPARE(DescriptionState(failing), "0/0/0/0/0|" + record);
+        // The title links come before the failing classification link: the links it had are back.
+        QCOMPARE(DescriptionState(failing), kept);
+        QVERIFY(Index().contains("821.162.1>" + QString::number(failing)));
+        QCOMPARE(Scalar(flags), flagsBefore);
         QVERIFY(DescriptionState(m_ids[1]).startsWith("1/0/1/2/2|"));
         QVERIFY(DescriptionState(m_ids[2]).startsWith("1/1/0/1/1|"));
     }
@@ -218,19 +226,64 @@ private slots:
         o.variantTitle = "Tadeusz";
         QVERIFY(o.SaveQuiet());
         const int id = o.GetId();
-        QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                           "IF NEW.OPIS_TYTUL_ODMIENNY_ID IS DISTINCT FROM OLD.OPIS_TYTUL_ODMIENNY_ID THEN "
-                           "RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
-                           "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse();"));
-        const QString record = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(id));
+        // The statement that points the description at its variant title again is refused.
+        QVERIFY(m_db->exec(QString("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "IF NEW.OPIS_ID = %1 AND current_query() ILIKE '%UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %' THEN "
+                                   "RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse();")
+                               .arg(id)));
+        const QString kept = DescriptionState(id);
+        QVERIFY2(kept.startsWith("2/0/0/0/0|"), qPrintable(kept));
         CIndexRebuildJob job(Conn());
         QCOMPARE(job.CountDescriptions(), 4);
-        QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+        QVERIFY2(RunJob(job) == int(CIndexRebuildJob::Done), qPrintable(job.Error()));
+        QCOMPARE(job.FailedIds(), QList<int>{id});
         QCOMPARE(job.FailedDescriptions().size(), 1);
         QVERIFY(job.FailedDescriptions().first().startsWith(QString::number(id) + " ("));
         QVERIFY(LogText().contains(QString("Opis o id = %1 nie został zapisany ponownie: ").arg(id)));
-        QCOMPARE(DescriptionState(id), "0/0/0/0/0|" + record);
+        // Taken back, it keeps the links it had.
+        QCOMPARE(DescriptionState(id), kept);
         QVERIFY(Index().contains("Pan Tadeusz>" + QString::number(m_ids[0])));
+    }
+
+    // A record that names two spellings of a heading, each a row of its own (an old database whose
+    // dictionaries kept both), keeps a link to each through the rebuild and the index update.
+    void twoSpellingsOfAHeadingKeepTheirLinks_data()
+    {
+        QTest::addColumn<bool>("rebuild");
+        QTest::newRow("database rebuild") << true;
+        QTest::newRow("index update") << false;
+    }
+    void twoSpellingsOfAHeadingKeepTheirLinks()
+    {
+        QFETCH(bool, rebuild);
+        QVERIFY(m_db->exec("DROP INDEX IX_UNIQUE_HASLO_OS; DROP INDEX IX_UNIQUE_HASLO_PRZED;"
+                           "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_DODAT, HOS_TEKST, HOS_TYP_DOK) VALUES "
+                           "(21, 21, '', 'Kowalski Jan', '100000001'), (23, 23, '', 'kowalski jan', '100000001');"
+                           "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ) VALUES "
+                           "(21, 21, '', 'Historia', 0), (22, 22, '', 'historia', 0);"
+                           "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES (40, 11, 'Kroniki', "
+                           "'Kowalski Jan', E'001  avey2000\\r\\n100  a21\\r\\n245  aKroniki\\r\\n650  a21\\r\\n650  a22\\r\\n"
+                           "700  a23\\r\\n');"
+                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (21, 40, 21), (23, 40, 23);"
+                           "INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (21, 40), (22, 40)"));
+        const char* const links = "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT 'hos ' || WST_HOS_ID AS t FROM WYST_HOS "
+                                  "WHERE WST_OPIS_ID = 40 UNION ALL SELECT 'skl ' || WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = 40) x";
+        QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
+        if (rebuild) {
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            QVERIFY(job.CountRows());
+            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+            QCOMPARE(job.FailedDescriptions(), QStringList());
+        } else {
+            CIndexRebuildJob job(Conn());
+            QVERIFY(job.CountDescriptions() > 0);
+            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+            QCOMPARE(job.FailedDescriptions(), QStringList());
+        }
+        QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
+        QCOMPARE(Scalar("SELECT string_agg(HOS_KATAL, '' ORDER BY HOS_ID) FROM HASLA_OS WHERE HOS_ID IN (21, 23)"), QString("TT"));
+        QVERIFY(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = 40").contains("700  a23"));
     }
 
     void rebuildDialogRunsToItsEnd()

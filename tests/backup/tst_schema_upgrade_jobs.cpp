@@ -110,6 +110,8 @@ private slots:
     // heading whose row is gone is refused and logged rather than saved without a name, spellings in
     // another letter case each keep their text and their descriptions, and a series number that names
     // no series stays the series' text. The index update that 1.03 asks for runs where its tables are.
+    // A description that cannot be saved again keeps the links it had, and the update is not told as a
+    // full success.
     void oldDatabaseUpdatedUnattended()
     {
         QString error;
@@ -147,7 +149,10 @@ private slots:
         SetSchemaUpgradeHost(nullptr);
 
         const QString log = LogText();
-        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana.")});
+        // The description whose heading row is gone could not be saved again: the update says so.
+        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać ponownie "
+                                                     "opisów o id: 4 (razem 1); zachowały one dotychczasowe indeksy.\nSzczegóły "
+                                                     "zapisano w pliku vey.log.")});
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(answers.Texts(), QStringList());
         QCOMPARE(answers.PasswordDialogs(), 0);
@@ -156,7 +161,7 @@ private slots:
                                      "Czy chcesz kontynuować? (odpowiedź: Tak)",
                                      "[Bez obsługi] Aktualizacja bazy z wersji 1.00 do 1.01 (odpowiedź: OK)",
                                      "[Bez obsługi] Aktualizacja bazy z wersji 1.03 do 1.04 (odpowiedź: OK)",
-                                     "[Bez obsługi] Nie udało się zapisać ponownie opisów: 1."})
+                                     "[Bez obsługi] Nie udało się zapisać ponownie opisów o id: 4 (razem 1)"})
             QVERIFY2(log.contains(QString::fromUtf8(answered)), answered);
         QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
 
@@ -175,7 +180,11 @@ private slots:
                      "UNION ALL SELECT w.wst_opis_id || ' ser ' || s.ser_tekst FROM wyst_ser w JOIN seria s ON s.ser_id = w.wst_ser_id) x")),
                  QStringLiteral("1 hos 1 Mickiewicz Adam | 1 hos 8 Śniadecki Jan | 1 skl 1 Poezja polska | 1 skl 4 Środowisko | "
                                 "2 hos 5 Żeromski Stefan | 2 hos 9 śniadecki jan | 2 skl 3 Powieść | "
-                                "3 hos 5 Żeromski Stefan | 3 hos 7 Sienkiewicz Henryk | 3 ser 77 | 3 skl 5 ŚRODOWISKO"));
+                                "3 hos 5 Żeromski Stefan | 3 hos 7 Sienkiewicz Henryk | 3 ser 77 | 3 skl 5 ŚRODOWISKO | 4 skl 3 Powieść"));
+        // The description that could not be saved again keeps the links it had, its title's too.
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT string_agg(k.ktyt_tekst, ', ') FROM wyst_tyt w JOIN kat_tytul k ON k.ktyt_id = "
+                                            "w.wst_ktyt_id WHERE w.wst_opis_id = 4")),
+                 QStringLiteral("Nad Niemnem"));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT opis_autor FROM opis WHERE opis_id = 3")), QStringLiteral("Sienkiewicz Henryk"));
         // No heading or series without a name; the heading that is gone is named in the log, and the
         // description keeps its number.

@@ -7,6 +7,7 @@
 #include "db/SqlStatement.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -419,21 +420,27 @@ private slots:
     }
 
     // A line break inside any value is folded into a blank when the description is written: no value
-    // ends its field or opens a subfield of its own, and every field comes back as its own.
+    // ends its field or opens a subfield of its own, and every field comes back as its own. A volume of a
+    // multi-volume work (level 1) writes its number, title and responsibility into 245 as well.
     void lineBreaksInValues_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("CR LF") << "wiersz1\r\nwiersz2" << "wiersz1 wiersz2";
-        QTest::newRow("CR and a letter") << "wiersz1\rbwiersz2" << "wiersz1 bwiersz2";
-        QTest::newRow("LF") << "wiersz1\nwiersz2" << "wiersz1 wiersz2";
+        QTest::addColumn<int>("level");
+        for (const int level : {0, 1}) {
+            const QString volume = level ? QStringLiteral(", volume") : QString();
+            QTest::newRow(qPrintable("CR LF" + volume)) << "wiersz1\r\nwiersz2" << "wiersz1 wiersz2" << level;
+            QTest::newRow(qPrintable("CR and a letter" + volume)) << "wiersz1\rbwiersz2" << "wiersz1 bwiersz2" << level;
+            QTest::newRow(qPrintable("LF" + volume)) << "wiersz1\nwiersz2" << "wiersz1 wiersz2" << level;
+        }
     }
     void lineBreaksInValues()
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
+        QFETCH(int, level);
         // Every field by name; each gets the value followed by its own name.
-        auto fields = [](Opis& o) {
+        auto fields = [level](Opis& o) {
             QMap<QString, QString*> m{{"title", &o.title}, {"titleAddition", &o.titleAddition},
                                       {"responsibility", &o.responsibility}, {"place", &o.place},
                                       {"publisher", &o.publisher}, {"date", &o.date}, {"extent", &o.extent},
@@ -443,6 +450,11 @@ private slots:
                                       {"annotation", &o.annotation}, {"callNumber", &o.callNumber},
                                       {"variantTitle", &o.variantTitle}, {"author", &o.authors[0]},
                                       {"addedEntry", &o.authors[1]}, {"subject", &o.subjects[1]}};
+            if (level == 1) {
+                m.insert("volumeNumber", &o.volumeNumber);
+                m.insert("volumeTitle", &o.volumeTitle);
+                m.insert("volumeResponsibility", &o.volumeResponsibility);
+            }
             return m;
         };
         auto series = [](const Opis& o) {
@@ -450,7 +462,7 @@ private slots:
         };
         TestMessageBoxes boxes;
         Opis o;
-        o.SetNewType(1, 0, Conn());
+        o.SetNewType(1, level, Conn());
         FillBook(o);
         QMap<QString, QString> want;
         const QMap<QString, QString*> set = fields(o);
@@ -473,6 +485,11 @@ private slots:
             read[it.key()] = *it.value();
         QCOMPARE(read, want);
         QCOMPARE(series(back), expected + " seria|" + expected + " numer");
+        // Every line of the stored record is a field of its own.
+        const QStringList stored = Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = " + QString::number(o.GetId()))
+                                       .split("\r\n", Qt::SkipEmptyParts);
+        for (const QString& line : stored)
+            QVERIFY2(QRegularExpression("^[0-9]{3}").match(line).hasMatch(), qPrintable(line));
         // The stored rows carry no line break either: the headings and the record's columns.
         QCOMPARE(Scalar("SELECT (SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST ~ '[\\r\\n]') + (SELECT count(*) FROM SLOWA_KL "
                         "WHERE SKL_TEKST ~ '[\\r\\n]') + (SELECT count(*) FROM SERIA WHERE SER_TEKST ~ '[\\r\\n]') + "
@@ -518,6 +535,7 @@ private slots:
         QTest::addColumn<bool>("bank");
         for (const QString kind : {"author", "added entry", "subject", "series"}) {
             QTest::newRow(qPrintable(kind + ", 116")) << kind << 116 << false;
+            QTest::newRow(qPrintable(kind + ", 101")) << kind << 101 << false;
             QTest::newRow(qPrintable(kind + ", 100")) << kind << 100 << false;
         }
         QTest::newRow("author taken over from the bank, 119") << "author" << 119 << true;

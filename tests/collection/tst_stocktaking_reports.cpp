@@ -139,10 +139,11 @@ private slots:
         QList<int> order;
         QCOMPARE(BooksText(Conn(), m_id, &order), QStringLiteral("Główna, Druga (B), Trzecia (C)"));
         QCOMPARE(order, (QList<int>{m_bookA, m_bookB, m_bookC}));
-        // Every way, with and without the row for copies without a way.
+        // Every way with the row for copies without a way: all ways. Without that row the copies without
+        // a way were not taken, and the ways taken are named.
         QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("wszystkie sposoby"));
         QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid IS NULL").arg(m_id)));
-        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("wszystkie sposoby"));
+        QCOMPARE(WaysText(Conn(), m_id), QStringLiteral("Zakup, Dar"));
         QVERIFY(m_db->exec(QString("DELETE FROM HOLDINGCHECKWAYACQ WHERE holdingcheckid = %1 AND wayacquisitionid = "
                                    "(SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = 'Dar')")
                                .arg(m_id)));

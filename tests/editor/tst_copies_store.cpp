@@ -74,7 +74,8 @@ private slots:
             bool ok;
             const char* stored;
         } prices[] = {{"12,50", true, "12.50"}, {"", true, ""},       {"1,2,3", false, ""}, {"7", true, "7"},
-                      {",5", true, ".5"},        {"12a", false, ""}, {"12345678901234", false, ""}};
+                      {",5", true, ".5"},        {"12a", false, ""}, {"12345678901234", false, ""},
+                      {"12,34", true, "12.34"},  {"12,345", false, ""}, {",125", false, ""}, {"12,", true, "12."}};
         for (const auto& p : prices) {
             QString stored;
             QCOMPARE(CopiesStore::StoredPrice(p.typed, stored), p.ok);

@@ -12,6 +12,13 @@ INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ) OVE
     (5, 5, '', 'ŚRODOWISKO', 0);
 INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) OVERRIDING SYSTEM VALUE VALUES
     (4, 11, 'Nad Niemnem', 'Orzeszkowa Eliza');
+-- The links the old program kept for the description whose heading row is gone.
+INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST, KTYT_TYP_DOK) OVERRIDING SYSTEM VALUE VALUES
+    (3, '', 'Nad Niemnem', '11000000');
+INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (3, 4);
+INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (3, 4);
+-- The title rows numbered on, as the old program's own inserts left them.
+SELECT setval(pg_get_serial_sequence('kat_tytul', 'ktyt_id'), (SELECT max(ktyt_id) FROM kat_tytul));
 UPDATE OPIS SET OPIS_DANE = E'001  avey2000\r\n100  a2\r\n245  aPan Tadeusz\r\n650  a2\r\n650  a4\r\n700  a8\r\n' WHERE OPIS_ID = 1;
 UPDATE OPIS SET OPIS_DANE = E'001  avey2000\r\n100  a5\r\n245  aLalka\r\n650  a3\r\n700  a9\r\n' WHERE OPIS_ID = 2;
 UPDATE OPIS SET OPIS_DANE = E'001  avey2000\r\n100  a7\r\n245  aQuo vadis\r\n440  a77\r\n650  a5\r\n700  a6\r\n' WHERE OPIS_ID = 3;

@@ -1,0 +1,133 @@
+#include "DescriptionLinks.h"
+
+#include "MaintenanceSql.h"
+
+#include <algorithm>
+
+using namespace MaintenanceSql;
+
+namespace {
+
+struct LinkTable {
+    const char* links;  // the link table
+    const char* column; // its dictionary column
+};
+const LinkTable kLinks[] = {{"WYST_TYT", "WST_KTYT_ID"}, {"WYST_UKD", "WST_KUKD_ID"}, {"WYST_SER", "WST_SER_ID"},
+                            {"WYST_HOS", "WST_HOS_ID"},  {"WYST_SKL", "WST_SKL_ID"}};
+
+bool RunAll(CSQLConnection* connection, const QStringList& statements, QString* error)
+{
+    for (const QString& sql : statements)
+        if (!Exec(connection, sql, error))
+            return false;
+    return true;
+}
+
+// The flags text with the flag of the major type set, as the index writer sets it when it links.
+QString FlagSet(const QString& column, int major)
+{
+    return QStringLiteral("overlay(COALESCE(NULLIF(CAST(%1 AS text), ''), '100000000') placing '1' from %2 for 1)")
+        .arg(column, QString::number(10 - major));
+}
+
+} // namespace
+
+namespace DescriptionLinks {
+
+bool ResetFlags(CSQLConnection* connection, QString* error)
+{
+    return RunAll(connection,
+                  {QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TYP_DOK = '100000000'"),
+                   QStringLiteral("UPDATE KAT_UKD SET KUKD_TYP_DOK = '100000000'"),
+                   QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F'"),
+                   QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = '100000000', SKL_KATAL = 'F'")},
+                  error);
+}
+
+bool Empty(CSQLConnection* connection, int descriptionId, QString* error)
+{
+    QStringList statements;
+    for (const LinkTable& t : kLinks)
+        statements << QStringLiteral("DELETE FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(t.links), QString::number(descriptionId));
+    return RunAll(connection, statements, error);
+}
+
+bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error)
+{
+    QStringList statements;
+    for (const int id : kept) {
+        bool read = false;
+        const int major = Int(connection, QStringLiteral("SELECT OPIS_TYP / 10 FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
+        if (!read) {
+            if (error)
+                *error = QStringLiteral("OPIS_TYP");
+            return false;
+        }
+        const QString opis = QString::number(id);
+        // A link the old index held twice is kept once, as the link indexes want it.
+        for (const LinkTable& t : kLinks)
+            statements << QStringLiteral("DELETE FROM %1 a USING %1 b WHERE a.WST_OPIS_ID = %3 AND b.WST_OPIS_ID = %3 AND "
+                                         "a.%2 = b.%2 AND a.ctid > b.ctid")
+                              .arg(QLatin1String(t.links), QLatin1String(t.column), opis);
+        statements << QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T' WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN "
+                                     "(SELECT COALESCE(h.HOS_NUM_GR, h.HOS_ID) FROM HASLA_OS h JOIN WYST_HOS w ON w.WST_HOS_ID = h.HOS_ID "
+                                     "WHERE w.WST_OPIS_ID = %1)")
+                          .arg(opis)
+                   << QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T' WHERE COALESCE(SKL_WLASC, SKL_ID) IN "
+                                     "(SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = %1)")
+                          .arg(opis);
+        if (major < 1 || major > 8)
+            continue;
+        statements << QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TYP_DOK = %1 WHERE KTYT_ID IN (SELECT WST_KTYT_ID FROM WYST_TYT "
+                                     "WHERE WST_OPIS_ID = %2)")
+                          .arg(FlagSet(QStringLiteral("KTYT_TYP_DOK"), major), opis)
+                   << QStringLiteral("UPDATE KAT_UKD SET KUKD_TYP_DOK = %1 WHERE KUKD_ID IN (SELECT WST_KUKD_ID FROM WYST_UKD "
+                                     "WHERE WST_OPIS_ID = %2)")
+                          .arg(FlagSet(QStringLiteral("KUKD_TYP_DOK"), major), opis)
+                   << QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN "
+                                     "(SELECT COALESCE(h.HOS_NUM_GR, h.HOS_ID) FROM HASLA_OS h JOIN WYST_HOS w ON w.WST_HOS_ID = h.HOS_ID "
+                                     "WHERE w.WST_OPIS_ID = %2)")
+                          .arg(FlagSet(QStringLiteral("HOS_TYP_DOK"), major), opis)
+                   << QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) IN "
+                                     "(SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = %2)")
+                          .arg(FlagSet(QStringLiteral("SKL_TYP_DOK"), major), opis);
+    }
+    // Title and classification rows that no description links any longer go, as the index writer drops
+    // them; a title row that a description names as its variant title stays.
+    bool read = false;
+    const int variantColumn = Int(connection,
+                                  QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                                                 "AND table_name = 'opis' AND column_name = 'opis_tytul_odmienny_id'"),
+                                  0, &read);
+    if (!read) {
+        if (error)
+            *error = QStringLiteral("OPIS_TYTUL_ODMIENNY_ID");
+        return false;
+    }
+    statements << QStringLiteral("DELETE FROM KAT_TYTUL k WHERE NOT EXISTS (SELECT 1 FROM WYST_TYT w WHERE w.WST_KTYT_ID = k.KTYT_ID)") +
+                      (variantColumn > 0 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM OPIS o WHERE o.OPIS_TYTUL_ODMIENNY_ID = k.KTYT_ID)")
+                                         : QString())
+               << QStringLiteral("DELETE FROM KAT_UKD k WHERE NOT EXISTS (SELECT 1 FROM WYST_UKD w WHERE w.WST_KUKD_ID = k.KUKD_ID)");
+    return RunAll(connection, statements, error);
+}
+
+QString NotSavedText(const QList<int>& ids)
+{
+    QList<int> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList named;
+    for (const int id : std::as_const(sorted))
+        named << QString::number(id);
+    return QStringLiteral("Nie udało się zapisać ponownie opisów o id: %1 (razem %2); zachowały one dotychczasowe indeksy.\n"
+                          "Szczegóły zapisano w pliku vey.log.")
+        .arg(named.join(QStringLiteral(", ")), QString::number(sorted.size()));
+}
+
+QList<int>& NotSavedThisRun()
+{
+    static QList<int> ids;
+    return ids;
+}
+
+} // namespace DescriptionLinks

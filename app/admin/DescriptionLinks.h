@@ -1,0 +1,29 @@
+#pragma once
+// The index links of the rebuild and the index update, made again description by description. Each
+// description's own links are emptied inside its savepoint and made again from its record text: a
+// description that cannot be saved again is taken back whole and keeps the links it had. The document-
+// type flags and the catalogue marks of the dictionaries start anew before the descriptions; after them
+// the rows no description links any longer go, and the links kept by the descriptions that failed set
+// their rows' flags again.
+
+#include <QList>
+#include <QString>
+
+class CSQLConnection;
+
+namespace DescriptionLinks {
+
+// Before the descriptions, in the run's transaction.
+bool ResetFlags(CSQLConnection* connection, QString* error);
+// Inside the description's savepoint, before it is saved again: its links in the five indexes go.
+bool Empty(CSQLConnection* connection, int descriptionId, QString* error);
+// After the descriptions, in the run's transaction. kept: the descriptions taken back (their links stay).
+bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error);
+
+// The message of a run that could not save every description again, naming them.
+QString NotSavedText(const QList<int>& ids);
+// The descriptions that a rebuild or an index update of this program run could not save again (they
+// kept the links they had); the windows of the jobs add them, the command-line update tells them.
+QList<int>& NotSavedThisRun();
+
+} // namespace DescriptionLinks
