@@ -114,6 +114,15 @@ private:
         answer.stop();
         return boxes.texts();
     }
+    // A file of the test's own bytes; empty when it cannot be written.
+    QString WriteCase(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
     QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
     // The descriptions of a statement with their dictionary rows, the record's own identifier left out.
     QString Descriptions(const QString& statement)
@@ -347,11 +356,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         QFETCH(int, saved);
-        const QString path = m_dir.filePath("case.mrc");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        const QString path = WriteCase("case.mrc", bytes);
+        QVERIFY(!path.isEmpty());
         QCOMPARE(RunCommand(path), QStringList{message});
         const QString statement = LastStatement();
         // The statement's notes count the descriptions saved.
@@ -375,11 +381,8 @@ private slots:
     void fileWithoutRecords()
     {
         QFETCH(QByteArray, bytes);
-        const QString path = m_dir.filePath("empty.mrc");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        const QString path = WriteCase("empty.mrc", bytes);
+        QVERIFY(!path.isEmpty());
         const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
         QCOMPARE(RunCommand(path), QStringList{"Nieprawidłowy format danych!"});
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
