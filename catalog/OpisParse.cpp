@@ -22,6 +22,8 @@ struct Walk {
     QString seriesTitle, seriesNumber, seriesIssn;
     bool subjectDropped = false;
     QString pendingSubject;
+    // The 020 ISBNs of a bank record, by level.
+    QStringList isbns, isbns2;
     CCoPublishedItem* item = nullptr;
 };
 
@@ -378,6 +380,14 @@ void Opis::ParseFieldsShort()
             if (level == 2)
                 w.second = true;
             break;
+        case 20:
+            // A bank record from another catalogue carries its standard numbers in 020; the catalogue keeps
+            // them in its 920 (see below).
+            if (c == 'a') {
+                isbnList.append(value);
+                (two ? w.isbns2 : w.isbns).append(value);
+            }
+            break;
         case 80: ukd = value; break;
         case 100:
         case 700:
@@ -412,4 +422,10 @@ void Opis::ParseFieldsShort()
     if (w.seriesOpen)
         FinishSeries(*this, w);
     flushSubject();
+    // The ISBNs stay with the description taken over: a record without a 920 of its own gets its 020s
+    // there, as the program's own records and export carry them.
+    if (isbn.isEmpty())
+        isbn = w.isbns.join(QStringLiteral(". - "));
+    if (isbn2.isEmpty())
+        isbn2 = w.isbns2.join(QStringLiteral(". - "));
 }

@@ -172,9 +172,10 @@ void CMarcRecordConverter::Extract()
     // First pass: the ISBD mark at the end of every subfield but those of 100 and 700 comes off. The
     // parts of a corporate or meeting name keep the full stop between them ("Washington (State). State
     // Board..."): only the name's last subfield loses its final mark. A mark is what ISBD puts there: before
-    // a further subfield one of "*+,/:;=", or a full stop before a part's number or name (n, p); at the
-    // end of the field its full stop, or a mark after a blank. Any other last character is the value's
-    // own: "Deuteronomy." before the statement of responsibility, "http://www.example.org/" ending a note.
+    // a further subfield a comma (which ISBD sets right after its word), one of "*+/:;=" after a blank, or
+    // a full stop before a part's number or name (n, p); at the end of the field its full stop, or a mark
+    // after a blank. Any other last character is the value's own: "Deuteronomy." before the statement of
+    // responsibility, "http://www.example.org/" ending a note, "C++" before a subdivision.
     static const QString marks = QStringLiteral("*+,/:;=");
     static const QList<int> corporateNames{110, 111, 710, 711};
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
@@ -188,12 +189,13 @@ void CMarcRecordConverter::Extract()
         if (corporateNames.contains(tag) && !lastOfField)
             continue;
         const QChar end = line.back();
+        const bool afterBlank = marks.contains(end) && line.size() > 7 && line.at(line.size() - 2) == QLatin1Char(' ');
         bool mark = false;
         if (lastOfField) {
-            mark = end == QLatin1Char('.') || (marks.contains(end) && line.size() > 7 && line.at(line.size() - 2) == QLatin1Char(' '));
+            mark = end == QLatin1Char('.') || afterBlank;
         } else {
             const QChar next = CodeOf(m_fields.at(i + 1));
-            mark = marks.contains(end) || (end == QLatin1Char('.') && (next == QLatin1Char('n') || next == QLatin1Char('p')));
+            mark = afterBlank || end == QLatin1Char(',') || (end == QLatin1Char('.') && (next == QLatin1Char('n') || next == QLatin1Char('p')));
         }
         if (mark)
             line.chop(1);

@@ -2,7 +2,6 @@
 
 #include "MarcXmlLines.h"
 
-#include "ImportCodePage.h"
 
 #include <yaz/zoom.h>
 
@@ -165,7 +164,7 @@ QString CZ3950Client::LastErrorText() const
 
 QString CZ3950Client::DecodeRendered(const QByteArray& utf8)
 {
-    return ImportCodePage::ToCp1250Repertoire(QString::fromUtf8(utf8).normalized(QString::NormalizationForm_C));
+    return QString::fromUtf8(utf8).normalized(QString::NormalizationForm_C);
 }
 
 QString CZ3950Client::QuotePqf(const QString& text)

@@ -3,7 +3,7 @@
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
 // MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
 // MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
-// the negotiated UTF-8, normalised to NFC and kept in the program's repertoire. Not thread-safe: one
+// the negotiated UTF-8, normalised to NFC. Not thread-safe: one
 // thread uses one client.
 
 #include <QByteArray>
@@ -52,7 +52,8 @@ public:
     static QString ErrorText(int code, Server server);
     // The status text of a server's diagnostic: "Błąd serwera nr " with its number and text.
     static QString DiagnosticText(int code, const QString& message, Server server);
-    // Rendered bytes (UTF-8) as text: NFC, characters outside the program's repertoire as "?".
+    // Rendered bytes (UTF-8) as text, NFC. Characters outside the program's repertoire stay: the import
+    // engine writes them as "?" when it saves the record, and names the record.
     static QString DecodeRendered(const QByteArray& utf8);
     // The user's text as one quoted PQF term: a double quote and a backslash are escaped.
     static QString QuotePqf(const QString& text);

@@ -1,6 +1,7 @@
 #include "CZ3950Saver.h"
 
 #include "Import.h"
+#include "ImportCodePage.h"
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
@@ -14,6 +15,18 @@ QString CZ3950Saver::StatementNotes(bool national, const QString& queryDescripti
 {
     const QString source = national ? QStringLiteral("Biblioteka Narodowa") : QStringLiteral("Patron");
     return (QStringLiteral("Źródło: ") + source + QStringLiteral("; Zapytanie: ") + queryDescription).left(100);
+}
+
+QString CZ3950Saver::Result::Text() const
+{
+    QString text = QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: ") + name;
+    if (!replaced.isEmpty()) {
+        QStringList numbers;
+        for (int n : replaced)
+            numbers << QString::number(n);
+        text += QLatin1Char('\n') + ImportCodePage::ReplacedCharactersNote(numbers);
+    }
+    return text;
 }
 
 QString CZ3950Saver::IdentifierLine()
@@ -46,15 +59,19 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
         result.statementId = id;
     engine.statementId = result.statementId;
     engine.codePage = 3;
-    for (const QStringList& lines : records) {
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const QStringList& lines = records.at(r);
         engine.Reset();
         engine.ConvertRecord(IdentifierLine());
         for (const QString& line : lines)
             engine.ConvertRecord(line);
         engine.BuildRecordText();
         // A description that fails is reported by the engine; the others are saved all the same.
-        if (engine.Zapisz() == 1)
+        if (engine.Zapisz() == 1) {
             ++result.saved;
+            if (engine.charactersReplaced)
+                result.replaced << int(r + 1);
+        }
         if (progress)
             progress(result.saved, result.total);
     }

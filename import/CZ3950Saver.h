@@ -19,6 +19,9 @@ public:
         QString name;
         int saved = 0;
         int total = 0;
+        QList<int> replaced; // records (from 1) saved with "?" for characters outside the bank's code page
+        // The message that ends the save.
+        QString Text() const;
     };
 
     // Null: the application's bank connection (connected by connectBank when given).

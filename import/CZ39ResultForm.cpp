@@ -303,7 +303,7 @@ void CZ39ResultForm::OnSave()
                 m_saveThread->join();
             m_saveThread.reset();
             ClearResults();
-            VeyMessageBox(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: ") + result.name);
+            VeyMessageBox(result.Text());
             m_busy = false;
             m_mayClose = true;
             m_close->setEnabled(true);

@@ -82,6 +82,9 @@ public:
     // ---- saving into the bank ----
     int OpenTables();
     void CloseTables();
+    // Refuses a description with a heading or series longer than the bank's dictionaries hold (two
+    // texts cut to the same beginning would become one heading): the message, or empty.
+    QString TooLongHeading() const;
     int Zapisz();
     int GetBankIdentity();
     int AddTitle(int opisId, const QString& text);
@@ -124,6 +127,8 @@ public:
     int askFormat = 0;
     int seriesSeen = 0;
     int failed = 0;
+    // A field line of the current record held characters outside Windows 1250, which became "?".
+    int charactersReplaced = 0;
     int formatChoice = -1;              // the answer of the format question for this run
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the

@@ -207,15 +207,18 @@ QString Name(int codePage)
     }
 }
 
-QString Decode(const QByteArray& bytes, int codePage)
+namespace {
+
+// The text of bytes in a code page, characters outside Windows 1250 not yet replaced.
+QString DecodeRaw(const QByteArray& bytes, int codePage)
 {
     if (AllAscii(bytes))
         return QString::fromLatin1(bytes);
     switch (codePage) {
     case Utf8:
-        return ToCp1250Repertoire(QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C));
+        return QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C);
     case Cp852:
-        return ToCp1250Repertoire(DecodeWith("CP852", bytes));
+        return DecodeWith("CP852", bytes);
     case Mazovia: {
         // The Polish letters from the table, the rest as code page 437.
         const LetterTables& t = Tables();
@@ -236,11 +239,88 @@ QString Decode(const QByteArray& bytes, int codePage)
             }
         }
         flush();
-        return ToCp1250Repertoire(text);
+        return text;
     }
     default:
         return DecodeWith("CP1250", bytes);
     }
+}
+
+bool WholeInCp1250(int codePage)
+{
+    return codePage != Utf8 && codePage != Cp852 && codePage != Mazovia;
+}
+
+} // namespace
+
+QString Decode(const QByteArray& bytes, int codePage)
+{
+    const QString raw = DecodeRaw(bytes, codePage);
+    return WholeInCp1250(codePage) ? raw : ToCp1250Repertoire(raw);
+}
+
+namespace {
+
+// The length of a UTF-8 sequence of two or three bytes at bytes[at] whose character Windows 1250 holds
+// (its characters above ASCII lie below U+2200); 0 when there is none.
+qsizetype Cp1250Utf8At(const QByteArray& bytes, qsizetype at, QString* character)
+{
+    const auto byte = [&](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes.at(i)) : 0u; };
+    const unsigned lead = byte(at);
+    qsizetype length = 0;
+    char32_t code = 0;
+    const auto continuation = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
+    if (lead >= 0xC2 && lead <= 0xDF && continuation(byte(at + 1))) {
+        length = 2;
+        code = ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
+    } else if (lead == 0xE2 && continuation(byte(at + 1)) && continuation(byte(at + 2))) {
+        length = 3;
+        code = ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+    } else {
+        return 0;
+    }
+    const QString text = QString::fromUcs4(&code, 1);
+    if (ToCp1250Repertoire(text) != text)
+        return 0;
+    *character = text;
+    return length;
+}
+
+} // namespace
+
+QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes)
+{
+    QString raw;
+    if (codePage == Utf8 || AllAscii(bytes)) {
+        raw = DecodeRaw(bytes, codePage);
+    } else {
+        QByteArray run;
+        for (qsizetype i = 0; i < bytes.size();) {
+            QString character;
+            const qsizetype length = Cp1250Utf8At(bytes, i, &character);
+            if (length == 0) {
+                run += bytes.at(i++);
+                continue;
+            }
+            raw += DecodeRaw(run, codePage) + character;
+            run.clear();
+            i += length;
+            if (notes)
+                notes->utf8 = true;
+        }
+        raw += DecodeRaw(run, codePage);
+    }
+    if (WholeInCp1250(codePage))
+        return raw;
+    const QString text = ToCp1250Repertoire(raw);
+    if (notes && text != raw) {
+        // Bytes that are no UTF-8 in a UTF-8 file are named on their own.
+        QString known = raw;
+        known.remove(QChar(QChar::ReplacementCharacter));
+        if (ToCp1250Repertoire(known) != known)
+            notes->replaced = true;
+    }
+    return text;
 }
 
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage)
@@ -296,6 +376,12 @@ QString ToCp1250Repertoire(const QString& text)
         i += len - 1;
     }
     return out;
+}
+
+QString ReplacedCharactersNote(const QStringList& records)
+{
+    return QStringLiteral("Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: %1).\nRekordy nr: %2.")
+        .arg(QString::number(records.size()), records.join(QStringLiteral(", ")));
 }
 
 } // namespace ImportCodePage

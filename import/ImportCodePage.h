@@ -58,10 +58,21 @@ int Detect(const QByteArray& bytes);
 QString Name(int codePage);
 // The text of bytes in that code page; undecided is read as Windows 1250. UTF-8 comes composed (NFC).
 QString Decode(const QByteArray& bytes, int codePage);
+// What decoding a line met besides its code page's own text.
+struct DecodeNotes {
+    bool replaced = false; // characters outside Windows 1250 became "?"
+    bool utf8 = false;     // a line of a one-byte code page held letters written in UTF-8 (read as such)
+};
+// As Decode; in a one-byte code page a UTF-8 sequence of a character that Windows 1250 holds (a letter
+// pasted from a UTF-8 text into a file of the older code page) is read as UTF-8: in Windows 1250 it
+// would be two or three signs that no Polish text has in a row ("ĹĽ" for "ż").
+QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes);
 // Only the 18 Polish letters of the code page replaced by the Windows 1250 bytes; other bytes stay.
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
 // The text with every character outside Windows 1250 replaced by "?" (through iconv).
 QString ToCp1250Repertoire(const QString& text);
+// The closing note of an import that wrote "?" for characters outside Windows 1250: the records named.
+QString ReplacedCharactersNote(const QStringList& records);
 // Reads past the UTF-8 byte-order mark that some editors write at a file's start (the file just opened).
 void SkipByteOrderMark(QIODevice& file);
 // The line without a UTF-8 byte-order mark at its start (files saved by an editor and joined carry one

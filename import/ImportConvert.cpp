@@ -141,6 +141,8 @@ int Import::ConvertRecord(const QString& line)
     if (!isNumber)
         return 0;
     QString text = ConvertToCp1250(line.mid(5));
+    if (text != QStringView(line).mid(5))
+        charactersReplaced = 1;
     const bool really700 = tag == 700;
     if (tag == 710) {
         const QString lower = text.toLower();

@@ -74,6 +74,7 @@ void Import::Reset()
     volumeFlag = 0;
     mainEntryTaken = 0;
     secondTitle = 0;
+    charactersReplaced = 0;
 }
 
 CSQLConnection* Import::Bank() const
@@ -352,12 +353,33 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // The records of a type the bank does not take (periodicals, cartographic documents): named at the end.
     QStringList notTaken;
     int recordOrdinal = 0; // the record being read, from 1
+    // What the lines of the record being read held: a NUL byte (the record is damaged: not saved),
+    // characters outside Windows 1250 (written as "?"), letters in UTF-8 in a file of a one-byte code page.
+    bool recordNul = false;
+    ImportCodePage::DecodeNotes recordNotes;
+    // Named at the end: records not saved for a NUL byte or a heading too long, records saved with "?" for
+    // characters outside the code page, and records with UTF-8 letters in a file of another code page.
+    QStringList withNul, headingTooLong, replaced, utf8Letters;
     const auto save = [&] {
-        if (documentType >= 70) {
-            notTaken << (recordNumber.isEmpty() ? QString::number(qMax(recordOrdinal, 1))
-                                                : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber));
+        const QString label = recordNumber.isEmpty()
+                                  ? QString::number(qMax(recordOrdinal, 1))
+                                  : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber);
+        if (recordNul) {
+            withNul << label;
             return;
         }
+        if (documentType >= 70) {
+            notTaken << label;
+            return;
+        }
+        if (!TooLongHeading().isEmpty()) {
+            headingTooLong << label;
+            return;
+        }
+        if (recordNotes.replaced)
+            replaced << label;
+        if (recordNotes.utf8)
+            utf8Letters << label;
         if (batched)
             recordsAdded += QueueSave(checkedNumber);
         else if (Zapisz())
@@ -376,6 +398,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
     const auto handleLine = [&](QByteArray bytes) {
         while (bytes.endsWith('\r'))
             bytes.chop(1);
+        // A carriage return inside a line (a line break pasted into a value) is a blank: in the record
+        // text it would start a subfield of its own.
+        bytes.replace('\r', ' ');
         // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
         bytes = ImportCodePage::WithoutByteOrderMark(bytes);
         if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
@@ -410,6 +435,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
                     save();
                 checkedNumber.clear();
                 Reset();
+                recordNul = false;
+                recordNotes = ImportCodePage::DecodeNotes();
                 ++recordsRead;
             } else {
                 recordSeen = true;
@@ -419,20 +446,31 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (continuation)
             bytes.remove(0, 5);
         if (!skipping) {
-            pending += DecodeLine(bytes);
+            // A NUL byte is no character of any text: the record that holds it is damaged.
+            if (bytes.contains('\0')) {
+                recordNul = true;
+                bytes.replace('\0', ' ');
+            }
+            pending += ImportCodePage::Decode(bytes, codePage, &recordNotes);
             fieldPending = true;
         }
     };
 
-    // A byte-order mark inside a line (a file without a last line end joined with one saved by an editor)
-    // begins a line of its own.
+    // A byte-order mark inside a line: before a record start it begins a line of its own (a file without
+    // a last line end joined with one saved by an editor); anywhere else only the mark is dropped.
     const auto feedLine = [&](const QByteArray& bytes) {
+        static const QByteArray mark("\xEF\xBB\xBF");
         qsizetype from = 0;
-        for (qsizetype at = bytes.indexOf("\xEF\xBB\xBF", 1); at > 0; at = bytes.indexOf("\xEF\xBB\xBF", at + 1)) {
-            handleLine(bytes.mid(from, at - from));
-            from = at;
+        QByteArray part;
+        for (qsizetype at = bytes.indexOf(mark, 1); at > 0; at = bytes.indexOf(mark, at + 1)) {
+            part += bytes.mid(from, at - from);
+            from = at + mark.size();
+            if (IsRecordStart(bytes.mid(from, 6))) {
+                handleLine(part);
+                part.clear();
+            }
         }
-        handleLine(bytes.mid(from));
+        handleLine(part + bytes.mid(from));
     };
 
     QFile file(filePath);
@@ -502,6 +540,20 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(QStringLiteral("Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: %1.\n"
                                    "Rekordy nr: %2.")
                         .arg(QString::number(notTaken.size()), notTaken.join(QStringLiteral(", "))));
+    if (!withNul.isEmpty())
+        ShowMessage(QStringLiteral("Rekordy zawierające bajt zerowy (NUL) są uszkodzone i nie zostały zapisane (rekordów: %1).\n"
+                                   "Rekordy nr: %2.")
+                        .arg(QString::number(withNul.size()), withNul.join(QStringLiteral(", "))));
+    if (!headingTooLong.isEmpty())
+        ShowMessage(QStringLiteral("Hasło lub tytuł serii może mieć najwyżej 100 znaków. Opisów z dłuższymi nie zapisano "
+                                   "(opisów: %1).\nRekordy nr: %2.")
+                        .arg(QString::number(headingTooLong.size()), headingTooLong.join(QStringLiteral(", "))));
+    if (!replaced.isEmpty())
+        ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
+    if (!utf8Letters.isEmpty())
+        ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
+                                   "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: %2.")
+                        .arg(ImportCodePage::Name(codePage), utf8Letters.join(QStringLiteral(", "))));
     if (!strayBytes.isEmpty()) {
         QStringList numbers;
         for (int n : std::as_const(strayBytes))

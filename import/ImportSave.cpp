@@ -87,8 +87,11 @@ QString TrimSeries(QString text)
 {
     while (!text.isEmpty() && QStringLiteral("-+,./:;= ").contains(text.back()))
         text.chop(1);
-    return text.left(100);
+    return text;
 }
+
+// The longest heading and series text the bank's dictionaries hold, after its filing prefix.
+constexpr int kHeadingLimit = 100;
 
 } // namespace
 
@@ -363,6 +366,21 @@ int Import::AddSeries(int opisId, const QString& text) { return FindOrInsert(Ser
 int Import::AddPersonalHeading(int opisId, const QString& text) { return FindOrInsert(Personal, opisId, text); }
 int Import::AddSubjectHeading(int opisId, const QString& text) { return FindOrInsert(Subject, opisId, text); }
 
+QString Import::TooLongHeading() const
+{
+    for (const auto& [which, term] : IndexTerms()) {
+        if (which != Personal && which != Subject && which != Series)
+            continue;
+        QString rest, prefix;
+        SplitNumberPrefix(term, rest, prefix);
+        const qsizetype length = term.size() - prefix.size();
+        if (length > kHeadingLimit)
+            return QStringLiteral("Hasło lub tytuł serii może mieć najwyżej %1 znaków; \"%2\" ma ich %3. Opisu nie zapisano.")
+                .arg(QString::number(kHeadingLimit), term, QString::number(length));
+    }
+    return QString();
+}
+
 QList<QPair<int, QString>> Import::IndexTerms() const
 {
     QList<QPair<int, QString>> terms;
@@ -370,9 +388,11 @@ QList<QPair<int, QString>> Import::IndexTerms() const
         if (!term.isEmpty())
             terms.append({which, term});
     };
-    add(Personal, mainEntry.left(100));
+    // Headings and series stay whole: a description with one too long is refused (TooLongHeading).
+    // Titles and classification are cut for their index.
+    add(Personal, mainEntry);
     for (const QString& entry : addedEntries)
-        add(Personal, entry.left(100));
+        add(Personal, entry);
     add(Titles, title.left(100));
     add(Titles, partTitle);
     add(Titles, uniformTitle);
@@ -396,20 +416,20 @@ QList<QPair<int, QString>> Import::IndexTerms() const
             if (!entry.startsWith(QLatin1Char('%')))
                 add(Series, TrimSeries(entry));
     // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
-    QString heading;
+    QString subject;
     for (qsizetype i = 0; i < subjectList.size(); ++i) {
         const QString& entry = subjectList.at(i);
         if (i == 0) {
-            heading = entry;
+            subject = entry;
         } else if (entry.startsWith(QLatin1Char('%'))) {
-            heading += QStringLiteral(" - ") + entry.mid(1);
+            subject += QStringLiteral(" - ") + entry.mid(1);
         } else {
-            add(Subject, heading.left(100));
-            heading = entry;
+            add(Subject, subject);
+            subject = entry;
         }
     }
     if (!subjectList.isEmpty())
-        add(Subject, heading.left(100));
+        add(Subject, subject);
     return terms;
 }
 
@@ -581,6 +601,11 @@ int Import::Zapisz()
     }
     if (!m_tablesOpen && !OpenTables())
         return 0;
+    if (const QString refusal = TooLongHeading(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        failed = 1;
+        return 0;
+    }
     const PreparedSave save = Prepare();
     Confirmed confirmed;
     bool opisFailed = false;

@@ -8,6 +8,7 @@
 #include "app/startup/CWaitDlg.h"
 #include "MaintenanceSql.h"
 #include "db/VeyMessageBox.h"
+#include "import/ImportCodePage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -71,9 +72,11 @@ QString CIso2709Import::DefaultModulePath()
     return QDir(VeyPaths::ProgramFolder()).filePath(QStringLiteral("modules/veyimp.so"));
 }
 
-QString CIso2709Import::CallModule(const QString& path, bool* loaded)
+QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* chosen)
 {
     *loaded = false;
+    if (chosen)
+        chosen->clear();
     if (!QFile::exists(path))
         return QString();
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -88,6 +91,11 @@ QString CIso2709Import::CallModule(const QString& path, bool* loaded)
         // The module's records are UTF-8; letters decoded from MARC-8 come composed from here on.
         if (result)
             text = QString::fromUtf8(result).normalized(QString::NormalizationForm_C);
+        // The file the module read: a file without a record is told apart from a cancelled choice.
+        using ChosenFn = const char* (*)();
+        auto chosenFile = reinterpret_cast<ChosenFn>(dlsym(handle, "ChosenFile"));
+        if (chosen && chosenFile && chosenFile())
+            *chosen = QString::fromUtf8(chosenFile());
     }
     dlclose(handle);
     return text;
@@ -106,12 +114,13 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
     }
     const QString name = QStringLiteral("ISO-2709 - ")
                          + QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat);
-    const QString notes = QStringLiteral("Zaimportowanych opisów: %1").arg(records.size()).left(100);
+    // The notes count the descriptions saved: written once the records are through.
+    const auto notes = [](int saved) { return QStringLiteral("Zaimportowanych opisów: %1").arg(saved).left(100); };
     bool ok = false;
     result.statementId = MaintenanceSql::Int(bank,
                                              QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) "
                                                             "RETURNING ZST_ID")
-                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(notes)),
+                                                 .arg(MaintenanceSql::Q(name.left(100)), MaintenanceSql::Q(notes(0))),
                                              0, &ok);
     if (!ok)
         result.statementId = 0;
@@ -143,7 +152,14 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
             ++result.saved;
         else
             result.failed << int(r + 1);
+        if (saved && engine.CharactersReplaced())
+            result.replaced << int(r + 1);
     }
+    if (result.statementId > 0
+        && !MaintenanceSql::Exec(bank, QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = %1 WHERE ZST_ID = %2")
+                                           .arg(MaintenanceSql::Q(notes(result.saved)), QString::number(result.statementId))))
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("Import ISO 2709: nie zapisano liczby opisów w uwagach zestawienia %1.").arg(result.statementId));
     return result;
 }
 
@@ -156,6 +172,12 @@ QString CIso2709Import::ResultText(const Result& result)
             numbers << QString::number(n);
         text += QStringLiteral("\nNie zapisano rekordów nr: ") + numbers.join(QStringLiteral(", ")) + QLatin1Char('.');
     }
+    if (!result.replaced.isEmpty()) {
+        QStringList numbers;
+        for (int n : result.replaced)
+            numbers << QString::number(n);
+        text += QLatin1Char('\n') + ImportCodePage::ReplacedCharactersNote(numbers);
+    }
     return text;
 }
 
@@ -163,14 +185,25 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
 {
     Q_UNUSED(owner);
     bool loaded = false;
+    QString chosen;
     const QString text = CIso2709Import::CallModule(modulePath.isEmpty() ? CIso2709Import::DefaultModulePath() : modulePath,
-                                                    &loaded);
+                                                    &loaded, &chosen);
     if (!loaded) {
         VeyMessageBox(QStringLiteral("Bład podczas ładowania biblioteki \"veyimp.dll\"!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // Nothing chosen ends the command silently; a file without any record (empty, or only the fill
+        // that programs leave between records) or one that cannot be read is told.
+        if (chosen.isEmpty())
+            return;
+        QFile file(chosen);
+        if (!file.open(QIODevice::ReadOnly))
+            VeyMessageBox(QStringLiteral("Nie można otworzyć pliku:") + chosen, Vey::MB_OK | Vey::MB_ICONERROR);
+        else
+            VeyMessageBox(QStringLiteral("Nieprawidłowy format danych!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
+    }
     Iso2709ServicesHooks& services = Iso2709Services();
     std::unique_ptr<IBankImportEngine> engine = services.makeEngine ? services.makeEngine() : nullptr;
     if (!engine || !services.convert) {

@@ -27,6 +27,8 @@ public:
     virtual void ConvertRecord(const QString& line) = 0;    // one field line of the record
     virtual void BuildRecordText() = 0;
     virtual bool Zapisz() = 0;                              // true when the description was saved
+    // After Zapisz: characters of the record outside the bank's code page were written as "?".
+    virtual bool CharactersReplaced() const { return false; }
 };
 
 struct Iso2709ServicesHooks {
@@ -45,6 +47,7 @@ public:
         int saved = 0;
         QList<int> failed;    // numbers (from 1) of the records not saved
         QList<int> utf8Despite09; // numbers of the records whose leader/09 says MARC-8 but which were read as UTF-8
+        QList<int> replaced;  // numbers of the records saved with "?" for characters outside the code page
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.
@@ -56,10 +59,11 @@ public:
     // The module in the program's folder: "modules/veyimp.so".
     static QString DefaultModulePath();
     // Loads the module by path, calls "Import" and copies its text; loaded false when the module or its
-    // export is missing.
-    static QString CallModule(const QString& path, bool* loaded);
-    // Creates the statement and saves every record; the statement id is 0 when it could not be made. A
-    // record the module read as UTF-8 against its leader is named in the program's log.
+    // export is missing. chosen: the file the module read (empty when its file dialog was cancelled).
+    static QString CallModule(const QString& path, bool* loaded, QString* chosen = nullptr);
+    // Creates the statement and saves every record; the statement id is 0 when it could not be made; its
+    // notes count the descriptions saved. A record the module read as UTF-8 against its leader is named
+    // in the program's log.
     static Result SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
                               const std::function<QStringList(const QString&)>& convert);
     // The message that ends the command.

@@ -38,6 +38,7 @@ public:
     void ConvertRecord(const QString& line) override { m_engine.ConvertRecord(line); }
     void BuildRecordText() override { m_engine.BuildRecordText(); }
     bool Zapisz() override { return m_engine.Zapisz() == 1; }
+    bool CharactersReplaced() const override { return m_engine.charactersReplaced != 0; }
 
 private:
     Import m_engine;

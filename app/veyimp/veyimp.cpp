@@ -5,9 +5,10 @@
 // import/MarcXmlLines.h), the record ended by the record terminator 0x1D. The text is UTF-8 (MARC-8
 // records are converted; leader/09 says which, but a record whose bytes can only be UTF-8 is read as
 // UTF-8, with the line "ENC  |utf-8" after its leader). "ImportFile" does the same for a
-// path given by the caller. A damaged record gives an empty piece; the fill that some programs leave
-// between and after records (terminators, NUL bytes, blanks, a DOS end-of-file mark) is no record. The
-// returned text stays valid until the next call.
+// path given by the caller; "ChosenFile" names the file the last call read. A damaged record gives an
+// empty piece; the fill that some programs leave before, between and after records (terminators, NUL
+// bytes, blanks, a DOS end-of-file mark, an editor's byte-order mark) is no record. The returned text
+// stays valid until the next call.
 
 #include "import/MarcXmlLines.h"
 
@@ -37,11 +38,30 @@ std::string& Result()
     return text;
 }
 
-// Bytes that programs leave between and after records: line ends, blanks, NUL bytes, stray record
-// terminators and the DOS end-of-file mark.
-bool IsFill(char c)
+// The file the last call read; empty when no file was chosen.
+std::string& Chosen()
 {
-    return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0' || c == char(ISO2709_RS) || c == '\x1A';
+    static thread_local std::string path;
+    return path;
+}
+
+// How many bytes at `at` are fill that programs leave before, between and after records: a line end, a
+// blank, a NUL byte, a stray record terminator, the DOS end-of-file mark (one byte each) or the UTF-8
+// byte-order mark that an editor writes (three); 0 when a record or other data begins there.
+qsizetype FillAt(const QByteArray& bytes, qsizetype at)
+{
+    const char c = bytes.at(at);
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\0' || c == char(ISO2709_RS) || c == '\x1A')
+        return 1;
+    return QByteArrayView(bytes.constData() + at, bytes.size() - at).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The position after the fill that begins at `at`.
+qsizetype SkipFill(const QByteArray& bytes, qsizetype at)
+{
+    for (qsizetype n = 0; at < bytes.size() && (n = FillAt(bytes, at)) > 0;)
+        at += n;
+    return at;
 }
 
 // A record's length from its first five bytes; 0 when they are not digits or the length cannot hold a
@@ -130,8 +150,7 @@ bool Consistent(const char* p, int length)
 // length holds. The digits of a directory never have that shape.
 bool RecordStartAt(const QByteArray& bytes, qsizetype at)
 {
-    while (at < bytes.size() && IsFill(bytes.at(at)))
-        ++at;
+    at = SkipFill(bytes, at);
     if (bytes.size() - at < 24)
         return false;
     const char* p = bytes.constData() + at;
@@ -216,8 +235,7 @@ std::string ReadRecords(const QByteArray& bytes)
     qsizetype pos = 0;
     while (pos < bytes.size()) {
         // Fill between and after records is not part of them.
-        while (pos < bytes.size() && IsFill(data[pos]))
-            ++pos;
+        pos = SkipFill(bytes, pos);
         if (pos >= bytes.size())
             break;
         const int length = RecordLength(data + pos, bytes.size() - pos);
@@ -258,6 +276,7 @@ const char* ReadFile(const QString& path)
 {
     std::string& result = Result();
     result.clear();
+    Chosen() = path.toStdString();
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
         result = ReadRecords(file.readAll());
@@ -265,6 +284,13 @@ const char* ReadFile(const QString& path)
 }
 
 } // namespace
+
+// The file that the last "Import" or "ImportFile" read (empty when the choice was cancelled); valid
+// until the next call.
+VEYIMP_EXPORT const char* ChosenFile()
+{
+    return Chosen().c_str();
+}
 
 VEYIMP_EXPORT const char* ImportFile(const char* path)
 {
@@ -275,6 +301,7 @@ VEYIMP_EXPORT const char* Import()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Result().clear();
+        Chosen().clear();
         return Result().c_str();
     }
     const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Import danych w formacie ISO 2709"), QString(),

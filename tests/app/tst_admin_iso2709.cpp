@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(result.failed, QList<int>{3});
         QCOMPARE(bank.scalar(QString("SELECT ZST_UWAGI || '|' || ZST_WWW || '|' || (ZST_NAZWA LIKE 'ISO-2709 - %') "
                                      "FROM ZESTAW WHERE ZST_ID = %1").arg(result.statementId)),
-                 QString("Zaimportowanych opisów: 3|0|true"));
+                 QString("Zaimportowanych opisów: 2|0|true")); // the descriptions saved, not the records read
         QCOMPARE(engine.saved.size(), 2);
         QCOMPARE(engine.saved[0].statement, result.statementId);
         QCOMPARE(engine.saved[0].source, 3);

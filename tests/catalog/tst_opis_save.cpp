@@ -630,6 +630,38 @@ private slots:
         other.Close();
     }
 
+    // A bank record from another catalogue carries its ISBNs in 020: taken over, the description keeps
+    // them where the catalogue's records carry them (920); a record with a 920 of its own keeps that.
+    void takeOverKeepsTheIsbn_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("isbn");
+        QTest::newRow("one 020") << "020  a8301000011\r\n" << "8301000011";
+        QTest::newRow("two 020") << "020  a8301000011\r\n020  a978-83-01-00002-2\r\n" << "8301000011. - 978-83-01-00002-2";
+        QTest::newRow("020 and 920") << "020  a8301000011\r\n920  a83-01-00001-1\r\n" << "83-01-00001-1";
+    }
+    void takeOverKeepsTheIsbn()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, isbn);
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString text = "001  aE2C1\r\n" + fields + "245  aTytuł\r\n";
+        const QString bankId = bank.scalar("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES (11, 'Tytuł', '" + text +
+                                           "') RETURNING OPIS_ID");
+        TestMessageBoxes boxes;
+        Opis o;
+        QVERIFY(o.LoadFromBank(bankId.toInt(), Conn(), &bank.connection(), 1) == Loaded::Row);
+        QCOMPARE(o.isbn, isbn);
+        QVERIFY(o.SaveQuiet());
+        QCOMPARE(boxes.count(), 0);
+        const QString stored = Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(o.GetId()));
+        QVERIFY2(stored.contains("\r\n920  a" + isbn + "\r\n"), qPrintable(stored));
+        Opis back;
+        QVERIFY(back.Load(o.GetId(), Conn()) == Loaded::Row);
+        QCOMPARE(back.isbn, isbn);
+    }
+
     void takeOverOfBankDescription()
     {
         TestDb::Fresh bank(TestDb::Kind::Bank);

@@ -283,6 +283,109 @@ private slots:
                                          "UTF-8 (zapisano je jako \"?\").\nRekordy nr: 2."});
     }
 
+    // A NUL byte is no character: the record that holds it is refused and named, the others are saved,
+    // in the same batch as well as in the next one.
+    void nulByteRefusesItsRecord_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("withNul");
+        QTest::newRow("3 records, NUL in the 2nd") << 3 << 2;
+        QTest::newRow("120 records, NUL in the 60th") << 120 << 60;
+    }
+    void nulByteRefusesItsRecord()
+    {
+        QFETCH(int, records);
+        QFETCH(int, withNul);
+        QByteArray bytes;
+        for (int i = 1; i <= records; ++i)
+            bytes += "001  $an" + QByteArray::number(i) + "\r\n245  $aTytu\xC5\x82" + (i == withNul ? QByteArray(1, '\0') : QByteArray())
+                     + " " + QByteArray::number(i) + "\r\n";
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("nul.txt", bytes), 1);
+        QCOMPARE(p.messages, QStringList{QStringLiteral("Rekordy zawierające bajt zerowy (NUL) są uszkodzone i nie zostały zapisane "
+                                                        "(rekordów: 1).\nRekordy nr: %1 (n%1).").arg(withNul)});
+        QCOMPARE(e.recordsAdded, records - 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), records - 1);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), records - 1);
+        QCOMPARE(I(QStringLiteral("SELECT count(*) FROM OPIS WHERE OPIS_NUMER = 'n%1'").arg(withNul)), 0);
+        QCOMPARE(p.Read().label + p.Read().counter, QStringLiteral("Ilość dołączonych opisów:%1").arg(records - 1));
+    }
+
+    // A line break pasted into a value (a lone carriage return) and a byte-order mark inside a line (two
+    // texts joined) keep the field whole: the return becomes a blank, the mark goes.
+    void controlBytesInsideALine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("carriage return") << QByteArray("245  $aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n");
+        QTest::newRow("byte-order mark") << QByteArray("245  $aDruga \xEF\xBB\xBFg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n");
+    }
+    void controlBytesInsideALine()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray bytes = "001  $ak1\r\n245  $aPierwsza\r\n001  $ak2\r\n" + line + "001  $ak3\r\n245  $aTrzecia\r\n";
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("inside.txt", bytes), 0);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 3);
+        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'k2'"), QString("Druga gęśla"));
+        QVERIFY2(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'").contains("\r\n245  aDruga gęśla\rcJan Kowalski\r\n"),
+                 qPrintable(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'")));
+    }
+
+    // Characters the bank's code page lacks are written as "?" and the records that held them named; a
+    // letter in UTF-8 in a file of Windows 1250 is read as the letter, and its record named.
+    void charactersOutsideTheCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString first = "001  $ag1\n245  $aZażółć gęślą jaźń\n100  $aŻeromski, Stefan\n001  $ag2\n245  $a";
+        const QString last = "\n001  $ag3\n245  $aŁódź i Kraków, źdźbło\n";
+        QTest::newRow("UTF-8 file, Greek and Cyrillic") << (first + "Ελλάδα i Россия" + last).toUtf8() << "?????? i ??????"
+                                                        << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" "
+                                                           "(rekordów: 1).\nRekordy nr: 2 (g2).";
+        QTest::newRow("Windows 1250 file, one letter in UTF-8")
+            << Iconv(first, "CP1250") + QStringLiteral("ż").toUtf8() + Iconv("ółw" + last, "CP1250") << "żółw"
+            << "Plik odczytano w stronie kodowej Windows 1250, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
+               "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: 2 (g2).";
+    }
+    void charactersOutsideTheCodePage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("outside.txt", bytes), 0);
+        QCOMPARE(p.messages, QStringList{message});
+        QCOMPARE(e.recordsAdded, 3);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 "Zażółć gęślą jaźń|" + title + "|Łódź i Kraków, źdźbło");
+    }
+
+    // A heading or series longer than the bank's dictionaries hold is refused with its record, never
+    // cut: two authors alike in their first 100 characters would become one heading. 100 are kept.
+    void headingsOverTheLimit()
+    {
+        const QString base = "Długi, " + QString(200, QChar(u'ż'));
+        QString text;
+        text += "001  $ah1\n100  $a" + base.left(116) + "\n245  $aPierwszy\n";
+        text += "001  $ah2\n700  $a" + base.left(119) + "\n245  $aDrugi\n";
+        text += "001  $ah3\n100  $a" + base.left(100) + "\n245  $aTrzeci\n";
+        text += "001  $ah4\n245  $aCzwarty\n650  $aHasło$x" + base.left(100) + "\n";
+        text += "001  $ah5\n245  $aPiąty\n440  $a" + base.left(101) + " ;$v5\n";
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("long.txt", text.toUtf8()), 0);
+        QCOMPARE(p.messages, QStringList{"Hasło lub tytuł serii może mieć najwyżej 100 znaków. Opisów z dłuższymi nie zapisano "
+                                         "(opisów: 4).\nRekordy nr: 1 (h1), 2 (h2), 4 (h4), 5 (h5)."});
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER, '|') FROM OPIS"), QString("h3"));
+        QCOMPARE(S("SELECT HOS_TEKST FROM HASLA_OS"), base.left(100));
+    }
+
     // Cartographic documents and periodicals, which the bank does not take, are counted and named.
     void typesTheBankDoesNotTakeAreNamed()
     {

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 namespace {
 
 const char* const kMarcXml =
@@ -111,6 +113,15 @@ private:
         RunIso2709Import(nullptr, VEYIMP_PATH);
         answer.stop();
         return boxes.texts();
+    }
+    // A file of the test's own bytes; empty when it cannot be written.
+    QString WriteCase(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
     }
     QString LastStatement() { return m_bank->scalar("SELECT max(ZST_ID) FROM ZESTAW"); }
     // The descriptions of a statement with their dictionary rows, the record's own identifier left out.
@@ -295,7 +306,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("saved");
         QByteArray baseMoved = m_records.at(0);
         const int base = baseMoved.mid(12, 5).toInt();
         baseMoved.replace(12, 5, QByteArray::number(base + 1).rightJustified(5, '0'));
@@ -312,47 +323,128 @@ private slots:
         QByteArray lengthOverNext = m_records.at(0); // its length takes the next record in as well
         lengthOverNext.replace(0, 5, QByteArray::number(m_records.at(0).size() + m_records.at(1).size()).rightJustified(5, '0'));
         QTest::newRow("base address moved") << m_records.at(1) + baseMoved + m_records.at(1)
-                                            << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2." << 3;
+                                            << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2." << 2;
         QTest::newRow("field length short") << lengthShort + m_records.at(1)
-                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
         QTest::newRow("record terminator in a tag") << tagTerminator + m_records.at(1)
-                                                    << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+                                                    << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
         QTest::newRow("NUL in the leader") << leaderNul + m_records.at(1)
-                                           << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+                                           << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
         QTest::newRow("subfield codes longer than one") << longCodes + m_records.at(1)
-                                                        << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+                                                        << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
         QTest::newRow("length over the next record") << lengthOverNext + m_records.at(1)
-                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 2;
+                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
         // The first record's length ends on the second's terminator, and the second's own length is wrong:
         // both are counted and named, the third is read.
         QByteArray secondLengthWrong = m_records.at(1);
         secondLengthWrong.replace(0, 5, QByteArray::number(m_records.at(1).size() + 7).rightJustified(5, '0'));
         QTest::newRow("damaged record behind a length over it")
             << lengthOverNext + secondLengthWrong + m_records.at(0)
-            << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2." << 3;
+            << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2." << 1;
         QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
                                                             << "Zapisano opisy do banku: 2 z 2." << 2;
         QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"
                                                         << "Zapisano opisy do banku: 2 z 2." << 2;
+        // Files saved by an editor and joined: a byte-order mark at the start and between records.
+        const QByteArray mark("\xEF\xBB\xBF");
+        QTest::newRow("byte-order mark at the start") << mark + two << "Zapisano opisy do banku: 2 z 2." << 2;
+        QTest::newRow("byte-order marks between records") << mark + m_records.at(0) + "\r\n" + mark + m_records.at(1) + mark
+                                                          << "Zapisano opisy do banku: 2 z 2." << 2;
     }
     void damagedRecordsAndFill()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        QFETCH(int, records);
-        const QString path = m_dir.filePath("case.mrc");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        QFETCH(int, saved);
+        const QString path = WriteCase("case.mrc", bytes);
+        QVERIFY(!path.isEmpty());
         QCOMPARE(RunCommand(path), QStringList{message});
         const QString statement = LastStatement();
+        // The statement's notes count the descriptions saved.
         QCOMPARE(m_bank->scalar("SELECT ZST_UWAGI FROM ZESTAW WHERE ZST_ID = " + statement),
-                 QStringLiteral("Zaimportowanych opisów: ") + QString::number(records));
+                 QStringLiteral("Zaimportowanych opisów: ") + QString::number(saved));
         // Only whole descriptions came in: each has its title and a fixed-length field without delimiters.
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM WYST_ZST JOIN OPIS ON OPIS_ID = WST_OPIS_ID WHERE WST_ZST_ID = " + statement
                                 + " AND (coalesce(OPIS_TYTUL, '') = '' OR strpos(OPIS_DANE, chr(31)) > 0)"),
                  QString("0"));
+    }
+
+    // A file without any record, empty or of fill only, is told as the MARC text import tells it; no
+    // statement is made.
+    void fileWithoutRecords_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("0 bytes") << QByteArray();
+        QTest::newRow("fill only") << QByteArray("\r\n \0\x1D\x1A", 7);
+        QTest::newRow("a byte-order mark only") << QByteArray("\xEF\xBB\xBF\r\n");
+    }
+    void fileWithoutRecords()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = WriteCase("empty.mrc", bytes);
+        QVERIFY(!path.isEmpty());
+        const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
+        QCOMPARE(RunCommand(path), QStringList{"Nieprawidłowy format danych!"});
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
+    }
+
+    // Through the ISO 2709 command and the Z39.50 save alike: characters outside the bank's code page are
+    // written as "?" and their record named; a heading longer than the bank holds refuses its record; a
+    // "+" that ends a subject's part is the value's own.
+    void engineNamesRecordsThroughFileAndServer()
+    {
+        const QString longName = ("Długi, " + QString(200, QChar(u'ż'))).left(116);
+        QTemporaryDir work;
+        QFile xml(work.filePath("named.xml"));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write(QStringLiteral("<collection xmlns=\"http://www.loc.gov/MARC21/slim\">"
+                                 "<record><leader>00000nam a2200000 a 4500</leader>"
+                                 "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Ελλάδα i Россия</subfield></datafield>"
+                                 "<datafield tag=\"650\" ind1=\" \" ind2=\"4\"><subfield code=\"a\">Języki programowania</subfield>"
+                                 "<subfield code=\"x\">C++</subfield><subfield code=\"v\">podręczniki</subfield></datafield></record>"
+                                 "<record><leader>00000nam a2200000 a 4500</leader>"
+                                 "<datafield tag=\"100\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">%1</subfield></datafield>"
+                                 "<datafield tag=\"245\" ind1=\"0\" ind2=\"0\"><subfield code=\"a\">Długi autor</subfield></datafield>"
+                                 "</record></collection>\n")
+                      .arg(longName)
+                      .toUtf8());
+        xml.close();
+        const QString file = work.filePath("named.mrc");
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file));
+        const QString refusal = QStringLiteral("Hasło lub tytuł serii może mieć najwyżej 100 znaków; \"%1\" ma ich 116. "
+                                               "Opisu nie zapisano.").arg(longName);
+        const QString note = "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1.";
+        QCOMPARE(RunCommand(file), (QStringList{refusal, "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 2.\n" + note}));
+        const auto check = [this](const QString& statement) {
+            QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                    "WHERE WST_ZST_ID = " + statement),
+                     QString("?????? i ??????"));
+            QCOMPARE(m_bank->scalar("SELECT string_agg(SKL_TEKST, '|') FROM WYST_ZST z JOIN WYST_SKL k ON k.WST_OPIS_ID = z.WST_OPIS_ID "
+                                    "JOIN SLOWA_KL ON SKL_ID = k.WST_SKL_ID WHERE z.WST_ZST_ID = " + statement),
+                     QString("Języki programowania - C++ - podręczniki"));
+        };
+        check(LastStatement());
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST LIKE 'Długi, %'"), QString("0"));
+
+        // The same records as the Z39.50 client gives them (the module's line form, in Unicode).
+        void* handle = dlopen(VEYIMP_PATH, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY(handle);
+        auto importFile = reinterpret_cast<const char* (*)(const char*)>(dlsym(handle, "ImportFile"));
+        const QStringList texts = CIso2709Import::SplitRecords(QString::fromUtf8(importFile(QFile::encodeName(file).constData())));
+        dlclose(handle);
+        QList<QStringList> records;
+        for (const QString& text : texts) {
+            CMarcRecordConverter converter;
+            converter.Convert(text);
+            records << converter.RecordLines();
+        }
+        TestMessageBoxes boxes;
+        const CZ3950Saver::Result saved = CZ3950Saver().Save(records, true, QStringLiteral("ISBN"));
+        QCOMPARE(saved.saved, 1);
+        QCOMPARE(saved.replaced, QList<int>{1});
+        QCOMPARE(boxes.texts(), QStringList{refusal});
+        QVERIFY(saved.Text().endsWith("\n" + note));
+        check(QString::number(saved.statementId));
     }
 };
 

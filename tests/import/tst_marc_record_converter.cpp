@@ -69,6 +69,15 @@ void TestMarcRecordConverter::fieldListAndRecordLines_data()
                        "------", "500  ahttp://www.example.org/~kowalska/", "------", "500  aUwagi ", "------"}
         << QStringList{"245  $aDeuteronomy. $cedited by Moses", "245  $aDzieła $nT. 1  $cJan",
                        "500  $ahttp://www.example.org/~~kowalska/", "500  $aUwagi "};
+    // A mark without a blank before it is the value's own ("C++" before a subdivision); ISBD's comma
+    // stands right after its word and comes off.
+    QTest::newRow("signs that end a value before a further subfield")
+        << QStringLiteral("650  4\x1F" "aJęzyki programowania\x1F" "xC++\x1F" "vpodręczniki\n"
+                          "245 10\x1F" "aA+B=C:\x1F" "bx/y;\x1F" "cJan *\n260   \x1F" "aKraków :\x1F" "bZnak,\x1F" "c1999.\n")
+        << QStringList{"650  aJęzyki programowania", "650  xC++", "650  vpodręczniki", "------", "245  aA+B=C:", "245  bx/y;",
+                       "245  cJan ", "------", "260  aKraków ", "260  bZnak", "260  c1999", "------"}
+        << QStringList{"650  $aJęzyki programowania $xC++ $vpodręczniki", "245  $aA+B=C: $bx/y; $cJan ",
+                       "260  $aKraków  $bZnak $c1999"};
     QTest::newRow("carriage returns") << QStringLiteral("245 00 $a Tytuł\r\n")
                                       << QStringList{"245  aTytuł", "------"} << QStringList{"245  $aTytuł"};
 }

@@ -84,7 +84,8 @@ void TestZ3950Client::decodeNormalises()
     // Decomposed letters (as MARC-8 decoding gives them) come back precomposed.
     QCOMPARE(CZ3950Client::DecodeRendered(QStringLiteral("Z\u0307o\u0301n\u0301 l\u0301").toUtf8()),
              QStringLiteral("Żóń ĺ"));
-    QCOMPARE(CZ3950Client::DecodeRendered(QStringLiteral("Łódź 日").toUtf8()), QStringLiteral("Łódź ?"));
+    // A character outside the program's code page reaches the import engine, which names the record.
+    QCOMPARE(CZ3950Client::DecodeRendered(QStringLiteral("Łódź 日").toUtf8()), QStringLiteral("Łódź 日"));
 }
 
 void TestZ3950Client::connectSearchAndPage()

@@ -58,6 +58,10 @@ int Import::Zapisz()
     (void)JoinRecordLines(recordLines);
     return 1;
 }
+QString Import::TooLongHeading() const
+{
+    return QString();
+}
 bool Import::SavesInBatches() const
 {
     return true;
