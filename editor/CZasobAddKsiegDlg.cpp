@@ -114,15 +114,27 @@ bool CZasobAddKsiegDlg::OnInitDialog()
 
     const QSignalBlocker block(m_book);
     m_book->clear();
-    QList<QStringList> rows;
-    if (Sql::Rows(m_pConnection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"), rows))
-        for (const QStringList& r : rows)
-            m_book->addItem(r.value(1), r.value(0).toInt());
     m_way->clear();
-    rows.clear();
-    if (Sql::Rows(m_pConnection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"), rows))
+    // OK writes the book and the way chosen: a list that could not be read whole would save no choice
+    // (or the first one) over the stored one, so the form does not open.
+    const auto fill = [this](QComboBox* combo, const QString& sql, const QString& what) {
+        QList<QStringList> rows;
+        QString error;
+        if (!Sql::Rows(m_pConnection, sql, rows, &error)) {
+            Sql::TellReadFailure(what, error);
+            return false;
+        }
         for (const QStringList& r : rows)
-            m_way->addItem(r.value(1), r.value(0).toInt());
+            combo->addItem(r.value(1), r.value(0).toInt());
+        return true;
+    };
+    if (!fill(m_book, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
+              QStringLiteral("listy ksiąg inwentarzowych")) ||
+        !fill(m_way, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"),
+              QStringLiteral("listy sposobów nabycia"))) {
+        m_readFailed = true;
+        return false;
+    }
     m_way->setCurrentIndex(m_way->count() > 0 ? 0 : -1);
 
     const int preselected = m_bPreselectBook ? m_book->findData(m_nBookId) : -1;
