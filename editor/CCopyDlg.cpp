@@ -1,5 +1,7 @@
 #include "CCopyDlg.h"
 
+#include "ValueLists.h"
+
 #include "CDescriptionViews.h"
 #include "COpisSubDlg.h"
 #include "CopiesStore.h"
@@ -251,16 +253,9 @@ bool CCopyDlg::OnInitDialog()
     // the stored one, so the form does not open.
     auto fill = [this](QComboBox* combo, const QString& sql, const QString& what) {
         combo->clear();
-        QList<QStringList> rows;
-        QString error;
-        if (!Sql::Rows(m_connection, sql, rows, &error)) {
-            Sql::TellReadFailure(what, error);
-            return false;
-        }
-        for (const QStringList& r : rows)
-            combo->addItem(r.value(1), r.value(0).toInt());
+        const bool read = FillValueList(combo, m_connection, sql, what);
         combo->setCurrentIndex(-1);
-        return true;
+        return read;
     };
     m_readFailed =
         !fill(m_book, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),

@@ -1,6 +1,7 @@
 #include "CZasobAddKsiegDlg.h"
 
 #include "COpisSubDlg.h"
+#include "ValueLists.h"
 #include "authority/DictionaryKinds.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -117,21 +118,10 @@ bool CZasobAddKsiegDlg::OnInitDialog()
     m_way->clear();
     // OK writes the book and the way chosen: a list that could not be read whole would save no choice
     // (or the first one) over the stored one, so the form does not open.
-    const auto fill = [this](QComboBox* combo, const QString& sql, const QString& what) {
-        QList<QStringList> rows;
-        QString error;
-        if (!Sql::Rows(m_pConnection, sql, rows, &error)) {
-            Sql::TellReadFailure(what, error);
-            return false;
-        }
-        for (const QStringList& r : rows)
-            combo->addItem(r.value(1), r.value(0).toInt());
-        return true;
-    };
-    if (!fill(m_book, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
-              QStringLiteral("listy ksiąg inwentarzowych")) ||
-        !fill(m_way, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"),
-              QStringLiteral("listy sposobów nabycia"))) {
+    if (!FillValueList(m_book, m_pConnection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
+                       QStringLiteral("listy ksiąg inwentarzowych")) ||
+        !FillValueList(m_way, m_pConnection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"),
+                       QStringLiteral("listy sposobów nabycia"))) {
         m_readFailed = true;
         return false;
     }
