@@ -2,6 +2,7 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/TransactionMark.h"
 
 #include <atomic>
 
@@ -80,7 +81,8 @@ bool CatalogTransaction::Commit()
     if (!m_pending)
         return false;
     if (!m_owned) {
-        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint)) {
+        // The caller's transaction must still hold this work: one aborted or taken back meanwhile does not.
+        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint) && TransactionMark::Intact(m_connection)) {
             m_pending = false;
             return true;
         }

@@ -97,7 +97,7 @@ CStocktakingStartDlg::CStocktakingStartDlg(QWidget* parent, CSQLConnection* conn
     layout->addWidget(earlierBox);
 
     auto* buttons = new QHBoxLayout;
-    auto* start = new QPushButton(QStringLiteral("&Rozpocznij"), this);
+    auto* start = m_start = new QPushButton(QStringLiteral("&Rozpocznij"), this);
     auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
     auto* help = new QPushButton(QStringLiteral("Pomoc"), this);
     buttons->addWidget(help);
@@ -120,12 +120,13 @@ CStocktakingStartDlg::CStocktakingStartDlg(QWidget* parent, CSQLConnection* conn
             StocktakingManualHook()();
     });
 
-    FillLists();
+    m_listsRead = FillLists();
     FillEarlier();
     int legacyCount = 0;
     if (!Sql::ScalarInt(m_connection, QStringLiteral("SELECT Count(*) FROM SKONTRUM_INFO"), legacyCount) || legacyCount == 0)
         m_legacy->setEnabled(false);
     SyncEnabled();
+    m_start->setEnabled(m_listsRead);
 }
 
 std::function<void()>& CStocktakingStartDlg::StocktakingManualHook()
@@ -140,15 +141,23 @@ bool CStocktakingStartDlg::ConfirmArchive()
                          Vey::MB_YESNO | Vey::MB_ICONWARNING | Vey::MB_DEFBUTTON2) == Vey::IDYES;
 }
 
-void CStocktakingStartDlg::FillLists()
+bool CStocktakingStartDlg::FillLists()
 {
     QList<QStringList> rows;
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM"), rows))
-        FillChecked(m_books, rows);
+    QString error;
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM"), rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("listy ksiąg inwentarzowych. Skontrum nie zostanie rozpoczęte"), error);
+        return false;
+    }
+    FillChecked(m_books, rows);
     rows.clear();
     FillChecked(m_ways, {{QStringLiteral("0"), QStringLiteral("\"Bez sposobu nabycia\"")}});
-    if (Sql::Rows(m_connection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM"), rows))
-        FillChecked(m_ways, rows);
+    if (!Sql::Rows(m_connection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM"), rows, &error)) {
+        Sql::TellReadFailure(QStringLiteral("listy sposobów nabycia. Skontrum nie zostanie rozpoczęte"), error);
+        return false;
+    }
+    FillChecked(m_ways, rows);
+    return true;
 }
 
 void CStocktakingStartDlg::FillEarlier()
@@ -243,6 +252,8 @@ Stocktaking::StartRequest CStocktakingStartDlg::BuildRequest() const
 
 void CStocktakingStartDlg::OnStart()
 {
+    if (!m_listsRead)
+        return; // the choice offered was not the whole one
     if (m_someBooks->isChecked() && Ids(m_books, true).isEmpty()) {
         VeyMessageBox(QStringLiteral("Wybierz księgi inwentarzowe!"));
         return;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CSQLConnection;
+class QPushButton;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -48,12 +49,15 @@ public:
     void OnEarlierChosen(int index);
 
 private:
-    void FillLists();
+    // False, said to the user, when a list could not be read whole: the choice would be shorter than it is.
+    [[nodiscard]] bool FillLists();
     void FillEarlier();
     void ApplyRemembered();
     void SyncEnabled();
 
     CSQLConnection* m_connection;
+    QPushButton* m_start = nullptr;
+    bool m_listsRead = false; // both lists read whole: only then does "&Rozpocznij" start
     QList<int> m_rememberedBooks;
     QList<int> m_rememberedWays;
 };

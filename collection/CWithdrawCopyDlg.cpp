@@ -181,9 +181,16 @@ void CWithdrawCopyDlg::OnInitDialog()
     }
     m_date->setDate(QDate::currentDate());
     QList<QStringList> kinds;
-    if (Sql::Rows(m_pConnection, QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM"), kinds))
-        for (const QStringList& k : kinds)
-            m_kind->addItem(k.value(1), k.value(0).toInt());
+    QString error;
+    if (!Sql::Rows(m_pConnection, QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM"), kinds, &error)) {
+        // OK would record the withdrawals with a kind the librarian never saw: nothing is recorded.
+        Sql::TellReadFailure(QStringLiteral("listy rodzajów ubytków"), error);
+        m_kindsUnread = true;
+        m_ok->setEnabled(false);
+        m_kind->setEnabled(false);
+    }
+    for (const QStringList& k : kinds)
+        m_kind->addItem(k.value(1), k.value(0).toInt());
     if (m_kind->count() > 0)
         m_kind->setCurrentIndex(0);
     if (!m_bSeveral)
@@ -271,13 +278,13 @@ void CWithdrawCopyDlg::OnTabChanged(int index)
     } else {
         m_withdrawPage->show();
         m_page->hide();
-        m_ok->setEnabled(true);
+        m_ok->setEnabled(!m_kindsUnread);
     }
 }
 
 void CWithdrawCopyDlg::UpdateReplaceOk()
 {
-    m_ok->setEnabled(!PageField(1539)->text().isEmpty() && !PageField(1543)->text().isEmpty() &&
+    m_ok->setEnabled(!m_kindsUnread && !PageField(1539)->text().isEmpty() && !PageField(1543)->text().isEmpty() &&
                      !PageField(1542)->text().isEmpty());
 }
 
@@ -313,7 +320,7 @@ void CWithdrawCopyDlg::accept()
 {
     if (!m_initialised)
         OnInitDialog();
-    if (!m_pConnection)
+    if (!m_pConnection || m_kindsUnread)
         return;
     WithdrawalRegister reg(m_pConnection);
     if (m_tabs->currentIndex() == 1) {

@@ -99,6 +99,7 @@ private:
     PickedWithdrawal m_picked;
     int m_descriptionId = 0;
     bool m_initialised = false;
+    bool m_kindsUnread = false; // the list of kinds could not be read: nothing is recorded
     bool m_switching = false;
 };
 

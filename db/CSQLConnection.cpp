@@ -2,6 +2,7 @@
 
 #include "RunOnceMore.h"
 #include "SslMode.h"
+#include "TransactionMark.h"
 #include "WorkstationLock.h"
 
 #include <QHash>
@@ -38,6 +39,7 @@ CSQLConnection::CSQLConnection() = default;
 CSQLConnection::~CSQLConnection()
 {
     WorkstationLock::Forget(this);
+    TransactionMark::Forget(this);
     if (m_connected) {
         Forget();
         Odbc::Disconnect(m_hdbc);
@@ -213,6 +215,7 @@ bool CSQLConnection::Close()
 {
     if (!m_connected)
         return true;
+    TransactionMark::Forget(this);
     Forget();
     Odbc::Disconnect(m_hdbc);
     Odbc::FreeConnect(m_hdbc);
@@ -232,7 +235,15 @@ bool CSQLConnection::BeginTrans()
     const SQLRETURN rc = Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
     m_lastRc = rc;
     m_inTransaction = SqlSucceeded(rc);
-    return m_inTransaction;
+    if (!m_inTransaction)
+        return false;
+    // The mark by which a commit knows that the transaction still holds all its work.
+    if (!TransactionMark::Set(this)) {
+        EndTrans(SQL_ROLLBACK);
+        m_lastRc = SQL_ERROR;
+        return false;
+    }
+    return true;
 }
 
 bool CSQLConnection::EndTrans(SQLUSMALLINT type)
@@ -257,11 +268,19 @@ bool CSQLConnection::EndTrans(SQLUSMALLINT type)
     m_lastRc = rc;
     Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
     m_inTransaction = false;
+    TransactionMark::Forget(this);
     return SqlSucceeded(rc) && !m_linkLost;
 }
 
 bool CSQLConnection::CommitTrans()
 {
+    // The server ends an aborted transaction's COMMIT as a rollback without an error, and one that the
+    // driver took back meanwhile would commit only what came after: neither is a commit.
+    if (m_connected && m_inTransaction && !m_linkLost && !TransactionMark::Intact(this)) {
+        EndTrans(SQL_ROLLBACK);
+        m_lastRc = SQL_ERROR;
+        return false;
+    }
     return EndTrans(SQL_COMMIT);
 }
 

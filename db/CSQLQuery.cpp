@@ -1,5 +1,7 @@
 #include "CSQLQuery.h"
 
+#include "TransactionMark.h"
+
 #include "RunOnceMore.h"
 #include "VeyMessageBox.h"
 
@@ -108,6 +110,7 @@ bool CSQLQuery::Open()
             }
             m_pConnection->MarkLinkLost();
         }
+        TransactionMark::NoteFailedStatement(m_pConnection);
     }
 
     SQLSMALLINT cols = 0;

@@ -1,5 +1,7 @@
 #include "VEYTable.h"
 
+#include "TransactionMark.h"
+
 #include "Logger.h"
 #include "VeyMessageBox.h"
 
@@ -32,6 +34,7 @@ void VEYTable::RecordFailure(SQLRETURN rc, SQLHSTMT stmt)
     m_errorText = LogSqlError(rc == SQL_ERROR ? rc : SQL_ERROR, SQL_HANDLE_STMT, stmt, &recs);
     if (Odbc::AnyLinkLost(recs) && m_pConnection)
         m_pConnection->MarkLinkLost();
+    TransactionMark::NoteFailedStatement(m_pConnection);
 }
 
 bool VEYTable::Open()

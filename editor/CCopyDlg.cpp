@@ -1,5 +1,7 @@
 #include "CCopyDlg.h"
 
+#include "ValueLists.h"
+
 #include "CDescriptionViews.h"
 #include "COpisSubDlg.h"
 #include "CopiesStore.h"
@@ -247,17 +249,23 @@ bool CCopyDlg::OnInitDialog()
         label->setEnabled(true);
     m_volumeLabel->setText(QStringLiteral("Tom:"));
 
-    auto fill = [this](QComboBox* combo, const QString& sql) {
+    // OK writes the choice of each list: a list that could not be read whole would save no choice over
+    // the stored one, so the form does not open.
+    auto fill = [this](QComboBox* combo, const QString& sql, const QString& what) {
         combo->clear();
-        QList<QStringList> rows;
-        if (Sql::Rows(m_connection, sql, rows))
-            for (const QStringList& r : rows)
-                combo->addItem(r.value(1), r.value(0).toInt());
+        const bool read = FillValueList(combo, m_connection, sql, what);
         combo->setCurrentIndex(-1);
+        return read;
     };
-    fill(m_book, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"));
-    fill(m_way, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"));
-    fill(m_kind, QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM, RUB_ID"));
+    m_readFailed =
+        !fill(m_book, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
+              QStringLiteral("listy ksiąg inwentarzowych")) ||
+        !fill(m_way, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"),
+              QStringLiteral("listy sposobów nabycia")) ||
+        !fill(m_kind, QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM, RUB_ID"),
+              QStringLiteral("listy rodzajów ubytków"));
+    if (m_readFailed)
+        return false;
     if (VeyApp().m_settings)
         VeyApp().m_settings->SetDlgFont(this);
 

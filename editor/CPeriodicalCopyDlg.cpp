@@ -79,12 +79,14 @@ QString CPeriodicalCopyDlg::ResultText() const
 
 int CPeriodicalCopyDlg::exec()
 {
-    OnInitDialog();
+    if (!OnInitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CPeriodicalCopyDlg::OnInitDialog()
+bool CPeriodicalCopyDlg::OnInitDialog()
 {
+    m_readFailed = false;
     for (QLineEdit* e : {m_issue, m_serial, m_volume, m_year, m_count}) {
         e->clear();
         e->setReadOnly(m_bReadOnly);
@@ -97,16 +99,21 @@ void CPeriodicalCopyDlg::OnInitDialog()
     } else {
         CopiesStore store(m_pConnection);
         m_loaded = CopiesStore::Issue();
-        if (store.LoadIssue(m_nCopyId, m_loaded)) {
-            auto number = [](int n) { return n < 0 ? QString() : QString::number(n); };
-            m_issue->setText(m_loaded.number);
-            m_serial->setText(number(m_loaded.serial));
-            m_volume->setText(m_loaded.volumeText);
-            m_year->setText(number(m_loaded.year));
-            m_count->setText(number(m_loaded.count));
+        // The form is filled only from the stored issue: OK writes every field of it.
+        if (const Loaded read = store.LoadIssue(m_nCopyId, m_loaded); read != Loaded::Row) {
+            CopiesStore::TellCopyNotRead(read, m_nCopyId, store.Error());
+            m_readFailed = true;
+            return false;
         }
+        auto number = [](int n) { return n < 0 ? QString() : QString::number(n); };
+        m_issue->setText(m_loaded.number);
+        m_serial->setText(number(m_loaded.serial));
+        m_volume->setText(m_loaded.volumeText);
+        m_year->setText(number(m_loaded.year));
+        m_count->setText(number(m_loaded.count));
     }
     m_cancel->setVisible(!m_bReadOnly);
+    return true;
 }
 
 void CPeriodicalCopyDlg::IssueLeft()
@@ -141,6 +148,8 @@ void CPeriodicalCopyDlg::VolumeLeft()
 
 void CPeriodicalCopyDlg::OnOK()
 {
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     if (m_bReadOnly) {
         accept();
         return;

@@ -27,7 +27,9 @@ public:
     QString ResultText() const;
 
     int exec() override;
-    void OnInitDialog();
+    // False when the issue to edit could not be read (or is gone): the form then does not open, and OK
+    // writes nothing.
+    bool OnInitDialog();
     void OnOK();
     // The auto-fill rules of add mode when a field is left.
     void IssueLeft();
@@ -48,6 +50,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     CopiesStore::Issue m_loaded; // the issue as read in edit mode
+    bool m_readFailed = false;
     bool m_fillIssue = false;
     bool m_fillVolume = false;
 };

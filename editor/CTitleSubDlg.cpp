@@ -86,14 +86,24 @@ void CTitleSubDlg::OnInitDialog()
     // The book kinds.
     if (m_nBookKind == 1) {
         QList<QStringList> rows;
-        if (connection && Sql::Rows(connection, QStringLiteral("SELECT RKS_ID, RKS_TEKST FROM RODZ_KS ORDER BY RKS_NUM"), rows))
+        QString error;
+        m_bookKindsUnread = !connection ||
+            !Sql::Rows(connection, QStringLiteral("SELECT RKS_ID, RKS_TEKST FROM RODZ_KS ORDER BY RKS_NUM"), rows, &error);
+        if (m_bookKindsUnread) {
+            // A box without the stored kind would save the description with none: it stays locked, and the
+            // description keeps the kind it has.
+            m_bookKind->setEnabled(false);
+            m_bookKind->setToolTip(QStringLiteral("Nie udało się odczytać listy rodzajów książek."));
+            Sql::TellReadFailure(QStringLiteral("listy rodzajów książek"), error);
+        } else {
             for (const QStringList& row : rows)
                 m_bookKind->addItem(row.value(1), row.value(0).toInt());
-        if (m_opis && m_opis->isNew) {
-            m_bookKind->setCurrentIndex(m_bookKind->count() > 0 ? 0 : -1);
-        } else {
-            const int at = m_opis && !m_opis->bookKindNull ? m_bookKind->findData(m_opis->bookKindId) : -1;
-            m_bookKind->setCurrentIndex(at);
+            if (m_opis && m_opis->isNew) {
+                m_bookKind->setCurrentIndex(m_bookKind->count() > 0 ? 0 : -1);
+            } else {
+                const int at = m_opis && !m_opis->bookKindNull ? m_bookKind->findData(m_opis->bookKindId) : -1;
+                m_bookKind->setCurrentIndex(at);
+            }
         }
     } else {
         m_bookKindLabel->hide();
@@ -144,7 +154,9 @@ void CTitleSubDlg::SaveFields()
     m_opis->variantTitle = m_variant->text();
     m_opis->authors = PageWidgets::Headings(m_headings);
     const int at = m_bookKind->currentIndex();
-    if (at < 0 || !m_bookKind->isEnabled()) {
+    if (m_bookKindsUnread) {
+        // Not shown, not chosen: the kind stays as it was read with the description.
+    } else if (at < 0 || !m_bookKind->isEnabled()) {
         m_opis->bookKindNull = true;
     } else {
         m_opis->bookKindNull = false;

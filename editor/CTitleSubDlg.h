@@ -34,6 +34,8 @@ public:
     CHeadingList* m_headings = nullptr;   // 1062
     QLabel* m_bookKindLabel = nullptr;    // 1316
     CVEYComboBox* m_bookKind = nullptr;   // 1152
+    // The list of book kinds could not be read: the box stays locked and the description keeps its kind.
+    bool m_bookKindsUnread = false;
 
     void SaveFields() override;
     void DictionaryOffer(DictionaryAddPage& page) const override;

@@ -1,6 +1,7 @@
 #include "CZasobAddKsiegDlg.h"
 
 #include "COpisSubDlg.h"
+#include "ValueLists.h"
 #include "authority/DictionaryKinds.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -114,15 +115,16 @@ bool CZasobAddKsiegDlg::OnInitDialog()
 
     const QSignalBlocker block(m_book);
     m_book->clear();
-    QList<QStringList> rows;
-    if (Sql::Rows(m_pConnection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"), rows))
-        for (const QStringList& r : rows)
-            m_book->addItem(r.value(1), r.value(0).toInt());
     m_way->clear();
-    rows.clear();
-    if (Sql::Rows(m_pConnection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"), rows))
-        for (const QStringList& r : rows)
-            m_way->addItem(r.value(1), r.value(0).toInt());
+    // OK writes the book and the way chosen: a list that could not be read whole would save no choice
+    // (or the first one) over the stored one, so the form does not open.
+    if (!FillValueList(m_book, m_pConnection, QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"),
+                       QStringLiteral("listy ksiąg inwentarzowych")) ||
+        !FillValueList(m_way, m_pConnection, QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM, SPN_ID"),
+                       QStringLiteral("listy sposobów nabycia"))) {
+        m_readFailed = true;
+        return false;
+    }
     m_way->setCurrentIndex(m_way->count() > 0 ? 0 : -1);
 
     const int preselected = m_bPreselectBook ? m_book->findData(m_nBookId) : -1;

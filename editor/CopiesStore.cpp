@@ -698,7 +698,7 @@ bool CopiesStore::UnbindIssues(const QList<int>& issueIds)
                      &m_error);
 }
 
-bool CopiesStore::LoadIssue(int issueId, Issue& issue)
+Loaded CopiesStore::LoadIssue(int issueId, Issue& issue)
 {
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
@@ -706,9 +706,10 @@ bool CopiesStore::LoadIssue(int issueId, Issue& issue)
                                   "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, -1), COALESCE(ZCZ_ILOSC_WYPOZ, 0) "
                                   "FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(issueId),
-                   rows, &m_error) ||
-        rows.isEmpty())
-        return false;
+                   rows, &m_error))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     const QStringList& r = rows.first();
     issue.year = r.value(0).toInt();
     issue.serial = r.value(1).toInt();
@@ -716,7 +717,7 @@ bool CopiesStore::LoadIssue(int issueId, Issue& issue)
     issue.volumeText = r.value(3);
     issue.count = r.value(4).toInt();
     issue.lent = r.value(5).toInt();
-    return true;
+    return Loaded::Row;
 }
 
 bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message)

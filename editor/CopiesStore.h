@@ -109,7 +109,7 @@ public:
     // Adds an issue to the description; its ZAS_ID, or -1 with the message ("Ten numer egzemplarza już istnieje w bazie."
     // when the year and serial number are in use).
     int AddIssue(int descriptionId, const Issue& issue, QString& message);
-    bool LoadIssue(int issueId, Issue& issue);
+    [[nodiscard]] Loaded LoadIssue(int issueId, Issue& issue);
     // Rewrites an issue's fields, any number allowed. A new year, serial number or issue text (against
     // loaded, the issue as it was read) must not clash with another issue of the description.
     bool UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message);

@@ -8,6 +8,7 @@
 #include "ImportProgress.h"
 
 #include "catalog/CatalogTransaction.h"
+#include "db/TransactionMark.h"
 #include "db/Convert.h"
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
@@ -570,6 +571,8 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     }
     if (!transaction.Commit()) {
         failed = 1;
+        if (transaction.Owned())
+            ShowMessage(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: 1."));
         return 0;
     }
     confirmed += mine;
@@ -721,7 +724,8 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
     int added = 0;
     Confirmed confirmed;
     qsizetype from = 0;
-    while (from < queue.size()) {
+    // A transaction that was aborted or taken back keeps nothing more: the rest is not tried in it.
+    while (from < queue.size() && !TransactionMark::Broken(Bank())) {
         // The descriptions from `from` on in one call. The server writes them in their order, each in a
         // subtransaction of its own, and stops at the first that fails: that one is saved again alone,
         // so that its failing step is reported as it always is, and the rest follow in the next call.
@@ -783,7 +787,7 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             // go one by one, the number of each looked up first.
             m_termCache.clear();
             confirmed.clear();
-            for (; from < queue.size(); ++from) {
+            for (; from < queue.size() && !TransactionMark::Broken(Bank()); ++from) {
                 Confirmed one;
                 if (!NumberTaken(queue.at(from).checkedNumber) && SaveOne(queue.at(from), one, nullptr))
                     ++added;
@@ -800,7 +804,9 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
         }
     }
     if (!transaction.Commit()) {
+        // Nothing of the batch was kept, whatever its statements reported: none of it is counted.
         failed = 1;
+        ShowMessage(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(queue.size()));
         return 0;
     }
     ConfirmTerms(confirmed);

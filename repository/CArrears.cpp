@@ -16,17 +16,18 @@ bool CArrears::List(int readerId, QList<ArrearsRow>& rows)
     return true;
 }
 
-bool CArrears::Load(int id, ArrearsRow& row)
+Loaded CArrears::Load(int id, ArrearsRow& row)
 {
     QList<QStringList> r;
     if (!Sql::Rows(m_repo, QStringLiteral("SELECT z.ID_ZAL, z.ID_CZ, z.IDSZKOL, z.ILOSC, COALESCE(s.nazwa, '') FROM uZaleglosci z "
                                           "LEFT JOIN uSzkola s ON z.IDSZKOL = s.id WHERE z.ID_ZAL = %1").arg(id),
-                   r) ||
-        r.isEmpty())
-        return false;
+                   r))
+        return Loaded::Failed;
+    if (r.isEmpty())
+        return Loaded::NoRow;
     const QStringList& c = r.first();
     row = {c[0].toInt(), c[1].toInt(), c[2].toInt(), c[3].toInt(), c[4]};
-    return true;
+    return Loaded::Row;
 }
 
 bool CArrears::Save(ArrearsRow& row)

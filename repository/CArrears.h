@@ -3,6 +3,8 @@
 // of overdue loans there. The synchronisation writes them for this library's readers; the reader
 // dialog lists, adds, edits and deletes them. Works on the repository connection.
 
+#include "db/Loaded.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -22,13 +24,13 @@ public:
     explicit CArrears(CSQLConnection* repository) : m_repo(repository) {}
 
     // The reader's rows with the institutions' names, in the order of their ids.
-    bool List(int readerId, QList<ArrearsRow>& rows);
-    bool Load(int id, ArrearsRow& row);
+    [[nodiscard]] bool List(int readerId, QList<ArrearsRow>& rows);
+    [[nodiscard]] Loaded Load(int id, ArrearsRow& row);
     // Inserts (id 0, the new id is set) or updates the row.
     bool Save(ArrearsRow& row);
     bool Delete(int id);
     // The registered institutions (id, name), by name.
-    bool Schools(QList<QPair<int, QString>>& schools);
+    [[nodiscard]] bool Schools(QList<QPair<int, QString>>& schools);
     // The institution a typed text names: its name in any letter case, or its number; 0 when none.
     static int FindSchool(const QList<QPair<int, QString>>& schools, const QString& text);
 

@@ -1,5 +1,6 @@
 #include "CArrearsEditDlg.h"
 
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
 
@@ -41,22 +42,38 @@ CArrearsEditDlg::CArrearsEditDlg(QWidget* parent, CSQLConnection* repository, in
 
 int CArrearsEditDlg::exec()
 {
-    InitDialog();
+    if (!InitDialog())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
-void CArrearsEditDlg::InitDialog()
+bool CArrearsEditDlg::InitDialog()
 {
     const bool editing = m_row.id != 0;
     setWindowTitle(editing ? QStringLiteral("Edycja zaległości") : QStringLiteral("Nowa zaległość"));
     m_school->clear();
-    (void)m_arrears.Schools(m_schools);
+    m_count->clear();
+    m_schools.clear();
+    // OK writes the institution chosen and every field: a form not filled whole is not offered.
+    m_readFailed = true;
+    if (!m_arrears.Schools(m_schools)) {
+        Sql::TellReadFailure(QStringLiteral("listy szkół repozytorium"));
+        return false;
+    }
     for (const auto& s : std::as_const(m_schools))
         m_school->addItem(s.second, s.first);
     m_school->setCurrentIndex(-1);
     m_school->setEditText(QString());
-    m_count->clear();
-    if (editing && m_arrears.Load(m_row.id, m_row)) {
+    if (editing) {
+        const Loaded read = m_arrears.Load(m_row.id, m_row);
+        if (read == Loaded::Failed) {
+            Sql::TellReadFailure(QStringLiteral("zaległości"));
+            return false;
+        }
+        if (read == Loaded::NoRow) {
+            VeyMessageBox(QStringLiteral("Zaległość nie istnieje."), Vey::MB_OK | Vey::MB_ICONERROR);
+            return false;
+        }
         const int index = m_school->findData(m_row.schoolId);
         if (index >= 0)
             m_school->setCurrentIndex(index);
@@ -64,11 +81,15 @@ void CArrearsEditDlg::InitDialog()
             m_school->setEditText(QString::number(m_row.schoolId));
         m_count->setText(QString::number(m_row.count));
     }
+    m_readFailed = false;
     m_school->setFocus();
+    return true;
 }
 
 void CArrearsEditDlg::OnOK()
 {
+    if (m_readFailed)
+        return; // nothing was read, so nothing is written back
     const QString school = m_school->currentText().trimmed();
     const QString count = m_count->text().trimmed();
     if (school.isEmpty()) {

@@ -19,8 +19,9 @@ public:
     CArrearsEditDlg(QWidget* parent, CSQLConnection* repository, int readerId, int arrearsId = 0);
 
     int exec() override;
-    // Titles the dialog and fills the fields (exec does it before showing).
-    void InitDialog();
+    // Titles the dialog and fills the fields (exec does it before showing). False, said to the user, when
+    // the row to edit or the list of institutions could not be read: the dialog then does not open.
+    bool InitDialog();
     // Checks the fields and stores the row; the dialog closes with IDOK when it was stored.
     void OnOK();
 
@@ -34,4 +35,5 @@ private:
     CArrears m_arrears;
     QList<QPair<int, QString>> m_schools;
     ArrearsRow m_row;
+    bool m_readFailed = false;
 };

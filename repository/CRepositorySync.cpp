@@ -190,24 +190,26 @@ bool CRepositorySync::RepositoryStamp(QString& datam)
     return Sql::Scalar(m_repo, QStringLiteral("SELECT DATAM FROM uSzkola WHERE id = %1").arg(m_school), datam);
 }
 
-bool CRepositorySync::LoadLibraryRow(int id, Row& row)
+Loaded CRepositorySync::LoadLibraryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
-        rows.isEmpty())
-        return false;
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL WHERE ID = %2").arg(kColumns, Num(id)), rows))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     row = ToRow(rows.first());
-    return true;
+    return Loaded::Row;
 }
 
-bool CRepositorySync::LoadRepositoryRow(int id, Row& row)
+Loaded CRepositorySync::LoadRepositoryRow(int id, Row& row)
 {
     QList<QStringList> rows;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1, xmin::text FROM uCzytl WHERE ID = %2").arg(kColumns, Num(id)), rows) ||
-        rows.isEmpty())
-        return false;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1, xmin::text FROM uCzytl WHERE ID = %2").arg(kColumns, Num(id)), rows))
+        return Loaded::Failed;
+    if (rows.isEmpty())
+        return Loaded::NoRow;
     row = ToRow(rows.first());
-    return true;
+    return Loaded::Row;
 }
 
 bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error)
@@ -265,13 +267,17 @@ void CRepositorySync::Synchronize()
             const int repoId = l[0].toInt();
             const int libId = l[1].toInt();
             Row local;
-            if (libId > 0 && LoadLibraryRow(libId, local)) {
+            const Loaded read = libId > 0 ? LoadLibraryRow(libId, local) : Loaded::NoRow;
+            if (read == Loaded::Failed) {
+                // Not read is not missing: the library's reader is neither overwritten nor compared.
+                m_errors << QStringLiteral("Nie można odczytać czytelnika biblioteki (id = %1): nie zsynchronizowano.").arg(libId);
+            } else if (read == Loaded::Row) {
                 Write w = Write::NotWritten;
                 if (DecideReader(l[2], local.DATAAM) == ReaderAction::Push) {
                     w = PushRow(local, false, true, repoId, l[2]);
                 } else {
                     Row repo;
-                    if (LoadRepositoryRow(repoId, repo))
+                    if (LoadRepositoryRow(repoId, repo) == Loaded::Row)
                         w = PullRow(libId, repo, &local.DATAAM);
                 }
                 if (w == Write::Changed)
@@ -440,7 +446,7 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam)
         if (SyncLinkedOnce(local, repoId, repoDataam) != Write::Changed)
             return;
         // A side changed after its change date was read: both are read again and the pair decided anew.
-        if (!LoadLibraryRow(local.id, local))
+        if (LoadLibraryRow(local.id, local) != Loaded::Row)
             return;
         repoId = 0;
     }
@@ -452,7 +458,7 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     switch (DecideReader(repoDataam, local.DATAAM)) {
     case ReaderAction::Pull: {
         Row repo;
-        if (!LoadRepositoryRow(repoId, repo))
+        if (LoadRepositoryRow(repoId, repo) != Loaded::Row)
             return Write::NotWritten;
         return PullRow(local.id, repo, &local.DATAAM);
     }
@@ -462,7 +468,7 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     // Both sides as the question shows them, with their row versions: the side that is written must still be
     // that version when the answer comes, or an edit made while the question was open would be lost.
     Row shown;
-    if (!LoadLibraryRow(local.id, shown))
+    if (LoadLibraryRow(local.id, shown) != Loaded::Row)
         return Write::NotWritten;
     if (RTrim(shown.DATAAM) != RTrim(local.DATAAM))
         return Write::Changed;
@@ -497,7 +503,7 @@ QString CRepositorySync::PersonalDataMessage(const Row& repo, const Row& library
 
 bool CRepositorySync::ComparePersonalData(int repositoryId, const Row& library, Row& repo)
 {
-    if (!LoadRepositoryRow(repositoryId, repo))
+    if (LoadRepositoryRow(repositoryId, repo) != Loaded::Row)
         return false;
     return repo.NAZW != library.NAZW || repo.IMIE != library.IMIE || repo.KLASA != library.KLASA ||
            repo.SZK != library.SZK || repo.ADRES != library.ADRES || repo.TEL != library.TEL ||
@@ -507,7 +513,7 @@ bool CRepositorySync::ComparePersonalData(int repositoryId, const Row& library, 
 bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
 {
     Row r;
-    if (!LoadLibraryRow(libraryId, r))
+    if (LoadLibraryRow(libraryId, r) != Loaded::Row)
         return false;
     return PushRow(r, insert, force, 0, QString()) == Write::Done;
 }
@@ -582,7 +588,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
 bool CRepositorySync::PullReader(int libraryId, int repositoryId)
 {
     Row r;
-    if (!LoadRepositoryRow(repositoryId, r))
+    if (LoadRepositoryRow(repositoryId, r) != Loaded::Row)
         return false;
     return PullRow(libraryId, r) == Write::Done;
 }
@@ -644,7 +650,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     }
 
     Row local;
-    if (!LoadLibraryRow(libraryId, local))
+    if (LoadLibraryRow(libraryId, local) != Loaded::Row)
         return Write::NotWritten;
     // A reader who still holds loans here is never anonymised from the repository: he goes back there.
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {

@@ -10,6 +10,8 @@
 // A library reader and a repository reader are the same person exactly when uSzkCzytl links them for this
 // school (ID_SZK = school, ID_CZ_LOKAL = library id); names are never used for matching.
 
+#include "db/Loaded.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -101,8 +103,9 @@ private:
     bool PullBlock(const QList<Row>& block);
     // The repository reader linked to a library reader of the school and its change date; 0 when none.
     bool LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error = nullptr);
-    bool LoadLibraryRow(int id, Row& row);
-    bool LoadRepositoryRow(int id, Row& row);
+    // A failed read is never "no such reader": a reader taken for missing would be pulled over unseen.
+    [[nodiscard]] Loaded LoadLibraryRow(int id, Row& row);
+    [[nodiscard]] Loaded LoadRepositoryRow(int id, Row& row);
     bool HasLoans(int libraryId);
     bool RepositoryStamp(QString& datam);
     void Range(int n) { if (m_progressRange) m_progressRange(n); }

@@ -26,32 +26,23 @@ QString Folder(const QString& folder)
     return f;
 }
 
-// The question about a PDF viewer; false when the user says No. On this system it names the package
-// that brings one.
-bool PdfViewerOrAsk()
-{
-    if (DesktopServices().pdfViewerPresent())
-        return true;
-    const QString text = QStringLiteral("Program nie może odnaleźć przeglądarki Adobe Acrobat Reader, jeżeli używasz innego "
-                                        "programu do przeglądanie plików PDF wybierz \"TAK\" w przeciwnym wypadku pobierz i "
-                                        "zainstaluj przeglądarkę np. ze strony: ")
-                         + MakerAddresses::Read().pdfViewerPage +
-                         QStringLiteral("\n\nW systemie Linux przeglądarkę plików PDF instaluje np. polecenie: "
-                                        "apt-get install evince");
-    return VeyMessageBox(text, Vey::MB_YESNO | Vey::MB_ICONQUESTION) == Vey::IDYES;
-}
-
 bool IsPdf(const QString& path)
 {
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
-// PDF files open in the program's own window; what it cannot read, and every other file or address,
-// with the desktop's handler.
+// PDF files open in the program's own window; every other file or address with the desktop's handler.
+// A PDF file the window cannot read is said to be so: the desktop may have no program for it at all.
 void Open(const QString& path)
 {
-    if (IsPdf(path) && QFileInfo(path).isFile() && CPdfViewWnd::Show(path))
+    if (IsPdf(path) && QFileInfo(path).isFile()) {
+        if (!CPdfViewWnd::Show(path))
+            VeyMessageBox(QStringLiteral("Nie można otworzyć pliku %1: nie jest to poprawny plik PDF. Upewnij się, że program "
+                                         "został prawidłowo zainstalowany.")
+                              .arg(QDir::toNativeSeparators(path)),
+                          Vey::MB_OK | Vey::MB_ICONWARNING);
         return;
+    }
     OpenDocument(path);
 }
 
@@ -59,8 +50,7 @@ void Open(const QString& path)
 
 Desktop& DesktopServices()
 {
-    // The program shows PDF files itself: a desktop without a program for them needs none.
-    static Desktop desktop{[] { return true; }, Open};
+    static Desktop desktop{Open};
     return desktop;
 }
 
@@ -68,29 +58,21 @@ QString OpenManual(const QString& folder)
 {
     const QString dir = Folder(folder);
     QString file = dir + QStringLiteral("VEYLumetra.chm");
-    bool pdf = false;
-    if (FileExists(dir + QStringLiteral("VEYLumetraOstrel.pdf"))) {
+    if (FileExists(dir + QStringLiteral("VEYLumetraOstrel.pdf")))
         file = dir + QStringLiteral("VEYLumetraOstrel.pdf");
-        pdf = true;
-    } else if (FileExists(dir + QStringLiteral("VEYLumetra.pdf"))) {
+    else if (FileExists(dir + QStringLiteral("VEYLumetra.pdf")))
         file = dir + QStringLiteral("VEYLumetra.pdf");
-        pdf = true;
-    }
     if (!FileExists(file)) {
         VeyMessageBox(QStringLiteral("Brak pliku podręcznika! Upewnij się, że program został prawidłowo zainstalowany."),
                       Vey::MB_OK | Vey::MB_ICONWARNING);
         return QString();
     }
-    if (pdf && !PdfViewerOrAsk())
-        return QString();
     DesktopServices().open(file);
     return file;
 }
 
 QString OpenStocktakingManual(const QString& folder)
 {
-    if (!PdfViewerOrAsk())
-        return QString();
     const QString file = Folder(folder) + QStringLiteral("Skontrum.pdf");
     // A missing file simply opens nothing.
     if (FileExists(file))

@@ -1,8 +1,8 @@
 #pragma once
 // The documentation commands of the main window: the program's manual (F1), the stocktaking manual and
 // the maker's home page. A PDF edition of the manual wins over the help file and is shown in the
-// program's own window (CPdfViewWnd); other files and addresses open with the desktop's handler. Where no
-// program for PDF files is at hand the user is asked first.
+// program's own window (CPdfViewWnd), so no program of the desktop for PDF files is needed; one it cannot
+// read is said to be so. Other files and addresses open with the desktop's handler.
 
 #include <QString>
 #include <functional>
@@ -11,8 +11,6 @@ namespace HelpCommands {
 
 // What the commands use of the desktop; tests put stand-ins here.
 struct Desktop {
-    // Whether a program for PDF files is at hand (the program's own window is).
-    std::function<bool()> pdfViewerPresent;
     // Opens a file or address: a PDF file in the program's own window, the rest with the desktop's handler.
     std::function<void(const QString& pathOrUrl)> open;
 };

@@ -11,6 +11,7 @@
 #include "app/notices/CVeyNetNotice.h"
 #include "app/notices/CVeyNetWebAdDlg.h"
 #include "ui/CWebBrowser2.h"
+#include "app/frame/CPdfViewWnd.h"
 #include "app/frame/HelpCommands.h"
 #include "app/notices/HttpFetch.h"
 #include "LocalHttpServer.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextDocument>
+#include <QDesktopServices>
+#include <QApplication>
+#include <QUrl>
 #include <QtTest>
 
 #include <csignal>
@@ -74,6 +78,15 @@ QByteArray ImageBytes(CWebBrowser2& view, const QUrl& url)
 const QString kTlsHost = QStringLiteral("notices.test");
 
 } // namespace
+
+// Stands in for the desktop's handler of local files.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
 
 class TestAdminNotices : public QObject {
     Q_OBJECT
@@ -484,10 +497,8 @@ private slots:
     {
         QTemporaryDir folder;
         QStringList opened;
-        bool viewer = true;
         HelpCommands::Desktop saved = HelpCommands::DesktopServices();
         HelpCommands::DesktopServices().open = [&](const QString& path) { opened << QFileInfo(path).fileName(); };
-        HelpCommands::DesktopServices().pdfViewerPresent = [&] { return viewer; };
         auto touch = [&](const char* name) {
             QFile f(folder.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -496,24 +507,32 @@ private slots:
         HelpCommands::OpenManual(folder.path());
         QCOMPARE(boxes.texts(), QStringList{"Brak pliku podręcznika! Upewnij się, że program został prawidłowo zainstalowany."});
         touch("VEYLumetra.chm");
-        viewer = false;
         HelpCommands::OpenManual(folder.path());
-        QCOMPARE(opened, QStringList{"VEYLumetra.chm"}); // no question for the help file
-        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(opened, QStringList{"VEYLumetra.chm"});
         touch("VEYLumetra.pdf");
         touch("VEYLumetraOstrel.pdf");
-        boxes.queueAnswer(Vey::IDNO);
-        HelpCommands::OpenManual(folder.path());
-        QCOMPARE(opened.size(), 1);
-        QVERIFY(boxes.texts().last().startsWith("Program nie może odnaleźć przeglądarki Adobe Acrobat Reader"));
-        boxes.queueAnswer(Vey::IDYES);
+        // The program shows PDF files itself: no question about a program of the desktop for them.
         HelpCommands::OpenManual(folder.path());
         QCOMPARE(opened.last(), QString("VEYLumetraOstrel.pdf"));
-        viewer = true;
         touch("Skontrum.pdf");
         HelpCommands::OpenStocktakingManual(folder.path());
         QCOMPARE(opened.last(), QString("Skontrum.pdf"));
+        QCOMPARE(boxes.count(), 1);
         HelpCommands::DesktopServices() = saved;
+
+        // A manual the program's window cannot read (the files here are empty) is said to be so rather
+        // than handed to the desktop, which may have no program for it.
+        DesktopCatcher desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+        boxes.clear();
+        HelpCommands::OpenStocktakingManual(folder.path());
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(desktop.urls, QStringList());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie można otworzyć pliku ") && boxes.texts().first().contains("Skontrum.pdf"),
+                 qPrintable(boxes.texts().join(" | ")));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<CPdfViewWnd*>(w) || !w->isVisible());
     }
 };
 

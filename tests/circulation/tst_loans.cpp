@@ -152,6 +152,31 @@ private slots:
         QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 0);
     }
 
+    // The borrower of a returned copy cannot be read (the server refuses: a lock held by another session):
+    // the desk says so and takes nothing back, rather than go on with no reader loaded.
+    void returnRefusedWhenTheReaderIsNotRead()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        const int k = f.copy("Lalka", 5, "K1");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2099-01-01');"
+                                          "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
+                               .arg(QString::number(reader), QString::number(k))));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        {
+            LockWait::Holder holder(f.db->name(), "uCZYTL");
+            QVERIFY(holder.ok());
+            QCOMPARE(c.Zwrot("K1", 0, false, false), 0);
+        }
+        QVERIFY(Sql::Exec(&VeyApp().m_mainConnection, "SET lock_timeout = 0"));
+        QVERIFY2(boxes.texts().value(0).startsWith("Nie udało się odczytać danych czytelnika."), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL"), 1);
+    }
+
     void returnsWithoutQuestionAndRefusesUnlent()
     {
         const int reader = f.reader("Nowak", "Jan", "3b");

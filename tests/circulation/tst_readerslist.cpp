@@ -168,6 +168,31 @@ private slots:
         QVERIFY(loanCards.isEmpty());
     }
 
+    // A scanned reader code whose reader cannot be read whole: the list says so, not that the code
+    // belongs to no reader, and opens no loan card. The server fails the read of the reader's row
+    // (every column of it) while the look-up of the code alone still answers.
+    void barcodeOfAReaderNotRead()
+    {
+        TestMessageBoxes boxes;
+        f.reader("Nowak", "Jan", "3B", "12345");
+        QVERIFY(f.db->exec("CREATE FUNCTION nie_do_odczytu(id int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN "
+                           "RAISE EXCEPTION 'odczyt wstrzymany'; END $$;"
+                           "ALTER TABLE uCZYTL RENAME TO uczytl_dane;"
+                           "CREATE VIEW uCZYTL AS SELECT *, nie_do_odczytu(ID) AS wstrzymany FROM uczytl_dane"));
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        loanCards.clear();
+        boxes.clear();
+        list.m_barcode->setText("12345");
+        list.OnBarcodeEnter();
+        QVERIFY(f.db->exec("DROP VIEW uCZYTL; ALTER TABLE uczytl_dane RENAME TO uCZYTL"));
+        QVERIFY2(boxes.texts().contains(QStringLiteral("Nie udało się odczytać czytelnika o kodzie kreskowym 12345.")),
+                 qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(!boxes.anyContains(QStringLiteral("nie jest przypisany")));
+        QVERIFY(loanCards.isEmpty());
+    }
+
     void cardMessages()
     {
         TestMessageBoxes boxes;

@@ -8,12 +8,14 @@
 #include "collection/CKsinwForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/NumberRangeEdits.h"
+#include "db/SqlStatement.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -230,6 +232,44 @@ private slots:
         form->WithdrawCopies();
         QCOMPARE(boxes.texts(), QStringList{"Egzemplarz jest wypożyczony. Nie można ubytkować."});
         QVERIFY(handed.isEmpty());
+    }
+
+    // The list of withdrawal kinds refused by the server as the withdrawal dialog opens (a lock held by
+    // another session): the dialog says so, and its OK records no withdrawal of a kind nobody chose.
+    void withdrawalKindsNotRead()
+    {
+        CopiesHooks().withdrawCopies = [this](QWidget* parent, int bookId, const QList<int>& copies, bool listMode, int& number,
+                                              QString& numbers, int& handedOver) {
+            return RunWithdrawCopyDialog(parent, Conn(), bookId, copies, listMode, number, numbers, handedOver);
+        };
+        auto form = Open();
+        StandOn(*form, 3);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDYES);
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "RODZ_UB");
+        QVERIFY(holder.ok());
+        bool shown = false;
+        // The librarian presses OK in the dialog, the lock gone by then.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = qobject_cast<CWithdrawCopyDlg*>(w); dlg && dlg->isVisible()) {
+                    shown = true;
+                    holder.Release();
+                    dlg->accept();
+                    if (dlg->isVisible())
+                        dlg->reject();
+                }
+        });
+        form->WithdrawCopies();
+        holder.Release();
+        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        QVERIFY(shown);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać listy rodzajów ubytków."), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK"), QString("0"));
+        QCOMPARE(m_db->scalar(QString("SELECT ZAS_STATUS || '/' || COALESCE(ZKS_UB_ID, 0) FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(3))),
+                 QString("0/0"));
     }
 
     // The report after the withdrawal dialog tells what was committed: a copy that failed in a run is

@@ -14,6 +14,7 @@
 #include "collection/StocktakingStore.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYGrid.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QCheckBox>
@@ -28,6 +29,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <memory>
 
 class TestStocktakingWindow : public CollectionTestCase {
     Q_OBJECT
@@ -253,6 +256,37 @@ private slots:
         QVERIFY(!offered);
         QVERIFY2(boxes.anyContains(QStringLiteral("Nie udało się odczytać danych skontrum. Skontrum nie zostanie zakończone.")),
                  qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // A list of the start dialog refused by the server (a lock held by another session): the dialog says
+    // so, and "&Rozpocznij" starts nothing over a choice shorter than the library's.
+    void startDialogWithAnUnreadList_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("books") << "KSIEGA_INW" << "Nie udało się odczytać listy ksiąg inwentarzowych. Skontrum nie zostanie rozpoczęte.";
+        QTest::newRow("ways") << "SPOS_NAB" << "Nie udało się odczytać listy sposobów nabycia. Skontrum nie zostanie rozpoczęte.";
+    }
+    void startDialogWithAnUnreadList()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        TestMessageBoxes boxes;
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        std::unique_ptr<CStocktakingStartDlg> dlg;
+        {
+            LockWait::Holder holder(m_db->name(), table);
+            QVERIFY(holder.ok());
+            dlg = std::make_unique<CStocktakingStartDlg>(nullptr, Conn());
+        }
+        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        QVERIFY2(boxes.anyContains(message), qPrintable(boxes.texts().join(" | ")));
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDOK);
+        dlg->OnStart();
+        QCOMPARE(Q("SELECT count(*) FROM HOLDINGCHECK"), QStringLiteral("0"));
+        QVERIFY(dlg->result() != int(QDialog::Accepted));
     }
 
     void startDialogPassesTheScopeAndTheNoteAsTyped()

@@ -1,5 +1,6 @@
 #include "db/CSQLQuery.h"
 #include "db/OdbcCalls.h"
+#include "db/TransactionMark.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -217,6 +218,49 @@ private slots:
         QVERIFY(q.Execute("INSERT INTO t VALUES (2, 'b')"));
         QVERIFY(c.CommitTrans());
         QCOMPARE(db.scalar("SELECT string_agg(v, ',' ORDER BY id) FROM t"), QString("a,b"));
+    }
+
+    // A statement fails between two inserts of a transaction. The driver takes back a plain failing
+    // statement alone; a failed ROLLBACK TO SAVEPOINT leaves the transaction aborted, and a statement the
+    // server cannot parse (a syntax error, or a text cut short at a NUL) has the driver take back the
+    // whole transaction: the commit then keeps nothing and says so, rather than end it as a rollback (or
+    // keep only the second insert) and report success.
+    void commitKeepsWhatReportedSuccess_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("commits");
+        QTest::newRow("division by zero") << QString("SELECT 1/0") << true;
+        QTest::newRow("missing savepoint") << QString("ROLLBACK TO SAVEPOINT nie_ma_takiego") << false;
+        QTest::newRow("syntax error") << QString("SELEC 1") << false;
+        QTest::newRow("NUL in the text") << (QString("INSERT INTO t VALUES (3, 'x") + QChar(0) + QString("')")) << false;
+    }
+    void commitKeepsWhatReportedSuccess()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, commits);
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.exec("CREATE TABLE t (id int PRIMARY KEY, v text)"));
+        CSQLConnection& c = db.connection();
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1, 'a')"));
+        QVERIFY(!q.Execute(failing));
+        QCOMPARE(TransactionMark::Broken(&c), !commits);
+        const bool second = q.Execute("INSERT INTO t VALUES (2, 'b')");
+        QCOMPARE(c.CommitTrans(), commits);
+        QVERIFY(!c.InTransaction());
+        if (commits) {
+            QVERIFY(second);
+            QCOMPARE(db.scalar("SELECT string_agg(v, ',' ORDER BY id) FROM t"), QString("a,b"));
+        } else {
+            QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
+        }
+        // The connection goes on: the next transaction begins afresh and commits.
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (10, 'z')"));
+        QVERIFY(c.CommitTrans());
+        QCOMPARE(db.scalar("SELECT count(*) FROM t WHERE id = 10"), QString("1"));
     }
 
     // The server ends the session: the first cursor warns once, the connection remembers it, and a

@@ -13,11 +13,14 @@
 #include "editor/CDescriptionViews.h"
 #include "editor/CPeriodicalCopyDlg.h"
 #include "editor/CZasobAddKsiegDlg.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridColumn.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,6 +360,102 @@ private slots:
         TestMessageBoxes boxes;
         again.OnDelete();
         QCOMPARE(boxes.texts(), QStringList{"Rocznik posiada zeszyty - nie można usunąć"});
+    }
+
+    // The ways of acquisition refused by the server as the copies page's "Zmień" opens a copy (a lock
+    // held by another session): the copy dialog does not open, and no OK saves the copy without its way.
+    void unreadWaysAreNotSaved()
+    {
+        const int description = Book();
+        const int way = Scalar("INSERT INTO SPOS_NAB (SPN_NUM, SPN_TEKST) VALUES (91, 'Zakup próbny') RETURNING SPN_ID").toInt();
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_SPN_ID, ZKS_OZN_TOMU) VALUES (%1, %2, 1, %3, '')")
+                               .arg(QString::number(description), QString::number(m_book), QString::number(way))));
+        const QString stored = "SELECT COALESCE(ZKS_OZN_TOMU, '') || '|' || COALESCE(CAST(ZKS_SPN_ID AS varchar), 'NULL') FROM ZASOB";
+        const QString before = Scalar(stored);
+        QCOMPARE(before, QString("|%1").arg(way));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.Grid()->GetRowCount(), 1);
+
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "SPOS_NAB");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        bool opened = false;
+        // Were the dialog to open, the librarian changes the volume and presses OK, the lock gone.
+        QTimer::singleShot(200, &page, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<CZasobAddKsiegDlg*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                opened = true;
+                holder.Release();
+                d->VolumeEdit()->setText("t. 2");
+                d->OnOK();
+                if (d->isVisible())
+                    d->done(QDialog::Rejected);
+            }
+        });
+        page.OnEdit();
+        holder.Release();
+        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        QCOMPARE(Scalar(stored), before);
+        QVERIFY(!opened);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać listy sposobów nabycia."), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // The issue refused by the server as the copies page's "Zmień" opens it (a lock held by another
+    // session): the issue dialog does not open, and no OK writes its empty fields over the issue.
+    void unreadIssueIsNotEdited()
+    {
+        const int description = StoreLinked(70, Fixture("periodical.rec"));
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ROK, ZCZ_SZEREG, ZCZ_NUM_ZESZ, ZCZ_ROCZNIK, "
+                                   "ZCZ_ILOSC_RAZEM) VALUES (1, %1, 1, 2024, 1, 'b', 'R1', 3)")
+                               .arg(description)));
+        const QString stored = "SELECT COALESCE(ZCZ_ROK::text, '-') || '/' || COALESCE(ZCZ_SZEREG::text, '-') || '/' || ZCZ_NUM_ZESZ || "
+                               "'/' || ZCZ_ROCZNIK || '/' || COALESCE(ZCZ_ILOSC_RAZEM::text, '-') FROM ZASOB WHERE ZAS_TYP = 1";
+        QCOMPARE(Scalar(stored), QString("2024/1/b/R1/3"));
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.Grid()->GetRowCount(), 1);
+
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "ZASOB");
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        bool opened = false;
+        // Were the dialog to open, the librarian changes the issue's number and presses OK, the lock gone.
+        QTimer::singleShot(200, &page, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<CPeriodicalCopyDlg*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                opened = true;
+                holder.Release();
+                d->IssueEdit()->setText("b2");
+                d->OnOK();
+                if (d->isVisible())
+                    d->done(QDialog::Rejected);
+            }
+        });
+        page.OnEdit();
+        holder.Release();
+        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        QTest::qWait(300);
+        QVERIFY(!opened);
+        QCOMPARE(Scalar(stored), QString("2024/1/b/R1/3"));
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać danych egzemplarza. Egzemplarz nie zostanie otwarty do edycji."),
+                 qPrintable(boxes.texts().join(" | ")));
     }
 
     void issueDialogEdits_data()

@@ -344,12 +344,12 @@ private slots:
         const int issueId = store.AddIssue(m_opis, issue, message);
         QVERIFY2(issueId > 0, qPrintable(message));
         CopiesStore::Issue loaded;
-        QVERIFY(store.LoadIssue(issueId, loaded));
+        QVERIFY(store.LoadIssue(issueId, loaded) == Loaded::Row);
         QCOMPARE(loaded.number, text);
         QCOMPARE(loaded.volumeText, text);
         issue.volumeText = text + " (2)";
         QVERIFY2(store.UpdateIssue(issueId, issue, loaded, message), qPrintable(message));
-        QVERIFY(store.LoadIssue(issueId, loaded));
+        QVERIFY(store.LoadIssue(issueId, loaded) == Loaded::Row);
         QCOMPARE(loaded.volumeText, text + " (2)");
     }
 

@@ -128,6 +128,69 @@ private slots:
                  qPrintable(boxes.texts().first()));
     }
 
+    // A list of the form refused by the server as the window opens the dialog (a lock held by another
+    // session): the dialog does not open, and no OK saves the empty choice over the stored way or kind.
+    void unreadListIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("withdrawals");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ways, one copy") << "SPOS_NAB" << 1 << false << "Nie udało się odczytać listy sposobów nabycia.";
+        QTest::newRow("ways, two copies") << "SPOS_NAB" << 2 << false << "Nie udało się odczytać listy sposobów nabycia.";
+        QTest::newRow("withdrawal kinds, withdrawn copy") << "RODZ_UB" << 1 << true << "Nie udało się odczytać listy rodzajów ubytków.";
+        QTest::newRow("books, one copy") << "KSIEGA_INW" << 1 << false << "Nie udało się odczytać listy ksiąg inwentarzowych.";
+    }
+    void unreadListIsNotSaved()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, copies);
+        QFETCH(bool, withdrawals);
+        QFETCH(QString, message);
+        QList<int> ids;
+        QStringList ubs;
+        for (int i = 0; i < copies; ++i) {
+            ids << Copy(5 + i, "821 M", "stara", m_wayA, "12.50");
+            if (withdrawals)
+                ubs << QString::number(Withdraw(ids.last(), m_kindA, "2022-02-02", 4 + i));
+        }
+        const QString stored = "SELECT string_agg(ZKS_SYGNAT || '|' || COALESCE(CAST(ZKS_SPN_ID AS varchar), 'NULL') || '|' || "
+                               "COALESCE(CAST(ZAS_KSINW_ID AS varchar), 'NULL') || '|' || COALESCE(CAST(UB_RUB_ID AS varchar), '-'), "
+                               "',' ORDER BY ZAS_ID) FROM ZASOB LEFT JOIN UBYTEK ON UB_ID = ZKS_UB_ID";
+        const QString before = Scalar(stored);
+        QVERIFY(before.startsWith(QString("821 M|%1|").arg(m_wayA)));
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), table);
+        QVERIFY(holder.ok());
+        TestMessageBoxes boxes;
+        CCopyDlg d(nullptr, Conn());
+        d.m_bWithdrawalsMode = withdrawals;
+        if (copies == 1) {
+            d.m_nCopyId = ids.first();
+        } else {
+            d.m_nCopyId = -1;
+            for (int c : ids)
+                d.m_copyIds << QString::number(c);
+        }
+        d.m_withdrawalIds = ubs;
+        bool opened = false;
+        // Were the form to open, the librarian changes the call number and presses OK, the lock gone.
+        QTimer::singleShot(200, &d, [&] {
+            opened = true;
+            holder.Release();
+            d.CallNumberEdit()->setText("821 N");
+            d.OnOK();
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+        });
+        const int result = d.exec();
+        holder.Release();
+        QCOMPARE(Scalar(stored), before);
+        QVERIFY(!opened);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY2(boxes.anyContains(message), qPrintable(boxes.texts().join(" | ")));
+    }
+
     void oneCopyIsEditedWithItsHistoryAndCard()
     {
         const int copy = Copy(5, "821 M", "stara", m_wayA, "12.50", "K5");

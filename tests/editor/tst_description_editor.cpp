@@ -17,6 +17,7 @@
 #include "tests/support/TestMessageBoxes.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYCheckBox.h"
+#include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 
 #include <QApplication>
@@ -172,6 +173,41 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(result, 0);
         QVERIFY2(boxes.texts().contains(message.arg(id)), qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // The list of book kinds refused by the server (a lock held by another session) as the editor opens:
+    // the page says so, the box stays locked, and a save of the changed title keeps the stored kind.
+    void unreadBookKindsKeepTheKind()
+    {
+        TestMessageBoxes boxes;
+        const int id = StoreLinked(11, Fixture("book.rec"));
+        QVERIFY(id > 0);
+        const QString kind = Scalar("INSERT INTO RODZ_KS (RKS_TEKST) VALUES ('Lektury próbne') RETURNING RKS_ID");
+        QVERIFY(!kind.isEmpty());
+        QVERIFY(m_db->exec(QString("UPDATE OPIS SET OPIS_RKS_ID = %1 WHERE OPIS_ID = %2").arg(kind, QString::number(id))));
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), "RODZ_KS");
+        QVERIFY(holder.ok());
+
+        CDescriptionEditorDlg dlg(nullptr, Conn());
+        bool saved = false;
+        bool kindOffered = true;
+        QTimer::singleShot(200, &dlg, [&] {
+            holder.Release();
+            kindOffered = dlg.m_titlePage->m_bookKind->isEnabled();
+            dlg.m_titlePage->m_title->setText("Pan Tadeusz, wyd. poprawione");
+            dlg.OnSave();
+            saved = true;
+            if (dlg.isVisible())
+                dlg.done(QDialog::Rejected);
+        });
+        QCOMPARE(dlg.EditExisting(11, id, 0), 1);
+        holder.Release();
+        QVERIFY(saved);
+        QVERIFY(StoredText(id).contains("wyd. poprawione"));
+        QCOMPARE(Scalar(QString("SELECT OPIS_RKS_ID FROM OPIS WHERE OPIS_ID = %1").arg(id)), kind);
+        QVERIFY(!kindOffered);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać listy rodzajów książek."), qPrintable(boxes.texts().join(" | ")));
     }
 
     void newDescriptionAsksAndChecksTheIndicator()

@@ -106,22 +106,22 @@ private slots:
         const CopiesWindowHooks& hooks = CopiesHooks();
         QVERIFY(hooks.editCopies);
         QVERIFY(hooks.editWithdrawnCopies);
-        // With no database here the copy edit dialog of several copies cannot read them: it says so in its
-        // own words and does not open, so nothing is written back.
+        // With no database here the copy edit dialog of several copies cannot read its lists: it says so
+        // and does not open, so nothing is written back.
         QVERIFY(!hooks.editCopies(nullptr, -1, {4, 5}, false));
         QVERIFY(!hooks.editWithdrawnCopies(nullptr, -1, {4, 5}, {"7", "8"}));
-        QCOMPARE(boxes.texts(), QStringList(2, "Błąd data.Open() InitPolaMulti()!\r\nProszę skontaktowaćsięz serwisem!\r\n"));
+        QCOMPARE(boxes.texts(), QStringList(2, "Nie udało się odczytać listy ksiąg inwentarzowych.\n\nBrak połączenia z bazą danych"));
         QVERIFY(!QApplication::activeModalWidget());
         boxes.clear();
 
-        // The loan card's issue information and the bank statement's quick look.
+        // The loan card's issue information (an issue that cannot be read is not shown empty) and the
+        // bank statement's quick look.
         QVERIFY(CKarWyp::s_showIssue);
-        QTimer::singleShot(0, [] {
-            auto* dlg = qobject_cast<CPeriodicalCopyDlg*>(QApplication::activeModalWidget());
-            QVERIFY(dlg && dlg->m_bReadOnly);
-            dlg->reject();
-        });
         CKarWyp::s_showIssue(nullptr, 3);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.texts().first().startsWith("Nie udało się odczytać danych egzemplarza. Egzemplarz nie zostanie otwarty do edycji."));
+        boxes.clear();
         QVERIFY(StatementRefresh::Instance().showBankDescription);
         QTimer::singleShot(0, [] {
             auto* dlg = qobject_cast<CDescriptionTextDlg*>(QApplication::activeModalWidget());

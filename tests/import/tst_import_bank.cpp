@@ -482,6 +482,34 @@ private slots:
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
+    // One record of a batch whose statement the driver cannot take back alone: the session reads
+    // backslashes in literals as escapes, so the record whose title ends with one leaves its text
+    // unterminated and the statement unread, and the driver undoes the whole transaction, the records
+    // saved before it in the batch included. The batch's commit reports the failure rather than keep
+    // what came after, and the count shown is the count stored.
+    void batchUndoneFurtherBackIsNotCounted()
+    {
+        QString text;
+        for (int i = 1; i <= 120; ++i)
+            text += QString("001  $an%1\n245  $aTytuł %1%2\n").arg(QString::number(i), i == 60 ? QString("\\") : QString());
+        const QString path = WriteText("undone.txt", text);
+        QVERIFY(Sql::Exec(&VeyApp().m_bankConnection, "SET standard_conforming_strings = off"));
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, path, 1);
+        QVERIFY(Sql::Exec(&VeyApp().m_bankConnection, "SET standard_conforming_strings = on"));
+        const int stored = I("SELECT count(*) FROM OPIS");
+        QCOMPARE(e.recordsAdded, stored);
+        QCOMPARE(p.Read().label, QString("Ilość dołączonych opisów:"));
+        QCOMPARE(p.Read().counter, QString::number(stored));
+        QVERIFY2(stored < 119, qPrintable(QString::number(stored)));
+        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Tytuł 1'"), 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Tytuł 120'"), 1);
+        QVERIFY2(p.messages.join("|").contains("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: "),
+                 qPrintable(p.messages.join("|")));
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
     // A batch whose descriptions share terms: a new term met in several descriptions (in any case of
     // letters) is filed once, with the text of the first of them and the flags of all their types; of
     // two rows with a text the one with the lower key is linked and its flags completed; a number met

@@ -8,12 +8,14 @@
 #include "repository/CArrearsEditDlg.h"
 #include "repository/CRepositoryReaderDlg.h"
 #include "tests/repository/RepositoryTestCase.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -125,6 +127,44 @@ private slots:
         auto fresh = dialog(0);
         QVERIFY(!fresh->m_newArrears->isEnabled());
         QVERIFY(!fresh->m_update->isEnabled());
+    }
+
+    // The arrears row refused by the server as "&Edytuj" opens it (a lock held by another session): the
+    // form does not open empty, and no OK writes over the row.
+    void unreadArrearsAreNotEdited()
+    {
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%1, %2, 3)")
+                               .arg(QString::number(repoId), QString::number(other))));
+        const QString stored = "SELECT string_agg(IDSZKOL || ':' || ILOSC, ',') FROM uZaleglosci";
+        const QString before = repo->scalar(stored);
+        TestMessageBoxes boxes;
+        auto d = dialog(repoId);
+        QCOMPARE(d->m_arrears->topLevelItemCount(), 1);
+        d->m_arrears->topLevelItem(0)->setSelected(true);
+        QVERIFY(LockWait::Holder::RefuseAfter(&repo->connection()));
+        LockWait::Holder holder(repo->name(), "uZaleglosci");
+        QVERIFY(holder.ok());
+        bool opened = false;
+        d->m_exec = [&](QDialog& q) {
+            auto* form = qobject_cast<CArrearsEditDlg*>(&q);
+            // Were the form to open, the librarian types a school and a count and presses OK, the lock gone.
+            QTimer::singleShot(200, form, [&, form] {
+                opened = true;
+                holder.Release();
+                form->m_school->setEditText("SP 1");
+                form->m_count->setText("1");
+                form->OnOK();
+                if (form->isVisible())
+                    form->done(QDialog::Rejected);
+            });
+            return form->exec();
+        };
+        d->OnEditArrears();
+        holder.Release();
+        QVERIFY(Sql::Exec(&repo->connection(), "SET lock_timeout = 0"));
+        QVERIFY(!opened);
+        QCOMPARE(repo->scalar(stored), before);
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać zaległości."), qPrintable(boxes.texts().join(" | ")));
     }
 
     void arrearsFormChecks_data()

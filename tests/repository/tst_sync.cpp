@@ -5,6 +5,7 @@
 #include "db/VeyMessageBox.h"
 #include "repository/CRepositorySync.h"
 #include "repository/CRepositorySyncDlg.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -220,6 +221,37 @@ private slots:
         QVERIFY(s->m_libraryStampChanged);
         QCOMPARE(s->m_newLibraryStamp, QStringLiteral("2026-12-05"));
         QCOMPARE(libA->scalar("SELECT PAR_CHR FROM PARAM WHERE PAR_ID = 43"), QStringLiteral("2026-12-05"));
+    }
+
+    // The central pass cannot read a library reader (his read is cancelled while it waits for a lock
+    // another session holds; the lock goes right after): a reader not read is not a reader missing, so
+    // the repository's older row is not pulled over his newer local edit, and the summary says so.
+    void centralPullSkipsAReaderNotRead()
+    {
+        const int x = reader(*libA, "Lokalna", "Zmiana", "1a");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '111', DATAAM = '2026-12-12' WHERE ID = %1").arg(x)));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '222', DATAAM = '2026-12-05' WHERE ID = %1").arg(linked(schoolA, x))));
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uSzkola SET DATAM = '2026-12-05' WHERE id = %1").arg(schoolA)));
+        const QString pid = LockWait::BackendPid(libA->connection());
+        QVERIFY(!pid.isEmpty());
+        LockWait::Holder holder(libA->name(), "uCZYTL");
+        QVERIFY(holder.ok());
+        std::atomic<bool> cancelled{false};
+        std::thread canceller([&] {
+            if (LockWait::AllWaiting({pid}))
+                cancelled = TestDb::AdminExec(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pid));
+            holder.Release();
+        });
+        auto s = sync(*libA, schoolA);
+        const bool ran = s->Run();
+        canceller.join();
+        QVERIFY(cancelled);
+        QVERIFY(ran);
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT TEL || '|' || DATAAM FROM uCZYTL WHERE ID = %1").arg(x)),
+                 QStringLiteral("111|2026-12-12"));
+        QVERIFY2(s->m_errors.join("\n").contains(QStringLiteral("Nie można odczytać czytelnika biblioteki (id = %1)").arg(x)),
+                 qPrintable(s->m_errors.join("\n")));
     }
 
     void deletedCentrallyButWithLoansHere()

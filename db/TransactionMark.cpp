@@ -1,0 +1,103 @@
+#include "TransactionMark.h"
+
+#include "CSQLConnection.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace TransactionMark {
+namespace {
+
+const char kSetting[] = "vey.transakcja";
+
+struct State {
+    quint64 mark = 0;
+    bool broken = false;
+};
+
+QMutex g_lock;
+QHash<const CSQLConnection*, State> g_states;
+quint64 g_lastMark = 0;
+
+// Runs one statement on a handle of its own, past the cursors' logging and their warning of a lost link
+// (the next statement of the program meets that itself): a refusal here is an answer. The first column
+// of the first row comes back through value, when asked for.
+bool Run(CSQLConnection* connection, const QString& sql, QString* value = nullptr)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SqlSucceeded(Odbc::AllocStmt(connection->m_hdbc, &stmt)))
+        return false;
+    bool ok = SqlSucceeded(Odbc::ExecDirect(stmt, sql));
+    if (ok && value) {
+        value->clear();
+        ok = SqlSucceeded(SQLFetch(stmt));
+        if (ok) {
+            SQLWCHAR buf[64] = {};
+            SQLLEN len = 0;
+            ok = SqlSucceeded(SQLGetData(stmt, 1, SQL_C_WCHAR, buf, sizeof buf, &len));
+            if (ok && len > 0)
+                *value = QString::fromUtf16(reinterpret_cast<const char16_t*>(buf), qsizetype(len / qsizetype(sizeof(SQLWCHAR))));
+        }
+    }
+    Odbc::FreeStmt(stmt, SQL_DROP);
+    return ok;
+}
+
+} // namespace
+
+bool Set(CSQLConnection* connection)
+{
+    quint64 mark = 0;
+    {
+        QMutexLocker lock(&g_lock);
+        mark = ++g_lastMark;
+        g_states.insert(connection, State{mark, false});
+    }
+    return Run(connection,
+               QStringLiteral("SELECT set_config('%1', '%2', true)").arg(QLatin1String(kSetting), QString::number(mark)));
+}
+
+bool Intact(CSQLConnection* connection)
+{
+    State state;
+    {
+        QMutexLocker lock(&g_lock);
+        state = g_states.value(connection);
+    }
+    if (!connection->IsConnected() || !connection->InTransaction() || connection->m_linkLost || state.mark == 0)
+        return false;
+    if (state.broken)
+        return false;
+    QString mark;
+    const bool intact =
+        Run(connection, QStringLiteral("SELECT current_setting('%1', true)").arg(QLatin1String(kSetting)), &mark) &&
+        mark == QString::number(state.mark);
+    if (!intact) {
+        QMutexLocker lock(&g_lock);
+        const auto it = g_states.find(connection);
+        if (it != g_states.end() && it->mark == state.mark)
+            it->broken = true;
+    }
+    return intact;
+}
+
+void NoteFailedStatement(CSQLConnection* connection)
+{
+    if (connection && connection->IsConnected() && connection->InTransaction() && !connection->m_linkLost &&
+        !Broken(connection))
+        (void)Intact(connection);
+}
+
+bool Broken(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&g_lock);
+    return g_states.value(connection).broken;
+}
+
+void Forget(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&g_lock);
+    g_states.remove(connection);
+}
+
+} // namespace TransactionMark

@@ -1,0 +1,26 @@
+#pragma once
+// The mark of a connection's transaction: a setting local to the transaction on the server, set as the
+// transaction begins. The server forgets it with the transaction, also when the driver undoes more than
+// a failing statement (it takes back a plain failing statement alone, but not one it could not send
+// whole, nor a failed ROLLBACK TO SAVEPOINT, which leaves the transaction aborted), and it survives a
+// statement that was taken back alone. A transaction that lost its mark has lost work that its
+// statements reported done: its commit must not report success.
+
+class CSQLConnection;
+
+namespace TransactionMark {
+
+// Sets the mark of the transaction the connection has just begun; false when it could not be set.
+[[nodiscard]] bool Set(CSQLConnection* connection);
+// Asks the server whether the connection's open transaction still holds its mark: false when it was
+// aborted or undone, or cannot be asked. Once false, it stays so until the transaction ends.
+[[nodiscard]] bool Intact(CSQLConnection* connection);
+// The statements call this after each failure: inside a transaction the mark is looked at at once, so
+// that a caller learns that nothing more of the transaction can be kept (Broken).
+void NoteFailedStatement(CSQLConnection* connection);
+// The connection's transaction was found without its mark.
+[[nodiscard]] bool Broken(const CSQLConnection* connection);
+// The transaction ended: its mark is forgotten.
+void Forget(const CSQLConnection* connection);
+
+} // namespace TransactionMark
