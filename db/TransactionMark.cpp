@@ -15,8 +15,18 @@ struct State {
     bool broken = false;
 };
 
-QMutex g_lock;
-QHash<const CSQLConnection*, State> g_states;
+// Made at first use and never destroyed: connections that are statics themselves (a loaded library's state)
+// close, and forget their mark, while the statics of the program and its libraries are being destroyed.
+QMutex& Lock()
+{
+    static QMutex* lock = new QMutex;
+    return *lock;
+}
+QHash<const CSQLConnection*, State>& States()
+{
+    static auto* states = new QHash<const CSQLConnection*, State>;
+    return *states;
+}
 quint64 g_lastMark = 0;
 
 // Runs one statement on a handle of its own, past the cursors' logging and their warning of a lost link
@@ -49,9 +59,9 @@ bool Set(CSQLConnection* connection)
 {
     quint64 mark = 0;
     {
-        QMutexLocker lock(&g_lock);
+        QMutexLocker lock(&Lock());
         mark = ++g_lastMark;
-        g_states.insert(connection, State{mark, false});
+        States().insert(connection, State{mark, false});
     }
     return Run(connection,
                QStringLiteral("SELECT set_config('%1', '%2', true)").arg(QLatin1String(kSetting), QString::number(mark)));
@@ -61,8 +71,8 @@ bool Intact(CSQLConnection* connection)
 {
     State state;
     {
-        QMutexLocker lock(&g_lock);
-        state = g_states.value(connection);
+        QMutexLocker lock(&Lock());
+        state = States().value(connection);
     }
     if (!connection->IsConnected() || !connection->InTransaction() || connection->m_linkLost || state.mark == 0)
         return false;
@@ -73,9 +83,9 @@ bool Intact(CSQLConnection* connection)
         Run(connection, QStringLiteral("SELECT current_setting('%1', true)").arg(QLatin1String(kSetting)), &mark) &&
         mark == QString::number(state.mark);
     if (!intact) {
-        QMutexLocker lock(&g_lock);
-        const auto it = g_states.find(connection);
-        if (it != g_states.end() && it->mark == state.mark)
+        QMutexLocker lock(&Lock());
+        const auto it = States().find(connection);
+        if (it != States().end() && it->mark == state.mark)
             it->broken = true;
     }
     return intact;
@@ -90,14 +100,14 @@ void NoteFailedStatement(CSQLConnection* connection)
 
 bool Broken(const CSQLConnection* connection)
 {
-    QMutexLocker lock(&g_lock);
-    return g_states.value(connection).broken;
+    QMutexLocker lock(&Lock());
+    return States().value(connection).broken;
 }
 
 void Forget(const CSQLConnection* connection)
 {
-    QMutexLocker lock(&g_lock);
-    g_states.remove(connection);
+    QMutexLocker lock(&Lock());
+    States().remove(connection);
 }
 
 } // namespace TransactionMark

@@ -339,16 +339,19 @@ private slots:
         QVERIFY(!checks.ReportVersionCheck(-2));
         QVERIFY(!checks.ReportVersionCheck(-4));
         QVERIFY(checks.ReportVersionCheck(1));
-        QCOMPARE(printed.size(), 3);
+        // A failed conversion ends a silent run with its reason; with boxes the conversion has shown its own.
+        QCOMPARE(printed.size(), 4);
         QCOMPARE(printed[0], QString("Brak informacji o wersji bazy"));
         QCOMPARE(printed[1], QString("Błędna wersja bazy"));
         QVERIFY(printed[2].startsWith("Konwersja danych z DOS'owej wersji programu VEY nie została ukończona."));
+        QVERIFY(printed[3].startsWith("Podczas konwersji wystąpiły błędy. Baza nie została zaktualizowana ani odtworzona"));
         QCOMPARE(boxes.count(), 0);
 
         app.m_silent = false;
         QVERIFY(!checks.ReportVersionCheck(0));
+        QVERIFY(!checks.ReportVersionCheck(-4));
         QCOMPARE(boxes.texts(), QStringList{"Błędna wersja bazy"});
-        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed.size(), 4);
 
         QFile log(VeyPaths::LogFolder() + "/vey.log");
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -62,6 +62,20 @@ bool Plan(CSQLConnection* c, const QString& sql, QString& plan)
     return true;
 }
 
+// What a plan shares out among server processes: its Gather nodes and the workers each plans, in order.
+QString Workers(const QString& plan)
+{
+    QStringList out;
+    for (const QString& line : plan.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("Workers Planned")))
+            out << t;
+        else if (const qsizetype at = t.indexOf(QLatin1String("Gather")); at >= 0)
+            out << t.mid(at);
+    }
+    return out.isEmpty() ? QStringLiteral("(one process)") : out.join(QLatin1String(" / "));
+}
+
 // The size of the generated catalogue of the benchmark's searches in the test: each of them finds
 // something in it.
 constexpr int kGeneratedDescriptions = 20000;
@@ -560,7 +574,9 @@ private slots:
                                  && Plan(Main(), QStringLiteral("CREATE TEMPORARY TABLE zz_plan AS ") + select, inSearch);
             Main()->RollbackTrans();
             QVERIFY(planned);
-            QVERIFY2(inSearch == alone, qPrintable(QString::fromUtf8(search.name) + QStringLiteral("\n") + inSearch + QStringLiteral("\n--- alone:\n") + alone));
+            // The window's settings may choose another join or distinct, never other workers than the bare selection's.
+            QVERIFY2(Workers(inSearch) == Workers(alone),
+                     qPrintable(QString::fromUtf8(search.name) + QStringLiteral("\n") + inSearch + QStringLiteral("\n--- alone:\n") + alone));
         }
     }
 

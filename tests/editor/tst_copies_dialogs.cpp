@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class TestCopiesDialogs : public EditorTestCase {
@@ -78,6 +79,43 @@ private:
             return false;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(i).center());
         return true;
+    }
+
+    // The copies page of the description opens its one copy with "Zmień" while another session holds a lock on
+    // table (the window's session waits no longer than the lock check allows). Were a dialog of type Dlg to open,
+    // edit changes it and OK is pressed, the lock gone; opened tells whether one opened.
+    template <typename Dlg>
+    void EditWhileLocked(int description, const char* table, const std::function<void(Dlg*)>& edit, bool& opened)
+    {
+        Opis opis;
+        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
+        CCopiesSubDlg page;
+        page.SetOpis(&opis);
+        page.resize(480, 330);
+        page.Create();
+        page.show();
+        QCOMPARE(page.Grid()->GetRowCount(), 1);
+
+        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
+        LockWait::Holder holder(m_db->name(), table);
+        QVERIFY(holder.ok());
+        QTimer::singleShot(200, &page, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<Dlg*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                opened = true;
+                holder.Release();
+                edit(d);
+                d->OnOK();
+                if (d->isVisible())
+                    d->done(QDialog::Rejected);
+            }
+        });
+        page.OnEdit();
+        holder.Release();
+        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        QTest::qWait(300);
     }
 
 private slots:
@@ -373,37 +411,13 @@ private slots:
         const QString stored = "SELECT COALESCE(ZKS_OZN_TOMU, '') || '|' || COALESCE(CAST(ZKS_SPN_ID AS varchar), 'NULL') FROM ZASOB";
         const QString before = Scalar(stored);
         QCOMPARE(before, QString("|%1").arg(way));
-        Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
-        CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
-        QCOMPARE(page.Grid()->GetRowCount(), 1);
-
-        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
-        LockWait::Holder holder(m_db->name(), "SPOS_NAB");
-        QVERIFY(holder.ok());
         TestMessageBoxes boxes;
         bool opened = false;
-        // Were the dialog to open, the librarian changes the volume and presses OK, the lock gone.
-        QTimer::singleShot(200, &page, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<CZasobAddKsiegDlg*>(w);
-                if (!d || !d->isVisible())
-                    continue;
-                opened = true;
-                holder.Release();
-                d->VolumeEdit()->setText("t. 2");
-                d->OnOK();
-                if (d->isVisible())
-                    d->done(QDialog::Rejected);
-            }
-        });
-        page.OnEdit();
-        holder.Release();
-        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
+        // Were the dialog to open, the librarian changes the volume and presses OK.
+        EditWhileLocked<CZasobAddKsiegDlg>(description, "SPOS_NAB", [](CZasobAddKsiegDlg* d) { d->VolumeEdit()->setText("t. 2"); },
+                                           opened);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Scalar(stored), before);
         QVERIFY(!opened);
         QVERIFY2(boxes.anyContains("Nie udało się odczytać listy sposobów nabycia."), qPrintable(boxes.texts().join(" | ")));
@@ -420,38 +434,12 @@ private slots:
         const QString stored = "SELECT COALESCE(ZCZ_ROK::text, '-') || '/' || COALESCE(ZCZ_SZEREG::text, '-') || '/' || ZCZ_NUM_ZESZ || "
                                "'/' || ZCZ_ROCZNIK || '/' || COALESCE(ZCZ_ILOSC_RAZEM::text, '-') FROM ZASOB WHERE ZAS_TYP = 1";
         QCOMPARE(Scalar(stored), QString("2024/1/b/R1/3"));
-        Opis opis;
-        QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
-        CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
-        QCOMPARE(page.Grid()->GetRowCount(), 1);
-
-        QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
-        LockWait::Holder holder(m_db->name(), "ZASOB");
-        QVERIFY(holder.ok());
         TestMessageBoxes boxes;
         bool opened = false;
-        // Were the dialog to open, the librarian changes the issue's number and presses OK, the lock gone.
-        QTimer::singleShot(200, &page, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<CPeriodicalCopyDlg*>(w);
-                if (!d || !d->isVisible())
-                    continue;
-                opened = true;
-                holder.Release();
-                d->IssueEdit()->setText("b2");
-                d->OnOK();
-                if (d->isVisible())
-                    d->done(QDialog::Rejected);
-            }
-        });
-        page.OnEdit();
-        holder.Release();
-        QVERIFY(Sql::Exec(Conn(), "SET lock_timeout = 0"));
-        QTest::qWait(300);
+        // Were the dialog to open, the librarian changes the issue's number and presses OK.
+        EditWhileLocked<CPeriodicalCopyDlg>(description, "ZASOB", [](CPeriodicalCopyDlg* d) { d->IssueEdit()->setText("b2"); }, opened);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!opened);
         QCOMPARE(Scalar(stored), QString("2024/1/b/R1/3"));
         QVERIFY2(boxes.anyContains("Nie udało się odczytać danych egzemplarza. Egzemplarz nie zostanie otwarty do edycji."),
