@@ -117,7 +117,8 @@ int SetupLogins::CreateProgramLogin(const QString& db, const QString& login, con
         // The login is there: its password is tested by a connection of its own and left unchanged.
         SetupConnection test;
         test.m_appName = m_defaults.m_appName;
-        const int rc = test.Connect(m_defaults.m_mainDsn, login, password);
+        const int rc = m_testDatabase.isEmpty() ? test.Connect(m_defaults.m_mainDsn, login, password)
+                                                : test.ConnectTo(m_defaults.m_mainDsn, m_testDatabase, login, password);
         test.Disconnect();
         if (rc == SetupSqlObject::CodeLoginRefused)
             return -2;

@@ -15,6 +15,8 @@ class SetupConnection;
 class SetupLogins {
 public:
     ProductDefaults m_defaults; // of the product whose web-catalogue login is handled
+    // The database an existing program login's password is tried on; empty: the main data source's own.
+    QString m_testDatabase;
 
     void SetConnection(SetupConnection* connection) { m_connection = connection; }
 

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Creates the program's login "vey" and the main database, the description bank and the readers
-# repository on the cluster named by the PG* variables (the superuser's), each from its two scripts in
-# sql/, when they do not exist yet. The login's password is kept in $VEY_PG_DIR/vey-password (mode 600).
+# repository on the cluster named by the PG* variables (the superuser's) when they do not exist yet, through
+# the setup program's own creation (vey_create_library, built beside the program): each database is
+# built from its two scripts in sql/ under a name of its own and renamed when whole, belongs to the role
+# "<database>_owner", which cannot log in, and lets in only the logins given the right; the program's
+# login is a member of the owner roles. The login's password is kept in $VEY_PG_DIR/vey-password (mode 600).
 #
-# A half-built database is never left for later runs to take as done: when one of its scripts fails it is
-# dropped and the run fails; while it is being built a mark file ($VEY_PG_DIR/creating-<name>) says so,
-# and a run that finds the mark of an interrupted one drops that database and builds it again.
-# VEY_DATABASE (default vey2000) and VEY_LOGIN (default vey) name another set of databases and login.
+# A run that fails or is killed never leaves a database under its name; the next run drops what it left
+# and builds it again. Databases that exist are left as they are (those an earlier form of this script
+# made stay owned by the login).
+# VEY_DATABASE (default vey2000), VEY_LOGIN (default vey) and VEY_OPAC_LOGIN (default the product's web
+# catalogue login) name another set of databases and logins; VEY_BUILD_DIR the build (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pwfile="$VEY_PG_DIR/vey-password"
 main=${VEY_DATABASE:-vey2000}
 login=${VEY_LOGIN:-vey}
+creator="${VEY_BUILD_DIR:-$root/build}/bin/vey_create_library"
 if [[ ! "$main" =~ ^[a-z_][a-z0-9_]*$ || ! "$login" =~ ^[a-z_][a-z0-9_]*$ ]]; then
   echo "create-databases: database and login names are lower-case letters, digits and _" >&2
   exit 2
@@ -22,53 +27,32 @@ if [[ ! -s "$pwfile" ]]; then
   chmod 600 "$pwfile"
 fi
 vey_pw=$(cat "$pwfile")
-if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = '$login'") != 1 ]]; then
-  psql -X -q -d postgres -c "CREATE ROLE $login LOGIN PASSWORD '$vey_pw'"
-fi
 
 exists() {
   [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$1'") == 1 ]]
 }
 
-drop() {
-  psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $1 WITH (FORCE)"
-}
-
-create() {
-  local db=$1 base=$2
-  local mark="$VEY_PG_DIR/creating-$db"
-  if [[ -e "$mark" ]]; then
+missing=0
+for db in "$main" "${main}_bank" "${main}_repo"; do
+  # An earlier form of this script built a database under its own name and marked it while it did: one it
+  # left half-built goes.
+  if [[ -e "$VEY_PG_DIR/creating-$db" ]]; then
     echo "create-databases: dropping $db, left half-built by a run that did not finish"
-    drop "$db"
-    rm -f "$mark"
+    psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)"
+    rm -f "$VEY_PG_DIR/creating-$db"
   fi
-  if exists "$db"; then
-    return 0
+  exists "$db" || missing=1
+done
+if [[ $missing == 1 ]]; then
+  if [[ ! -x "$creator" ]]; then
+    echo "create-databases: $creator is not built (scripts/build.sh vey_create_library)" >&2
+    exit 1
   fi
-  echo "create-databases: creating $db"
-  : > "$mark"
-  psql -X -q -d postgres -c "CREATE DATABASE $db OWNER $login ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8' TEMPLATE template0"
-  for f in "$root/sql/$base.sql" "$root/sql/${base}_insert_first.sql"; do
-    [[ -f "$f" ]] || continue
-    # Batches end at lines that are exactly GO or go; the scripts run as the database's owner.
-    if ! sed -E '/^(GO|go)\r?$/d' "$f" | PGUSER=$login PGPASSWORD="$vey_pw" psql -X -q -v ON_ERROR_STOP=1 -d "$db" >/dev/null; then
-      echo "create-databases: $f failed; $db is dropped" >&2
-      drop "$db"
-      rm -f "$mark"
-      return 1
-    fi
-  done
-  # The consistency check of the backups (amcheck) runs under the program's login, as the owner.
-  # The administrator's session resolves names in the server's catalogue only.
-  PGOPTIONS='-c search_path=pg_catalog,pg_temp' psql -X -q -v ON_ERROR_STOP=1 -d "$db" \
-    -c "CREATE EXTENSION IF NOT EXISTS amcheck SCHEMA public" \
-    -c "GRANT EXECUTE ON FUNCTION public.bt_index_check(regclass, boolean), public.verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO $login"
-  rm -f "$mark"
-}
-
-create "$main" vey2000
-create "${main}_bank" vey2000_bank
-create "${main}_repo" vey2000_repo
+  args=(--database "$main" --login "$login" --password-file "$pwfile" --sql "$root/sql")
+  if [[ -n "${VEY_OPAC_LOGIN:-}" ]]; then args+=(--opac-login "$VEY_OPAC_LOGIN"); fi
+  echo "create-databases: creating what is missing of $main, ${main}_bank and ${main}_repo"
+  "$creator" "${args[@]}"
+fi
 
 # The program's INI file: the login, given once in clear text; the program stores it protected.
 ini="${XDG_CONFIG_HOME:-$HOME/.config}/VEYLumetra.ini"

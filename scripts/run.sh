@@ -8,8 +8,8 @@ export VEY_BUILD_DIR=${VEY_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
 # Only what a user runs: the program, the libraries and module it loads and the setup program it starts
-# (the tests and benchmarks are built by scripts/test.sh).
-"$root/scripts/build.sh" VEYLumetra atvey veysc VEYDBUpgrade reviver veyimp
+# and the creation of the databases (the tests and benchmarks are built by scripts/test.sh).
+"$root/scripts/build.sh" VEYLumetra atvey veysc VEYDBUpgrade reviver veyimp vey_create_library
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 if [[ $(id -u) -eq 0 ]]; then

@@ -1,5 +1,6 @@
 // A library restores from its own backup whichever way its database was made: by
-// scripts/create-databases.sh run as scripts/run.sh runs it, and by the setup program's creation. Each is
+// scripts/create-databases.sh run as scripts/run.sh runs it (and as earlier releases shipped it), and by the
+// setup program's creation. Each is
 // backed up and restored by the archive wizards' engine, as the program's login: the quick archive (the
 // unattended archive run makes the same) and the backup file that a folder archive carries; a row written
 // before the backup comes back, and the restored database is closed to logins it was not given to.
@@ -50,15 +51,19 @@ class TestRestoreSetups : public QObject {
     QMap<QString, Library> m_made;
 
     // scripts/create-databases.sh as scripts/run.sh runs it (the cluster's PG* variables, VEY_PG_DIR and
-    // VEY_BUILD_DIR), with names of the test's own.
-    bool MakeByScript(Library& lib)
+    // VEY_BUILD_DIR), with names of the test's own; "earlier" runs the script as earlier releases shipped it,
+    // whose libraries are in use.
+    bool MakeByScript(Library& lib, bool earlier)
     {
-        lib.database = m_prefix + QStringLiteral("_skrypt");
-        lib.login = m_prefix + QStringLiteral("_vey");
+        const QString kind = earlier ? QStringLiteral("_dawny") : QStringLiteral("_skrypt");
+        lib.database = m_prefix + kind;
+        lib.login = m_prefix + kind + QStringLiteral("_vey");
+        const QString opac = m_prefix + kind + QStringLiteral("_opac");
         m_databases << lib.database << lib.database + QStringLiteral("_bank") << lib.database + QStringLiteral("_repo");
-        m_roles << lib.login << SetupLogins::OwnerRoleName(lib.database) << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_bank"))
+        m_roles << lib.login << opac << SetupLogins::OwnerRoleName(lib.database)
+                << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_bank"))
                 << SetupLogins::OwnerRoleName(lib.database + QStringLiteral("_repo"));
-        const QString pgDir = m_dir.filePath(QStringLiteral("pg"));
+        const QString pgDir = m_dir.filePath(QStringLiteral("pg") + kind);
         QDir().mkpath(pgDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VEY_PG_DIR"), pgDir);
@@ -66,10 +71,14 @@ class TestRestoreSetups : public QObject {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("user-config")));
         env.insert(QStringLiteral("VEY_DATABASE"), lib.database);
         env.insert(QStringLiteral("VEY_LOGIN"), lib.login);
+        env.insert(QStringLiteral("VEY_OPAC_LOGIN"), opac);
+        env.insert(QStringLiteral("VEY_SOURCE_DIR"), QStringLiteral(VEY_SOURCE_DIR));
         QProcess script;
         script.setProcessEnvironment(env);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral(VEY_SOURCE_DIR "/scripts/create-databases.sh"), {});
+        script.start(earlier ? QStringLiteral(VEY_SOURCE_DIR "/tests/support/data/earlier-create-databases.sh")
+                             : QStringLiteral(VEY_SOURCE_DIR "/scripts/create-databases.sh"),
+                     {});
         if (!script.waitForFinished(600000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
             qWarning("create-databases.sh: %s", script.readAll().constData());
             return false;
@@ -109,6 +118,33 @@ class TestRestoreSetups : public QObject {
             return false;
         }
         return task.CreateLoginAndUser(lib.database, lib.login, lib.password, task.GetServerProductVersion()) == 0;
+    }
+
+    // The library made the given way ("script", "earlier" or "setup"), made at the first call; an empty
+    // password when it could not be made.
+    Library Made(const QString& madeBy)
+    {
+        if (!m_made.contains(madeBy)) {
+            Library lib;
+            const bool made = madeBy == QLatin1String("setup") ? MakeBySetupProgram(lib)
+                                                              : MakeByScript(lib, madeBy == QLatin1String("earlier"));
+            if (!made)
+                lib.password.clear();
+            m_made.insert(madeBy, lib);
+        }
+        return m_made.value(madeBy);
+    }
+
+    // The first value of a query run by the administrator in database.
+    static QString AdminIn(const QString& database, const QString& sql)
+    {
+        CSQLConnection c;
+        c.SetDSN(TestDb::ConnectionString(database));
+        QString out = QStringLiteral("<refused>");
+        if (c.Open() && !Sql::Scalar(&c, sql, out))
+            out = QStringLiteral("<failed>");
+        c.Close();
+        return out;
     }
 
     CVolumeArchiveParams Params(const Library& lib)
@@ -174,12 +210,49 @@ private slots:
             TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
     }
 
+    // The set-up a new user runs makes the library the setup program makes: each of its databases belongs
+    // to a role of its own that cannot log in, lets in only the logins given it, and the program's login
+    // works as that role; the schema's code is the same text, loaded by the same runner. Seen before any
+    // restore, which gives a database rights of its own.
+    void scriptMakesTheSetupProgramsLibrary()
+    {
+        const Library script = Made(QStringLiteral("script"));
+        const Library setup = Made(QStringLiteral("setup"));
+        QVERIFY(!script.password.isEmpty() && !setup.password.isEmpty());
+        for (const QString& suffix : {QString(), QStringLiteral("_bank"), QStringLiteral("_repo")}) {
+            const QString db = script.database + suffix;
+            const QString owner = SetupLogins::OwnerRoleName(db);
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT r.rolname || ',' || r.rolcanlogin::int || ',' || "
+                                                        "has_database_privilege('public', d.datname, 'CONNECT')::int || "
+                                                        "has_database_privilege('public', d.datname, 'TEMPORARY')::int || ',' || "
+                                                        "pg_has_role('%2', r.oid, 'MEMBER')::int FROM pg_database d "
+                                                        "JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = '%1'")
+                                             .arg(db, script.login)),
+                     owner + QStringLiteral(",0,00,1"));
+            // Every table, view, sequence and function of the scripts is the owner role's.
+            QCOMPARE(AdminIn(db, QStringLiteral("SELECT count(*) FROM (SELECT relowner AS o, oid, 'pg_class'::regclass AS k FROM pg_class "
+                                                "WHERE relnamespace = 'public'::regnamespace UNION ALL SELECT proowner, oid, "
+                                                "'pg_proc'::regclass FROM pg_proc WHERE pronamespace = 'public'::regnamespace) x "
+                                                "WHERE pg_get_userbyid(o) <> '%1' AND NOT EXISTS (SELECT 1 FROM pg_depend d "
+                                                "WHERE d.classid = x.k AND d.objid = x.oid AND d.deptype = 'e')")
+                                 .arg(owner)),
+                     QStringLiteral("0"));
+        }
+        const QString code = QStringLiteral("SELECT md5(string_agg(p.oid::regprocedure::text || ':' || p.prosrc, '|' ORDER BY "
+                                            "p.oid::regprocedure::text)) FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace");
+        const QString scriptCode = AdminIn(script.database, code);
+        QVERIFY(scriptCode.size() == 32);
+        QCOMPARE(scriptCode, AdminIn(setup.database, code));
+    }
+
     void restoresFromItsOwnBackup_data()
     {
         QTest::addColumn<QString>("madeBy");
         QTest::addColumn<QString>("road");
         QTest::newRow("create-databases.sh, quick archive") << "script" << "quick";
         QTest::newRow("create-databases.sh, backup file") << "script" << "file";
+        QTest::newRow("earlier create-databases.sh, quick archive") << "earlier" << "quick";
+        QTest::newRow("earlier create-databases.sh, backup file") << "earlier" << "file";
         QTest::newRow("setup program, quick archive") << "setup" << "quick";
         QTest::newRow("setup program, backup file") << "setup" << "file";
     }
@@ -188,12 +261,8 @@ private slots:
     {
         QFETCH(QString, madeBy);
         QFETCH(QString, road);
-        if (!m_made.contains(madeBy)) {
-            Library lib;
-            QVERIFY(madeBy == QLatin1String("script") ? MakeByScript(lib) : MakeBySetupProgram(lib));
-            m_made.insert(madeBy, lib);
-        }
-        const Library lib = m_made.value(madeBy);
+        const Library lib = Made(madeBy);
+        QVERIFY(!lib.password.isEmpty());
         QVERIFY(VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), lib.login));
         const QString row = QStringLiteral("Zażółć gęślą jaźń, ") + road;
         QVERIFY(ExecAsProgram(lib, QStringLiteral("DELETE FROM opacusr WHERE id = 7; INSERT INTO opacusr VALUES (7, 7, '%1', 0, 0)").arg(row)));

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # scripts/create-databases.sh against the test cluster: a database whose script fails is dropped and the
-# run fails; the next run builds it; a database left half-built by an interrupted run is built again.
-# Usage: tst_create_databases.sh SOURCE_DIR (the PG* variables name the cluster's superuser).
+# run fails; the next run builds it; a database left half-built by an interrupted run (of this script or of
+# its earlier form) is built again; existing databases are left alone.
+# Usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR (the PG* variables name the cluster's superuser,
+# ODBCSYSINI its data sources).
 set -euo pipefail
-src=${1:?usage: tst_create_databases.sh SOURCE_DIR}
+src=${1:?usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR}
+build=${2:?usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR}
 if [[ -z "${PGPORT:-}" || -z "${PGPASSWORD:-}" ]]; then
   echo "no test cluster (PGPORT/PGPASSWORD)"
   exit 77
@@ -11,21 +14,29 @@ fi
 tmp=$(mktemp -d /tmp/rv-create.XXXXXX)
 name=rvcreate_$$_$RANDOM
 login=${name}_login
+opac=${name}_opac
+# The name the creation builds the main database under until it is whole.
+building=vey_tworzona_$(printf %s "$name" | sha1sum | cut -c1-20)
 cleanup() {
-  for db in "$name" "${name}_bank" "${name}_repo"; do
+  for db in "$name" "${name}_bank" "${name}_repo" "$building"; do
     psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1 || true
   done
-  psql -X -q -d postgres -c "DROP ROLE IF EXISTS $login" >/dev/null 2>&1 || true
+  for role in "$login" "$opac" "${name}_owner" "${name}_bank_owner" "${name}_repo_owner"; do
+    psql -X -q -d postgres -c "DROP ROLE IF EXISTS $role" >/dev/null 2>&1 || true
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 mkdir -p "$tmp/root/scripts" "$tmp/root/sql" "$tmp/pg" "$tmp/cfg"
 cp "$src/scripts/create-databases.sh" "$tmp/root/scripts/"
-printf 'CREATE TABLE t (x int);\r\nGO\r\n' > "$tmp/root/sql/vey2000.sql"
+# Each database has the version row the creation reads (the bank's at 1, the others' at 11).
+tables='CREATE TABLE t (x int);\r\nCREATE TABLE param (par_id int, par_int int);\r\nGO\r\n'
+printf "$tables" > "$tmp/root/sql/vey2000.sql"
 printf 'INSERT INTO missing VALUES (1);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_first.sql"
-for b in vey2000_bank vey2000_repo; do
-  printf 'CREATE TABLE t (x int);\r\nGO\r\n' > "$tmp/root/sql/$b.sql"
+for b in vey2000_bank:1 vey2000_repo:11; do
+  printf "$tables" > "$tmp/root/sql/${b%%:*}.sql"
+  printf 'INSERT INTO param VALUES (%s, 227);\r\nGO\r\n' "${b##*:}" > "$tmp/root/sql/${b%%:*}_insert_first.sql"
 done
 
 # A stand-in chmod records what the program's INI file held when it was made private.
@@ -39,7 +50,7 @@ EOF
 
 run() {
   PATH="$tmp/bin:$PATH" VEY_PG_DIR="$tmp/pg" XDG_CONFIG_HOME="$tmp/cfg" VEY_DATABASE=$name VEY_LOGIN=$login \
-    "$tmp/root/scripts/create-databases.sh"
+    VEY_OPAC_LOGIN=$opac VEY_BUILD_DIR="$build" "$tmp/root/scripts/create-databases.sh"
 }
 has() { [[ $(psql -X -d postgres -tAc "SELECT count(*) FROM pg_database WHERE datname = '$1'") == 1 ]]; }
 rows() { psql -X -d "$name" -tAc "SELECT count(*) FROM t" 2>/dev/null || echo none; }
@@ -51,7 +62,7 @@ if has "$name"; then fail "the half-built database $name was kept"; fi
 if [[ -e "$tmp/pg/creating-$name" ]]; then fail "the mark of a finished run was left"; fi
 
 # Mended, the next run builds it with its first rows.
-printf 'INSERT INTO t VALUES (1);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_first.sql"
+printf 'INSERT INTO t VALUES (1);\r\nINSERT INTO param VALUES (11, 227);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_first.sql"
 run || fail "the run after the mend failed"
 [[ $(rows) == 1 ]] || fail "the database was not built with its first rows: $(rows)"
 has "${name}_bank" || fail "the bank was not built"
@@ -60,13 +71,39 @@ has "${name}_bank" || fail "the bank was not built"
 if grep -q 'Passwd=' "$tmp/at-chmod"; then fail "the password was in the INI file before it was made private"; fi
 [[ $(stat -c %a "$tmp/cfg/VEYLumetra.ini") == 600 ]] || fail "the INI file is not private"
 
-# A run that was interrupted while building (its mark is there): the database is built again.
+# The databases are the setup program's: owned by their owner roles, closed to everyone else, the login
+# a member of the owner role.
+for db in "$name" "${name}_bank" "${name}_repo"; do
+  shape=$(psql -X -d postgres -tAc "SELECT pg_get_userbyid(datdba) || ',' || has_database_privilege('public', datname, 'CONNECT') \
+    || ',' || pg_has_role('$login', datdba, 'MEMBER') FROM pg_database WHERE datname = '$db'")
+  [[ "$shape" == "${db}_owner,false,true" ]] || fail "$db is not made as the setup program makes it: $shape"
+done
+
+# A run killed while it built the main database left it under its building name: the next run drops it
+# and builds the database again.
+psql -X -q -d postgres -c "DROP DATABASE $name WITH (FORCE)"
+psql -X -q -d postgres -c "CREATE DATABASE $building"
+run || fail "the run after a killed one failed"
+[[ $(rows) == 1 ]] || fail "the database was not built again after a killed run: $(rows)"
+if has "$building"; then fail "the database a killed run left was kept"; fi
+
+# The earlier form of this script, interrupted while building (its mark is there): the database is built
+# again.
 psql -X -q -d postgres -c "DROP DATABASE $name WITH (FORCE)"
 psql -X -q -d postgres -c "CREATE DATABASE $name"
 : > "$tmp/pg/creating-$name"
 run || fail "the run after an interrupted one failed"
 [[ $(rows) == 1 ]] || fail "the half-built database was not built again: $(rows)"
 [[ ! -e "$tmp/pg/creating-$name" ]] || fail "the mark was left"
+
+# The login exists with another password than the one kept: the run stops and says so.
+cp "$tmp/pg/vey-password" "$tmp/password-kept"
+echo "inne-haslo" > "$tmp/pg/vey-password"
+psql -X -q -d postgres -c "DROP DATABASE ${name}_repo WITH (FORCE)"
+if run 2> "$tmp/err"; then fail "a run with a login whose password does not fit reported success"; fi
+grep -q "Taki użytkownik już istnieje" "$tmp/err" || fail "the run did not say why it stopped: $(cat "$tmp/err")"
+cp "$tmp/password-kept" "$tmp/pg/vey-password"
+run || fail "the run with the kept password failed"
 
 # An existing database is left alone.
 psql -X -q -d "$name" -c "INSERT INTO t VALUES (2)"

@@ -937,12 +937,12 @@ private slots:
         QCOMPARE(AsLogin(Defaults().m_opacLogin, Defaults().m_opacPassword, m_mainDb, sql), QStringLiteral("<failed>"));
     }
 
-    // A library made by scripts/create-databases.sh as scripts/run.sh makes it (owned by the program's
-    // login itself) gets a second program login from the setup program; an upgrade, run by the first login
+    // A library made by scripts/create-databases.sh as earlier releases shipped it (owned by the program's
+    // login itself, the scripts loaded by psql) gets a second program login from the setup program; an upgrade, run by the first login
     // as the program runs it, then makes its finish marker and a table again. The second login reads and
     // writes them as the first does, and of the consistency check's functions may run the two the backup
     // uses only.
-    void secondLoginOnScriptMadeLibrary()
+    void secondLoginOnLoginOwnedLibrary()
     {
         QTemporaryDir work;
         const QString name = m_prefix + QStringLiteral("_sh");
@@ -957,8 +957,9 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.path() + QStringLiteral("/cfg"));
         env.insert(QStringLiteral("VEY_DATABASE"), name);
         env.insert(QStringLiteral("VEY_LOGIN"), first);
+        env.insert(QStringLiteral("VEY_SOURCE_DIR"), QStringLiteral(VEY_SOURCE_DIR));
         script.setProcessEnvironment(env);
-        script.start(QStringLiteral("bash"), {QStringLiteral(VEY_SOURCE_DIR "/scripts/create-databases.sh")});
+        script.start(QStringLiteral("bash"), {QStringLiteral(VEY_SOURCE_DIR "/tests/support/data/earlier-create-databases.sh")});
         QVERIFY(script.waitForFinished(240000));
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
         const QString firstPassword = ReadFile(work.path() + QStringLiteral("/vey-password")).trimmed();
