@@ -43,6 +43,8 @@ for db in "$main" "${main}_bank" "${main}_repo"; do
   fi
   exists "$db" || missing=1
 done
+# A login dropped since is made again, with its rights on the databases.
+if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = '$login'") != 1 ]]; then missing=1; fi
 if [[ $missing == 1 ]]; then
   if [[ ! -x "$creator" ]]; then
     echo "create-databases: $creator is not built (scripts/build.sh vey_create_library)" >&2
@@ -50,7 +52,7 @@ if [[ $missing == 1 ]]; then
   fi
   args=(--database "$main" --login "$login" --password-file "$pwfile" --sql "$root/sql")
   if [[ -n "${VEY_OPAC_LOGIN:-}" ]]; then args+=(--opac-login "$VEY_OPAC_LOGIN"); fi
-  echo "create-databases: creating what is missing of $main, ${main}_bank and ${main}_repo"
+  echo "create-databases: creating what is missing of $main, ${main}_bank, ${main}_repo and the login $login"
   "$creator" "${args[@]}"
 fi
 

@@ -105,6 +105,13 @@ grep -q "Taki użytkownik już istnieje" "$tmp/err" || fail "the run did not say
 cp "$tmp/password-kept" "$tmp/pg/vey-password"
 run || fail "the run with the kept password failed"
 
+# A login dropped since is made again, with its rights on the databases that are there.
+for db in "$name" "${name}_bank" "${name}_repo"; do psql -X -q -d "$db" -c "DROP OWNED BY $login"; done
+psql -X -q -d postgres -c "DROP ROLE $login"
+run || fail "the run after the login was dropped failed"
+as_login=$(PGUSER=$login PGPASSWORD=$(cat "$tmp/pg/vey-password") psql -X -d "$name" -tAc "SELECT count(*) FROM t" 2>&1 || true)
+[[ "$as_login" == 1 ]] || fail "the login made again cannot read its database: $as_login"
+
 # An existing database is left alone.
 psql -X -q -d "$name" -c "INSERT INTO t VALUES (2)"
 run || fail "a run over existing databases failed"
