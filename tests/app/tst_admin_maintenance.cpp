@@ -398,7 +398,12 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("wymaga wyłącznego dostępu")) && error.contains(QStringLiteral("Wypozyczalnia-2")),
                  qPrintable(error));
         QCOMPARE(keptOut, -2);
+        // The other workstation leaves; the job starts once the server has seen its session go (a closed
+        // link's server process ends a moment after the client has gone).
+        QString otherPid;
+        QVERIFY(Sql::Scalar(&other, "SELECT pg_backend_pid()", otherPid));
         other.Close();
+        QTRY_COMPARE(Scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + otherPid), QString("0"));
         QCOMPARE(run(), 1);
         QCOMPARE(keptOut, int(WorkstationLock::KeptOut));
         QCOMPARE(WorkstationLock::Join(&later), int(WorkstationLock::Joined));
