@@ -6,9 +6,6 @@
 
 namespace {
 
-// The database the administrator's connection stands on between the databases' work.
-const QString kMaintenanceDatabase = QStringLiteral("postgres");
-
 struct Part {
     QString database;
     QString scriptBase;
@@ -35,14 +32,14 @@ int LibraryCreation::Run(const LibraryCreationRequest& request)
 
     SetupConnection connection;
     connection.m_appName = product;
-    if (connection.ConnectTo(request.dataSource, kMaintenanceDatabase, request.adminLogin, request.adminPassword) != 0) {
+    if (connection.ConnectTo(request.dataSource, SetupConnection::MaintenanceDatabase(), request.adminLogin, request.adminPassword) != 0) {
         Line(QStringLiteral("Logowanie do serwera nie powiodło się!"));
         return 1;
     }
     SetupLogins logins;
     logins.m_defaults = m_defaults;
     // A login that exists already has its password tried where any login may connect.
-    logins.m_testDatabase = kMaintenanceDatabase;
+    logins.m_testDatabase = SetupConnection::MaintenanceDatabase();
     DatabaseTask::SetScriptFolder(request.scriptFolder);
     struct ScriptFolderBack {
         ~ScriptFolderBack() { DatabaseTask::SetScriptFolder(QString()); }
@@ -78,7 +75,7 @@ int LibraryCreation::Run(const LibraryCreationRequest& request)
         }
         Line(QStringLiteral("Wersja bazy '") + name + QStringLiteral("' - '") + task.Version() + QStringLiteral("'."));
         // Back where the next database is made from.
-        if (task.Statement().UseDatabase(kMaintenanceDatabase) != 0) {
+        if (task.Statement().UseDatabase(SetupConnection::MaintenanceDatabase()) != 0) {
             Line(QStringLiteral("Wystąpił systemowy błąd przy podłączeniu do serwera!"));
             return 1;
         }

@@ -12,6 +12,9 @@ public:
     SetupConnection(const SetupConnection&) = delete;
     SetupConnection& operator=(const SetupConnection&) = delete;
 
+    // The server's maintenance database, which every server has and any login may connect to.
+    static QString MaintenanceDatabase() { return QStringLiteral("postgres"); }
+
     // Connects through the data source with the login; 0, a HandleSqlError code, or -1.
     int Connect(const QString& dataSource, const QString& login, const QString& password);
     // Connects through the data source straight to database (not the data source's own); 0 or a code.

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The server's maintenance database, where the temporary data source points.
-const QString kMaintenanceDatabase = QStringLiteral("postgres");
-
 void Stop(const QString& text, const QString& caption = QString())
 {
     VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONSTOP, caption);
@@ -127,7 +124,7 @@ WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
     }
     m_defaults.m_serverName = values.server;
     const QString dsn = TemporaryDsn();
-    if (m_dataSources.Add(m_defaults.m_appName, dsn, values.server, kMaintenanceDatabase, values.port,
+    if (m_dataSources.Add(m_defaults.m_appName, dsn, values.server, SetupConnection::MaintenanceDatabase(), values.port,
                           QStringLiteral("8.00")) < 0)
         return Fail(QStringLiteral("Systemowy błąd tworzenia tymczasowego klucza ODBC '") + dsn +
                     QStringLiteral("'! \r\n"));

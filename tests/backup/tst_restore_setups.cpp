@@ -135,11 +135,13 @@ class TestRestoreSetups : public QObject {
         return m_made.value(madeBy);
     }
 
-    // The first value of a query run by the administrator in database.
-    static QString AdminIn(const QString& database, const QString& sql)
+    // The first value of a query run in database by the login (the administrator when none is given):
+    // "<refused>" when it may not connect, "<failed>" when the query fails.
+    static QString ScalarIn(const QString& database, const QString& sql, const QString& login = QString(),
+                           const QString& password = QString())
     {
         CSQLConnection c;
-        c.SetDSN(TestDb::ConnectionString(database));
+        c.SetDSN(TestDb::ConnectionString(database, login, password));
         QString out = QStringLiteral("<refused>");
         if (c.Open() && !Sql::Scalar(&c, sql, out))
             out = QStringLiteral("<failed>");
@@ -167,16 +169,7 @@ class TestRestoreSetups : public QObject {
         return ok;
     }
 
-    QString AsProgram(const Library& lib, const QString& sql)
-    {
-        CSQLConnection c;
-        c.SetDSN(TestDb::ConnectionString(lib.database, lib.login, lib.password));
-        QString out = QStringLiteral("<refused>");
-        if (c.Open() && !Sql::Scalar(&c, sql, out))
-            out = QStringLiteral("<failed>");
-        c.Close();
-        return out;
-    }
+    QString AsProgram(const Library& lib, const QString& sql) { return ScalarIn(lib.database, sql, lib.login, lib.password); }
 
 private slots:
     void initTestCase()
@@ -230,7 +223,7 @@ private slots:
                                              .arg(db, script.login)),
                      owner + QStringLiteral(",0,00,1"));
             // Every table, view, sequence and function of the scripts is the owner role's.
-            QCOMPARE(AdminIn(db, QStringLiteral("SELECT count(*) FROM (SELECT relowner AS o, oid, 'pg_class'::regclass AS k FROM pg_class "
+            QCOMPARE(ScalarIn(db, QStringLiteral("SELECT count(*) FROM (SELECT relowner AS o, oid, 'pg_class'::regclass AS k FROM pg_class "
                                                 "WHERE relnamespace = 'public'::regnamespace UNION ALL SELECT proowner, oid, "
                                                 "'pg_proc'::regclass FROM pg_proc WHERE pronamespace = 'public'::regnamespace) x "
                                                 "WHERE pg_get_userbyid(o) <> '%1' AND NOT EXISTS (SELECT 1 FROM pg_depend d "
@@ -240,9 +233,9 @@ private slots:
         }
         const QString code = QStringLiteral("SELECT md5(string_agg(p.oid::regprocedure::text || ':' || p.prosrc, '|' ORDER BY "
                                             "p.oid::regprocedure::text)) FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace");
-        const QString scriptCode = AdminIn(script.database, code);
+        const QString scriptCode = ScalarIn(script.database, code);
         QVERIFY(scriptCode.size() == 32);
-        QCOMPARE(scriptCode, AdminIn(setup.database, code));
+        QCOMPARE(scriptCode, ScalarIn(setup.database, code));
     }
 
     void restoresFromItsOwnBackup_data()
