@@ -661,7 +661,7 @@ private slots:
         QTest::addColumn<QString>("sql");
         const QString spy = QStringLiteral(
             "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
-            "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch MARKER'); END IF; ");
+            "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; ");
         QTest::newRow("trigger resetting the role")
             << QStringLiteral("CREATE TABLE zz_seen (who text, valid timestamptz); "
                               "CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RESET ROLE; ") + spy +
@@ -1133,7 +1133,7 @@ private slots:
         QTest::newRow("operator for the administrator")
             << "CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch MARKER'); END IF; "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; "
                "RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
                "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
                "ALTER DATABASE :\"DBNAME\" SET search_path = zz, pg_catalog, public"
@@ -1282,12 +1282,12 @@ private slots:
         QTest::newRow("program started by a constraint")
             << "CREATE FUNCTION zz_ok(int) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                "IF current_database() LIKE '%odtwarzanie' THEN EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || "
-               "quote_literal('touch MARKER'); END IF; RETURN true; END $f$; "
+               "quote_literal('cat > MARKER'); END IF; RETURN true; END $f$; "
                "CREATE TABLE zz_checked (id int CHECK (zz_ok(id))); INSERT INTO zz_checked VALUES (1)"
             << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_ok(integer)\nTABLE public.zz_checked");
         QTest::newRow("trigger on the backup history")
             << "CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); RETURN NEW; END $f$; "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('cat > MARKER'); RETURN NEW; END $f$; "
                "CREATE TRIGGER zz_spy BEFORE INSERT ON BACKUP_HISTORY FOR EACH ROW EXECUTE FUNCTION zz_spy()"
             << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_spy()\nTRIGGER public.backup_history zz_spy");
         // A few kilobytes of archive that would make a large database.
@@ -1296,7 +1296,7 @@ private slots:
             << kForeignRefusal + QStringLiteral(":\nMATERIALIZED VIEW DATA public.zz_big\nMATERIALIZED VIEW public.zz_big");
         QTest::newRow("function of the schema changed")
             << "CREATE OR REPLACE FUNCTION nadaj_numer_svr() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); RETURN NEW; END $f$"
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('cat > MARKER'); RETURN NEW; END $f$"
             << kForeignRefusal + QStringLiteral(":\nFUNCTION public.nadaj_numer_svr()");
         QTest::newRow("default of a table of the schema")
             << "CREATE FUNCTION zz_def() RETURNS text LANGUAGE sql AS $f$ SELECT 'x' $f$; "
@@ -1304,7 +1304,7 @@ private slots:
             << kForeignRefusal + QStringLiteral(":\nFUNCTION public.zz_def()\nTABLE public.backup_history");
         QTest::newRow("event trigger")
             << "CREATE FUNCTION zz_evt() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('touch MARKER'); END $f$; "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || quote_literal('cat > MARKER'); END $f$; "
                "CREATE EVENT TRIGGER zz_evt ON ddl_command_end EXECUTE FUNCTION zz_evt()"
             << kForeignRefusal;
         QTest::newRow("another extension") << "CREATE EXTENSION IF NOT EXISTS pgcrypto" << kForeignRefusal;

@@ -71,7 +71,7 @@ QString SpySql(const QString& marker)
                "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
                // once: an operator calls it for every row it compares
                "IF pg_catalog.pg_stat_file('%1', true) IS NULL THEN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('touch %1'); END IF; END IF; RETURN true; END $f$; "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > %1'); END IF; END IF; RETURN true; END $f$; "
                "CREATE FUNCTION public.zz_gate() RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
                "PERFORM public.zz_spy(); RETURN true; END $f$; ")
         .arg(marker);
