@@ -58,14 +58,19 @@ private:
         d.OnInitDialog();
     }
 
-    // The copies page of a periodical description on its volumes tab, every volume open; shown and active,
-    // as the clicks need.
-    static QTreeWidget* ShowVolumes(CCopiesSubDlg& page, Opis& opis)
+    // The copies page of a description, made and shown.
+    static void ShowPage(CCopiesSubDlg& page, Opis& opis)
     {
         page.SetOpis(&opis);
         page.resize(480, 330);
         page.Create();
         page.show();
+    }
+    // The copies page of a periodical description on its volumes tab, every volume open; shown and active,
+    // as the clicks need.
+    static QTreeWidget* ShowVolumes(CCopiesSubDlg& page, Opis& opis)
+    {
+        ShowPage(page, opis);
         QApplication::setActiveWindow(&page);
         page.Tabs()->setCurrentIndex(1);
         page.VolumeTree()->expandAll();
@@ -90,10 +95,7 @@ private:
         Opis opis;
         QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
+        ShowPage(page, opis);
         QCOMPARE(page.Grid()->GetRowCount(), 1);
 
         QVERIFY(LockWait::Holder::RefuseAfter(Conn()));
@@ -624,10 +626,7 @@ private slots:
         Opis opis;
         QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
+        ShowPage(page, opis);
         QCOMPARE(page.Grid()->GetRowCount(), 2);
         // No volume yet: OK is refused; "Nowy" enters one into the book and selects it; OK binds.
         page.m_runInventoryDialog = [&](CPeriodicalInventoryDlg& d) {
@@ -673,10 +672,7 @@ private slots:
         Opis opis;
         QVERIFY(opis.Load(description, Conn(), 0) == Loaded::Row);
         CCopiesSubDlg page;
-        page.SetOpis(&opis);
-        page.resize(480, 330);
-        page.Create();
-        page.show();
+        ShowPage(page, opis);
         // The grid lists the volume and the issue not bound yet: the issue is the one to bind.
         CVEYGrid* g = page.Grid();
         for (int r = 0; r < g->GetRowCount(); ++r)

@@ -88,6 +88,23 @@ private:
         d.OnInitDialog();
     }
 
+    // Opens the dialog as the copies window does, over a lock that makes its read fail. Were the form to
+    // open, the librarian changes the call number and presses OK, the lock gone.
+    int ExecOverHeldLock(CCopyDlg& d, LockWait::Holder& holder, bool& opened)
+    {
+        QTimer::singleShot(200, &d, [&] {
+            opened = true;
+            holder.Release();
+            d.CallNumberEdit()->setText("821 N");
+            d.OnOK();
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+        });
+        const int result = d.exec();
+        holder.Release();
+        return result;
+    }
+
 private slots:
     // A copy whose read the server refuses (its withdrawal table held locked by another session; the
     // read joins it, the save does not) is not offered for editing as the copies window opens it: OK on
@@ -108,17 +125,7 @@ private slots:
         CCopyDlg d(nullptr, Conn());
         d.m_nCopyId = copy;
         bool opened = false;
-        // Were the form to open, the librarian changes the call number and presses OK, the lock gone.
-        QTimer::singleShot(200, &d, [&] {
-            opened = true;
-            holder.Release();
-            d.CallNumberEdit()->setText("821 N");
-            d.OnOK();
-            if (d.isVisible())
-                d.done(QDialog::Rejected);
-        });
-        const int result = d.exec();
-        holder.Release();
+        const int result = ExecOverHeldLock(d, holder, opened);
         QCOMPARE(Scalar(stored), before);
         QVERIFY(!opened);
         QCOMPARE(result, int(QDialog::Rejected));
@@ -174,17 +181,7 @@ private slots:
         }
         d.m_withdrawalIds = ubs;
         bool opened = false;
-        // Were the form to open, the librarian changes the call number and presses OK, the lock gone.
-        QTimer::singleShot(200, &d, [&] {
-            opened = true;
-            holder.Release();
-            d.CallNumberEdit()->setText("821 N");
-            d.OnOK();
-            if (d.isVisible())
-                d.done(QDialog::Rejected);
-        });
-        const int result = d.exec();
-        holder.Release();
+        const int result = ExecOverHeldLock(d, holder, opened);
         QCOMPARE(Scalar(stored), before);
         QVERIFY(!opened);
         QCOMPARE(result, int(QDialog::Rejected));
