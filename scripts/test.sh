@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a throw-away PostgreSQL cluster and runs every test.
-# Extra arguments go to ctest (e.g. -L db).
+# Extra arguments go to ctest (e.g. -L db). VEY_TEST_TARGETS="tst_a tst_b" builds only those targets (and the
+# template maker) instead of the whole tree, for a quick run of a few tests with -R.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export VEY_BUILD_DIR=${VEY_BUILD_DIR:-$root/build}
 build=$VEY_BUILD_DIR
 
 "$root/scripts/install-deps.sh" --tests
-"$root/scripts/build.sh"
+if [[ -n "${VEY_TEST_TARGETS:-}" ]]; then
+  # shellcheck disable=SC2086
+  "$root/scripts/build.sh" vey_make_templates $VEY_TEST_TARGETS
+else
+  "$root/scripts/build.sh"
+fi
 
 tmp=$(mktemp -d /tmp/vey-test.XXXXXX)
 chmod 755 "$tmp"
