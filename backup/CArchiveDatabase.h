@@ -149,6 +149,14 @@ private:
     PgTarget Target(const QString& database) const;
     bool ReplaceDatabase(CSQLConnection& admin, const QString& fresh);
     bool ResetDatabaseSettings(CSQLConnection& admin, const QString& database);
+    // The database's own rights as a new database of the setup program has them: its owner's alone
+    // (the program's logins are granted theirs afterwards); whatever else was granted on it goes.
+    bool ResetDatabaseRights(CSQLConnection& admin, const QString& database, const QString& owner);
+    // Whether the database's own rights and settings are exactly those of a new database of the setup
+    // program owned by owner, with CONNECT and TEMPORARY granted to users; what differs is refused.
+    bool NewDatabaseState(CSQLConnection& admin, const QString& database, const QString& owner, const QStringList& users);
+    // The run's login may write no more temporary files on the server than the restore may write.
+    bool BoundRunLogin(CSQLConnection& admin, const CRunLogin& runLogin, qint64 limitMb);
     // Refuses a dump that holds what a database of the program never has (extensions other than citext,
     // event triggers, foreign servers, functions in languages other than SQL and PL/pgSQL, ...).
     // useList gets a list file of the entries to restore when some are left out (the check's own

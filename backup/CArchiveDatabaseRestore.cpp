@@ -57,9 +57,16 @@ qint64 CArchiveDatabase::RestoreDataLimitMb()
 bool CArchiveDatabase::ResetDatabaseSettings(CSQLConnection& admin, const QString& database)
 {
     // Settings that the archive's code gave the new database (a search path of its own, a connection
-    // limit, ...) do not stay.
-    for (const QString& sql : {QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(QuoteIdentifier(database)),
-                               QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true CONNECTION LIMIT -1").arg(QuoteIdentifier(database))}) {
+    // limit, a template that others may copy, a role's settings in it, ...) do not stay.
+    const QString literal = Sql::QuoteLiteral(database);
+    for (const QString& sql :
+         {QStringLiteral("ALTER DATABASE %1 RESET ALL").arg(QuoteIdentifier(database)),
+          QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true CONNECTION LIMIT -1 IS_TEMPLATE false").arg(QuoteIdentifier(database)),
+          QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT s.setrole FROM pg_catalog.pg_db_role_setting s "
+                         "JOIN pg_catalog.pg_database d ON d.oid OPERATOR(pg_catalog.=) s.setdatabase WHERE d.datname OPERATOR(pg_catalog.=) %1 "
+                         "AND s.setrole OPERATOR(pg_catalog.<>) 0 LOOP EXECUTE pg_catalog.format('ALTER ROLE %I IN DATABASE %I RESET ALL', "
+                         "pg_catalog.pg_get_userbyid(r.setrole), %1); END LOOP; END$vey$")
+              .arg(literal)}) {
         LogSql(sql);
         if (!Sql::Exec(&admin, sql, &m_sqlError)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
@@ -67,6 +74,102 @@ bool CArchiveDatabase::ResetDatabaseSettings(CSQLConnection& admin, const QStrin
         }
     }
     return true;
+}
+
+bool CArchiveDatabase::ResetDatabaseRights(CSQLConnection& admin, const QString& database, const QString& owner)
+{
+    // Every right on the database goes (the owner's own too, and what those given a right to pass on
+    // gave further); then the owner's come back, as a new database has them.
+    const QString literal = Sql::QuoteLiteral(database);
+    for (const QString& sql :
+         {QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT DISTINCT a.grantee FROM pg_catalog.pg_database d, "
+                         "pg_catalog.aclexplode(d.datacl) a WHERE d.datname OPERATOR(pg_catalog.=) %1 LOOP "
+                         "IF r.grantee OPERATOR(pg_catalog.=) 0 THEN "
+                         "EXECUTE pg_catalog.format('REVOKE ALL ON DATABASE %I FROM PUBLIC CASCADE', %1); ELSE "
+                         "EXECUTE pg_catalog.format('REVOKE ALL ON DATABASE %I FROM %I CASCADE', %1, pg_catalog.pg_get_userbyid(r.grantee)); "
+                         "END IF; END LOOP; END$vey$")
+              .arg(literal),
+          QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), QuoteIdentifier(owner)),
+          DatabaseOwner::NewDatabaseRightsSql(database)}) {
+        LogSql(sql);
+        if (!Sql::Exec(&admin, sql, &m_sqlError)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CArchiveDatabase::NewDatabaseState(CSQLConnection& admin, const QString& database, const QString& owner,
+                                        const QStringList& users)
+{
+    const QString literal = Sql::QuoteLiteral(database);
+    QList<QStringList> rows;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT 'template ' OPERATOR(pg_catalog.||) d.datistemplate::pg_catalog.text FROM pg_catalog.pg_database d "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND d.datistemplate "
+                                  "UNION ALL SELECT 'connections ' OPERATOR(pg_catalog.||) d.datallowconn::pg_catalog.text FROM pg_catalog.pg_database d "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND NOT d.datallowconn "
+                                  "UNION ALL SELECT 'connection limit ' OPERATOR(pg_catalog.||) d.datconnlimit::pg_catalog.text FROM pg_catalog.pg_database d "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1 AND d.datconnlimit OPERATOR(pg_catalog.<>) -1 "
+                                  "UNION ALL SELECT 'setting ' OPERATOR(pg_catalog.||) coalesce(pg_catalog.pg_get_userbyid(NULLIF(s.setrole, 0)), '') "
+                                  "OPERATOR(pg_catalog.||) ' ' OPERATOR(pg_catalog.||) pg_catalog.array_to_string(s.setconfig, ',') "
+                                  "FROM pg_catalog.pg_db_role_setting s JOIN pg_catalog.pg_database d ON d.oid OPERATOR(pg_catalog.=) s.setdatabase "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1")
+                       .arg(literal),
+                   rows, &m_sqlError))
+        return false;
+    QStringList differences;
+    for (const QStringList& row : std::as_const(rows))
+        differences << row.value(0);
+    // The rights, each as "grantee right grantor".
+    QList<QStringList> rights;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT CASE WHEN a.grantee OPERATOR(pg_catalog.=) 0 THEN 'PUBLIC' ELSE pg_catalog.pg_get_userbyid(a.grantee) END "
+                                  "OPERATOR(pg_catalog.||) ' ' OPERATOR(pg_catalog.||) a.privilege_type OPERATOR(pg_catalog.||) "
+                                  "CASE WHEN a.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END OPERATOR(pg_catalog.||) ' ' "
+                                  "OPERATOR(pg_catalog.||) pg_catalog.pg_get_userbyid(a.grantor) FROM pg_catalog.pg_database d, "
+                                  "pg_catalog.aclexplode(coalesce(d.datacl, pg_catalog.acldefault('d', d.datdba))) a "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1")
+                       .arg(literal),
+                   rights, &m_sqlError))
+        return false;
+    QSet<QString> expected;
+    for (const char* right : {"CONNECT", "CREATE", "TEMPORARY"})
+        expected << owner + QLatin1Char(' ') + QLatin1String(right) + QLatin1Char(' ') + owner;
+    for (const QString& user : users)
+        for (const char* right : {"CONNECT", "TEMPORARY"})
+            expected << user + QLatin1Char(' ') + QLatin1String(right) + QLatin1Char(' ') + owner;
+    QSet<QString> found;
+    for (const QStringList& row : std::as_const(rights))
+        found << row.value(0);
+    for (const QString& right : found)
+        if (!expected.contains(right))
+            differences << QStringLiteral("right ") + right;
+    for (const QString& right : std::as_const(expected))
+        if (!found.contains(right))
+            differences << QStringLiteral("no right ") + right;
+    if (differences.isEmpty())
+        return true;
+    differences.sort();
+    m_sqlError = QStringLiteral("Prawa albo ustawienia odtworzonej bazy różnią się od tych, które program nadaje nowej bazie:\n") +
+                 differences.join(QLatin1Char('\n'));
+    m_refused = true;
+    m_log.WriteLine(m_sqlError);
+    return false;
+}
+
+bool CArchiveDatabase::BoundRunLogin(CSQLConnection& admin, const CRunLogin& runLogin, qint64 limitMb)
+{
+    // The server's own bound, which the login's sessions cannot lift: the archive's code (a sort, a hash
+    // of many rows) writes temporary files outside the database, which the size watch does not see.
+    const QString sql = QStringLiteral("ALTER ROLE %1 SET temp_file_limit = %2")
+                            .arg(QuoteIdentifier(runLogin.User()), QString::number(kRestoreGrowth * limitMb * 1024));
+    LogSql(sql);
+    if (Sql::Exec(&admin, sql, &m_sqlError))
+        return true;
+    m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
+    return false;
 }
 
 bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fresh)
@@ -464,6 +567,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
+        if (!BoundRunLogin(admin, runLogin, RestoreDataLimitMb()))
+            return -106;
         QString options;
         if (!rows.isEmpty()) {
             const QStringList& r = rows.first();
@@ -561,16 +666,27 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(m_sqlError);
             return -102;
         }
+        if (!restored.ok() && !restored.cancelled && restored.errors.contains(QLatin1String("temp_file_limit"))) {
+            m_sqlError = QStringLiteral("Odtwarzanie zapisało w plikach tymczasowych serwera więcej, niż pozwalają ustawienia programu "
+                                        "(VEYLumetra.ini, [Archiwizacja] %1 = %2): odtwarzanie przerwano.\n%3")
+                             .arg(QString::fromLatin1(kRestoreLimitKey), QString::number(limitMb), restored.errors.trimmed());
+            m_refused = true;
+            m_log.WriteLine(m_sqlError);
+            return -102;
+        }
         if (!restored.ok()) {
             m_sqlError = restored.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : restored.errors;
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
             return -102;
         }
-        // The archive's code may have changed its session's login (a password, its settings): it gets its own again.
+        // The archive's code may have changed its session's login (a password, its settings): it gets its own
+        // again, with its bound.
         if (!runLogin.Renew(&m_sqlError)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
+        if (!BoundRunLogin(admin, runLogin, limitMb))
+            return -106;
         restorer.password = runLogin.Password();
         if (!ResetDatabaseSettings(admin, fresh))
             return -107;
@@ -687,8 +803,9 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 m_log.WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
             adminFresh.Close();
         }
-        if (!ResetDatabaseSettings(admin, fresh))
+        if (!ResetDatabaseSettings(admin, fresh) || !ResetDatabaseRights(admin, fresh, owner))
             return -107;
+        QStringList users;
         for (const QString& role : {login, m_params.webCatalogueName}) {
             int roleExists = 0;
             if (!Sql::ScalarInt(&admin, QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(role)),
@@ -709,6 +826,13 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
                 return -107;
             }
+            if (role != owner)
+                users << role;
+        }
+        // The database's own rights and settings are those the setup program gives a new one, or it is not used.
+        if (!NewDatabaseState(admin, fresh, owner, users)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return -107;
         }
         // The program's login must be able to open the new database before it takes the old one's place.
         if (m_params.sqlUser == login && !m_params.sqlPassword.isEmpty()) {

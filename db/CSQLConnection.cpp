@@ -142,7 +142,11 @@ bool CSQLConnection::Open()
     // Cursors stay open across commit and rollback: psqlODBC keeps them open on commit by itself;
     // there is no driver attribute to set.
     SQLRETURN rc;
-    const QString startup = m_catalogSearchPath ? Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")) : QString();
+    // The program's names are those of the public schema, and only its: no schema named after the login
+    // (which the server's default path searches first) comes before it. An administrator's session
+    // resolves names in the catalogue only.
+    const QString startup = Odbc::StartupOptions(m_catalogSearchPath ? QStringLiteral("-c search_path=pg_catalog,pg_temp")
+                                                                     : QStringLiteral("-c search_path=public"));
     if (m_dsn.startsWith(QLatin1String("Driver={"))) {
         rc = Odbc::DriverConnect(m_hdbc, startup.isEmpty() ? m_dsn : m_dsn + QLatin1Char(';') + startup);
     } else {

@@ -10,6 +10,7 @@
 #include "SetupConnection.h"
 #include "SetupLogins.h"
 #include "db/SqlScript.h"
+#include "db/SqlStatement.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,35 +32,83 @@ int DatabaseTask::UseDatabase()
     return m_statement.UseDatabase(m_database);
 }
 
-int DatabaseTask::CheckVersion(bool bank)
+CRunLogin::AdminExec DatabaseTask::AdminExecutor()
 {
-    Prepare();
-    // The administrator reads the version only from a plain table: a view in its place would run its
-    // functions with the server's rights. The lock keeps the table what it is until it has been read.
-    int rc = m_statement.BeginTransaction();
+    return [this](const QString& sql, QString*) {
+        const qsizetype at = sql.indexOf(QLatin1String(" PASSWORD '"));
+        return m_statement.Execute(sql, at < 0 ? QString() : sql.left(at) + QStringLiteral(" PASSWORD '***'")) == 0;
+    };
+}
+
+int DatabaseTask::ReadVersion(SetupStatement& statement, bool bank)
+{
+    // Only from the table the scripts make: a plain table whose two columns read are plain integers, its
+    // rows alone (no table inheriting from it). A view, a type or a cast of the database's owner in their
+    // place would run its code in the reading. The lock keeps the table what it is until it has been read.
+    int rc = statement.BeginTransaction();
     if (rc != 0)
         return rc;
     struct End {
         SetupStatement& statement;
         ~End() { (void)statement.EndTransaction(); }
-    } end{m_statement};
-    rc = m_statement.Execute(QStringLiteral("LOCK TABLE public.param IN ACCESS SHARE MODE"));
+    } end{statement};
+    rc = statement.Execute(QStringLiteral("LOCK TABLE ONLY public.param IN ACCESS SHARE MODE"));
     if (rc != 0)
         return rc;
-    rc = m_statement.Query(QStringLiteral("SELECT c.relkind FROM pg_catalog.pg_class c WHERE c.oid OPERATOR(pg_catalog.=) "
-                                          "'public.param'::pg_catalog.regclass"));
+    rc = statement.Query(QStringLiteral(
+        "SELECT pg_catalog.count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_attribute a ON a.attrelid OPERATOR(pg_catalog.=) c.oid "
+        "WHERE c.oid OPERATOR(pg_catalog.=) 'public.param'::pg_catalog.regclass AND c.relkind OPERATOR(pg_catalog.=) 'r' "
+        "AND a.attname OPERATOR(pg_catalog.=) ANY (ARRAY['par_id', 'par_int']::pg_catalog.name[]) AND NOT a.attisdropped "
+        "AND a.atttypid OPERATOR(pg_catalog.=) 'pg_catalog.int4'::pg_catalog.regtype"));
     if (rc != 0)
         return rc;
-    if (m_statement.ValueCount() == 0 || m_statement.GetValue(0) != QLatin1String("r"))
+    if (statement.ValueCount() == 0 || statement.GetValue(0) != QLatin1String("2"))
         return -1;
-    rc = m_statement.Query(QStringLiteral("SELECT par_int FROM public.param WHERE par_id OPERATOR(pg_catalog.=) %1")
-                               .arg(bank ? 1 : 11));
+    rc = statement.Query(QStringLiteral("SELECT par_int FROM ONLY public.param WHERE par_id OPERATOR(pg_catalog.=) %1")
+                             .arg(bank ? 1 : 11));
     if (rc != 0)
         return rc;
-    if (m_statement.ValueCount() == 0)
+    if (statement.ValueCount() == 0)
         return -1;
-    m_version = m_statement.GetValue(0);
+    m_version = statement.GetValue(0);
     return 0;
+}
+
+int DatabaseTask::CheckVersion(bool bank)
+{
+    Prepare();
+    // Who owns the database and whether the session's login has the server's rights, from the catalogue.
+    if (m_statement.Query(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database "
+                                         "WHERE datname OPERATOR(pg_catalog.=) pg_catalog.current_database()")) != 0 ||
+        m_statement.ValueCount() == 0)
+        return -1;
+    const QString owner = m_statement.GetValue(0);
+    if (m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(owner))) != 0 || m_statement.ValueCount() == 0)
+        return -1;
+    const bool ownerPrivileged = m_statement.GetValue(0) != QLatin1String("0");
+    if (m_statement.Query(DatabaseOwner::PrivilegedSql(QStringLiteral("session_user"))) != 0 || m_statement.ValueCount() == 0)
+        return -1;
+    const bool loginPrivileged = m_statement.GetValue(0) != QLatin1String("0");
+    if (!loginPrivileged || ownerPrivileged)
+        return ReadVersion(m_statement, bank);
+    // An administrator reads nothing of a library on its own session: a login of this run, acting as the
+    // owner, reads the version (whatever of the database's code runs then reaches the owner only).
+    CRunLogin runLogin;
+    if (!runLogin.Create(AdminExecutor(), owner))
+        return -1;
+    SetupConnection runConnection;
+    runConnection.m_appName = m_defaults.m_appName;
+    if (runConnection.ConnectTo(m_connection->DataSource(), m_connection->CurrentDatabase(), runLogin.User(),
+                                runLogin.Password()) != 0)
+        return -1;
+    SetupStatement runStatement;
+    runStatement.m_appName = m_defaults.m_appName;
+    runStatement.SetConnection(&runConnection);
+    int rc = runStatement.Execute(QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(owner)));
+    if (rc == 0)
+        rc = ReadVersion(runStatement, bank);
+    runConnection.Disconnect();
+    return rc;
 }
 
 QString DatabaseTask::GetServerProductVersion()
@@ -214,10 +263,7 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     SetupStatement runStatement;
     runStatement.m_appName = m_defaults.m_appName;
     runStatement.SetConnection(&runConnection);
-    const CRunLogin::AdminExec adminExec = [this](const QString& sql, QString*) {
-        const qsizetype at = sql.indexOf(QLatin1String(" PASSWORD '"));
-        return m_statement.Execute(sql, at < 0 ? QString() : sql.left(at) + QStringLiteral(" PASSWORD '***'")) == 0;
-    };
+    const CRunLogin::AdminExec adminExec = AdminExecutor();
     // What this run made goes again when the database cannot be made and filled.
     auto dropMade = [&](bool database) {
         runConnection.Disconnect();

@@ -9,6 +9,7 @@
 
 #include "ProductDefaults.h"
 #include "SetupStatement.h"
+#include "db/CRunLogin.h"
 
 #include <QStringList>
 
@@ -29,7 +30,9 @@ public:
     // Makes the task's database the current one; 0, or 911 (it does not exist), 916 (no right), others.
     int UseDatabase();
     // PARAM 1 of the description bank or PARAM 11 of the main database, in the current database:
-    // 0 with the version read, -1 when there is no row, else the query's code.
+    // 0 with the version read, -1 when there is no row (or no plain table of the scripts), else the
+    // query's code. A login with the server's rights reads it through a login of its own acting as the
+    // database's owner.
     int CheckVersion(bool bank);
     // The server's product version text, "-1" when it cannot be read.
     QString GetServerProductVersion();
@@ -62,6 +65,9 @@ public:
 
 private:
     void Prepare();
+    // Statements of a run's login made on this task's session.
+    CRunLogin::AdminExec AdminExecutor();
+    int ReadVersion(SetupStatement& statement, bool bank);
     bool PrepareOwnerRole(const QString& owner, bool* created);
     int CreateFailure(int code);
     bool RunBatches(SetupStatement& statement);

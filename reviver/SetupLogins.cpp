@@ -228,11 +228,19 @@ bool SetupLogins::GiveToOwnerRole(const QString& db, const QString& owner)
     }
     if (m_statement.Query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) '%1' "
                                          "AND NOT rolcanlogin")
-                              .arg(QuoteSQL(owner, true))) != 0 ||
-        m_statement.GetValue(0) != QLatin1String("1") ||
-        m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(owner))) != 0 ||
-        m_statement.GetValue(0) != QLatin1String("0"))
+                              .arg(QuoteSQL(owner, true))) != 0)
         return false;
+    const bool ownerLogsIn = m_statement.GetValue(0) != QLatin1String("1");
+    if (ownerLogsIn || m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(owner))) != 0 ||
+        m_statement.GetValue(0) != QLatin1String("0")) {
+        // A role that may log in (or reach the server's rights) is nobody's owner role: whoever logs in with
+        // it would own the library.
+        Logger(m_defaults.m_appName, QStringLiteral("reviver.log"))
+            .WriteLine(QStringLiteral("Baza '%1' nie została przekazana roli '%2': rola ta może się logować albo ma uprawnienia "
+                                      "administratora serwera. Baza należy nadal do loginu '%3'.")
+                           .arg(db, owner, current));
+        return false;
+    }
     // Everything the login owns in this database goes to the owner role, in one statement; the login's
     // other databases and tablespaces stay its own. The login becomes a member, so that it goes on as before.
     const QString from = Sql::QuoteLiteral(current);
@@ -249,6 +257,9 @@ bool SetupLogins::GiveToOwnerRole(const QString& db, const QString& owner)
                            "EXECUTE pg_catalog.format('ALTER TABLESPACE %I OWNER TO %I', d.n, %1); END LOOP; "
                            "EXECUTE pg_catalog.format('GRANT %I TO %I', %2, %1); END$vey$")
                 .arg(from, to)) != 0)
+        return false;
+    // The rights of a new database: only the roles given the right may connect to it.
+    if (m_statement.Execute(DatabaseOwner::NewDatabaseRightsSql(db)) != 0)
         return false;
     for (const QString& sql : CDatabaseCheck::PrepareStatements(owner))
         if (m_statement.Execute(sql) != 0)

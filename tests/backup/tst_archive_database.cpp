@@ -1154,10 +1154,30 @@ private slots:
         // What the restore writes is watched while it runs: it is stopped once the new database passes what
         // the schema and the limit of the settings allow, whatever writes it.
         QTest::newRow("writes past the limit")
-            << "CREATE TABLE zz_fill AS SELECT g, md5(g::text) AS t FROM generate_series(1, 2000000) g" << -102
+            << "SET work_mem = '256MB'; CREATE TABLE zz_fill AS SELECT g, md5(g::text) AS t FROM generate_series(1, 2000000) g" << -102
             << "Odtwarzana baza zajęła na dysku serwera więcej, niż pozwalają ustawienia programu (VEYLumetra.ini, "
                "[Archiwizacja] MaxRestoreDataMB = 8)"
             << 8;
+        // Only the watch can stop this one: the table is gone again before the restore would end.
+        QTest::newRow("writes past the limit for a while")
+            << "SET work_mem = '256MB'; CREATE TABLE zz_fill AS SELECT g, md5(g::text) AS t FROM generate_series(1, 1500000) g; "
+               "SELECT pg_catalog.pg_sleep(20); DROP TABLE zz_fill"
+            << -102
+            << "Odtwarzana baza zajęła na dysku serwera więcej, niż pozwalają ustawienia programu (VEYLumetra.ini, "
+               "[Archiwizacja] MaxRestoreDataMB = 8)"
+            << 8;
+        // Temporary files are written outside the database, where the watch does not look.
+        QTest::newRow("temporary files past the limit")
+            << "SET work_mem = '64kB'; SELECT count(*) FROM (SELECT md5(g::text) AS t FROM generate_series(1, 1500000) g ORDER BY 1) s"
+            << -102
+            << "Odtwarzanie zapisało w plikach tymczasowych serwera więcej, niż pozwalają ustawienia programu (VEYLumetra.ini, "
+               "[Archiwizacja] MaxRestoreDataMB = 8): odtwarzanie przerwano."
+            << 8;
+        // The database's own rights and settings are those of a new database of the setup program.
+        QTest::newRow("database rights") << "GRANT ALL ON DATABASE :\"DBNAME\" TO PUBLIC" << 1 << "" << 0;
+        QTest::newRow("template") << "ALTER DATABASE :\"DBNAME\" IS_TEMPLATE true" << 1 << "" << 0;
+        QTest::newRow("role setting in the database") << "ALTER ROLE CURRENT_USER IN DATABASE :\"DBNAME\" SET work_mem = '64kB'"
+                                                      << 1 << "" << 0;
     }
 
     void codeRunDuringRestore()
@@ -1218,6 +1238,39 @@ private slots:
                  live.name());
         QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
+        if (result == 1) {
+            // Nobody but the owner and the program's logins may connect; nobody may copy it; no settings of its own.
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database d, aclexplode(d.datacl) a WHERE d.datname = '%1' "
+                                                        "AND (a.grantee = 0 OR pg_get_userbyid(a.grantee) NOT IN ('%2', 'VEYOpac'))")
+                                             .arg(live.name(), QString::fromLatin1(kProgramRole))),
+                     QStringLiteral("0"));
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT datistemplate::int || ' ' || (SELECT count(*) FROM pg_db_role_setting "
+                                                        "WHERE setdatabase = d.oid) FROM pg_database d WHERE datname = '%1'")
+                                             .arg(live.name())),
+                     QStringLiteral("0 0"));
+        }
+    }
+
+    // A schema named after the program's login (the server's default path searches it before the public
+    // one) holds a table named as the program's: the program's sessions read the public schema's.
+    void programSessionsSearchOnlyTheirSchema()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_path"));
+        QVERIFY(live.ok());
+        QVERIFY(live.exec(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.param (par_id int, par_int int); "
+                                         "INSERT INTO %1.param VALUES (11, -1); GRANT USAGE ON SCHEMA %1 TO %1; "
+                                         "GRANT SELECT ON %1.param, public.param TO %1")
+                              .arg(QString::fromLatin1(kProgramRole))));
+        const QString version = live.scalar(QStringLiteral("SELECT par_int FROM public.param WHERE par_id = 11"));
+        QVERIFY(!version.isEmpty() && version != QStringLiteral("-1"));
+        live.connection().Close();
+        CSQLConnection program;
+        program.SetDSN(TestDb::ConnectionString(live.name(), QString::fromLatin1(kProgramRole), QString::fromLatin1(kProgramPassword)));
+        QVERIFY(program.Open());
+        QString read;
+        QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"), read));
+        QCOMPARE(read, version);
+        program.Close();
     }
 
     // The configured encryption of the link holds for the program's connections and for the dump

@@ -557,6 +557,15 @@ private slots:
         QTest::newRow("schema named after the administrator")
             << QStringLiteral("CREATE SCHEMA postgres; CREATE VIEW postgres.param AS SELECT * FROM public.param WHERE public.zz_gate()")
             << 0;
+        // Casts are the server's, whatever the search path: a column of the owner's type compared with a
+        // number goes through the owner's function.
+        QTest::newRow("cast from a type of the owner")
+            << QStringLiteral("CREATE TYPE public.zz_id AS (v int); "
+                              "CREATE FUNCTION public.zz_int(public.zz_id) RETURNS int LANGUAGE plpgsql AS $f$ BEGIN "
+                              "PERFORM public.zz_spy(); RETURN ($1).v; END $f$; "
+                              "CREATE CAST (public.zz_id AS integer) WITH FUNCTION public.zz_int(public.zz_id) AS IMPLICIT; "
+                              "ALTER TABLE param ALTER par_id TYPE public.zz_id USING ROW(par_id)")
+            << -1;
         QTest::newRow("view in the place of the settings")
             << QStringLiteral("ALTER TABLE param RENAME TO param_t; CREATE VIEW param AS SELECT * FROM param_t WHERE public.zz_gate()")
             << -1;
@@ -625,6 +634,7 @@ private slots:
         QVERIFY2(!QFile::exists(marker), "the switch to the database ran its code as the administrator");
         QCOMPARE(task.CheckVersion(false), result);
         QVERIFY2(!QFile::exists(marker), "the version check ran the database's code as the administrator");
+        QCOMPARE(TestDb::RunLoginsOf(owner), QStringLiteral("0"));
         if (result == 0)
             QCOMPARE(task.Version(), QStringLiteral("7"));
         // The check leaves no transaction open behind it: the session goes on.
@@ -1010,6 +1020,82 @@ private slots:
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(pg_get_userbyid(datdba), ',' ORDER BY datname) FROM pg_database "
                                                     "WHERE datname IN ('%1', '%1_bank')").arg(name)),
                  owner + QLatin1Char(',') + first);
+    }
+
+    // A library owned by a login gets a second login: it is handed to its owner role with the rights of a
+    // new database (nobody else may connect to it any more); an owner role that may log in gets nothing
+    // (whoever logs in with it would own the library), and the log says so.
+    void handoverToOwnerRole_data()
+    {
+        QTest::addColumn<bool>("ownerLogsIn");
+        QTest::newRow("owner role") << false;
+        QTest::newRow("owner role that may log in") << true;
+    }
+
+    void handoverToOwnerRole()
+    {
+        QFETCH(bool, ownerLogsIn);
+        const QString db = m_prefix + (ownerLogsIn ? QStringLiteral("_hol") : QStringLiteral("_ho"));
+        const QString first = db + QStringLiteral("_first");
+        const QString second = db + QStringLiteral("_second");
+        const QString owner = SetupLogins::OwnerRoleName(db);
+        m_databases << db;
+        m_roles << second;
+        MakeRole(first, QStringLiteral("LOGIN PASSWORD 'First#Login1'"));
+        MakeRole(owner, ownerLogsIn ? QStringLiteral("LOGIN PASSWORD 'Owner#Login1'") : QStringLiteral("NOLOGIN"));
+        TestDb::DropDatabase(db);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER %2").arg(db, first)));
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        m_roles << Defaults().m_opacLogin;
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        task.SetDatabase(db);
+        QCOMPARE(task.CreateLoginAndUser(db, second, QStringLiteral("Second#Login2"), QStringLiteral("15")), 0);
+        c.Disconnect();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) || ' ' || has_database_privilege('public', oid, "
+                                                    "'CONNECT')::int || has_database_privilege('public', oid, 'TEMPORARY')::int "
+                                                    "FROM pg_database WHERE datname = '%1'")
+                                         .arg(db)),
+                 ownerLogsIn ? first + QStringLiteral(" 11") : owner + QStringLiteral(" 00"));
+        QCOMPARE(Log().contains(QStringLiteral("Baza '%1' nie została przekazana roli '%2'").arg(db, owner)), ownerLogsIn);
+        QCOMPARE(AsLogin(second, QStringLiteral("Second#Login2"), db, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    }
+
+    // A library owned by a server administrator keeps its owner: its users get rights on what is in it,
+    // of the consistency check's functions only the two the backup runs, however often they are given.
+    void administratorOwnedLibraryRights()
+    {
+        const QString db = m_prefix + QStringLiteral("_adm");
+        const QString login = db + QStringLiteral("_vey");
+        m_databases << db;
+        m_roles << login << Defaults().m_opacLogin;
+        TestDb::DropDatabase(db);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
+        SetupConnection c;
+        QCOMPARE(ConnectAdmin(c), 0);
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        task.SetDatabase(db);
+        QCOMPARE(task.CreateLoginAndUser(db, login, QStringLiteral("Adm#Login1"), QStringLiteral("15")), 0);
+        QCOMPARE(task.GrantDatabaseAccess(db, login), 0);
+        c.Disconnect();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(db)),
+                 QStringLiteral("postgres"));
+        QCOMPARE(AsLogin(login, QStringLiteral("Adm#Login1"), db,
+                         QStringLiteral("SELECT has_function_privilege(session_user, 'public.bt_index_check(regclass, boolean)', 'EXECUTE')::int::text "
+                                        "|| has_function_privilege(session_user, 'public.verify_heapam(regclass, boolean, boolean, text, bigint, "
+                                        "bigint)', 'EXECUTE')::int || has_function_privilege(session_user, "
+                                        "'public.bt_index_parent_check(regclass)', 'EXECUTE')::int")),
+                 QStringLiteral("110"));
     }
 
     // A later run keeps the web-catalogue login that serves the catalogue: without a configured password
