@@ -160,8 +160,9 @@ private:
     // Refuses a dump that holds what a database of the program never has (extensions other than citext,
     // event triggers, foreign servers, functions in languages other than SQL and PL/pgSQL, ...).
     // useList gets a list file of the entries to restore when some are left out (the check's own
-    // extension), else stays empty.
-    bool CheckArchiveContents(const QString& backupPath, QString& useList);
+    // extension), else stays empty. archiveSql gets the statements the restore runs of every entry but the
+    // tables' rows and the sequences' values.
+    bool CheckArchiveContents(const QString& backupPath, QString& useList, QString& archiveSql);
     // The program's own schema, built from its script by the run's login in a database of its own beside
     // the restored one (created with createOptions, dropped again): its definitions as pg_restore writes
     // them, its code as the catalogue names it (ArchiveCode) and its size on the server's disk.

@@ -319,9 +319,10 @@ bool CArchiveDatabase::ForeignCode(CSQLConnection& connection, const QStringList
     return true;
 }
 
-bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& useList)
+bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& useList, QString& archiveSql)
 {
     useList.clear();
+    archiveSql.clear();
     QStringList entries;
     QString errors;
     if (!PgTools::ListEntries(backupPath, entries, &errors)) {
@@ -338,7 +339,7 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
         QStringLiteral("DEFAULT"), QStringLiteral("DOMAIN"), QStringLiteral("SCHEMA"), QStringLiteral("INDEX"),
         QStringLiteral("TABLE"), QStringLiteral("TYPE"), QStringLiteral("VIEW"), QStringLiteral("RULE"), QStringLiteral("ACL"),
     };
-    QStringList refused, functions, values, kept;
+    QStringList refused, functions, values, kept, statements;
     bool leftOut = false;
     for (const QString& entry : std::as_const(entries)) {
         // "id; catalogue-oid object-oid KIND schema name owner"
@@ -368,6 +369,10 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
             functions << entry;
         if (kind == QLatin1String("SEQUENCE SET"))
             values << entry;
+        // The statements of every entry but the rows of the tables and the sequences' values (checked
+        // apart): a comment on a large object, say, is a data entry that a schema's listing leaves out.
+        if (kind != QLatin1String("TABLE DATA") && kind != QLatin1String("SEQUENCE SET"))
+            statements << entry;
         kept << entry;
     }
     auto writeList = [this](const QString& name, const QStringList& lines) {
@@ -409,6 +414,9 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
             return false;
         refused << ArchiveCode::ForeignValues(ArchiveCode::Entries(sql));
     }
+    // What the restore runs of those entries, read as the restore reads the archive.
+    if (!entriesSql(QStringLiteral("wpisy.lst"), statements, archiveSql))
+        return false;
     if (!refused.isEmpty()) {
         refused.removeDuplicates();
         m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + refused.join(QLatin1Char('\n'));
@@ -455,8 +463,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
 
     auto run = [&]() -> int {
         // 0. Only what a database of the program holds is restored.
-        QString useList;
-        if (!CheckArchiveContents(backupPath, useList)) {
+        QString useList, archiveSql;
+        if (!CheckArchiveContents(backupPath, useList, archiveSql)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
             return -102;
         }
@@ -589,11 +597,6 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -106;
         }
         {
-            QString archiveSql, errors;
-            if (!PgTools::SchemaSql(backupPath, archiveSql, &errors)) {
-                m_sqlError = errors;
-                return -102;
-            }
             const QStringList foreign = ArchiveCode::Foreign(ArchiveCode::Entries(archiveSql), referenceEntries);
             if (!foreign.isEmpty()) {
                 m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));

@@ -374,8 +374,10 @@ bool EntriesSql(const QString& file, const QString& useList, QString& sql, QStri
 {
     if (!RestoreProgramTrusted(errors))
         return false;
+    // With the restore's own options: what they leave out is not run.
     const Result r = Run(QStringLiteral("pg_restore"),
-                         {QStringLiteral("--use-list"), useList, QStringLiteral("--file=-"), file},
+                         {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--use-list"), useList,
+                          QStringLiteral("--file=-"), file},
                          PgTarget(), nullptr, {}, &sql);
     if (errors)
         *errors = r.errors;

@@ -207,6 +207,7 @@ private slots:
             CSQLConnection probe;
             probe.SetDSN(ConnectionString(m_env.database));
             QVERIFY(probe.Open());
+            QVERIFY(Exec(probe, TestDb::DefaultSearchPathSql()));
             QVERIFY(Exec(probe, QStringLiteral("SELECT count(*) FROM pg_type WHERE typname = 'int4'")));
             probe.Close();
             QVERIFY(QFile::remove(marker));

@@ -875,6 +875,8 @@ private slots:
             QVERIFY(probe.Open());
             CSQLQuery q;
             q.SetConnection(&probe);
+            QVERIFY(q.Execute(TestDb::DefaultSearchPathSql()));
+            q.Close();
             QVERIFY(q.Execute("SELECT count(*) FROM pg_type t, users u, param p WHERE t.typname = 'int4' AND p.par_id = 11 AND u.user_admin = 1"));
             q.Close();
             probe.Close();

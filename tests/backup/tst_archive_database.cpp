@@ -707,11 +707,13 @@ private slots:
         QVERIFY(MakeLibraryDatabase(source, db, sql.replace(QLatin1String("MARKER"), marker).replace(QLatin1String("DATABASE DATABASE"),
                                                                                                    QStringLiteral("DATABASE ") + db)));
         QVERIFY(!QFile::exists(marker));
-        // The code does run: a row written by the administrator's own session, or its connection alone,
-        // leaves the marker.
+        // The code does run: a row written by an administrator's session of the server's defaults, or a look
+        // at the catalogue there, leaves the marker.
         const QString probe = QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_TYPE) VALUES ('x', 'D')");
         QString error;
-        QVERIFY2(ExecIn(db, probe, &error), qPrintable(error));
+        QVERIFY2(ExecIn(db, TestDb::DefaultSearchPathSql() + QStringLiteral("; SELECT count(*) FROM pg_type WHERE typname = 'int4'; ") + probe,
+                        &error),
+                 qPrintable(error));
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::remove(marker));
 
@@ -1370,6 +1372,8 @@ private slots:
         QTest::newRow("table of its own") << "CREATE TABLE zz_big (id int)" << kForeignRefusal + QStringLiteral(":\nTABLE public.zz_big");
         QTest::newRow("storage parameter") << "ALTER TABLE OPACUSR SET (fillfactor = 10)"
                                            << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
+        QTest::newRow("column collation") << "ALTER TABLE OPACUSR ALTER COLUMN NAZIM TYPE vc67 COLLATE \"C\""
+                                          << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
         QTest::newRow("function in another language")
             << "CREATE FUNCTION zz_len(text) RETURNS int LANGUAGE internal IMMUTABLE AS 'textlen'" << kForeignRefusal;
     }
@@ -1404,6 +1408,55 @@ private slots:
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(datname, ',') FROM pg_database WHERE datname LIKE '%1%'")
                                          .replace(QLatin1String("%1"), live.name())),
                  live.name());
+    }
+
+    // A crafted entry: a comment whose tag names a large object is a data entry to pg_restore (a listing
+    // of the archive's schema leaves it out), and pg_restore runs its statement. It is checked as the
+    // restore runs it, and nothing of it runs.
+    void largeObjectCommentRefused()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_lo"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("lo.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        QFile file(dump);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // The extension's comment becomes one on a large object (its tag keeps its length, written after
+        // the length's sign byte and four bytes), its statement another of the same length.
+        const QByteArray tag("EXTENSION citext");
+        const QByteArray length("\0\x10\0\0\0", 5);
+        const qsizetype at = bytes.indexOf(length + tag);
+        QVERIFY(at >= 0);
+        bytes.replace(at + length.size(), tag.size(), QByteArrayLiteral("LARGE OBJECT 123"));
+        const qsizetype from = bytes.indexOf("COMMENT ON EXTENSION citext IS ");
+        QVERIFY(from >= 0);
+        const qsizetype to = bytes.indexOf("';\n", from) + 3;
+        QByteArray statement("CREATE TABLE zz_lo (id int);");
+        QVERIFY(statement.size() < to - from);
+        statement = statement.leftJustified(to - from - 1, ' ') + '\n';
+        bytes.replace(from, to - from, statement);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QStringList entries;
+        QVERIFY(PgTools::ListEntries(dump, entries));
+        QVERIFY2(entries.join(QLatin1Char('\n')).contains(QStringLiteral("COMMENT - LARGE OBJECT 123")), qPrintable(entries.join(QLatin1Char('\n'))));
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\nCOMMENT -.LARGE OBJECT 123")),
+                 qPrintable(shown));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
     }
 
     void deleteOldQuickArchives_data()

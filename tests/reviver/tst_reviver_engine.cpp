@@ -620,6 +620,7 @@ private slots:
             probe.SetDSN(TestDb::ConnectionString(db));
             QVERIFY(probe.Open());
             QString value;
+            QVERIFY(Sql::Exec(&probe, TestDb::DefaultSearchPathSql()));
             QVERIFY(Sql::Scalar(&probe, QStringLiteral("SELECT count(*) FROM pg_type t, param p WHERE t.typname = 'int4' AND p.par_id = 11"), value));
             probe.Close();
             QVERIFY(QFile::remove(marker));

@@ -557,6 +557,7 @@ private slots:
             probe.SetDSN(TestDb::ConnectionString(db.name()));
             QVERIFY(probe.Open());
             QString version;
+            QVERIFY(Sql::Exec(&probe, TestDb::DefaultSearchPathSql()));
             QVERIFY(Sql::Scalar(&probe, QStringLiteral("SELECT current_setting('server_version')"), version));
             probe.Close();
             QVERIFY(QFile::remove(marker));

@@ -64,6 +64,16 @@ QString GiveToOwnerSql(const QString& database, const QString& owner)
         .arg(database, owner);
 }
 
+QString DefaultSearchPathSql()
+{
+    return QStringLiteral(
+        "SET search_path = \"$user\", public; "
+        "SELECT pg_catalog.set_config('search_path', pg_catalog.substr(c, 13), false) FROM pg_catalog.pg_db_role_setting s, "
+        "pg_catalog.unnest(s.setconfig) c WHERE s.setdatabase OPERATOR(pg_catalog.=) (SELECT oid FROM pg_catalog.pg_database "
+        "WHERE datname OPERATOR(pg_catalog.=) pg_catalog.current_database()) AND s.setrole OPERATOR(pg_catalog.=) 0 "
+        "AND pg_catalog.starts_with(c, 'search_path=')");
+}
+
 QString SpySql(const QString& marker)
 {
     return QStringLiteral(

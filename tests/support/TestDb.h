@@ -36,6 +36,10 @@ QString GiveToOwnerSql(const QString& database, const QString& owner);
 // Statements making public.zz_spy(), which runs a program on the server touching the marker file when it
 // runs as a superuser, and public.zz_gate(), which calls it once when a statement using it is planned.
 QString SpySql(const QString& marker);
+// Statements giving a session the search path a client of the server's defaults starts with (the
+// database's own setting, else the server's default): for a probe showing what the database's code does
+// to such a session, the program's own sessions fixing theirs.
+QString DefaultSearchPathSql();
 
 // A database cloned from a template for one test or test group, dropped at destruction.
 class Fresh {
