@@ -633,8 +633,9 @@ private slots:
         task.SetDatabase(db);
         QCOMPARE(task.UseDatabase(), 0);
         QVERIFY2(!QFile::exists(marker), "the switch to the database ran its code as the administrator");
-        QCOMPARE(task.CheckVersion(false), result);
+        const int checked = task.CheckVersion(false);
         QVERIFY2(!QFile::exists(marker), "the version check ran the database's code as the administrator");
+        QCOMPARE(checked, result);
         QCOMPARE(TestDb::RunLoginsOf(owner), QStringLiteral("0"));
         if (result == 0)
             QCOMPARE(task.Version(), QStringLiteral("7"));
