@@ -99,6 +99,28 @@ class TestReviverEngine : public QObject {
         return true;
     }
 
+    // Makes login a user of db with full rights as the setup program does, on an administrator's session of
+    // its own; times > 1 gives the rights again as later runs do. The first failing code, else 0.
+    int MakeUser(const QString& db, const QString& login, const QString& password, int times = 1)
+    {
+        SetupConnection c;
+        if (ConnectAdmin(c) != 0)
+            return -999;
+        SetupLogins logins;
+        logins.m_defaults = Defaults();
+        m_roles << Defaults().m_opacLogin;
+        DatabaseTask task;
+        task.m_defaults = Defaults();
+        task.SetConnection(&c);
+        task.SetLogins(&logins);
+        task.SetDatabase(db);
+        int rc = task.CreateLoginAndUser(db, login, password, QStringLiteral("15"));
+        for (int i = 1; rc == 0 && i < times; ++i)
+            rc = task.GrantDatabaseAccess(db, login);
+        c.Disconnect();
+        return rc;
+    }
+
     // A role of the tests' own, dropped at the end.
     void MakeRole(const QString& name, const QString& options)
     {
@@ -977,18 +999,7 @@ private slots:
         const QString firstPassword = ReadFile(work.path() + QStringLiteral("/vey-password")).trimmed();
         QVERIFY(!firstPassword.isEmpty());
 
-        SetupConnection c;
-        QCOMPARE(ConnectAdmin(c), 0);
-        SetupLogins logins;
-        logins.m_defaults = Defaults();
-        m_roles << Defaults().m_opacLogin;
-        DatabaseTask task;
-        task.m_defaults = Defaults();
-        task.SetConnection(&c);
-        task.SetLogins(&logins);
-        task.SetDatabase(name);
-        QCOMPARE(task.CreateLoginAndUser(name, second, QStringLiteral("Second#Login2"), QStringLiteral("15")), 0);
-        c.Disconnect();
+        QCOMPARE(MakeUser(name, second, QStringLiteral("Second#Login2")), 0);
 
         // The upgrade's objects, made on the first login's session as the program makes them.
         auto open = [&](CSQLConnection& conn, const QString& login, const QString& password) {
@@ -1047,18 +1058,7 @@ private slots:
         MakeRole(owner, ownerLogsIn ? QStringLiteral("LOGIN PASSWORD 'Owner#Login1'") : QStringLiteral("NOLOGIN"));
         TestDb::DropDatabase(db);
         QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER %2").arg(db, first)));
-        SetupConnection c;
-        QCOMPARE(ConnectAdmin(c), 0);
-        SetupLogins logins;
-        logins.m_defaults = Defaults();
-        m_roles << Defaults().m_opacLogin;
-        DatabaseTask task;
-        task.m_defaults = Defaults();
-        task.SetConnection(&c);
-        task.SetLogins(&logins);
-        task.SetDatabase(db);
-        QCOMPARE(task.CreateLoginAndUser(db, second, QStringLiteral("Second#Login2"), QStringLiteral("15")), 0);
-        c.Disconnect();
+        QCOMPARE(MakeUser(db, second, QStringLiteral("Second#Login2")), 0);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) || ' ' || has_database_privilege('public', oid, "
                                                     "'CONNECT')::int || has_database_privilege('public', oid, 'TEMPORARY')::int "
                                                     "FROM pg_database WHERE datname = '%1'")
@@ -1075,21 +1075,10 @@ private slots:
         const QString db = m_prefix + QStringLiteral("_adm");
         const QString login = db + QStringLiteral("_vey");
         m_databases << db;
-        m_roles << login << Defaults().m_opacLogin;
+        m_roles << login;
         TestDb::DropDatabase(db);
         QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
-        SetupConnection c;
-        QCOMPARE(ConnectAdmin(c), 0);
-        SetupLogins logins;
-        logins.m_defaults = Defaults();
-        DatabaseTask task;
-        task.m_defaults = Defaults();
-        task.SetConnection(&c);
-        task.SetLogins(&logins);
-        task.SetDatabase(db);
-        QCOMPARE(task.CreateLoginAndUser(db, login, QStringLiteral("Adm#Login1"), QStringLiteral("15")), 0);
-        QCOMPARE(task.GrantDatabaseAccess(db, login), 0);
-        c.Disconnect();
+        QCOMPARE(MakeUser(db, login, QStringLiteral("Adm#Login1"), 2), 0);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(db)),
                  QStringLiteral("postgres"));
         QCOMPARE(AsLogin(login, QStringLiteral("Adm#Login1"), db,
