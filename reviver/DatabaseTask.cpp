@@ -83,6 +83,9 @@ int DatabaseTask::CheckVersion(bool bank)
         m_statement.ValueCount() == 0)
         return -1;
     const QString owner = m_statement.GetValue(0);
+    if (m_statement.Query(QStringLiteral("SELECT pg_catalog.current_database()")) != 0 || m_statement.ValueCount() == 0)
+        return -1;
+    const QString database = m_statement.GetValue(0);
     if (m_statement.Query(DatabaseOwner::PrivilegedSql(Sql::QuoteLiteral(owner))) != 0 || m_statement.ValueCount() == 0)
         return -1;
     const bool ownerPrivileged = m_statement.GetValue(0) != QLatin1String("0");
@@ -98,8 +101,7 @@ int DatabaseTask::CheckVersion(bool bank)
         return -1;
     SetupConnection runConnection;
     runConnection.m_appName = m_defaults.m_appName;
-    if (runConnection.ConnectTo(m_connection->DataSource(), m_connection->CurrentDatabase(), runLogin.User(),
-                                runLogin.Password()) != 0)
+    if (runConnection.ConnectTo(m_connection->DataSource(), database, runLogin.User(), runLogin.Password()) != 0)
         return -1;
     SetupStatement runStatement;
     runStatement.m_appName = m_defaults.m_appName;
