@@ -75,6 +75,7 @@ struct LineValues {
     int count = 0;
     double pln = 0;
     double plz = 0;
+    double value = 0;
 };
 
 LineValues Add(const StatusSums& sums, const QList<int>& statuses)
@@ -84,6 +85,7 @@ LineValues Add(const StatusSums& sums, const QList<int>& statuses)
         v.count += sums.count[s];
         v.pln += sums.pln[s];
         v.plz += sums.plz[s];
+        v.value += sums.value[s];
     }
     return v;
 }
@@ -94,11 +96,12 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
 {
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b) FROM ("
+                   QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b), COALESCE(sum(value), 0) FROM ("
                                   "SELECT inventorybookid AS b, CASE WHEN status BETWEEN 1 AND 4 THEN status ELSE 5 END AS st, %1 AS old, "
-                                  "price FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
+                                  "price, %4 AS value FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
                                   "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
-                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter,
+                            InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))),
                    rows))
         return false;
     for (const QStringList& row : rows) {
@@ -107,6 +110,7 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
         StatusSums& sums = row.value(5).toInt() == 1 ? r.report : r.byBook[row.value(0).toInt()];
         sums.count[status] += row.value(3).toInt();
         (old ? sums.plz : sums.pln)[status] += StrToFloat(row.value(4));
+        sums.value[status] += StrToFloat(row.value(6));
     }
     return true;
 }
@@ -290,7 +294,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                 lay.Cell(QString::number(v.count), 9, oneLine, L::Verdena9, L::CentredOneLine);
                 lay.Cell(Fixed(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
                 lay.Cell(Fixed(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Fixed(Total(v.pln, v.plz)), 28, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Fixed(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
                 lay.LineEnd();
                 lastRowHeight = oneLine;
             }
@@ -318,7 +322,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                     lay.Down(20);
                 const LineValues v = Add(r.report, line.statuses);
                 const int values = line.razem ? L::Verdena10Bold : L::Verdena10;
-                lay.SummaryRow(QString::fromUtf8(line.label), v.count, v.pln, v.plz, values,
+                lay.SummaryRow(QString::fromUtf8(line.label), v.count, v.pln, v.plz, v.value, values,
                                line.boldTotal ? L::Verdena10Bold : L::Verdena10);
             }
         }

@@ -234,6 +234,39 @@ private slots:
             QVERIFY(info.description.startsWith(QStringLiteral("Nr inwentarzowy: ")));
     }
 
+    // A barcode label moved to another copy during the stocktaking: the copy that holds it now is the
+    // one scanned. A1 had "1001" at the start; then A1 got "9001" and A4 (a shortage) got "1001".
+    // A label taken off a copy with none put on another still names the copy that had it at the start.
+    void movedBarcodeMarksItsCopyNow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("anyBook");
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("label of A1 now on A4") << "1001" << false << "1:1,2:5,3:4,4:3,B1:1,B2:1,B7:1";
+        QTest::newRow("label of A1 now on A4, every book") << "1001" << true << "1:1,2:5,3:4,4:3,B1:1,B2:1,B7:1";
+        QTest::newRow("new label of A1") << "9001" << false << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
+        QTest::newRow("label of B2 taken off") << "2002" << true << "1:1,2:5,3:4,4:1,B1:1,B2:3,B7:1";
+    }
+    void movedBarcodeMarksItsCopyNow()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, anyBook);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_BARCOD = NULL WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI IN (1, 4);"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = '9001' WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 1;"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = '1001' WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 4;"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = NULL WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = 2")
+                               .arg(QString::number(m_bookA), QString::number(m_bookB))));
+        EntryInfo info;
+        MarkOptions options;
+        options.anyBook = anyBook;
+        QCOMPARE(MarkCode(Conn(), id, code, code == "2002" ? m_bookB : m_bookA, code == "2002" ? "B" : "", &info, options),
+                 MarkResult::Marked);
+        QFETCH(QString, entries);
+        QCOMPARE(Entries(id), entries);
+    }
+
     void markTwiceAndAfterAClose()
     {
         const int id = StartAll();
