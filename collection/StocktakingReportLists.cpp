@@ -27,6 +27,23 @@ QString OldCurrencyFlag()
     return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InventoryBooks::OldCurrencyCondition(QStringLiteral("currency")));
 }
 
+// What happened to an entry's copy at the lending desk while the stocktaking was open, which its status
+// (decided at the start) does not tell: a copy still to be found that was lent meanwhile ("wypożyczony w
+// trakcie skontrum" and the day of the loan), and a copy on loan at the start that came back meanwhile
+// ("zwrócony w trakcie skontrum" and the day of the return). NULL otherwise. Over HOLDINGCHECKENTRY e and
+// the stocktaking's row h.
+QString LendingRemarkSql(bool inwentaryzacja)
+{
+    const QString copyLoans = QStringLiteral("FROM ZASOB z JOIN uSTWYP s ON s.WOL_ID = z.ZAS_ID WHERE z.ZAS_KSINW_ID = e.inventorybookid "
+                                             "AND z.ZAS_NRI = e.inventorynumber");
+    const QString during = QStringLiteral(" w trakcie ") + Word(inwentaryzacja) + QLatin1Char(' ');
+    return QStringLiteral("CASE WHEN e.status IN (1, 2) THEN (SELECT 'wypożyczony%2' || max(s.DT_WYP) %1 AND s.DT_WYP >= h.startdate "
+                          "AND (h.enddate IS NULL OR s.DT_WYP <= h.enddate)) "
+                          "WHEN e.status = 5 THEN (SELECT 'zwrócony%2' || max(s.DT_ZWR) %1 AND s.DT_WYP < h.startdate "
+                          "AND s.DT_ZWR >= h.startdate AND (h.enddate IS NULL OR s.DT_ZWR <= h.enddate)) END")
+        .arg(copyLoans, during);
+}
+
 QString StatusFilter(int kind)
 {
     switch (kind) {
@@ -131,10 +148,12 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     QList<QStringList> entries;
     if (!ReadSums(connection, holdingCheckId, filter, r) ||
         !Sql::Rows(connection,
-                   QStringLiteral("SELECT inventorybookid, inventorynumber, status, signature, author, title, titlepartnumber, "
-                                  "price, %1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3 "
-                                  "ORDER BY inventorybookid, inventorynumber")
-                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
+                   QStringLiteral("SELECT e.inventorybookid, e.inventorynumber, e.status, e.signature, e.author, e.title, "
+                                  "e.titlepartnumber, e.price, %1, %4 FROM HOLDINGCHECKENTRY e JOIN HOLDINGCHECK h "
+                                  "ON h.id = e.holdingcheckid WHERE e.holdingcheckid = %2%3 "
+                                  "ORDER BY e.inventorybookid, e.inventorynumber")
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), QString(filter).replace(QStringLiteral(" status"), QStringLiteral(" e.status")),
+                            LendingRemarkSql(word)),
                    entries)) {
         ReportReadFailure(holdingCheckId);
         return false;
@@ -256,7 +275,8 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
         r.anyListed = true;
         int n = 0;
         for (const QStringList& e : rows) {
-            const QString title = TitleCell(e.value(5));
+            const QString remark = e.value(9);
+            const QString title = TitleCell(e.value(5)) + (remark.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(remark));
             bool authorWrapped = false, titleWrapped = false;
             const int height = std::max(lay.EntryHeight(e.value(4), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
             const int byAuthor = authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine;

@@ -6,8 +6,10 @@
 #include "CollectionTestCase.h"
 
 #include "collection/StocktakingStore.h"
+#include "collection/WithdrawalRegister.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <thread>
 
@@ -265,6 +267,41 @@ private slots:
                  MarkResult::Marked);
         QFETCH(QString, entries);
         QCOMPARE(Entries(id), entries);
+    }
+
+    // A copy withdrawn while the stocktaking is open is counted once, as the register has it: one still to
+    // be found (A1) and one found already (A4) become withdrawn entries, neither a shortage with its value
+    // nor a copy on the shelves. The last withdrawal moved back makes its copy one to be found again. A
+    // closed stocktaking keeps its entries.
+    void withdrawnDuringTheStocktakingCountsOnce()
+    {
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QVERIFY(MarkByInventoryNumber(Conn(), id, 4, m_bookA));
+        const auto copy = [&](int number) {
+            return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(m_bookA).arg(number)).toInt();
+        };
+        const int kind = Q("SELECT min(RUB_ID) FROM RODZ_UB").toInt();
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        QCOMPARE(reg.WithdrawCopy(copy(1), m_bookA, kind, "2026-12-02"), 6);
+        QCOMPARE(reg.WithdrawCopy(copy(4), m_bookA, kind, "2026-12-02"), 7);
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:4,B1:1,B2:1,B7:1"));
+        int count = 0;
+        QString value;
+        QVERIFY(CountEntries(Conn(), id, m_bookA, 4, count, value));
+        QCOMPARE(count, 0);
+        QCOMPARE(value, QStringLiteral("0.00"));
+        QVERIFY(CountEntries(Conn(), id, m_bookA, 2, count, value));
+        QCOMPARE(count, 0);
+        QVERIFY(reg.MoveWithdrawalBack(copy(4), Q(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy(4))).toInt(), 7,
+                                       m_bookA));
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        QVERIFY(CloseHoldingCheck(Conn(), id, CloseFields{"2026-12-05", "", "", "", "", "", ""}));
+        QCOMPARE(reg.WithdrawCopy(copy(4), m_bookA, kind, "2026-12-06"), 7);
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        // (The fixture's descriptions have no record text to index again; that box is not this test's.)
+        QVERIFY2(boxes.texts().contains("Ubytek został przeniesiony do księgozbioru"), qPrintable(boxes.texts().join('|')));
     }
 
     void markTwiceAndAfterAClose()

@@ -269,6 +269,28 @@ private slots:
         QVERIFY2(QRegularExpression("Razem\\s+6\\s+45\\.00\\s+180\\.00\\s+45\\.03").match(summary).hasMatch(), qPrintable(summary));
     }
 
+    // The statuses are those of the start; the lists say what the lending desk did meanwhile: C8, still to
+    // be found, was lent on 2026-12-03 (a shortage that a reader holds); B5, on loan at the start, came
+    // back on 2026-12-02. A2's loan ended before the start and B6 was lent after the close: no remark.
+    void listsSayWhatTheDeskDidMeanwhile()
+    {
+        const auto copy = [&](int number) { return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1").arg(number)); };
+        QVERIFY(m_db->exec(QString("INSERT INTO uCZYTL (NAZIM) VALUES ('Nowak Anna');"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %1, '2026-12-03', NULL FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %2, '2026-11-20', '2026-12-02' FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %3, '2026-11-01', '2026-11-10' FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %4, '2026-12-07', NULL FROM uCZYTL")
+                               .arg(copy(8), copy(5), copy(2), copy(6))));
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportShortages, StocktakingPrintOptions(), nullptr));
+        const auto remarks = [&] { return CellsInFont(printer, StocktakingReportLayout::Verdena9).filter("w trakcie"); };
+        QCOMPARE(remarks(), QStringList{"Tytuł 8 (wypożyczony w trakcie skontrum 2026-12-03)"});
+        QVERIFY(!Pdf(printer, "braki-wypozyczone.pdf").isEmpty());
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportNotSubject, StocktakingPrintOptions(), nullptr));
+        QCOMPARE(remarks(), QStringList{"Tytuł 5 (zwrócony w trakcie skontrum 2026-12-02)"});
+    }
+
     void booksWithoutEntriesSayBrakPozycji()
     {
         CVEYPrinter printer;
