@@ -48,6 +48,16 @@ private:
         for (int n = 1; n <= count; ++n)
             QCOMPARE(reg.WithdrawCopy(CopyId(n), MainBook(), m_kind, "2024-05-17"), n);
     }
+    // The register of the main book's numbers from..to laid out into the printer.
+    bool PrintRegister(CVEYPrinter& printer, int from, int to, WithdrawalsPrintout::Result& r)
+    {
+        WithdrawalsPrintOptions o;
+        o.bookId = MainBook();
+        o.bookName = "Główna";
+        o.from = from;
+        o.to = to;
+        return WithdrawalsPrintout::Build(printer, Conn(), o, &r);
+    }
 
 private slots:
     void columnWidths_data()
@@ -142,13 +152,8 @@ private slots:
         Withdraw(40);
         QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = 60, ZKS_R_CENY = 0 WHERE ZAS_KSINW_ID = %1").arg(MainBook())));
         CVEYPrinter printer;
-        WithdrawalsPrintOptions o;
-        o.bookId = MainBook();
-        o.bookName = "Główna";
-        o.from = 1;
-        o.to = 40;
         WithdrawalsPrintout::Result r;
-        QVERIFY(WithdrawalsPrintout::Build(printer, Conn(), o, &r));
+        QVERIFY(PrintRegister(printer, 1, 40, r));
         QCOMPARE(r.rows, 40);
         QCOMPARE(r.plz, 2400.0);
         double book = 0;
@@ -166,13 +171,8 @@ private slots:
         QVERIFY(m_db->exec(QString("UPDATE UBYTEK SET UB_RUB_ID = NULL WHERE UB_ID = (SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1)")
                                .arg(CopyId(3))));
         CVEYPrinter printer;
-        WithdrawalsPrintOptions o;
-        o.bookId = MainBook();
-        o.bookName = "Główna";
-        o.from = 1;
-        o.to = 3;
         WithdrawalsPrintout::Result r;
-        QVERIFY(WithdrawalsPrintout::Build(printer, Conn(), o, &r));
+        QVERIFY(PrintRegister(printer, 1, 3, r));
         QCOMPARE(r.rows, 3);
         QCOMPARE(r.pln, 7.5);
         QCOMPARE(m_db->scalar(QString("SELECT min(UB_NUMER) || '-' || max(UB_NUMER) || ':' || count(*) FROM UBYTEK_KSINW "
