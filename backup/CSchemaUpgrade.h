@@ -45,6 +45,11 @@ int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger, bool& index
 int UpgradeSchema21x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 
+// The completions at 2.27 beside CompleteSchema, each 1 when the database has what it adds (or got it),
+// -1 when that failed (logged).
+// The view of the withdrawals register with every withdrawal, also one without a kind.
+int CompleteWithdrawalRegister(int& transactionOpen, CSQLQuery& query, Logger& logger);
+
 // The statement that gives every series number written in a record text's 440 $a the title of that
 // series back (its prefix and text), so that the series can be cleared and gathered again from the
 // record texts by the description update: run before the series go, a run repeated after a break finds

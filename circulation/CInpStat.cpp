@@ -4,7 +4,6 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
-#include "db/VEYTable.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
 
@@ -23,22 +22,25 @@ QString Condition(const QString& day)
 }
 } // namespace
 
-int Load(const QString& day)
+bool Acceptable(int count)
 {
-    VEYTable t;
-    t.SetConnection(&VeyApp().m_mainConnection);
-    t.SetSource(QStringLiteral("uODWCZ"), QStringLiteral("*"));
-    t.SetWhere(Condition(day));
-    if (!t.Open())
-        return -1;
-    // No row, and a row that could not be read, give no count.
-    const int n = t.RequeryRow() == Loaded::Row ? t.GetFieldInt(1) : -1;
-    t.Close();
-    return n;
+    return count >= 0 && count <= MaxCount;
+}
+
+int Load(const QString& day, QString* error)
+{
+    bool noRow = true;
+    int n = 0;
+    if (!Sql::ScalarInt(&VeyApp().m_mainConnection, QStringLiteral("SELECT COALESCE(ILOSC, 0) FROM uODWCZ WHERE ") + Condition(day),
+                        n, &noRow, error))
+        return Unread;
+    return noRow ? NoRow : n;
 }
 
 int Store(const QString& day, int count, CSQLConnection* connection)
 {
+    if (!Acceptable(count))
+        return 4;
     CSQLConnection* conn = connection ? connection : &VeyApp().m_mainConnection;
     bool noRow = true;
     QString stored;
@@ -76,7 +78,7 @@ CInpStat::CInpStat(QWidget* parent)
     m_count = new CVEYEdit(this);
     m_count->setObjectName(QStringLiteral("1023"));
     m_count->SetAllowedChars(QStringLiteral("0123456789"));
-    m_count->SetRange(0, 2000);
+    m_count->SetRange(0, ReadingRoomVisits::MaxCount);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("Anuluj"), this);
@@ -99,10 +101,17 @@ QString CInpStat::Day() const
     return m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void CInpStat::OnDateChanged()
+bool CInpStat::OnDateChanged()
 {
-    const int n = ReadingRoomVisits::Load(Day());
+    QString error;
+    const int n = ReadingRoomVisits::Load(Day(), &error);
+    m_read = n != ReadingRoomVisits::Unread;
     m_count->setText(n >= 0 ? QString::number(n) : QString());
+    if (!m_read)
+        Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Nowa liczba nie zostanie zapisana, "
+                                            "dopóki zapisana nie zostanie odczytana").arg(Day()),
+                             error);
+    return m_read;
 }
 
 bool CInpStat::OdwCzytelni()
@@ -114,9 +123,26 @@ bool CInpStat::OdwCzytelni()
     bool digits = !text.isEmpty();
     for (QChar c : text)
         digits = digits && c.isDigit();
-    if (!digits || !isNumber || n < 0 || n > 2000) {
+    if (!digits || !isNumber || !ReadingRoomVisits::Acceptable(n)) {
         m_count->setFocus();
         return false;
+    }
+    if (!m_read) {
+        // The count entered over a day that could not be read would replace one the librarian has not
+        // seen: the day is read first, and a stored count is shown for the librarian to decide.
+        QString error;
+        const int stored = ReadingRoomVisits::Load(day, &error);
+        if (stored == ReadingRoomVisits::Unread) {
+            Sql::TellReadFailure(QStringLiteral("liczby odwiedzin w czytelni z dnia %1. Liczba nie została zapisana").arg(day),
+                                 error);
+            return false;
+        }
+        m_read = true;
+        if (stored != ReadingRoomVisits::NoRow) {
+            m_count->setText(QString::number(stored));
+            m_count->setFocus();
+            return false;
+        }
     }
     if (ReadingRoomVisits::Store(day, n) == 1)
         return false;

@@ -10,10 +10,17 @@ class QDateEdit;
 class QPushButton;
 
 namespace ReadingRoomVisits {
-// The stored count of the day ("%Y-%m-%d"); -1 when the day has no row.
-int Load(const QString& day);
-// Stores the count: 0 stored, 1 the day could not be read, 2 update failed, 3 insert failed. Shows the
-// message of a failure. The main connection unless another is given.
+constexpr int NoRow = -1;
+constexpr int Unread = -2;
+// The counts a day can hold.
+constexpr int MaxCount = 2000;
+bool Acceptable(int count);
+// The stored count of the day ("%Y-%m-%d"); NoRow when the day has no row, Unread (with the server's
+// reason in error) when it could not be read.
+int Load(const QString& day, QString* error = nullptr);
+// Stores the count: 0 stored, 1 the day could not be read, 2 update failed, 3 insert failed, 4 the count
+// is refused (outside 0 to MaxCount; nothing is written). Shows the message of a failure. The main
+// connection unless another is given.
 int Store(const QString& day, int count, CSQLConnection* connection = nullptr);
 } // namespace ReadingRoomVisits
 
@@ -22,8 +29,10 @@ class CInpStat : public QDialog {
 public:
     explicit CInpStat(QWidget* parent = nullptr);
 
-    void OnDateChanged();
-    // OK: false (the dialog stays) when the number is refused or the table cannot be opened.
+    // Reads the day's count into the edit; false (said, and the edit emptied) when it could not be read.
+    bool OnDateChanged();
+    // OK: false (the dialog stays) when the number is refused or the table cannot be opened. After a
+    // failed read nothing is stored: the day is read again and the dialog stays when it holds a count.
     bool OdwCzytelni();
     void accept() override;
     QString Day() const;
@@ -32,4 +41,6 @@ public:
     CVEYEdit* m_count = nullptr;  // 1023
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    // Whether the count of the shown day was read.
+    bool m_read = false;
 };

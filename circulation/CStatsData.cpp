@@ -147,7 +147,7 @@ int CStatsData::CountVisits(const QString& from, const QString& to, bool library
 {
     const QString range = QStringLiteral(" WHERE ") + DateRange(QStringLiteral("DT_ODW"), from, to);
     return Count(library ? QStringLiteral("SELECT COUNT(*) FROM uODW") + range
-                             : QStringLiteral("SELECT COALESCE(SUM(ILOSC),0) FROM uODWCZ") + range);
+                             : QStringLiteral("SELECT COALESCE(SUM(%1),0) FROM uODWCZ").arg(ReadingRoomCountSql()) + range);
 }
 
 int CStatsData::CountLoansByType(const QString& from, const QString& to, bool books)
@@ -351,7 +351,7 @@ bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& 
     m_dayReadingRoom = true;
     m_days.clear();
     QList<QStringList> rows;
-    if (!Read(QStringLiteral("SELECT DT_ODW::text, ILOSC FROM uODWCZ WHERE %1 ORDER BY 1").arg(DayCondition(year, period)),
+    if (!Read(QStringLiteral("SELECT DT_ODW::text, %1 FROM uODWCZ WHERE %2 ORDER BY 1").arg(ReadingRoomCountSql(), DayCondition(year, period)),
               rows)) {
         m_period = 0;
         return false;
@@ -413,16 +413,15 @@ bool CStatsData::LoadVisitMonths()
     return true;
 }
 
-int CStatsData::SettingsYear() const
-{
-    const CProgramSettings* s = VeyApp().m_settings;
-    return s ? YearOf(s->m_strYearStart) : YearOf(m_yearStart);
-}
-
 void CStatsData::ResetYear()
 {
-    m_year = SettingsYear();
+    m_year = YearOf(m_yearStart);
     m_period = 0;
+}
+
+QString CStatsData::ReadingRoomCountSql()
+{
+    return QStringLiteral("GREATEST(COALESCE(ILOSC,0),0)");
 }
 
 int CStatsData::ValidateDates(const QString& today)

@@ -91,10 +91,11 @@ public:
     // day's count (its first row), read in one statement. False (recorded) when the statement failed.
     [[nodiscard]] bool LoadReadingRoomDays(int year, int period, QHash<QString, int>& counts);
     [[nodiscard]] bool LoadVisitMonths();
-    // The year part of the settings' year start (the year field each statistic starts from).
-    int SettingsYear() const;
-    // Sets the year field from the settings and forgets the kept day list.
+    // Sets the year field from the year start of the statistics dates and forgets the kept day list: the
+    // months of a table lie in the school year its terms and year do.
     void ResetYear();
+    // A day's reading-room count in SQL (column ILOSC): a missing or negative count reads as 0.
+    static QString ReadingRoomCountSql();
 
     // Checks the statistics dates. 0: fine; 1: an error (message shown, stop); 2: fine but today is
     // outside the range (warning shown).

@@ -204,7 +204,8 @@ bool CStatsTables::BuildSynthetic()
 {
     Begin();
     Start(6, 14);
-    const int y0 = m_data.SettingsYear();
+    // September to August of the school year the statistics dates start.
+    const int y0 = m_data.m_year;
     Column(0, QStringLiteral("Miesiąc"), 60);
     Column(1, QStringLiteral("Odwiedziny"), 90);
     Column(2, QStringLiteral("Wypożyczenia"), 120);
@@ -222,12 +223,12 @@ bool CStatsTables::BuildSynthetic()
     if (!m_data.Read(QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
                                         "SELECT substr(day,1,7) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
                                         "(SELECT DT_ODW::text AS day, COUNT(*) AS n FROM uODW WHERE %1 GROUP BY 1) x GROUP BY 1 "
-                                        "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, COALESCE(SUM(ILOSC),0), 0, 0 FROM uODWCZ "
+                                        "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, SUM(%3), 0, 0 FROM uODWCZ "
                                         "WHERE %1 GROUP BY 1 "
                                         "UNION ALL SELECT substr(s.DT_WYP::text,1,7), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
                                         "COUNT(*) FILTER (WHERE z.ZAS_TYP=1) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                         "WHERE %2 AND z.ZAS_TYP IN (0,1) GROUP BY 1) u GROUP BY m")
-                         .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP"))),
+                         .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP")), CStatsData::ReadingRoomCountSql()),
                      rows))
         return Finish();
     for (const QStringList& r : rows) {
@@ -412,7 +413,7 @@ bool CStatsTables::BuildReadingRoomVisits()
     Range(k);
     int sum = 0;
     for (int d = 0; d < k; ++d) {
-        const int v = std::max(0, perDay.value(days.at(d)));
+        const int v = perDay.value(days.at(d));
         m_grid.Set(0, d + 1, days.at(d));
         m_grid.SetInt(1, d + 1, v);
         sum += v;

@@ -153,12 +153,15 @@ CHoldingCheckInfoDlg::Totals CHoldingCheckInfoDlg::GetBookTotals(CSQLConnection*
     const QString old = InventoryBooks::OldCurrencyCondition(QStringLiteral("currency"));
     t.current = SumOf(connection, sum + QStringLiteral("NOT ") + old + QLatin1Char(' '), t.read);
     t.old = SumOf(connection, sum + old + QLatin1Char(' '), t.read);
+    t.value = SumOf(connection,
+                    QStringLiteral("SELECT SUM(%1) FROM ").arg(InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))) +
+                        where + QString::fromLatin1(k.count),
+                    t.read);
     return t;
 }
 
 void CHoldingCheckInfoDlg::AddRow(const QString& label, const Totals& totals)
 {
-    const double total = totals.current + (totals.old > 0 ? PriceStep(totals.old) : 0.0);
     auto* item = new QTreeWidgetItem(m_books);
     item->setText(0, label);
     if (!totals.read)
@@ -166,7 +169,7 @@ void CHoldingCheckInfoDlg::AddRow(const QString& label, const Totals& totals)
     item->setText(1, QString::number(totals.count));
     item->setText(2, QString::asprintf("%.2f", totals.current));
     item->setText(3, QString::asprintf("%.2f", totals.old));
-    item->setText(4, QString::asprintf("%.2f", total));
+    item->setText(4, QString::asprintf("%.2f", totals.value));
 }
 
 void CHoldingCheckInfoDlg::FillInfo()

@@ -31,6 +31,7 @@ public:
         int count = 0;
         double current = 0; // sum of the prices in the current currency
         double old = 0;     // sum of the prices in the old currency
+        double value = 0;   // value in the current currency, each entry converted by itself
         bool read = true;
     };
     static Totals GetBookTotals(CSQLConnection* connection, int holdingCheckId, int bookId, int kind);

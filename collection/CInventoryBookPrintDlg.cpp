@@ -206,19 +206,15 @@ void CInventoryBookPrintDlg::ComputeFirstPage()
 
 void CInventoryBookPrintDlg::ComputeCarryOver()
 {
-    double oldSum = 0, newSum = 0;
+    double value = 0;
     // Until a recount succeeds, the amount shown is none of this range's: the register is not printed.
     m_carryOverFailed = true;
-    if (!InventoryBooks::PriceSumBelow(m_connection, BookId(), m_first, 0, oldSum)) {
+    if (!InventoryBooks::ValueBelow(m_connection, BookId(), m_first, value)) {
         Error("b1605");
         return;
     }
-    if (!InventoryBooks::PriceSumBelow(m_connection, BookId(), m_first, 1, newSum)) {
-        Error("b1607");
-        return;
-    }
     m_carryOverFailed = false;
-    m_range.carryOver = InventoryBooks::CarryOverAmount(oldSum, newSum);
+    m_range.carryOver = value;
     m_amount->setText(AmountText(m_range.carryOver));
 }
 

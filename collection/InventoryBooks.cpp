@@ -76,27 +76,27 @@ QString OldCurrencyCondition(const QString& column)
     return QStringLiteral("(COALESCE(substring(btrim(CAST(%1 AS text)) from '^[-+]?[0-9]+'), '0')::numeric = 0)").arg(column);
 }
 
-double CarryOverAmount(double oldSum, double newSum)
+QString PriceInPlnSql(const QString& price, const QString& currency)
 {
-    return newSum + ((oldSum > 0 && oldSum < 50) ? 0.01 : oldSum * 0.0001);
+    return QStringLiteral("(CASE WHEN %1 THEN CASE WHEN %2 > 0 AND %2 < 100 THEN 0.01 ELSE %2 / 10000 END ELSE %2 END)")
+        .arg(OldCurrencyCondition(currency), price);
 }
 
 } // namespace InventoryBooks
 
 namespace InventoryBooks {
 
-bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int currency, double& sum)
+bool ValueBelow(CSQLConnection* connection, int bookId, int below, double& value)
 {
-    sum = 0;
+    value = 0;
     QString text;
     if (!Sql::Scalar(connection,
-                     QStringLiteral("SELECT COALESCE(sum(ZKS_CENA), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %1 "
-                                    "AND %2 %3 AND ZAS_NRI < %4")
-                         .arg(QString::number(bookId), currency == 0 ? QString() : QStringLiteral("NOT"),
-                              OldCurrencyCondition(QStringLiteral("ZKS_R_CENY")), QString::number(below)),
+                     QStringLiteral("SELECT COALESCE(sum(%1), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %2 AND ZAS_NRI < %3")
+                         .arg(PriceInPlnSql(QStringLiteral("ZKS_CENA"), QStringLiteral("ZKS_R_CENY")), QString::number(bookId),
+                              QString::number(below)),
                      text))
         return false;
-    sum = StrToFloat(text);
+    value = StrToFloat(text);
     return true;
 }
 

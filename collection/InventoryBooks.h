@@ -34,8 +34,12 @@ QString NumberText(int number, const QString& mark);
 bool ParseNumberText(const QString& text, int& number, QString& mark);
 
 // A price in new złoty: the stored value for the current currency (currency nonzero), PriceStep of it
-// for an old-currency price (currency 0, or none recorded).
+// for an old-currency price (currency 0, or none recorded). Every value of the collection (a page of the
+// inventory book, its carry-over, the register of withdrawals, the stocktaking) converts copy by copy by
+// this rule and adds up the copies' values, so that one set of copies has one value wherever it is shown.
 double PriceInPln(double stored, int currency);
+// The same rule in SQL over a price column and a column of the kind of price.
+QString PriceInPlnSql(const QString& price, const QString& currency);
 
 // A price text of more than 9 characters (a million and more) is printed whole, grosze included, in the
 // printout's smallest font so that it fits its column.
@@ -46,16 +50,13 @@ bool IsLongPrice(const QString& text);
 // currency. Every printout and report that values prices follows it.
 QString OldCurrencyCondition(const QString& column);
 
-// The carry-over value of old and new sums: the old sum converted as a whole (0.01 when it lies strictly
-// between 0 and 50, else a ten-thousandth of it) added to the new sum.
-double CarryOverAmount(double oldSum, double newSum);
-
 } // namespace InventoryBooks
 
 namespace InventoryBooks {
 
-// The sum of ZKS_CENA of the book's copies numbered below `below` whose ZKS_R_CENY is `currency` (0 old
-// złoty, 1 new); 0 when there is none. False when it cannot be read.
-bool PriceSumBelow(CSQLConnection* connection, int bookId, int below, int currency, double& sum);
+// The value in new złoty (PriceInPln copy by copy) of the book's copies numbered below `below`, withdrawn
+// ones included, as the pages before that number carry it; 0 when there is none. False when it cannot be
+// read.
+bool ValueBelow(CSQLConnection* connection, int bookId, int below, double& value);
 
 } // namespace InventoryBooks

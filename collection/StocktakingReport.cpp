@@ -100,11 +100,6 @@ int WrappedLines(int height, int lineHeight)
     return int(std::floor(double(height) / lineHeight + 0.5));
 }
 
-double Total(double pln, double plz)
-{
-    return pln + (plz > 0 ? PriceStep(plz) : 0.0);
-}
-
 QString WithoutEmptyMark(const QString& name)
 {
     QString text = name;

@@ -38,11 +38,13 @@ enum StocktakingReportKind {
 namespace StocktakingReport {
 
 // Counts and sums of listed entries by status 1..5 (index 0 unused); sums separately for the current
-// currency (PLN) and the old one (PLZ).
+// currency (PLN) and the old one (PLZ), and the entries' value in the current currency (each entry's price
+// converted by itself, InventoryBooks::PriceInPln).
 struct StatusSums {
     int count[6] = {};
     double pln[6] = {};
     double plz[6] = {};
+    double value[6] = {};
     int Count() const;
 };
 
@@ -64,8 +66,6 @@ QString TitleCell(const QString& title);
 QString PriceText(const QString& stored);
 // Whole lines of a wrapped text of that height in lines of lh: the quotient rounded half up.
 int WrappedLines(int height, int lineHeight);
-// The current-currency sum plus, when the old-currency sum is above 0, its value in the current currency.
-double Total(double pln, double plz);
 // A name with every "()" taken out (a book without a letter mark shows its name alone).
 QString WithoutEmptyMark(const QString& name);
 
@@ -113,6 +113,7 @@ struct ProtocolResult {
 struct LegacyResult {
     int relative = 0, absolute = 0;
     double relativePln = 0, relativePlz = 0, absolutePln = 0, absolutePlz = 0;
+    double relativeValue = 0, absoluteValue = 0; // in the current currency, entry by entry
     int rowsListed = 0;
 };
 // bookId below 1: every book. False when the shortages or their sums cannot be read: the user is told

@@ -125,14 +125,15 @@ void StocktakingReportLayout::SummaryHead()
     LineEnd();
 }
 
-void StocktakingReportLayout::SummaryRow(const QString& label, int count, double pln, double plz, int valuesFont, int totalFont)
+void StocktakingReportLayout::SummaryRow(const QString& label, int count, double pln, double plz, double value, int valuesFont,
+                                          int totalFont)
 {
     const auto fixed = [](double value) { return QString::asprintf("%.2f", value); };
     Cell(label, 26, 60, Verdena10Bold, LeftOneLine, Boxed, m_greyA);
     Cell(QString::number(count), 9, 60, valuesFont, CentredOneLine);
     Cell(fixed(pln), 18, 60, valuesFont, RightOneLine);
     Cell(fixed(plz), 20, 60, valuesFont, RightOneLine);
-    Cell(fixed(StocktakingReport::Total(pln, plz)), 28, 60, totalFont, RightOneLine);
+    Cell(fixed(value), 28, 60, totalFont, RightOneLine);
     LineEnd();
 }
 

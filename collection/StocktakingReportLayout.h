@@ -75,7 +75,8 @@ public:
     // After a gap of 5 mm, the head row of the summary table: "Podsumowanie", "Liczba" and the values.
     void SummaryHead();
     // A row of the summary table: the shaded label, the count, the two sums and their total in PLN.
-    void SummaryRow(const QString& label, int count, double pln, double plz, int valuesFont, int totalFont);
+    // value: the entries' value in the current currency, each entry converted by itself.
+    void SummaryRow(const QString& label, int count, double pln, double plz, double value, int valuesFont, int totalFont);
 
     int GreyA() const { return m_greyA; }
     int GreyB() const { return m_greyB; }

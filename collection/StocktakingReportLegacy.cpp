@@ -38,9 +38,10 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     // the user is told and nothing is laid out.
     QList<QStringList> sums, entries;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0) %2 "
-                                  "GROUP BY 1, 2")
-                       .arg(QString::fromLatin1(kOldPrice), scope),
+                   QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0), "
+                                  "COALESCE(sum(%3), 0) %2 GROUP BY 1, 2")
+                       .arg(QString::fromLatin1(kOldPrice), scope,
+                            InventoryBooks::PriceInPlnSql(QStringLiteral("zks_cena"), QStringLiteral("zks_r_ceny"))),
                    sums) ||
         !Sql::Rows(connection,
                    QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, %1, sk_ub %2 ORDER BY zas_nri ASC, "
@@ -55,6 +56,7 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
         const bool old = g.value(1).toInt() == 1;
         const double sum = StrToFloat(g.value(3));
         (relative ? r.relative : r.absolute) += g.value(2).toInt();
+        (relative ? r.relativeValue : r.absoluteValue) += StrToFloat(g.value(4));
         if (relative)
             (old ? r.relativePlz : r.relativePln) += sum;
         else
@@ -159,14 +161,15 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
             const struct {
                 const char* label;
                 int count;
-                double pln, plz;
+                double pln, plz, value;
                 bool razem;
-            } lines[] = {{"Braki względne", r.relative, r.relativePln, r.relativePlz, false},
-                         {"Braki bezwzględne", r.absolute, r.absolutePln, r.absolutePlz, false},
-                         {"Razem", r.relative + r.absolute, r.relativePln + r.absolutePln, r.relativePlz + r.absolutePlz, true}};
+            } lines[] = {{"Braki względne", r.relative, r.relativePln, r.relativePlz, r.relativeValue, false},
+                         {"Braki bezwzględne", r.absolute, r.absolutePln, r.absolutePlz, r.absoluteValue, false},
+                         {"Razem", r.relative + r.absolute, r.relativePln + r.absolutePln, r.relativePlz + r.absolutePlz,
+                          r.relativeValue + r.absoluteValue, true}};
             for (const auto& line : lines) {
                 const int font = line.razem ? L::Verdena10Bold : L::Verdena10;
-                lay.SummaryRow(QString::fromUtf8(line.label), line.count, line.pln, line.plz, font, font);
+                lay.SummaryRow(QString::fromUtf8(line.label), line.count, line.pln, line.plz, line.value, font, font);
             }
         }
     }

@@ -27,6 +27,23 @@ QString OldCurrencyFlag()
     return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InventoryBooks::OldCurrencyCondition(QStringLiteral("currency")));
 }
 
+// What happened to an entry's copy at the lending desk while the stocktaking was open, which its status
+// (decided at the start) does not tell: a copy still to be found that was lent meanwhile ("wypożyczony w
+// trakcie skontrum" and the day of the loan), and a copy on loan at the start that came back meanwhile
+// ("zwrócony w trakcie skontrum" and the day of the return). NULL otherwise. Over HOLDINGCHECKENTRY e and
+// the stocktaking's row h.
+QString LendingRemarkSql(bool inwentaryzacja)
+{
+    const QString copyLoans = QStringLiteral("FROM ZASOB z JOIN uSTWYP s ON s.WOL_ID = z.ZAS_ID WHERE z.ZAS_KSINW_ID = e.inventorybookid "
+                                             "AND z.ZAS_NRI = e.inventorynumber");
+    const QString during = QStringLiteral(" w trakcie ") + Word(inwentaryzacja) + QLatin1Char(' ');
+    return QStringLiteral("CASE WHEN e.status IN (1, 2) THEN (SELECT 'wypożyczony%2' || max(s.DT_WYP) %1 AND s.DT_WYP >= h.startdate "
+                          "AND (h.enddate IS NULL OR s.DT_WYP <= h.enddate)) "
+                          "WHEN e.status = 5 THEN (SELECT 'zwrócony%2' || max(s.DT_ZWR) %1 AND s.DT_WYP < h.startdate "
+                          "AND s.DT_ZWR >= h.startdate AND (h.enddate IS NULL OR s.DT_ZWR <= h.enddate)) END")
+        .arg(copyLoans, during);
+}
+
 QString StatusFilter(int kind)
 {
     switch (kind) {
@@ -75,6 +92,7 @@ struct LineValues {
     int count = 0;
     double pln = 0;
     double plz = 0;
+    double value = 0;
 };
 
 LineValues Add(const StatusSums& sums, const QList<int>& statuses)
@@ -84,6 +102,7 @@ LineValues Add(const StatusSums& sums, const QList<int>& statuses)
         v.count += sums.count[s];
         v.pln += sums.pln[s];
         v.plz += sums.plz[s];
+        v.value += sums.value[s];
     }
     return v;
 }
@@ -94,11 +113,12 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
 {
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b) FROM ("
+                   QStringLiteral("SELECT b, st, old, count(*), COALESCE(sum(price), 0), GROUPING(b), COALESCE(sum(value), 0) FROM ("
                                   "SELECT inventorybookid AS b, CASE WHEN status BETWEEN 1 AND 4 THEN status ELSE 5 END AS st, %1 AS old, "
-                                  "price FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
+                                  "price, %4 AS value FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
                                   "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
-                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter,
+                            InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))),
                    rows))
         return false;
     for (const QStringList& row : rows) {
@@ -107,6 +127,7 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
         StatusSums& sums = row.value(5).toInt() == 1 ? r.report : r.byBook[row.value(0).toInt()];
         sums.count[status] += row.value(3).toInt();
         (old ? sums.plz : sums.pln)[status] += StrToFloat(row.value(4));
+        sums.value[status] += StrToFloat(row.value(6));
     }
     return true;
 }
@@ -127,10 +148,12 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
     QList<QStringList> entries;
     if (!ReadSums(connection, holdingCheckId, filter, r) ||
         !Sql::Rows(connection,
-                   QStringLiteral("SELECT inventorybookid, inventorynumber, status, signature, author, title, titlepartnumber, "
-                                  "price, %1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3 "
-                                  "ORDER BY inventorybookid, inventorynumber")
-                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter),
+                   QStringLiteral("SELECT e.inventorybookid, e.inventorynumber, e.status, e.signature, e.author, e.title, "
+                                  "e.titlepartnumber, e.price, %1, %4 FROM HOLDINGCHECKENTRY e JOIN HOLDINGCHECK h "
+                                  "ON h.id = e.holdingcheckid WHERE e.holdingcheckid = %2%3 "
+                                  "ORDER BY e.inventorybookid, e.inventorynumber")
+                       .arg(OldCurrencyFlag(), QString::number(holdingCheckId), QString(filter).replace(QStringLiteral(" status"), QStringLiteral(" e.status")),
+                            LendingRemarkSql(word)),
                    entries)) {
         ReportReadFailure(holdingCheckId);
         return false;
@@ -252,7 +275,8 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
         r.anyListed = true;
         int n = 0;
         for (const QStringList& e : rows) {
-            const QString title = TitleCell(e.value(5));
+            const QString remark = e.value(9);
+            const QString title = TitleCell(e.value(5)) + (remark.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(remark));
             bool authorWrapped = false, titleWrapped = false;
             const int height = std::max(lay.EntryHeight(e.value(4), 500, authorWrapped), lay.EntryHeight(title, 730, titleWrapped));
             const int byAuthor = authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine;
@@ -290,7 +314,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                 lay.Cell(QString::number(v.count), 9, oneLine, L::Verdena9, L::CentredOneLine);
                 lay.Cell(Fixed(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
                 lay.Cell(Fixed(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Fixed(Total(v.pln, v.plz)), 28, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Fixed(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
                 lay.LineEnd();
                 lastRowHeight = oneLine;
             }
@@ -318,7 +342,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                     lay.Down(20);
                 const LineValues v = Add(r.report, line.statuses);
                 const int values = line.razem ? L::Verdena10Bold : L::Verdena10;
-                lay.SummaryRow(QString::fromUtf8(line.label), v.count, v.pln, v.plz, values,
+                lay.SummaryRow(QString::fromUtf8(line.label), v.count, v.pln, v.plz, v.value, values,
                                line.boldTotal ? L::Verdena10Bold : L::Verdena10);
             }
         }

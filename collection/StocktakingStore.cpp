@@ -147,6 +147,37 @@ void Pass(QStringList* messages, const BoundStatement& st)
         messages->append(st.Messages());
 }
 
+// The copies that hold the barcode now, each as "(book, inventory number)"; false when they cannot be
+// read. An empty barcode is no copy's.
+bool BarcodeHolders(CSQLConnection* connection, const QString& barcode, QStringList& holders)
+{
+    holders.clear();
+    if (barcode.isEmpty())
+        return true;
+    BoundStatement st(connection);
+    st.Text(barcode);
+    QList<QStringList> rows;
+    if (!st.Run(QStringLiteral("SELECT ZAS_KSINW_ID, ZAS_NRI FROM ZASOB WHERE ZAS_BARCOD = CAST(? AS citext) "
+                               "AND ZAS_KSINW_ID IS NOT NULL AND ZAS_NRI IS NOT NULL"),
+                &rows))
+        return false;
+    for (const QStringList& r : rows)
+        holders << QStringLiteral("(%1, %2)").arg(r.value(0).toInt()).arg(r.value(1).toInt());
+    return true;
+}
+
+// The entries (columns of the prefix) that a scanned barcode names: the entries of the copies that hold
+// it now, by book and inventory number, whatever barcode an entry kept from the start (a label moved to
+// another copy during the stocktaking names that copy); only when no copy holds it, the entries that had
+// it at the start. In that case the condition takes the barcode as its one bound text (bindsText).
+QString BarcodeEntries(const QStringList& holders, const QString& prefix, bool& bindsText)
+{
+    bindsText = holders.isEmpty();
+    if (!bindsText)
+        return QStringLiteral("(%1inventorybookid, %1inventorynumber) IN (%2)").arg(prefix, holders.join(QStringLiteral(", ")));
+    return QStringLiteral("%1barcode <> '' AND %1barcode = CAST(? AS citext)").arg(prefix);
+}
+
 bool IsDigits(const QString& text)
 {
     if (text.isEmpty() || text.size() > 9)
@@ -250,23 +281,24 @@ QString NormalizeCode(const QString& text, const QString& letterMark)
     return code;
 }
 
-// A barcode is looked up through the copies' barcode index first (the entry of a copy whose barcode is
-// unchanged since the start); only a barcode not found that way is searched among all the entries.
 int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
 {
+    QStringList holders;
+    if (!BarcodeHolders(connection, text, holders))
+        return -1;
+    bool bindsText = false;
+    const QString barcode = BarcodeEntries(holders, QStringLiteral("e."), bindsText);
     QList<QStringList> rows;
     BoundStatement st(connection);
-    st.Int(IsDigits(text) ? text.toInt() : -1).Int(holdingCheckId);
-    st.Text(text).Int(holdingCheckId).Text(text);
-    st.Int(holdingCheckId).Text(text);
+    st.Int(IsDigits(text) ? text.toInt() : -1).Int(holdingCheckId).Int(holdingCheckId);
+    if (bindsText)
+        st.Text(text);
     if (!st.Run(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKINVBOOK i JOIN HOLDINGCHECKENTRY e "
                                "ON e.holdingcheckid = i.holdingcheckid AND e.inventorybookid = i.inventorybookid "
                                "AND e.inventorynumber = ? WHERE i.holdingcheckid = ?) THEN 1 "
-                               "WHEN EXISTS (SELECT 1 FROM ZASOB z JOIN HOLDINGCHECKENTRY e ON e.inventorybookid = z.ZAS_KSINW_ID "
-                               "AND e.inventorynumber = z.ZAS_NRI WHERE z.ZAS_BARCOD = CAST(? AS citext) AND e.holdingcheckid = ? "
-                               "AND e.barcode = CAST(? AS citext)) THEN 2 "
-                               "WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY WHERE holdingcheckid = ? AND barcode <> '' "
-                               "AND barcode = CAST(? AS citext)) THEN 2 ELSE 0 END"),
+                               "WHEN EXISTS (SELECT 1 FROM HOLDINGCHECKENTRY e WHERE e.holdingcheckid = ? AND %1) THEN 2 "
+                               "ELSE 0 END")
+                    .arg(barcode),
                 &rows) ||
         rows.isEmpty())
         return -1;
@@ -287,41 +319,27 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
             return info;
         where = QStringLiteral("inventorynumber = ? AND inventorybookid = ?");
         st.Int(text.toInt()).Int(bookId);
-    } else if (mode == 3) {
-        where = QStringLiteral("barcode = CAST(? AS citext) AND inventorybookid = ?");
-        st.Text(text).Int(bookId);
     } else {
-        where = QStringLiteral("barcode = CAST(? AS citext)");
-        st.Text(text);
-    }
-    const QString select = QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber, "
-                                          "inventorybookid FROM SK_LISTA_2 WHERE holdingcheckid = ? AND %1 %2 ORDER BY status LIMIT 1");
-    QList<QStringList> rows;
-    bool ran = true;
-    if (mode != 2) {
-        // The copies with this barcode through their index, then each one's entry through the entries'
-        // index: no scan of the entries while the barcode is the copy's own.
-        QList<QStringList> copies;
-        BoundStatement lookup(connection);
-        lookup.Text(text);
-        if (mode == 3)
-            lookup.Int(bookId);
-        ran = lookup.Run(QStringLiteral("SELECT ZAS_KSINW_ID, ZAS_NRI FROM ZASOB WHERE ZAS_BARCOD = CAST(? AS citext) %1")
-                             .arg(mode == 3 ? QStringLiteral("AND ZAS_KSINW_ID = ?") : QString()),
-                         &copies);
-        for (const QStringList& copy : copies) {
-            if (!ran || !rows.isEmpty())
-                break;
-            BoundStatement fast(connection);
-            fast.Int(holdingCheckId).Int(copy.value(0).toInt()).Int(copy.value(1).toInt()).Text(text);
-            ran = fast.Run(select.arg(QStringLiteral("inventorybookid = ? AND inventorynumber = ? AND barcode = CAST(? AS citext)"),
-                                      QString()),
-                           &rows);
+        QStringList holders;
+        if (!BarcodeHolders(connection, text, holders)) {
+            if (ok)
+                *ok = false;
+            return info;
+        }
+        bool bindsText = false;
+        where = BarcodeEntries(holders, QString(), bindsText);
+        if (bindsText)
+            st.Text(text);
+        if (mode == 3) {
+            where += QStringLiteral(" AND inventorybookid = ?");
+            st.Int(bookId);
         }
     }
-    if (ran && rows.isEmpty())
-        ran = st.Run(select.arg(where, QString()), &rows);
-    if (!ran) {
+    QList<QStringList> rows;
+    if (!st.Run(QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber, "
+                               "inventorybookid FROM SK_LISTA_2 WHERE holdingcheckid = ? AND %1 ORDER BY status LIMIT 1")
+                    .arg(where),
+                &rows)) {
         if (ok)
             *ok = false;
         return info;
@@ -384,13 +402,23 @@ bool MarkByInventoryNumber(CSQLConnection* connection, int holdingCheckId, int i
 
 bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId, MarkResult* result)
 {
-    BoundStatement st(connection);
-    st.Int(holdingCheckId).Text(barcode);
-    if (bookId >= 1) {
-        st.Int(bookId);
-        return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext) AND e.inventorybookid = ?"), st, result);
+    QStringList holders;
+    if (!BarcodeHolders(connection, barcode, holders)) {
+        if (result)
+            *result = MarkResult::Error;
+        return false;
     }
-    return MarkWhere(connection, holdingCheckId, QStringLiteral("e.barcode = CAST(? AS citext)"), st, result);
+    bool bindsText = false;
+    QString condition = BarcodeEntries(holders, QStringLiteral("e."), bindsText);
+    BoundStatement st(connection);
+    st.Int(holdingCheckId);
+    if (bindsText)
+        st.Text(barcode);
+    if (bookId >= 1) {
+        condition += QStringLiteral(" AND e.inventorybookid = ?");
+        st.Int(bookId);
+    }
+    return MarkWhere(connection, holdingCheckId, condition, st, result);
 }
 
 MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
@@ -487,10 +515,9 @@ bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
     }
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(CASE WHEN %3 THEN "
-                                  "CASE WHEN price > 0 AND price < 100 THEN 0.01 ELSE price / 10000 END ELSE price END), 0), 2) "
+                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(%3), 0), 2) "
                                   "AS decimal(12,2)) AS varchar(20)) FROM HOLDINGCHECKENTRY WHERE %1 AND %2")
-                       .arg(where, status, InventoryBooks::OldCurrencyCondition(QStringLiteral("currency"))),
+                       .arg(where, status, InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))),
                    rows) ||
         rows.isEmpty())
         return false;

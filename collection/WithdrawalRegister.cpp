@@ -101,6 +101,8 @@ int WithdrawalRegister::WithdrawCopy(int copyId, int bookId, int kindId, const Q
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return 0;
     }
+    if (!FollowInStocktaking(copyId, true))
+        return fail();
     if (!conn.CommitTrans())
         return fail();
     return number;
@@ -181,6 +183,8 @@ bool WithdrawalRegister::MoveWithdrawalBack(int copyId, int withdrawalId, int nu
         VeyMessageBox(QStringLiteral("Brak informacji o ubytku"), Vey::MB_OK);
         return fail(failed);
     }
+    if (!FollowInStocktaking(copyId, false))
+        return fail(failed);
     if (!conn.CommitTrans())
         return fail(failed);
     VeyMessageBox(QStringLiteral("Ubytek został przeniesiony do księgozbioru"), Vey::MB_OK);
@@ -229,9 +233,25 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     }
+    if (!FollowInStocktaking(oldCopyId, false) || !FollowInStocktaking(currentCopyId, true))
+        return fail();
     if (!conn.CommitTrans())
         return fail();
     return true;
+}
+
+bool WithdrawalRegister::FollowInStocktaking(int copyId, bool withdrawn)
+{
+    // The open stocktaking's row is held against a close, as a marking holds it: the entries of a
+    // stocktaking do not change after it is closed.
+    return Sql::Exec(m_connection,
+                     QStringLiteral("WITH open_check AS (SELECT id FROM HOLDINGCHECK WHERE status = 0 FOR SHARE) "
+                                    "UPDATE HOLDINGCHECKENTRY e SET status = %1 FROM open_check, ZASOB z "
+                                    "WHERE e.holdingcheckid = open_check.id AND z.ZAS_ID = %2 AND e.inventorybookid = z.ZAS_KSINW_ID "
+                                    "AND e.inventorynumber = z.ZAS_NRI AND e.status %3")
+                         .arg(QString::number(withdrawn ? 4 : 1), QString::number(copyId),
+                              withdrawn ? QStringLiteral("IN (1, 2, 3, 5)") : QStringLiteral("= 4")),
+                     &m_error);
 }
 
 bool WithdrawalRegister::ReindexIfOutOfStock(int descriptionId)

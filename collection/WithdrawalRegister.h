@@ -48,6 +48,11 @@ private:
     bool LockCopyNotLent(int copyId, bool& lent);
     // Rolls back and says the copy is lent; 0.
     int RefuseLent();
+    // Inside the transaction: the copy's entry in the open stocktaking follows the register, so that the
+    // stocktaking counts the copy once, as the register has it: a copy withdrawn while the stocktaking
+    // is open is one of its withdrawn entries (not a shortage, nor found on the shelves); a copy that
+    // returns to the collection is again to be found. The entries themselves stay those of the start.
+    bool FollowInStocktaking(int copyId, bool withdrawn);
 
     CSQLConnection* m_connection;
     QString m_error;

@@ -118,11 +118,6 @@ QString WithdrawalsPrintout::DateCell(const QString& date)
     return date.left(4) + QLatin1Char(' ') + date.mid(5, 2) + QLatin1Char('-') + date.mid(8, 2);
 }
 
-double WithdrawalsPrintout::Total(double pln, double plz)
-{
-    return pln + (plz > 0 ? PriceStep(plz) : 0);
-}
-
 bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection, const WithdrawalsPrintOptions& o,
                                 Result* result)
 {
@@ -242,6 +237,7 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
         const double value = StrToFloat(price);
         const bool pln = !row.value(7).isEmpty() && row.value(7).toInt() != 0;
         (pln ? r.pln : r.plz) += value;
+        r.total += InventoryBooks::PriceInPln(value, pln ? 1 : 0);
         for (const auto& [c, w] : cols) {
             switch (c) {
             case Lp: cell(QString::number(ordinal) + QLatin1Char('.'), w, h, 2, kRight, kAll); break;
@@ -263,7 +259,6 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
         ++ordinal;
         ++r.rows;
     }
-    r.total = Total(r.pln, r.plz);
 
     cell(QString(), cols[0].second + cols[1].second + cols[2].second, 55, 7, kCentred, 0);
     printer.NewLine(50);

@@ -43,8 +43,6 @@ public:
     static int RowHeight(int measured);
     // The date "yyyy-mm-dd" as "yyyy mm-dd".
     static QString DateCell(const QString& date);
-    // The total in PLN of the sums: the old-currency sum converted as a whole.
-    static double Total(double pln, double plz);
     // The "Przekazano" text broken into at most three lines of the width (tenths of a millimetre) in the
     // font; the test measure returns a text's width.
     template <typename Measure>
@@ -76,7 +74,7 @@ public:
         int rows = 0;
         double pln = 0;
         double plz = 0;
-        double total = 0;
+        double total = 0; // in PLN, each copy's price converted by itself (InventoryBooks::PriceInPln)
     };
     // Resets the printer and lays out the register or the protocol. False when the rows cannot be read.
     static bool Build(CVEYPrinter& printer, CSQLConnection* connection, const WithdrawalsPrintOptions& options,

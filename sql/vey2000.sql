@@ -951,7 +951,7 @@ SELECT CAST(COALESCE(z.ZAS_TYTUL, o.OPIS_TYTUL) AS citext) AS OPIS_TYTUL,
   FROM UBYTEK u
   JOIN ZASOB z ON u.UB_ID = z.ZKS_UB_ID
   JOIN OPIS o ON z.ZAS_OPIS_ID = o.OPIS_ID
-  JOIN RODZ_UB r ON u.UB_RUB_ID = r.RUB_ID
+  LEFT JOIN RODZ_UB r ON u.UB_RUB_ID = r.RUB_ID
   JOIN KSIEGA_INW k ON z.ZAS_KSINW_ID = k.KSINW_ID;
 
 -- Periodical issues not bound into a yearly volume.

@@ -716,6 +716,46 @@ private slots:
         main.Close();
     }
 
+    // A database whose register of withdrawals left out the withdrawals without a kind (its view joined
+    // the kinds with an inner join) gets the view that lists them; the next start changes nothing.
+    void withdrawalsWithoutAKindReachTheRegister()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("DROP VIEW UBYTEK_KSINW; CREATE VIEW UBYTEK_KSINW AS SELECT o.OPIS_TYTUL, o.OPIS_AUTOR, "
+                                          "o.OPIS_OZN_TOMU, o.OPIS_RWYD, z.ZKS_SYGNAT, u.UB_NUMER, z.ZAS_ID, z.ZAS_NRI, "
+                                          "k.KSINW_WYR_LIT, k.KSINW_ID, r.RUB_TEKST, u.UB_DATA, z.ZKS_CENA, z.ZKS_R_CENY, o.OPIS_ID, "
+                                          "z.ZKS_UB_ID, CAST(CAST(1000000 + z.ZKS_CENA AS varchar) AS citext) AS ZKS_CENA_CHAR "
+                                          "FROM UBYTEK u JOIN ZASOB z ON u.UB_ID = z.ZKS_UB_ID JOIN OPIS o ON z.ZAS_OPIS_ID = o.OPIS_ID "
+                                          "JOIN RODZ_UB r ON u.UB_RUB_ID = r.RUB_ID JOIN KSIEGA_INW k ON z.ZAS_KSINW_ID = k.KSINW_ID; "
+                                          "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
+                                          "INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (1, NULL, 3, '2026-05-04'); "
+                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS, ZKS_UB_ID) "
+                                          "SELECT 1, 0, 1, min(KSINW_ID), 7, 1, 1 FROM KSIEGA_INW")));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM UBYTEK_KSINW")), QStringLiteral("0"));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(r.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT UB_NUMER || ':' || ZAS_NRI || ':' || COALESCE(RUB_TEKST, '-') FROM UBYTEK_KSINW")),
+                 QStringLiteral("3:7:-"));
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        const QString view = QStringLiteral("SELECT oid || ':' || xmin FROM pg_class WHERE relname = 'ubytek_ksinw'");
+        const QString before = Scalar(main, view);
+        r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(Scalar(main, view), before);
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
     // Each outcome that ends the start-up, with its message: a database newer than the program, a
     // version no stage handles, a database without its finish marker.
     void outcomesThatEndTheStartUp_data()

@@ -11,6 +11,7 @@
 #include "circulation/CLstKsi.h"
 #include "circulation/CReaderReports.h"
 #include "circulation/CUDSWindows.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -507,7 +508,7 @@ private slots:
         dlg.m_date->setDate(QDate(2025, 3, 14));
         QCOMPARE(dlg.Day(), QStringLiteral("2025-03-14"));
         QVERIFY2(dlg.m_count->text().isEmpty(), qPrintable(dlg.m_count->text()));
-        for (const char* bad : {"2001", "12a", ""}) {
+        for (const char* bad : {"2001", "12a", "", "-3"}) {
             dlg.m_count->setText(bad);
             QVERIFY(!dlg.OdwCzytelni());
         }
@@ -515,6 +516,54 @@ private slots:
         QVERIFY(dlg.OdwCzytelni());
         QCOMPARE(ReadingRoomVisits::Load("2025-03-14"), 0);
         QCOMPARE(boxes.count(), 0);
+    }
+
+    // A day whose count cannot be read: the librarian is told, and the number typed over the empty edit
+    // does not replace the stored count: OK reads the day first and shows its count (a day without a row
+    // takes the number), and while the day still cannot be read nothing is stored. A count below 0 or
+    // above 2000 is never stored.
+    void readingRoomCountNotStoredOverAFailedRead()
+    {
+        TestMessageBoxes boxes;
+        const QString day = QStringLiteral("2025-04-07");
+        QCOMPARE(ReadingRoomVisits::Store(day, 15), 0);
+        for (int refused : {-3, 2001})
+            QCOMPARE(ReadingRoomVisits::Store(day, refused), 4);
+        QCOMPARE(ReadingRoomVisits::Load(day), 15);
+        CInpStat dlg;
+        QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+        const auto unreadDay = [&](const QDate& date) {
+            LockWait::Holder holder(f.db->name(), QStringLiteral("uODWCZ"));
+            if (holder.ok())
+                dlg.m_date->setDate(date);
+            return holder.ok();
+        };
+        QVERIFY(unreadDay(QDate(2025, 4, 7)));
+        QVERIFY2(boxes.anyContains("Nie udało się odczytać liczby odwiedzin w czytelni z dnia 2025-04-07"),
+                 qPrintable(boxes.texts().join('|')));
+        QVERIFY(dlg.m_count->text().isEmpty());
+        dlg.m_count->setText("2");
+        QVERIFY(!dlg.OdwCzytelni());
+        QCOMPARE(ReadingRoomVisits::Load(day), 15);
+        QCOMPARE(dlg.m_count->text(), QStringLiteral("15"));
+        // Seen, the count can be replaced.
+        dlg.m_count->setText("2");
+        QVERIFY(dlg.OdwCzytelni());
+        QCOMPARE(ReadingRoomVisits::Load(day), 2);
+        // A day without a row takes the number once it is read; a day that still cannot be read does not.
+        QVERIFY(unreadDay(QDate(2025, 4, 8)));
+        dlg.m_count->setText("6");
+        {
+            LockWait::Holder holder(f.db->name(), QStringLiteral("uODWCZ"));
+            QVERIFY(holder.ok());
+            QVERIFY(!dlg.OdwCzytelni());
+        }
+        QCOMPARE(boxes.texts().filter("Nie udało się odczytać liczby odwiedzin w czytelni z dnia 2025-04-08").size(), 2);
+        QVERIFY(dlg.OdwCzytelni());
+        QCOMPARE(ReadingRoomVisits::Load("2025-04-08"), 6);
+        QVERIFY(Sql::Exec(&VeyApp().m_mainConnection, "SET lock_timeout = 0"));
+        QCOMPARE(boxes.texts().size(), 3);
+        QVERIFY(f.db->exec("DELETE FROM uODWCZ WHERE DT_ODW IN ('2025-04-07', '2025-04-08')"));
     }
 
     void controllerOpensEachListOnce()

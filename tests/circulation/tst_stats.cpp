@@ -73,7 +73,8 @@ private slots:
         QVERIFY(d.LoadVisitMonths());
         QCOMPARE(d.m_months, (QList<int>{9, 10, 2}));
         QCOMPARE(d.CountVisits("2026-09-01", "2026-09-30", true), 3);
-        QCOMPARE(d.CountVisits("2026-09-01", "2026-10-31", false), 2);
+        // A negative reading-room count reads as 0, as in the reading-room table.
+        QCOMPARE(d.CountVisits("2026-09-01", "2026-10-31", false), 5);
         QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", true), 6);
         QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", false), 1);
         // A loan on the last day of term I counts there, one on the day term II starts only in term II.
@@ -159,10 +160,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("rows"); // every row but the header, cells joined by "|"
         QTest::newRow("synthetic") << "synthetic" << "" << true << "Statystyka syntetyczna"
-            << QStringList{"IX|3|4|2,00|2|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
+            << QStringList{"IX|3|4|2,00|5|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
                            "I|0|1|0,00|0|0", "II|1|1|1,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
                            "V|0|0|0,00|0|0", "VI|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
-                           "Razem|5|6|1,50|2|1"};
+                           "Razem|5|6|1,50|5|1"};
         QTest::newRow("daily") << "daily" << "IX" << false << "Statystyka dzienna - IX"
             << QStringList{"SP1 1a|4|2,00|1|3|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|4|1,33|- - -|3|1",
                            "Nauczyciele|0|0,00|- - -|0|0", "Razem|4|1,00|- - -|3|1"};
@@ -475,6 +476,50 @@ private slots:
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=1 WHERE ID<>%1").arg(f.dan)));
     }
 
+    // The librarian moves the dates of the dialog to the school year before the settings' one: the month
+    // columns, the months of the synthetic table and the names of the months follow that year, as the
+    // terms and the year do. November 2025: one visit, two loans of Ala, 4 in the reading room.
+    void figuresFollowTheDialogsDates()
+    {
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uODW (CZ_ID, DT_ODW) VALUES (%1, '2025-11-05'); "
+                                          "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2025-11-05'), "
+                                          "(%1, %3, '2025-11-05'); "
+                                          "INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2025-11-05', 4)")
+                               .arg(QString::number(f.ala), QString::number(f.setBook), QString::number(f.otherBook))));
+        TestMessageBoxes boxes;
+        QStringList synthetic, terms;
+        QString averages, room;
+        {
+            CStatsDlg dlg(nullptr);
+            dlg.m_dates[0]->setDate(QDate(2025, 9, 1));
+            dlg.m_dates[1]->setDate(QDate(2026, 2, 1));
+            dlg.m_dates[3]->setDate(QDate(2026, 6, 26));
+            dlg.SelectKind(CStatsDlg::Synthetic);
+            dlg.OnOK();
+            synthetic = Table(*dlg.Grid());
+            dlg.SelectKind(CStatsDlg::Term);
+            dlg.OnOK();
+            terms = Table(*dlg.Grid());
+            dlg.SelectKind(CStatsDlg::Whole);
+            dlg.m_periodList->setCurrentIndex(dlg.m_periodList->findText("XI"));
+            dlg.m_subKindList->setCurrentIndex(1);
+            dlg.OnOK();
+            averages = dlg.Grid()->m_Title + '|' + Row(*dlg.Grid(), 1);
+            dlg.m_subKindList->setCurrentIndex(4);
+            dlg.OnOK();
+            room = Table(*dlg.Grid()).mid(1).join('/');
+        }
+        QVERIFY(f.db->exec("DELETE FROM uODW WHERE DT_ODW < '2026-01-01'; DELETE FROM uSTWYP WHERE DT_WYP < '2026-01-01'; "
+                           "DELETE FROM uODWCZ WHERE DT_ODW < '2026-01-01'"));
+        QVERIFY2(!boxes.anyContains("Nie udało się"), qPrintable(boxes.texts().join('|')));
+        const QStringList got{synthetic.value(1), synthetic.value(3), synthetic.value(13), terms.value(0).section('|', 10),
+                              terms.value(1), averages, room};
+        const QStringList expected{"IX|0|0|0,00|0|0", "XI|1|2|2,00|4|0", "Razem|1|2|2,00|4|0", "11",
+                                   "SP1 1a|2|1,00|1|0|0,00|1|2|1,00|1|2",
+                                   "Średnia wypożyczeń - wszystkie szkoły w XI 2025|SP1 1a|2|1,00", "2025-11-05|4/Suma|4"};
+        QCOMPARE(got.join('\n'), expected.join('\n'));
+    }
+
     void printsAndExportsTheTable()
     {
         QTemporaryDir dir;
@@ -493,7 +538,7 @@ private slots:
         CVEYPrinter::SetPrintDialogHook({});
         const QString text = PrintTest::PdfText(pdf, 1);
         QVERIFY2(text.contains("Statystyka syntetyczna"), qPrintable(text));
-        QVERIFY(text.contains(QRegularExpression("Razem\\s+5\\s+6\\s+1,50\\s+2\\s+1")));
+        QVERIFY(text.contains(QRegularExpression("Razem\\s+5\\s+6\\s+1,50\\s+5\\s+1")));
         // The spreadsheet export writes the table's cells.
         const QString xlsx = dir.filePath("stat.xlsx");
         QVERIFY(COfficeExport::WriteXlsx(xlsx, COfficeExport::GridCells(*dlg.Grid())));

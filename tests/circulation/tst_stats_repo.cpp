@@ -77,7 +77,7 @@ private slots:
         // Visits go into wypoz and loans into odwiedziny, as the global statistics read them.
         QCOMPARE(repo->scalar("SELECT wypoz || '/' || odwiedziny || '/' || srdzienna || '/' || odwczytelnia || '/' || wypczas "
                               "FROM uStatSyntetyk WHERE idSzkola=7 AND miesiac=9"),
-                 QStringLiteral("3/4/2.00/2/0"));
+                 QStringLiteral("3/4/2.00/5/0"));
         QCOMPARE(repo->scalar("SELECT wypczas FROM uStatSyntetyk WHERE idSzkola=7 AND miesiac=10"), QStringLiteral("1"));
         QCOMPARE(repo->scalar("SELECT SUM(odwiedziny) FROM uStatSyntetyk WHERE idSzkola=3"), QStringLiteral("0"));
     }

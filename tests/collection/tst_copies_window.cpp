@@ -392,7 +392,7 @@ private slots:
         dlg.RecountPageButton()->click();
         QCOMPARE(dlg.FirstToPrint(), 21);
         QCOMPARE(dlg.PageEdit()->text(), QString("2"));
-        // Numbers 1 to 20: 19 at 2,00 and an old sum of 80 converted as a whole.
+        // Numbers 1 to 20: 19 at 2,00 and an old-currency price of 80 counted as its line counts it (0,01).
         QCOMPARE(dlg.AmountEdit()->text(), QString("38,01"));
         // "do" beyond the book's highest number: the previous value returns.
         dlg.Numbers()->toEdit()->setText("99");

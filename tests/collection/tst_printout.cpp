@@ -82,10 +82,6 @@ private slots:
         QCOMPARE(InventoryBooks::PriceInPln(800, 0), 0.08);
         QCOMPARE(InventoryBooks::PriceInPln(80, 0), 0.01);
         QCOMPARE(InventoryBooks::PriceInPln(80, 1), 80.0);
-        // The carry-over converts the old sum as a whole with the threshold 50.
-        QCOMPARE(InventoryBooks::CarryOverAmount(80, 0), 0.008);
-        QCOMPARE(InventoryBooks::CarryOverAmount(40, 0), 0.01);
-        QCOMPARE(InventoryBooks::CarryOverAmount(0, 12.5), 12.5);
         QVERIFY(!InventoryBookPrintout::AmountTextValid("12,345"));
         QVERIFY(!InventoryBookPrintout::AmountTextValid("1,2,3"));
         QVERIFY(InventoryBookPrintout::AmountTextValid("12,34"));
@@ -197,23 +193,47 @@ private slots:
         AddCopies(book, 1, 20, "1.50");
         AddCopies(book, 21, 21, "80", 0);
         AddCopies(book, 22, 30, "3.00");
-        double oldSum = 0, newSum = 0;
-        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 21, 1, newSum));
-        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 21, 0, oldSum));
-        QCOMPARE(newSum, 30.0);
-        QCOMPARE(oldSum, 0.0);
-        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 0, oldSum));
-        QCOMPARE(InventoryBooks::CarryOverAmount(oldSum, newSum), 30.008);
+        double value = 0;
+        QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 21, value));
+        QCOMPARE(value, 30.0);
+        // The old-currency price of copy 21 counts as its line counts it: 0,01.
+        QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 22, value));
+        QCOMPARE(value, 30.01);
         // A price without a recorded currency is carried over as an old one, as its line counts it.
         QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_R_CENY = NULL WHERE ZAS_NRI = 21"));
-        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 0, oldSum));
-        QVERIFY(InventoryBooks::PriceSumBelow(Conn(), book, 22, 1, newSum));
-        QCOMPARE(oldSum, 80.0);
-        QCOMPARE(newSum, 30.0);
+        QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 22, value));
+        QCOMPARE(value, 30.01);
         int lowest = 0, highest = 0;
         QVERIFY(InventoryBooks::NumberRange(Conn(), book, lowest, highest));
         QCOMPARE(lowest, 1);
         QCOMPARE(highest, 30);
+    }
+
+    // The book printed whole and printed from its second page with the carry-over its print dialog
+    // computes carry the same amount onto page 2 and end at the same value: ten copies of 60 old złoty and
+    // one of 12 345 on page 1 are 0,10 and 1,2345 copy by copy, as the page adds them up.
+    void carryOverIsWhatThePagesCarry()
+    {
+        const int book = MainBook();
+        AddCopies(book, 1, 10, "60", 0);
+        AddCopies(book, 11, 11, "12345", 0);
+        AddCopies(book, 12, 30, "2.00");
+        const auto sumOf = [&](int first, int last, double carryOver) {
+            CVEYPrinter printer;
+            InventoryBookPrintRange range;
+            range.bookId = book;
+            range.bookName = "Główna";
+            range.first = first;
+            range.last = last;
+            range.carryOver = carryOver;
+            InventoryBookPrintout::Result result;
+            return InventoryBookPrintout::Build(printer, Conn(), range, &result) ? QString::asprintf("%.2f", result.finalSum)
+                                                                                  : QString();
+        };
+        double carried = -1;
+        QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 21, carried));
+        const QStringList got{QString::asprintf("%.2f", carried), sumOf(1, 20, 0), sumOf(21, 40, carried), sumOf(1, 40, 0)};
+        QCOMPARE(got, (QStringList{"19.33", "19.33", "39.33", "39.33"}));
     }
 };
 

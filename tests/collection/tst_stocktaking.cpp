@@ -6,8 +6,10 @@
 #include "CollectionTestCase.h"
 
 #include "collection/StocktakingStore.h"
+#include "collection/WithdrawalRegister.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <thread>
 
@@ -232,6 +234,74 @@ private slots:
         QCOMPARE(Entries(id), entries);
         if (result == int(MarkResult::Marked))
             QVERIFY(info.description.startsWith(QStringLiteral("Nr inwentarzowy: ")));
+    }
+
+    // A barcode label moved to another copy during the stocktaking: the copy that holds it now is the
+    // one scanned. A1 had "1001" at the start; then A1 got "9001" and A4 (a shortage) got "1001".
+    // A label taken off a copy with none put on another still names the copy that had it at the start.
+    void movedBarcodeMarksItsCopyNow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("anyBook");
+        QTest::addColumn<QString>("entries");
+        QTest::newRow("label of A1 now on A4") << "1001" << false << "1:1,2:5,3:4,4:3,B1:1,B2:1,B7:1";
+        QTest::newRow("label of A1 now on A4, every book") << "1001" << true << "1:1,2:5,3:4,4:3,B1:1,B2:1,B7:1";
+        QTest::newRow("new label of A1") << "9001" << false << "1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1";
+        QTest::newRow("label of B2 taken off") << "2002" << true << "1:1,2:5,3:4,4:1,B1:1,B2:3,B7:1";
+    }
+    void movedBarcodeMarksItsCopyNow()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, anyBook);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_BARCOD = NULL WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI IN (1, 4);"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = '9001' WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 1;"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = '1001' WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 4;"
+                                   "UPDATE ZASOB SET ZAS_BARCOD = NULL WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = 2")
+                               .arg(QString::number(m_bookA), QString::number(m_bookB))));
+        EntryInfo info;
+        MarkOptions options;
+        options.anyBook = anyBook;
+        QCOMPARE(MarkCode(Conn(), id, code, code == "2002" ? m_bookB : m_bookA, code == "2002" ? "B" : "", &info, options),
+                 MarkResult::Marked);
+        QFETCH(QString, entries);
+        QCOMPARE(Entries(id), entries);
+    }
+
+    // A copy withdrawn while the stocktaking is open is counted once, as the register has it: one still to
+    // be found (A1) and one found already (A4) become withdrawn entries, neither a shortage with its value
+    // nor a copy on the shelves. The last withdrawal moved back makes its copy one to be found again. A
+    // closed stocktaking keeps its entries.
+    void withdrawnDuringTheStocktakingCountsOnce()
+    {
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        QVERIFY(MarkByInventoryNumber(Conn(), id, 4, m_bookA));
+        const auto copy = [&](int number) {
+            return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(m_bookA).arg(number)).toInt();
+        };
+        const int kind = Q("SELECT min(RUB_ID) FROM RODZ_UB").toInt();
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        QCOMPARE(reg.WithdrawCopy(copy(1), m_bookA, kind, "2026-12-02"), 6);
+        QCOMPARE(reg.WithdrawCopy(copy(4), m_bookA, kind, "2026-12-02"), 7);
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:4,B1:1,B2:1,B7:1"));
+        int count = 0;
+        QString value;
+        QVERIFY(CountEntries(Conn(), id, m_bookA, 4, count, value));
+        QCOMPARE(count, 0);
+        QCOMPARE(value, QStringLiteral("0.00"));
+        QVERIFY(CountEntries(Conn(), id, m_bookA, 2, count, value));
+        QCOMPARE(count, 0);
+        QVERIFY(reg.MoveWithdrawalBack(copy(4), Q(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy(4))).toInt(), 7,
+                                       m_bookA));
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        QVERIFY(CloseHoldingCheck(Conn(), id, CloseFields{"2026-12-05", "", "", "", "", "", ""}));
+        QCOMPARE(reg.WithdrawCopy(copy(4), m_bookA, kind, "2026-12-06"), 7);
+        QCOMPARE(Entries(id), QStringLiteral("1:4,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+        // (The fixture's descriptions have no record text to index again; that box is not this test's.)
+        QVERIFY2(boxes.texts().contains("Ubytek został przeniesiony do księgozbioru"), qPrintable(boxes.texts().join('|')));
     }
 
     void markTwiceAndAfterAClose()

@@ -122,11 +122,6 @@ private slots:
         QCOMPARE(TitleCell(kTitle50 + "x"), kTitle50 + "x");
         QCOMPARE(WrappedLines(250, 100), 3);
         QCOMPARE(WrappedLines(249, 100), 2);
-        QCOMPARE(Total(10, 50), 10.01);
-        QCOMPARE(Total(0, 150000), 15.0);
-        QCOMPARE(Total(7, 0), 7.0);
-        QCOMPARE(Total(7, -5), 7.0);
-        QCOMPARE(Total(0, 99.99), 0.01);
         QCOMPARE(PriceText("12.50"), QString("12,50"));
         const QStringList marks = {StatusMark(1), StatusMark(2), StatusMark(3), StatusMark(4), StatusMark(5), StatusMark(9)};
         QCOMPARE(marks, (QStringList{"?", "!", "v", "U", "W", "?"}));
@@ -243,6 +238,57 @@ private slots:
         QCOMPARE(t.count, 1);
         QCOMPARE(t.old, 150000.0);
         QCOMPARE(t.current, 0.0);
+    }
+
+    // Several old-currency copies missing: the shortages list, the control protocol's counts and the
+    // information dialog give one value, each copy converted by itself as the inventory book prints it
+    // (three copies of 60 old złoty are worth 0.03, not 180 old złoty converted as a whole).
+    void severalOldCopiesMissingHaveOneValue()
+    {
+        QVERIFY(m_db->exec(QString("UPDATE HOLDINGCHECKENTRY SET status = 1, price = 60 WHERE holdingcheckid = %1 "
+                                   "AND inventorybookid = %2").arg(QString::number(m_id), QString::number(m_bookB))));
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        StocktakingPrintOptions o;
+        o.bookSummary = true;
+        ListResult r;
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportShortages, o, &r));
+        int count = 0;
+        QString protocol;
+        QVERIFY(Stocktaking::CountEntries(Conn(), m_id, m_bookB, 4, count, protocol));
+        const CHoldingCheckInfoDlg::Totals info = CHoldingCheckInfoDlg::GetBookTotals(Conn(), m_id, m_bookB, 5);
+        QCOMPARE(count, 3);
+        QCOMPARE(info.count, 3);
+        const QStringList values{protocol, QString::asprintf("%.2f", r.byBook[m_bookB].value[1]), QString::asprintf("%.2f", info.value)};
+        QCOMPARE(values, (QStringList{"0.03", "0.03", "0.03"}));
+        // The whole report: A2 12.50, A3 12.50, C8 20.00 and the three of book B.
+        QCOMPARE(QString::asprintf("%.2f", r.report.value[1] + r.report.value[2]), QStringLiteral("45.03"));
+        const QString text = Pdf(printer, "braki-plz.pdf");
+        QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+0\\.00\\s+180\\.00\\s+0\\.03").match(text).hasMatch(), qPrintable(text));
+        const QString summary = text.mid(text.lastIndexOf("Podsumowanie "));
+        QVERIFY2(QRegularExpression("Razem\\s+6\\s+45\\.00\\s+180\\.00\\s+45\\.03").match(summary).hasMatch(), qPrintable(summary));
+    }
+
+    // The statuses are those of the start; the lists say what the lending desk did meanwhile: C8, still to
+    // be found, was lent on 2026-12-03 (a shortage that a reader holds); B5, on loan at the start, came
+    // back on 2026-12-02. A2's loan ended before the start and B6 was lent after the close: no remark.
+    void listsSayWhatTheDeskDidMeanwhile()
+    {
+        const auto copy = [&](int number) { return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI = %1").arg(number)); };
+        QVERIFY(m_db->exec(QString("INSERT INTO uCZYTL (NAZIM) VALUES ('Nowak Anna');"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %1, '2026-12-03', NULL FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %2, '2026-11-20', '2026-12-02' FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %3, '2026-11-01', '2026-11-10' FROM uCZYTL;"
+                                   "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) SELECT max(ID), %4, '2026-12-07', NULL FROM uCZYTL")
+                               .arg(copy(8), copy(5), copy(2), copy(6))));
+        CVEYPrinter printer;
+        printer.m_Margins = kMargins;
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportShortages, StocktakingPrintOptions(), nullptr));
+        const auto remarks = [&] { return CellsInFont(printer, StocktakingReportLayout::Verdena9).filter("w trakcie"); };
+        QCOMPARE(remarks(), QStringList{"Tytuł 8 (wypożyczony w trakcie skontrum 2026-12-03)"});
+        QVERIFY(!Pdf(printer, "braki-wypozyczone.pdf").isEmpty());
+        QVERIFY(BuildList(printer, Conn(), m_id, ReportNotSubject, StocktakingPrintOptions(), nullptr));
+        QCOMPARE(remarks(), QStringList{"Tytuł 5 (zwrócony w trakcie skontrum 2026-12-02)"});
     }
 
     void booksWithoutEntriesSayBrakPozycji()

@@ -7,6 +7,7 @@
 #include "collection/CUbytkiForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/CWithdrawalsPrintDlg.h"
+#include "collection/InventoryBooks.h"
 #include "collection/NumberRangeEdits.h"
 #include "collection/WithdrawalRegister.h"
 #include "collection/WithdrawalsPrintout.h"
@@ -46,6 +47,16 @@ private:
         WithdrawalRegister reg(Conn());
         for (int n = 1; n <= count; ++n)
             QCOMPARE(reg.WithdrawCopy(CopyId(n), MainBook(), m_kind, "2024-05-17"), n);
+    }
+    // The register of the main book's numbers from..to laid out into the printer.
+    bool PrintRegister(CVEYPrinter& printer, int from, int to, WithdrawalsPrintout::Result& r)
+    {
+        WithdrawalsPrintOptions o;
+        o.bookId = MainBook();
+        o.bookName = "Główna";
+        o.from = from;
+        o.to = to;
+        return WithdrawalsPrintout::Build(printer, Conn(), o, &r);
     }
 
 private slots:
@@ -91,8 +102,6 @@ private slots:
         QCOMPARE(WithdrawalsPrintout::RowHeight(60), 75);
         QCOMPARE(WithdrawalsPrintout::RowHeight(101), 120);
         QCOMPARE(WithdrawalsPrintout::DateCell("2024-05-17"), QString("2024 05-17"));
-        QCOMPARE(WithdrawalsPrintout::Total(10, 1000000), 110.0);
-        QCOMPARE(WithdrawalsPrintout::Total(10, 50), 10.01);
         const auto width = [](const QString& t) { return int(t.size()); };
         QCOMPARE(WithdrawalsPrintout::HandedToLines("aaa bbb ccc ddd eee fff ggg hhh", 7, width),
                  (QStringList{"aaa bbb", "ccc ddd", "eee fff"}));
@@ -134,6 +143,41 @@ private slots:
                                  "Przekazano: na makulaturę", "Decyzja"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
         QVERIFY(!text.contains("Wydruk wykonano"));
+    }
+
+    // The register values its old-currency copies as the inventory book does, each copy by itself: forty
+    // copies of 60 old złoty are worth 0.40, the inventory book's value of the same copies.
+    void registerValuesCopiesAsTheInventoryBook()
+    {
+        Withdraw(40);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZKS_CENA = 60, ZKS_R_CENY = 0 WHERE ZAS_KSINW_ID = %1").arg(MainBook())));
+        CVEYPrinter printer;
+        WithdrawalsPrintout::Result r;
+        QVERIFY(PrintRegister(printer, 1, 40, r));
+        QCOMPARE(r.rows, 40);
+        QCOMPARE(r.plz, 2400.0);
+        double book = 0;
+        QVERIFY(InventoryBooks::ValueBelow(Conn(), MainBook(), 41, book));
+        QCOMPARE(QString::asprintf("%.2f", r.total), QStringLiteral("0.40"));
+        QCOMPARE(QString::asprintf("%.2f", book), QStringLiteral("0.40"));
+    }
+
+    // A withdrawal without a kind (the copy dialog leaves the kind empty when none is chosen) is in the
+    // register like any other: in its window, in the print dialog's range of numbers, in the printout
+    // and its totals.
+    void withdrawalWithoutAKindIsInTheRegister()
+    {
+        Withdraw(3);
+        QVERIFY(m_db->exec(QString("UPDATE UBYTEK SET UB_RUB_ID = NULL WHERE UB_ID = (SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1)")
+                               .arg(CopyId(3))));
+        CVEYPrinter printer;
+        WithdrawalsPrintout::Result r;
+        QVERIFY(PrintRegister(printer, 1, 3, r));
+        QCOMPARE(r.rows, 3);
+        QCOMPARE(r.pln, 7.5);
+        QCOMPARE(m_db->scalar(QString("SELECT min(UB_NUMER) || '-' || max(UB_NUMER) || ':' || count(*) FROM UBYTEK_KSINW "
+                                      "WHERE KSINW_ID = %1").arg(MainBook())),
+                 QStringLiteral("1-3:3"));
     }
 
     void windowMovesBackTheLast()
