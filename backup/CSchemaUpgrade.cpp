@@ -328,7 +328,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
         const int completed = CompleteSchema(transactionOpen, query, logger);
-        return completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        const int linked = completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        return linked == 1 ? CompleteDictionaryKeys(transactionOpen, query, logger) : linked;
     }
     return 1;
 }

@@ -45,6 +45,11 @@ int UpgradeSchema20x(int& version, CSQLQuery& query, Logger& logger, bool& index
 int UpgradeSchema21x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logger& logger);
 
+// The completion at 2.27 of the dictionaries that hold one row per text (the series and the free
+// dictionaries of the description editor): rows stored twice are merged, then the unique keys added.
+// 1 when done or nothing was missing, -1 (logged) on a failure.
+int CompleteDictionaryKeys(int& transactionOpen, CSQLQuery& query, Logger& logger);
+
 // The statement that gives every series number written in a record text's 440 $a the title of that
 // series back (its prefix and text), so that the series can be cleared and gathered again from the
 // record texts by the description update: run before the series go, a run repeated after a break finds
