@@ -107,6 +107,16 @@ private:
         return run;
     }
 
+    // The upgraded database has the schema of a new one, and the upgrade showed no message.
+    void EndsAsANewDatabase(CSQLConnection& main, const TestMessageBoxes& boxes)
+    {
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -593,11 +603,7 @@ private slots:
                                                  "FROM wyst_szuk")),
                      QStringLiteral("t1:1:lalka"));
         }
-        TestDb::Fresh fresh(TestDb::Kind::Main);
-        QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
-        QCOMPARE(boxes.count(), 0);
-        main.Close();
+        EndsAsANewDatabase(main, boxes);
     }
 
     // A database without the key of the issues' link to their volume gets it, with its index, where the
@@ -681,11 +687,7 @@ private slots:
         QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(replace(replace(OPIS_DANE, chr(13), '|'), chr(10), ''), ' ' "
                                              "ORDER BY OPIS_ID) FROM OPIS")),
                  QStringLiteral("001  avey2000|245  aJeden|440  a10|v2| 001  avey2000|245  aDwa|440  a10|v1|440  a12|"));
-        TestDb::Fresh fresh(TestDb::Kind::Main);
-        QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
-        QCOMPARE(boxes.count(), 0);
-        main.Close();
+        EndsAsANewDatabase(main, boxes);
     }
 
     // A database whose functions of the texts kept beside the links are an earlier program's (the table
@@ -753,11 +755,7 @@ private slots:
         const Run r = Upgrade(query);
         QCOMPARE(r.result, 1);
         QCOMPARE(r.version, 227);
-        TestDb::Fresh fresh(TestDb::Kind::Main);
-        QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
-        QCOMPARE(boxes.count(), 0);
-        main.Close();
+        EndsAsANewDatabase(main, boxes);
     }
 
     // Each outcome that ends the start-up, with its message: a database newer than the program, a

@@ -29,6 +29,16 @@ private:
         o.authors << "Mickiewicz, Adam";
     }
 
+    // A book whose publishers and places go into their dictionaries.
+    static DictionaryAddInput PublishersAndPlaces()
+    {
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = true;
+        return in;
+    }
+
 private slots:
     void planFollowsPagesAndOptions_data()
     {
@@ -129,10 +139,7 @@ private slots:
         Opis o;
         o.SetNewType(1, 1, Conn());
         FillBook(o);
-        DictionaryAddInput in;
-        in.major = 1;
-        in.level = 1;
-        in.addPublishers = in.addPlaces = true;
+        const DictionaryAddInput in = PublishersAndPlaces();
         DescriptionSaver saver;
         QString version;
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
@@ -163,10 +170,7 @@ private slots:
                                       "(SELECT count(*) FROM KAT_TYTUL) || '/' || (SELECT count(*) FROM WYST_TYT)");
         const QString text = stored ? StoredText(id) : QString();
         FailWrites("OPIS");
-        DictionaryAddInput in;
-        in.major = 1;
-        in.level = 1;
-        in.addPublishers = in.addPlaces = true;
+        const DictionaryAddInput in = PublishersAndPlaces();
         DescriptionSaver saver;
         QString version = stored ? DescriptionSaver::RowVersion(Conn(), id) : QString();
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Failed);
@@ -385,10 +389,7 @@ private slots:
             OpisSeries series;
             series.title = "Poeci polscy";
             o.series.Add(series);
-            DictionaryAddInput in;
-            in.major = 1;
-            in.level = 1;
-            in.addPublishers = in.addPlaces = true;
+            const DictionaryAddInput in = PublishersAndPlaces();
             DescriptionSaver saver;
             QString version;
             result = saver.Save(o, DictionaryAutoAdd::Plan(o, in), version);
