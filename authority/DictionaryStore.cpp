@@ -37,7 +37,9 @@ bool DictionaryStore::Exec(const QString& sql)
 
 bool DictionaryStore::Insert(const QString& prefix, const QString& text)
 {
-    return Exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5)")
+    // The check and the insert are one step: an entry another workstation has just added (the unique key
+    // of the prefix and text) is the entry wanted, and nothing is added.
+    return Exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT DO NOTHING")
                     .arg(m_config.table, m_config.prefixColumn, m_config.textColumn, Lit(prefix), Lit(text)));
 }
 
@@ -63,7 +65,9 @@ DictionaryStore::SaveResult DictionaryStore::SaveEntry(const QString& typed, int
                                 .arg(m_config.table, m_config.prefixColumn, Lit(prefix), m_config.textColumn, Lit(text),
                                      m_config.idColumn, QString::number(id)),
                             changed, &m_lastError))
-        return SaveResult::Failed;
+        // The same text given to another entry at another workstation meanwhile.
+        return m_lastError.contains(QStringLiteral("ix_unique_"), Qt::CaseInsensitive) ? SaveResult::Duplicate
+                                                                                      : SaveResult::Failed;
     // An entry that another workstation deleted meanwhile is not there to change.
     return changed.isEmpty() ? SaveResult::Failed : SaveResult::Saved;
 }

@@ -153,15 +153,14 @@ bool HeadingGroups::FollowAuthorText(int formId, const QString& text)
     QList<QPair<int, QString>> rows;
     if (!AuthoritySql::IntTexts(m_connection,
                                 QStringLiteral("SELECT o.OPIS_ID, o.OPIS_DANE FROM OPIS o JOIN WYST_HOS w ON w.WST_OPIS_ID = o.OPIS_ID "
-                                               "WHERE w.WST_HOS_ID = %1")
+                                               "WHERE w.WST_HOS_ID = %1 ORDER BY o.OPIS_ID FOR UPDATE OF o")
                                     .arg(formId),
                                 rows, &m_lastError))
         return false;
-    bool changed = false;
     for (const auto& row : rows) {
-        // A main-entry field that holds the form as its whole subfield value.
-        HeadingReplacement::RewritePersonal(row.second, formId, -1, &changed);
-        if (changed &&
+        // The form is the heading the author column was taken from (a main entry, or the name of a
+        // co-published work in a description without one).
+        if (HeadingReplacement::AuthorHeadingId(row.second) == formId &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID = %2").arg(Lit(text.left(50)), QString::number(row.first)),
                                 &m_lastError))
@@ -450,6 +449,24 @@ bool HeadingGroups::SaveModifiedSubject(int id, const SubjectAuthorityRecord& re
             return Fail(kSaveFailure, Vey::MB_ICONERROR);
         if (!taken.isEmpty())
             return Fail(QStringLiteral("Hasło nie zostało zmodyfikowane - podane hasło już istnieje w słowniku."), Vey::MB_ICONINFORMATION);
+        QList<QPair<int, QString>> stored;
+        if (!AuthoritySql::IntTexts(m_connection,
+                                    QStringLiteral("SELECT SKL_ID, COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL "
+                                                   "WHERE SKL_ID = %1")
+                                        .arg(id),
+                                    stored, &m_lastError) ||
+            stored.isEmpty())
+            return Fail(kSaveFailure, Vey::MB_ICONERROR);
+        // The see-also references of the other headings name the heading by its text: they take the new one.
+        const QString line = QStringLiteral("chr(13) || chr(10) || '550  a' || %1 || chr(13) || chr(10)");
+        const QString oldText = stored.first().second;
+        if (oldText != record.heading &&
+            !AuthoritySql::Exec(m_connection,
+                                QStringLiteral("UPDATE SLOWA_KL SET SKL_DANE = replace(SKL_DANE, %1, %2) WHERE SKL_ID <> %3 AND "
+                                               "strpos(SKL_DANE, %1) > 0")
+                                    .arg(line.arg(Lit(oldText)), line.arg(Lit(record.heading)), QString::number(id)),
+                                &m_lastError))
+            return Fail(kSaveFailure, Vey::MB_ICONERROR);
         if (!AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE SLOWA_KL SET SKL_TEMAT = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_DANE = %4, "
                                                "SKL_ODSYLACZ = %5, SKL_ICON = %6 + (COALESCE(SKL_ICON, 0) % 2) WHERE SKL_ID = %7")

@@ -146,6 +146,24 @@ QString HeadingReplacement::RewritePersonal(const QString& text, int oldId, int 
     return fields.join(QString());
 }
 
+int HeadingReplacement::AuthorHeadingId(const QString& text)
+{
+    const QStringList fields = AuthoritySql::RecordFields(text);
+    for (const QString& f : fields) {
+        const QString id = RefValue(f, QStringLiteral("100")).isNull() ? RefValue(f, QStringLiteral("700")) : RefValue(f, QStringLiteral("100"));
+        if (!id.isNull())
+            return id.toInt();
+    }
+    for (const QString& f : fields) {
+        if (!f.startsWith(QLatin1String("501")) || f.size() < 6)
+            continue;
+        for (const QString& subfield : (f.endsWith(QLatin1String("\r\n")) ? f.chopped(2) : f).mid(5).split(QLatin1Char('\r')))
+            if (subfield.startsWith(QLatin1Char('x')) && subfield.size() > 1)
+                return subfield.mid(1).toInt();
+    }
+    return 0;
+}
+
 QString HeadingReplacement::RewriteSubject(const QString& text, int oldId, int newId)
 {
     const QString o = QString::number(oldId);
@@ -166,21 +184,22 @@ bool HeadingReplacement::RewriteTexts(bool formal, const QList<int>& description
     if (descriptions.isEmpty())
         return true;
     QList<QPair<int, QString>> rows;
+    // Locked as read: a description saved at another workstation meanwhile is rewritten as it was saved.
     if (!AuthoritySql::IntTexts(m_connection,
-                                QStringLiteral("SELECT OPIS_ID, OPIS_DANE FROM OPIS WHERE OPIS_ID IN %1 ORDER BY OPIS_ID")
+                                QStringLiteral("SELECT OPIS_ID, OPIS_DANE FROM OPIS WHERE OPIS_ID IN %1 ORDER BY OPIS_ID FOR UPDATE")
                                     .arg(AuthoritySql::IdList(descriptions)),
                                 rows, &m_lastError))
         return Fail(QStringLiteral("Błąd odczytu opisu"), Vey::MB_ICONINFORMATION);
     for (const auto& row : rows) {
-        bool mainChanged = false;
-        const QString text = formal ? RewritePersonal(row.second, oldId, newId, &mainChanged)
-                                    : RewriteSubject(row.second, oldId, newId);
+        const QString text = formal ? RewritePersonal(row.second, oldId, newId) : RewriteSubject(row.second, oldId, newId);
+        // The author column follows the heading it was taken from, also the name of a co-published work.
+        const bool authorChanged = formal && AuthorHeadingId(row.second) == oldId && AuthorHeadingId(text) == newId;
         if (text != row.second &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE OPIS SET OPIS_DANE = %1 WHERE OPIS_ID = %2").arg(Lit(text), QString::number(row.first)),
                                 &m_lastError))
             return Fail(failure, Vey::MB_ICONINFORMATION);
-        if (mainChanged &&
+        if (authorChanged &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE OPIS SET OPIS_AUTOR = %1 WHERE OPIS_ID = %2")
                                     .arg(Lit(newText.left(50)), QString::number(row.first)),
@@ -299,12 +318,28 @@ bool HeadingReplacement::Replace(bool formal, int oldId, int newId, bool* replac
                                     &m_lastError))
                 return Fail(flagFailure, Vey::MB_ICONINFORMATION);
         // The other forms of the old group that no description uses any more lose theirs; a form still
-        // in use keeps its flags.
+        // in use keeps its flags. The basic form goes out of the catalogue too once no form of its group
+        // is used: it would be listed with no description.
         if (oldH.group != newH.group &&
             !AuthoritySql::Exec(m_connection,
                                 QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = '100000000', HOS_KATAL = 'F' WHERE HOS_NUM_GR = %1 "
-                                               "AND HOS_ID <> %1 AND NOT EXISTS (SELECT 1 FROM WYST_HOS WHERE WST_HOS_ID = HOS_ID)")
+                                               "AND NOT EXISTS (SELECT 1 FROM WYST_HOS WHERE WST_HOS_ID = HOS_ID) AND (HOS_ID <> %1 OR "
+                                               "NOT EXISTS (SELECT 1 FROM WYST_HOS WHERE WST_HOS_NUM_GR = %1))")
                                     .arg(oldH.group),
+                                &m_lastError))
+            return Fail(flagFailure, Vey::MB_ICONINFORMATION);
+    } else {
+        // Every form of the new heading (its rejected forms) is listed with it, as a save of a
+        // description marks them; the rejected forms of the old one, which no description reaches any
+        // more, are not.
+        if (!AuthoritySql::Exec(m_connection,
+                                QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE SKL_WLASC = %2 AND SKL_ID <> %2")
+                                    .arg(Lit(UnionFlags(oldH.flags, newH.flags)), QString::number(newId)),
+                                &m_lastError) ||
+            !AuthoritySql::Exec(m_connection,
+                                QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'F', SKL_TYP_DOK = '100000000' WHERE SKL_WLASC = %1 "
+                                               "AND SKL_ID <> %1")
+                                    .arg(QString::number(oldId)),
                                 &m_lastError))
             return Fail(flagFailure, Vey::MB_ICONINFORMATION);
     }

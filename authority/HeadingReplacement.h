@@ -26,6 +26,10 @@ public:
     // The record text with the personal heading oldId moved to newId; *mainChanged tells whether a
     // main-entry field took the new id.
     static QString RewritePersonal(const QString& text, int oldId, int newId, bool* mainChanged = nullptr);
+    // The personal heading whose text the description's author column holds, as the save chooses it:
+    // the first main or added entry (100, 700), else the first name of a co-published work (501 x); 0
+    // when the record text names none.
+    static int AuthorHeadingId(const QString& text);
     // The record text with the subject heading oldId moved to newId.
     static QString RewriteSubject(const QString& text, int oldId, int newId);
     // The union of two nine-character document-type flag values.

@@ -178,9 +178,10 @@ bool SeriesDictionary::RewriteRecordTexts(int oldId, int newId)
 {
     const QString failure = QStringLiteral("Błąd aktualizacji serii w opisach!") + kService;
     QList<QPair<int, QString>> rows;
+    // Locked as read: a description saved at another workstation meanwhile is rewritten as it was saved.
     if (!AuthoritySql::IntTexts(m_connection,
                                 QStringLiteral("SELECT OPIS_ID, OPIS_DANE FROM OPIS WHERE OPIS_DANE LIKE '%440  a") +
-                                    QString::number(oldId) + QStringLiteral("%' ORDER BY OPIS_ID"),
+                                    QString::number(oldId) + QStringLiteral("%' ORDER BY OPIS_ID FOR UPDATE"),
                                 rows, &m_lastError))
         return Fail(failure, Vey::MB_ICONERROR);
     bool any = false;

@@ -327,10 +327,16 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         const int rc = UpgradeSchema22x(version, transactionOpen, query, logger);
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
-        int completed = CompleteSchema(transactionOpen, query, logger);
-        completed = completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
-        completed = completed == 1 ? CompleteWithdrawalRegister(transactionOpen, query, logger) : completed;
-        return completed;
+        // The completions at 2.27, in order; the first that fails ends the upgrade.
+        using Completion = int (*)(int&, CSQLQuery&, Logger&);
+        static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteWithdrawalRegister,
+                                                 CompleteDictionaryKeys};
+        for (Completion complete : completions) {
+            const int done = complete(transactionOpen, query, logger);
+            if (done != 1)
+                return done;
+        }
+        return 1;
     }
     return 1;
 }

@@ -49,6 +49,10 @@ int UpgradeSchema22x(int& version, int& transactionOpen, CSQLQuery& query, Logge
 // -1 when that failed (logged).
 // The view of the withdrawals register with every withdrawal, also one without a kind.
 int CompleteWithdrawalRegister(int& transactionOpen, CSQLQuery& query, Logger& logger);
+// The dictionaries that hold one row per text (the series and the free
+// dictionaries of the description editor): rows stored twice are merged, then the unique keys added.
+// 1 when done or nothing was missing, -1 (logged) on a failure.
+int CompleteDictionaryKeys(int& transactionOpen, CSQLQuery& query, Logger& logger);
 
 // The statement that gives every series number written in a record text's 440 $a the title of that
 // series back (its prefix and text), so that the series can be cleared and gathered again from the

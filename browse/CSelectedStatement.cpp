@@ -2,6 +2,7 @@
 
 #include "StatementSource.h"
 
+#include "catalog/RowGuard.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLExec.h"
 #include "db/SqlStatement.h"
@@ -83,15 +84,45 @@ int CSelectedStatement::Create(const QString& name, const QString& notes, int ww
     return id;
 }
 
+const QString CSelectedStatement::kChangedElsewhere =
+    QStringLiteral("Zestawienie zostało zmienione na innym stanowisku po jego odczytaniu.\n"
+                   "Czy zapisać je mimo to (zmiany z innego stanowiska zostaną zastąpione)?");
+const QString CSelectedStatement::kDeletedElsewhere =
+    QStringLiteral("Zestawienie zostało usunięte na innym stanowisku. Nie można go zmodyfikować.");
+
 int CSelectedStatement::Modify(const QString& name, const QString& notes, int www)
 {
+    // Written over the statement as the record holds it: the columns the dialog writes are its version.
+    RowGuard::Row row;
+    row.table = QStringLiteral("ZESTAW");
+    row.idColumn = QStringLiteral("ZST_ID");
+    row.id = m_recordId;
+    row.versionSql = QStringLiteral("ZST_NAZWA::text || '|' || COALESCE(ZST_UWAGI::text, '') || '|' || ZST_WWW::text");
+    row.version = m_recordName + QLatin1Char('|') + m_recordNotes + QLatin1Char('|') + QString::number(m_recordWww);
+    row.question = kChangedElsewhere;
     m_recordName = name;
     m_recordNotes = notes;
     m_recordWww = www;
-    if (!Sql::Exec(m_connection, QStringLiteral("UPDATE ZESTAW SET ZST_NAZWA = %1, ZST_UWAGI = %2, ZST_WWW = %3 WHERE ZST_ID = %4")
-                                     .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes),
-                                          QString::number(www ? 1 : 0),
-                                          QString::number(m_recordId)))) {
+    QString error;
+    const RowGuard::Result result = RowGuard::Write(
+        m_connection, row,
+        [&](QString& failure) {
+            return Sql::Exec(m_connection,
+                             QStringLiteral("UPDATE ZESTAW SET ZST_NAZWA = %1, ZST_UWAGI = %2, ZST_WWW = %3 WHERE ZST_ID = %4")
+                                 .arg(Sql::QuoteLiteral(name), Sql::QuoteLiteral(notes), QString::number(www ? 1 : 0),
+                                      QString::number(m_recordId)),
+                             &failure);
+        },
+        error);
+    switch (result) {
+    case RowGuard::Result::Written:
+        break;
+    case RowGuard::Result::Declined:
+        return -4;
+    case RowGuard::Result::Gone:
+        VeyMessageBox(kDeletedElsewhere, Vey::MB_OK | Vey::MB_ICONWARNING);
+        return -4;
+    case RowGuard::Result::Failed:
         Error("Modyfikacja informacji o zestawieniu nie powiodła się!");
         return -4;
     }

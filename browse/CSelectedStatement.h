@@ -41,8 +41,13 @@ public:
     // ---- Statement rows ----
     // The new ZST_ID (it becomes the record id); -2 the name is taken (in any letter case), -1 failure.
     int Create(const QString& name, const QString& notes, int www);
-    // The record id; -4 failure. The name is not checked against the others.
+    // The record id; -4 failure. The name is not checked against the others. The statement is written
+    // over the record as it was read: one another workstation changed since is written only when the
+    // librarian agrees (kChangedElsewhere; No gives -4 with nothing written), one deleted meanwhile not
+    // at all (kDeletedElsewhere is shown).
     int Modify(const QString& name, const QString& notes, int www);
+    static const QString kChangedElsewhere;
+    static const QString kDeletedElsewhere;
     // Deletes the statement with its links; the record id becomes the id. A deleted selected statement
     // is no longer selected.
     int DeleteStatement(int id);

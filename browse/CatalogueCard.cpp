@@ -121,6 +121,18 @@ bool ReadCopies(CSQLConnection* connection, int opisId, QList<CardCopy>& copies)
     return true;
 }
 
+TopLine TopLineOf(const QString& heading, const QString& callNumber, int fitting)
+{
+    const int limit = qMin(kHeadingWidth, fitting);
+    TopLine line;
+    line.heading = heading.left(kHeadingWidth);
+    if (line.heading.size() + 3 + callNumber.size() <= limit)
+        return line;
+    line.callAtRight = false;
+    line.heading = heading.left(qMax(0, limit - 3 - int(callNumber.size())));
+    return line;
+}
+
 int InventoryLimit(const QString& ukd)
 {
     return 45 - int(ukd.size());

@@ -91,6 +91,15 @@ struct CardSource {
 
 // The cards of one heading in `count` copies, each continued on as many cards as the text needs.
 void AddCards(QList<CCatalogueCard>& cards, const CardSource& source, const QString& heading, int count);
+// The top line of a card with a call number. fitting: the characters of the card font the card's width
+// holds. When the heading (at most kHeadingWidth characters), three blanks and the call number fit, the
+// call number stands at the line's right end; otherwise it follows the heading after three blanks, the
+// heading cut so that the call number is printed whole.
+struct TopLine {
+    QString heading;
+    bool callAtRight = true;
+};
+TopLine TopLineOf(const QString& heading, const QString& callNumber, int fitting);
 // Every card of the description: without heading, main heading, other formal headings, headings of the
 // co-published items, subject headings, title, each kind in the number of copies the settings ask for.
 QList<CCatalogueCard> BuildCards(const CardSource& source, const CatalogueCardSettings& settings);

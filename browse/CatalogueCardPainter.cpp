@@ -80,7 +80,12 @@ void CatalogueCardPainter::DrawCard(const CCatalogueCard& card, const QPointF& t
     heading = heading.left(CatalogueCards::kHeadingWidth);
     double ruleX = right;
     if (!card.callNumber.isEmpty()) {
-        if (heading.size() + 3 + card.callNumber.size() <= CatalogueCards::kHeadingWidth) {
+        // The card font is of one width: the characters that fit between the text's start and the edge.
+        const double charWidth = TextWidth(m_bold, QStringLiteral("M"));
+        const int fitting = charWidth > 0 ? int((right - x0 - kTextLeft - 1) / charWidth) : CatalogueCards::kHeadingWidth;
+        const CatalogueCards::TopLine line = CatalogueCards::TopLineOf(heading, card.callNumber, fitting);
+        heading = line.heading;
+        if (line.callAtRight) {
             Text(m_bold, x0 + kTextLeft, top, right - x0 - kTextLeft - 1, heading, Qt::AlignLeft);
             const double callX = right - 1 - TextWidth(m_bold, card.callNumber);
             Text(m_bold, callX, top, TextWidth(m_bold, card.callNumber), card.callNumber, Qt::AlignLeft);

@@ -87,6 +87,9 @@ public:
     int AddPersonalHeading(const QString& heading);
     int AddSubjectHeading(const QString& heading);
     int AddSeries(const QString& title);
+    // The text of OPIS_AUTOR: the first personal heading (100, else 700), else the first heading of the
+    // first co-published work that names one (501 x), else empty.
+    QString AuthorText() const;
     // The longest heading or series text the dictionaries hold (after its leading punctuation).
     static constexpr int kHeadingLimit = 100;
 
@@ -196,6 +199,15 @@ public:
     QString lastError;
 
 private:
+    // One lookup and insert of a heading or series; 0 when the insert took nothing because another
+    // workstation has just added the same text (the dictionary's unique key).
+    int AddPersonalHeadingOnce(const QString& heading);
+    int AddSubjectHeadingOnce(const QString& heading);
+    int AddSeriesOnce(const QString& title);
+    // Runs add once more after an insert that took nothing: the lookup then finds the other
+    // workstation's row, which is the one wanted.
+    int TakingOthers(int (Opis::*add)(const QString&), const QString& text);
+
     // What a save changes in the object before it knows whether it succeeds.
     struct SavedState {
         QStringList oldTerms[5], newTerms[5], oldSkipChars[5], newSkipChars[5];

@@ -221,7 +221,24 @@ QString Opis::GetSeriesText(int serId)
                            .arg(serId));
 }
 
+int Opis::TakingOthers(int (Opis::*add)(const QString&), const QString& text)
+{
+    int id = (this->*add)(text);
+    if (id == 0)
+        id = (this->*add)(text);
+    if (id == 0) {
+        dictionaryFailed = true;
+        return -1;
+    }
+    return id;
+}
+
 int Opis::AddPersonalHeading(const QString& heading)
+{
+    return TakingOthers(&Opis::AddPersonalHeadingOnce, heading);
+}
+
+int Opis::AddPersonalHeadingOnce(const QString& heading)
 {
     if (HeadingTooLong(heading))
         return -1;
@@ -255,22 +272,24 @@ int Opis::AddPersonalHeading(const QString& heading)
     const int added = InsertReturningId(
         connection, QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, "
                                    "HOS_DANE, HOS_TYP_DOK, HOS_ICON, HOS_NUMER, HOS_DATE) "
-                                   "VALUES ('F', NULL, 'F', %1, %2, %3, '100000000', 2, NULL, NULL) RETURNING HOS_ID")
+                                   "VALUES ('F', NULL, 'F', %1, %2, %3, '100000000', 2, NULL, NULL) ON CONFLICT DO NOTHING RETURNING HOS_ID")
                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(heading)));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania hasła"));
         return -1;
     }
-    if (added == 0) {
-        dictionaryFailed = true;
-        return -1;
-    }
-    newId = added;
+    if (added > 0)
+        newId = added;
     return added;
 }
 
 int Opis::AddSubjectHeading(const QString& heading)
+{
+    return TakingOthers(&Opis::AddSubjectHeadingOnce, heading);
+}
+
+int Opis::AddSubjectHeadingOnce(const QString& heading)
 {
     if (HeadingTooLong(heading))
         return -1;
@@ -356,22 +375,24 @@ int Opis::AddSubjectHeading(const QString& heading)
         connection,
         QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
                        "SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) VALUES (NULL, 'F', %1, %2, %3, %4, '100000000', 0, 0) "
-                       "RETURNING SKL_ID")
+                       "ON CONFLICT DO NOTHING RETURNING SKL_ID")
             .arg(Sql::QuoteLiteral(text.left(50)), Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(record)));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania hasła"));
         return -1;
     }
-    if (added == 0) {
-        dictionaryFailed = true;
-        return -1;
-    }
-    newId = added;
+    if (added > 0)
+        newId = added;
     return added;
 }
 
 int Opis::AddSeries(const QString& seriesTitle)
+{
+    return TakingOthers(&Opis::AddSeriesOnce, seriesTitle);
+}
+
+int Opis::AddSeriesOnce(const QString& seriesTitle)
 {
     if (HeadingTooLong(seriesTitle))
         return -1;
@@ -402,17 +423,14 @@ int Opis::AddSeries(const QString& seriesTitle)
     q.Close();
     const int added = InsertReturningId(
         connection, QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) "
-                                   "VALUES (%1, %2, %3, 0) RETURNING SER_ID")
+                                   "VALUES (%1, %2, %3, 0) ON CONFLICT DO NOTHING RETURNING SER_ID")
                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(GetTypDokFlags())));
     if (added < 0) {
         dictionaryFailed = true;
         Report(QStringLiteral("Opis: Błąd dodania tytułu serii"));
         return -1;
     }
-    if (added == 0) {
-        dictionaryFailed = true;
-        return -1;
-    }
-    newId = added;
+    if (added > 0)
+        newId = added;
     return added;
 }

@@ -290,7 +290,7 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         ins.SetConnection(c);
         const QString sql =
             series ? QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES (%1, %2, %3, 1) "
-                                    "RETURNING SER_ID")
+                                    "ON CONFLICT DO NOTHING RETURNING SER_ID")
                          .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags))
                    : QStringLiteral("INSERT INTO %1 (%2_DODAT, %2_TEKST, %2_TYP_DOK) VALUES (%3, %4, %5) RETURNING %2_ID")
                          .arg(table, p, Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags));
@@ -307,6 +307,9 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         if (ins.ToFirst() == Fetched::Row) // otherwise no id: a failure below
             dictId = ins.GetInt(0);
         ins.Close();
+        // A series another workstation has just added (its unique key): that row is the one wanted.
+        if (series && dictId < 1 && !Sql::ScalarInt(c, QStringLiteral("SELECT SER_ID FROM SERIA WHERE ") + where, dictId))
+            dictId = 0;
         if (!series)
             lastNewId = dictId;
     }

@@ -269,17 +269,8 @@ bool Opis::SaveAndRebuildIndexes()
     auto col = [&](const char* name) { return table.GetColumnIndex(QString::fromLatin1(name)); };
     bool set = true;
     if (!stripPunctuation) {
-        QString author;
-        if (!authors.isEmpty()) {
-            author = authors.first();
-        } else {
-            for (const CCoPublishedItem* item : coPublished) {
-                if (!item->responsibility.isEmpty()) {
-                    author = item->responsibility;
-                    break;
-                }
-            }
-        }
+        // The same author as the first save wrote: a description saved again unchanged keeps it.
+        const QString author = AuthorText();
         if (title.isEmpty()) {
             for (const CCoPublishedItem* item : coPublished) {
                 if (!item->title.isEmpty()) {

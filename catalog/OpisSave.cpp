@@ -10,6 +10,16 @@
 #include "db/RunOnceMore.h"
 #include "db/VEYTable.h"
 
+QString Opis::AuthorText() const
+{
+    if (!authors.isEmpty())
+        return authors.first();
+    for (const CCoPublishedItem* item : coPublished)
+        if (!item->headings.isEmpty() && !item->headings.first().isEmpty())
+            return item->headings.first();
+    return QString();
+}
+
 bool Opis::Save()
 {
     return ZapiszOpis(false);
@@ -148,17 +158,7 @@ bool Opis::ZapiszOpis(bool quietSave)
     }
 
     recordText = text;
-    QString author;
-    if (!authors.isEmpty()) {
-        author = authors.first();
-    } else {
-        for (const CCoPublishedItem* item : coPublished) {
-            if (!item->headings.isEmpty() && !item->headings.first().isEmpty()) {
-                author = item->headings.first();
-                break;
-            }
-        }
-    }
+    const QString author = AuthorText();
     if (title.isEmpty()) {
         for (const CCoPublishedItem* item : coPublished) {
             if (!item->title.isEmpty()) {

@@ -307,6 +307,7 @@ bool CCopyDlg::InitPola()
         return false;
     }
     m_descriptionId = v.descriptionId;
+    m_rowVersion = v.version;
     m_book->setCurrentIndex(m_book->findData(v.bookId));
     m_number->setText(QString::number(v.number));
     SetDate(m_date, v.entryDate);
@@ -514,6 +515,7 @@ CopyEditValues CCopyDlg::Fields() const
 {
     CopyEditValues v;
     v.bookId = m_book->currentData().toInt();
+    v.version = m_rowVersion;
     v.barcode = m_barcode->text().trimmed();
     v.remarks = m_remarks->text();
     v.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
@@ -579,6 +581,8 @@ void CCopyDlg::OnOK()
             m_barcode->setFocus();
             return;
         }
+        if (result == CopyEditSet::SaveResult::Declined)
+            return; // the librarian kept another workstation's change; the dialog stays open
         if (result == CopyEditSet::SaveResult::Failed) {
             // Reported rather than passed over in silence; the dialog stays open.
             VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);

@@ -81,6 +81,7 @@ private:
     bool InitPola();
     bool InitPolaMulti();
     bool m_readFailed = false;
+    QString m_rowVersion; // the copy's row version as read
     void SetUpGrid();
     CopyEditValues Fields() const;
     CopyEditSet::OpenFields Open() const;

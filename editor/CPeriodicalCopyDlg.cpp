@@ -170,7 +170,9 @@ void CPeriodicalCopyDlg::OnOK()
     const bool ok = m_nCopyId <= 0 ? store.AddIssue(m_nDescriptionId, issue, message) > 0
                                    : store.UpdateIssue(m_nCopyId, issue, m_loaded, message);
     if (!ok) {
-        VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
+        // An empty message: the librarian kept another workstation's change; the dialog stays open.
+        if (!message.isEmpty())
+            VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
     m_strYear = m_year->text().trimmed();

@@ -144,6 +144,7 @@ bool CZasobAddKsiegDlg::OnInitDialog()
             m_readFailed = true;
             return false;
         } else {
+            m_rowVersion = data.version;
             m_number->setText(QString::number(number));
             m_book->setCurrentIndex(m_book->findData(data.bookId));
             if (data.entryDate.isValid())
@@ -187,6 +188,7 @@ BookCopyData CZasobAddKsiegDlg::Fields() const
     BookCopyData d;
     d.descriptionId = m_nDescriptionId;
     d.bookId = m_book->currentData().toInt();
+    d.version = m_rowVersion;
     d.barcode = m_barcode->text();
     d.remarks = m_remarks->text();
     d.acquisitionId = m_way->currentIndex() >= 0 ? m_way->currentData().toInt() : 0;
@@ -254,6 +256,11 @@ void CZasobAddKsiegDlg::OnOK()
         return;
     }
     if (!store.UpdateCopy(m_nCopyId, data, message)) {
+        // An empty message: the librarian kept another workstation's change; the dialog stays open.
+        if (message.isEmpty()) {
+            m_okRan = false;
+            return;
+        }
         VeyMessageBox(message, Vey::MB_OK | Vey::MB_ICONERROR);
         // A barcode taken in the meantime keeps the dialog open; any other refusal ends it.
         if (message.startsWith(QStringLiteral("Dla podanego")) || message.startsWith(QStringLiteral("Kod kreskowy"))) {

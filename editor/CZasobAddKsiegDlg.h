@@ -61,6 +61,7 @@ public:
 
 private:
     bool m_readFailed = false;
+    QString m_rowVersion; // the copy's row version as read
     void NumberLeft();
     BookCopyData Fields() const;
 

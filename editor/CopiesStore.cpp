@@ -1,6 +1,7 @@
 #include "CopiesStore.h"
 
 #include "authority/AuthoritySql.h"
+#include "catalog/RowGuard.h"
 #include "db/CSQLConnection.h"
 #include "db/Convert.h"
 #include "db/SqlStatement.h"
@@ -34,6 +35,12 @@ long long LeadingNumber(const QString& text)
 }
 
 } // namespace
+
+const QString CopiesStore::kCopyChangedElsewhere =
+    QStringLiteral("Egzemplarz został zmieniony na innym stanowisku po jego otwarciu.\n"
+                   "Czy zapisać go mimo to (zmiany z innego stanowiska zostaną zastąpione)?");
+const QString CopiesStore::kCopyDeletedElsewhere =
+    QStringLiteral("Egzemplarz został usunięty na innym stanowisku po jego otwarciu. Nie można go zapisać.");
 
 CopiesStore::CopiesStore(CSQLConnection* connection) : m_connection(connection) {}
 
@@ -367,7 +374,7 @@ Loaded CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
                                   "COALESCE(ZAS_UWAGI, ''), COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_DATA_WPS, ''), "
                                   "COALESCE(CAST(ZKS_CENA AS varchar(20)), ''), COALESCE(ZKS_NR_DOW_WPL, ''), "
                                   "COALESCE(ZKS_SYGNAT, ''), COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), "
-                                  "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0) FROM ZASOB WHERE ZAS_ID = %1")
+                                  "COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0), xmin::text FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(copyId),
                    rows, &m_error))
         return Loaded::Failed;
@@ -388,6 +395,7 @@ Loaded CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
     data.title = r.value(11);
     data.author = r.value(12);
     data.periodicalVolume = r.value(13).toInt() == 1;
+    data.version = r.value(14);
     return Loaded::Row;
 }
 
@@ -404,28 +412,44 @@ bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& mess
         return false;
     }
     const QString barcode = TruncateBarcode(data.barcode.trimmed());
-    QString stored;
-    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
-                     stored, nullptr, &m_error)) {
-        message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
-        return false;
-    }
-    if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, message))
-        return false;
-    QString error;
-    if (!Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1, %2 WHERE ZAS_ID = %3")
-                       .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price),
-                            QString::number(copyId)),
-                   &error)) {
-        m_error = error;
-        message = Violates(error, "ix_zas_barcod_u")
-                      ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.")
-                            .arg(barcode)
-                      : QStringLiteral("Błąd aktualizacji danych egzemplarza");
-        return false;
-    }
-    return true;
+    bool refused = false;
+    const RowGuard::Result result = WriteBack(copyId, data.version, [&](QString& error) {
+        QString stored;
+        if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+                         stored, nullptr, &error))
+            return false;
+        if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, message)) {
+            refused = true;
+            return false;
+        }
+        return Sql::Exec(m_connection,
+                         QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1, %2 WHERE ZAS_ID = %3")
+                             .arg(Sql::QuoteLiteral(barcode), AccessionAssignments(data, price), QString::number(copyId)),
+                         &error);
+    }, message);
+    if (result != RowGuard::Result::Failed || refused)
+        return result == RowGuard::Result::Written;
+    message = Violates(m_error, "ix_zas_barcod_u")
+                  ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.").arg(barcode)
+                  : QStringLiteral("Błąd aktualizacji danych egzemplarza");
+    return false;
+}
+
+RowGuard::Result CopiesStore::WriteBack(int copyId, const QString& version, const std::function<bool(QString& error)>& write,
+                                        QString& message)
+{
+    RowGuard::Row row;
+    row.table = QStringLiteral("ZASOB");
+    row.idColumn = QStringLiteral("ZAS_ID");
+    row.id = copyId;
+    row.version = version;
+    row.question = kCopyChangedElsewhere;
+    const RowGuard::Result result = RowGuard::Write(m_connection, row, write, m_error);
+    if (result == RowGuard::Result::Gone)
+        message = kCopyDeletedElsewhere;
+    else if (result == RowGuard::Result::Declined)
+        message.clear();
+    return result;
 }
 
 bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
@@ -703,8 +727,8 @@ Loaded CopiesStore::LoadIssue(int issueId, Issue& issue)
     QList<QStringList> rows;
     if (!Sql::Rows(m_connection,
                    QStringLiteral("SELECT COALESCE(ZCZ_ROK, -1), COALESCE(ZCZ_SZEREG, -1), COALESCE(ZCZ_NUM_ZESZ, ''), "
-                                  "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, -1), COALESCE(ZCZ_ILOSC_WYPOZ, 0) "
-                                  "FROM ZASOB WHERE ZAS_ID = %1")
+                                  "COALESCE(ZCZ_ROCZNIK, ''), COALESCE(ZCZ_ILOSC_RAZEM, -1), COALESCE(ZCZ_ILOSC_WYPOZ, 0), "
+                                  "xmin::text FROM ZASOB WHERE ZAS_ID = %1")
                        .arg(issueId),
                    rows, &m_error))
         return Loaded::Failed;
@@ -717,6 +741,7 @@ Loaded CopiesStore::LoadIssue(int issueId, Issue& issue)
     issue.volumeText = r.value(3);
     issue.count = r.value(4).toInt();
     issue.lent = r.value(5).toInt();
+    issue.version = r.value(6);
     return Loaded::Row;
 }
 
@@ -728,29 +753,30 @@ bool CopiesStore::UpdateIssue(int issueId, const Issue& issue, const Issue& load
     // Only a new year, serial number or issue text can make the issue clash with another one; an empty
     // year or serial number clashes with nothing.
     const bool renumbered = issue.year != loaded.year || issue.serial != loaded.serial || issue.number != loaded.number;
-    if (renumbered && issue.year >= 0 && issue.serial >= 0) {
-        int same = 0;
-        if (!Sql::ScalarInt(m_connection,
-                            QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
-                                           "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
-                                .arg(id, value(issue.year), value(issue.serial)),
-                            same, nullptr, &m_error)) {
-            message = QStringLiteral("Błąd zapisu zeszytu");
-            return false;
+    bool refused = false;
+    const RowGuard::Result result = WriteBack(issueId, loaded.version, [&](QString& error) {
+        if (renumbered && issue.year >= 0 && issue.serial >= 0) {
+            int same = 0;
+            if (!Sql::ScalarInt(m_connection,
+                                QStringLiteral("SELECT count(*) FROM ZASOB z WHERE z.ZAS_TYP = 1 AND z.ZAS_ID <> %1 AND z.ZCZ_ROK = %2 "
+                                               "AND z.ZCZ_SZEREG = %3 AND z.ZAS_OPIS_ID = (SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1)")
+                                    .arg(id, value(issue.year), value(issue.serial)),
+                                same, nullptr, &error))
+                return false;
+            if (same > 0) {
+                message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
+                refused = true;
+                return false;
+            }
         }
-        if (same > 0) {
-            message = QStringLiteral("Ten numer egzemplarza już istnieje w bazie.");
-            return false;
-        }
-    }
-    if (!Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZCZ_ROK = %1, ZCZ_SZEREG = %2, ZCZ_NUM_ZESZ = %3, ZCZ_ROCZNIK = %4, "
-                                  "ZCZ_ILOSC_RAZEM = %5 WHERE ZAS_ID = %6 AND ZAS_TYP = 1")
-                       .arg(value(issue.year), value(issue.serial), Sql::QuoteLiteral(issue.number.left(50)),
-                            Sql::QuoteLiteral(issue.volumeText.left(50)), value(issue.count), id),
-                   &m_error)) {
+        return Sql::Exec(m_connection,
+                         QStringLiteral("UPDATE ZASOB SET ZCZ_ROK = %1, ZCZ_SZEREG = %2, ZCZ_NUM_ZESZ = %3, ZCZ_ROCZNIK = %4, "
+                                        "ZCZ_ILOSC_RAZEM = %5 WHERE ZAS_ID = %6 AND ZAS_TYP = 1")
+                             .arg(value(issue.year), value(issue.serial), Sql::QuoteLiteral(issue.number.left(50)),
+                                  Sql::QuoteLiteral(issue.volumeText.left(50)), value(issue.count), id),
+                         &error);
+    }, message);
+    if (result == RowGuard::Result::Failed && !refused)
         message = QStringLiteral("Błąd zapisu zeszytu");
-        return false;
-    }
-    return true;
+    return result == RowGuard::Result::Written;
 }

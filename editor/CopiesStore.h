@@ -7,12 +7,14 @@
 // (IX_UNIQUE_ZASOB for the inventory number within its book, IX_ZAS_BARCOD_U for non-empty barcodes)
 // decide between two workstations, and their refusal comes back as a message of its own.
 
+#include "catalog/RowGuard.h"
 #include "db/Loaded.h"
 
 #include <QDate>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <functional>
 
 class CSQLConnection;
 
@@ -32,6 +34,8 @@ struct BookCopyData {
     QString title;
     QString author;
     bool periodicalVolume = false;
+    // The row version read with the copy (empty: not known, no check when it is written back).
+    QString version;
 };
 
 class CopiesStore {
@@ -76,7 +80,10 @@ public:
     // every number checked and all rows in one transaction: nothing is added unless all are. message is
     // the text to show for every result but Added; firstNumber the first number added as text.
     AddResult AddCopies(const BookCopyData& data, const QString& numberText, QString& message, QString& firstNumber);
-    // Rewrites the accession data of a copy (book and number stay). False and the message on a refusal.
+    // Rewrites the accession data of a copy (book and number stay) over the copy as it was read
+    // (data.version): a copy another workstation saved since is written only when the librarian agrees
+    // (kCopyChangedElsewhere); one deleted meanwhile is not written (kCopyDeletedElsewhere). False and
+    // the message on a refusal; false with an empty message when the librarian kept the other change.
     bool UpdateCopy(int copyId, const BookCopyData& data, QString& message, bool* badPrice = nullptr);
     // Loads the accession data of a copy; number is its inventory number. A failed read (Error says why)
     // apart from a missing copy.
@@ -105,12 +112,15 @@ public:
         QString volumeText;
         int count = 1;
         int lent = 0;
+        // The row version read with the issue (empty: not known, no check when it is written back).
+        QString version;
     };
     // Adds an issue to the description; its ZAS_ID, or -1 with the message ("Ten numer egzemplarza już istnieje w bazie."
     // when the year and serial number are in use).
     int AddIssue(int descriptionId, const Issue& issue, QString& message);
     [[nodiscard]] Loaded LoadIssue(int issueId, Issue& issue);
-    // Rewrites an issue's fields, any number allowed. A new year, serial number or issue text (against
+    // Rewrites an issue's fields, any number allowed, over the issue as it was read (issue.version), as
+    // UpdateCopy does. A new year, serial number or issue text (against
     // loaded, the issue as it was read) must not clash with another issue of the description.
     bool UpdateIssue(int issueId, const Issue& issue, const Issue& loaded, QString& message);
     // Binds the issues into the volume (one transaction); false when one is not an unbound issue of the
@@ -120,6 +130,15 @@ public:
     bool UnbindIssues(const QList<int>& issueIds);
 
     const QString& Error() const { return m_error; }
+
+    // Writes a copy's row back over the copy as it was read (version, see UpdateCopy): write runs in the
+    // transaction that holds the row. message is kCopyDeletedElsewhere for a copy deleted meanwhile and
+    // empty when the librarian kept the other workstation's change; Error() holds a failure's detail.
+    RowGuard::Result WriteBack(int copyId, const QString& version, const std::function<bool(QString& error)>& write,
+                               QString& message);
+
+    static const QString kCopyChangedElsewhere;
+    static const QString kCopyDeletedElsewhere;
 
 private:
     bool InsertRow(const BookCopyData& data, int number, const QString& barcode, const QString& price, QString& error);

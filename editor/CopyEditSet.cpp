@@ -2,7 +2,6 @@
 
 #include "CopiesStore.h"
 #include "authority/AuthoritySql.h"
-#include "catalog/CatalogTransaction.h"
 #include "db/SqlStatement.h"
 
 #include <QDate>
@@ -25,7 +24,8 @@ const char* const kCopyColumns =
     "COALESCE(ZAS_UWAGI, ''), COALESCE(ZKS_SPN_ID, 0), COALESCE(ZKS_DATA_WPS, ''), "
     "COALESCE(CAST(ZKS_CENA AS varchar(20)), ''), COALESCE(ZKS_NR_DOW_WPL, ''), COALESCE(ZKS_SYGNAT, ''), "
     "COALESCE(ZKS_OZN_TOMU, ''), COALESCE(ZAS_TYTUL, ''), COALESCE(ZAS_AUTOR, ''), COALESCE(ZCZ_ISROCZNIK, 0), "
-    "COALESCE(UB_ID, 0), COALESCE(UB_RUB_ID, 0), COALESCE(UB_DATA, ''), COALESCE(CAST(UB_NUMER AS varchar(12)), '')";
+    "COALESCE(UB_ID, 0), COALESCE(UB_RUB_ID, 0), COALESCE(UB_DATA, ''), COALESCE(CAST(UB_NUMER AS varchar(12)), ''), "
+    "ZASOB.xmin::text";
 
 void Fill(const QStringList& r, CopyEditValues& v)
 {
@@ -48,6 +48,7 @@ void Fill(const QStringList& r, CopyEditValues& v)
     v.withdrawalKind = r.value(17).toInt();
     v.withdrawalDate = r.value(18);
     v.withdrawalNumber = r.value(19);
+    v.version = r.value(20);
 }
 
 } // namespace
@@ -138,12 +139,6 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     m_error.clear();
     if (badPrice)
         *badPrice = false;
-    QString storedBarcode;
-    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
-                     storedBarcode, nullptr, &m_error)) {
-        message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
-        return SaveResult::Failed;
-    }
     QStringList set;
     if (editable) {
         QString price;
@@ -166,12 +161,6 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     set << QStringLiteral("ZAS_TYTUL = %1").arg(CopiesStore::TextOrNull(v.title, 50))
         << QStringLiteral("ZAS_AUTOR = %1").arg(CopiesStore::TextOrNull(v.author, 50));
     const QString barcode = CopiesStore::TruncateBarcode(v.barcode);
-    if (editable && barcode != storedBarcode) {
-        CopiesStore store(m_connection);
-        if (!barcode.trimmed().isEmpty() && store.IsBarcodeTaken(barcode, copyId, message))
-            return SaveResult::BarcodeTaken;
-        set << QStringLiteral("ZAS_BARCOD = %1").arg(barcode.trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(barcode));
-    }
 
     // The withdrawal number is the copy's place in the book's register: never empty.
     const bool withdrawal = withdrawalsMode && v.withdrawalId > 0;
@@ -182,63 +171,70 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
         return SaveResult::BadWithdrawalNumber;
     }
 
-    CatalogTransaction trans(m_connection);
-    if (!trans.Begin()) {
-        m_error = trans.Error();
-        message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
+    // The copy is written over the copy as it was read, and the checks below see it locked.
+    CopiesStore store(m_connection);
+    SaveResult refusal = SaveResult::Saved;
+    const RowGuard::Result result = store.WriteBack(copyId, v.version, [&](QString& error) {
+        QString storedBarcode;
+        if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+                         storedBarcode, nullptr, &error))
+            return false;
+        if (editable && barcode != storedBarcode) {
+            if (!barcode.trimmed().isEmpty() && store.IsBarcodeTaken(barcode, copyId, message)) {
+                refusal = SaveResult::BarcodeTaken;
+                return false;
+            }
+            set << QStringLiteral("ZAS_BARCOD = %1").arg(barcode.trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(barcode));
+        }
+        if (withdrawal) {
+            // Nor used twice in the book: the book is locked as the numbering locks it while it looks.
+            int taken = 0;
+            QList<int> locked;
+            if (!Sql::Ints(m_connection,
+                           QStringLiteral("SELECT k.KSINW_ID FROM KSIEGA_INW k JOIN ZASOB z ON z.ZAS_KSINW_ID = k.KSINW_ID "
+                                          "WHERE z.ZAS_ID = %1 FOR UPDATE OF k")
+                               .arg(copyId),
+                           locked, &error) ||
+                !Sql::ScalarInt(m_connection,
+                                QStringLiteral("SELECT count(*) FROM UBYTEK u JOIN ZASOB z ON z.ZKS_UB_ID = u.UB_ID "
+                                               "WHERE z.ZAS_KSINW_ID = (SELECT ZAS_KSINW_ID FROM ZASOB WHERE ZAS_ID = %1) "
+                                               "AND u.UB_NUMER = %2 AND u.UB_ID <> %3")
+                                    .arg(QString::number(copyId), QString::number(number), QString::number(v.withdrawalId)),
+                                taken, nullptr, &error))
+                return false;
+            if (taken > 0) {
+                message = QStringLiteral("Numer ubytku %1 jest już nadany w tej księdze inwentarzowej!").arg(number);
+                refusal = SaveResult::BadWithdrawalNumber;
+                return false;
+            }
+        }
+        return Sql::Exec(m_connection,
+                         QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set.join(QStringLiteral(", ")), QString::number(copyId)),
+                         &error) &&
+               (!withdrawal ||
+                Sql::Exec(m_connection,
+                          QStringLiteral("UPDATE UBYTEK SET UB_RUB_ID = %1, UB_DATA = %2, UB_NUMER = %3 WHERE UB_ID = %4")
+                              .arg(v.withdrawalKind > 0 ? QString::number(v.withdrawalKind) : QStringLiteral("NULL"),
+                                   DateOrNull(v.withdrawalDate), QString::number(number), QString::number(v.withdrawalId)),
+                          &error));
+    }, message);
+    switch (result) {
+    case RowGuard::Result::Written:
+        return SaveResult::Saved;
+    case RowGuard::Result::Declined:
+        return SaveResult::Declined;
+    case RowGuard::Result::Gone:
         return SaveResult::Failed;
+    case RowGuard::Result::Failed:
+        break;
     }
-    QString error;
-    if (withdrawal) {
-        // Nor used twice in the book: the book is locked as the numbering locks it while it looks.
-        int taken = 0;
-        QList<int> locked;
-        if (!Sql::Ints(m_connection,
-                       QStringLiteral("SELECT k.KSINW_ID FROM KSIEGA_INW k JOIN ZASOB z ON z.ZAS_KSINW_ID = k.KSINW_ID "
-                                      "WHERE z.ZAS_ID = %1 FOR UPDATE OF k")
-                           .arg(copyId),
-                       locked, &error) ||
-            !Sql::ScalarInt(m_connection,
-                            QStringLiteral("SELECT count(*) FROM UBYTEK u JOIN ZASOB z ON z.ZKS_UB_ID = u.UB_ID "
-                                           "WHERE z.ZAS_KSINW_ID = (SELECT ZAS_KSINW_ID FROM ZASOB WHERE ZAS_ID = %1) "
-                                           "AND u.UB_NUMER = %2 AND u.UB_ID <> %3")
-                                .arg(QString::number(copyId), QString::number(number), QString::number(v.withdrawalId)),
-                            taken, nullptr, &error)) {
-            trans.Rollback();
-            m_error = error;
-            message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
-            return SaveResult::Failed;
-        }
-        if (taken > 0) {
-            trans.Rollback();
-            message = QStringLiteral("Numer ubytku %1 jest już nadany w tej księdze inwentarzowej!").arg(number);
-            return SaveResult::BadWithdrawalNumber;
-        }
-    }
-    bool ok = Sql::Exec(m_connection, QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set.join(QStringLiteral(", ")), QString::number(copyId)),
-                        &error);
-    if (ok && withdrawal) {
-        ok = Sql::Exec(m_connection,
-                       QStringLiteral("UPDATE UBYTEK SET UB_RUB_ID = %1, UB_DATA = %2, UB_NUMER = %3 WHERE UB_ID = %4")
-                           .arg(v.withdrawalKind > 0 ? QString::number(v.withdrawalKind) : QStringLiteral("NULL"),
-                                DateOrNull(v.withdrawalDate),
-                                QString::number(number),
-                                QString::number(v.withdrawalId)),
-                       &error);
-    }
-    if (!ok || !trans.Commit()) {
-        if (ok)
-            error = trans.Error();
-        else
-            trans.Rollback();
-        m_error = error;
-        message = error.contains(QLatin1String("ix_zas_barcod_u"), Qt::CaseInsensitive)
-                      ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.").arg(barcode)
-                      : QStringLiteral("Błąd aktualizacji danych egzemplarza");
-        return error.contains(QLatin1String("ix_zas_barcod_u"), Qt::CaseInsensitive) ? SaveResult::BarcodeTaken
-                                                                                      : SaveResult::Failed;
-    }
-    return SaveResult::Saved;
+    if (refusal != SaveResult::Saved)
+        return refusal;
+    m_error = store.Error();
+    const bool taken = m_error.contains(QLatin1String("ix_zas_barcod_u"), Qt::CaseInsensitive);
+    message = taken ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.").arg(barcode)
+                    : QStringLiteral("Błąd aktualizacji danych egzemplarza");
+    return taken ? SaveResult::BarcodeTaken : SaveResult::Failed;
 }
 
 QStringList CopyEditSet::SharedAssignments(const CopyEditValues& v, const OpenFields& open, bool* badPrice)

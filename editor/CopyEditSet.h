@@ -34,6 +34,8 @@ struct CopyEditValues {
     int withdrawalKind = 0; // UB_RUB_ID, 0 for none
     QString withdrawalDate;
     QString withdrawalNumber;
+    // The copy's row version as read (empty: not known, no check when it is written back).
+    QString version;
 };
 
 // What the dialog shows of the copy's description.
@@ -72,7 +74,10 @@ public:
     // withdrawal entry are written in one transaction.
     // A price that cannot be read gives BadPrice, an empty withdrawal number or one another withdrawal of
     // the book has (withdrawalsMode) BadWithdrawalNumber, each with its message, and writes nothing.
-    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice, BadWithdrawalNumber };
+    // The copy is written over the copy as it was read (values.version), as CopiesStore::UpdateCopy
+    // writes it: Declined when the librarian kept another workstation's change, Failed with the message
+    // CopiesStore::kCopyDeletedElsewhere when the copy was deleted meanwhile.
+    enum class SaveResult { Saved, BarcodeTaken, Failed, BadPrice, BadWithdrawalNumber, Declined };
     SaveResult SaveCopy(int copyId, const CopyEditValues& values, bool editable, bool withdrawalsMode, QString& message,
                         bool* badPrice = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogTransaction.h"
 #include "catalog/Opis.h"
+#include "catalog/RowGuard.h"
 #include "db/CSQLConnection.h"
 #include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
@@ -89,13 +90,7 @@ QString DescriptionSaver::UserMessage(const QString& failure)
 
 QString DescriptionSaver::RowVersion(CSQLConnection* connection, int descriptionId)
 {
-    QString version;
-    if (!connection || descriptionId <= 0)
-        return version;
-    if (!Sql::Scalar(connection, QStringLiteral("SELECT xmin::text FROM OPIS WHERE OPIS_ID = %1").arg(descriptionId),
-                     version))
-        version.clear();
-    return version;
+    return RowGuard::Version(connection, QStringLiteral("OPIS"), QStringLiteral("OPIS_ID"), descriptionId);
 }
 
 DescriptionSaver::Result DescriptionSaver::Save(Opis& o, const QList<DictionaryAddStep>& dictionary, QString& version)

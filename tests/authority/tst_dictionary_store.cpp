@@ -4,6 +4,7 @@
 #include "db/AppContext.h"
 #include "authority/DictionaryStore.h"
 #include "AuthorityTestCase.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestDb.h"
 
 #include <QtTest>
@@ -118,6 +119,31 @@ private slots:
     {
         QCOMPARE(DictionaryStore::Units(DICT_RESPONSIBILITY, "a; b, c", ", "), QStringList({"a", "b", "c"}));
         QCOMPARE(DictionaryStore::Units(DICT_PUBLISHERS, "a; b : c", " : "), QStringList({"a; b", "c"}));
+    }
+
+    // The same entry typed into the entry dialog at two workstations at once: the other workstation's
+    // insert is not yet committed when this one looks and inserts; this one waits for it and takes its
+    // row, and the dictionary holds one entry.
+    void sameEntryAtTwoWorkstations_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("publishers") << 1;
+        QTest::newRow("places") << 2;
+        QTest::newRow("statements of responsibility") << 3;
+    }
+    void sameEntryAtTwoWorkstations()
+    {
+        QFETCH(int, kind);
+        const DictionaryConfig c = DictionaryConfigFor(kind);
+        DictionaryStore::SaveResult result = DictionaryStore::SaveResult::Failed;
+        const bool met = ChangedWhileWaiting(m_db->connectionString(),
+                                             QStringLiteral("INSERT INTO %1 (%2) VALUES ('Znak')").arg(c.table, c.textColumn),
+                                             [&](CSQLConnection* connection) {
+                                                 result = DictionaryStore(kind, connection).SaveEntry(QStringLiteral("znak"));
+                                             });
+        QVERIFY(met);
+        QCOMPARE(result, DictionaryStore::SaveResult::Saved);
+        QCOMPARE(Rows(kind), QStringLiteral("|Znak"));
     }
 };
 

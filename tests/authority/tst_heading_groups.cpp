@@ -7,6 +7,7 @@
 #include "authority/HeadingListRules.h"
 #include "authority/SubjectAuthorityRecord.h"
 #include "AuthorityTestCase.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestDb.h"
 #include "db/VeyMessageBox.h"
 
@@ -263,6 +264,10 @@ private slots:
     }
     void modifyFormalGroup()
     {
+        // A description without a main entry that names the renamed form in a co-published work.
+        QVERIFY(m_db->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_DANE) VALUES "
+                           "(3, 10, 't', 'Kowalski, A.', '001  avey2000\r\n245  aTrzy\r\n501  aDodatek\rx8\r\n');"
+                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (8, 3, 7)"));
         HeadingGroups g(Conn());
         HeadingListRules list(Conn());
         list.Append("Kowalski, Adaś", 8); // renamed other form
@@ -273,6 +278,7 @@ private slots:
                  QString("Kowalski, Adam Jan:T Kowalski, Adaś:T Kowal, A.:T"));
         // The description whose main entry is the renamed form follows it.
         QCOMPARE(m_db->scalar("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = 1"), QString("Kowalski, Adaś"));
+        QCOMPARE(m_db->scalar("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = 3"), QString("Kowalski, Adaś"));
         // A basic form that another heading has: refused, nothing changed.
         const QString before = Everything();
         QVERIFY(!g.SaveModifiedFormal(7, "Kowalski, Adam Jan", "Nowak, Jan", {}, HeadingListRules(Conn()), "100000010", true));
@@ -358,6 +364,22 @@ private slots:
                  QString("Kocur:20:4T Kotek:20:4T"));
         QCOMPARE(m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20"), Rec({"001  avey2000", "150  aKoty domowe"}));
     }
+    // A renamed subject heading: the see-also references of the other headings name it by its new text.
+    void renamedSubjectKeepsReferencesToIt()
+    {
+        QVERIFY(m_db->exec("INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_TEKST, SKL_DANE, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+                           "VALUES (21, 21, 'F', 'Psy', '001  avey2000\r\n150  aPsy\r\n', '100000000', 0, 0), "
+                           "(24, 24, 'F', 'Zwierzęta', '001  avey2000\r\n150  aZwierzęta\r\n550  aPsy myśliwskie\r\n550  aPsy\r\n', "
+                           "'100000000', 1, 2)"));
+        HeadingGroups g(Conn());
+        SubjectAuthorityRecord r;
+        r.heading = "Psy domowe";
+        QVERIFY2(g.SaveModifiedSubject(21, r, {}, {}), qPrintable(g.Message() + g.LastError()));
+        QCOMPARE(m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 20"),
+                 Rec({"001  avey2000", "150  aKoty", "550  aPsy domowe"}));
+        QCOMPARE(m_db->scalar("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = 24"),
+                 Rec({"001  avey2000", "150  aZwierzęta", "550  aPsy myśliwskie", "550  aPsy domowe"}));
+    }
     void modifySubjectFailureLeavesAll()
     {
         Refuse("SLOWA_KL", "TG_OP = 'INSERT'");
@@ -380,6 +402,26 @@ private slots:
         QVERIFY(id > 100);
         QCOMPARE(m_db->scalar("SELECT SKL_WLASC FROM SLOWA_KL WHERE SKL_ID = 22"), QString::number(id));
         QCOMPARE(m_db->scalar(QString("SELECT SKL_TEKST || SKL_WLASC FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)), QString("Zwierzęta%1").arg(id));
+    }
+
+    // Another workstation saves a description whose main entry was the renamed form, with another main
+    // entry now, while the group is saved: the author text follows the description as it was saved.
+    void descriptionSavedMeanwhileKeepsItsAuthor()
+    {
+        bool saved = false;
+        const bool met = ChangedWhileWaiting(
+            m_db->connectionString(),
+            "UPDATE OPIS SET OPIS_DANE = replace(OPIS_DANE, '100  a8', '100  a9' || chr(13) || chr(10) || '700  a8'), "
+            "OPIS_AUTOR = 'Zieliński, Piotr' WHERE OPIS_ID = 1",
+            [&saved](CSQLConnection* connection) {
+                HeadingListRules list(connection);
+                list.Append("Kowalski, Adaś", 8);
+                saved = HeadingGroups(connection).SaveModifiedFormal(7, "Kowalski, Adam", "Kowalski, Adam", {{"Kowalski, A.", 8}},
+                                                                     list, "100000010", true);
+            });
+        QVERIFY(met);
+        QVERIFY(saved);
+        QCOMPARE(m_db->scalar("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_ID = 1"), QString("Zieliński, Piotr"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "authority/HeadingReplacement.h"
 #include "catalog/CCoPublishedItem.h"
 #include "catalog/Opis.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "AuthorityTestCase.h"
 #include "tests/support/TestDb.h"
@@ -143,6 +144,9 @@ private slots:
 
     void replaceSubject()
     {
+        // A rejected form of the new heading, not yet in the catalogue.
+        QVERIFY(m_db->exec("INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_KATAL, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+                           "VALUES (23, 21, 'F', 'Psiaki', '100000000', 0, 4)"));
         HeadingReplacement r(Conn());
         QVERIFY2(r.Replace(false, 20, 21), qPrintable(r.Message() + " " + r.LastError()));
         QCOMPARE(SklLinks(), QString("21/1 21/2"));
@@ -150,7 +154,23 @@ private slots:
         QCOMPARE(Text(2), Rec({"001  avey2000", "100  a12", "245  aDruga", "650  a21", "700  a5"}));
         QCOMPARE(Skl(20), QString("0:F:100000000"));
         QCOMPARE(Skl(21), QString("3:T:100000110"));
-        QCOMPARE(Skl(22), QString("4:T:100000010"));
+        // The rejected forms go with their headings: the old one's leads to no description any more, the
+        // new one's leads to all of them.
+        QCOMPARE(Skl(22), QString("4:F:100000000"));
+        QCOMPARE(Skl(23), QString("4:T:100000110"));
+    }
+
+    // The only used form of a group is another form: once it is replaced, no form of the group is
+    // used, and the group's basic form leaves the catalogue as well.
+    void replaceOnlyUsedFormOfGroup()
+    {
+        QVERIFY(m_db->exec("INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_TYP_DOK, HOS_ICON) VALUES "
+                           "(30, 30, 'T', '', 'Trzydziesty, Jan', '100000010', 2), (31, 30, 'T', '', 'Trzydziesty, J.', '100000010', 1);"
+                           "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (31, 4, 30)"));
+        HeadingReplacement r(Conn());
+        QVERIFY2(r.Replace(true, 31, 1), qPrintable(r.Message() + " " + r.LastError()));
+        QCOMPARE(Hos(31), QString("0:F:100000000"));
+        QCOMPARE(Hos(30), QString("2:F:100000000"));
     }
 
     void refusals()
@@ -213,21 +233,26 @@ private slots:
     void coPublishedNamesFollow_data()
     {
         QTest::addColumn<bool>("deleteOld");
-        QTest::newRow("old heading kept") << false;
-        QTest::newRow("old heading deleted") << true;
+        QTest::addColumn<bool>("mainEntry");
+        QTest::newRow("old heading kept") << false << true;
+        QTest::newRow("old heading deleted") << true << true;
+        // The author column was taken from the co-published work's name, and follows it.
+        QTest::newRow("no main entry") << false << false;
     }
     void coPublishedNamesFollow()
     {
         // A work published with the description names a person; the person's heading is replaced (and
         // deleted, as the heading window does when asked), then the description is loaded and saved.
         QFETCH(bool, deleteOld);
+        QFETCH(bool, mainEntry);
         QVERIFY(m_db->exec("SELECT setval(pg_get_serial_sequence('hasla_os', 'hos_id'), 500);"
                            "SELECT setval(pg_get_serial_sequence('opis', 'opis_id'), 500);"));
         TestMessageBoxes boxes;
         Opis a;
         a.SetNewType(1, 0, Conn());
         a.title = "Zbiór";
-        a.authors << "Sto";
+        if (mainEntry)
+            a.authors << "Sto";
         auto* work = new CCoPublishedItem;
         work->title = "Dodatek";
         work->headings << "Kowal, Ewa";
@@ -236,7 +261,9 @@ private slots:
         const int oldId = m_db->scalar("SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Kowal, Ewa'").toInt();
         QVERIFY(oldId > 500);
         HeadingReplacement r(Conn());
+        QCOMPARE(Author(a.GetId()), QString(mainEntry ? "Sto" : "Kowal, Ewa"));
         QVERIFY2(r.Replace(true, oldId, 1), qPrintable(r.Message() + " " + r.LastError()));
+        QCOMPARE(Author(a.GetId()), QString(mainEntry ? "Sto" : "Jedynka"));
         if (deleteOld) {
             HeadingGroups g(Conn());
             QVERIFY2(g.DeleteFormalGroup(oldId, oldId), qPrintable(g.Message() + g.LastError()));
@@ -249,7 +276,8 @@ private slots:
             QVERIFY(back.Save());
             QCOMPARE(m_db->scalar(QString("SELECT string_agg(WST_HOS_ID::text, ' ' ORDER BY WST_HOS_ID) FROM WYST_HOS "
                                           "WHERE WST_OPIS_ID = %1").arg(a.GetId())),
-                     QString("1 123"));
+                     QString(mainEntry ? "1 123" : "1"));
+            QCOMPARE(Author(a.GetId()), QString(mainEntry ? "Sto" : "Jedynka"));
         }
         QCOMPARE(boxes.count(), 0);
     }
@@ -272,6 +300,21 @@ private slots:
         QCOMPARE(Everything(), before);
         QVERIFY(m_db->exec("DROP TRIGGER refuse ON OPIS"));
         QVERIFY(r.Replace(false, 20, 21));
+    }
+
+    // Another workstation saves a description that uses the heading while the replacement runs: the
+    // replacement waits for the saved row and rewrites the text as it was saved, so the new title stays.
+    void descriptionSavedMeanwhileKeepsItsText()
+    {
+        bool replaced = false;
+        const bool met = ChangedWhileWaiting(
+            m_db->connectionString(),
+            "UPDATE OPIS SET OPIS_DANE = replace(OPIS_DANE, '245  aDruga', '245  aDruga poprawiona'), "
+            "OPIS_TYTUL = 'Druga poprawiona' WHERE OPIS_ID = 2",
+            [&replaced](CSQLConnection* connection) { replaced = HeadingReplacement(connection).Replace(true, 12, 5); });
+        QVERIFY(met);
+        QVERIFY(replaced);
+        QCOMPARE(Text(2), Rec({"001  avey2000", "100  a5", "245  aDruga poprawiona", "650  a20"}));
     }
 };
 

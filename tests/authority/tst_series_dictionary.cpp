@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "authority/SeriesDictionary.h"
 #include "AuthorityTestCase.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestDb.h"
 #include "db/VeyMessageBox.h"
 
@@ -168,6 +169,21 @@ private slots:
         QVERIFY(!s.Replace(12, 5));
         QVERIFY(s.Message().startsWith("Błąd aktualizacji serii w opisach!"));
         QCOMPARE(Everything(), before);
+    }
+
+    // Another workstation saves a description of the series while the merge runs: the merge waits for the
+    // saved row and rewrites the text as it was saved, so the new title stays.
+    void descriptionSavedMeanwhileKeepsItsText()
+    {
+        bool merged = false;
+        const bool met = ChangedWhileWaiting(
+            m_db->connectionString(),
+            "UPDATE OPIS SET OPIS_DANE = replace(OPIS_DANE, '245  aPierwsza', '245  aPierwsza poprawiona'), "
+            "OPIS_TYTUL = 'Pierwsza poprawiona' WHERE OPIS_ID = 1",
+            [&merged](CSQLConnection* connection) { merged = SeriesDictionary(connection).Replace(12, 5); });
+        QVERIFY(met);
+        QVERIFY(merged);
+        QCOMPARE(Text(1), Rec({"001  avey2000", "245  aPierwsza poprawiona", "440  a5\rx0208-2155\rv3", "650  a1"}));
     }
 };
 

@@ -107,6 +107,16 @@ private:
         return run;
     }
 
+    // The upgraded database has the schema of a new one, and the upgrade showed no message.
+    void EndsAsANewDatabase(CSQLConnection& main, const TestMessageBoxes& boxes)
+    {
+        TestDb::Fresh fresh(TestDb::Kind::Main);
+        QVERIFY(fresh.ok());
+        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
+        QCOMPARE(boxes.count(), 0);
+        main.Close();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -593,11 +603,7 @@ private slots:
                                                  "FROM wyst_szuk")),
                      QStringLiteral("t1:1:lalka"));
         }
-        TestDb::Fresh fresh(TestDb::Kind::Main);
-        QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
-        QCOMPARE(boxes.count(), 0);
-        main.Close();
+        EndsAsANewDatabase(main, boxes);
     }
 
     // A database without the key of the issues' link to their volume gets it, with its index, where the
@@ -642,6 +648,46 @@ private slots:
         }
         QCOMPARE(boxes.count(), 0);
         main.Close();
+    }
+
+    // A library made before the dictionaries held one row per text: the rows stored twice are merged into
+    // the oldest (a series with its links, record texts and flags), then the unique keys are added.
+    void dictionaryTextsStoredTwiceAreMerged()
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral(
+                               "DROP INDEX IX_UNIQUE_SERIA; DROP INDEX IX_UNIQUE_SLWYD; DROP INDEX IX_UNIQUE_SLMSCWYD; "
+                               "DROP INDEX IX_UNIQUE_SLOZNODP; "
+                               "INSERT INTO SLOWN_WYD (SLWYD_TEXT) VALUES ('Znak'), ('ZNAK'), ('PWN'); "
+                               "INSERT INTO SLOWN_MSCWYD (SLMSCWYD_TEXT) VALUES ('Kraków'), ('Kraków'); "
+                               "INSERT INTO SERIA (SER_ID, SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES "
+                               "(10, '', 'Seria A', '100000010', 0), (11, '', 'seria a', '101000000', 1), (12, '', 'Inna', '100000010', 1); "
+                               "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_DANE) VALUES "
+                               "(1, 10, 'Jeden', E'001  avey2000\\r\\n245  aJeden\\r\\n440  a11\\rv2\\r\\n'), "
+                               "(2, 10, 'Dwa', E'001  avey2000\\r\\n245  aDwa\\r\\n440  a10\\rv1\\r\\n440  a11\\rv3\\r\\n440  a12\\r\\n'); "
+                               "INSERT INTO WYST_SER (WST_SER_ID, WST_OPIS_ID) VALUES (11, 1), (10, 2), (11, 2), (12, 2)")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(SLWYD_TEXT, '#' ORDER BY SLWYD_ID) FROM SLOWN_WYD")),
+                 QStringLiteral("Znak#PWN"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM SLOWN_MSCWYD")), QStringLiteral("1"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(SER_ID || ':' || SER_TYP_DOK || ':' || SER_ICON, ' ' ORDER BY SER_ID) "
+                                             "FROM SERIA")),
+                 QStringLiteral("10:101000010:1 12:100000010:1"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(WST_SER_ID || '/' || WST_OPIS_ID, ' ' ORDER BY WST_OPIS_ID, WST_SER_ID) "
+                                             "FROM WYST_SER")),
+                 QStringLiteral("10/1 10/2 12/2"));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(replace(replace(OPIS_DANE, chr(13), '|'), chr(10), ''), ' ' "
+                                             "ORDER BY OPIS_ID) FROM OPIS")),
+                 QStringLiteral("001  avey2000|245  aJeden|440  a10|v2| 001  avey2000|245  aDwa|440  a10|v1|440  a12|"));
+        EndsAsANewDatabase(main, boxes);
     }
 
     // A database whose functions of the texts kept beside the links are an earlier program's (the table
@@ -709,11 +755,7 @@ private slots:
         const Run r = Upgrade(query);
         QCOMPARE(r.result, 1);
         QCOMPARE(r.version, 227);
-        TestDb::Fresh fresh(TestDb::Kind::Main);
-        QVERIFY(fresh.ok());
-        QCOMPARE(Differences(SchemaLines(fresh.connection()), SchemaLines(main)), QStringList());
-        QCOMPARE(boxes.count(), 0);
-        main.Close();
+        EndsAsANewDatabase(main, boxes);
     }
 
     // A database whose register of withdrawals left out the withdrawals without a kind (its view joined

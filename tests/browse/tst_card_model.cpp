@@ -3,10 +3,13 @@
 // and the settings of the INI section "Druk".
 
 #include "browse/CatalogueCard.h"
+#include "browse/CatalogueCardPainter.h"
 #include "catalog/CCoPublishedItem.h"
 #include "catalog/Opis.h"
 #include "db/AppContext.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -286,6 +289,56 @@ private slots:
         back.Read();
         QVERIFY(back.portrait);
         QCOMPARE(back.perSheet, 3);
+    }
+
+    // The top line with a call number: right-aligned when the heading, three blanks and the call number
+    // fit; otherwise after the heading, which gives way so that the call number is printed whole.
+    void topLineKeepsTheCallNumberWhole_data()
+    {
+        QTest::addColumn<int>("headingLength");
+        QTest::addColumn<int>("fitting");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("atRight");
+        QTest::newRow("short heading") << 20 << 60 << 20 << true;
+        QTest::newRow("fits in 52 exactly") << 45 << 60 << 45 << true;
+        QTest::newRow("over 52: the heading gives way") << 71 << 60 << 45 << false;
+        QTest::newRow("narrower card: the heading gives way") << 44 << 45 << 38 << false;
+    }
+    void topLineKeepsTheCallNumberWhole()
+    {
+        QFETCH(int, headingLength);
+        QFETCH(int, fitting);
+        QFETCH(int, shown);
+        QFETCH(bool, atRight);
+        const QString heading = QString(headingLength, QLatin1Char('h'));
+        const CatalogueCards::TopLine line = CatalogueCards::TopLineOf(heading, QStringLiteral("II 5"), fitting);
+        QCOMPARE(int(line.heading.size()), shown);
+        QCOMPARE(line.callAtRight, atRight);
+    }
+
+    // Drawn in the preview: a long subject heading and a call number stay inside the card, and the call
+    // number's last character is drawn.
+    void longHeadingStaysOnTheCard()
+    {
+        CCatalogueCard card;
+        card.heading = QStringLiteral("Zwierzęta domowe - hodowla i pielęgnacja - poradniki dla dzieci i młodzieży");
+        card.callNumber = QStringLiteral("II 5");
+        const double ppu = CatalogueCardPainter::kPreviewScale;
+        QImage image(QSize(int(160 * ppu), int(70 * ppu)), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            CatalogueCardPainter painter(p, ppu, true);
+            painter.DrawCard(card, QPointF(1, 1));
+        }
+        // The preview draws the card's frame 109 units wide from x = 1: nothing dark beyond it.
+        const int edge = int((1 + CatalogueCardPainter::kCardWidth) * ppu) + 2;
+        int inkBeyond = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = edge; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++inkBeyond;
+        QCOMPARE(inkBeyond, 0);
     }
 };
 

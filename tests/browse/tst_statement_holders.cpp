@@ -4,6 +4,7 @@
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/StatementSource.h"
+#include "tests/support/RowMeeting.h"
 #include "tests/support/TestMessageBoxes.h"
 
 class TestStatementHolders : public BrowseTestCase {
@@ -287,6 +288,47 @@ private slots:
         QCOMPARE(EnsureDeletedDescriptionsStatement(Bank()), result);
         QCOMPARE(boxes.texts(), QStringList{message});
         QVERIFY(LogText().contains(message));
+    }
+
+    // Two workstations modifying one statement they both read: the first to get the row writes (a new
+    // name), the second (new notes) is asked and, answering No, keeps the first one's change; Yes writes
+    // over it; a statement deleted meanwhile is not written, and that is said.
+    void twoWorkstationsModifyingOneStatement()
+    {
+        QVERIFY(m_db->exec("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (5, 'Lektury')"));
+        const auto modify = [](CSQLConnection* connection, int workstation) {
+            CSelectedStatement s;
+            s.SetConnection(connection);
+            s.SetRecord(5, QStringLiteral("Lektury"), QString(), 0);
+            return workstation == 0 ? s.Modify(QStringLiteral("Lektury szkolne"), QString(), 0)
+                                    : s.Modify(QStringLiteral("Lektury"), QStringLiteral("uwagi B"), 0);
+        };
+        const QString stored = QStringLiteral("SELECT ZST_NAZWA || '|' || COALESCE(ZST_UWAGI, '') FROM ZESTAW WHERE ZST_ID = 5");
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDNO);
+        int result[2] = {0, 0};
+        const RowMeeting::Outcome met = RowMeeting::RunInTurn(
+            m_db->connectionString(), QStringLiteral("SELECT ZST_ID FROM ZESTAW WHERE ZST_ID = 5 FOR UPDATE"),
+            [&](CSQLConnection& connection, int n) {
+                result[n] = modify(&connection, n);
+                return result[n] == 5 ? 1 : 0;
+            });
+        QVERIFY(met.met);
+        QCOMPARE(result[0], 5);
+        QCOMPARE(result[1], -4);
+        QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kChangedElsewhere});
+        QCOMPARE(m_db->scalar(stored), QStringLiteral("Lektury szkolne|"));
+
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(modify(Main(), 1), 5);
+        QCOMPARE(m_db->scalar(stored), QStringLiteral("Lektury|uwagi B"));
+
+        QVERIFY(m_db->exec("DELETE FROM ZESTAW WHERE ZST_ID = 5"));
+        boxes.clear();
+        QCOMPARE(modify(Main(), 0), -4);
+        QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kDeletedElsewhere});
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM ZESTAW"), QStringLiteral("0"));
     }
 };
 

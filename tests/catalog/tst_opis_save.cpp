@@ -303,11 +303,17 @@ private slots:
         together.SetNewType(1, 0, Conn());
         auto* item = new CCoPublishedItem;
         item->SetTitle("Pierwszy utwór");
+        item->SetResponsibility("oprac. Anna Nowak");
         item->AddIdentifier("Kowalski, Jan");
         together.coPublished.append(item);
         QVERIFY(together.Save());
-        QCOMPARE(Scalar(QString("SELECT OPIS_TYTUL || '|' || OPIS_AUTOR FROM OPIS WHERE OPIS_ID = %1").arg(together.GetId())),
-                 QString("Pierwszy utwór|Kowalski, Jan"));
+        const QString stored = QString("SELECT OPIS_TYTUL || '|' || OPIS_AUTOR FROM OPIS WHERE OPIS_ID = %1").arg(together.GetId());
+        QCOMPARE(Scalar(stored), QString("Pierwszy utwór|Kowalski, Jan"));
+        // Saved again as it was loaded, unchanged, it keeps both.
+        Opis again;
+        QVERIFY(again.Load(together.GetId(), Conn()) == Loaded::Row);
+        QVERIFY(again.SaveAndRebuildIndexes());
+        QCOMPARE(Scalar(stored), QString("Pierwszy utwór|Kowalski, Jan"));
         QCOMPARE(boxes.count(), 0);
     }
 

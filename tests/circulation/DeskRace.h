@@ -5,10 +5,7 @@
 // second desk is the guard inside it.
 
 #include "circulation/CCzyt.h"
-#include "db/CSQLConnection.h"
-#include "db/CSQLQuery.h"
-#include "tests/support/LockWait.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/RowMeeting.h"
 
 #include <QStringList>
 #include <QThread>
@@ -19,69 +16,10 @@ namespace DeskRace {
 
 using LockWait::AllWaiting;
 using LockWait::BackendPid;
-
-struct Outcome {
-    bool met = false;  // both desks were seen waiting for the held row
-    int succeeded = 0; // sum of the two steps' results
-};
-
-// lockQuery: a SELECT ... FOR UPDATE of the row both desks need. step: one desk's work (desk 0 or 1) on
-// that desk's connection. inTurn: desk 0 is seen waiting for the held row before desk 1 starts, so desk 0
-// has the row first once it is let go and desk 1 meets what desk 0 committed. prepare, when given, runs
-// on each desk's connection before the row is held.
-inline Outcome Meet(const QString& connectionString, const QString& lockQuery,
-                    const std::function<int(CSQLConnection&, int)>& step, bool inTurn,
-                    const std::function<void(CSQLConnection&, int)>& prepare = {})
-{
-    Outcome o;
-    CSQLConnection desk[2], holder;
-    for (CSQLConnection* c : {&desk[0], &desk[1], &holder}) {
-        c->SetDSN(connectionString);
-        if (!c->Open())
-            return o;
-    }
-    if (prepare) {
-        prepare(desk[0], 0);
-        prepare(desk[1], 1);
-    }
-    const QStringList pids{BackendPid(desk[0]), BackendPid(desk[1])};
-    CSQLQuery lock;
-    lock.SetConnection(&holder);
-    lock.SetCursorType(SQL_CURSOR_FORWARD_ONLY);
-    QString row;
-    if (!holder.BeginTrans() || !lock.ExecScalarString(row, lockQuery) || row.isEmpty())
-        return o;
-    int result[2] = {0, 0};
-    {
-        std::thread t0([&] { result[0] = step(desk[0], 0); });
-        const bool first = !inTurn || AllWaiting({pids[0]});
-        std::thread t1([&] { result[1] = step(desk[1], 1); });
-        o.met = first && AllWaiting(pids);
-        lock.Close();
-        holder.RollbackTrans();
-        t0.join();
-        t1.join();
-    }
-    o.succeeded = result[0] + result[1];
-    for (CSQLConnection* c : {&desk[0], &desk[1], &holder})
-        c->Close();
-    return o;
-}
-
-// Both desks at once, in no set order.
-inline Outcome RunOn(const QString& connectionString, const QString& lockQuery,
-                     const std::function<int(CSQLConnection&, int)>& step)
-{
-    return Meet(connectionString, lockQuery, step, false);
-}
-
-// The desks in turn: desk 0 first.
-inline Outcome RunInTurn(const QString& connectionString, const QString& lockQuery,
-                         const std::function<int(CSQLConnection&, int)>& step,
-                         const std::function<void(CSQLConnection&, int)>& prepare = {})
-{
-    return Meet(connectionString, lockQuery, step, true, prepare);
-}
+using RowMeeting::Meet;
+using RowMeeting::Outcome;
+using RowMeeting::RunInTurn;
+using RowMeeting::RunOn;
 
 // The same with each desk's reader account on its connection.
 inline Outcome Run(const QString& connectionString, const QString& lockQuery,

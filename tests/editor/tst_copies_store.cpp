@@ -2,8 +2,11 @@
 // number and barcode clashes with a second workstation, prices and currencies, deleting copies under the
 // refusal checks in one transaction, and periodical issues bound into volumes.
 #include "editor/CopiesStore.h"
+#include "editor/CopyEditSet.h"
 #include "db/SqlStatement.h"
+#include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
 
@@ -450,6 +453,92 @@ private slots:
         QVERIFY(!store.BindIssues(volumeId, issues, msg));
         QCOMPARE(msg, refusal);
         QCOMPARE(Count("ZAS_RCZ_ID IS NOT NULL"), 0);
+    }
+
+    // Two workstations writing back one copy each over the copy as they read it: the first to get the
+    // row writes, the second is asked and, answering No, keeps the first one's change; a copy deleted
+    // meanwhile is not written and the librarian is told. Each writer of a copy's row: the copies page of
+    // the description editor, the copy dialog of the inventory book and a periodical's issue.
+    void twoWorkstationsWritingOneCopy_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("copies page") << 0 << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
+        QTest::newRow("inventory book's copy dialog") << 1 << "ZKS_CENA || '|' || ZKS_SYGNAT" << "20.00|821.1";
+        QTest::newRow("periodical issue") << 2 << "ZCZ_NUM_ZESZ || '|' || ZCZ_ROCZNIK" << "Nr 5|2024";
+    }
+    void twoWorkstationsWritingOneCopy()
+    {
+        QFETCH(int, writer);
+        QFETCH(QString, columns);
+        QFETCH(QString, kept);
+        CopiesStore store(Conn());
+        QString message, first;
+        int copy = 0;
+        if (writer == 2) {
+            CopiesStore::Issue issue;
+            issue.year = 2024;
+            issue.serial = 5;
+            issue.number = "5";
+            issue.volumeText = "2024";
+            copy = store.AddIssue(m_opis, issue, message);
+        } else {
+            QCOMPARE(store.AddCopies(Data(), "7", message, first), CopiesStore::AddResult::Added);
+            copy = CopyId(7);
+        }
+        QVERIFY(copy > 0);
+        // What each workstation read, and what it changes: the first the price (the issue's number), the
+        // second the call number (the volume).
+        BookCopyData read;
+        CopyEditValues values;
+        CopiesStore::Issue loaded;
+        int number = 0;
+        QCOMPARE(store.LoadCopy(copy, read, number), Loaded::Row);
+        QCOMPARE(CopyEditSet(Conn()).LoadCopy(copy, values), Loaded::Row);
+        QCOMPARE(store.LoadIssue(copy, loaded), Loaded::Row);
+        QVERIFY(!read.version.isEmpty());
+        QCOMPARE(values.version, read.version);
+        QCOMPARE(loaded.version, read.version);
+        const auto write = [&](CSQLConnection* connection, int workstation, QString& said) {
+            if (writer == 2) {
+                CopiesStore::Issue issue = loaded;
+                (workstation == 0 ? issue.number : issue.volumeText) = workstation == 0 ? "Nr 5" : "2024/25";
+                return CopiesStore(connection).UpdateIssue(copy, issue, loaded, said);
+            }
+            if (writer == 1) {
+                CopyEditValues v = values;
+                (workstation == 0 ? v.price : v.callNumber) = workstation == 0 ? "20,00" : "Magazyn-7";
+                return CopyEditSet(connection).SaveCopy(copy, v, true, false, said) == CopyEditSet::SaveResult::Saved;
+            }
+            BookCopyData d = read;
+            (workstation == 0 ? d.price : d.callNumber) = workstation == 0 ? "20,00" : "Magazyn-7";
+            return CopiesStore(connection).UpdateCopy(copy, d, said);
+        };
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDNO);
+        QString said[2];
+        const RowMeeting::Outcome met = RowMeeting::RunInTurn(
+            m_db->connectionString(), QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copy),
+            [&](CSQLConnection& connection, int n) { return write(&connection, n, said[n]) ? 1 : 0; });
+        QVERIFY(met.met);
+        QCOMPARE(met.succeeded, 1);
+        QCOMPARE(boxes.texts(), QStringList{CopiesStore::kCopyChangedElsewhere});
+        QCOMPARE(said[1], QString());
+        QCOMPARE(Scalar(QString("SELECT %1 FROM ZASOB WHERE ZAS_ID = %2").arg(columns, QString::number(copy))), kept);
+
+        // Yes writes over the first change knowingly.
+        boxes.clear();
+        boxes.queueAnswer(Vey::IDYES);
+        QVERIFY2(write(Conn(), 1, said[1]), qPrintable(said[1]));
+        QCOMPARE(boxes.count(), 1);
+
+        // A copy deleted at another workstation is not written, and that is said.
+        QVERIFY(m_db->exec(QString("DELETE FROM ZASOB WHERE ZAS_ID = %1").arg(copy)));
+        boxes.clear();
+        QVERIFY(!write(Conn(), 0, said[0]));
+        QCOMPARE(said[0], CopiesStore::kCopyDeletedElsewhere);
+        QCOMPARE(Count("true"), 0);
     }
 };
 

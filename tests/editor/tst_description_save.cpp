@@ -29,6 +29,16 @@ private:
         o.authors << "Mickiewicz, Adam";
     }
 
+    // A book whose publishers and places go into their dictionaries.
+    static DictionaryAddInput PublishersAndPlaces()
+    {
+        DictionaryAddInput in;
+        in.major = 1;
+        in.level = 1;
+        in.addPublishers = in.addPlaces = true;
+        return in;
+    }
+
 private slots:
     void planFollowsPagesAndOptions_data()
     {
@@ -129,10 +139,7 @@ private slots:
         Opis o;
         o.SetNewType(1, 1, Conn());
         FillBook(o);
-        DictionaryAddInput in;
-        in.major = 1;
-        in.level = 1;
-        in.addPublishers = in.addPlaces = true;
+        const DictionaryAddInput in = PublishersAndPlaces();
         DescriptionSaver saver;
         QString version;
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
@@ -163,10 +170,7 @@ private slots:
                                       "(SELECT count(*) FROM KAT_TYTUL) || '/' || (SELECT count(*) FROM WYST_TYT)");
         const QString text = stored ? StoredText(id) : QString();
         FailWrites("OPIS");
-        DictionaryAddInput in;
-        in.major = 1;
-        in.level = 1;
-        in.addPublishers = in.addPlaces = true;
+        const DictionaryAddInput in = PublishersAndPlaces();
         DescriptionSaver saver;
         QString version = stored ? DescriptionSaver::RowVersion(Conn(), id) : QString();
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Failed);
@@ -335,6 +339,69 @@ private slots:
                  QString("1"));
         QCOMPARE(Scalar(QString("SELECT count(*) FROM WYST_TYT WHERE WST_KTYT_ID = 7201 AND WST_OPIS_ID = %1").arg(o.GetId())),
                  QString("1"));
+    }
+
+    // The same new heading, series, publisher or place at two workstations at once: the other
+    // workstation has added it and not yet committed when this save looks and inserts; the save waits
+    // for it, takes its row and is saved, and the dictionary holds one row.
+    void sameNewEntryAtTwoWorkstations_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("subject heading")
+            << "INSERT INTO SLOWA_KL (SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_TYP_DOK, SKL_ODSYLACZ, SKL_ICON) "
+               "VALUES ('F', 'Koty', '', 'Koty', '100000000', 0, 0)"
+            << "SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Koty'"
+            << "SELECT count(*) FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = w.WST_SKL_ID AND k.SKL_TEKST = 'Koty' "
+               "WHERE w.WST_OPIS_ID = %1";
+        QTest::newRow("personal heading")
+            << "INSERT INTO HASLA_OS (HOS_FLAGA, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, HOS_ICON) "
+               "VALUES ('F', 'F', '', 'Kowalski, Adam', 'Kowalski, Adam', '100000000', 2)"
+            << "SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'Kowalski, Adam'"
+            << "SELECT count(*) FROM WYST_HOS w JOIN HASLA_OS k ON k.HOS_ID = w.WST_HOS_ID AND k.HOS_TEKST = 'Kowalski, Adam' "
+               "WHERE w.WST_OPIS_ID = %1";
+        QTest::newRow("series")
+            << "INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES ('', 'Poeci polscy', '100000000', 0)"
+            << "SELECT count(*) FROM SERIA WHERE SER_TEKST = 'Poeci polscy'"
+            << "SELECT count(*) FROM WYST_SER w JOIN SERIA k ON k.SER_ID = w.WST_SER_ID AND k.SER_TEKST = 'Poeci polscy' "
+               "WHERE w.WST_OPIS_ID = %1";
+        QTest::newRow("publisher") << "INSERT INTO SLOWN_WYD (SLWYD_TEXT) VALUES ('Czytelnik')"
+                                   << "SELECT count(*) FROM SLOWN_WYD WHERE SLWYD_TEXT = 'czytelnik'" << QString();
+        QTest::newRow("place") << "INSERT INTO SLOWN_MSCWYD (SLMSCWYD_TEXT) VALUES ('Kraków')"
+                               << "SELECT count(*) FROM SLOWN_MSCWYD WHERE SLMSCWYD_TEXT = 'Kraków'" << QString();
+    }
+    void sameNewEntryAtTwoWorkstations()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, count);
+        QFETCH(QString, linked);
+        TestMessageBoxes boxes;
+        DescriptionSaver::Result result = DescriptionSaver::Result::Failed;
+        int id = 0;
+        QString error;
+        const bool met = ChangedWhileWaiting(m_db->connectionString(), other, [&](CSQLConnection* connection) {
+            Opis o;
+            o.SetNewType(1, 1, connection);
+            FillBook(o);
+            o.authors = QStringList{"Kowalski, Adam"};
+            o.subjects << "Koty";
+            OpisSeries series;
+            series.title = "Poeci polscy";
+            o.series.Add(series);
+            const DictionaryAddInput in = PublishersAndPlaces();
+            DescriptionSaver saver;
+            QString version;
+            result = saver.Save(o, DictionaryAutoAdd::Plan(o, in), version);
+            error = saver.LastError();
+            id = o.GetId();
+        });
+        QVERIFY(met);
+        QVERIFY2(result == DescriptionSaver::Result::Saved, qPrintable(error));
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
+        QCOMPARE(Scalar(count), QString("1"));
+        if (!linked.isEmpty())
+            QCOMPARE(Scalar(linked.arg(id)), QString("1"));
     }
 };
 

@@ -7,6 +7,9 @@
 // and commits. Meanwhile the pause before the save's second run lasts until that commit, so that the
 // second run never meets the session still waiting for its row, however loaded the machine is.
 //
+// ChangedWhileWaiting: another workstation's save of a row, committed while the work under test waits
+// for that row.
+//
 // LinkTextsHeld: a job of many links holding the table of the kept search texts, and what a session
 // waiting behind it holds.
 
@@ -70,6 +73,27 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<int> m_paused{0};
 };
+
+// Runs work (given a connection of its own) on a thread while another session has changed rows (changeSql)
+// and not yet committed; that session commits once the work is seen waiting for its rows. True when the
+// work was seen waiting and the change committed.
+template <typename Work>
+bool ChangedWhileWaiting(const QString& dsn, const QString& changeSql, Work work)
+{
+    CSQLConnection other, worker;
+    other.SetDSN(dsn);
+    worker.SetDSN(dsn);
+    if (!other.Open() || !worker.Open() || !other.BeginTrans() || !Sql::Exec(&other, changeSql))
+        return false;
+    const QString pid = LockWait::BackendPid(worker);
+    std::thread t([&worker, &work] { work(&worker); });
+    const bool met = !pid.isEmpty() && LockWait::AllWaiting({pid});
+    const bool committed = other.CommitTrans();
+    t.join();
+    other.Close();
+    worker.Close();
+    return met && committed;
+}
 
 namespace LinkTextsHeld {
 
