@@ -110,6 +110,10 @@ public:
     static const QString kLoanStored, kLoanNotStored, kReturnStored, kReturnNotStored;
     // A return that met an undo of the loan at another desk, and an undo that met a return there.
     static const QString kLoanUndoneElsewhere, kUndoAfterReturn;
+    // What an undo of the last batch left returned: at this desk, meanwhile at another desk, and a batch
+    // returned whole at this desk.
+    static QString UndoLeftReturned(int here, int elsewhere);
+    static const QString kBatchReturnedHere;
     // A loan that met the deletion of its reader at another desk.
     static const QString kReaderDeleted;
     // A periodical issue bound into a volume, asked for on its own.
@@ -127,6 +131,7 @@ public:
         m_lastReader = -1;
         m_lastCopies.clear();
         m_lastFulfilled.clear();
+        m_returnedHere = 0;
     }
 
 private:
@@ -167,6 +172,10 @@ private:
     CReaderRecord m_edited;
     int m_lastReader = -1;
     QList<int> m_lastCopies;
+    // Loans of the last batch returned at this desk since: they left the batch, an undo leaves them returned.
+    int m_returnedHere = 0;
+    // A return stored at this desk: the copy leaves the last batch.
+    void ReturnedHere(int readerId, int copyId);
     // Per copy of the last batch: the reservation rows (uZAM ctid) its loan fulfilled.
     QHash<int, QStringList> m_lastFulfilled;
     CUDS* m_pUDS = nullptr;

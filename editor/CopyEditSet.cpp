@@ -166,12 +166,9 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
     set << QStringLiteral("ZAS_TYTUL = %1").arg(CopiesStore::TextOrNull(v.title, 50))
         << QStringLiteral("ZAS_AUTOR = %1").arg(CopiesStore::TextOrNull(v.author, 50));
     const QString barcode = CopiesStore::TruncateBarcode(v.barcode);
-    if (editable && barcode != storedBarcode) {
-        CopiesStore store(m_connection);
-        if (!barcode.trimmed().isEmpty() && store.IsBarcodeTaken(barcode, copyId, message))
-            return SaveResult::BarcodeTaken;
+    const bool newBarcode = editable && barcode != storedBarcode;
+    if (newBarcode)
         set << QStringLiteral("ZAS_BARCOD = %1").arg(barcode.trimmed().isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(barcode));
-    }
 
     // The withdrawal number is the copy's place in the book's register: never empty.
     const bool withdrawal = withdrawalsMode && v.withdrawalId > 0;
@@ -189,6 +186,20 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
         return SaveResult::Failed;
     }
     QString error;
+    if (newBarcode && !barcode.trimmed().isEmpty()) {
+        // The barcode as the lending desk reads it is held from the check to the commit.
+        CopiesStore store(m_connection);
+        if (!store.LockBarcode(barcode)) {
+            trans.Rollback();
+            m_error = store.Error();
+            message = QStringLiteral("Błąd aktualizacji danych egzemplarza");
+            return SaveResult::Failed;
+        }
+        if (store.IsBarcodeTaken(barcode, copyId, message)) {
+            trans.Rollback();
+            return SaveResult::BarcodeTaken;
+        }
+    }
     if (withdrawal) {
         // Nor used twice in the book: the book is locked as the numbering locks it while it looks.
         int taken = 0;
