@@ -131,7 +131,7 @@ public:
         m_lastReader = -1;
         m_lastCopies.clear();
         m_lastFulfilled.clear();
-        m_returnedHere = 0;
+        m_returnedHere.clear();
     }
 
 private:
@@ -172,9 +172,9 @@ private:
     CReaderRecord m_edited;
     int m_lastReader = -1;
     QList<int> m_lastCopies;
-    // Loans of the last batch returned at this desk since: they left the batch, an undo leaves them returned.
-    int m_returnedHere = 0;
-    // A return stored at this desk: the copy leaves the last batch.
+    // Copies of the last batch returned at this desk since: an undo leaves them returned.
+    QList<int> m_returnedHere;
+    // A return stored at this desk: an undo of the last batch leaves the copy returned.
     void ReturnedHere(int readerId, int copyId);
     // Per copy of the last batch: the reservation rows (uZAM ctid) its loan fulfilled.
     QHash<int, QStringList> m_lastFulfilled;

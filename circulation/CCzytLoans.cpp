@@ -306,7 +306,7 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     m_lastReader = readerId;
     m_lastCopies = {copyId};
     m_lastFulfilled.clear();
-    m_returnedHere = 0;
+    m_returnedHere.clear();
     m_lastFulfilled.insert(copyId, fulfilled);
     return 1;
 }
@@ -438,11 +438,8 @@ int CCzyt::StoreReturn(int readerId, int copyId, const QString& lentOn)
 
 void CCzyt::ReturnedHere(int readerId, int copyId)
 {
-    if (readerId != m_lastReader || !m_lastCopies.removeOne(copyId))
-        return;
-    if (!m_lastCopies.contains(copyId))
-        m_lastFulfilled.remove(copyId);
-    ++m_returnedHere;
+    if (readerId == m_lastReader && m_returnedHere.count(copyId) < m_lastCopies.count(copyId))
+        m_returnedHere.append(copyId);
 }
 
 QString CCzyt::UndoLeftReturned(int here, int elsewhere)
@@ -476,13 +473,13 @@ QString CCzyt::ReturnStoredSql(int readerId, int copyId)
 
 int CCzyt::UsunOstatnieWypozyczenie()
 {
-    if (m_lastReader != -1 && m_lastCopies.isEmpty() && m_returnedHere > 0) {
+    if (m_lastReader == -1 || m_lastCopies.isEmpty())
+        return 0;
+    if (m_returnedHere.size() == m_lastCopies.size()) {
         ClearLastBatch();
         VeyMessageBox(kBatchReturnedHere, kInfo);
         return 0;
     }
-    if (m_lastReader == -1 || m_lastCopies.isEmpty())
-        return 0;
     if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"),
                       Vey::MB_YESNO | Vey::MB_DEFBUTTON2 | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return 0;
@@ -493,9 +490,13 @@ int CCzyt::UsunOstatnieWypozyczenie()
     }
     bool ok = true;
     int undone = 0, returnedMeanwhile = 0;
+    QList<int> returnedHere = m_returnedHere;
     QString out;
     bool noRow = true;
     for (int copy : std::as_const(m_lastCopies)) {
+        // Returned here after the loan: it stays returned.
+        if (returnedHere.removeOne(copy))
+            continue;
         if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
                         .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow)) {
             ok = false;
@@ -536,7 +537,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
     const int batchReader = m_lastReader;
     const QList<int> batch = m_lastCopies;
     const QHash<int, QStringList> fulfilled = m_lastFulfilled;
-    const int returnedHere = m_returnedHere;
+    const QList<int> here = m_returnedHere;
     ClearLastBatch();
     if (ok && undone == 0) {
         // The whole batch was returned meanwhile: nothing is undone.
@@ -545,8 +546,8 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     }
     if (ok && conn.CommitTrans()) {
-        if (returnedHere > 0 || returnedMeanwhile > 0)
-            VeyMessageBox(UndoLeftReturned(returnedHere, returnedMeanwhile), kInfo);
+        if (!here.isEmpty() || returnedMeanwhile > 0)
+            VeyMessageBox(UndoLeftReturned(int(here.size()), returnedMeanwhile), kInfo);
         return 1;
     }
     if (ok && conn.m_linkLost) {
@@ -564,7 +565,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
             m_lastReader = batchReader;
             m_lastCopies = batch;
             m_lastFulfilled = fulfilled;
-            m_returnedHere = returnedHere;
+            m_returnedHere = here;
         }
         return 0;
     }

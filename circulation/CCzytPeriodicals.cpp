@@ -166,7 +166,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     if (m_lastReader != readerId) {
         m_lastCopies.clear();
         m_lastFulfilled.clear();
-        m_returnedHere = 0;
+        m_returnedHere.clear();
     }
     m_lastReader = readerId;
     m_lastCopies.append(issueId);

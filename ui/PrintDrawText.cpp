@@ -34,13 +34,13 @@ bool HasOverlongWord(const QFontMetricsF& fm, const QString& text, qreal width)
 }
 
 // The text laid out in lines of the width, broken at word boundaries and a word too wide for a line
-// anywhere, lines apart as the word wrap sets them; returns the height.
+// anywhere, lines apart as the word wrap sets them; returns the height. The layout was made with the
+// font on the device (a font set later would be measured on the screen).
 qreal LayOut(QTextLayout& layout, const QFont& font, QPaintDevice* device, const QString& text, qreal width, int flags)
 {
     QString t = text;
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(t);
-    layout.setFont(font);
     QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -453,8 +453,9 @@ private slots:
         QStringList list;
         for (int i = 1; i <= words; ++i)
             list << word + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-        QString address = QStringLiteral("https://biblioteka.example.org/katalog/");
-        for (int i = 0; i < 12; ++i)
+        // Wider than each printout's column, shorter than a line of a stored field.
+        QString address = QStringLiteral("https://biblioteka.example.org/");
+        for (int i = 0; i < 3; ++i)
             address += QStringLiteral("segment%1-abcdefghij/").arg(i);
         address += QStringLiteral("koniecAdresu");
         const QString text = list.join(QLatin1Char(' ')) + (longWord ? QStringLiteral(" ") + address : QString());
@@ -495,7 +496,7 @@ private slots:
             QVERIFY2(joined.contains(address), qPrintable("the address cut: " + printed.mid(at, 600)));
         }
         if (!next.isEmpty())
-            QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text"));
+            QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text: " + printed));
         // Every page ends with its footer: no text runs over it or past the page's bottom.
         for (int p = 0; p < m_pages.size(); ++p) {
             QStringList lines = m_pages[p].split(QLatin1Char('\n'));
