@@ -112,10 +112,12 @@ class TestStatementWindows : public BrowseTestCase {
             m_pages << PrintTest::PdfText(pdf, p);
             text += m_pages.last();
         }
+        m_past = PrintTest::PdfWordsPastMargin(pdf, 10);
         return text;
     }
-    // The pages of the last printout, each as its own text.
+    // The pages of the last printout, each as its own text, and its words running past the right margin.
     QStringList m_pages;
+    QStringList m_past;
 
 private slots:
     void questionsAndWord_data()
@@ -493,8 +495,10 @@ private slots:
         if (longWord) {
             QString joined = printed.mid(at);
             joined.remove(QRegularExpression(QStringLiteral("\\s+")));
-            QVERIFY2(joined.contains(address), qPrintable("the address cut: " + printed.mid(at, 600)));
+            QVERIFY2(joined.contains(address), qPrintable("the address is not whole: " + printed.mid(at, 600)));
         }
+        // No word runs past the column's edge, where the page cuts it off.
+        QVERIFY2(m_past.isEmpty(), qPrintable(m_past.join(QLatin1Char(' '))));
         if (!next.isEmpty())
             QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text: " + printed));
         // Every page ends with its footer: no text runs over it or past the page's bottom.
