@@ -45,19 +45,12 @@ void NumberedLine(CVEYPrinter& p, int n, const QString& text, int numberFont, in
     p.NewLine();
 }
 
-// A word-wrapped text in a cell of the width (an empty cell of indent before it when indent is not 0),
-// measured at the width it is printed in; a text longer than a page goes on in rows of its own, so that
-// every word is printed.
+// A word-wrapped text in a cell of the width (an empty cell of indent before it when indent is not 0):
+// it goes on over page breaks, cut where each page ends as the printout is laid out, so that every word
+// is printed within the page's body.
 void WrappedText(CVEYPrinter& p, const QString& text, int indent, int width, int font)
 {
-    for (const QString& piece : p.SplitWrapped(text, width, font, kWrap, -90)) {
-        CVEYPrintRect box{0, 0, width, 0};
-        const int height = p.CalcTextRect(box, piece, font, kWrap).Height();
-        if (indent != 0)
-            p.AddText(QString(), indent, height, 1, font, kLeft);
-        p.AddText(piece, width, height, 1, font, kWrap);
-        p.NewLine();
-    }
+    p.AddGoingOnText(text, indent, width, font, kWrap);
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void CCzyt::Reset()
     m_edited.Clear();
     m_lastReader = -1;
     m_lastCopies.clear();
+    m_returnedHere.clear();
 }
 
 Loaded CCzyt::LoadById(int id)
@@ -68,6 +69,7 @@ Loaded CCzyt::Load(const QString& text, bool byKod)
 {
     m_lastReader = -1;
     m_lastCopies.clear();
+    m_returnedHere.clear();
     m_table.SetAutoKey(false);
     m_table.SetSource(QStringLiteral("uCZYTL"), QStringLiteral("*"));
     m_table.SetWhere(byKod ? QStringLiteral("KOD='%1'").arg(Q(text))

@@ -110,6 +110,10 @@ public:
     static const QString kLoanStored, kLoanNotStored, kReturnStored, kReturnNotStored;
     // A return that met an undo of the loan at another desk, and an undo that met a return there.
     static const QString kLoanUndoneElsewhere, kUndoAfterReturn;
+    // What an undo of the last batch left returned: at this desk, meanwhile at another desk, and a batch
+    // returned whole at this desk.
+    static QString UndoLeftReturned(int here, int elsewhere);
+    static const QString kBatchReturnedHere;
     // A loan that met the deletion of its reader at another desk.
     static const QString kReaderDeleted;
     // A periodical issue bound into a volume, asked for on its own.
@@ -127,6 +131,7 @@ public:
         m_lastReader = -1;
         m_lastCopies.clear();
         m_lastFulfilled.clear();
+        m_returnedHere.clear();
     }
 
 private:
@@ -167,6 +172,10 @@ private:
     CReaderRecord m_edited;
     int m_lastReader = -1;
     QList<int> m_lastCopies;
+    // Copies of the last batch returned at this desk since: an undo leaves them returned.
+    QList<int> m_returnedHere;
+    // A return stored at this desk: an undo of the last batch leaves the copy returned.
+    void ReturnedHere(int readerId, int copyId);
     // Per copy of the last batch: the reservation rows (uZAM ctid) its loan fulfilled.
     QHash<int, QStringList> m_lastFulfilled;
     CUDS* m_pUDS = nullptr;

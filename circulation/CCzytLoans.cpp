@@ -44,6 +44,8 @@ const QString CCzyt::kLoanUndoneElsewhere =
     QStringLiteral("Wypożyczenie tej pozycji zostało w międzyczasie cofnięte na innym stanowisku. Nie ma czego zwracać.");
 const QString CCzyt::kUndoAfterReturn =
     QStringLiteral("Nie cofnięto wypożyczeń: pozycja została w międzyczasie zwrócona na innym stanowisku.");
+const QString CCzyt::kBatchReturnedHere =
+    QStringLiteral("Pozycje ostatniego wypożyczenia zostały już zwrócone na tym stanowisku. Nie ma czego cofać.");
 const QString CCzyt::kReaderDeleted =
     QStringLiteral("Czytelnik został w międzyczasie usunięty na innym stanowisku. Wypożyczenie nie zostało zapisane.");
 const QString CCzyt::kIssueBound =
@@ -304,6 +306,7 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     m_lastReader = readerId;
     m_lastCopies = {copyId};
     m_lastFulfilled.clear();
+    m_returnedHere.clear();
     m_lastFulfilled.insert(copyId, fulfilled);
     return 1;
 }
@@ -427,7 +430,26 @@ int CCzyt::StoreReturn(int readerId, int copyId, const QString& lentOn)
                       .arg(QString::number(readerId), QString::number(copyId), DateFromToday(0)));
     if (ok)
         ok = Odwiedziny(readerId);
-    return FinishTransaction(ok, op, ReturnStoredSql(readerId, copyId), kReturnStored, kReturnNotStored) ? 1 : 0;
+    if (!FinishTransaction(ok, op, ReturnStoredSql(readerId, copyId), kReturnStored, kReturnNotStored))
+        return 0;
+    ReturnedHere(readerId, copyId);
+    return 1;
+}
+
+void CCzyt::ReturnedHere(int readerId, int copyId)
+{
+    if (readerId == m_lastReader && m_returnedHere.count(copyId) < m_lastCopies.count(copyId))
+        m_returnedHere.append(copyId);
+}
+
+QString CCzyt::UndoLeftReturned(int here, int elsewhere)
+{
+    QString text = QStringLiteral("Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.");
+    if (here > 0)
+        text += QStringLiteral("\nPozycji zwróconych na tym stanowisku: %1 - pozostają zwrócone.").arg(here);
+    if (elsewhere > 0)
+        text += QStringLiteral("\nPozycji zwróconych w międzyczasie na innym stanowisku: %1 - pozostają zwrócone.").arg(elsewhere);
+    return text;
 }
 
 int CCzyt::ReturnedElsewhere()
@@ -453,6 +475,11 @@ int CCzyt::UsunOstatnieWypozyczenie()
 {
     if (m_lastReader == -1 || m_lastCopies.isEmpty())
         return 0;
+    if (m_returnedHere.size() == m_lastCopies.size()) {
+        ClearLastBatch();
+        VeyMessageBox(kBatchReturnedHere, kInfo);
+        return 0;
+    }
     if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"),
                       Vey::MB_YESNO | Vey::MB_DEFBUTTON2 | Vey::MB_ICONQUESTION) != Vey::IDYES)
         return 0;
@@ -462,17 +489,26 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     }
     bool ok = true;
-    bool returnedMeanwhile = false;
+    int undone = 0, returnedMeanwhile = 0;
+    QList<int> returnedHere = m_returnedHere;
     QString out;
     bool noRow = true;
     for (int copy : std::as_const(m_lastCopies)) {
+        // Returned here after the loan: it stays returned.
+        if (returnedHere.removeOne(copy))
+            continue;
         if (!Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")
-                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow) || noRow) {
-            // No loan left to take back: it was returned meanwhile at another desk.
-            returnedMeanwhile = !conn.m_linkLost && noRow;
+                        .arg(QString::number(m_lastReader), QString::number(copy)), out, noRow)) {
             ok = false;
             break;
         }
+        // No loan left to take back: it was returned meanwhile at another desk and stays returned; the
+        // rest of the batch is undone.
+        if (noRow) {
+            ++returnedMeanwhile;
+            continue;
+        }
+        ++undone;
         // A periodical issue gets its copy back; the counter never goes below 0.
         if (!Exec(QStringLiteral("UPDATE ZASOB SET ZCZ_ILOSC_WYPOZ=ZCZ_ILOSC_WYPOZ-1 WHERE ZAS_ID=%1 AND ZAS_TYP=1 "
                                  "AND ZCZ_ILOSC_WYPOZ>0").arg(copy))) {
@@ -501,11 +537,19 @@ int CCzyt::UsunOstatnieWypozyczenie()
     const int batchReader = m_lastReader;
     const QList<int> batch = m_lastCopies;
     const QHash<int, QStringList> fulfilled = m_lastFulfilled;
-    m_lastReader = -1;
-    m_lastCopies.clear();
-    m_lastFulfilled.clear();
-    if (ok && conn.CommitTrans())
+    const QList<int> here = m_returnedHere;
+    ClearLastBatch();
+    if (ok && undone == 0) {
+        // The whole batch was returned meanwhile: nothing is undone.
+        conn.RollbackTrans();
+        VeyMessageBox(kUndoAfterReturn, kInfo);
+        return 0;
+    }
+    if (ok && conn.CommitTrans()) {
+        if (!here.isEmpty() || returnedMeanwhile > 0)
+            VeyMessageBox(UndoLeftReturned(int(here.size()), returnedMeanwhile), kInfo);
         return 1;
+    }
     if (ok && conn.m_linkLost) {
         // Undone when none of the batch's loans is left; otherwise the batch stays to be undone again.
         QStringList ids;
@@ -521,15 +565,12 @@ int CCzyt::UsunOstatnieWypozyczenie()
             m_lastReader = batchReader;
             m_lastCopies = batch;
             m_lastFulfilled = fulfilled;
+            m_returnedHere = here;
         }
         return 0;
     }
     if (conn.InTransaction())
         conn.RollbackTrans();
-    if (returnedMeanwhile) {
-        VeyMessageBox(kUndoAfterReturn, kInfo);
-        return 0;
-    }
     VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : QStringLiteral("CCzyt::UsunOstatnieWypozyczenie Rollback"));
     return 0;
 }

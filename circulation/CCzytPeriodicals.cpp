@@ -166,6 +166,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     if (m_lastReader != readerId) {
         m_lastCopies.clear();
         m_lastFulfilled.clear();
+        m_returnedHere.clear();
     }
     m_lastReader = readerId;
     m_lastCopies.append(issueId);
@@ -218,5 +219,8 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
     }
     if (ok)
         ok = Odwiedziny(readerId);
-    return FinishTransaction(ok, op, ReturnStoredSql(readerId, issueId), kReturnStored, kReturnNotStored) ? 1 : 0;
+    if (!FinishTransaction(ok, op, ReturnStoredSql(readerId, issueId), kReturnStored, kReturnNotStored))
+        return 0;
+    ReturnedHere(readerId, issueId);
+    return 1;
 }

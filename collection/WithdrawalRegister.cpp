@@ -3,6 +3,7 @@
 #include "InventoryCopies.h"
 #include "catalog/Opis.h"
 #include "db/CSQLConnection.h"
+#include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -166,6 +167,14 @@ bool WithdrawalRegister::MoveWithdrawalBack(int copyId, int withdrawalId, int nu
         VeyMessageBox(QStringLiteral("Brak informacji o egzemplarzu"), Vey::MB_OK);
         return fail(failed);
     }
+    // Back in the collection, the copy's number would be read at the lending desk before a barcode that
+    // reads as it: such a barcode of another copy keeps the copy out.
+    QString barcode, holder, inventory;
+    const int clash = DeskCodes::ReturningCopyClash(m_connection, copyId, barcode, holder, inventory, &m_error);
+    if (clash < 0)
+        return fail(failed);
+    if (clash > 0)
+        return fail(DeskCodes::ClashText(barcode, holder, inventory));
     // The copy returns to the collection: its description's indexes are written again when it had none.
     // The indexes are rebuilt on their own savepoint; a failure there leaves them as they were.
     ReindexIfOutOfStock(description.toInt());
@@ -210,6 +219,16 @@ bool WithdrawalRegister::ReplaceWithdrawal(int currentCopyId, int currentDescrip
         return fail();
     if (lent)
         return RefuseLent() != 0;
+    // The old copy comes back into the collection: no other copy's barcode may read as its number.
+    QString barcode, holder, inventory;
+    const int clash = DeskCodes::ReturningCopyClash(m_connection, oldCopyId, barcode, holder, inventory, &m_error);
+    if (clash < 0)
+        return fail();
+    if (clash > 0) {
+        conn.RollbackTrans();
+        VeyMessageBox(DeskCodes::ClashText(barcode, holder, inventory), Vey::MB_OK | Vey::MB_ICONERROR);
+        return false;
+    }
     ReindexIfOutOfStock(oldDescriptionId);
     // The list the withdrawal was picked from may be out of date: the withdrawal must still belong to its
     // copy and the current copy must still be in the collection, else nothing changes.

@@ -236,6 +236,12 @@ bool CSQLConnection::BeginTrans()
 {
     if (!m_connected)
         return false;
+    // A transaction is begun once: a second begin inside it would set a new mark over the first and
+    // hide work that was undone before it. It is refused and the open transaction goes on untouched.
+    if (m_inTransaction) {
+        m_lastRc = SQL_ERROR;
+        return false;
+    }
     const SQLRETURN rc = Odbc::SetConnectOption(m_hdbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
     m_lastRc = rc;
     m_inTransaction = SqlSucceeded(rc);

@@ -4,6 +4,7 @@
 #include "catalog/RowGuard.h"
 #include "db/CSQLConnection.h"
 #include "db/Convert.h"
+#include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -215,11 +216,17 @@ bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString
         QList<QStringList> rows;
         if (!Sql::Rows(m_connection,
                        QStringLiteral("SELECT (SELECT count(*) FROM uCZYTL WHERE KOD = %1), "
-                                      "(SELECT count(*) FROM ZASOB WHERE ZAS_BARCOD = %1), "
                                       "(SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI = %3)")
                            .arg(q, QString::number(bookId), QString::number(n)),
                        rows, &m_error) ||
             rows.isEmpty()) {
+            message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
+            return true;
+        }
+        // A barcode that the lending desk reads as this number (leading zeros, the mark in any case).
+        QString barcode, holder;
+        const int readAs = DeskCodes::BarcodeReadAs(m_connection, n, mark, -1, barcode, holder, &m_error);
+        if (readAs < 0) {
             message = QStringLiteral("Błąd CZasobAddKsiegDlg::JestNumer");
             return true;
         }
@@ -231,14 +238,14 @@ bool CopiesStore::NumbersConflict(int bookId, int first, int last, const QString
                       candidate;
             return true;
         }
-        if (r.value(1).toInt() > 0) {
+        if (readAs > 0) {
             message = (single ? QStringLiteral("Dla danego numeru inwentarzowego istnieje taki kod kreskowy książki:")
                               : QStringLiteral("Dla danego numeru inwentarzowego z podanego zakresu istnieje taki kod "
                                                "kreskowy książki:")) +
                       candidate;
             return true;
         }
-        if (r.value(2).toInt() > 0) {
+        if (r.value(1).toInt() > 0) {
             message = single ? QStringLiteral("Taki numer inwentarzowy już istnieje")
                              : QStringLiteral("Numer inwentarzowy w podanym zakresie jest już w bazie:") + candidate;
             return true;
@@ -314,18 +321,34 @@ CopiesStore::AddResult CopiesStore::AddCopies(const BookCopyData& data, const QS
         return AddResult::OutOfRange;
     }
     const QString barcode = TruncateBarcode(data.barcode.trimmed());
-    if (NumbersConflict(data.bookId, int(first), int(last), barcode, message))
-        return AddResult::Conflict;
-    QString price;
-    if (!StoredPrice(data.price, price)) {
-        message = QStringLiteral("Błędny format ceny");
-        return AddResult::BadPrice;
-    }
-
     CSQLConnection& conn = *m_connection;
     if (!conn.BeginTrans()) {
         message = QStringLiteral("Błąd dodawania egzemplarza");
         return AddResult::Failed;
+    }
+    // The numbers and the barcode, as the lending desk reads them, are held while they are checked and
+    // stored: a barcode or a number saved meanwhile on another workstation is seen by the check.
+    const QString mark = LetterMark(data.bookId);
+    QList<DeskCodes::Number> codes;
+    for (long long n = first; n <= last; ++n)
+        codes << DeskCodes::Number{int(n), mark};
+    DeskCodes::Number scanned;
+    if (DeskCodes::ReadAsNumber(barcode, scanned.number, scanned.mark))
+        codes << scanned;
+    if (!DeskCodes::Lock(m_connection, codes, &m_error)) {
+        conn.RollbackTrans();
+        message = QStringLiteral("Błąd dodawania egzemplarza");
+        return AddResult::Failed;
+    }
+    if (NumbersConflict(data.bookId, int(first), int(last), barcode, message)) {
+        conn.RollbackTrans();
+        return AddResult::Conflict;
+    }
+    QString price;
+    if (!StoredPrice(data.price, price)) {
+        conn.RollbackTrans();
+        message = QStringLiteral("Błędny format ceny");
+        return AddResult::BadPrice;
     }
     for (long long n = first; n <= last; ++n) {
         // A barcode typed before the number field held a range goes to the first copy only.
@@ -414,6 +437,11 @@ bool CopiesStore::UpdateCopy(int copyId, const BookCopyData& data, QString& mess
     const QString barcode = TruncateBarcode(data.barcode.trimmed());
     bool refused = false;
     const RowGuard::Result result = WriteBack(copyId, data.version, [&](QString& error) {
+        // The barcode as the lending desk reads it is held from the check to the commit.
+        if (!LockBarcode(barcode)) {
+            error = m_error;
+            return false;
+        }
         QString stored;
         if (!Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
                          stored, nullptr, &error))
@@ -452,24 +480,58 @@ RowGuard::Result CopiesStore::WriteBack(int copyId, const QString& version, cons
     return result;
 }
 
+bool CopiesStore::LockBarcode(const QString& barcode)
+{
+    DeskCodes::Number scanned;
+    if (!DeskCodes::ReadAsNumber(barcode, scanned.number, scanned.mark))
+        return true;
+    return DeskCodes::Lock(m_connection, {scanned}, &m_error);
+}
+
+bool CopiesStore::SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed,
+                              QString& message)
+{
+    CSQLConnection& conn = *m_connection;
+    if (!conn.BeginTrans()) {
+        message = failed;
+        return false;
+    }
+    auto fail = [&](const QString& text) {
+        conn.RollbackTrans();
+        message = text;
+        return false;
+    };
+    // The barcode as the lending desk reads it is held from the check to the commit.
+    QString stored;
+    if (!LockBarcode(barcode) ||
+        !Sql::Scalar(m_connection, QStringLiteral("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copyId),
+                     stored, nullptr, &m_error))
+        return fail(failed);
+    QString taken;
+    if (!barcode.isEmpty() && barcode != stored && IsBarcodeTaken(barcode, copyId, taken))
+        return fail(taken);
+    QString error;
+    QString set = QStringLiteral("ZAS_BARCOD = %1").arg(Sql::QuoteLiteral(barcode));
+    if (!assignments.isEmpty())
+        set += QStringLiteral(", ") + assignments;
+    if (!Sql::Exec(m_connection, QStringLiteral("UPDATE ZASOB SET %1 WHERE ZAS_ID = %2").arg(set, QString::number(copyId)),
+                   &error) ||
+        !conn.CommitTrans()) {
+        if (!error.isEmpty())
+            m_error = error;
+        return fail(Violates(error, "ix_zas_barcod_u")
+                        ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.")
+                              .arg(barcode)
+                        : failed);
+    }
+    return true;
+}
+
 bool CopiesStore::SetBarcode(int copyId, const QString& code, QString& message)
 {
     m_error.clear();
-    const QString barcode = TruncateBarcode(code.trimmed());
-    if (!barcode.isEmpty() && IsBarcodeTaken(barcode, copyId, message))
-        return false;
-    QString error;
-    if (!Sql::Exec(m_connection,
-                   QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = %1 WHERE ZAS_ID = %2").arg(Sql::QuoteLiteral(barcode), QString::number(copyId)),
-                   &error)) {
-        m_error = error;
-        message = Violates(error, "ix_zas_barcod_u")
-                      ? QStringLiteral("Kod kreskowy %1 został przed chwilą nadany innemu egzemplarzowi na innym stanowisku.")
-                            .arg(barcode)
-                      : QStringLiteral("Błąd zapisu kodu kreskowego egzemplarza");
-        return false;
-    }
-    return true;
+    return SaveBarcode(copyId, TruncateBarcode(code.trimmed()), QString(), QStringLiteral("Błąd zapisu kodu kreskowego egzemplarza"),
+                       message);
 }
 
 namespace {

@@ -64,7 +64,8 @@ public:
     // The barcode cut to 150 characters; cut tells whether it was longer.
     static QString TruncateBarcode(const QString& code, bool* cut = nullptr);
 
-    // The duplicate check of new inventory numbers first..last of the book with the letter mark and the
+    // The duplicate check of new inventory numbers first..last (inside the transaction that holds them
+    // and the barcode as the lending desk reads them) of the book with the letter mark and the
     // barcode: true and the message when a number or the barcode conflicts with a code in use. Numbers
     // held by withdrawn copies count as taken.
     bool NumbersConflict(int bookId, int first, int last, const QString& barcode, QString& message);
@@ -92,6 +93,9 @@ public:
     static void TellCopyNotRead(Loaded read, int copyId, const QString& error);
     // Sets the barcode of a copy after the checks: false and the message on a conflict or failure.
     bool SetBarcode(int copyId, const QString& code, QString& message);
+    // Inside the open transaction: holds the barcode as the lending desk reads it (when it reads it as an
+    // inventory number) until the transaction ends. False when the lock could not be taken.
+    bool LockBarcode(const QString& barcode);
 
     // Deleting copies.
     enum class Refusal { None, Reserved, Lent, Withdrawn, Stocktaking, HasIssues, Missing, Error };
@@ -143,6 +147,9 @@ public:
 private:
     bool InsertRow(const BookCopyData& data, int number, const QString& barcode, const QString& price, QString& error);
     QString AccessionAssignments(const BookCopyData& data, const QString& price) const;
+    // Stores the barcode (with the other assignments) in a transaction of its own, checked under the
+    // lock of the barcode as the desk reads it; failed is the message of a failure.
+    bool SaveBarcode(int copyId, const QString& barcode, const QString& assignments, const QString& failed, QString& message);
 
     CSQLConnection* m_connection;
     QString m_error;

@@ -180,6 +180,11 @@ CopyEditSet::SaveResult CopyEditSet::SaveCopy(int copyId, const CopyEditValues& 
                          storedBarcode, nullptr, &error))
             return false;
         if (editable && barcode != storedBarcode) {
+            // The barcode as the lending desk reads it is held from the check to the commit.
+            if (!barcode.trimmed().isEmpty() && !store.LockBarcode(barcode)) {
+                error = store.Error();
+                return false;
+            }
             if (!barcode.trimmed().isEmpty() && store.IsBarcodeTaken(barcode, copyId, message)) {
                 refusal = SaveResult::BarcodeTaken;
                 return false;

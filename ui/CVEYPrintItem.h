@@ -40,6 +40,9 @@ public:
     int m_Font = 0;
     int m_Brush = 0;  // 0: no fill
     int m_Format = 36; // DrawText format: single line, vertically centred, left
+    // A word-wrapped text that goes on over page breaks: laid out, it is cut at a line end where the page
+    // ends, and its row goes on with the rest at the top of the next page.
+    bool m_GoesOn = false;
 
     void SetBorders(int flags) { m_Borders = flags; }
 };

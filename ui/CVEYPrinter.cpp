@@ -219,48 +219,14 @@ CVEYPrintRect CVEYPrinter::CalcTextRect(CVEYPrintRect* out, CVEYPrintRect& rect,
     return r;
 }
 
-QStringList CVEYPrinter::SplitWrapped(const QString& text, int width, int font, int format, int maxHeight)
+void CVEYPrinter::AddGoingOnText(const QString& text, int indent, int width, int font, int format)
 {
-    if (maxHeight < 0) {
-        const CVEYPrintRect body = GetBodyRect();
-        maxHeight = (-maxHeight) * body.Height() / 100;
-    }
-    const int w = PercentX(width);
-    const auto height = [&](const QString& piece) {
-        CVEYPrintRect r{0, 0, w, 0};
-        return CalcTextRect(r, piece, font, format).Height();
-    };
-    QStringList pieces;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        if (height(rest) <= maxHeight) {
-            pieces << rest;
-            break;
-        }
-        // The ends of words, then the longest run of whole words that fits.
-        QList<int> ends;
-        for (int i = 1; i < rest.size(); ++i)
-            if (rest[i].isSpace() && !rest[i - 1].isSpace())
-                ends << i;
-        int lo = 0, hi = int(ends.size()) - 1, best = -1;
-        while (lo <= hi) {
-            const int mid = (lo + hi) / 2;
-            if (height(rest.left(ends[mid])) <= maxHeight) {
-                best = mid;
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
-        // Not even one word fits: it goes alone, rather than never.
-        const int cut = best >= 0 ? ends[best] : (ends.isEmpty() ? int(rest.size()) : ends.first());
-        pieces << rest.left(cut);
-        int next = cut;
-        while (next < rest.size() && rest[next].isSpace())
-            ++next;
-        rest = rest.mid(next);
-    }
-    return pieces;
+    // A line's height as given: the cell grows to its part of the text as it is laid out.
+    constexpr int kLine = 40;
+    if (indent != 0)
+        AddText(QString(), indent, kLine, CVEYPrintItem::Flow, font, format & ~DT_WORDBREAK);
+    AddText(text, width, kLine, CVEYPrintItem::Flow, font, format)->m_GoesOn = true;
+    NewLine();
 }
 
 void CVEYPrinter::AddListCtrl(QAbstractItemView* list, int rowHeight, int rowFont, int headerFont, int headerBrush)
@@ -402,26 +368,105 @@ CVEYPrintRect CVEYPrinter::TextRect(const CVEYPrintRect& cell, int format)
     return t;
 }
 
+void CVEYPrinter::MeasuresFor(QPaintDevice* dc)
+{
+    // Measures belong to one device and resolution.
+    const int dpi = dc ? dc->logicalDpiX() * 100000 + dc->logicalDpiY() : 0;
+    if (m_wrapDevice != dc || m_wrapDpi != dpi) {
+        m_wrapMeasures.clear();
+        m_fittingEnds.clear();
+        m_wrapDevice = dc;
+        m_wrapDpi = dpi;
+    }
+}
+
+QString CVEYPrinter::CellText(int index) const
+{
+    const CVEYPrintItem& item = m_items[size_t(index)];
+    if (index != m_layout.goingOn)
+        return item.m_Text;
+    return item.m_Text.mid(m_layout.from, m_layout.cut - m_layout.from);
+}
+
+int CVEYPrinter::GoingOnCell(int index) const
+{
+    for (int i = index; i < GetItemCount() && m_items[size_t(i)].m_Special == CVEYPrintItem::Text; ++i)
+        if (m_items[size_t(i)].m_GoesOn)
+            return i;
+    return -1;
+}
+
+int CVEYPrinter::FittingEnd(int index, int from, int height)
+{
+    const CVEYPrintItem& item = m_items[size_t(index)];
+    const int width = PercentX(item.m_Width);
+    MeasuresFor(m_dc);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(index).arg(from).arg(height).arg(width).arg(qHash(item.m_Text));
+    if (const auto found = m_fittingEnds.constFind(key); found != m_fittingEnds.cend())
+        return found.value();
+    const QString& text = item.m_Text;
+    const auto fits = [&](int end) {
+        CVEYPrintRect r{0, 0, width, 0};
+        return CalcTextRect(r, text.mid(from, end - from), item.m_Font, item.m_Format).Height() <= height;
+    };
+    // The ends of words, the text's own end last; the longest run of them that fits.
+    QList<int> ends;
+    for (int i = from + 1; i < text.size(); ++i)
+        if (text[i].isSpace() && !text[i - 1].isSpace())
+            ends << i;
+    ends << int(text.size());
+    int lo = 0, hi = int(ends.size()) - 1, best = from;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        if (fits(ends[mid])) {
+            best = ends[mid];
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    m_fittingEnds.insert(key, best);
+    return best;
+}
+
+bool CVEYPrinter::PlaceGoingOnPart(int& p, int page)
+{
+    Layout& L = m_layout;
+    const int footer = m_bFooter ? BandHeight(m_Footer) : 0;
+    int end = FittingEnd(L.goingOn, L.from, m_printRect.bottom - footer - L.y);
+    if (end == L.from && L.placedOnPage) {
+        StartNewPage(p);
+        if (page != -1 && p > page)
+            return false;
+        end = FittingEnd(L.goingOn, L.from, m_printRect.bottom - footer - L.y);
+    }
+    // Not a line fits a whole page (a font taller than the page): the first word goes alone, rather
+    // than never.
+    if (end == L.from) {
+        const QString& text = m_items[size_t(L.goingOn)].m_Text;
+        end = L.from + 1;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+    }
+    L.cut = end;
+    return true;
+}
+
 int CVEYPrinter::WrappedHeight(int index, const CVEYPrintRect& cell)
 {
     const CVEYPrintItem& item = m_items[size_t(index)];
     if (!(item.m_Format & DT_WORDBREAK) || (item.m_Format & DT_SINGLELINE) || item.m_Text.isEmpty() || !m_dc)
         return 0;
-    // Measures belong to one device and resolution.
-    const int dpi = m_dc->logicalDpiX() * 100000 + m_dc->logicalDpiY();
-    if (m_wrapDevice != m_dc || m_wrapDpi != dpi) {
-        m_wrapMeasures.clear();
-        m_wrapDevice = m_dc;
-        m_wrapDpi = dpi;
-    }
+    MeasuresFor(m_dc);
     if (m_wrapMeasures.size() < m_items.size())
         m_wrapMeasures.resize(m_items.size());
     WrapMeasure& m = m_wrapMeasures[size_t(index)];
-    const size_t hash = qHash(item.m_Text);
+    const QString text = CellText(index);
+    const size_t hash = qHash(text);
     if (m.width == cell.Width() && m.font == item.m_Font && m.format == item.m_Format && m.textHash == hash)
         return m.height;
     CVEYPrintRect r{0, 0, cell.Width(), 0};
-    m.height = CalcTextRect(r, item.m_Text, item.m_Font, item.m_Format).Height();
+    m.height = CalcTextRect(r, text, item.m_Font, item.m_Format).Height();
     m.width = cell.Width();
     m.font = item.m_Font;
     m.format = item.m_Format;
@@ -476,9 +521,19 @@ int CVEYPrinter::PrintPage(int page)
         const CVEYPrintItem& item = m_items[size_t(i)];
         // The block's own first pass is laid out where it stands; only later breaks repeat it.
         const bool blockItself = L.blockActive && !L.replaying && i >= L.blockFirst && i <= L.blockLast + 1;
-        // A row that does not fit starts a new page, unless the page holds nothing yet: a row taller
-        // than the body is then drawn where it stands rather than pushed on for ever.
-        if (item.m_Special == CVEYPrintItem::Text && !L.rowStarted && L.placedOnPage) {
+        // A row whose text goes on over pages takes the part of it that fits the page.
+        const int goingOn = item.m_Special == CVEYPrintItem::Text && !L.rowStarted && !L.blockActive ? GoingOnCell(i) : -1;
+        if (goingOn >= 0) {
+            if (goingOn != L.goingOn) {
+                L.goingOn = goingOn;
+                L.from = 0;
+            }
+            L.goingOnRow = i;
+            if (!PlaceGoingOnPart(p, page))
+                break;
+        } else if (item.m_Special == CVEYPrintItem::Text && !L.rowStarted && L.placedOnPage) {
+            // A row that does not fit starts a new page, unless the page holds nothing yet: a row taller
+            // than the body is then drawn where it stands rather than pushed on for ever.
             const int footer = m_bFooter ? BandHeight(m_Footer) : 0;
             if (L.y + GetMaxRowHeight(i) > m_printRect.bottom - footer) {
                 StartNewPage(p);
@@ -504,8 +559,15 @@ int CVEYPrinter::PrintPage(int page)
             L.rowStarted = true;
             if (!L.replaying)
                 L.placedOnPage = true;
-            if (p == page)
-                DrawItem(item, r);
+            if (p == page) {
+                if (i == L.goingOn) {
+                    CVEYPrintItem part = item;
+                    part.m_Text = CellText(i);
+                    DrawItem(part, r);
+                } else {
+                    DrawItem(item, r);
+                }
+            }
             break;
         }
         case CVEYPrintItem::PageBreak:
@@ -528,7 +590,27 @@ int CVEYPrinter::PrintPage(int page)
             L.x = m_printRect.left;
             L.lineHeight = 0;
             L.rowHeightCache = -1;
+            const bool goingOnRow = L.rowStarted && L.goingOn >= 0 && L.goingOnRow >= 0 && i > L.goingOn;
             L.rowStarted = false;
+            if (goingOnRow) {
+                // The rest of the text, if any, goes on in the same row on the next page.
+                const QString& text = m_items[size_t(L.goingOn)].m_Text;
+                int next = L.cut;
+                while (next < text.size() && text[next].isSpace())
+                    ++next;
+                if (next < text.size()) {
+                    L.from = next;
+                    StartNewPage(p);
+                    if (page != -1 && p > page) {
+                        i = n;
+                        continue;
+                    }
+                    i = L.goingOnRow;
+                    continue;
+                }
+                L.goingOn = L.goingOnRow = -1;
+                L.from = L.cut = 0;
+            }
             break;
         }
         case CVEYPrintItem::BlockBegin:

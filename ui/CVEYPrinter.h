@@ -12,6 +12,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -61,10 +62,10 @@ public:
     void NewPage();
     // Whether a block of that height (negative: per cent) still fits below the estimated position.
     bool FitsOnPage(int height) const;
-    // The text cut into pieces, each of which, word-wrapped in a cell of the width (negative: per cent)
-    // with the font and format, is at most maxHeight high (negative: per cent of the page body); the
-    // pieces end at line ends of the wrapped text. A text that fits is one piece.
-    QStringList SplitWrapped(const QString& text, int width, int font, int format, int maxHeight);
+    // A row of a word-wrapped text of any length (an empty cell of indent before it when indent is not
+    // 0): the text goes on over page breaks, cut at print time where each page ends, at the height its
+    // lines take on the device printed on.
+    void AddGoingOnText(const QString& text, int indent, int width, int font, int format);
 
     CVEYPrintRect GetPrintRect() const { return m_printRect; }
     CVEYPrintRect GetBodyRect() const;
@@ -180,6 +181,12 @@ private:
         bool rowStarted = false;
         int rowBase = 0;  // the tallest cell of the row as the report gave it
         int rowGrown = 0; // the same with every word-wrapped text of the row drawn whole
+        // A text that goes on over page breaks: its cell, its row's first item, and the part of the text
+        // laid out on this page (from, up to cut).
+        int goingOn = -1;
+        int goingOnRow = -1;
+        int from = 0;
+        int cut = 0;
     };
 
     // The rectangle a text cell draws its text in: 1 mm in from the edge it is aligned to.
@@ -190,6 +197,19 @@ private:
     // The cell's rectangle in the row being laid out: a wrapped text grows its cell, and the row's
     // cells of its full height grow with it.
     CVEYPrintRect LaidOutCell(int index);
+    // The text of a cell as this page draws it: the page's part of a text that goes on over pages.
+    QString CellText(int index) const;
+    // The cell of the row starting at index whose text goes on over pages; -1 when there is none.
+    int GoingOnCell(int index) const;
+    // At the start of a row going on over pages: the part of its text that fits below the layout's
+    // position, after a new page when not a line fits on a page holding something. False when that new
+    // page lies past the page asked for.
+    bool PlaceGoingOnPart(int& p, int page);
+    // The end of the longest run of whole lines of the text from `from` that fits the height in the
+    // cell; from itself when not a line fits.
+    int FittingEnd(int index, int from, int height);
+    // Forgets the measures of another device or resolution.
+    void MeasuresFor(QPaintDevice* dc);
     struct WrapMeasure {
         int width = -1;
         int font = 0;
@@ -220,6 +240,7 @@ private:
     int m_pageCount = -1;
     Layout m_layout;
     std::vector<WrapMeasure> m_wrapMeasures; // per item, for the device below
+    QHash<QString, int> m_fittingEnds;       // FittingEnd's answers, for the device below
     const QPaintDevice* m_wrapDevice = nullptr;
     int m_wrapDpi = 0;
     int m_estimatedY = 0;

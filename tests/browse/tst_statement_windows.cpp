@@ -107,10 +107,17 @@ class TestStatementWindows : public BrowseTestCase {
             return QString();
         CVEYPrinter::SetPrintDialogHook({});
         QString text;
-        for (int p = 1; p <= PrintTest::PdfPages(pdf); ++p)
-            text += PrintTest::PdfText(pdf, p);
+        m_pages.clear();
+        for (int p = 1; p <= PrintTest::PdfPages(pdf); ++p) {
+            m_pages << PrintTest::PdfText(pdf, p);
+            text += m_pages.last();
+        }
+        m_past = PrintTest::PdfWordsPastMargin(pdf, 10);
         return text;
     }
+    // The pages of the last printout, each as its own text, and its words running past the right margin.
+    QStringList m_pages;
+    QStringList m_past;
 
 private slots:
     void questionsAndWord_data()
@@ -415,25 +422,45 @@ private slots:
     // Long texts of the statement printouts, at the printouts' own fonts and widths: a statement's notes
     // (list), a description's annotation (contents; one of them longer than a page) and a bank
     // description's note (bank contents) come out word for word, in order, before the next entry.
+    // Texts of several pages at each kind of width (per cent: the list and the bank contents; fixed: the
+    // contents) go on from page to page within the pages' bodies, above the footer; a word wider than
+    // its column (a long address) is broken, its tail printed.
     void bankAndLibraryLongTextsPrintWhole_data()
     {
         QTest::addColumn<QString>("printout");
         QTest::addColumn<int>("words");
+        QTest::addColumn<QString>("word"); // each word: this and its number
         QTest::addColumn<QString>("next"); // the entry printed after the text; empty: none (server's order)
-        QTest::newRow("list, notes of 180 words") << "list" << 180 << "";
-        QTest::newRow("contents, annotation of 124 words") << "contents" << 124 << "3. Prus";
-        QTest::newRow("contents, annotation over two pages") << "contents" << 1500 << "3. Prus";
-        QTest::newRow("bank contents, note of 180 words") << "bank" << 180 << "";
+        QTest::addColumn<bool>("longWord"); // an address wider than the column ends the text
+        QTest::newRow("list, notes of 180 words") << "list" << 180 << "wyraz" << "" << false;
+        QTest::newRow("contents, annotation of 124 words") << "contents" << 124 << "wyraz" << "3. Prus" << false;
+        QTest::newRow("contents, annotation over two pages") << "contents" << 1500 << "wyraz" << "3. Prus" << false;
+        QTest::newRow("bank contents, note of 180 words") << "bank" << 180 << "wyraz" << "" << false;
+        QTest::newRow("list, notes of 1500 words") << "list" << 1500 << "zażółć" << "" << false;
+        QTest::newRow("list, notes of 5000 words") << "list" << 5000 << "zażółć" << "" << false;
+        QTest::newRow("bank contents, note of 1500 words") << "bank" << 1500 << "zażółć" << "" << false;
+        QTest::newRow("bank contents, note of 5000 words") << "bank" << 5000 << "zażółć" << "" << false;
+        QTest::newRow("contents, annotation of 5000 words") << "contents" << 5000 << "zażółć" << "3. Prus" << false;
+        QTest::newRow("list, a long address") << "list" << 20 << "wyraz" << "" << true;
+        QTest::newRow("contents, a long address") << "contents" << 20 << "wyraz" << "3. Prus" << true;
+        QTest::newRow("bank contents, a long address") << "bank" << 20 << "wyraz" << "" << true;
     }
     void bankAndLibraryLongTextsPrintWhole()
     {
         QFETCH(QString, printout);
         QFETCH(int, words);
+        QFETCH(QString, word);
         QFETCH(QString, next);
+        QFETCH(bool, longWord);
         QStringList list;
         for (int i = 1; i <= words; ++i)
-            list << QStringLiteral("wyraz%1").arg(i, 4, 10, QLatin1Char('0'));
-        const QString text = list.join(QLatin1Char(' '));
+            list << word + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        // Wider than each printout's column, shorter than a line of a stored field.
+        QString address = QStringLiteral("https://biblioteka.example.org/");
+        for (int i = 0; i < 3; ++i)
+            address += QStringLiteral("segment%1-abcdefghij/").arg(i);
+        address += QStringLiteral("koniecAdresu");
+        const QString text = list.join(QLatin1Char(' ')) + (longWord ? QStringLiteral(" ") + address : QString());
         QString printed;
         if (printout == "list") {
             QVERIFY(m_db->exec(QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = '%1' WHERE ZST_ID = %2").arg(text, QString::number(m_lektury))));
@@ -465,8 +492,24 @@ private slots:
             QVERIFY2(found >= 0, qPrintable(w + " missing after: " + printed.mid(at, 300)));
             at = found + int(w.size());
         }
+        if (longWord) {
+            QString joined = printed.mid(at);
+            joined.remove(QRegularExpression(QStringLiteral("\\s+")));
+            QVERIFY2(joined.contains(address), qPrintable("the address is not whole: " + printed.mid(at, 600)));
+        }
+        // No word runs past the column's edge, where the page cuts it off.
+        QVERIFY2(m_past.isEmpty(), qPrintable(m_past.join(QLatin1Char(' '))));
         if (!next.isEmpty())
-            QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text"));
+            QVERIFY2(Find(printed.mid(at), next) >= 0, qPrintable(next + " not after the text: " + printed));
+        // Every page ends with its footer: no text runs over it or past the page's bottom.
+        for (int p = 0; p < m_pages.size(); ++p) {
+            QStringList lines = m_pages[p].split(QLatin1Char('\n'));
+            while (!lines.isEmpty() && lines.last().trimmed().remove(QLatin1Char('\f')).isEmpty())
+                lines.removeLast();
+            const QString last = lines.isEmpty() ? QString() : lines.last().trimmed();
+            QVERIFY2(last == QStringLiteral("Strona %1/%2").arg(p + 1).arg(m_pages.size()),
+                     qPrintable(QStringLiteral("page %1 ends with: %2").arg(p + 1).arg(last)));
+        }
     }
 
     // The bank contents printout meets a description whose row cannot be read (the right to read OPIS

@@ -284,6 +284,8 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::newRow("overdue list of all pupils")
             << "overdue" << QStringList{"3A, Nowak Jan", "Lalka", "Quo vadis", "3B, Nowak Jan", "Chłopi", "Potop"};
+        QTest::newRow("loans status of all pupils")
+            << "status" << QStringList{"3A, Nowak Jan", "Lalka", "Quo vadis", "3B, Nowak Jan", "Chłopi", "Potop"};
     }
     void namesakesArePrintedApart()
     {
@@ -314,7 +316,8 @@ private slots:
             w.OnInitialUpdate();
             QVERIFY(w.PrintScope(-1, QString()));
         } else {
-            ReaderReports::RunReport(nullptr, -3, " 3A", 0);
+            lastText.clear();
+            ReaderReports::RunReport(nullptr, -1, QString(), 0);
         }
         for (int k = 0; k + 2 < order.size(); k += 3) {
             const int reader = int(lastText.indexOf(order[k]));

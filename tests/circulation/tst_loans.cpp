@@ -216,6 +216,69 @@ private slots:
         QCOMPARE(boxes.count(), 1);
     }
 
+    // A batch of a book and an issue; then the book (or the issue, or both) is returned at this desk, or
+    // the book meanwhile at another desk. The undo takes back what is still on loan and says truly what
+    // stays returned; a second undo has nothing left.
+    void undoAfterAReturn_data()
+    {
+        QTest::addColumn<QString>("returned"); // book, issue, both: here; elsewhere: the book at another desk
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the book returned here")
+            << "book" << 1
+            << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych na tym stanowisku: 1 - "
+               "pozostają zwrócone.";
+        QTest::newRow("the issue returned here")
+            << "issue" << 1
+            << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych na tym stanowisku: 1 - "
+               "pozostają zwrócone.";
+        QTest::newRow("the book returned at another desk")
+            << "elsewhere" << 1
+            << "Cofnięto wypożyczenia pozycji, które były jeszcze wypożyczone.\nPozycji zwróconych w międzyczasie na innym "
+               "stanowisku: 1 - pozostają zwrócone.";
+        QTest::newRow("both returned here") << "both" << 0 << CCzyt::kBatchReturnedHere;
+    }
+    void undoAfterAReturn()
+    {
+        QFETCH(QString, returned);
+        QFETCH(int, result);
+        QFETCH(QString, told);
+        const int reader = f.reader("Nowak", "Jan", "3b");
+        f.copy("Lalka", 5, "K1");
+        const int i = f.issue("Świerszczyk", 3);
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.WypozCz(i, reader), 1);
+        if (returned == "book" || returned == "both")
+            QCOMPARE(c.Zwrot("K1", reader, false, false), 1);
+        if (returned == "issue" || returned == "both")
+            QCOMPARE(c.ZwrotCz(i, reader, false), 1);
+        if (returned == "elsewhere") {
+            CCzyt other;
+            QCOMPARE(other.Zwrot("K1", reader, false, false), 1);
+        }
+        const QString stillLent = "SELECT count(*) FROM uWYPOZ";
+        const QString historyOpen = "SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NULL";
+        const QString historyReturned = "SELECT count(*) FROM uSTWYP WHERE DT_ZWR IS NOT NULL";
+        const int returnedRows = f.count(historyReturned);
+        boxes.clear();
+        if (result == 1)
+            boxes.queueAnswer(Vey::IDYES);
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), result);
+        QCOMPARE(boxes.texts().last(), told);
+        // Nothing is left on loan, the returns stay in the history, the issue's copies are all in.
+        QCOMPARE(f.count(stillLent), 0);
+        QCOMPARE(f.count(historyOpen), 0);
+        QCOMPARE(f.count(historyReturned), returnedRows);
+        QCOMPARE(f.count("SELECT COALESCE(sum(ZCZ_ILOSC_WYPOZ), 0) FROM ZASOB WHERE ZAS_TYP=1"), 0);
+        boxes.clear();
+        QCOMPARE(c.UsunOstatnieWypozyczenie(), 0);
+        QCOMPARE(boxes.count(), 0);
+    }
+
     // Undoing loans made from reservations makes the reservations current again, as they were before
     // the loans; the reader's older reservations of the copies keep their status.
     void undoPutsTheReservationsBack()

@@ -127,6 +127,50 @@ private slots:
         QCOMPARE(reg.NextWithdrawalNumber(book), 10);
     }
 
+    // A withdrawn copy 12B whose withdrawal is undone (moved back, or replaced by another copy) while
+    // another copy's barcode is one the lending desk reads as 12B: the copy stays out of the collection,
+    // the desk would lend it for that barcode. A barcode read as another number lets it back.
+    void returningCopyMeetsABarcodeReadAsItsNumber_data()
+    {
+        QTest::addColumn<QString>("how"); // back, replace
+        QTest::addColumn<QString>("barcode"); // of copy 5B
+        QTest::addColumn<bool>("returns");
+        QTest::newRow("moved back, small letter") << "back" << "12b" << false;
+        QTest::newRow("moved back, leading zeros") << "back" << "0012B" << false;
+        QTest::newRow("moved back, another number") << "back" << "112b" << true;
+        QTest::newRow("replaced, small letter") << "replace" << "12b" << false;
+        QTest::newRow("replaced, another mark") << "replace" << "12k" << true;
+    }
+    void returningCopyMeetsABarcodeReadAsItsNumber()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, barcode);
+        QFETCH(bool, returns);
+        const int book = Book("B", "0");
+        QVERIFY(Book("K", "0") > 0);
+        AddCopies(book, 1, 12);
+        TestMessageBoxes boxes;
+        WithdrawalRegister reg(Conn());
+        const int copy = CopyId(book, 12), other = CopyId(book, 3);
+        QCOMPARE(reg.WithdrawCopy(copy, book, m_kind, "2024-05-17"), 1);
+        QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_BARCOD = '%1' WHERE ZAS_ID = %2").arg(barcode, QString::number(CopyId(book, 5)))));
+        const int ub = m_db->scalar(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy)).toInt();
+        auto desc = [&](int c) { return m_db->scalar(QString("SELECT ZAS_OPIS_ID FROM ZASOB WHERE ZAS_ID = %1").arg(c)).toInt(); };
+        const bool done = how == "back" ? reg.MoveWithdrawalBack(copy, ub, 1, book)
+                                        : reg.ReplaceWithdrawal(other, desc(other), ub, copy, desc(copy));
+        QCOMPARE(done, returns);
+        if (returns) {
+            QCOMPARE(Withdrawal(copy), QString("0|-"));
+            return;
+        }
+        QVERIFY2(boxes.anyContains(QString("Kod kreskowy %1 egzemplarza 5B jest odczytywany przy wypożyczaniu jako numer "
+                                           "inwentarzowy 12B.").arg(barcode)),
+                 qPrintable(boxes.texts().join('|')));
+        QCOMPARE(Withdrawal(copy), QString("1|1"));
+        QCOMPARE(Withdrawal(other), QString("0|-"));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM UBYTEK"), QString("1"));
+    }
+
     // Two workstations with the same list: the copy the first one withdrew is refused to the second, and
     // a replacement picked from an out-of-date list changes nothing.
     void outOfDateListsAreRefused()

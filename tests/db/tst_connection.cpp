@@ -257,6 +257,16 @@ private slots:
             QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
         }
         // The connection goes on: the next transaction begins afresh and commits.
+        if (!commits) {
+            // A begin inside a transaction whose work was undone is refused: the commit still knows.
+            QVERIFY(c.BeginTrans());
+            QVERIFY(q.Execute("INSERT INTO t VALUES (1, 'a')"));
+            QVERIFY(!q.Execute(failing));
+            QVERIFY(!c.BeginTrans());
+            QVERIFY(c.InTransaction());
+            QVERIFY(!c.CommitTrans());
+            QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("0"));
+        }
         QVERIFY(c.BeginTrans());
         QVERIFY(q.Execute("INSERT INTO t VALUES (10, 'z')"));
         QVERIFY(c.CommitTrans());

@@ -3,7 +3,9 @@
 // refusal checks in one transaction, and periodical issues bound into volumes.
 #include "editor/CopiesStore.h"
 #include "editor/CopyEditSet.h"
+#include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -188,6 +190,104 @@ private slots:
         QVERIFY(!stored);
         QVERIFY2(msg.startsWith(refusal), qPrintable(msg));
         QCOMPARE(Scalar("SELECT count(*) || '/' || COALESCE(string_agg(ZAS_BARCOD, ','), '') FROM ZASOB"), before);
+    }
+
+    // A number that comes into a book after a barcode the lending desk reads as that number (leading
+    // zeros, the letter mark in any case) is refused, alone and in a range: the desk would lend the new
+    // copy for the barcode. A barcode the desk reads as another number, or as no number of a book, is none.
+    void numberAfterABarcodeReadAsIt_data()
+    {
+        QTest::addColumn<QString>("mark"); // of the book: "A", or the main book's none
+        QTest::addColumn<QString>("barcode"); // of copy 37
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("refusal"); // empty: added
+        const QString one = "Dla danego numeru inwentarzowego istnieje taki kod kreskowy książki:";
+        const QString range = "Dla danego numeru inwentarzowego z podanego zakresu istnieje taki kod kreskowy książki:";
+        QTest::newRow("main book, leading zeros") << "" << "000150" << "150" << one + "150";
+        QTest::newRow("leading zeros, small letter") << "A" << "0012a" << "12" << one + "12A";
+        QTest::newRow("a range holding it") << "A" << "0012a" << "10-14" << range + "12A";
+        QTest::newRow("main book, a range holding it") << "" << "000150" << "149-151" << range + "150";
+        QTest::newRow("mark of no book") << "A" << "12Q" << "12" << QString();
+        QTest::newRow("other digits") << "A" << "0120a" << "12" << QString();
+        QTest::newRow("no mark, the book has one") << "A" << "0012" << "12" << QString();
+    }
+    void numberAfterABarcodeReadAsIt()
+    {
+        QFETCH(QString, mark);
+        QFETCH(QString, barcode);
+        QFETCH(QString, number);
+        QFETCH(QString, refusal);
+        if (mark.isEmpty())
+            m_book = Scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE trim(KSINW_WYR_LIT) = ''").toInt();
+        QVERIFY(m_book > 0);
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "37", msg, first), CopiesStore::AddResult::Added);
+        QVERIFY2(store.SetBarcode(CopyId(37), barcode, msg), qPrintable(msg));
+        const int before = Count("TRUE");
+        const CopiesStore::AddResult result = store.AddCopies(Data(), number, msg, first);
+        if (refusal.isEmpty()) {
+            QVERIFY2(result == CopiesStore::AddResult::Added, qPrintable(msg));
+            return;
+        }
+        QCOMPARE(result, CopiesStore::AddResult::Conflict);
+        QCOMPARE(msg, refusal);
+        QCOMPARE(Count("TRUE"), before);
+    }
+
+    // Two workstations at once: one sets a barcode the desk reads as number 12A while the other adds
+    // copy 12 (alone, or in a range). The second waits for the first and then sees its barcode; and the
+    // other way round.
+    void numberAndBarcodeOnTwoWorkstations_data()
+    {
+        QTest::addColumn<bool>("barcodeFirst");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("barcode first, one copy") << true << "12";
+        QTest::newRow("barcode first, a range") << true << "11-13";
+        QTest::newRow("number first") << false << "12";
+    }
+    void numberAndBarcodeOnTwoWorkstations()
+    {
+        QFETCH(bool, barcodeFirst);
+        QFETCH(QString, number);
+        CopiesStore store(Conn());
+        QString msg, first;
+        QCOMPARE(store.AddCopies(Data(), "5", msg, first), CopiesStore::AddResult::Added);
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        CopiesStore other(&second);
+        const QString pid = LockWait::BackendPid(*Conn());
+        QVERIFY(!pid.isEmpty());
+        QString error;
+        if (barcodeFirst) {
+            // The other workstation stands between its barcode's update and its commit.
+            QVERIFY(second.BeginTrans());
+            QVERIFY(other.LockBarcode("0012a"));
+            QVERIFY(!other.IsBarcodeTaken("0012a", CopyId(5), msg));
+            QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = '0012a' WHERE ZAS_ID = %1").arg(CopyId(5)), &error));
+            auto adding = std::async(std::launch::async, [&] { return store.AddCopies(Data(), number, msg, first); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QCOMPARE(adding.get(), CopiesStore::AddResult::Conflict);
+            QVERIFY2(msg.endsWith("istnieje taki kod kreskowy książki:12A"), qPrintable(msg));
+            QCOMPARE(Count("ZAS_NRI BETWEEN 11 AND 13"), 0);
+        } else {
+            // The other workstation stands between its new copy's insert and its commit.
+            QVERIFY(second.BeginTrans());
+            QVERIFY(DeskCodes::Lock(&second, {DeskCodes::Number{12, "A"}}, &error));
+            QVERIFY(Sql::Exec(&second,
+                              QString("INSERT INTO ZASOB (ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) VALUES (%1, %2, 12, 0)")
+                                  .arg(QString::number(m_opis), QString::number(m_book)),
+                              &error));
+            auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(CopyId(5), "0012a", msg); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QVERIFY(!setting.get());
+            QVERIFY2(msg.startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"), qPrintable(msg));
+            QCOMPARE(Scalar(QString("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(CopyId(5))), QString());
+        }
+        second.Close();
     }
 
     // A range whose insert is refused half-way leaves nothing behind.

@@ -61,6 +61,24 @@ inline QString PdfText(const QString& pdf, int page)
                                              QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
 }
 
+// The words of a PDF that run past the pages' right margin (millimetres), with where they end.
+inline QStringList PdfWordsPastMargin(const QString& pdf, double rightMarginMm)
+{
+    const QString boxes = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch page = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(boxes);
+    if (!page.hasMatch())
+        return {QStringLiteral("(no pages)")};
+    const double edge = page.captured(1).toDouble() - rightMarginMm * 72.0 / 25.4;
+    QStringList past;
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).toDouble() > edge + 0.5)
+            past << m.captured(2) + QStringLiteral(" (") + m.captured(1) + QLatin1Char(')');
+    }
+    return past;
+}
+
 inline QByteArray ZipEntry(const QString& path, const char* name)
 {
     int err = 0;
