@@ -49,6 +49,11 @@ public:
     void Run();
     int DetectFormat();
     int DetectCodePage();
+    // A line of a MARC text file as the readers take it: the CRs of its line end gone (a CR inside the
+    // line, a line break pasted into a value, becomes a blank: in the record text it would start a
+    // subfield of its own); a tab between the tag and the subfields in place of the indicators; fill
+    // (NUL, Ctrl-Z) before a record start gone. Empty when the line is only fill.
+    static QByteArray ReaderLine(QByteArray bytes);
     QString ConvertToCp1250(const QString& text) const;
     QString DecodeLine(const QByteArray& bytes) const;
     void ImportDescriptions(qint64 length);
@@ -115,6 +120,11 @@ public:
     int kind = 0;
     QString filePath;
     int codePage = -1;
+    // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
+    bool codePageGuessed = false;
+    bool guessAgainstCp1250 = false;
+    // The file's line ends are lone carriage returns (DetectFormat).
+    bool crLineEnds = false;
     int createStatement = 0;
     int statementId = 0;
     QString sourceName;
@@ -130,6 +140,12 @@ public:
     // A field line of the current record held characters outside Windows 1250, which became "?".
     int charactersReplaced = 0;
     int formatChoice = -1;              // the answer of the format question for this run
+    // The caller names the descriptions refused for a heading too long, all in one list at its end:
+    // Zapisz shows no message of its own and leaves its reason in lastRefusal.
+    bool quietRefusals = false;
+    QString lastRefusal;
+    // The closing note that names the records refused for a heading or series too long.
+    static QString HeadingsTooLongNote(const QStringList& records);
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
     // application's.

@@ -75,7 +75,7 @@ QString Import::NextSubfield(const QString& input)
     const QString rest = end < 0 ? QString() : text.mid(end);
     if (punctuation) {
         ChopTrailingBlanks(value);
-        if (!value.isEmpty() && QStringLiteral("+,-/:;=").contains(value.back()))
+        if (MarcText::EndsWithIsbdMark(value, rest.isEmpty()))
             value.chop(1);
         if (rest.isEmpty() && value.endsWith(QLatin1Char('.')))
             value.chop(1);
