@@ -177,6 +177,17 @@ public:
     // Fields kept as they came, by tag (ISSN 022, publisher number 028, uniform title 240, variant title
     // 246, numbering 362): each field as its subfields, code and value.
     QMap<int, QList<QStringList>> keptFields;
+    // The fields kept as they came that belong to the volume of a two-level description (its 028).
+    QMap<int, QList<QStringList>> volumeKeptFields;
+    // The non-filing characters of the title and of the uniform title (the second indicator of 245 and
+    // 240, a digit), empty when the field had none.
+    QString titleSkip, uniformSkip;
+    // An entry of the series and subject lists for a value: an entry that begins with "%" is a
+    // subdivision or a series' number, so a value that begins with "%" (or with the escape "\") is
+    // entered with a "\" before it.
+    static QString ListEntry(const QString& value);
+    // The value of an entry that is no subdivision.
+    static QString ListValue(const QString& entry);
     QList<CCoPublishedItem*> coPublished; // owned
     int documentType = 11;
     QString typeFlags = QStringLiteral("100000000");

@@ -93,6 +93,9 @@ void Import::Reset()
                            &volumeOtherIsbns})
         l->clear();
     keptFields.clear();
+    volumeKeptFields.clear();
+    titleSkip.clear();
+    uniformSkip.clear();
     ClearCoPublished();
     documentType = 11;
     typeFlags = QStringLiteral("100000000");

@@ -429,18 +429,18 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     for (const QStringList* list : {&seriesList, &volumeSeriesList})
         for (const QString& entry : *list)
             if (!entry.startsWith(QLatin1Char('%')))
-                add(Series, TrimSeries(entry));
+                add(Series, TrimSeries(ListValue(entry)));
     // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
     QString subject;
     for (qsizetype i = 0; i < subjectList.size(); ++i) {
         const QString& entry = subjectList.at(i);
         if (i == 0) {
-            subject = entry;
+            subject = ListValue(entry);
         } else if (entry.startsWith(QLatin1Char('%'))) {
             subject += QStringLiteral(" - ") + entry.mid(1);
         } else {
             add(Subject, subject);
-            subject = entry;
+            subject = ListValue(entry);
         }
     }
     if (!subjectList.isEmpty())
