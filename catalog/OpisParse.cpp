@@ -135,7 +135,8 @@ static bool ReadTitleAndNotes(Opis& o, Walk& w, int tag, char c, const QString& 
             (two ? o.titleAddition2 : o.titleAddition) = value;
         else if (c == 'c')
             (two ? o.volumeResponsibility : o.responsibility) = value;
-        else if (c == 'n' && (two || level == 1 || !cardFile))
+        // The card file of articles (6x) writes the volume number at each of its levels.
+        else if (c == 'n' && (two || level == 1 || !cardFile || o.typeCode / 10 == 6))
             o.volumeNumber = value;
         else if (c == 'p' && oneLevelVolumes)
             o.volumeTitle = value;

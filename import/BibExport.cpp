@@ -286,8 +286,7 @@ QString CBibExport::BuildHeadingRecord(int id, const QString& data, const QStrin
     return out + LastLine() + kCrLf;
 }
 
-// DODAT and TEKST of a row of HASLA_OS, SERIA or SLOWA_KL; a null string for a key of 0 or no row.
-QString CBibExport::Lookup(const QString& table, const QString& key) const
+QString CBibExport::Lookup(const QString& table, const QString& key, const QString& tag) const
 {
     const int id = key.trimmed().toInt();
     if (id == 0)
@@ -306,8 +305,11 @@ QString CBibExport::Lookup(const QString& table, const QString& key) const
             m_readError = error.isEmpty() ? QStringLiteral("Brak połączenia z bazą danych") : error;
         return QString();
     }
-    if (noRow)
+    if (noRow) {
+        if (!m_leftOut.contains(tag))
+            m_leftOut << tag;
         return QString();
+    }
     return text.isNull() ? QStringLiteral("") : text;
 }
 
@@ -480,7 +482,7 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
         if (tag == QLatin1String("001")) {
             line = FirstLine(QStringLiteral("%1").arg(id, 7, 10, QLatin1Char('0')));
         } else if (tag == QLatin1String("100") || tag == QLatin1String("700")) {
-            const QString text = Lookup(QStringLiteral("HASLA_OS"), Value(Subfields(line), QLatin1Char('a')));
+            const QString text = Lookup(QStringLiteral("HASLA_OS"), Value(Subfields(line), QLatin1Char('a')), tag);
             if (text.isNull())
                 continue;
             line = tag + QStringLiteral("  $a") + MarcText::Escape(text);
@@ -492,20 +494,31 @@ QString CBibExport::BuildDescriptionRecord(int id, int type, const QString& data
             QString rebuilt = line.left(5);
             bool first = true;
             for (const Subfield& s : Subfields(line)) {
+                QString value = s.value;
+                if (s.code == QLatin1Char('x')) {
+                    value = Lookup(QStringLiteral("HASLA_OS"), s.value, tag);
+                    if (value.isNull())
+                        continue; // a heading no longer in its dictionary (named)
+                    value = MarcText::Escape(value);
+                }
                 rebuilt += first ? QStringLiteral("$") : QStringLiteral(" $");
-                rebuilt += s.code;
-                rebuilt += s.code == QLatin1Char('x') ? MarcText::Escape(Lookup(QStringLiteral("HASLA_OS"), s.value)) : s.value;
+                rebuilt += s.code + value;
                 first = false;
             }
             line = rebuilt;
         } else if (tag == QLatin1String("440")) {
             const qsizetype a = line.indexOf(QStringLiteral("$a"));
             const qsizetype x = line.indexOf(QStringLiteral(" $x"));
-            if (a >= 0 && x > a)
-                line = QStringLiteral("440  $a") + MarcText::Escape(Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2)))
-                       + line.mid(x);
+            if (a >= 0 && x > a) {
+                const QString text = Lookup(QStringLiteral("SERIA"), line.mid(a + 2, x - a - 2), tag);
+                // A series no longer in its dictionary: a field without its title would join its number
+                // to the series before it (named).
+                if (text.isNull())
+                    continue;
+                line = QStringLiteral("440  $a") + MarcText::Escape(text) + line.mid(x);
+            }
         } else if (tag == QLatin1String("650")) {
-            const QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')));
+            const QString text = Lookup(QStringLiteral("SLOWA_KL"), Value(Subfields(line), QLatin1Char('a')), tag);
             if (text.isNull())
                 continue;
             line = QStringLiteral("650  $a") + HeadingSubfields(text);
@@ -583,6 +596,7 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
     m_readError.clear();
     m_outsideCodePage.clear();
     m_withEdgeBlanks.clear();
+    m_withLeftOut.clear();
     int rows = 0;
     QString error;
     if (!Sql::ScalarInt(connection, countSql, rows, nullptr, &error)) {
@@ -618,7 +632,8 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
                 SetLabel(label, QString::number(m_written.load()));
             }
             m_edgeBlanks = false;
-            const QString text = record(q, r);
+            m_leftOut.clear();
+            QString text = record(q, r);
             if (!m_readError.isEmpty()) {
                 error = m_readError;
                 failed = true;
@@ -626,6 +641,11 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
             }
             if (text.isNull())
                 continue;
+            // Letters stored decomposed (a letter and its combining mark) are written as code page 1250's
+            // composed ones.
+            text = text.normalized(QString::NormalizationForm_C);
+            if (!m_leftOut.isEmpty())
+                m_withLeftOut << QStringLiteral("%1 (%2)").arg(QString::number(q.GetInt(0, r)), m_leftOut.join(QStringLiteral(", ")));
             // The file is in code page 1250: what it cannot hold is written as "?", and the record is named.
             if (ImportCodePage::ToCp1250Repertoire(text) != text)
                 m_outsideCodePage << q.GetInt(0, r);
@@ -662,6 +682,10 @@ bool CBibExport::ExportRecords(const QString& path, const QString& countSql, con
         Tell(QStringLiteral("Odstępów na początku i na końcu wartości plik nie przenosi: zostaną pominięte przy imporcie "
                             "(rekordów: %1).\nKlucze rekordów: %2.")
                  .arg(QString::number(m_withEdgeBlanks.size()), KeyList(m_withEdgeBlanks)));
+    if (!m_withLeftOut.isEmpty())
+        Tell(QStringLiteral("Pól, których hasła lub serii nie ma już w słowniku, nie wyeksportowano (rekordów: %1).\n"
+                            "Klucze rekordów (pola): %2.")
+                 .arg(QString::number(m_withLeftOut.size()), m_withLeftOut.join(QStringLiteral(", "))));
     if (cancelled) {
         SetLabel(kWait, QString::number(m_written.load()));
         return false;

@@ -81,6 +81,9 @@ public:
     // The keys of the records of the last export with values that begin or end with a blank, which the
     // file cannot carry (named when the export ends).
     const QList<int>& WithEdgeBlanks() const { return m_withEdgeBlanks; }
+    // The records of the last export whose fields naming a heading or a series no longer in its
+    // dictionary were left out: "key (tags)" (named when the export ends).
+    const QStringList& WithLeftOutFields() const { return m_withLeftOut; }
     // ISBD punctuation of one line "TTTII$a..." (what it writes into 240 and 501 the import takes off
     // again with MarcText::UndoExportPunctuation: the two change together).
     static QString Punctuate(const QString& line);
@@ -100,13 +103,17 @@ private:
     void SetLabel(const QString& label, const QString& count);
     void Ask(const QString& text, bool& yes);
     void Tell(const QString& text);
-    QString Lookup(const QString& table, const QString& key) const;
+    // DODAT and TEKST of a row of HASLA_OS, SERIA or SLOWA_KL; a null string for a key of 0 or no row.
+    // A key that names no row is noted as a field of the tag left out of the record.
+    QString Lookup(const QString& table, const QString& key, const QString& tag) const;
 
     // The diagnostics of the first failed read of a record's texts.
     mutable QString m_readError;
     QList<int> m_outsideCodePage;
     QList<int> m_withEdgeBlanks;
     mutable bool m_edgeBlanks = false; // the record being built has a value with blanks at its ends
+    mutable QStringList m_leftOut;     // the tags of the fields left out of the record being built
+    QStringList m_withLeftOut;
 
     mutable std::mutex m_lock;
     QString m_label;

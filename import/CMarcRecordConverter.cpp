@@ -176,7 +176,6 @@ void CMarcRecordConverter::Extract()
     // a full stop before a part's number or name (n, p); at the end of the field its full stop, or a mark
     // after a blank. Any other last character is the value's own: "Deuteronomy." before the statement of
     // responsibility, "http://www.example.org/" ending a note, "C++" before a subdivision.
-    static const QString marks = QStringLiteral("*+,/:;=");
     static const QList<int> corporateNames{110, 111, 710, 711};
     for (qsizetype i = 0; i < m_fields.size(); ++i) {
         QString& line = m_fields[i];
@@ -189,13 +188,12 @@ void CMarcRecordConverter::Extract()
         if (corporateNames.contains(tag) && !lastOfField)
             continue;
         const QChar end = line.back();
-        const bool afterBlank = marks.contains(end) && line.size() > 7 && line.at(line.size() - 2) == QLatin1Char(' ');
-        bool mark = false;
+        bool mark = MarcText::EndsWithIsbdMark(line.mid(6), lastOfField) && end != QLatin1Char(' ');
         if (lastOfField) {
-            mark = end == QLatin1Char('.') || afterBlank;
+            mark = mark || end == QLatin1Char('.');
         } else {
             const QChar next = CodeOf(m_fields.at(i + 1));
-            mark = afterBlank || end == QLatin1Char(',') || (end == QLatin1Char('.') && (next == QLatin1Char('n') || next == QLatin1Char('p')));
+            mark = mark || (end == QLatin1Char('.') && (next == QLatin1Char('n') || next == QLatin1Char('p')));
         }
         if (mark)
             line.chop(1);

@@ -49,6 +49,11 @@ public:
     void Run();
     int DetectFormat();
     int DetectCodePage();
+    // A line of a MARC text file as the readers take it: the CRs of its line end gone (a CR inside the
+    // line, a line break pasted into a value, becomes a blank: in the record text it would start a
+    // subfield of its own); a tab between the tag and the subfields in place of the indicators; fill
+    // (NUL, Ctrl-Z) before a record start gone. Empty when the line is only fill.
+    static QByteArray ReaderLine(QByteArray bytes);
     QString ConvertToCp1250(const QString& text) const;
     QString DecodeLine(const QByteArray& bytes) const;
     void ImportDescriptions(qint64 length);
@@ -115,6 +120,11 @@ public:
     int kind = 0;
     QString filePath;
     int codePage = -1;
+    // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
+    bool codePageGuessed = false;
+    bool guessAgainstCp1250 = false;
+    // The file's line ends are lone carriage returns (DetectFormat).
+    bool crLineEnds = false;
     int createStatement = 0;
     int statementId = 0;
     QString sourceName;
@@ -130,6 +140,12 @@ public:
     // A field line of the current record held characters outside Windows 1250, which became "?".
     int charactersReplaced = 0;
     int formatChoice = -1;              // the answer of the format question for this run
+    // The caller names the descriptions refused for a heading too long, all in one list at its end:
+    // Zapisz shows no message of its own and leaves its reason in lastRefusal.
+    bool quietRefusals = false;
+    QString lastRefusal;
+    // The closing note that names the records refused for a heading or series too long.
+    static QString HeadingsTooLongNote(const QStringList& records);
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
     // application's.
@@ -161,6 +177,17 @@ public:
     // Fields kept as they came, by tag (ISSN 022, publisher number 028, uniform title 240, variant title
     // 246, numbering 362): each field as its subfields, code and value.
     QMap<int, QList<QStringList>> keptFields;
+    // The fields kept as they came that belong to the volume of a two-level description (its 028).
+    QMap<int, QList<QStringList>> volumeKeptFields;
+    // The non-filing characters of the title and of the uniform title (the second indicator of 245 and
+    // 240, a digit), empty when the field had none.
+    QString titleSkip, uniformSkip;
+    // An entry of the series and subject lists for a value: an entry that begins with "%" is a
+    // subdivision or a series' number, so a value that begins with "%" (or with the escape "\") is
+    // entered with a "\" before it.
+    static QString ListEntry(const QString& value);
+    // The value of an entry that is no subdivision.
+    static QString ListValue(const QString& entry);
     QList<CCoPublishedItem*> coPublished; // owned
     int documentType = 11;
     QString typeFlags = QStringLiteral("100000000");

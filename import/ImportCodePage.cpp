@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace ImportCodePage {
 
@@ -21,8 +22,11 @@ constexpr unsigned char k1250[18] = {0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0
 constexpr char16_t kLetters[18] = {u'ą', u'ć', u'ę', u'ł', u'ń', u'ó', u'ś', u'ź', u'ż',
                                    u'Ą', u'Ć', u'Ę', u'Ł', u'Ń', u'Ó', u'Ś', u'Ź', u'Ż'};
 
+QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined);
+
 struct LetterTables {
     bool isLetter[3][256] = {};        // Mazovia, 852, 1250
+    bool latin[3][256] = {};           // the byte reads as a Latin letter in the page
     unsigned char to1250[3][256] = {}; // 0 when the byte is no Polish letter
     char16_t mazovia[256] = {};        // the letters of Mazovia
     LetterTables()
@@ -35,6 +39,15 @@ struct LetterTables {
             }
         for (int i = 0; i < 18; ++i)
             mazovia[kMazovia[i]] = kLetters[i];
+        for (int b = 0x80; b < 0x100; ++b) {
+            const QByteArray byte(1, char(b));
+            bool undefined = false;
+            const QString readings[3] = {mazovia[b] ? QString(QChar(mazovia[b])) : DecodeWith("CP437", byte, &undefined),
+                                         DecodeWith("CP852", byte, &undefined), DecodeWith("CP1250", byte, &undefined)};
+            for (int p = 0; p < 3; ++p)
+                latin[p][b] = readings[p].size() == 1 && readings[p].at(0).isLetter()
+                              && readings[p].at(0).script() == QChar::Script_Latin && readings[p] != QLatin1String("?");
+        }
     }
 };
 
@@ -57,7 +70,7 @@ public:
     // Converts in; an input sequence it cannot convert becomes "?" in the output and is skipped by
     // skipBytes(the rest of the input).
     template <typename Skip>
-    QByteArray Convert(const QByteArray& in, Skip skipBytes)
+    QByteArray Convert(const QByteArray& in, Skip skipBytes, bool* failed = nullptr)
     {
         QByteArray out;
         if (!ok())
@@ -81,6 +94,8 @@ public:
             // EILSEQ or EINVAL: one unconvertible character.
             if (dstLeft == 0)
                 continue;
+            if (failed)
+                *failed = true;
             *dst++ = '?';
             --dstLeft;
             const size_t skip = std::min(srcLeft, size_t(skipBytes(reinterpret_cast<const unsigned char*>(src), srcLeft)));
@@ -97,13 +112,15 @@ private:
 
 size_t OneByte(const unsigned char*, size_t) { return 1; }
 
-QString DecodeWith(const char* codePage, const QByteArray& bytes)
+// The text of bytes in a one-byte code page; a byte the page leaves undefined becomes "?" and sets
+// *undefined.
+QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined = nullptr)
 {
     thread_local Iconv cp1250("UTF-8", "CP1250");
     thread_local Iconv cp852("UTF-8", "CP852");
     thread_local Iconv cp437("UTF-8", "CP437");
     Iconv& cd = qstrcmp(codePage, "CP852") == 0 ? cp852 : qstrcmp(codePage, "CP437") == 0 ? cp437 : cp1250;
-    return QString::fromUtf8(cd.Convert(bytes, OneByte));
+    return QString::fromUtf8(cd.Convert(bytes, OneByte, undefined));
 }
 
 bool AllAscii(const QByteArray& bytes)
@@ -116,26 +133,68 @@ bool AllAscii(const QByteArray& bytes)
 
 } // namespace
 
-bool Detector::Feed(unsigned char byte)
+void Detector::Feed(unsigned char byte)
 {
-    if (m_result != Undecided)
-        return true;
+    if (byte < 0x80)
+        return;
     const LetterTables& t = Tables();
-    for (int p = 0; p < 3; ++p)
-        if (t.isLetter[p][byte])
-            ++m_count[p];
-    const int maz = m_count[0], dos = m_count[1], win = m_count[2];
-    int first = std::max({maz, dos, win});
-    int second = maz + dos + win - first - std::min({maz, dos, win});
-    if (first - second <= 3)
-        return false;
-    if (dos > maz && dos > win)
-        m_result = Cp852;
-    else if (win >= dos && win > maz)
-        m_result = Cp1250;
-    else
-        m_result = Mazovia;
-    return true;
+    for (int p = 0; p < 3; ++p) {
+        if (!t.isLetter[p][byte])
+            continue;
+        m_anyLetter = true;
+        for (int other = 0; other < 3; ++other)
+            if (other != p && !t.isLetter[other][byte] && !t.latin[other][byte])
+                ++m_support[p][other];
+    }
+}
+
+namespace {
+// The code page numbers of the counters' order.
+constexpr int kPages[3] = {Mazovia, Cp852, Cp1250};
+} // namespace
+
+int Detector::Result() const
+{
+    // Sure: evidence over each other page, and at least four times the evidence against it (a stray sign
+    // of another page does not undo a file's letters).
+    for (int p = 0; p < 3; ++p) {
+        bool sure = true;
+        for (int other = 0; other < 3 && sure; ++other)
+            if (other != p)
+                sure = m_support[p][other] > 0 && m_support[p][other] >= 4 * m_support[other][p];
+        if (sure)
+            return kPages[p];
+    }
+    return Undecided;
+}
+
+int Detector::Guess() const
+{
+    if (const int sure = Result(); sure != Undecided)
+        return sure;
+    if (!m_anyLetter)
+        return Undecided;
+    if (m_support[0][2] == 0 && m_support[1][2] == 0)
+        return Cp1250;
+    int best = 2;
+    long long bestScore = 0;
+    for (int p = 0; p < 3; ++p) {
+        long long score = 0;
+        for (int other = 0; other < 3; ++other)
+            if (other != p)
+                score += m_support[p][other] - m_support[other][p];
+        if (p == 0 || score > bestScore) {
+            best = p;
+            bestScore = score;
+        }
+    }
+    return kPages[best];
+}
+
+bool Detector::PolishInAnyPage(unsigned char byte)
+{
+    const LetterTables& t = Tables();
+    return t.isLetter[0][byte] || t.isLetter[1][byte] || t.isLetter[2][byte];
 }
 
 bool Utf8Check::Feed(unsigned char byte)
@@ -191,8 +250,7 @@ int Detect(const QByteArray& bytes)
         return Utf8;
     Detector d;
     for (char c : bytes)
-        if (d.Feed(static_cast<unsigned char>(c)))
-            break;
+        d.Feed(static_cast<unsigned char>(c));
     return d.Result();
 }
 
@@ -207,10 +265,20 @@ QString Name(int codePage)
     }
 }
 
+QString GuessedPageNote(int codePage, bool againstCp1250, const QStringList& records)
+{
+    const QString why = againstCp1250 ? QStringLiteral("najwięcej liter pliku jest literami tej strony")
+                                      : QStringLiteral("żaden znak pliku jej nie wyklucza");
+    return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej niż jednej "
+                          "strony kodowej. Przyjęto stronę %1, bo %2. Sprawdź litery w tych opisach.\nRekordy nr: %3.")
+        .arg(Name(codePage), why, records.join(QStringLiteral(", ")));
+}
+
 namespace {
 
-// The text of bytes in a code page, characters outside Windows 1250 not yet replaced.
-QString DecodeRaw(const QByteArray& bytes, int codePage)
+// The text of bytes in a code page, characters outside Windows 1250 not yet replaced; a byte Windows
+// 1250 leaves undefined sets *undefined.
+QString DecodeRaw(const QByteArray& bytes, int codePage, bool* undefined = nullptr)
 {
     if (AllAscii(bytes))
         return QString::fromLatin1(bytes);
@@ -242,7 +310,7 @@ QString DecodeRaw(const QByteArray& bytes, int codePage)
         return text;
     }
     default:
-        return DecodeWith("CP1250", bytes);
+        return DecodeWith("CP1250", bytes, undefined);
     }
 }
 
@@ -259,59 +327,15 @@ QString Decode(const QByteArray& bytes, int codePage)
     return WholeInCp1250(codePage) ? raw : ToCp1250Repertoire(raw);
 }
 
-namespace {
-
-// The length of a UTF-8 sequence of two or three bytes at bytes[at] whose character Windows 1250 holds
-// (its characters above ASCII lie below U+2200); 0 when there is none.
-qsizetype Cp1250Utf8At(const QByteArray& bytes, qsizetype at, QString* character)
-{
-    const auto byte = [&](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes.at(i)) : 0u; };
-    const unsigned lead = byte(at);
-    qsizetype length = 0;
-    char32_t code = 0;
-    const auto continuation = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
-    if (lead >= 0xC2 && lead <= 0xDF && continuation(byte(at + 1))) {
-        length = 2;
-        code = ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
-    } else if (lead == 0xE2 && continuation(byte(at + 1)) && continuation(byte(at + 2))) {
-        length = 3;
-        code = ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
-    } else {
-        return 0;
-    }
-    const QString text = QString::fromUcs4(&code, 1);
-    if (ToCp1250Repertoire(text) != text)
-        return 0;
-    *character = text;
-    return length;
-}
-
-} // namespace
-
 QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes)
 {
-    QString raw;
-    if (codePage == Utf8 || AllAscii(bytes)) {
-        raw = DecodeRaw(bytes, codePage);
-    } else {
-        QByteArray run;
-        for (qsizetype i = 0; i < bytes.size();) {
-            QString character;
-            const qsizetype length = Cp1250Utf8At(bytes, i, &character);
-            if (length == 0) {
-                run += bytes.at(i++);
-                continue;
-            }
-            raw += DecodeRaw(run, codePage) + character;
-            run.clear();
-            i += length;
-            if (notes)
-                notes->utf8 = true;
-        }
-        raw += DecodeRaw(run, codePage);
-    }
-    if (WholeInCp1250(codePage))
+    bool undefined = false;
+    const QString raw = DecodeRaw(bytes, codePage, &undefined);
+    if (WholeInCp1250(codePage)) {
+        if (notes && undefined)
+            notes->replaced = true;
         return raw;
+    }
     const QString text = ToCp1250Repertoire(raw);
     if (notes && text != raw) {
         // Bytes that are no UTF-8 in a UTF-8 file are named on their own.
@@ -321,6 +345,45 @@ QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes)
             notes->replaced = true;
     }
     return text;
+}
+
+bool RecordInUtf8(const QByteArray& bytes, int codePage)
+{
+    if (codePage != Mazovia && codePage != Cp852 && codePage != Cp1250 && codePage != Undecided)
+        return false;
+    Utf8Check check;
+    for (char c : bytes)
+        (void)check.Feed(static_cast<unsigned char>(c));
+    if (!check.IsUtf8Text())
+        return false;
+    // One character for each byte in a one-byte page ("?" for an undefined one).
+    const QString reading = DecodeRaw(bytes, codePage);
+    if (reading.size() != bytes.size())
+        return false;
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    qsizetype previousEnd = -1;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        // Two sequences in a row.
+        if (previousEnd == i)
+            return true;
+        // A byte the page leaves undefined or reads as a control character.
+        for (qsizetype k = i; k < i + length; ++k)
+            if ((reading.at(k) == QLatin1Char('?') && byte(k) != '?') || reading.at(k).category() == QChar::Other_Control)
+                return true;
+        // A lower-case letter right before (not a subfield code after its mark).
+        if (i > 0 && reading.at(i - 1).isLower()
+            && !(i > 1 && (bytes.at(i - 2) == '$' || bytes.at(i - 2) == '%')))
+            return true;
+        i += length;
+        previousEnd = i;
+    }
+    return false;
 }
 
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage)
@@ -426,6 +489,64 @@ bool IsValidUtf8(const QByteArray& bytes)
         if (!check.Feed(static_cast<unsigned char>(c)))
             return false;
     return check.Valid();
+}
+
+} // namespace ImportCodePage
+
+namespace ImportCodePage {
+
+bool LoneCrLineEnds(const QByteArray& bytes)
+{
+    qsizetype lf = 0, loneCr = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n')
+            ++lf;
+        else if (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n') && (i == 0 || bytes.at(i - 1) != '\n'))
+            ++loneCr;
+    }
+    return loneCr > lf;
+}
+
+bool LineSplitter::Feed(char c)
+{
+    const bool end = c == '\n' || (m_cr && c == '\r');
+    if (!end) {
+        if (c == '\r' && m_endedBy == '\n' && m_line.isEmpty())
+            return false; // LF CR: the CR belongs to the line end
+        m_endedBy = 0;
+        m_line += c;
+        return false;
+    }
+    // The second byte of CR LF or LF CR.
+    if (m_line.isEmpty() && m_endedBy && m_endedBy != c) {
+        m_endedBy = 0;
+        return false;
+    }
+    m_done = m_line;
+    m_line.clear();
+    m_endedBy = c;
+    return true;
+}
+
+QByteArray LineSplitter::Take()
+{
+    return std::exchange(m_done, QByteArray());
+}
+
+QList<QByteArray> LineSplitter::Split(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    for (char c : bytes)
+        if (Feed(c))
+            lines << Take();
+    if (!m_line.isEmpty())
+        lines << std::exchange(m_line, QByteArray());
+    return lines;
+}
+
+bool IsFill(char c)
+{
+    return c == '\0' || c == '\x1A';
 }
 
 } // namespace ImportCodePage

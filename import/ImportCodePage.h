@@ -8,6 +8,7 @@
 // turns every character that code page cannot hold into "?".
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QIODevice;
@@ -39,23 +40,37 @@ private:
     unsigned char m_high = 0xBF;
 };
 
-// Counts Polish letters byte by byte; decides once one code page leads by 4 or more.
+// Weighs the bytes of a file that are Polish letters in one of the one-byte code pages. A byte is
+// evidence for a page over another only where that other page reads it as no Latin letter at all (box
+// drawing, a sign, a control, an undefined byte): 0xB3 is "ł" in Windows 1250 and a line in the DOS
+// pages, while 0xE4 is "ń" in DOS 852 and "ä" in Windows 1250, which proves nothing. A page is sure
+// when it has evidence over each other page and they have next to none over it; otherwise the page
+// taken is a guess, told as such.
 class Detector {
 public:
-    // True once decided; further bytes change nothing.
-    bool Feed(unsigned char byte);
-    int Result() const { return m_result; }
+    void Feed(unsigned char byte);
+    // The sure page, or Undecided.
+    int Result() const;
+    // The page to read a file in when none is sure: Windows 1250 unless the bytes speak against it,
+    // else the page with the most evidence; Undecided when no byte is a Polish letter of any page.
+    int Guess() const;
+    // Whether some byte is a Polish letter of another page where Windows 1250 reads no letter.
+    bool AgainstCp1250() const { return m_support[0][2] > 0 || m_support[1][2] > 0; }
+    // Whether the byte is a Polish letter in any of the pages (its reading depends on the page).
+    static bool PolishInAnyPage(unsigned char byte);
 
 private:
-    int m_count[3] = {0, 0, 0}; // Mazovia, 852, 1250
-    int m_result = Undecided;
+    long long m_support[3][3] = {}; // [page][other]: bytes that speak for page against other
+    bool m_anyLetter = false;
 };
 
-// The code page of a file's bytes: UTF-8 first, then by the letters (-1 when the end comes before a
-// decision).
+// The code page of a file's bytes: UTF-8 first, then the sure page of the letters (-1 when none is sure).
 int Detect(const QByteArray& bytes);
 // The name of a code page for the user.
 QString Name(int codePage);
+// The closing note of a file whose code page was a guess: which page was taken and why (the guess
+// against Windows 1250 or not), and the records whose letters depend on it.
+QString GuessedPageNote(int codePage, bool againstCp1250, const QStringList& records);
 // The text of bytes in that code page; undecided is read as Windows 1250. UTF-8 comes composed (NFC).
 QString Decode(const QByteArray& bytes, int codePage);
 // What decoding a line met besides its code page's own text.
@@ -63,10 +78,14 @@ struct DecodeNotes {
     bool replaced = false; // characters outside Windows 1250 became "?"
     bool utf8 = false;     // a line of a one-byte code page held letters written in UTF-8 (read as such)
 };
-// As Decode; in a one-byte code page a UTF-8 sequence of a character that Windows 1250 holds (a letter
-// pasted from a UTF-8 text into a file of the older code page) is read as UTF-8: in Windows 1250 it
-// would be two or three signs that no Polish text has in a row ("ĹĽ" for "ż").
+// As Decode, noting characters outside Windows 1250 that became "?" (undefined bytes of the page too).
 QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes);
+// Whether the bytes of a record of a file in a one-byte code page are a record written in UTF-8: valid
+// UTF-8 with a character of more than one byte, whose reading in the page is no sensible text (a
+// sequence's bytes undefined there, a capital in the middle of a lower-case word, two sequences in a
+// row: "ZaĹĽĂłĹ‚Ä‡", "Î•Î»"). A single pair that reads as sensible text ("WIELKIE Ä…", "20Â°") is
+// the page's own.
+bool RecordInUtf8(const QByteArray& bytes, int codePage);
 // Only the 18 Polish letters of the code page replaced by the Windows 1250 bytes; other bytes stay.
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
 // The text with every character outside Windows 1250 replaced by "?" (through iconv).
@@ -80,6 +99,38 @@ void SkipByteOrderMark(QIODevice& file);
 QByteArray WithoutByteOrderMark(const QByteArray& line);
 // Whether the bytes are valid UTF-8.
 bool IsValidUtf8(const QByteArray& bytes);
+
+} // namespace ImportCodePage
+
+namespace ImportCodePage {
+
+// Whether a text file's line ends are lone carriage returns (the old Macintosh convention): more of them
+// than line feeds in the bytes (the file's head).
+bool LoneCrLineEnds(const QByteArray& bytes);
+
+// Splits the bytes of a text file into lines at its line ends: LF, CR LF and LF CR are one line end each;
+// in a file of lone CR line ends a CR is one as well. In any other file a CR inside a line stays in it
+// (its reader decides what it is).
+class LineSplitter {
+public:
+    explicit LineSplitter(bool crLineEnds) : m_cr(crLineEnds) {}
+    // True when the byte completed a line; Take gives it.
+    bool Feed(char c);
+    QByteArray Take();
+    // The unfinished last line (the file ended without a line end).
+    const QByteArray& Rest() const { return m_line; }
+    QList<QByteArray> Split(const QByteArray& bytes);
+
+private:
+    bool m_cr;
+    QByteArray m_line;
+    QByteArray m_done;
+    char m_endedBy = 0; // the line-end byte that completed the last line, while the next is still empty
+};
+
+// The fill that DOS and some programs leave between records and after the last: NUL bytes and the DOS
+// end-of-file mark (Ctrl-Z).
+bool IsFill(char c);
 
 } // namespace ImportCodePage
 

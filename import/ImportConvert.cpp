@@ -75,7 +75,7 @@ QString Import::NextSubfield(const QString& input)
     const QString rest = end < 0 ? QString() : text.mid(end);
     if (punctuation) {
         ChopTrailingBlanks(value);
-        if (!value.isEmpty() && QStringLiteral("+,-/:;=").contains(value.back()))
+        if (MarcText::EndsWithIsbdMark(value, rest.isEmpty()))
             value.chop(1);
         if (rest.isEmpty() && value.endsWith(QLatin1Char('.')))
             value.chop(1);
@@ -83,6 +83,18 @@ QString Import::NextSubfield(const QString& input)
     ChopTrailingBlanks(value);
     subfieldValue = escaped ? MarcText::Unescape(value) : value;
     return rest;
+}
+
+QString Import::ListEntry(const QString& value)
+{
+    if (value.startsWith(QLatin1Char('%')) || value.startsWith(QLatin1Char('\\')))
+        return QLatin1Char('\\') + value;
+    return value;
+}
+
+QString Import::ListValue(const QString& entry)
+{
+    return entry.startsWith(QLatin1Char('\\')) ? entry.mid(1) : entry;
 }
 
 QString Import::DecodeEscapes(const QString& text)
@@ -140,6 +152,10 @@ int Import::ConvertRecord(const QString& line)
     int tag = tagText.toInt(&isNumber);
     if (!isNumber)
         return 0;
+    // The second indicator of the title and of the uniform title: how many characters the filing skips.
+    const QChar indicator = line.size() > 4 ? line.at(4) : QChar();
+    if (indicator.isDigit() && ((tag == 245 && !secondTitle) || tag == 240))
+        (tag == 245 ? titleSkip : uniformSkip) = indicator;
     QString text = ConvertToCp1250(line.mid(5));
     if (text != QStringView(line).mid(5))
         charactersReplaced = 1;
@@ -174,8 +190,9 @@ int Import::ConvertRecord(const QString& line)
     static const QList<int> kept{22, 28, 240, 246, 362};
     QStringList* keptField = nullptr;
     if (kept.contains(tag)) {
-        keptFields[tag].append(QStringList());
-        keptField = &keptFields[tag].last();
+        QMap<int, QList<QStringList>>& fields = vol && tag == 28 ? volumeKeptFields : keptFields;
+        fields[tag].append(QStringList());
+        keptField = &fields[tag].last();
     }
     QString pendingName;
     bool seriesOpen = false;
@@ -289,7 +306,7 @@ int Import::ConvertRecord(const QString& line)
         case 440: {
             QStringList& list = vol ? volumeSeriesList : seriesList;
             if (code == 'a') {
-                list << v;
+                list << ListEntry(v);
                 seriesOpen = true;
             } else if (code == 'v' && seriesOpen) {
                 list << QStringLiteral("%v") + v;
@@ -319,13 +336,13 @@ int Import::ConvertRecord(const QString& line)
                 pendingName += QLatin1Char(' ') + v;
             } else if (code == 'v' || code == 'x' || code == 'y' || code == 'z') {
                 if (!pendingName.isEmpty())
-                    subjectList << pendingName;
+                    subjectList << ListEntry(pendingName);
                 pendingName.clear();
                 subjectList << QStringLiteral("%") + v;
             }
             break;
         case 650:
-            if (code == 'a') subjectList << v;
+            if (code == 'a') subjectList << ListEntry(v);
             else if (code == 'v' || code == 'x' || code == 'y' || code == 'z') subjectList << QStringLiteral("%") + v;
             break;
         case 700:
@@ -371,7 +388,7 @@ int Import::ConvertRecord(const QString& line)
             addedEntries << pendingName;
         mainEntryTaken = 1;
     } else if (tag == 600 && !pendingName.isEmpty()) {
-        subjectList << pendingName;
+        subjectList << ListEntry(pendingName);
     }
     return 0;
 }
@@ -409,7 +426,7 @@ public:
             } else {
                 if (open)
                     Close();
-                m_lines << QStringLiteral("440  a") + entry;
+                m_lines << QStringLiteral("440  a") + Import::ListValue(entry);
                 open = true;
             }
         }
@@ -436,8 +453,13 @@ void Import::BuildRecordText()
         w.Close();
         recordDate = QStringLiteral("1900-01-01");
     }
-    const auto kept = [&](int tag) {
-        for (const QStringList& field : keptFields.value(tag)) {
+    // A field's first line given the field's non-filing indicator.
+    const auto indicator = [&](qsizetype first, const QString& tag, const QString& skip) {
+        if (!skip.isEmpty() && first < recordLines.size() && recordLines.at(first).startsWith(tag + QStringLiteral("  a")))
+            recordLines[first] = tag + QLatin1Char(' ') + skip + recordLines.at(first).mid(5);
+    };
+    const auto kept = [&](int tag, const QMap<int, QList<QStringList>>* fields = nullptr) {
+        for (const QStringList& field : (fields ? *fields : keptFields).value(tag)) {
             for (const QString& subfield : field)
                 recordLines << QStringLiteral("%1  ").arg(tag, 3, 10, QLatin1Char('0')) + subfield;
             if (!field.isEmpty())
@@ -455,12 +477,16 @@ void Import::BuildRecordText()
         ukd = ukdList.join(QLatin1Char(':'));
     w.Field("080", {{'a', ukd}});
     w.Field("100", {{'a', mainEntry}});
+    const qsizetype uniformLine = recordLines.size();
     kept(240);
+    indicator(uniformLine, QStringLiteral("240"), uniformSkip);
+    const qsizetype titleLine = recordLines.size();
     if (documentType < 60 && documentType % 10 == 1)
         w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility},
                         {'r', partResponsibility}});
     else
         w.Field("245", {{'a', title}, {'b', subtitle}, {'c', responsibility}});
+    indicator(titleLine, QStringLiteral("245"), titleSkip);
     kept(246);
     w.Field("250", {{'a', edition}});
     w.Field("254", {{'a', cartographic}});
@@ -501,7 +527,7 @@ void Import::BuildRecordText()
         } else {
             if (subjectOpen)
                 w.Close();
-            recordLines << QStringLiteral("650  a") + entry;
+            recordLines << QStringLiteral("650  a") + ListValue(entry);
             subjectOpen = true;
         }
     }
@@ -521,6 +547,7 @@ void Import::BuildRecordText()
     if (documentType < 60 && documentType % 10 == 2) {
         w.Line(QStringLiteral("000  a"));
         w.Close();
+        kept(28, &volumeKeptFields);
         w.Field("020", {{'a', volumeIsbn}});
         for (const QString& other : std::as_const(volumeOtherIsbns))
             w.Field("020", {{'a', other}});

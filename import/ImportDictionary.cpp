@@ -178,9 +178,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     };
     QString pending;
     bool anyLine = false;
-    const auto handleLine = [&](QByteArray bytes) {
-        while (bytes.endsWith('\r'))
-            bytes.chop(1);
+    const auto handleLine = [&](const QByteArray& raw) {
+        QByteArray bytes = ReaderLine(raw);
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
         if (!continuation && anyLine && pending.size() > 5) {
@@ -197,7 +196,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         pending += DecodeLine(bytes);
         anyLine = true;
     };
-    QByteArray line;
+    ImportCodePage::LineSplitter lines(crLineEnds);
     qint64 count = 0;
     bool end = false;
     while (!end && !stopped()) {
@@ -215,12 +214,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
                     break;
                 }
             }
-            if (c != '\n') {
-                line += c;
-            } else {
-                handleLine(line);
-                line.clear();
-            }
+            if (lines.Feed(c))
+                handleLine(lines.Take());
         }
         if (block.size() != 16384)
             end = true;
@@ -228,7 +223,9 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     if (!stopped()) {
         if (!pending.isEmpty())
             convert(pending);
-        while (line.endsWith('\r'))
+        // The last line without its line end and the fill after it.
+        QByteArray line = ReaderLine(lines.Rest());
+        while (!line.isEmpty() && ImportCodePage::IsFill(line.back()))
             line.chop(1);
         if (!line.isEmpty())
             convert(DecodeLine(line));

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSevenBlanks = QStringLiteral("       ");
@@ -37,6 +39,29 @@ bool IsContinuation(const QByteArray& line)
 }
 
 } // namespace
+
+QByteArray Import::ReaderLine(QByteArray bytes)
+{
+    while (bytes.startsWith('\r'))
+        bytes.remove(0, 1);
+    while (bytes.endsWith('\r'))
+        bytes.chop(1);
+    bytes.replace('\r', ' ');
+    qsizetype fill = 0;
+    while (fill < bytes.size() && ImportCodePage::IsFill(bytes.at(fill)))
+        ++fill;
+    if (fill == bytes.size())
+        return QByteArray();
+    if (fill > 0 && IsRecordStart(bytes.mid(fill, 6)))
+        bytes.remove(0, fill);
+    if (bytes.size() > 4 && bytes.at(0) != ' ' && bytes.mid(3, 2).contains('\t')) {
+        qsizetype at = 3;
+        while (at < bytes.size() && (bytes.at(at) == '\t' || bytes.at(at) == ' '))
+            ++at;
+        bytes = bytes.left(3) + "  " + bytes.mid(at);
+    }
+    return bytes;
+}
 
 Import::Import() = default;
 
@@ -68,6 +93,9 @@ void Import::Reset()
                            &volumeOtherIsbns})
         l->clear();
     keptFields.clear();
+    volumeKeptFields.clear();
+    titleSkip.clear();
+    uniformSkip.clear();
     ClearCoPublished();
     documentType = 11;
     typeFlags = QStringLiteral("100000000");
@@ -192,8 +220,9 @@ int Import::DetectFormat()
         if (bytes.size() < 1024)
             break;
     }
-    for (const QByteArray& raw : head.split('\n')) {
-        const QByteArray line = ImportCodePage::WithoutByteOrderMark(raw);
+    crLineEnds = ImportCodePage::LoneCrLineEnds(head);
+    for (const QByteArray& raw : ImportCodePage::LineSplitter(crLineEnds).Split(head)) {
+        const QByteArray line = ReaderLine(ImportCodePage::WithoutByteOrderMark(raw));
         if (StartsWith(line, "001  %aVEY"))
             sourceName = QStringLiteral("Vey/Corva (DOS)");
         if (StartsWith(line, "001  $avvey")) {
@@ -243,9 +272,10 @@ int Import::DetectCodePage()
     // UTF-8 asks for the whole file; the letters of the older code pages decide as soon as one leads. A
     // file that is UTF-8 but for a few stray bytes is UTF-8: the records that hold them are named when
     // the import ends (ReadDescriptions).
+    // The letters of the one-byte pages are weighed over the whole file: a page is taken for sure only
+    // on letters that no other page reads as letters; else the page taken is a guess, named at the end.
     ImportCodePage::Utf8Check utf8;
     ImportCodePage::Detector detector;
-    bool decided = false;
     while (!file.atEnd()) {
         const QByteArray block = file.read(65536);
         if (block.isEmpty())
@@ -253,10 +283,19 @@ int Import::DetectCodePage()
         for (char c : block) {
             const unsigned char byte = static_cast<unsigned char>(c);
             (void)utf8.Feed(byte);
-            decided = decided || detector.Feed(byte);
+            detector.Feed(byte);
         }
     }
-    return utf8.IsUtf8Text() || utf8.IsMostlyUtf8Text() ? int(ImportCodePage::Utf8) : detector.Result();
+    codePageGuessed = false;
+    if (utf8.IsUtf8Text() || utf8.IsMostlyUtf8Text())
+        return ImportCodePage::Utf8;
+    const int sure = detector.Result();
+    if (sure != ImportCodePage::Undecided)
+        return sure;
+    const int guess = detector.Guess();
+    codePageGuessed = guess != ImportCodePage::Undecided;
+    guessAgainstCp1250 = detector.AgainstCp1250();
+    return guess;
 }
 
 QString Import::ConvertToCp1250(const QString& text) const
@@ -386,7 +425,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
             ++recordsAdded;
     };
 
-    QByteArray line;
+    ImportCodePage::LineSplitter lines(crLineEnds);
     QString pending;
     bool fieldPending = false;
     bool recordSeen = false;
@@ -395,14 +434,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
 
     // The records whose lines hold bytes that are no UTF-8 in a file read as UTF-8 (numbered from 1).
     QList<int> strayBytes;
-    const auto handleLine = [&](QByteArray bytes) {
-        while (bytes.endsWith('\r'))
-            bytes.chop(1);
-        // A carriage return inside a line (a line break pasted into a value) is a blank: in the record
-        // text it would start a subfield of its own.
-        bytes.replace('\r', ' ');
-        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
-        bytes = ImportCodePage::WithoutByteOrderMark(bytes);
+    // The records of a file's guessed code page that hold bytes the guess decides (named at the end).
+    QStringList guessedLetters;
+    const auto handleLine = [&](QByteArray bytes, bool recordInUtf8) {
         if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
             numberLooked = true;
             if (batched) {
@@ -451,9 +485,39 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            pending += ImportCodePage::Decode(bytes, codePage, &recordNotes);
+            if (recordInUtf8) {
+                recordNotes.utf8 = true;
+                pending += ImportCodePage::Decode(bytes, ImportCodePage::Utf8, &recordNotes);
+            } else {
+                pending += ImportCodePage::Decode(bytes, codePage, &recordNotes);
+            }
             fieldPending = true;
+            if (codePageGuessed && !recordInUtf8 && std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
+                    return ImportCodePage::Detector::PolishInAnyPage(static_cast<unsigned char>(c));
+                }) && (guessedLetters.isEmpty() || guessedLetters.last() != QString::number(recordOrdinal)))
+                guessedLetters << QString::number(recordOrdinal);
         }
+    };
+
+    // The lines of a record are gathered before any is read: whether a record of a one-byte file was
+    // written in UTF-8 is a question of the whole record.
+    QList<QByteArray> recordBytes;
+    const auto readRecord = [&] {
+        if (recordBytes.isEmpty())
+            return;
+        const bool inUtf8 = codePage != ImportCodePage::Utf8 && ImportCodePage::RecordInUtf8(recordBytes.join('\n'), codePage);
+        for (const QByteArray& bytes : std::as_const(recordBytes))
+            handleLine(bytes, inUtf8);
+        recordBytes.clear();
+    };
+    const auto gatherLine = [&](const QByteArray& raw) {
+        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
+        const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
+        if (bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsFill))
+            return; // fill between records
+        if (IsRecordStart(bytes))
+            readRecord();
+        recordBytes << bytes;
     };
 
     // A byte-order mark inside a line: before a record start it begins a line of its own (a file without
@@ -466,11 +530,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
             part += bytes.mid(from, at - from);
             from = at + mark.size();
             if (IsRecordStart(bytes.mid(from, 6))) {
-                handleLine(part);
+                gatherLine(part);
                 part.clear();
             }
         }
-        handleLine(part + bytes.mid(from));
+        gatherLine(part + bytes.mid(from));
     };
 
     QFile file(filePath);
@@ -504,21 +568,22 @@ void Import::ReadDescriptions(qint64 length, int layout)
                         }
                     }
                 }
-                if (c != '\n') {
-                    line += c;
-                } else {
-                    feedLine(line);
-                    line.clear();
-                }
+                if (lines.Feed(c))
+                    feedLine(lines.Take());
             }
             if (block.size() != 16384)
                 end = true;
         }
     }
     if (opened && !stopped() && !linkLost()) {
-        // The last line, also without a line end, is a line like any other (a continuation joins its field).
-        if (!line.isEmpty())
-            feedLine(line);
+        // The last line, also without a line end, is a line like any other (a continuation joins its field);
+        // the fill after it (NUL bytes, the DOS end-of-file mark) is no part of it.
+        QByteArray last = lines.Rest();
+        while (!last.isEmpty() && ImportCodePage::IsFill(last.back()))
+            last.chop(1);
+        if (!last.isEmpty())
+            feedLine(last);
+        readRecord();
         if (!pending.isEmpty() && !skipping)
             convert(pending);
         if (!skipping)
@@ -532,7 +597,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (dialog) {
         dialog->SetLabel(QStringLiteral("Ilość dołączonych opisów:"));
         dialog->SetCounter(QString::number(recordsAdded));
-        dialog->SetSecond(QStringLiteral("Strona kodowa:"), ImportCodePage::Name(codePage));
+        dialog->SetSecond(QStringLiteral("Strona kodowa:"),
+                          ImportCodePage::Name(codePage) + (codePageGuessed ? QStringLiteral(" (przyjęta)") : QString()));
         if (!stopped() && !lost)
             dialog->ToEnd();
     }
@@ -545,11 +611,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
                                    "Rekordy nr: %2.")
                         .arg(QString::number(withNul.size()), withNul.join(QStringLiteral(", "))));
     if (!headingTooLong.isEmpty())
-        ShowMessage(QStringLiteral("Hasło lub tytuł serii może mieć najwyżej 100 znaków. Opisów z dłuższymi nie zapisano "
-                                   "(opisów: %1).\nRekordy nr: %2.")
-                        .arg(QString::number(headingTooLong.size()), headingTooLong.join(QStringLiteral(", "))));
+        ShowMessage(HeadingsTooLongNote(headingTooLong));
     if (!replaced.isEmpty())
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
+    if (!guessedLetters.isEmpty())
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, guessAgainstCp1250, guessedLetters));
     if (!utf8Letters.isEmpty())
         ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                                    "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: %2.")

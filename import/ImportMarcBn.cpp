@@ -219,7 +219,7 @@ int Import::ConvertMarcBnBookField(const QString& line)
             break;
         case 225: {
             QStringList& list = volumeFlag ? volumeSeriesList : seriesList;
-            if (code == 'a') seriesText = v;
+            if (code == 'a') seriesText = ListEntry(v);
             else if (code == 'b') seriesText += QStringLiteral(" = ") + v;
             else if (code == 'e') seriesText += QStringLiteral(" : ") + v;
             else if (code == 'f') seriesText += QStringLiteral(" / ") + v;
@@ -244,7 +244,7 @@ int Import::ConvertMarcBnBookField(const QString& line)
             break;
         case 300: if (code == 'a') AppendWith(notes, QStringLiteral(". - "), v); break;
         case 600:
-            if (QByteArrayLiteral("abcdrstw").contains(code)) subjectList << v;
+            if (QByteArrayLiteral("abcdrstw").contains(code)) subjectList << ListEntry(v);
             else if (QByteArrayLiteral("fghik").contains(code)) subjectList << QStringLiteral("%") + v;
             break;
         case 680: if (code == 'a') ukd = v; break;
@@ -345,12 +345,12 @@ int Import::ConvertMarcBnCardField(const QString& line)
                 name.Add(code, v, false);
             } else if (QByteArrayLiteral("fghik").contains(code)) {
                 if (!name.name.isEmpty()) {
-                    subjectList << name.name;
+                    subjectList << ListEntry(name.name);
                     name = NameBuilder();
                 }
                 subjectList << QStringLiteral("%") + v;
             } else if (name.name.isEmpty() && QByteArrayLiteral("abcdrst").contains(code)) {
-                subjectList << v;
+                subjectList << ListEntry(v);
             }
             break;
         case 699: if (code == 'a') summary = v; break;
@@ -371,7 +371,7 @@ int Import::ConvertMarcBnCardField(const QString& line)
         }
     }
     if (tag == 620 && !name.name.isEmpty()) {
-        subjectList << name.name;
+        subjectList << ListEntry(name.name);
     } else if (tag == 700) {
         name.CloseBracket();
         if (!name.name.isEmpty())

@@ -4,6 +4,7 @@
 // after it are not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
+#include "MarcText.h"
 
 #include "ImportProgress.h"
 
@@ -84,10 +85,16 @@ QString TextArray(const QStringList& items)
     return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
 }
 
+// A series title without the marks and full stops at its end; a last character of its own stays
+// ("Biblioteka C++").
 QString TrimSeries(QString text)
 {
-    while (!text.isEmpty() && QStringLiteral("-+,./:;= ").contains(text.back()))
-        text.chop(1);
+    while (!text.isEmpty()) {
+        if (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('.') || MarcText::EndsWithIsbdMark(text, false))
+            text.chop(1);
+        else
+            break;
+    }
     return text;
 }
 
@@ -367,6 +374,13 @@ int Import::AddSeries(int opisId, const QString& text) { return FindOrInsert(Ser
 int Import::AddPersonalHeading(int opisId, const QString& text) { return FindOrInsert(Personal, opisId, text); }
 int Import::AddSubjectHeading(int opisId, const QString& text) { return FindOrInsert(Subject, opisId, text); }
 
+QString Import::HeadingsTooLongNote(const QStringList& records)
+{
+    return QStringLiteral("Hasło lub tytuł serii może mieć najwyżej %1 znaków. Opisów z dłuższymi nie zapisano "
+                          "(opisów: %2).\nRekordy nr: %3.")
+        .arg(QString::number(kHeadingLimit), QString::number(records.size()), records.join(QStringLiteral(", ")));
+}
+
 QString Import::TooLongHeading() const
 {
     for (const auto& [which, term] : IndexTerms()) {
@@ -415,18 +429,18 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     for (const QStringList* list : {&seriesList, &volumeSeriesList})
         for (const QString& entry : *list)
             if (!entry.startsWith(QLatin1Char('%')))
-                add(Series, TrimSeries(entry));
+                add(Series, TrimSeries(ListValue(entry)));
     // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
     QString subject;
     for (qsizetype i = 0; i < subjectList.size(); ++i) {
         const QString& entry = subjectList.at(i);
         if (i == 0) {
-            subject = entry;
+            subject = ListValue(entry);
         } else if (entry.startsWith(QLatin1Char('%'))) {
             subject += QStringLiteral(" - ") + entry.mid(1);
         } else {
             add(Subject, subject);
-            subject = entry;
+            subject = ListValue(entry);
         }
     }
     if (!subjectList.isEmpty())
@@ -604,8 +618,11 @@ int Import::Zapisz()
     }
     if (!m_tablesOpen && !OpenTables())
         return 0;
+    lastRefusal.clear();
     if (const QString refusal = TooLongHeading(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
+        lastRefusal = refusal;
+        if (!quietRefusals)
+            ShowMessage(refusal);
         failed = 1;
         return 0;
     }

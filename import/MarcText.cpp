@@ -57,6 +57,19 @@ qsizetype NextMark(const QString& text, qsizetype from, bool escaped)
     return -1;
 }
 
+bool EndsWithIsbdMark(const QString& value, bool lastOfField)
+{
+    qsizetype end = value.size();
+    while (end > 0 && value.at(end - 1) == QLatin1Char(' '))
+        --end;
+    if (end == 0)
+        return false;
+    const QChar last = value.at(end - 1);
+    if (!lastOfField && last == QLatin1Char(','))
+        return true;
+    return QStringLiteral("*+,-/:;=").contains(last) && (end == 1 || value.at(end - 2) == QLatin1Char(' '));
+}
+
 void UndoExportPunctuation(int tag, QList<QPair<QChar, QString>>& subfields)
 {
     const bool t501 = tag == 501;

@@ -22,6 +22,12 @@ QString Unescape(const QString& value);
 // escapes, an escaped character is never a mark.
 qsizetype NextMark(const QString& text, qsizetype from, bool escaped);
 
+// Whether the last character of a value (its blanks at the end trimmed) is an ISBD mark rather than
+// the value's own: one of "*+,-/:;=" after a blank (ISBD sets a blank before its marks), or a comma,
+// which ISBD sets right after its word, before a further subfield. "C++", "C#" and "http://x.pl/" keep
+// their last character.
+bool EndsWithIsbdMark(const QString& value, bool lastOfField);
+
 // The ISBD marks the export writes (CBibExport::Punctuate: into 245, 260, 300, 240 and 501 the marks
 // before subfields and parentheses, into those and 250, 500, 520 and 830 the final full stop) taken off
 // the subfields of such a field (code, value; values trimmed of blanks at their ends), exactly, so that

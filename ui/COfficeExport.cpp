@@ -20,20 +20,29 @@ COfficeExport::CardProvider& Provider()
     return provider;
 }
 
-QString XmlEscape(const QString& text)
+// The text fit for XML: its marks escaped, and the characters XML does not allow left out (controls
+// other than tab, U+FFFE and U+FFFF, halves of surrogate pairs standing alone), counted in *leftOut.
+QString XmlEscape(const QString& text, int* leftOut = nullptr)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         switch (c.unicode()) {
         case '&': out += QStringLiteral("&amp;"); break;
         case '<': out += QStringLiteral("&lt;"); break;
         case '>': out += QStringLiteral("&gt;"); break;
         case '"': out += QStringLiteral("&quot;"); break;
         default:
-            // Control characters other than tab have no place in XML text.
-            if (c.unicode() >= 0x20 || c == QLatin1Char('\t'))
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 out += c;
+                out += text.at(++i);
+            } else if ((c.unicode() >= 0x20 || c == QLatin1Char('\t')) && !c.isSurrogate() && c.unicode() != 0xFFFE
+                       && c.unicode() != 0xFFFF) {
+                out += c;
+            } else if (leftOut) {
+                ++*leftOut;
+            }
             break;
         }
     }
@@ -259,8 +268,9 @@ bool COfficeExport::BuildStatementDocument(CSQLConnection& connection, const Sta
     return true;
 }
 
-bool COfficeExport::WriteDocx(const QString& path, const Document& doc, QString* error)
+bool COfficeExport::WriteDocx(const QString& path, const Document& doc, QString* error, int* leftOut)
 {
+    int left = 0;
     QString body;
     for (const Paragraph& p : doc.Paragraphs()) {
         body += QStringLiteral("<w:p>");
@@ -277,7 +287,7 @@ bool COfficeExport::WriteDocx(const QString& path, const Document& doc, QString*
             if (r.bold)
                 body += QStringLiteral("<w:b/>");
             body += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(r.points * 2);
-            body += QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + XmlEscape(r.text) + QStringLiteral("</w:t></w:r>");
+            body += QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + XmlEscape(r.text, &left) + QStringLiteral("</w:t></w:r>");
         }
         body += QStringLiteral("</w:p>");
     }
@@ -334,5 +344,7 @@ bool COfficeExport::WriteDocx(const QString& path, const Document& doc, QString*
         zip_discard(zip);
         return false;
     }
+    if (leftOut)
+        *leftOut = left;
     return true;
 }

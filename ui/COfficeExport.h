@@ -75,5 +75,6 @@ public:
     // error) when a read failed: the document is then not whole.
     static bool BuildStatementDocument(CSQLConnection& connection, const StatementOptions& options, Document& doc,
                                        QString* error = nullptr);
-    static bool WriteDocx(const QString& path, const Document& doc, QString* error = nullptr);
+    // Writes the document; characters XML does not allow are left out, and counted in leftOut.
+    static bool WriteDocx(const QString& path, const Document& doc, QString* error = nullptr, int* leftOut = nullptr);
 };

@@ -154,6 +154,12 @@ bool COfficeExportDlg::ExportWord()
     }
     if (!AskFileName(QStringLiteral("Dokument Microsoft Word (*.docx)"), QStringLiteral("docx")))
         return false;
-    const bool ok = COfficeExport::WriteDocx(m_FilePath, doc, &error);
+    int leftOut = 0;
+    const bool ok = COfficeExport::WriteDocx(m_FilePath, doc, &error, &leftOut);
+    if (ok && leftOut > 0)
+        VeyMessageBox(QStringLiteral("Znaków, których dokument Word nie może zawierać (znaków sterujących i niedozwolonych), "
+                                     "nie zapisano w dokumencie (znaków: %1).")
+                          .arg(leftOut),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
     return Written(ok, error);
 }

@@ -8,6 +8,7 @@
 #include "app/startup/CWaitDlg.h"
 #include "MaintenanceSql.h"
 #include "db/VeyMessageBox.h"
+#include "import/Import.h"
 #include "import/ImportCodePage.h"
 
 #include <QDateTime>
@@ -132,6 +133,8 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
         engine.SetSourceKind(3);
         if (!record.isEmpty())
             engine.SetDocumentType(DocumentType(record));
+        if (record.contains(QStringLiteral("\nENC  |cp1250\n")))
+            result.cp1250Despite09 << int(r + 1);
         if (record.contains(QStringLiteral("\nENC  |utf-8\n"))) {
             result.utf8Despite09 << int(r + 1);
             Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
@@ -152,6 +155,8 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
             ++result.saved;
         else
             result.failed << int(r + 1);
+        if (!saved && !lines.isEmpty() && engine.HeadingTooLong())
+            result.headingTooLong << int(r + 1);
         if (saved && engine.CharactersReplaced())
             result.replaced << int(r + 1);
     }
@@ -163,21 +168,31 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
     return result;
 }
 
+namespace {
+
+QStringList NumberTexts(const QList<int>& numbers)
+{
+    QStringList texts;
+    for (int n : numbers)
+        texts << QString::number(n);
+    return texts;
+}
+
+} // namespace
+
 QString CIso2709Import::ResultText(const Result& result)
 {
     QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(QString::number(result.saved), QString::number(result.records));
-    if (!result.failed.isEmpty()) {
-        QStringList numbers;
-        for (int n : result.failed)
-            numbers << QString::number(n);
-        text += QStringLiteral("\nNie zapisano rekordów nr: ") + numbers.join(QStringLiteral(", ")) + QLatin1Char('.');
-    }
-    if (!result.replaced.isEmpty()) {
-        QStringList numbers;
-        for (int n : result.replaced)
-            numbers << QString::number(n);
-        text += QLatin1Char('\n') + ImportCodePage::ReplacedCharactersNote(numbers);
-    }
+    if (!result.failed.isEmpty())
+        text += QStringLiteral("\nNie zapisano rekordów nr: ") + NumberTexts(result.failed).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.cp1250Despite09.isEmpty())
+        text += QStringLiteral("\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje MARC-8, "
+                               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: ")
+                + NumberTexts(result.cp1250Despite09).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.headingTooLong.isEmpty())
+        text += QLatin1Char('\n') + Import::HeadingsTooLongNote(NumberTexts(result.headingTooLong));
+    if (!result.replaced.isEmpty())
+        text += QLatin1Char('\n') + ImportCodePage::ReplacedCharactersNote(NumberTexts(result.replaced));
     return text;
 }
 

@@ -29,6 +29,8 @@ public:
     virtual bool Zapisz() = 0;                              // true when the description was saved
     // After Zapisz: characters of the record outside the bank's code page were written as "?".
     virtual bool CharactersReplaced() const { return false; }
+    // After Zapisz: the description was refused for a heading or series too long for the bank.
+    virtual bool HeadingTooLong() const { return false; }
 };
 
 struct Iso2709ServicesHooks {
@@ -48,6 +50,8 @@ public:
         QList<int> failed;    // numbers (from 1) of the records not saved
         QList<int> utf8Despite09; // numbers of the records whose leader/09 says MARC-8 but which were read as UTF-8
         QList<int> replaced;  // numbers of the records saved with "?" for characters outside the code page
+        QList<int> headingTooLong; // numbers of the records refused for a heading or series too long
+        QList<int> cp1250Despite09; // numbers of the records read in Windows 1250, which MARC-8 could not read
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.

@@ -29,6 +29,8 @@ public:
         m_engine.createStatement = 1;
         m_engine.codePage = 3;
         m_engine.marc21Records = 1;
+        // The command names the refused records in its closing message.
+        m_engine.quietRefusals = true;
         return m_engine.OpenTables() != 0;
     }
     void Reset() override { m_engine.Reset(); }
@@ -39,6 +41,7 @@ public:
     void BuildRecordText() override { m_engine.BuildRecordText(); }
     bool Zapisz() override { return m_engine.Zapisz() == 1; }
     bool CharactersReplaced() const override { return m_engine.charactersReplaced != 0; }
+    bool HeadingTooLong() const override { return !m_engine.lastRefusal.isEmpty(); }
 
 private:
     Import m_engine;

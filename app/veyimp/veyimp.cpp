@@ -4,23 +4,25 @@
 // and its fields in line form ("245 10" and the subfields, each after the record's own delimiter 0x1F: see
 // import/MarcXmlLines.h), the record ended by the record terminator 0x1D. The text is UTF-8 (MARC-8
 // records are converted; leader/09 says which, but a record whose bytes can only be UTF-8 is read as
-// UTF-8, with the line "ENC  |utf-8" after its leader). "ImportFile" does the same for a
+// UTF-8, with the line "ENC  |utf-8" after its leader; one that MARC-8 cannot read and whose letters are
+// those of Windows 1250 is read in that code page, with the line "ENC  |cp1250"). "ImportFile" does the same for a
 // path given by the caller; "ChosenFile" names the file the last call read. A damaged record gives an
 // empty piece; the fill that some programs leave before, between and after records (terminators, NUL
 // bytes, blanks, a DOS end-of-file mark, an editor's byte-order mark) is no record. The returned text
 // stays valid until the next call.
 
+#include "import/ImportCodePage.h"
 #include "import/MarcXmlLines.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QStringDecoder>
 
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
 #include <yaz/yaz-iconv.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -31,6 +33,9 @@ namespace {
 // The line after the leader line of a record whose leader/09 says MARC-8 but whose bytes are UTF-8 (no
 // tag of three digits in it: the converter takes no field from it). The import names such records.
 constexpr const char* kUtf8Despite09 = "ENC  |utf-8";
+// The same for a record whose bytes MARC-8 cannot read and whose Polish letters are those of Windows 1250
+// (programs that wrote their own code page into the file).
+constexpr const char* kCp1250Despite09 = "ENC  |cp1250";
 
 std::string& Result()
 {
@@ -175,11 +180,51 @@ bool Utf8Despite09(const char* p, int length)
             multiByte = true;
             break;
         }
-    if (!multiByte)
+    // (QStringDecoder in its stateless mode reports no error: bytes of Windows 1250 passed as UTF-8.)
+    return multiByte && ImportCodePage::IsValidUtf8(bytes);
+}
+
+// Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
+// byte without a word. Asked of YAZ once per byte.
+bool Marc8Lacks(unsigned char byte)
+{
+    static const auto lacks = [] {
+        std::array<bool, 256> table{};
+        yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
+        for (int b = 0x80; b < 0x100 && cd; ++b) {
+            char in[3] = {'a', char(b), 'a'};
+            char out[32];
+            char* inPos = in;
+            char* outPos = out;
+            size_t inLeft = sizeof in, outLeft = sizeof out;
+            yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
+            (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
+            table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
+        }
+        if (cd)
+            yaz_iconv_close(cd);
+        return table;
+    }();
+    return lacks[byte];
+}
+
+// Whether a record whose leader/09 is blank (MARC-8) is in fact Windows 1250: it holds no MARC-8 escape,
+// bytes that MARC-8 has no character for, and letters that are surely those of Windows 1250
+// (ImportCodePage::Detector). Polish letters in MARC-8 (a diacritic before its letter, or one byte of its
+// own) are all MARC-8 characters.
+bool Cp1250Despite09(const char* p, int length)
+{
+    if (std::memchr(p, 0x1B, size_t(length)))
         return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    ImportCodePage::Detector detector;
+    bool lacking = false;
+    for (int i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(p[i]);
+        detector.Feed(byte);
+        lacking = lacking || Marc8Lacks(byte);
+    }
+    return lacking && detector.Result() == ImportCodePage::Cp1250;
 }
 
 // The record in the converter's line form (MarcXmlLines), UTF-8; empty when the record is damaged or
@@ -202,7 +247,9 @@ std::string RenderRecord(const char* p, int length)
     yaz_iconv_t cd = nullptr;
     // Leader/09 blank: MARC-8, unless the bytes can only be UTF-8 (the leader is then named in the text).
     const bool utf8Despite09 = p[9] != 'a' && Utf8Despite09(p, length);
-    if (p[9] != 'a' && !utf8Despite09) {
+    // Windows 1250 is read as it stands and its MARCXML (markup in ASCII) decoded as a whole.
+    const bool cp1250Despite09 = p[9] != 'a' && !utf8Despite09 && Cp1250Despite09(p, length);
+    if (p[9] != 'a' && !utf8Despite09 && !cp1250Despite09) {
         cd = yaz_iconv_open("utf-8", "marc8");
         if (cd)
             yaz_marc_iconv(mt, cd);
@@ -210,13 +257,18 @@ std::string RenderRecord(const char* p, int length)
     WRBUF out = wrbuf_alloc();
     std::string text;
     if (yaz_marc_decode_wrbuf(mt, p, length, out) > 0) {
-        const QString lines = MarcXmlLines::Lines(QByteArray(wrbuf_buf(out), int(wrbuf_len(out))));
+        QByteArray xml(wrbuf_buf(out), int(wrbuf_len(out)));
+        if (cp1250Despite09)
+            xml = ImportCodePage::Decode(xml, ImportCodePage::Cp1250).toUtf8();
+        const QString lines = MarcXmlLines::Lines(xml);
         // The first line is the leader; the leader line of the text is written from the record itself.
         const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
         if (firstEnd >= 0) {
             text = "LDR  |" + std::string(p, 24) + "\n";
             if (utf8Despite09)
                 text += std::string(kUtf8Despite09) + "\n";
+            if (cp1250Despite09)
+                text += std::string(kCp1250Despite09) + "\n";
             text += lines.mid(firstEnd + 1).toUtf8().toStdString();
         }
     }

@@ -138,6 +138,21 @@ private slots:
         back.ParseFields();
         QCOMPARE(back.volumeResponsibility, QString("oprac. Jan Nowak"));
 
+        // A card-file description keeps the volume number it writes, at every level of the card file.
+        for (const int type : {60, 61, 62}) {
+            Opis card;
+            card.typeCode = type;
+            card.title = "Artykuł";
+            card.volumeNumber = "Nr 3";
+            card.BuildMarcLines();
+            Opis read;
+            read.typeCode = type;
+            read.linesPreset = true;
+            read.lines = card.lines;
+            read.ParseFields();
+            QCOMPARE(read.volumeNumber, QString("Nr 3"));
+        }
+
         Opis map;
         map.typeCode = 82;
         map.coordinates = "RA 12h00m--RA 14h00m";

@@ -54,6 +54,20 @@ class TestBibExport : public QObject {
                                    QString(data).replace(QLatin1Char('\''), QStringLiteral("''"))));
     }
 
+    // The export file read by the bank import, as the import dialog's worker reads it; its messages.
+    static QStringList ImportInto(TestDb::Fresh& bank, const QString& path, int* added)
+    {
+        Import import;
+        import.bankConnection = &bank.connection();
+        ImportTestProgress progress;
+        progress.createStatement = 0;
+        import.dialog = &progress;
+        import.Start(path, 0);
+        import.Wait();
+        *added = import.recordsAdded;
+        return progress.messages;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -310,27 +324,21 @@ private slots:
 
         TestDb::Fresh bank(TestDb::Kind::Bank);
         QVERIFY(bank.ok());
-        Import import;
-        import.bankConnection = &bank.connection();
-        ImportTestProgress progress;
-        progress.createStatement = 0;
-        import.dialog = &progress;
-        import.Start(path, 0);
-        import.Wait();
-        QCOMPARE(progress.messages, QStringList());
-        QCOMPARE(import.recordsAdded, 2);
+        int added = 0;
+        QCOMPARE(ImportInto(bank, path, &added), QStringList());
+        QCOMPARE(added, 2);
         const QString row = QStringLiteral(" FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000500'");
         QCOMPARE(bank.scalar(QStringLiteral("SELECT concat_ws('|', OPIS_TYTUL, OPIS_AUTOR, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD)") + row),
                  QStringLiteral("A $a B %b C~x *gwiazdka* : pod $ztytuł.|Kowalski, $Jan %x ~|Kraków $x|Znak %|1999 ~"));
         const QStringList fields = bank.scalar(QStringLiteral("SELECT OPIS_DANE") + row).split(QStringLiteral("\r\n"));
         for (const QString& field : {QStringLiteral("020  a------"), QStringLiteral("080  aC++ i C# :"),
                                      QStringLiteral("100  aKowalski, $Jan %x ~"),
-                                     QStringLiteral("245  aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rnCz. 1 :\rpTom $1 /\rcJan ~Kowalski %s\rrAnna ~Nowak"),
+                                     QStringLiteral("245 0aA $a B %b C~x *gwiazdka*\rbpod $ztytuł.\rnCz. 1 :\rpTom $1 /\rcJan ~Kowalski %s\rrAnna ~Nowak"),
                                      QStringLiteral("260  aKraków $x\rbZnak %\rc1999 ~"), QStringLiteral("440  aSeria $x ~ :\rx1234-5678"),
                                      QStringLiteral("500  aUwagi 100% $5 ~:a http://www.example.org/~kowalska/"),
                                      QStringLiteral("650  aKoty $a\rxPsy ~"), QStringLiteral("022  a1234-5678"),
                                      QStringLiteral("028  aSM 123 $"), QStringLiteral("246  aWariant $a ~"),
-                                     QStringLiteral("362  aR. 1 (2000)-"), QStringLiteral("860  aII 123 :"), QStringLiteral("240  aMsza\rlłac.\rkfragm.\rnnr 2"),
+                                     QStringLiteral("362  aR. 1 (2000)-"), QStringLiteral("860  aII 123 :"), QStringLiteral("240 0aMsza\rlłac.\rkfragm.\rnnr 2"),
                                      QStringLiteral("501  aRazem z\rcJan Nowak\rxKowalski, $Jan %x ~\r0\rbSonaty\rlłac.")})
             QVERIFY2(fields.contains(field), qPrintable(field + QStringLiteral(" not in:\n") + fields.join('\n')));
         QCOMPARE(bank.scalar(QStringLiteral("SELECT SKL_TEKST FROM SLOWA_KL")), QStringLiteral("Koty $a - Psy ~"));
@@ -354,6 +362,75 @@ private slots:
                  QStringList({"Razem z", "Jan Nowak", "Kowalski, $Jan %x ~", "Sonaty", "łac."}));
         QCOMPARE(bank.scalar(QStringLiteral("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000501'")),
                  QStringLiteral("?????? i Łódź"));
+    }
+
+    // What the export writes, the import reads back to the same place: headings and series that begin
+    // with "%", the non-filing indicators of 245 and 240, a volume's own publisher number, letters stored
+    // decomposed; fields naming a heading or series no longer in the dictionary are left out by name.
+    void roundTripOfMarksIndicatorsVolumesAndLetters()
+    {
+        const auto cleanup = qScopeGuard([this] {
+            m_db->exec(QStringLiteral("DELETE FROM WYST_ZST WHERE WST_ZST_ID = 4; DELETE FROM ZESTAW WHERE ZST_ID = 4; "
+                                      "DELETE FROM OPIS WHERE OPIS_ID IN (600, 601, 602); DELETE FROM SERIA WHERE SER_ID IN (10, 11); "
+                                      "DELETE FROM SLOWA_KL WHERE SKL_ID IN (10, 11)"));
+        });
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO SERIA (SER_ID, SER_DODAT, SER_TEKST) VALUES (10, '', '%Procent'), (11, '', 'Druga'); "
+                                          "INSERT INTO SLOWA_KL (SKL_ID, SKL_WLASC, SKL_DODAT, SKL_TEKST) VALUES (10, 10, '', '%Procent - Historia'), "
+                                          "(11, 11, '', 'Koty')")));
+        const QString nfd = QStringLiteral("Ge\u0328s\u0301la\u0328 ksie\u0328ga");
+        QVERIFY(Insert(600, 11,
+                       Data({"001  avey2000", "24014aThe Lord of the Rings", "24514aThe Hobbit\rcJ. R. R. Tolkien",
+                             "440  a10\rx1234-5678\rv3", "440  a11\rx1111-2222\rv4", "650  a10", "650  a11", "500  a" + nfd})));
+        QVERIFY(Insert(601, 12,
+                       Data({"001  avey2000", "028  aWYD-1", "24500aDzieła zebrane", "000  a", "028  aTOM-1",
+                             "245  nT. 1\raWiersze"})));
+        QVERIFY(Insert(602, 11, Data({"001  avey2000", "1001 a99", "24500aBez haseł", "440  a98\rx\rv2", "650  a97",
+                                      "650  a11", "700  a0"})));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (4, 'Powrót'); "
+                                          "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (4, 600), (4, 601), (4, 602)")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("powrot.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        QVERIFY(e.Run(path, CBibExport::DescriptionsOfStatement, QStringLiteral("Powrót")));
+        QCOMPARE(e.Written(), 3);
+        QCOMPARE(told, QStringList{"Pól, których hasła lub serii nie ma już w słowniku, nie wyeksportowano (rekordów: 1).\n"
+                                   "Klucze rekordów (pola): 602 (100, 440, 650)."});
+        // The decomposed letters are written as the composed ones of code page 1250.
+        QVERIFY(ReadAll(path).contains("G\xEA\x9Cl\xB9 ksi\xEAga"));
+
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        int added = 0;
+        QCOMPARE(ImportInto(bank, path, &added), QStringList());
+        QCOMPARE(added, 3);
+        const auto taken = [&](int key, Opis& o) {
+            const QString id = bank.scalar(QStringLiteral("SELECT OPIS_ID FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-%1'")
+                                               .arg(key, 7, 10, QLatin1Char('0')));
+            return o.LoadFromBank(id.toInt(), &m_db->connection(), &bank.connection(), 0) == Loaded::Row;
+        };
+        Opis hobbit;
+        QVERIFY(taken(600, hobbit));
+        QCOMPARE(QStringList({hobbit.title, hobbit.titleSkipChars, hobbit.uniformTitle, hobbit.uniformSkipChars, hobbit.notes}),
+                 QStringList({"The Hobbit", "4", "The Lord of the Rings", "4", QStringLiteral("Gęślą księga")}));
+        QCOMPARE(hobbit.subjects, (QStringList{"%Procent - Historia", "Koty"}));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(SER_DODAT || SER_TEKST, '|' ORDER BY SER_ID) FROM SERIA")), QString("%Procent|Druga"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(SKL_DODAT || SKL_TEKST, '|' ORDER BY SKL_ID) FROM SLOWA_KL")),
+                 QString("%Procent - Historia|Koty"));
+        QVERIFY2(bank.scalar(QStringLiteral("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000600'"))
+                     .contains("440  a%Procent\rx1234-5678\rv3\r\n440  aDruga\rx1111-2222\rv4\r\n"),
+                 qPrintable(bank.scalar(QStringLiteral("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'vveyTEST-0000600'"))));
+        Opis works;
+        QVERIFY(taken(601, works));
+        QCOMPARE(QStringList({works.publisherNumber, works.publisherNumber2, works.volumeNumber, works.volumeTitle}),
+                 QStringList({"WYD-1", "TOM-1", "T. 1", "Wiersze"}));
+        Opis bare;
+        QVERIFY(taken(602, bare));
+        QCOMPARE(bare.title, QString("Bez haseł"));
+        QCOMPARE(bare.subjects, QStringList{"Koty"});
+        QVERIFY(bare.authors.join(QString()).isEmpty());
     }
 
     void punctuation_data()

@@ -346,10 +346,24 @@ private slots:
         QTest::newRow("UTF-8 file, Greek and Cyrillic") << (first + "Ελλάδα i Россия" + last).toUtf8() << "?????? i ??????"
                                                         << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" "
                                                            "(rekordów: 1).\nRekordy nr: 2 (g2).";
-        QTest::newRow("Windows 1250 file, one letter in UTF-8")
-            << Iconv(first, "CP1250") + QStringLiteral("ż").toUtf8() + Iconv("ółw" + last, "CP1250") << "żółw"
+        QTest::newRow("Windows 1250 file, one record in UTF-8")
+            << Iconv(first, "CP1250") + QStringLiteral("żółw").toUtf8() + Iconv(last, "CP1250") << "żółw"
             << "Plik odczytano w stronie kodowej Windows 1250, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: 2 (g2).";
+        // A record in UTF-8 of letters Windows 1250 lacks: read as UTF-8, the letters "?" and named.
+        QTest::newRow("Windows 1250 file, Greek in UTF-8")
+            << Iconv(first, "CP1250") + QStringLiteral("Ελλάδα").toUtf8() + Iconv(last, "CP1250") << "??????"
+            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).|"
+               "Plik odczytano w stronie kodowej Windows 1250, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
+               "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: 2 (g2).";
+        // Bytes Windows 1250 leaves undefined become "?" and are named.
+        QTest::newRow("Windows 1250 file, undefined bytes")
+            << Iconv(first, "CP1250") + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv(last, "CP1250") << "a?????b"
+            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).";
+        // Code page 437 signs in a Mazovia file (alpha, a line of a frame) have no place in Windows 1250.
+        QTest::newRow("Mazovia file, code page 437 signs")
+            << Mazovia(first) + QByteArray("x\xE0y\xB3z") + Mazovia("\n650  $aŚląsk, świat, ściana, środa, ślimak" + last) << "x?y?z"
+            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).";
     }
     void charactersOutsideTheCodePage()
     {
@@ -359,7 +373,7 @@ private slots:
         Import e;
         ImportTestProgress p;
         Run(e, p, Write("outside.txt", bytes), 0);
-        QCOMPARE(p.messages, QStringList{message});
+        QCOMPARE(p.messages.join('|'), message);
         QCOMPARE(e.recordsAdded, 3);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
                  "Zażółć gęślą jaźń|" + title + "|Łódź i Kraków, źdźbło");
@@ -701,6 +715,127 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Wspólny'"), 1);
         e.CloseTables();
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Windows 1250 text whose first letters are German or Slovak: "ä" is "ń" of DOS 852 and proves
+    // nothing; the Polish letters that only Windows 1250 reads as letters decide.
+    void codePageNotTakenFromLettersOfTwoPages()
+    {
+        const QString titles[] = {"Mädchen und Bären", "Käse Ärger Äpfel", "Hände Männer Fähre", "Zażółć gęślą jaźń", "Łódź"};
+        QString text;
+        for (int i = 0; i < 5; ++i)
+            text += QStringLiteral("001  $ad%1\n245  $a%2\n").arg(i + 1).arg(titles[i]);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("de.txt", text), 0);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("Mädchen und Bären|Käse Ärger Äpfel|Hände Männer Fähre|Zażółć gęślą jaźń|Łódź"));
+        QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250"));
+    }
+
+    // A file whose letters fit more than one code page: the page taken is named with its reason, and the
+    // records whose letters depend on it.
+    void guessedCodePageIsTold()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("guess.txt", "001  $ag1\n245  $aMädchen und Bären\n001  $ag2\n245  $aBez liter\n"), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Mädchen und Bären|Bez liter"));
+        QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej "
+                                         "niż jednej strony kodowej. Przyjęto stronę Windows 1250, bo żaden znak pliku jej nie "
+                                         "wyklucza. Sprawdź litery w tych opisach.\nRekordy nr: 1."});
+        QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250 (przyjęta)"));
+    }
+
+    // Genuine text of a one-byte code page that happens to hold a valid UTF-8 pair stays as it was:
+    // capitals before quotes, ellipses and signs, a box-drawing line before a letter.
+    void textOfItsPageIsNotReadAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titles");
+        const QString polish = QStringLiteral("001  $ap1\n245  $aZażółć gęślą jaźń\n");
+        const QStringList probes{"LIMBA ROMÂNĂ”", "WIELKIE Ä…", "KLIMAT 20Â°", "«CITÂ»", "Î±"};
+        QString text = polish;
+        for (int i = 0; i < probes.size(); ++i)
+            text += QStringLiteral("001  $ap%1\n245  $a%2\n").arg(i + 2).arg(probes.at(i));
+        QTest::newRow("Windows 1250") << Iconv(text, "CP1250") << "Zażółć gęślą jaźń|" + probes.join('|');
+        QTest::newRow("DOS 852") << Iconv(polish, "CP852") + "001  $ap2\n245  $aRamka \xC4\x98\n" << "Zażółć gęślą jaźń|Ramka ?ś";
+    }
+    void textOfItsPageIsNotReadAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titles);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("page.txt", bytes), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
+        for (const QString& message : std::as_const(p.messages))
+            QVERIFY2(!message.contains("UTF-8"), qPrintable(message));
+    }
+
+    // Every line-end convention of a text file, and the fill that programs leave between records and
+    // after the last (NUL bytes, the DOS end-of-file mark), give the same three records.
+    void lineEndsAndFill_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QList<QByteArray> records{"001  $an1\x01" "245  $aPierwszy\x01", "001  $an2\x01" "100  $aNowak, Anna\x01" "245  $aDrugi\x01",
+                                        "001  $an3\x01" "245  $aTrzeci\x01"};
+        const auto join = [&](const QByteArray& end, const QByteArray& between, const QByteArray& after) {
+            QByteArray out;
+            for (qsizetype i = 0; i < records.size(); ++i)
+                out += (i ? between : QByteArray()) + QByteArray(records.at(i)).replace('\x01', end);
+            return out + after;
+        };
+        QTest::newRow("LF") << join("\n", "", "");
+        QTest::newRow("CR LF") << join("\r\n", "", "");
+        QTest::newRow("lone CR") << join("\r", "", "");
+        QTest::newRow("LF CR") << join("\n\r", "", "");
+        QTest::newRow("NUL before a record") << join("\r\n", QByteArray(1, '\0'), "");
+        QTest::newRow("NULs between records") << join("\r\n", QByteArray(5, '\0') + "\r\n", "");
+        QTest::newRow("NUL padding after the last line") << join("\r\n", "", QByteArray(64, '\0'));
+        QByteArray noEnd = join("\r\n", "", "");
+        noEnd.chop(2);
+        QTest::newRow("Ctrl-Z after the last value") << noEnd + "\x1A";
+        QTest::newRow("NUL padding after the last value") << noEnd + QByteArray(16, '\0');
+    }
+    void lineEndsAndFill()
+    {
+        QFETCH(QByteArray, bytes);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("ends.txt", bytes), 0);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 3);
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || coalesce(OPIS_AUTOR, ''), '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("n1:Pierwszy:|n2:Drugi:Nowak, Anna|n3:Trzeci:"));
+    }
+
+    // A tab between the tag and the subfields stands for the indicators.
+    void tabAfterTheTag()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("tab.txt", "001\t$at1\n245\t$aTytuł z tabulatorem\n100 \t$aNowak, Anna\n"), 0);
+        QCOMPARE(S("SELECT OPIS_NUMER || ':' || OPIS_TYTUL || ':' || OPIS_AUTOR FROM OPIS"), QString("t1:Tytuł z tabulatorem:Nowak, Anna"));
+    }
+
+    // "C++" keeps its pluses in titles and series of every source: a mark is cut only after a blank.
+    void plusesStay_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("foreign source") << "bn1";
+        QTest::newRow("own dialect") << "vvey1";
+    }
+    void plusesStay()
+    {
+        QFETCH(QString, number);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("cpp.txt", "001  $a" + number + "\n245  $aProgramowanie w C++$cJan Kowalski\n"
+                                       "440  $aBiblioteka C++ ;$v3\n001  $a" + number + "x\n245  $aC++\n"), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Programowanie w C++|C++"));
+        QCOMPARE(S("SELECT string_agg(SER_TEKST, '|') FROM SERIA"), QString("Biblioteka C++"));
     }
 
     void formatQuestion()

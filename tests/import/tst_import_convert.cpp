@@ -62,6 +62,15 @@ private slots:
         QCOMPARE(e.mainEntry, QString("Kowalski, Jan."));
         e.ConvertRecord("500  $aCena 5 $ za egz.");
         QCOMPARE(e.notes, QString("Cena 5 $ za egz"));
+        // A mark is cut only after a blank (a comma also right after its word before a further subfield):
+        // the pluses of "C++" are the value's own.
+        Import c;
+        c.ConvertRecord("245  $aProgramowanie w C++$cJan Kowalski");
+        QCOMPARE(c.title, QString("Programowanie w C++"));
+        c.ConvertRecord("260  $aWarszawa :$bPWN,$c1999.");
+        QCOMPARE(c.publisher + '|' + c.year, QString("PWN|1999"));
+        c.ConvertRecord("440  $aBiblioteka C++ ;$v3");
+        QCOMPARE(c.seriesList, (QStringList{"Biblioteka C++", "%v3"}));
     }
 
     void escapes_data()
@@ -211,7 +220,7 @@ private slots:
         QTest::newRow("022, 028 and 362") << 1 << QStringList{"022  $a1234-5678", "028  $aSM 123", "362  $aR. 1, nr 1 (2000)-"}
                                           << "kept" << "022  a1234-5678|028  aSM 123|362  aR. 1, nr 1 (2000)-";
         QTest::newRow("240 of the own dialect") << 1 << QStringList{"240 10$aSonaty $mfortepian"} << "240"
-                                                << "240  aSonaty|240  mfortepian";
+                                                << "240 1aSonaty|240  mfortepian";
         QTest::newRow("own dialect: closing characters of UKD, ISBN and series stay")
             << 1 << QStringList{"080  $aC++ i C# :", "020  $a------", "440  $aSeria =$v3 ;"} << "own" << "C++ i C# :|------|Seria =|%v3 ;";
     }
@@ -317,10 +326,17 @@ private slots:
 
     void detectionThresholds()
     {
+        // "ą" of Windows 1250 is a line of a frame in the DOS pages: sure at once.
         QCOMPARE(ImportCodePage::Detect(QByteArray(4, char(0xB9))), 3);
-        QCOMPARE(ImportCodePage::Detect(QByteArray(3, char(0xB9))), -1);
+        QCOMPARE(ImportCodePage::Detect(QByteArray(1, char(0xB9))), 3);
+        // Letters of all three pages, or a letter of one that another reads as a letter of its own
+        // ("ń" of DOS 852 is "ä" of Windows 1250), decide nothing.
         QCOMPARE(ImportCodePage::Detect(QByteArray(20, char(0x8F)) + QByteArray(20, char(0xA5))), -1);
+        QCOMPARE(ImportCodePage::Detect(QByteArray(40, char(0xE4))), -1);
         QCOMPARE(ImportCodePage::Detect(QByteArray(10, char(0xFF)) + QByteArray(4, char(0xB9))), 3);
+        // A stray sign of another page does not undo a file's letters; as much of it as of the letters does.
+        QCOMPARE(ImportCodePage::Detect(QByteArray(4, char(0xB9)) + QByteArray(1, char(0xA9))), 3);
+        QCOMPARE(ImportCodePage::Detect(QByteArray(1, char(0xB9)) + QByteArray(1, char(0xA9))), -1);
         // Valid UTF-8 with letters of two bytes is UTF-8 before any count: the second bytes of "ó" (0xB3)
         // would otherwise make it Windows 1250. Cut off or overlong, it is no UTF-8.
         QCOMPARE(ImportCodePage::Detect(QStringLiteral("Łódź, Kraków, Góra, Głogów").toUtf8()), 4);

@@ -78,6 +78,19 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'Drugie'"), 0);
     }
 
+    // A dictionary file with lone carriage returns as its line ends, and the DOS end-of-file mark after
+    // its last line: each heading is read.
+    void subjectHeadingsWithCarriageReturnLines()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("skl_cr.txt", "001  $ac1\r150  $aGeografia\r001  $ac2\r150  $aGeologia$xhistoria\r\x1A"), 1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST LIKE 'Geo%'"),
+                 QString("Geografia|Geologia - historia"));
+    }
+
     // A headings file of the own dialect (the program's export) keeps "$", "%" and "~" of its headings:
     // its escapes are the program's own, not the old letters.
     void ownDialectHeadingsKeepTheirSigns()

@@ -300,6 +300,32 @@ private slots:
                     .contains("Import ISO 2709: rekord nr 1 odczytano jako UTF-8, choć pozycja 09 etykiety wskazuje MARC-8."));
     }
 
+    // Records whose leader says MARC-8 but whose letters were written in Windows 1250 by the program
+    // that made the file: MARC-8 cannot read them; they are read in Windows 1250 and named.
+    void cp1250RecordWithBlankLeader09()
+    {
+        QTemporaryDir work;
+        // Written by hand: a record of ASCII whose title takes the letters in their Windows 1250 bytes.
+        const auto record = [](const QByteArray& title) {
+            const QByteArray field001 = "c1\x1E";
+            const QByteArray field245 = "00\x1F" "a" + title + "\x1E";
+            const QByteArray directory = "001" + QByteArray::number(field001.size()).rightJustified(4, '0') + "00000" + "245"
+                                         + QByteArray::number(field245.size()).rightJustified(4, '0')
+                                         + QByteArray::number(field001.size()).rightJustified(5, '0') + "\x1E";
+            const int base = 24 + int(directory.size());
+            const int length = base + int(field001.size() + field245.size()) + 1;
+            return QByteArray::number(length).rightJustified(5, '0') + "nam  22" + QByteArray::number(base).rightJustified(5, '0')
+                   + " a 4500" + directory + field001 + field245 + "\x1D";
+        };
+        const QString path = WriteCase("cp1250.mrc", record("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + record("Bez liter"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć "
+                                               "etykieta wskazuje MARC-8, odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1."});
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                "WHERE WST_ZST_ID = " + LastStatement()),
+                 QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
+    }
+
     // A record whose leader does not agree with its directory is not saved but named; the fill that
     // programs leave between and after records is no record.
     void damagedRecordsAndFill_data()
@@ -414,7 +440,10 @@ private slots:
         const QString refusal = QStringLiteral("Hasło lub tytuł serii może mieć najwyżej 100 znaków; \"%1\" ma ich 116. "
                                                "Opisu nie zapisano.").arg(longName);
         const QString note = "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1.";
-        QCOMPARE(RunCommand(file), (QStringList{refusal, "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 2.\n" + note}));
+        // The command names the refused records in its one closing message.
+        QCOMPARE(RunCommand(file), (QStringList{"Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 2.\n"
+                                                "Hasło lub tytuł serii może mieć najwyżej 100 znaków. Opisów z dłuższymi nie "
+                                                "zapisano (opisów: 1).\nRekordy nr: 2.\n" + note}));
         const auto check = [this](const QString& statement) {
             QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|') FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                     "WHERE WST_ZST_ID = " + statement),

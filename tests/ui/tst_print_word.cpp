@@ -173,6 +173,23 @@ private slots:
         QCOMPARE(doc.text, QString("Puste\n\n\n"));
     }
 
+    // Characters XML does not allow (U+FFFF, a control character, half a surrogate pair) are left out of
+    // the document, which stays well-formed, and the user is told; a pair stays whole.
+    void charactersXmlDoesNotAllow()
+    {
+        TestMessageBoxes boxes;
+        const QString name = QString("Puste") + QChar(0xFFFF) + QChar(0x01) + QChar(0xD800) + QString::fromUcs4(U"\U0001D11E");
+        const QString path = Export(2, name, 0, true, true, true);
+        QVERIFY(!path.isEmpty());
+        QXmlStreamReader x(ZipEntry(path, "word/document.xml"));
+        while (!x.atEnd())
+            x.readNext();
+        QVERIFY2(!x.hasError(), qPrintable(x.errorString()));
+        QCOMPARE(ReadDocx(path).text, QString("Puste") + QString::fromUcs4(U"\U0001D11E") + "\n\n\n");
+        QCOMPARE(boxes.texts(), QStringList{"Znaków, których dokument Word nie może zawierać (znaków sterujących i niedozwolonych), "
+                                            "nie zapisano w dokumencie (znaków: 3)."});
+    }
+
     void failedWriteIsReported()
     {
         TestMessageBoxes boxes;

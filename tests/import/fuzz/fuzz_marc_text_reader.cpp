@@ -62,6 +62,10 @@ QString Import::TooLongHeading() const
 {
     return QString();
 }
+QString Import::HeadingsTooLongNote(const QStringList& records)
+{
+    return records.join(QLatin1Char(','));
+}
 bool Import::SavesInBatches() const
 {
     return true;
