@@ -327,8 +327,10 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         const int rc = UpgradeSchema22x(version, transactionOpen, query, logger);
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
-        const int completed = CompleteSchema(transactionOpen, query, logger);
-        return completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        int completed = CompleteSchema(transactionOpen, query, logger);
+        completed = completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        completed = completed == 1 ? CompleteUpgradedLibrary(transactionOpen, query, logger) : completed;
+        return completed;
     }
     return 1;
 }
