@@ -152,6 +152,11 @@ private slots:
         SetSchemaUpgradeHost(nullptr);
 
         const QString log = LogText();
+        // The copy made before the update is no way back through the program, and the update says so.
+        QCOMPARE(printed.size(), 2);
+        QVERIFY2(printed.first().startsWith(QStringLiteral("Kopia bazy sprzed aktualizacji (wersja 1.00) zapisana w pliku ")),
+                 qPrintable(printed.first()));
+        printed.removeFirst();
         // The description whose heading row is gone could not be saved again: the update says so.
         QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać ponownie "
                                                      "opisów o id: 4 (razem 1); zachowały one dotychczasowe indeksy.\nSzczegóły "
@@ -273,7 +278,8 @@ private slots:
         }
 
         const QString log = LogText();
-        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana.")});
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed.last(), QStringLiteral("Baza została zaktualizowana."));
         QCOMPARE(exitCode, 0);
         QVERIFY2(!log.contains(QStringLiteral("'%1'").arg(m_env.database)), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("Zmiana kontekstu połączenia na '%1'.").arg(m_env.otherDatabase)));
