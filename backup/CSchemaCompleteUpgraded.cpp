@@ -47,7 +47,7 @@ int CompleteUpgradedLibrary(int& transactionOpen, CSQLQuery& query, Logger& logg
         return -1;
     for (const UsersColumn& c : kUsersColumns)
         ok = ok && r.Exec(QStringLiteral("ALTER TABLE USERS ADD COLUMN IF NOT EXISTS %1 %2")
-                              .arg(QLatin1String(c.name).toUpper(), QLatin1String(c.definition)));
+                              .arg(QString::fromLatin1(c.name).toUpper(), QLatin1String(c.definition)));
     ok = ok && r.Exec(QStringLiteral("DROP FUNCTION IF EXISTS vey_recreate_user(varchar, varchar)"));
     if (!ok || !r.Commit()) {
         r.Rollback();
