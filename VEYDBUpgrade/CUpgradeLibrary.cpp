@@ -176,6 +176,8 @@ int CUpgradeLibrary::Work(Step step)
     switch (step) {
     case Step100to101: {
         CReportsModule reports(&m_connection);
+        if (!reports.UseDatabase(m_database))
+            return -4;
         return reports.Upgrade100to101() < 0 ? -4 : 1;
     }
     case Step101to102: {
