@@ -53,8 +53,8 @@ QString CRunLogin::DropStaleSql()
     // dropped can log in no more.
     return QStringLiteral(
         "DO $$DECLARE r record; BEGIN FOR r IN SELECT rolname FROM pg_catalog.pg_roles WHERE "
-        "pg_catalog.starts_with(rolname, 'vey_run_') AND rolvaliduntil OPERATOR(pg_catalog.<) pg_catalog.now() "
-        "OPERATOR(pg_catalog.+) pg_catalog.make_interval(secs => %1) "
+        "pg_catalog.starts_with(rolname, 'vey_run_') AND rolvaliduntil OPERATOR(pg_catalog.<) (pg_catalog.now() "
+        "OPERATOR(pg_catalog.+) pg_catalog.make_interval(secs => %1)) "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.usename OPERATOR(pg_catalog.=) rolname) LOOP "
         "BEGIN EXECUTE pg_catalog.format('DROP OWNED BY %I', r.rolname); EXECUTE pg_catalog.format('DROP ROLE %I', r.rolname); "
         "EXCEPTION WHEN OTHERS THEN EXECUTE pg_catalog.format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r.rolname); END; "

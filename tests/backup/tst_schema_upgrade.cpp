@@ -524,7 +524,8 @@ private slots:
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
         restore.m_notify = [](const QString&, unsigned) { return 1; };
-        QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk, qPrintable(shown));
+        QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk,
+                 qPrintable(shown + QLatin1Char('|') + restore.m_sqlError));
         QVERIFY(main.Open());
         QCOMPARE(Scalar(main, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 7")), QStringLiteral("Zażółć gęślą jaźń"));
         main.Close();

@@ -211,7 +211,7 @@ private slots:
     // Two libraries on one server: a new one under the data source VEY2000 and one at 1.00 under another
     // data source, which "-UPDATE -SILENT -DSN" names with the password in a file. Every step runs on the
     // library named, the library steps too, with the password of the file whatever login is stored for
-    // them; the other library is left exactly as it was. The update ends with exit code 0.
+    // them; the other library is left exactly as it was.
     void updateRunsOnlyOnTheLibraryNamed_data()
     {
         QTest::addColumn<bool>("storedLoginWorks");
@@ -278,9 +278,11 @@ private slots:
         }
 
         const QString log = LogText();
+        // The descriptions of 1.00 have no record text to be saved again from: the update says it is not
+        // whole, and ends with its own exit code for that.
         QCOMPARE(printed.size(), 2);
-        QCOMPARE(printed.last(), QStringLiteral("Baza została zaktualizowana."));
-        QCOMPARE(exitCode, 0);
+        QVERIFY2(printed.last().startsWith(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")), qPrintable(printed.last()));
+        QCOMPARE(exitCode, 2);
         QVERIFY2(!log.contains(QStringLiteral("'%1'").arg(m_env.database)), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("Zmiana kontekstu połączenia na '%1'.").arg(m_env.otherDatabase)));
         CSQLConnection other;
