@@ -47,19 +47,15 @@ CRunLogin::AdminExec CRunLogin::Through(const QString& dsn, const QString& user,
 
 QString CRunLogin::DropStaleSql()
 {
-    // Logins of earlier runs that ended without dropping theirs (a program killed mid-run): without a
-    // session, and made (or last extended) more than half a minute ago, so that a run that has only just made
-    // its login and not yet logged in keeps it. What one of them owns goes with it; one that cannot be
-    // dropped can log in no more.
+    // Logins of earlier runs that ended without dropping theirs (a program killed mid-run): expired and
+    // without a session. What one of them owns goes with it; one that cannot be dropped can log in no more.
     return QStringLiteral(
         "DO $$DECLARE r record; BEGIN FOR r IN SELECT rolname FROM pg_catalog.pg_roles WHERE "
-        "pg_catalog.starts_with(rolname, 'vey_run_') AND rolvaliduntil OPERATOR(pg_catalog.<) (pg_catalog.now() "
-        "OPERATOR(pg_catalog.+) pg_catalog.make_interval(secs => %1)) "
+        "pg_catalog.starts_with(rolname, 'vey_run_') AND rolvaliduntil OPERATOR(pg_catalog.<) pg_catalog.now() "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.usename OPERATOR(pg_catalog.=) rolname) LOOP "
         "BEGIN EXECUTE pg_catalog.format('DROP OWNED BY %I', r.rolname); EXECUTE pg_catalog.format('DROP ROLE %I', r.rolname); "
         "EXCEPTION WHEN OTHERS THEN EXECUTE pg_catalog.format('ALTER ROLE %I NOLOGIN PASSWORD NULL', r.rolname); END; "
-        "END LOOP; END$$")
-        .arg(CRunLogin::kValidMinutes * 60 - 30);
+        "END LOOP; END$$");
 }
 
 bool CRunLogin::Create(const AdminExec& adminExec, const QString& memberOf, QString* error)

@@ -751,9 +751,8 @@ private slots:
     }
 
     // A run's login: the server gets its password's verifier only (a server that logs its statements keeps
-    // no password), it is valid for an hour, and logins of earlier runs that have no session left go at the
-    // next run, with what they own, expired or not (a run killed minutes ago); one made a moment ago by a run
-    // that has not logged in yet stays. Whatever code in its session made it do (a table of its
+    // no password), it is valid for an hour, and logins of earlier runs that expired and have no session
+    // left go at the next run, with what they own. Whatever code in its session made it do (a table of its
     // own, a password it chose), it is dropped at the end.
     void runLoginLifetime()
     {
@@ -761,12 +760,9 @@ private slots:
         QVERIFY(live.ok());
         live.connection().Close();
         QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000dead; DROP ROLE IF EXISTS vey_run_00000000live; "
-                                                 "DROP ROLE IF EXISTS vey_run_00000000kill; "
                                                  "CREATE ROLE vey_run_00000000dead LOGIN PASSWORD 'znane' VALID UNTIL '2000-01-01'; "
-                                                 "CREATE ROLE vey_run_00000000kill LOGIN PASSWORD 'znane' VALID UNTIL '%1'; "
-                                                 "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%2'")
-                                      .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate),
-                                           QDateTime::currentDateTimeUtc().addSecs(3590).toString(Qt::ISODate))));
+                                                 "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%1'")
+                                      .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate))));
         QVERIFY(ExecIn(live.name(), QStringLiteral("CREATE TABLE zz_stale (id int); ALTER TABLE zz_stale OWNER TO vey_run_00000000dead")));
         QStringList sent;
         const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));

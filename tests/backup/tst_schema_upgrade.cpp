@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace UpgradeTest;
 
 namespace {
@@ -486,8 +488,9 @@ private slots:
         query.SetConnection(&main);
         TestMessageBoxes boxes;
         WindowAnswers answers;
-        RecordingHost host(m_env.database, answers);
-        SetSchemaUpgradeHost(&host);
+        // The host's probe of the version is closed before the restore, which wants the database to itself.
+        auto host = std::make_unique<RecordingHost>(m_env.database, answers);
+        SetSchemaUpgradeHost(host.get());
         SetReviverExitCode(m_env, 0);
         const Run run = Upgrade(query);
         QCOMPARE(run.result, 1);
@@ -495,6 +498,7 @@ private slots:
         QVERIFY(Exec(main, QStringLiteral("INSERT INTO opacusr VALUES (7, 7, 'Zażółć gęślą jaźń', 0, 0)")));
         main.Close();
         SetSchemaUpgradeHost(nullptr);
+        host.reset();
 
         // The program's login and the administrator's login kept for the archive runs.
         const QString login = QStringLiteral("vey_upg_prog");
@@ -523,7 +527,7 @@ private slots:
         CArchiveDatabase restore(p);
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        restore.m_notify = [&](const QString& text, unsigned) { shown += text; return 1; };
         QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk,
                  qPrintable(shown + QLatin1Char('|') + restore.m_sqlError));
         QVERIFY(main.Open());
