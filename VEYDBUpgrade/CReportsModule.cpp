@@ -57,7 +57,8 @@ QString CReportsModule::Rapzal2Sql()
 
 int CReportsModule::Upgrade100to101()
 {
-    if (!UseDatabase(QStringLiteral("VEY2000")))
+    // The database the module was switched to (UseDatabase), else the one the connection works on.
+    if (!UseDatabase(m_database))
         return -1;
     const QStringList statements{
         QStringLiteral("DROP VIEW IF EXISTS RAPZAL1"),

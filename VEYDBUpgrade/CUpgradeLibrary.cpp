@@ -18,8 +18,7 @@
 
 namespace {
 
-const char* const kDataSource = "VEY2000";
-const char* const kExpectedDatabase = "vey2000";
+const char* const kDefaultDatabase = "vey2000";
 
 struct StepInfo {
     const char* title;
@@ -73,11 +72,25 @@ QString CUpgradeLibrary::AdminPassword()
     return clear;
 }
 
+void CUpgradeLibrary::SetSource(const QString& dataSource, const QString& database, const QString& user, const QString& password)
+{
+    const QString source = dataSource.isEmpty() ? QStringLiteral("VEY2000") : dataSource;
+    if (source != m_dataSource || database != m_expectedDatabase || user != m_givenUser || password != m_givenPassword) {
+        m_connection.Close();
+        m_loginDone = false;
+        m_database.clear();
+    }
+    m_dataSource = source;
+    m_expectedDatabase = database;
+    m_givenUser = user;
+    m_givenPassword = password;
+}
+
 bool CUpgradeLibrary::OpenAsOwner()
 {
     // The administrator's login only looks at the catalogue: the steps run as the database's owner, through
     // a login made for this run that acts as it.
-    const QString dsn = QString::fromLatin1(kDataSource);
+    const QString dsn = m_dataSource;
     const CRunLogin::AdminExec asAdmin = CRunLogin::Through(dsn, m_connection.m_user, m_connection.m_password);
     m_runLogin.SetDatabase(asAdmin);
     QString error;
@@ -92,9 +105,10 @@ int CUpgradeLibrary::MakeConnect()
 {
     if (m_connection.IsConnected())
         return 0;
-    const QString user = AdminUser();
-    m_connection.SetDSN(QString::fromLatin1(kDataSource));
-    m_connection.SetLogin(user, AdminPassword());
+    const bool given = !m_givenUser.isEmpty();
+    const QString user = given ? m_givenUser : AdminUser();
+    m_connection.SetDSN(m_dataSource);
+    m_connection.SetLogin(user, given ? m_givenPassword : AdminPassword());
     if (OpenAsOwner())
         return 0;
     for (int attempt = 0; attempt < 3 && m_prompt; ++attempt) {
@@ -125,7 +139,7 @@ bool CUpgradeLibrary::SetSingleUser(bool on)
     bool ok = !db.isEmpty() &&
               q.Execute(QStringLiteral("ALTER DATABASE %1 CONNECTION LIMIT %2").arg(QuoteIdentifier(db), on ? QStringLiteral("1") : QStringLiteral("-1")));
     q.Close();
-    const QString shown = db.isEmpty() ? QString::fromLatin1(kExpectedDatabase) : db;
+    const QString shown = !db.isEmpty() ? db : !m_expectedDatabase.isEmpty() ? m_expectedDatabase : QString::fromLatin1(kDefaultDatabase);
     m_log.WriteLine(ok ? QStringLiteral("Zmiana atrybutu '%1' bazy '%2' na '%3'.").arg(option, shown, value)
                        : QStringLiteral("Zmiana atrybutu '%1' bazy '%2' na '%3' nie powiodła się!").arg(option, shown, value));
     return ok;
@@ -133,19 +147,24 @@ bool CUpgradeLibrary::SetSingleUser(bool on)
 
 bool CUpgradeLibrary::SwitchDatabase(Step step)
 {
+    // The steps run on the database of the library being upgraded and on no other: a data source that leads
+    // elsewhere fails the switch.
     bool ok;
     QString name;
+    const QString expected = m_expectedDatabase.isEmpty() ? QString::fromLatin1(kDefaultDatabase) : m_expectedDatabase;
     if (step == Step100to101) {
         CUpgradeModule module(&m_connection);
-        ok = module.UseDatabase(QString::fromLatin1(kExpectedDatabase));
+        ok = module.UseDatabase(m_expectedDatabase);
         name = module.GetDatabaseName();
+        if (!ok)
+            m_log.WriteLine(QStringLiteral("Zmiana kontekstu połączenia na '%1' nie powiodła się!").arg(expected));
     } else {
         CSQLQuery q;
         q.SetConnection(&m_connection);
-        ok = q.ExecScalarString(name, QStringLiteral("SELECT current_database()")) && !name.isEmpty();
+        ok = q.ExecScalarString(name, QStringLiteral("SELECT current_database()")) && !name.isEmpty() &&
+             (m_expectedDatabase.isEmpty() || name == m_expectedDatabase);
         m_log.WriteLine(ok ? QStringLiteral("Zmiana kontekstu połączenia na '%1'.").arg(name)
-                           : QStringLiteral("Zmiana kontekstu połączenia na '%1' nie powiodła się!")
-                                 .arg(QString::fromLatin1(kExpectedDatabase)));
+                           : QStringLiteral("Zmiana kontekstu połączenia na '%1' nie powiodła się!").arg(expected));
     }
     if (ok)
         m_database = name;
@@ -157,6 +176,8 @@ int CUpgradeLibrary::Work(Step step)
     switch (step) {
     case Step100to101: {
         CReportsModule reports(&m_connection);
+        if (!reports.UseDatabase(m_database))
+            return -4;
         return reports.Upgrade100to101() < 0 ? -4 : 1;
     }
     case Step101to102: {

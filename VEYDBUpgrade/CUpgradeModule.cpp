@@ -23,11 +23,12 @@ void CUpgradeModule::SetConnection(CSQLConnection* connection)
 
 bool CUpgradeModule::UseDatabase(const QString& name)
 {
-    Q_UNUSED(name);
     if (!m_pConnection || !m_pConnection->IsConnected())
         return false;
     QString current;
     if (!m_query.ExecScalarString(current, QStringLiteral("SELECT current_database()")) || current.isEmpty())
+        return false;
+    if (!name.isEmpty() && current != name)
         return false;
     m_database = current;
     return true;

@@ -20,8 +20,8 @@ public:
     void SetConnection(CSQLConnection* connection);
     CSQLConnection* GetConnection() const { return m_pConnection; }
 
-    // The connection's data source names its database: this checks that the connection works on one
-    // and remembers its name. The name asked for is only what the caller expects.
+    // The connection's data source names its database: this checks that the connection works on the
+    // database asked for (any one when the name is empty) and remembers its name; false on another one.
     bool UseDatabase(const QString& name);
     const QString& GetDatabaseName() const { return m_database; }
 

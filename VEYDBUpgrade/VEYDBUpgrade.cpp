@@ -1,6 +1,7 @@
 // Schema upgrade library libVEYDBUpgrade.so: lifts the main database from schema version 1.00 to 1.04.
-// The main program's upgrade driver loads it by absolute path and calls the step exports in a chain;
-// MakeConnect and the wizard UpdateDatabase are exported as well. Nothing else is visible outside.
+// The main program's upgrade driver loads it by absolute path, names the library it upgrades
+// (UseDataSource) and calls the step exports in a chain; MakeConnect and the wizard UpdateDatabase are
+// exported as well. Nothing else is visible outside.
 
 #include "CAdminLoginDlg.h"
 #include "CUpdateWizard.h"
@@ -67,6 +68,15 @@ public:
 LibraryState g_state;
 
 } // namespace
+
+// The data source of the library to upgrade, its database's name and the administrator's login to connect
+// with (a null or empty user: the stored login). Texts in UTF-8; null counts as empty. Returns 0.
+VEY_EXPORT int UseDataSource(const char* dataSource, const char* database, const char* user, const char* password)
+{
+    g_state.Library().SetSource(QString::fromUtf8(dataSource), QString::fromUtf8(database), QString::fromUtf8(user),
+                                QString::fromUtf8(password));
+    return 0;
+}
 
 VEY_EXPORT int MakeConnect()
 {

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     InstallArchiveServices();
     // Stage one: nothing is undone when it fails; the process ends.
     if (!app.InitApplication())
-        return -1;
+        return app.m_stageOneExitCode;
     // Stage two: the main window.
     if (!app.InitInstance())
         return app.ExitInstance();

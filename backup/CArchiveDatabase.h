@@ -67,6 +67,8 @@ public:
     int m_failedStep = 0;
     // The file the last quick archive wrote (full path).
     QString m_archivePath;
+    // The archive a restore reads, as the history of restores names it; empty: the dump's own file name.
+    QString m_restoredArchive;
 
     // Deletes the quick archives of this prefix and schema version dated on or before the date
     // ("yyyy-mm-dd"), or all of them for "*"; the newest file always stays, and nothing is deleted while

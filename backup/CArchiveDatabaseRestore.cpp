@@ -772,7 +772,9 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             (void)Sql::Exec(&restoredDb,
                             QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
                                            "(%1, localtimestamp, 'R', %2)")
-                                .arg(Sql::QuoteLiteral(d), Sql::QuoteLiteral(QFileInfo(backupPath).fileName())));
+                                .arg(Sql::QuoteLiteral(d), Sql::QuoteLiteral(m_restoredArchive.isEmpty()
+                                                                                  ? QFileInfo(backupPath).fileName()
+                                                                                  : m_restoredArchive)));
             restoredDb.Close();
         }
         // The administrator's part in the new database: everything passes to its owner, the run's login keeps
@@ -962,7 +964,9 @@ int CArchiveDatabase::RestoreQuickArchive(const QString& bkcPath, IArchiveProgre
         m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
         return RestoreQuickUnpackFailed;
     }
+    m_restoredArchive = name;
     const int imported = RestoreDatabaseFromBackup(m_engine.m_unpackedPath, importBar);
+    m_restoredArchive.clear();
     QFile::remove(m_engine.m_unpackedPath);
     if (imported < 0) {
         const QString text = QStringLiteral("Odtwarzanie bazy nie powiodło się!");

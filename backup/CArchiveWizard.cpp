@@ -72,7 +72,7 @@ bool CArchiveWizard::RunRestore(QWidget* parent)
     return true;
 }
 
-QString CArchiveWizard::RunQuickArchive()
+QString CArchiveWizard::RunQuickArchive(bool* succeeded)
 {
     CArchiveDatabase run(m_params);
     // Unattended: no window may wait for an answer.
@@ -82,7 +82,9 @@ QString CArchiveWizard::RunQuickArchive()
     };
     run.m_showSqlError = [](const QString&) {};
     QString report;
-    run.RunQuickArchive(report, true);
+    const int result = run.RunQuickArchive(report, true);
+    if (succeeded)
+        *succeeded = result == CArchiveDatabase::QuickOk;
     return report;
 }
 

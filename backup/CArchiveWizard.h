@@ -19,8 +19,9 @@ public:
     bool RunBackup(QWidget* parent);
     // The restore wizard; true when the restore completed ("Odtwarzanie bazy zostało zakończone pomyślnie.").
     bool RunRestore(QWidget* parent);
-    // A quick archive without windows; the report text.
-    QString RunQuickArchive();
+    // A quick archive without windows; the report text. succeeded (when given): the archive was written,
+    // tested and made of a database that passed its check.
+    QString RunQuickArchive(bool* succeeded = nullptr);
     // Deletes old quick archives (date "yyyy-mm-dd" or "*"); the report text ends with "Usunięto plików: %d".
     QString DeleteOldQuickArchives(const QString& date);
 

@@ -329,8 +329,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
             return rc;
         // The completions at 2.27, in order; the first that fails ends the upgrade.
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
-        static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteWithdrawalRegister,
-                                                 CompleteDictionaryKeys};
+        static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
+                                                 CompleteWithdrawalRegister, CompleteDictionaryKeys};
         for (Completion complete : completions) {
             const int done = complete(transactionOpen, query, logger);
             if (done != 1)

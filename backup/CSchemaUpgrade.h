@@ -25,6 +25,9 @@ extern const char* const kNoHost;
 QString ProgramFolder();
 // The library file: <program folder>/libVEYDBUpgrade.so.
 QString LibraryPath();
+// The server administrator's login the library's steps connect with (an unattended update's own); an
+// empty user: the library's stored login. Kept until set again.
+void SetLibraryLogin(const QString& user, const QString& password);
 
 } // namespace SchemaUpgrade
 
@@ -36,6 +39,11 @@ QString LibraryPath();
 // transactionOpen is 1 on return when a step failed inside its transaction, which the caller then rolls
 // back (RollbackSchemaUpgradeStep).
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger);
+
+// The completion of a database the chain took to 2.27 to the objects of a new one, where the steps leave
+// them otherwise (the columns of USERS, the function of 1.15): 1 when there is nothing left to do or it was
+// done, -1 (logged) when it failed.
+int CompleteUpgradedLibrary(int& transactionOpen, CSQLQuery& query, Logger& logger);
 
 // The stages. Each returns 1 when its versions are done or the version is not one of its versions.
 // indexUpdateDue: the index update that the steps up to 1.03 ask for is still to run; UpgradeSchema20x runs

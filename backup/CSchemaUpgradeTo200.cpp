@@ -1,6 +1,7 @@
 // The stage UpgradeSchemaTo200: the library steps 1.00 to 1.04, the statements that complete 1.03 and the
 // main program's own steps from 1.04 to 2.00. Each own step runs in one transaction: a step that fails
 // is rolled back whole and leaves the version where it was.
+#include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
 #include "CSchemaStepRunner.h"
 #include "CSchemaUpgrade.h"
@@ -340,6 +341,12 @@ int UpgradeSchemaTo200(int& version, CSQLQuery& query, int startedAt103, Logger&
         const int entry = version;
         if (!library.Load(logger))
             return CUpgradeLibraryLoader::kMissingFile;
+        // The library's steps run on this connection's library: its data source and its database.
+        CSQLConnection* connection = query.GetConnection();
+        QString database;
+        if (!connection || !query.ExecScalarString(database, QStringLiteral("SELECT current_database()")) || database.isEmpty() ||
+            !library.UseDataSource(connection->m_dsn, database, logger))
+            return CUpgradeLibraryLoader::kMissingEntry;
         int rc;
         // The version follows each step the library completed, so that a later failure names the version
         // the database is really at.

@@ -32,6 +32,39 @@ bool CUpgradeLibraryLoader::Load(Logger& logger)
     return true;
 }
 
+namespace {
+
+struct LibraryLogin {
+    QString user;
+    QString password;
+};
+
+LibraryLogin& GivenLogin()
+{
+    static LibraryLogin login;
+    return login;
+}
+
+} // namespace
+
+void SchemaUpgrade::SetLibraryLogin(const QString& user, const QString& password)
+{
+    GivenLogin() = LibraryLogin{user, password};
+}
+
+bool CUpgradeLibraryLoader::UseDataSource(const QString& dataSource, const QString& database, Logger& logger)
+{
+    using SourceFunction = int (*)(const char*, const char*, const char*, const char*);
+    auto fn = m_handle ? reinterpret_cast<SourceFunction>(dlsym(m_handle, "UseDataSource")) : nullptr;
+    if (!fn) {
+        logger.WriteLine(QStringLiteral("Brak funkcji %1 w VEYDBUpgrade.dll").arg(QStringLiteral("UseDataSource")));
+        return false;
+    }
+    const LibraryLogin& login = GivenLogin();
+    return fn(dataSource.toUtf8().constData(), database.toUtf8().constData(), login.user.toUtf8().constData(),
+              login.password.toUtf8().constData()) == 0;
+}
+
 int CUpgradeLibraryLoader::Call(const char* exportName, Logger& logger)
 {
     using StepFunction = int (*)();

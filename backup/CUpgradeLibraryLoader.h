@@ -18,6 +18,11 @@ public:
     bool Load(Logger& logger);
     bool IsLoaded() const { return m_handle != nullptr; }
 
+    // Names the library the steps run on: the data source, its database and the administrator's login
+    // (SchemaUpgrade::SetLibraryLogin; none: the library's stored one). False (logged) when the library
+    // cannot be told, and its steps must not run.
+    bool UseDataSource(const QString& dataSource, const QString& database, Logger& logger);
+
     // Calls a step export by name; its result, or kMissingEntry (logged) when the library lacks it.
     int Call(const char* exportName, Logger& logger);
 

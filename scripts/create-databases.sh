@@ -43,8 +43,22 @@ for db in "$main" "${main}_bank" "${main}_repo"; do
   fi
   exists "$db" || missing=1
 done
-# A login dropped since is made again, with its rights on the databases.
-if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = '$login'") != 1 ]]; then missing=1; fi
+# Connects as the program's login with the kept password; the server's message when it cannot.
+as_login() {
+  PGUSER=$login PGPASSWORD=$vey_pw psql -X -d "$1" -tAc "SELECT 1" 2>&1 >/dev/null
+}
+
+# A login dropped since is made again, with its rights on the databases. A login that is there must take the
+# kept password before anything is built for it.
+if [[ $(psql -X -d postgres -tAc "SELECT 1 FROM pg_roles WHERE rolname = '$login'") != 1 ]]; then
+  missing=1
+elif ! why=$(as_login postgres) && ! grep -qi "permission denied for database" <<< "$why"; then
+  echo "create-databases: the login $login exists, but the server does not let it log in with the password kept in" \
+    "$pwfile: $why" >&2
+  echo "create-databases: put the login's password into $pwfile, or give the login that file's password" \
+    "(as the server's administrator: \\password $login in psql), and run this script again" >&2
+  exit 1
+fi
 if [[ $missing == 1 ]]; then
   if [[ ! -x "$creator" ]]; then
     echo "create-databases: $creator is not built (scripts/build.sh vey_create_library)" >&2
@@ -55,6 +69,33 @@ if [[ $missing == 1 ]]; then
   echo "create-databases: creating what is missing of $main, ${main}_bank, ${main}_repo and the login $login"
   "$creator" "${args[@]}"
 fi
+
+# The program's login opens each of its databases: a right that is missing (a run killed before its grants)
+# is given where the database belongs to its owner role; otherwise the run stops and says what to do.
+for db in "$main" "${main}_bank" "${main}_repo"; do
+  psql -X -q -d postgres -v ON_ERROR_STOP=1 <<SQL
+DO \$\$BEGIN
+  IF EXISTS (SELECT 1 FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba
+             WHERE d.datname = '$db' AND r.rolname = '${db}_owner' AND NOT r.rolcanlogin AND NOT r.rolsuper) THEN
+    IF NOT has_database_privilege('$login', '$db', 'CONNECT, TEMPORARY') THEN
+      RAISE NOTICE 'create-databases: giving the login $login its rights on the database $db';
+      GRANT CONNECT, TEMPORARY ON DATABASE $db TO $login;
+    END IF;
+    IF NOT pg_has_role('$login', '${db}_owner', 'MEMBER') THEN
+      RAISE NOTICE 'create-databases: making the login $login a member of ${db}_owner';
+      GRANT ${db}_owner TO $login;
+    END IF;
+  END IF;
+END\$\$;
+SQL
+  if ! why=$(as_login "$db"); then
+    echo "create-databases: the login $login cannot open the database $db: $why" >&2
+    echo "create-databases: give it the right (as the server's administrator: GRANT CONNECT, TEMPORARY ON DATABASE $db" \
+      "TO $login; and, when the database belongs to ${db}_owner, GRANT ${db}_owner TO $login), or let it log in" \
+      "from here (pg_hba.conf), and run this script again" >&2
+    exit 1
+  fi
+done
 
 # The program's INI file: the login, given once in clear text; the program stores it protected.
 ini="${XDG_CONFIG_HOME:-$HOME/.config}/VEYLumetra.ini"

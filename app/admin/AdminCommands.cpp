@@ -102,7 +102,6 @@ void RestoreDatabase(QWidget* owner)
         VeyMessageBox(RestoreLockedText(), Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return;
     }
-    settings->m_bRestoreAllowed = 0; // every restore needs the unlocking anew
     if (!(s.isServerMachine && s.isServerMachine()) || !(s.isAdministrator && s.isAdministrator())) {
         VeyMessageBox(QStringLiteral("Odtwarzanie bazy danych może wykonać tylko Administrator programu na komputerze "
                                      "z serwerem bazy danych."),
@@ -113,6 +112,8 @@ void RestoreDatabase(QWidget* owner)
         && !s.closeAllChildWindows(QStringLiteral("Uwaga! Przed operacją odtwarzania bazy danych wszystkie okna zostaną "
                                                   "zamknięte.\n\nCzy kontynuować ?")))
         return;
+    // The restore starts here: every restore needs the unlocking anew.
+    settings->m_bRestoreAllowed = 0;
     VeyApp().m_mainConnection.Close();
     const QString fastPath = settings->m_strFastPath;
 

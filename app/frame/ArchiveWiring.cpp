@@ -82,11 +82,11 @@ public:
         params.fastPath = wizard.m_params.fastPath;
         return true;
     }
-    QString RunQuickArchive(const CArchiveParams& params) override
+    QString RunQuickArchive(const CArchiveParams& params, bool& succeeded) override
     {
         CArchiveWizard wizard;
         wizard.m_params = FromStartup(params);
-        return wizard.RunQuickArchive();
+        return wizard.RunQuickArchive(&succeeded);
     }
     QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date) override
     {

@@ -142,16 +142,22 @@ void CStartupChecks::WaitForPredecessor()
 
 void CStartupChecks::ReportUnattended(const QString& text, bool showBox)
 {
-    if (showBox) {
+    if (showBox)
         VeyMessageBox(text);
-    } else if (m_printLine) {
+    else
+        PrintLine(text);
+    AppLog().WriteLine(text);
+}
+
+void CStartupChecks::PrintLine(const QString& text)
+{
+    if (m_printLine) {
         m_printLine(text);
     } else {
         const QByteArray bytes = text.toUtf8() + '\n';
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         std::fflush(stdout);
     }
-    AppLog().WriteLine(text);
 }
 
 bool CStartupChecks::ReportVersionCheck(int result)

@@ -46,6 +46,8 @@ public:
     // ---- unattended modes ----
     // A message box (OK) with the text, or the text on standard output; the text also goes to the log.
     void ReportUnattended(const QString& text, bool showBox);
+    // The text on standard output (m_printLine when set).
+    void PrintLine(const QString& text);
     // The outcome of the version check for an unattended update; false when the update failed.
     bool ReportVersionCheck(int result);
     // PARAM 11 / 12 read over the main connection set to "VEY2000" with the user and an empty password;

@@ -226,7 +226,7 @@ bool CVEY2000App::InitApplication()
                       : QStringLiteral("Tryb usunięcia usunięcia plików archiwizacyjnych z linii poleceń,  proszę czekać..."));
         log.WriteLine(QString());
         log.WriteLine(QStringLiteral("Archiwizacja z linii poleceń"));
-        RunCommandLineArchive();
+        m_stageOneExitCode = RunCommandLineArchive();
         return false;
     }
 
@@ -238,7 +238,7 @@ bool CVEY2000App::InitApplication()
             SetStatus(QStringLiteral("Tryb aktualizacji z linii poleceń,  proszę czekać..."));
         log.WriteLine(QString());
         log.WriteLine(QStringLiteral("Aktualizacja z linii poleceń (ODBC: ") + m_updateDsn + QLatin1Char(')'));
-        RunCommandLineUpdate();
+        m_stageOneExitCode = RunCommandLineUpdate();
         return false;
     }
 

@@ -61,8 +61,12 @@ public:
     bool ParseCommandLineSwitches();
     int BackupBeforeRegistryUpdate();
     bool CheckGroupPermission();
-    bool RunCommandLineArchive();
-    bool RunCommandLineUpdate();
+    // The unattended runs of the command line; the process's exit code: 0 done, 1 failed, 2 (update) done
+    // but not in full.
+    int RunCommandLineArchive();
+    int RunCommandLineUpdate();
+    // The exit code of a run that ended in stage one: a command-line run's own, otherwise -1.
+    int m_stageOneExitCode = -1;
     int CheckDatabaseState();
     int CheckBackupAge();
 

@@ -34,8 +34,9 @@ bool IStartupServices::RunBackup(CArchiveParams&, QWidget*)
     return false;
 }
 
-QString IStartupServices::RunQuickArchive(const CArchiveParams&)
+QString IStartupServices::RunQuickArchive(const CArchiveParams&, bool& succeeded)
 {
+    succeeded = false;
     return QStringLiteral("Szybka archiwizacja nie jest dostępna w tej wersji programu.");
 }
 

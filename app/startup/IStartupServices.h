@@ -43,8 +43,8 @@ public:
     // The backup wizard; true when it ended with its finish button. The wizard may change the quick archive
     // folder in params, which the caller then stores.
     virtual bool RunBackup(CArchiveParams& params, QWidget* parent);
-    // A quick archive without the wizard; its result text.
-    virtual QString RunQuickArchive(const CArchiveParams& params);
+    // A quick archive without the wizard; its result text, and whether the archive was made in full.
+    virtual QString RunQuickArchive(const CArchiveParams& params, bool& succeeded);
     // Deletes the quick archives older than the date ("*" all of them); its result text.
     virtual QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date);
     // The archive reminder (last backup 8 to 14 days old), modal.

@@ -2,6 +2,7 @@
 // command-line update, and the update set up by the installer with its server backup first.
 #include "db/AppContext.h"
 #include "app/admin/DescriptionLinks.h"
+#include "backup/CSchemaUpgrade.h"
 #include "db/AppPaths.h"
 #include "CBackupAge.h"
 #include "CRegistryReader.h"
@@ -100,7 +101,7 @@ bool CVEY2000App::ParseCommandLineSwitches()
     return true;
 }
 
-bool CVEY2000App::RunCommandLineArchive()
+int CVEY2000App::RunCommandLineArchive()
 {
     const CCommandLineOptions& o = CStartupChecks::Of(*this).m_options;
     CArchiveParams params;
@@ -118,6 +119,7 @@ bool CVEY2000App::RunCommandLineArchive()
 
     Logger log = AppLog();
     IStartupServices& services = StartupServices();
+    int exitCode = 0;
     if (m_settings.m_bArchiveDeleteMode) {
         log.WriteLine(QStringLiteral("------Początek usunięcia plików archiwizacji------"));
         QString result;
@@ -127,20 +129,25 @@ bool CVEY2000App::RunCommandLineArchive()
         }
         log.WriteLine(result);
         log.WriteLine(QStringLiteral("------Koniec usunięcia plików archiwizacji------"));
+        CStartupChecks::Of(*this).PrintLine(result);
     } else if (m_settings.m_bArchiveBackupMode) {
         log.WriteLine(QStringLiteral("------Początek archiwizacji------"));
         QString result;
+        bool succeeded = false;
         {
             WaitCursor wait;
-            result = services.RunQuickArchive(params);
+            result = services.RunQuickArchive(params, succeeded);
         }
         log.WriteLine(result);
         log.WriteLine(QStringLiteral("------Koniec archiwizacji------"));
+        // A scheduled archive tells its outcome where the scheduler sees it.
+        CStartupChecks::Of(*this).PrintLine(result);
+        exitCode = succeeded ? 0 : 1;
     }
-    return true;
+    return exitCode;
 }
 
-bool CVEY2000App::RunCommandLineUpdate()
+int CVEY2000App::RunCommandLineUpdate()
 {
     CStartupChecks& checks = CStartupChecks::Of(*this);
     const bool box = !m_silent;
@@ -157,7 +164,7 @@ bool CVEY2000App::RunCommandLineUpdate()
     if (user.isEmpty()) {
         report(QStringLiteral("Nie podano użytkownika!\r\nMusisz podać dane użytkownika (parametry -U oraz -H), który ma "
                               "pełne uprawienia na serwerze SQL (najlepiej użytkownika \"sa\")."));
-        return false;
+        return 1;
     }
 
     // 3. the update's own login; the connection stays open for the statements below. The administrator's
@@ -169,12 +176,15 @@ bool CVEY2000App::RunCommandLineUpdate()
     main.SetDSN(m_updateDsn);
     main.SetLogin(user, checks.m_options.updatePassword);
     CRunLogin runLogin;
+    // The upgrade library's steps connect with the login given here, not with the one stored for it.
+    SchemaUpgrade::SetLibraryLogin(user, checks.m_options.updatePassword);
     struct EndRun {
         CSQLConnection& main;
         CRunLogin& login;
         QString user, password;
         ~EndRun()
         {
+            SchemaUpgrade::SetLibraryLogin(QString(), QString());
             if (login.IsCreated()) {
                 main.Close();
                 (void)login.Drop();
@@ -198,7 +208,7 @@ bool CVEY2000App::RunCommandLineUpdate()
                        QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
             else
                 report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
-            return false;
+            return 1;
         }
     }
 
@@ -229,9 +239,17 @@ bool CVEY2000App::RunCommandLineUpdate()
         if (!checks.BackupDatabaseToFile(runUser, runPassword, file, m_updateDsn, &written)) {
             report(QStringLiteral("Tworzenie archiwizacji danych nie powiodło się!\r\nPrzed aktualizacją danych należy "
                                   "wykonać archiwizację bazy!"));
-            return false;
+            return 1;
         }
         AppLog().WriteLine(QStringLiteral("Archiwizacja bazy przed aktualizacją: ") + written);
+        // The copy holds the old version's objects, which the program's restore may refuse: it is no way
+        // back through the program, and the update says so.
+        report(QStringLiteral("Kopia bazy sprzed aktualizacji (wersja %1.%2) zapisana w pliku %3 nie jest "
+                              "drogą powrotu w programie: program odtwarza archiwa bazy w bieżącej wersji, a z kopii "
+                              "starszej wersji może bazy nie odtworzyć. Bazę sprzed aktualizacji odtworzy z tej kopii "
+                              "administrator serwera (pg_restore). Po aktualizacji wykonaj archiwizację bazy.")
+                   .arg(QString::number(oldSchema / 100), QStringLiteral("%1").arg(oldSchema % 100, 2, 10, QLatin1Char('0')),
+                        written));
         main.Close();
         main.SetDSN(m_updateDsn);
         main.SetLogin(runUser, runPassword);
@@ -239,12 +257,12 @@ bool CVEY2000App::RunCommandLineUpdate()
         if (!main.Open()) {
             report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
                    QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
-            return false;
+            return 1;
         }
         if (!DatabaseOwner::ActAs(&main, nullptr, &error)) {
             report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
             main.Close();
-            return false;
+            return 1;
         }
         age = CBackupAge::Recent;
     }
@@ -255,7 +273,7 @@ bool CVEY2000App::RunCommandLineUpdate()
                          : QStringLiteral("W dniu dzisiejszym nie wykonano archiwizacji!\r\nPrzed aktualizacją wykonaj "
                                           "archiwizację bazy danych na serwerze!"));
         main.Close();
-        return false;
+        return 1;
     }
 
     // 5, 6.
@@ -267,6 +285,7 @@ bool CVEY2000App::RunCommandLineUpdate()
     if (!q.ExecScalarInt(program, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 12")) || program < 0)
         program = 0;
     m_dbVersionBeforeUpgrade = schema;
+    int exitCode = 1;
     if (schema < 227 || program < 1600) {
         m_mainDbName = QueryDatabaseName(main);
         DescriptionLinks::NotSavedThisRun().clear();
@@ -275,19 +294,22 @@ bool CVEY2000App::RunCommandLineUpdate()
             int now = -1;
             // Descriptions that the rebuilds of the upgrade could not save again make it no full success.
             const QList<int>& notSaved = DescriptionLinks::NotSavedThisRun();
-            if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227)
+            if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227) {
                 report(notSaved.isEmpty() ? QStringLiteral("Baza została zaktualizowana.")
                                           : QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\n") +
                                                 DescriptionLinks::NotSavedText(notSaved));
+                exitCode = notSaved.isEmpty() ? 0 : 2;
+            }
         }
     } else {
         report(QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."));
+        exitCode = 0;
     }
 
     // 7.
     q.Close();
     main.Close();
-    return true;
+    return exitCode;
 }
 
 int CVEY2000App::BackupBeforeRegistryUpdate()

@@ -1,4 +1,5 @@
-// The upgrade library as the driver loads it: only its six exports are visible; its steps log in as the
+// The upgrade library as the driver loads it: only its seven exports are visible; its steps run on the
+// library it is told of and on no other; its steps log in as the
 // database administrator (through the password dialog when the stored login fails), run in single-user
 // mode and report their results; its wizard shows one progress page per step.
 #include "db/CSQLConnection.h"
@@ -87,7 +88,7 @@ private slots:
     void cleanup() { SetAdminPassword(qEnvironmentVariable("PGPASSWORD")); }
     void cleanupTestCase() { TestDb::DropDatabase(m_env.database); }
 
-    void onlyTheSixExportsAreVisible()
+    void onlyTheSevenExportsAreVisible()
     {
         QProcess nm;
         nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VEY_UPGRADE_LIBRARY)});
@@ -101,7 +102,40 @@ private slots:
         names.sort();
         QCOMPARE(names, QStringList({QStringLiteral("MakeConnect"), QStringLiteral("UpdateDatabase"),
                                      QStringLiteral("UpgradeInfo100to101"), QStringLiteral("UpgradeInfo101to102"),
-                                     QStringLiteral("UpgradeInfo102to103"), QStringLiteral("UpgradeInfo103to104")}));
+                                     QStringLiteral("UpgradeInfo102to103"), QStringLiteral("UpgradeInfo103to104"),
+                                     QStringLiteral("UseDataSource")}));
+    }
+
+    // Told of a library whose database the data source does not lead to, a step runs nothing: the
+    // database the data source names keeps its version.
+    void stepRunsOnlyOnTheDatabaseNamed_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<int>("useFailed");
+        QTest::newRow("1.00 to 1.01") << QStringLiteral("UpgradeInfo100to101") << -3;
+        QTest::newRow("1.03 to 1.04") << QStringLiteral("UpgradeInfo103to104") << -2;
+    }
+    void stepRunsOnlyOnTheDatabaseNamed()
+    {
+        QFETCH(QString, exportName);
+        QFETCH(int, useFailed);
+        const int from = exportName == QLatin1String("UpgradeInfo100to101") ? 100 : 103;
+        QVERIFY(Prepare(QStringLiteral("UPDATE param SET par_int = %1 WHERE par_id = 11").arg(from)));
+        WindowAnswers answers;
+        Library lib;
+        QVERIFY(lib.handle);
+        auto use = reinterpret_cast<int (*)(const char*, const char*, const char*, const char*)>(dlsym(lib.handle, "UseDataSource"));
+        QVERIFY(use);
+        QCOMPARE(use("VEY2000", "vey2000_inna_biblioteka", nullptr, nullptr), 0);
+        QCOMPARE(lib.Call(exportName.toLatin1().constData()), useFailed);
+        QCOMPARE(Version(), QString::number(from));
+        QVERIFY(LogText().contains(QStringLiteral("Zmiana kontekstu połączenia na 'vey2000_inna_biblioteka' nie powiodła się!")));
+        // Told of its own database, the same step runs.
+        QCOMPARE(use("VEY2000", m_env.database.toUtf8().constData(), nullptr, nullptr), 0);
+        if (from == 103) {
+            QCOMPARE(lib.Call(exportName.toLatin1().constData()), 1);
+            QCOMPARE(Version(), QStringLiteral("104"));
+        }
     }
 
     // A stored login that the server refuses: the dialog asks, a wrong password is asked again, the right

@@ -43,11 +43,13 @@ public:
         lastParams = params;
         return backupWorks;
     }
-    QString RunQuickArchive(const CArchiveParams& params) override
+    bool archiveWorks = true; // the quick archive's outcome
+    QString RunQuickArchive(const CArchiveParams& params, bool& succeeded) override
     {
         calls << QStringLiteral("quick archive");
         lastParams = params;
-        return QStringLiteral("Archiwum zapisane.");
+        succeeded = archiveWorks;
+        return archiveWorks ? QStringLiteral("Archiwum zapisane.") : QStringLiteral("Archiwizacja nie powiodła się.");
     }
     QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date) override
     {

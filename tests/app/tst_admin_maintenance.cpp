@@ -581,7 +581,8 @@ private slots:
         int wizards = 0, restarts = 0;
         AdminServices().isServerMachine = [&] { return server; };
         AdminServices().isAdministrator = [&] { return admin; };
-        AdminServices().closeAllChildWindows = [](const QString&) { return true; };
+        bool closeWindows = true;
+        AdminServices().closeAllChildWindows = [&](const QString&) { return closeWindows; };
         AdminServices().runRestoreWizard = [&](QWidget*, const RestoreParameters* p) {
             ++wizards;
             return p && p->programVersion == 1600 && p->schemaVersion == 227;
@@ -600,20 +601,26 @@ private slots:
                                "odtworzenie danych” na stronie „Archiwizacja” ustawień programu („Inne” › „Ustawienia...”), "
                                "zatwierdzone przyciskiem OK. Jedno odblokowanie pozwala na jedno odtworzenie.";
         QCOMPARE(boxes.texts(), QStringList{locked});
+        // The unlocking is used up when a restore starts, not by a refusal or by the answer No.
         settings.m_bRestoreAllowed = 1;
         AdminCommands::RestoreDatabase(nullptr); // a client workstation
         QVERIFY(boxes.texts().last().startsWith("Odtwarzanie bazy danych może wykonać tylko Administrator programu"));
-        QCOMPARE(settings.m_bRestoreAllowed, 0);
+        QCOMPARE(settings.m_bRestoreAllowed, 1);
         server = true;
         admin = false;
-        settings.m_bRestoreAllowed = 1;
         AdminCommands::RestoreDatabase(nullptr);
         QCOMPARE(wizards, 0);
+        QCOMPARE(settings.m_bRestoreAllowed, 1);
         admin = true;
-        settings.m_bRestoreAllowed = 1;
+        closeWindows = false;
+        AdminCommands::RestoreDatabase(nullptr);
+        QCOMPARE(wizards, 0);
+        QCOMPARE(settings.m_bRestoreAllowed, 1);
+        closeWindows = true;
         boxes.clear();
         AdminCommands::RestoreDatabase(nullptr);
         QCOMPARE(wizards, 1);
+        QCOMPARE(settings.m_bRestoreAllowed, 0);
         QCOMPARE(restarts, 1);
         QCOMPARE(boxes.texts(), QStringList{"Program zostanie ponownie uruchomiony."});
         QVERIFY(main.IsConnected());

@@ -609,9 +609,20 @@ private slots:
         if (ownDatabase)
             app.m_updateDsn = db.connectionString();
 
-        app.RunCommandLineUpdate();
+        const int exitCode = app.RunCommandLineUpdate();
         QVERIFY2(!services.calls.contains("restore"), qPrintable(services.calls.join(", ")));
         const bool silent = args.contains("-SILENT");
+        // 0 only when the database is at the current version, whole.
+        const bool done = report == "Baza została zaktualizowana." || report.startsWith("Baza jest już zaktualizowana");
+        QCOMPARE(exitCode == 0, done);
+        if (tag.startsWith("old database without a backup history")) {
+            // The copy made before the update is said to be no way back through the program's restore.
+            QCOMPARE(printed.size(), 2);
+            QVERIFY2(printed.first().startsWith("Kopia bazy sprzed aktualizacji (wersja 2.26) zapisana w pliku ") &&
+                         printed.first().contains("nie jest drogą powrotu w programie"),
+                     qPrintable(printed.first()));
+            printed.removeFirst();
+        }
         QCOMPARE(silent ? printed : boxes.texts(), QStringList{report});
         QCOMPARE(silent ? boxes.count() : int(printed.size()), 0);
         QVERIFY(logText().contains("|" + report));
@@ -646,10 +657,14 @@ private slots:
     {
         CheckServicesStub services;
         CVEY2000App app;
+        QStringList printed;
+        CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
         app.m_arguments = QStringList{"VEYLumetra", "-ARCH", "-S", "-A", "/srv/kopie", "-U:admin", "-H:Tajne1"};
         QVERIFY(app.ParseCommandLineSwitches());
         QVERIFY(app.m_settings.m_bArchiveBackupMode);
-        QVERIFY(app.RunCommandLineArchive());
+        QCOMPARE(app.RunCommandLineArchive(), 0);
+        // The result line is printed for the scheduler, as the log has it.
+        QCOMPARE(printed, QStringList{"Archiwum zapisane."});
         QCOMPARE(services.calls, QStringList{"quick archive"});
         QCOMPARE(services.lastParams.fastPath, QString("/srv/kopie"));
         QCOMPARE(services.lastParams.sqlUser, QString("admin"));
@@ -660,10 +675,16 @@ private slots:
         QVERIFY(log.contains("|------Początek archiwizacji------"));
         QVERIFY(log.contains("|Archiwum zapisane."));
         QVERIFY(log.contains("|------Koniec archiwizacji------"));
+        // An archive that failed ends the run with a code other than 0, and says so.
+        services.archiveWorks = false;
+        printed.clear();
+        QCOMPARE(app.RunCommandLineArchive(), 1);
+        QCOMPARE(printed, QStringList{"Archiwizacja nie powiodła się."});
+        services.archiveWorks = true;
 
         app.m_arguments = QStringList{"VEYLumetra", "-ARCH", "-D", "2024-01-31", "-A", "/srv/kopie", "-DB", "inna"};
         QVERIFY(app.ParseCommandLineSwitches());
-        QVERIFY(app.RunCommandLineArchive());
+        QCOMPARE(app.RunCommandLineArchive(), 0);
         QCOMPARE(services.lastDate, QString("2024-01-31"));
         QCOMPARE(services.lastParams.databaseName, QString("inna"));
         log = logText();

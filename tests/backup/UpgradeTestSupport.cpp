@@ -37,7 +37,9 @@ bool Prepare(Environment& env)
     QDir().mkpath(root + QStringLiteral("/config"));
     QDir().mkpath(root + QStringLiteral("/data/Korfin/VEY Lumetra/LOG"));
     env.database = QStringLiteral("upg_%1_%2").arg(QString::number(QCoreApplication::applicationPid()), qEnvironmentVariable("VEY_TEST_NAME").right(12).toLower());
-    if (!TestDb::WriteOdbcIni(root + QStringLiteral("/odbc"), {{QStringLiteral("VEY2000"), env.database}}))
+    env.otherDatabase = env.database + QStringLiteral("_inna");
+    if (!TestDb::WriteOdbcIni(root + QStringLiteral("/odbc"),
+                              {{QStringLiteral("VEY2000"), env.database}, {QStringLiteral("VEYINNA"), env.otherDatabase}}))
         return false;
     qputenv("ODBCSYSINI", (root + QStringLiteral("/odbc")).toLocal8Bit());
 

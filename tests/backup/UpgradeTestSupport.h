@@ -20,6 +20,7 @@ namespace UpgradeTest {
 struct Environment {
     QTemporaryDir dir;
     QString database;      // the database the data source VEY2000 names
+    QString otherDatabase; // the database the data source VEYINNA names: another library on the same server
     QString programFolder; // holds libVEYDBUpgrade.so (a link) and the stand-in reviver
 };
 

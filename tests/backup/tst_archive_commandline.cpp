@@ -59,11 +59,28 @@ private slots:
         TestMessageBoxes boxes;
         {
             CVEY2000App app;
+            QStringList printed;
+            CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
             app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
                                "-HFILE", PasswordFile(), "-DB", db.name()};
             QVERIFY(app.ParseCommandLineSwitches());
             QCOMPARE(app.m_settings.m_bArchiveBackupMode, 1);
-            QVERIFY(app.RunCommandLineArchive());
+            QCOMPARE(app.RunCommandLineArchive(), 0);
+            QCOMPARE(printed.size(), 1);
+            QVERIFY2(printed.first().contains(QStringLiteral("Operacja składowania bazy przebiegła pomyślnie!")), qPrintable(printed.first()));
+        }
+        // A refused login: no archive, a code other than 0, and the reason printed.
+        {
+            CVEY2000App app;
+            QStringList printed;
+            CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", m_dir.filePath(QStringLiteral("nieudane")), "-U",
+                               qEnvironmentVariable("PGUSER", "postgres"), "-H:zle-haslo", "-DB", db.name()};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(app.RunCommandLineArchive(), 1);
+            QCOMPARE(printed.size(), 1);
+            QVERIFY(!printed.first().contains(QStringLiteral("pomyślnie")));
+            QVERIFY(QDir(m_dir.filePath(QStringLiteral("nieudane"))).entryList({QStringLiteral("*.bkc")}, QDir::Files).isEmpty());
         }
         const QStringList archives = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files);
         QCOMPARE(archives.size(), 1);
@@ -84,7 +101,7 @@ private slots:
             app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
                                "-HFILE", PasswordFile(), "-DB", db.name()};
             QVERIFY(app.ParseCommandLineSwitches());
-            QVERIFY(app.RunCommandLineArchive());
+            QCOMPARE(app.RunCommandLineArchive(), 0);
         }
         QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 2);
         {
@@ -92,7 +109,7 @@ private slots:
             app.m_arguments = {"VEYLumetra", "-ARCH", "-D", "*", "-A", folder};
             QVERIFY(app.ParseCommandLineSwitches());
             QCOMPARE(app.m_settings.m_bArchiveDeleteMode, 1);
-            QVERIFY(app.RunCommandLineArchive());
+            QCOMPARE(app.RunCommandLineArchive(), 0);
         }
         QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 1);
         QVERIFY(ReadLog().contains(QStringLiteral("Usunięto plików: 1")));

@@ -315,6 +315,9 @@ private slots:
         QString restored;
         QVERIFY(Sql::Scalar(&copy, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'R'"), restored));
         QCOMPARE(restored, QStringLiteral("1"));
+        // The history names the archive restored, not the dump unpacked from it.
+        QVERIFY(Sql::Scalar(&copy, QStringLiteral("SELECT BH_FILE FROM BACKUP_HISTORY WHERE BH_TYPE = 'R'"), restored));
+        QCOMPARE(restored, name);
         copy.Close();
 
         // Restoring again over the existing scratch database replaces it; the program's login may connect.

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace UpgradeTest;
 
 namespace {
@@ -186,33 +188,11 @@ private slots:
         // The backup age can be read: the history starts with its creation row.
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'C'")), QStringLiteral("1"));
 
-        // The schema of a new database, but for the columns the login library adds to USERS at its first
-        // login and the procedures that the schema scripts do not carry yet.
-        QStringList expected = SchemaLines(fresh.connection());
-        QStringList upgraded = SchemaLines(main);
+        // Exactly the schema of a new database: an archive of the upgraded library restores into the
+        // program's database, and the program's code meets the same objects in both.
+        const QStringList expected = SchemaLines(fresh.connection());
+        const QStringList upgraded = SchemaLines(main);
         QVERIFY2(expected.size() > 400 && !expected.value(0).startsWith(QLatin1String("query failed")), qPrintable(QString::number(expected.size()) + QLatin1Char(' ') + expected.value(0)));
-        static const QStringList loginColumns{QStringLiteral("lawe_csgewd"), QStringLiteral("user_rname"),
-                                              QStringLiteral("user_rsurname"), QStringLiteral("user_lastpc"),
-                                              QStringLiteral("user_admin")};
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [&](const QString& line) {
-                                          for (const QString& c : loginColumns)
-                                              if (line.startsWith(QStringLiteral("column users.%1 ").arg(c)))
-                                                  return true;
-                                          return false;
-                                      }),
-                       expected.end());
-        upgraded.erase(std::remove_if(upgraded.begin(), upgraded.end(),
-                                      [&](const QString& line) {
-                                          if (!line.startsWith(QLatin1String("function vey_")))
-                                              return false;
-                                          const QString name = line.section(QLatin1Char('('), 0, 0);
-                                          for (const QString& e : expected)
-                                              if (e.startsWith(name + QLatin1Char('(')))
-                                                  return false;
-                                          return true;
-                                      }),
-                       upgraded.end());
         const QStringList diff = Differences(expected, upgraded);
         if (!diff.isEmpty())
             qWarning().noquote() << diff.join(QLatin1Char('\n'));
@@ -494,30 +474,41 @@ private slots:
         main.Close();
     }
 
-    // A library that the upgrade took from 2.24 to the current version (the steps write the functions they
-    // make again with other line ends than the schema script has) restores from its own quick archive,
-    // its rows with it.
+    // A library that the upgrade took to the current version from 2.24 (the steps write the functions they
+    // make again with other line ends than the schema script has), or from the oldest version, restores
+    // from its own quick archive, its rows with it.
+    void upgradedLibraryRestores_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("from 2.24") << QString();
+        QTest::newRow("from 1.00") << QStringLiteral("vey2000_at_100.sql");
+    }
     void upgradedLibraryRestores()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
+        QFETCH(QString, fixture);
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
         CSQLConnection main;
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
-        QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 224 WHERE par_id = 11; UPDATE param SET par_chr = '1110' "
-                                          "WHERE par_id = 21; DROP VIEW znacznik_konca; "
-                                          "INSERT INTO opacusr VALUES (7, 7, 'Zażółć gęślą jaźń', 0, 0)")));
+        if (fixture.isEmpty())
+            QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 224 WHERE par_id = 11; UPDATE param SET par_chr = '1110' "
+                                              "WHERE par_id = 21; DROP VIEW znacznik_konca")));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
         WindowAnswers answers;
-        RecordingHost host(m_env.database, answers);
-        SetSchemaUpgradeHost(&host);
+        // The host's probe of the version is closed before the restore, which wants the database to itself.
+        auto host = std::make_unique<RecordingHost>(m_env.database, answers);
+        SetSchemaUpgradeHost(host.get());
         SetReviverExitCode(m_env, 0);
         const Run run = Upgrade(query);
         QCOMPARE(run.result, 1);
         QCOMPARE(run.version, 227);
+        QVERIFY(Exec(main, QStringLiteral("INSERT INTO opacusr VALUES (7, 7, 'Zażółć gęślą jaźń', 0, 0)")));
         main.Close();
         SetSchemaUpgradeHost(nullptr);
+        host.reset();
 
         // The program's login and the administrator's login kept for the archive runs.
         const QString login = QStringLiteral("vey_upg_prog");
@@ -546,8 +537,9 @@ private slots:
         CArchiveDatabase restore(p);
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
-        restore.m_notify = [](const QString&, unsigned) { return 1; };
-        QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk, qPrintable(shown));
+        restore.m_notify = [&](const QString& text, unsigned) { shown += text; return 1; };
+        QVERIFY2(restore.RestoreQuickArchive(backup.m_archivePath) == CArchiveDatabase::RestoreQuickOk,
+                 qPrintable(shown + QLatin1Char('|') + restore.m_sqlError));
         QVERIFY(main.Open());
         QCOMPARE(Scalar(main, QStringLiteral("SELECT nazim FROM opacusr WHERE id = 7")), QStringLiteral("Zażółć gęślą jaźń"));
         main.Close();

@@ -15,10 +15,12 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "UpgradeTestSupport.h"
+#include "db/VeySecret.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 #include <functional>
@@ -100,6 +102,7 @@ private slots:
         SetSchemaUpgradeHost(nullptr);
         VeyApp().m_mainConnection.Close();
         TestDb::DropDatabase(m_env.database);
+        TestDb::DropDatabase(m_env.otherDatabase);
     }
 
     // A 1.00 database whose record texts name their headings, updated by "-UPDATE -SILENT" as the start-up
@@ -149,6 +152,11 @@ private slots:
         SetSchemaUpgradeHost(nullptr);
 
         const QString log = LogText();
+        // The copy made before the update is no way back through the program, and the update says so.
+        QCOMPARE(printed.size(), 2);
+        QVERIFY2(printed.first().startsWith(QStringLiteral("Kopia bazy sprzed aktualizacji (wersja 1.00) zapisana w pliku ")),
+                 qPrintable(printed.first()));
+        printed.removeFirst();
         // The description whose heading row is gone could not be saved again: the update says so.
         QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać ponownie "
                                                      "opisów o id: 4 (razem 1); zachowały one dotychczasowe indeksy.\nSzczegóły "
@@ -198,6 +206,99 @@ private slots:
         QCOMPARE(AdminScalar(QStringLiteral("SELECT string_agg(skl_id || ' ' || skl_tekst, ', ' ORDER BY skl_id) FROM slowa_kl")),
                  QStringLiteral("1 Poezja polska, 3 Powieść, 4 Środowisko, 5 ŚRODOWISKO"));
         VeyApp().m_mainConnection.Close();
+    }
+
+    // Two libraries on one server: a new one under the data source VEY2000 and one at 1.00 under another
+    // data source, which "-UPDATE -SILENT -DSN" names with the password in a file. Every step runs on the
+    // library named, the library steps too, with the password of the file whatever login is stored for
+    // them; the other library is left exactly as it was.
+    void updateRunsOnlyOnTheLibraryNamed_data()
+    {
+        QTest::addColumn<bool>("storedLoginWorks");
+        QTest::newRow("stored administrator login works") << true;
+        QTest::newRow("stored administrator login refused") << false;
+    }
+    void updateRunsOnlyOnTheLibraryNamed()
+    {
+        QFETCH(bool, storedLoginWorks);
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
+        QVERIFY2(MakeDatabase(m_env.otherDatabase, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        const QString iniPath = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini");
+        {
+            QSettings ini(iniPath, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"),
+                         VeySecret::Protect(storedLoginWorks ? qEnvironmentVariable("PGPASSWORD") : QStringLiteral("zle-haslo")));
+        }
+        CSQLConnection current;
+        current.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(current.Open());
+        const QStringList schemaBefore = SchemaLines(current);
+        const QString rowsBefore = Scalar(current, QStringLiteral("SELECT string_agg(par_id || '=' || COALESCE(par_int::text, '') || '/' || "
+                                                                  "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param"));
+        current.Close();
+
+        const QString passwordFile = m_env.dir.filePath(QStringLiteral("haslo"));
+        {
+            QFile f(passwordFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            f.write(qEnvironmentVariable("PGPASSWORD").toUtf8() + "\n");
+        }
+        VeyApp().m_mainConnection.Close();
+        QFile::resize(UpgradeLog().Path(), 0);
+        TestMessageBoxes boxes;
+        WindowAnswers answers;
+        answers.SetTick([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dlg = qobject_cast<CIndexRebuildDlg*>(w);
+                if (dlg && dlg->isVisible() && dlg->CloseButton()->isEnabled())
+                    dlg->CloseButton()->click();
+            }
+        });
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        SetReviverExitCode(m_env, 0);
+        int exitCode = -1;
+        QStringList printed;
+        {
+            CVEY2000App app;
+            CStartupChecks& checks = CStartupChecks::Of(app);
+            checks.m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = QStringList{QStringLiteral("VEYLumetra"), QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"),
+                                          QStringLiteral("-DSN"), QStringLiteral("VEYINNA"), QStringLiteral("-U"),
+                                          qEnvironmentVariable("PGUSER"), QStringLiteral("-HFILE"), passwordFile,
+                                          QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie-inna"))};
+            QVERIFY(app.ParseCommandLineSwitches());
+            exitCode = app.RunCommandLineUpdate();
+        }
+        SetSchemaUpgradeHost(nullptr);
+        {
+            QSettings ini(iniPath, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("VEYDBUpgrade/AdminPasswd"), VeySecret::Protect(qEnvironmentVariable("PGPASSWORD")));
+        }
+
+        const QString log = LogText();
+        // The descriptions of 1.00 have no record text to be saved again from: the update says it is not
+        // whole, and ends with its own exit code for that.
+        QCOMPARE(printed.size(), 2);
+        QVERIFY2(printed.last().startsWith(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")), qPrintable(printed.last()));
+        QCOMPARE(exitCode, 2);
+        QVERIFY2(!log.contains(QStringLiteral("'%1'").arg(m_env.database)), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("Zmiana kontekstu połączenia na '%1'.").arg(m_env.otherDatabase)));
+        CSQLConnection other;
+        other.SetDSN(ConnectionString(m_env.otherDatabase));
+        QVERIFY(other.Open());
+        QCOMPARE(Scalar(other, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
+        other.Close();
+        // The library under VEY2000 is as it was.
+        QVERIFY(current.Open());
+        QCOMPARE(Differences(schemaBefore, SchemaLines(current)), QStringList());
+        QCOMPARE(Scalar(current, QStringLiteral("SELECT string_agg(par_id || '=' || COALESCE(par_int::text, '') || '/' || "
+                                                "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param")),
+                 rowsBefore);
+        current.Close();
+        VeyApp().m_mainConnection.Close();
+        TestDb::DropDatabase(m_env.otherDatabase);
     }
 
     void seriesSurviveAFailedUpdateAndALostLink()

@@ -101,9 +101,31 @@ cp "$tmp/pg/vey-password" "$tmp/password-kept"
 echo "inne-haslo" > "$tmp/pg/vey-password"
 psql -X -q -d postgres -c "DROP DATABASE ${name}_repo WITH (FORCE)"
 if run 2> "$tmp/err"; then fail "a run with a login whose password does not fit reported success"; fi
-grep -q "Taki użytkownik już istnieje" "$tmp/err" || fail "the run did not say why it stopped: $(cat "$tmp/err")"
+# It stops before it builds anything, and names the login and the file of its password.
+if has "${name}_repo"; then fail "a database was built for a login whose password does not fit"; fi
+grep -q "the login $login exists" "$tmp/err" || fail "the run did not name the login: $(cat "$tmp/err")"
+grep -qF "$tmp/pg/vey-password" "$tmp/err" || fail "the run did not name the password file: $(cat "$tmp/err")"
 cp "$tmp/password-kept" "$tmp/pg/vey-password"
 run || fail "the run with the kept password failed"
+opens() {
+  for db in "$name" "${name}_bank" "${name}_repo"; do
+    PGUSER=$login PGPASSWORD=$(cat "$tmp/pg/vey-password") psql -X -d "$db" -tAc "SELECT 1" >/dev/null 2>&1 || return 1
+  done
+}
+opens || fail "the login cannot open its databases"
+
+# A run killed after the login was made and before its rights were given: the next run gives them.
+for db in "$name" "${name}_bank" "${name}_repo"; do
+  psql -X -q -d postgres -c "REVOKE CONNECT, TEMPORARY ON DATABASE $db FROM $login; REVOKE ${db}_owner FROM $login"
+done
+run 2> "$tmp/err" || fail "the run after one killed before the grants failed: $(cat "$tmp/err")"
+opens || fail "the login was not given its rights on its databases"
+# A database the script cannot give the right on (its owner is not its owner role): the run stops and says so.
+psql -X -q -d postgres -c "ALTER DATABASE ${name}_bank OWNER TO CURRENT_USER; REVOKE CONNECT, TEMPORARY ON DATABASE ${name}_bank FROM $login"
+if run 2> "$tmp/err"; then fail "a run whose login cannot open a database reported success"; fi
+grep -q "the login $login cannot open the database ${name}_bank" "$tmp/err" || fail "the run did not say which database: $(cat "$tmp/err")"
+psql -X -q -d postgres -c "ALTER DATABASE ${name}_bank OWNER TO ${name}_bank_owner; GRANT CONNECT, TEMPORARY ON DATABASE ${name}_bank TO $login"
+run || fail "the run after the mend failed"
 
 # A login dropped since is made again, with its rights on the databases that are there.
 for db in "$name" "${name}_bank" "${name}_repo"; do psql -X -q -d "$db" -c "DROP OWNED BY $login"; done
