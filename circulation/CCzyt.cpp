@@ -330,6 +330,23 @@ int CCzyt::CheckDuplicates()
                                      "Nie można zapisać czytelnika").arg(FormatReaderInfo(name, klasa, szk)));
         return 1;
     }
+    // One card belongs to one reader.
+    if (!e.KODRFID.isEmpty() && e.KODRFID != m_loaded.KODRFID) {
+        QString n3, k3, s3;
+        const int sameCard = FindSimilarReader(
+            m_query, QStringLiteral("V=1 AND ID<>%1 AND KODRFID=decode('%2', 'hex')").arg(QString::number(e.ID), Q(e.KODRFID)),
+            n3, k3, s3);
+        if (sameCard < 0) {
+            Sql::TellReadFailure(QStringLiteral("czytelników o tym samym kodzie RFID"), m_query.GetErrorText());
+            return 9;
+        }
+        if (sameCard > 0) {
+            VeyMessageBox(QStringLiteral("Inny czytelnik (%1) posiada już kod tej karty RFID!\n\nNie można zapisać "
+                                         "czytelnika: %2")
+                              .arg(n3, self));
+            return 2;
+        }
+    }
     if (kind != 0 && e.KOD != m_loaded.KOD) {
         if (kind == 1) {
             VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o kodzie kreskowym %1; jego dane:%2\n\n"
@@ -494,8 +511,8 @@ int CCzyt::UsunCzytelnika(int id)
     }
     if (ok) {
         ok = Exec(QStringLiteral("UPDATE uCZYTL SET NAZW='Czytelnik', IMIE='Usunięty', NAZIM='ŻŻ%1', KOD=NULL, "
-                                 "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL "
-                                 "WHERE ID=%1").arg(id));
+                                 "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL, "
+                                 "KODRFID=NULL WHERE ID=%1").arg(id));
         // His current reservations end with him (they would hold the copies until their pick-up time)
         // and so do his reminders.
         ok = ok && Exec(QStringLiteral("UPDATE uZAM SET STATUS=3 WHERE CZ_ID=%1 AND STATUS=1").arg(id)) &&
