@@ -322,7 +322,7 @@ QString CRepositoryReader::ChangedMeanwhile()
                                           "BD_INFODB, BD_SPRZ, PESEL FROM uCzytl WHERE ID = %1").arg(l.ID),
                    rows))
         return QStringLiteral("Błąd zapisu czytelnika w bazie centralnej.");
-    if (rows.isEmpty() || rows.first()[0].toInt() != 1)
+    if (rows.isEmpty() || (rows.first()[0].toInt() == 0 && l.V != 0))
         return QStringLiteral("Czytelnik został w międzyczasie usunięty w innej placówce.\n\nNie zapisano zmian.");
     const QStringList& c = rows.first();
     const QString loaded[] = {l.NAZW, l.IMIE, l.KLASA, l.SZK, l.KOD, l.ADRES, l.TEL, l.HASLO, l.UWAGI, l.BD_ZRDLDN,
@@ -376,15 +376,16 @@ int CRepositoryReader::Save()
     bool written = false;
     QString meanwhile;
     if (e.ID != 0) {
-        // Written only over the reader as he was loaded, and never over a deleted one.
+        // Written only over the reader as he was loaded: one deleted since is not brought back (one
+        // loaded deleted is taken back by his save).
         const CRepositoryReaderRecord& l = m_loaded;
         const QString asLoaded =
-            Fill(QStringLiteral(" AND V = 1 AND coalesce(NAZW, '') = %1 AND coalesce(IMIE, '') = %2 AND coalesce(KLASA, '') = %3 "
+            Fill(QStringLiteral(" AND V = %14 AND coalesce(NAZW, '') = %1 AND coalesce(IMIE, '') = %2 AND coalesce(KLASA, '') = %3 "
                                 "AND coalesce(SZK, '') = %4 AND coalesce(KOD, '') = %5 AND ADRES = %6 AND coalesce(TEL, '') = %7 "
                                 "AND HASLO = %8 AND coalesce(UWAGI, '') = %9 AND coalesce(BD_ZRDLDN, '') = %10 AND "
                                 "coalesce(BD_INFODB, '') = %11 AND coalesce(BD_SPRZ, '') = %12 AND coalesce(PESEL, '') = %13"),
                  {T(l.NAZW), T(l.IMIE), T(l.KLASA), T(l.SZK), T(l.KOD), T(l.ADRES), T(l.TEL), T(l.HASLO), T(l.UWAGI),
-                  T(l.BD_ZRDLDN), T(l.BD_INFODB), T(l.BD_SPRZ), T(l.PESEL)});
+                  T(l.BD_ZRDLDN), T(l.BD_INFODB), T(l.BD_SPRZ), T(l.PESEL), QString::number(l.V)});
         int n = 0;
         written = Sql::ScalarInt(m_repo,
                                  Fill(QStringLiteral("WITH u AS (UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, "

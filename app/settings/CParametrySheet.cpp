@@ -151,7 +151,9 @@ void CParametrySheet::accept()
     StorePages(edited);
     switch (edited.Save()) {
     case CProgramSettings::SaveResult::Saved:
+        // In force: what was saved, and what other workstations stored meanwhile.
         settings = edited;
+        (void)settings.Reread(&m_host.MainConnection());
         QDialog::accept();
         return;
     case CProgramSettings::SaveResult::ChangedElsewhere:

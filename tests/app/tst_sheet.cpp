@@ -202,8 +202,9 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList());
 
         const int ids[] = {16, 18, 19, 20, 22};
+        // A row left as it was keeps its empty text as it was stored (NULL or empty).
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(param(ids[i]) + "|" + param(ids[i], "par_chr"), rows[i]);
+            QCOMPARE(param(ids[i]) + "|" + param(ids[i], "par_chr").replace("NULL", ""), rows[i]);
 
         CProgramSettings back = reload();
         QCOMPARE(back.m_nOrderUntilHour[0], w1[0]);
