@@ -302,24 +302,27 @@ int CCzyt::CheckDuplicates()
     if (!e.KOD.isEmpty())
         kind = DescribeCode(e.KOD, a, b, c);
     const QString self = FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK);
+    // Another active reader under the condition: 1 (his name, class and school given), 0 none; -1 when
+    // the check cannot be made (told: a check that cannot be made saves nothing).
+    const auto another = [&](const QString& condition, const QString& what, QString& n, QString& k, QString& s) {
+        const int found =
+            FindSimilarReader(m_query, QStringLiteral("V=1 AND ID<>%1 AND ").arg(e.ID) + condition, n, k, s);
+        if (found < 0)
+            Sql::TellReadFailure(what, m_query.GetErrorText());
+        return found;
+    };
     QString name, klasa, szk;
-    const int same = FindSimilarReader(
-        m_query, QStringLiteral("V=1 AND ID<>%1 AND NAZW='%2' AND IMIE='%3' AND KLASA='%4' AND SZK='%5'")
-                     .arg(QString::number(e.ID), Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
-        name, klasa, szk);
-    // A check that cannot be made saves nothing.
-    if (same < 0) {
-        Sql::TellReadFailure(QStringLiteral("czytelników o tych samych danych"), m_query.GetErrorText());
+    const int same = another(QStringLiteral("NAZW='%1' AND IMIE='%2' AND KLASA='%3' AND SZK='%4'")
+                                 .arg(Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
+                             QStringLiteral("czytelników o tych samych danych"), name, klasa, szk);
+    if (same < 0)
         return 9;
-    }
     if (!e.PESEL.isEmpty()) {
         QString n2, k2, s2;
-        const int samePesel = FindSimilarReader(
-            m_query, QStringLiteral("V=1 AND ID<>%1 AND PESEL='%2'").arg(QString::number(e.ID), Q(e.PESEL)), n2, k2, s2);
-        if (samePesel < 0) {
-            Sql::TellReadFailure(QStringLiteral("czytelników o tym samym numerze PESEL"), m_query.GetErrorText());
+        const int samePesel = another(QStringLiteral("PESEL='%1'").arg(Q(e.PESEL)),
+                                      QStringLiteral("czytelników o tym samym numerze PESEL"), n2, k2, s2);
+        if (samePesel < 0)
             return 9;
-        }
         if (samePesel > 0) {
             VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o numerze PESEL %1; jego dane:%2\n\n"
                                          "Nie można zapisać czytelnika: %3")
@@ -331,6 +334,20 @@ int CCzyt::CheckDuplicates()
         VeyMessageBox(QStringLiteral("W bazie istnieje już czytelnik o tych samych danych, to znaczy:%1\n\n"
                                      "Nie można zapisać czytelnika").arg(FormatReaderInfo(name, klasa, szk)));
         return 1;
+    }
+    // One card belongs to one reader.
+    if (!e.KODRFID.isEmpty() && e.KODRFID != m_loaded.KODRFID) {
+        QString n3, k3, s3;
+        const int sameCard = another(QStringLiteral("KODRFID=decode('%1', 'hex')").arg(Q(e.KODRFID)),
+                                     QStringLiteral("czytelników o tym samym kodzie RFID"), n3, k3, s3);
+        if (sameCard < 0)
+            return 9;
+        if (sameCard > 0) {
+            VeyMessageBox(QStringLiteral("Inny czytelnik (%1) posiada już kod tej karty RFID!\n\nNie można zapisać "
+                                         "czytelnika: %2")
+                              .arg(n3, self));
+            return 2;
+        }
     }
     if (kind != 0 && e.KOD != m_loaded.KOD) {
         if (kind == 1) {
@@ -496,8 +513,8 @@ int CCzyt::UsunCzytelnika(int id)
     }
     if (ok) {
         ok = Exec(QStringLiteral("UPDATE uCZYTL SET NAZW='Czytelnik', IMIE='Usunięty', NAZIM='ŻŻ%1', KOD=NULL, "
-                                 "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL "
-                                 "WHERE ID=%1").arg(id));
+                                 "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL, "
+                                 "KODRFID=NULL WHERE ID=%1").arg(id));
         // His current reservations end with him (they would hold the copies until their pick-up time)
         // and so do his reminders.
         ok = ok && Exec(QStringLiteral("UPDATE uZAM SET STATUS=3 WHERE CZ_ID=%1 AND STATUS=1").arg(id)) &&

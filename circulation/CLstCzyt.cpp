@@ -90,6 +90,12 @@ ReadersListLayout ReadersListLayout::For(bool byClass, bool group)
     return l;
 }
 
+namespace {
+const QString kUnknownCardText = QStringLiteral("Nieznany format karty elektronicznej!");
+// The library's step of a card refused for its kind.
+constexpr qintptr kRefusedCardStep = 17;
+} // namespace
+
 CLstCzyt::CLstCzyt(QWidget* parent)
     : QWidget(parent)
 {
@@ -399,14 +405,18 @@ void CLstCzyt::OnBarcodeEnter()
     VeyMessageBox(QStringLiteral("Nie ma takiego numeru inwentarzowego lub kodu kreskowego."));
 }
 
-void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam)
+void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card)
 {
     if (m_loanCardOpen)
         return;
     const int kind = CardMsg::Kind(unsigned(message));
     switch (kind) {
     case CardMsg::Inserted: {
-        const CardRead card = CCardUidLookup::ReadInsertedCard();
+        // A contactless card that gave no UID is no card to look up or to bind.
+        if (!card.idCard && card.uid.isEmpty()) {
+            VeyMessageBox(kUnknownCardText, Vey::MB_OK | Vey::MB_ICONERROR);
+            return;
+        }
         if (m_readerDlg->isVisible()) {
             m_readerDlg->OnCardInserted(card);
             return;
@@ -438,6 +448,10 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam)
     case CardMsg::Error: {
         Log(QString::asprintf("Niespodziewany błąd czytnika RFID Numer: 0x%08x, w sekcji %d \n", unsigned(wParam), int(lParam)) +
             CardLibrary().ErrorInfo(long(wParam), 300));
+        // A card of the other kind than the reader is set for (a contact card while contactless cards are
+        // read) is refused by the library: the librarian is told, not only the log.
+        if (lParam == kRefusedCardStep)
+            VeyMessageBox(kUnknownCardText, Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
     default: break;
@@ -451,7 +465,7 @@ void CLstCzyt::OnCardMessage(int message, quintptr wParam, qintptr lParam)
         break;
     case CardMsg::ReaderDetected: text = QStringLiteral("Czytnik kart elektronicznych został podłączony"); break;
     case CardMsg::UnknownCard:
-        text = QStringLiteral("Nieznany format karty elektronicznej!");
+        text = kUnknownCardText;
         icon = Vey::MB_ICONERROR;
         break;
     case CardMsg::ServiceActive: text = QStringLiteral("Usługa kart elektronicznych została aktywowana"); break;

@@ -61,7 +61,7 @@ public:
     bool DaneCzytClose(int readerId);
 
     // A card message of the card-reader thread.
-    void OnCardMessage(int message, quintptr wParam, qintptr lParam);
+    void OnCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 
     bool ByClass() const;
     bool GroupOfSchools() const;

@@ -104,11 +104,15 @@ bool CVEYRFIDThread::IsSuspended() const
 
 void CVEYRFIDThread::Post(unsigned int message, quintptr wParam, qintptr lParam)
 {
-    if (!CardMsg::Kind(message))
+    const int kind = CardMsg::Kind(message);
+    if (!kind)
         return; // other messages are dropped
+    // The library posts on its worker, which reads the next card only after this returns: the card it
+    // holds now is the one this message is about.
+    const CardRead card = kind == CardMsg::Inserted ? CCardUidLookup::ReadInsertedCard() : CardRead();
     {
         QMutexLocker lock(&m_mutex);
-        m_pending.append({int(message), wParam, lParam});
+        m_pending.append({int(message), wParam, lParam, card});
     }
     Flush();
 }
@@ -131,7 +135,7 @@ void CVEYRFIDThread::Flush()
         receiver.data(),
         [batch, relay] {
             for (const Pending& p : batch)
-                relay(p.message, p.wParam, p.lParam);
+                relay(p.message, p.wParam, p.lParam, p.card);
         },
         Qt::QueuedConnection);
 }

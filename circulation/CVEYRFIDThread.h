@@ -4,9 +4,14 @@
 // read (the card-reader setting, read once when the thread starts) and passes every card message on to
 // the main window on the main thread.
 //
+// A card-inserted message carries the card as the library read it when it posted the message: each
+// card is handled as itself, however late its message is handled.
+//
 // Messages that come while there is no main window yet, or while the thread is suspended (the card
 // reader switched off in the settings), are kept in order and passed on when the window is there and
 // the thread is resumed.
+
+#include "CCardUidLookup.h"
 
 #include <QList>
 #include <QMutex>
@@ -28,15 +33,19 @@ class CCardMessageHub : public QObject {
     Q_OBJECT
 public:
     static CCardMessageHub& Instance();
-    void Dispatch(int message, quintptr wParam, qintptr lParam) { emit CardMessage(message, wParam, lParam); }
+    void Dispatch(int message, quintptr wParam, qintptr lParam, const CardRead& card)
+    {
+        emit CardMessage(message, wParam, lParam, card);
+    }
 signals:
-    void CardMessage(int message, quintptr wParam, qintptr lParam);
+    void CardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 };
 
 class CVEYRFIDThread : public QThread {
     Q_OBJECT
 public:
-    using Relay = std::function<void(int message, quintptr wParam, qintptr lParam)>;
+    // card: the card of a card-inserted message (empty for the others).
+    using Relay = std::function<void(int message, quintptr wParam, qintptr lParam, const CardRead& card)>;
 
     explicit CVEYRFIDThread(QObject* parent = nullptr);
     ~CVEYRFIDThread() override;
@@ -51,7 +60,8 @@ public:
     bool WorkerStarted() const { return m_workerStarted; }
     QString LastError() const { return m_error; }
 
-    // Called by the library's sink (on the library's thread): queues the message.
+    // Called by the library's sink (on the library's thread): queues the message, a card-inserted one
+    // with the card the library holds now.
     void Post(unsigned int message, quintptr wParam, qintptr lParam);
 
     // The thread of the run (null when none was started).
@@ -70,6 +80,7 @@ private:
         int message;
         quintptr wParam;
         qintptr lParam;
+        CardRead card;
     };
     mutable QMutex m_mutex;
     QList<Pending> m_pending;

@@ -96,7 +96,17 @@ void CProgramSettings::LoadIni()
 bool CProgramSettings::LoadFrom(CSQLConnection* connection)
 {
     LoadIni();
+    // After a read that failed or broke off, the rows not read are not missing: their defaults are not
+    // written over them.
+    if (!ReadParams(connection))
+        return false;
+    ApplyDefaults();
+    KeepRead();
+    return true;
+}
 
+bool CProgramSettings::ReadParams(CSQLConnection* connection)
+{
     // Every row is read, block by block: a row left unread would be overwritten with its default on save.
     CSQLQuery q;
     q.SetConnection(connection);
@@ -107,15 +117,44 @@ bool CProgramSettings::LoadFrom(CSQLConnection* connection)
     });
     const QString error = q.GetErrorText();
     q.Close();
-
-    // After a read that failed or broke off, the rows not read are not missing: their defaults are not
-    // written over them.
-    if (!read) {
+    if (!read)
         Sql::TellReadFailure(QStringLiteral("ustawień programu"), error);
+    return read;
+}
+
+bool CProgramSettings::Reread(CSQLConnection* connection)
+{
+    // What this workstation changed and has not stored (a switch that acts at once, the school the
+    // start-up did not find) stays, and so does the value it was changed from, for Save to go over.
+    QList<ParamValue> pending;
+    for (const ParamRow& row : Rows())
+        if (!m_read.contains(row.v))
+            pending << row.v;
+    const QList<ParamValue> read = m_read;
+    if (!ReadParams(connection))
         return false;
+    KeepRead();
+    for (const ParamValue& mine : pending) {
+        ApplyValue(mine);
+        for (ParamValue& v : m_read)
+            if (v.id == mine.id)
+                for (const ParamValue& before : read)
+                    if (before.id == mine.id)
+                        v = before;
     }
-    ApplyDefaults();
     return true;
+}
+
+void CProgramSettings::ApplyValue(const ParamValue& v)
+{
+    ApplyParamRow(v.id, false, QString::number(v.value), v.text.isNull(), v.text);
+}
+
+void CProgramSettings::KeepRead()
+{
+    m_read.clear();
+    for (const ParamRow& row : Rows())
+        m_read << row.v;
 }
 
 void CProgramSettings::ApplyParamRow(int id, bool intNull, const QString& intText, bool chrNull, const QString& chr)
@@ -358,72 +397,167 @@ bool CProgramSettings::SetParam(int id, int value, const QString& text)
     return ok;
 }
 
-void CProgramSettings::Save()
+QList<CProgramSettings::ParamRow> CProgramSettings::Rows() const
+{
+    const unsigned plain = 0;
+    const unsigned error = Vey::MB_ICONERROR;
+    QString closedDays;
+    for (int n = 0; n < 8; ++n)
+        closedDays += m_bClosedDay[n] ? QLatin1Char('1') : QLatin1Char('0');
+    QString options;
+    for (int i = 0; i < 6; ++i)
+        options += QString::number(m_nCatalogOption[i]);
+    const QString repoFailed = QStringLiteral("Błąd aktualizacji parametru NazwaSzkoły.");
+    return {
+        {{PAR_LOAN_DAYS_STUDENTS, m_nLoanDaysStudents, {}}, "Okres wypożyczenia dla uczniów", kParamFailed, plain},
+        {{PAR_LOAN_DAYS_TEACHERS, m_nLoanDaysTeachers, {}}, "Okres wypożyczenia dla nauczycieli", kParamFailed, plain},
+        {{PAR_LOAN_DAYS_PERIODICALS, m_nLoanDaysPeriodicals, {}}, "Okres wypożyczenia czasopism", kParamFailed, plain},
+        {{PAR_LOAN_DAYS_SET_BOOKS, m_nLoanDaysSetBooks, {}}, "Okres wypożyczenia lektur", kParamFailed, plain},
+        {{PAR_LOAN_DAYS_TEXTBOOKS, m_nLoanDaysTextbooks, {}}, "Okres wypożyczenia podręczniki", kParamFailed, plain},
+        {{PAR_SCHOOL_YEAR_SCHEME, m_nSchoolYearScheme, {}}, "Organizacja roku", kParamFailed, plain},
+        {{PAR_SCHOOL_TYPE, m_nSchoolType, {}}, "Typ szkoły", kParamFailed, plain},
+        {{PAR_YEAR_START, DateNumber(m_strYearStart), {}}, "Rozpoczęcie roku", kParamFailed, error},
+        {{PAR_TERM2_START, DateNumber(m_strTerm2Start), {}}, "Rozpoczęcie II semestru", kParamFailed, error},
+        {{PAR_TERM3_START, DateNumber(m_strTerm3Start), {}}, "Rozpoczęcie III trymestru", kParamFailed, error},
+        {{PAR_YEAR_END, DateNumber(m_strYearEnd), {}}, "Zakończenie roku", kParamFailed, error},
+        {{PAR_RETURN_MODE, m_nReturnMode, {}}, "Sposób zwrotu", kParamFailed, plain},
+        {{PAR_WEB_CATALOGUE, m_bWebReaderAccount + 2 * m_bWebStatements + 4 * m_bWebReturnDate + 8 * m_bWebOrders,
+          QString::number(m_nReaderSessionMinutes)},
+         "VEY WWW", kParamFailed, plain},
+        {{PAR_WEB_DOC_TYPES, m_nWebDocTypes, {}}, "Dokumenty w katalogu WWW", kParamFailed, plain},
+        {{PAR_WEB_ORDER_SCHEDULE, PackOrderWindow(m_nOrderUntilHour[0], m_nOrderReadyHour[0], m_nOrderNextDay[0]),
+          closedDays},
+         "Zamówienia WWW", kParamFailedDot, plain},
+        {{PAR_WEB_ORDER_SCHEDULE2, PackOrderWindow(m_nOrderUntilHour[1], m_nOrderReadyHour[1], m_nOrderNextDay[1]),
+          QString::number(m_bOrderWindow2)},
+         "Zamówienia WWW - drugi termin", kParamFailedDot, plain},
+        {{PAR_WEB_ORDER_LIMITS,
+          int(((unsigned(m_nWebOrderLimitTeachers) & 0xFFFF) << 16) | (unsigned(m_nWebOrderLimitStudents) & 0xFFFF)), {}},
+         "Limity zamówień WWW", kParamFailedDot, plain},
+        {{PAR_READER_ACCOUNT_LOCK,
+          int(((unsigned(m_nLockFailedLogins) & 0xFFFF) << 16) | (unsigned(m_nLockMinutes) & 0xFFFF)), {}},
+         "Blokada konta czytelnika", kParamFailedDot, plain},
+        {{PAR_CATALOGUING_OPTIONS, 0, options}, "Opcje katalogowania", kParamFailed, plain},
+        {{PAR_CARD_READER, m_nCardReader, {}}, "Czytnik kart", QStringLiteral("Błąd aktualizacji parametru OnRFID."), error},
+        {{PAR_REPO_SYNC_DATE, 0, m_strRepoSyncDate}, "Data synchronizacji z bazą centralną", repoFailed, error},
+        {{PAR_REPO_SCHOOL, m_nRepoSchoolId, m_strRepoSchoolName.left(50)}, "Szkoła w bazie centralnej", repoFailed, error},
+    };
+}
+
+CProgramSettings::ParamValue CProgramSettings::Packed(int id) const
+{
+    for (const ParamRow& row : Rows())
+        if (row.v.id == id)
+            return row.v;
+    return {};
+}
+
+CProgramSettings::SaveResult CProgramSettings::Save()
 {
     CAppContext& app = VeyApp();
-    app.WriteProfileInt(kSectionB, QStringLiteral("1"), m_nFontSize);
-    app.WriteProfileInt(kSectionB, QStringLiteral("2"), m_nIconSize);
-    app.WriteProfileString(kSectionArch, kFastPath, m_strFastPath);
-    for (int i = 0; i < 5; ++i)
-        app.WriteProfileInt(kSectionGrid, QString::number(i), m_copiesGridWidths[i]);
-
-    // All rows in one transaction, unless the caller already holds one on the connection.
     CSQLConnection& conn = app.m_mainConnection;
     if (!conn.IsConnected() && !conn.Open()) {
         VeyMessageBox(QStringLiteral("Brak połączenia z bazą danych. Ustawienia programu nie zostały zapisane."),
                       Vey::MB_OK | Vey::MB_ICONERROR);
-        return;
+        return SaveResult::Failed;
     }
+
+    m_storedElsewhere.clear();
+    // The rows whose values differ from those read; the repository's rows only when it is in use.
+    QList<ParamRow> changed;
+    for (const ParamRow& row : Rows()) {
+        if (!app.m_repositoryFlag && (row.v.id == PAR_REPO_SYNC_DATE || row.v.id == PAR_REPO_SCHOOL))
+            continue;
+        if (!m_read.contains(row.v))
+            changed << row;
+    }
+
+    // All rows in one transaction, unless the caller already holds one on the connection.
     const bool ownTransaction = !conn.InTransaction() && conn.BeginTrans();
-
-    const unsigned plain = 0;
-    const unsigned error = Vey::MB_ICONERROR;
-    WriteParam(PAR_LOAN_DAYS_STUDENTS, m_nLoanDaysStudents, QString(), kParamFailed, plain);
-    WriteParam(PAR_LOAN_DAYS_TEACHERS, m_nLoanDaysTeachers, QString(), kParamFailed, plain);
-    WriteParam(PAR_LOAN_DAYS_PERIODICALS, m_nLoanDaysPeriodicals, QString(), kParamFailed, plain);
-    WriteParam(PAR_LOAN_DAYS_SET_BOOKS, m_nLoanDaysSetBooks, QString(), kParamFailed, plain);
-    WriteParam(PAR_LOAN_DAYS_TEXTBOOKS, m_nLoanDaysTextbooks, QString(), kParamFailed, plain);
-    WriteParam(PAR_SCHOOL_YEAR_SCHEME, m_nSchoolYearScheme, QString(), kParamFailed, plain);
-    WriteParam(PAR_SCHOOL_TYPE, m_nSchoolType, QString(), kParamFailed, plain);
-    WriteParam(PAR_YEAR_START, DateNumber(m_strYearStart), QString(), kParamFailed, error);
-    WriteParam(PAR_TERM2_START, DateNumber(m_strTerm2Start), QString(), kParamFailed, error);
-    WriteParam(PAR_TERM3_START, DateNumber(m_strTerm3Start), QString(), kParamFailed, error);
-    WriteParam(PAR_YEAR_END, DateNumber(m_strYearEnd), QString(), kParamFailed, error);
-    WriteParam(PAR_RETURN_MODE, m_nReturnMode, QString(), kParamFailed, plain);
-    WriteParam(PAR_WEB_CATALOGUE,
-               m_bWebReaderAccount + 2 * m_bWebStatements + 4 * m_bWebReturnDate + 8 * m_bWebOrders,
-               QString::number(m_nReaderSessionMinutes), kParamFailed, plain);
-    WriteParam(PAR_WEB_DOC_TYPES, m_nWebDocTypes, QString(), kParamFailed, plain);
-
-    QString closedDays;
-    for (int n = 0; n < 8; ++n)
-        closedDays += m_bClosedDay[n] ? QLatin1Char('1') : QLatin1Char('0');
-    WriteParam(PAR_WEB_ORDER_SCHEDULE, PackOrderWindow(m_nOrderUntilHour[0], m_nOrderReadyHour[0], m_nOrderNextDay[0]),
-               closedDays, kParamFailedDot, plain);
-    WriteParam(PAR_WEB_ORDER_SCHEDULE2,
-               PackOrderWindow(m_nOrderUntilHour[1], m_nOrderReadyHour[1], m_nOrderNextDay[1]),
-               QString::number(m_bOrderWindow2), kParamFailedDot, plain);
-    WriteParam(PAR_WEB_ORDER_LIMITS,
-               int(((unsigned(m_nWebOrderLimitTeachers) & 0xFFFF) << 16) | (unsigned(m_nWebOrderLimitStudents) & 0xFFFF)),
-               QString(), kParamFailedDot, plain);
-    WriteParam(PAR_READER_ACCOUNT_LOCK,
-               int(((unsigned(m_nLockFailedLogins) & 0xFFFF) << 16) | (unsigned(m_nLockMinutes) & 0xFFFF)), QString(),
-               kParamFailedDot, plain);
-
-    QString options;
-    for (int i = 0; i < 6; ++i)
-        options += QString::number(m_nCatalogOption[i]);
-    WriteParam(PAR_CATALOGUING_OPTIONS, 0, options, kParamFailed, plain);
-    WriteParam(PAR_CARD_READER, m_nCardReader, QString(), QStringLiteral("Błąd aktualizacji parametru OnRFID."), error);
-
-    if (app.m_repositoryFlag) {
-        const QString failed = QStringLiteral("Błąd aktualizacji parametru NazwaSzkoły.");
-        WriteParam(PAR_REPO_SYNC_DATE, 0, m_strRepoSyncDate, failed, error);
-        WriteParam(PAR_REPO_SCHOOL, m_nRepoSchoolId, m_strRepoSchoolName, failed, error);
+    QList<ParamRow> written;
+    QStringList elsewhere;
+    QList<ParamValue> storedElsewhere;
+    QString failure;
+    unsigned failureIcon = 0;
+    for (const ParamRow& row : changed) {
+        const int id = row.v.id;
+        // The stored row, locked until the end of the save: what it holds now is what the save goes over.
+        QList<QStringList> stored;
+        if (!Sql::Rows(&conn,
+                       QStringLiteral("SELECT par_int IS NULL, par_int, par_chr IS NULL, par_chr FROM param "
+                                      "WHERE par_id = %1 FOR UPDATE")
+                           .arg(id),
+                       stored)) {
+            failure = row.failure;
+            failureIcon = row.icon;
+            break;
+        }
+        if (!stored.isEmpty()) {
+            const QStringList& c = stored.first();
+            CProgramSettings probe;
+            probe.ApplyParamRow(id, c[0] == QLatin1String("1"), c[1], c[2] == QLatin1String("1"), c[3]);
+            const ParamValue now = probe.Packed(id);
+            if (now == row.v)
+                continue; // already stored so
+            ParamValue before;
+            for (const ParamValue& v : m_read)
+                if (v.id == id)
+                    before = v;
+            if (now != before) {
+                elsewhere << QString::fromUtf8(row.name);
+                storedElsewhere << now;
+                continue;
+            }
+        }
+        if (!elsewhere.isEmpty())
+            continue;
+        if (!SetParam(id, row.v.value, row.v.text)) {
+            failure = row.failure;
+            failureIcon = row.icon;
+            break;
+        }
+        written << row;
     }
 
-    if (ownTransaction && !conn.CommitTrans())
-        VeyMessageBox(kParamFailed, Vey::MB_OK | Vey::MB_ICONERROR);
+    if (failure.isEmpty() && elsewhere.isEmpty() && (!ownTransaction || conn.CommitTrans())) {
+        for (const ParamRow& row : written)
+            for (ParamValue& v : m_read)
+                if (v.id == row.v.id)
+                    v = row.v;
+        // The per-machine values follow the library's.
+        app.WriteProfileInt(kSectionB, QStringLiteral("1"), m_nFontSize);
+        app.WriteProfileInt(kSectionB, QStringLiteral("2"), m_nIconSize);
+        app.WriteProfileString(kSectionArch, kFastPath, m_strFastPath);
+        for (int i = 0; i < 5; ++i)
+            app.WriteProfileInt(kSectionGrid, QString::number(i), m_copiesGridWidths[i]);
+        return SaveResult::Saved;
+    }
+    if (ownTransaction && conn.InTransaction())
+        (void)conn.RollbackTrans();
+
+    if (!elsewhere.isEmpty() && failure.isEmpty()) {
+        // The other workstation's values are taken in, for the sheet to show them.
+        m_storedElsewhere = storedElsewhere;
+        TakeStoredValues(*this);
+        VeyMessageBox(QStringLiteral("Na innym stanowisku zmieniono w międzyczasie: %1.\n\nUstawienia programu nie "
+                                     "zostały zapisane; pokazano zapisane wartości.")
+                          .arg(elsewhere.join(QStringLiteral(", "))),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        return SaveResult::ChangedElsewhere;
+    }
+    VeyMessageBox(failure.isEmpty() ? kParamFailed : failure, Vey::MB_OK | (failure.isEmpty() ? Vey::MB_ICONERROR : failureIcon));
+    return SaveResult::Failed;
+}
+
+void CProgramSettings::TakeStoredValues(const CProgramSettings& other)
+{
+    const QList<ParamValue> stored = other.m_storedElsewhere;
+    for (const ParamValue& now : stored) {
+        for (ParamValue& v : m_read)
+            if (v.id == now.id)
+                v = now;
+        ApplyValue(now);
+    }
 }
 
 int CProgramSettings::SetFastPath(const QString& folder)

@@ -3,11 +3,15 @@
 // the per-machine settings of the INI file VEYLumetra.ini, the application font, and the flags of the
 // run that the start-up, the command line and the stocktaking set. Other parts read and write the members
 // directly; Load reads them once at start-up, Save writes them back when the settings sheet closes with OK.
+// The object keeps the PARAM values as it last read or wrote them: Save writes only the rows whose values
+// differ from those, and only over a stored row that still holds them (another workstation may have
+// changed it meanwhile).
 //
 // CreateAppFont and SetDlgFont need widgets: they are defined in ui/ProgramSettingsUi.cpp (library vey_ui).
 
 #include "ParamIds.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -26,9 +30,20 @@ public:
     // The INI values, then every PARAM row, then the defaults of missing values (announced and written).
     // A read of PARAM that fails is shown and writes nothing (no value is missing, none was read): false.
     [[nodiscard]] bool LoadFrom(CSQLConnection* connection);
-    // Writes the INI values and the PARAM rows (in one transaction on the main connection); each failed
-    // row is shown and the save goes on.
-    void Save();
+    // Reads the PARAM rows again over the members, but for the settings this workstation changed and has
+    // not saved yet; the INI and the defaults are left as they are. A failed read is shown: false.
+    [[nodiscard]] bool Reread(CSQLConnection* connection);
+
+    enum class SaveResult { Saved, ChangedElsewhere, Failed };
+    // Writes, in one transaction on the main connection, the PARAM rows whose values differ from those last
+    // read, each over its stored row locked and still holding the value read; then the INI values.
+    // A row another workstation changed meanwhile (to another value than this one's) stops the save: the
+    // settings so changed are named in one message, their stored values are taken into the members and
+    // the values read, nothing is written: ChangedElsewhere. A row the database refuses stops the save with
+    // its one message and nothing written (the members keep their values): Failed.
+    SaveResult Save();
+    // Takes the values another workstation stored, as the last Save of other found them.
+    void TakeStoredValues(const CProgramSettings& other);
     // Writes one PARAM row on the application's main connection: updated when present, else inserted.
     // The text is cut to 50 characters.
     bool SetParam(int id, int value, const QString& text);
@@ -112,10 +127,33 @@ public:
     int m_bRestoreAllowed = 0;       // the settings sheet unlocked the restore command once
 
 private:
+    // One PARAM row as the settings give it: the number and the text.
+    struct ParamValue {
+        int id = 0;
+        int value = 0;
+        QString text;
+        bool operator==(const ParamValue& o) const { return id == o.id && value == o.value && text == o.text; }
+    };
+    // A row Save writes, with the setting's name and the texts of its failure.
+    struct ParamRow {
+        ParamValue v;
+        const char* name;
+        QString failure;
+        unsigned icon;
+    };
+    QList<ParamRow> Rows() const;
+    // The row id as the members give it.
+    ParamValue Packed(int id) const;
+    [[nodiscard]] bool ReadParams(CSQLConnection* connection);
+    void KeepRead();
+    void ApplyValue(const ParamValue& v);
+
     void LoadIni();
     void ApplyParamRow(int id, bool intNull, const QString& intText, bool chrNull, const QString& chr);
     void ApplyDefaults();
     bool WriteParam(int id, int value, const QString& text, const QString& failure, unsigned icon);
 
     std::shared_ptr<QFont> m_appFont; // made by CreateAppFont (vey_ui)
+    QList<ParamValue> m_read;         // the PARAM rows as last read or written
+    QList<ParamValue> m_storedElsewhere; // rows the last Save found changed by another workstation
 };

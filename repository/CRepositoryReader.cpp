@@ -270,15 +270,13 @@ int CRepositoryReader::DescribeCode(const QString& code, QString& owner, QString
     return inventory ? 2 : 3;
 }
 
-int CRepositoryReader::Save()
+QString CRepositoryReader::Refusal(const QString& self)
 {
-    m_status = Other;
-    CRepositoryReaderRecord& e = m_edited;
+    const CRepositoryReaderRecord& e = m_edited;
     QString owner, oname, odetail;
     int codeKind = 0;
     if (!e.KOD.isEmpty())
         codeKind = DescribeCode(e.KOD, owner, oname, odetail);
-    const QString self = CCzyt::FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK);
     QString name, klasa, szk;
     const bool same = FindSimilar(Fill(QStringLiteral("NAZW = %1 AND IMIE = %2 AND KLASA = %3 AND SZK = %4"),
                                        {T(e.NAZW), T(e.IMIE), T(e.KLASA), T(e.SZK)}),
@@ -286,36 +284,86 @@ int CRepositoryReader::Save()
     if (!e.PESEL.isEmpty()) {
         QString n2, k2, s2;
         if (FindSimilar(QStringLiteral("PESEL = ") + T(e.PESEL), n2, k2, s2)) {
-            VeyMessageBox(QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o numerze PESEL %1; "
-                                         "jego dane:%2\n\nNie można zapisać czytelnika: %3")
-                              .arg(e.PESEL, CCzyt::FormatReaderInfo(n2, k2, s2), self));
             m_status = PeselTaken;
-            return 0;
+            return QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o numerze PESEL %1; "
+                                  "jego dane:%2\n\nNie można zapisać czytelnika: %3")
+                .arg(e.PESEL, CCzyt::FormatReaderInfo(n2, k2, s2), self);
         }
     }
     if (same) {
-        VeyMessageBox(QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o tych samych danych, "
-                                     "to znaczy:%1\n\nNie można zapisać czytelnika")
-                          .arg(CCzyt::FormatReaderInfo(name, klasa, szk)));
         m_status = SamePerson;
-        return 0;
+        return QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o tych samych danych, "
+                              "to znaczy:%1\n\nNie można zapisać czytelnika")
+            .arg(CCzyt::FormatReaderInfo(name, klasa, szk));
     }
     if (codeKind != 0 && e.KOD != m_loaded.KOD) {
         if (codeKind == 1) {
-            VeyMessageBox(QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o kodzie kreskowym "
-                                         "%1; jego dane:%2\n\nNie można zapisać czytelnika: %3")
-                              .arg(e.KOD, CCzyt::FormatReaderInfo(oname, odetail, owner), self));
             m_status = CodeTaken;
-            return 0;
+            return QStringLiteral("W bazie centralnej, w bieżącej placówce, istnieje już czytelnik o kodzie kreskowym "
+                                  "%1; jego dane:%2\n\nNie można zapisać czytelnika: %3")
+                .arg(e.KOD, CCzyt::FormatReaderInfo(oname, odetail, owner), self);
         }
         if (codeKind == 2 || codeKind == 3) {
-            VeyMessageBox(QStringLiteral("W bazie lokalnej istnieje już książka o kodzie kreskowym %1; jej dane:\n autor: %2\n "
-                                         "tytuł: %3\n nr inw.: %4\n\nNie można zapisać czytelnika: %5")
-                              .arg(e.KOD, oname, odetail, owner, self));
             m_status = CodeTaken;
-            return 0;
+            return QStringLiteral("W bazie lokalnej istnieje już książka o kodzie kreskowym %1; jej dane:\n autor: %2\n "
+                                  "tytuł: %3\n nr inw.: %4\n\nNie można zapisać czytelnika: %5")
+                .arg(e.KOD, oname, odetail, owner, self);
         }
-        VeyMessageBox(QStringLiteral("Błąd przy sprawdzaniu konfliktów kodów kreskowych."));
+        return QStringLiteral("Błąd przy sprawdzaniu konfliktów kodów kreskowych.");
+    }
+    return QString();
+}
+
+QString CRepositoryReader::ChangedMeanwhile()
+{
+    const CRepositoryReaderRecord& l = m_loaded;
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_repo, QStringLiteral("SELECT V, NAZW, IMIE, KLASA, SZK, KOD, ADRES, TEL, HASLO, UWAGI, BD_ZRDLDN, "
+                                          "BD_INFODB, BD_SPRZ, PESEL FROM uCzytl WHERE ID = %1").arg(l.ID),
+                   rows))
+        return QStringLiteral("Błąd zapisu czytelnika w bazie centralnej.");
+    if (rows.isEmpty() || (rows.first()[0].toInt() == 0 && l.V != 0))
+        return QStringLiteral("Czytelnik został w międzyczasie usunięty w innej placówce.\n\nNie zapisano zmian.");
+    const QStringList& c = rows.first();
+    const QString loaded[] = {l.NAZW, l.IMIE, l.KLASA, l.SZK, l.KOD, l.ADRES, l.TEL, l.HASLO, l.UWAGI, l.BD_ZRDLDN,
+                              l.BD_INFODB, l.BD_SPRZ, l.PESEL};
+    static const char* const names[] = {"nazwisko", "imię", "klasa", "szkoła", "kod kreskowy", "adres", "telefon",
+                                        "hasło", "uwagi", "źródło danych", "informacja o danych", "sprzeciw", "PESEL"};
+    QStringList changed;
+    for (int i = 0; i < 13; ++i)
+        if (c[i + 1] != loaded[i])
+            changed << QString::fromUtf8(names[i]);
+    return QStringLiteral("Dane czytelnika zmieniono w międzyczasie w innej placówce (%1).\n\nNie zapisano zmian; "
+                          "otwórz czytelnika ponownie.")
+        .arg(changed.isEmpty() ? QStringLiteral("data zmiany") : changed.join(QStringLiteral(", ")));
+}
+
+int CRepositoryReader::Save()
+{
+    m_status = Other;
+    CRepositoryReaderRecord& e = m_edited;
+    const QString self = CCzyt::FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK);
+
+    // The checks for a reader like this one and the write are one step: the readers' table is held
+    // against other saves until it ends (two libraries saving the same new pupil make one reader).
+    const bool own = !m_repo->InTransaction() && m_repo->BeginTrans();
+    const auto end = [&](bool commit) {
+        if (!own)
+            return commit;
+        if (commit)
+            return m_repo->CommitTrans();
+        (void)m_repo->RollbackTrans();
+        return false;
+    };
+    if (!Sql::Exec(m_repo, QStringLiteral("LOCK TABLE uCzytl IN SHARE ROW EXCLUSIVE MODE"))) {
+        end(false);
+        VeyMessageBox(QStringLiteral("Błąd zapisu czytelnika w bazie centralnej."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return 0;
+    }
+    const QString refusal = Refusal(self);
+    if (!refusal.isEmpty()) {
+        end(false);
+        VeyMessageBox(refusal);
         return 0;
     }
 
@@ -326,16 +374,32 @@ int CRepositoryReader::Save()
                              OrNull(e.PESEL), UserId(e.USERAM_ID), T(e.DATAAM), UserId(e.USERPR_ID), T(e.DATAPR),
                              QString::number(e.ID)};
     bool written = false;
+    QString meanwhile;
     if (e.ID != 0) {
+        // Written only over the reader as he was loaded: one deleted since is not brought back (one
+        // loaded deleted is taken back by his save).
+        const CRepositoryReaderRecord& l = m_loaded;
+        const QString asLoaded =
+            Fill(QStringLiteral(" AND V = %14 AND coalesce(NAZW, '') = %1 AND coalesce(IMIE, '') = %2 AND coalesce(KLASA, '') = %3 "
+                                "AND coalesce(SZK, '') = %4 AND coalesce(KOD, '') = %5 AND ADRES = %6 AND coalesce(TEL, '') = %7 "
+                                "AND HASLO = %8 AND coalesce(UWAGI, '') = %9 AND coalesce(BD_ZRDLDN, '') = %10 AND "
+                                "coalesce(BD_INFODB, '') = %11 AND coalesce(BD_SPRZ, '') = %12 AND coalesce(PESEL, '') = %13"),
+                 {T(l.NAZW), T(l.IMIE), T(l.KLASA), T(l.SZK), T(l.KOD), T(l.ADRES), T(l.TEL), T(l.HASLO), T(l.UWAGI),
+                  T(l.BD_ZRDLDN), T(l.BD_INFODB), T(l.BD_SPRZ), T(l.PESEL), QString::number(l.V)});
         int n = 0;
         written = Sql::ScalarInt(m_repo,
                                  Fill(QStringLiteral("WITH u AS (UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, "
                                                      "KOD=%6, ADRES=%7, TEL=%8, HASLO=%9, V=1, UWAGI=%10, DATAFT=NULL, FOTO=NULL, "
                                                      "KODRFID=NULL, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
-                                                     "USERAM_ID=%15, DATAAM=%16 WHERE ID=%19 RETURNING 1) SELECT count(*) FROM u"),
-                                      common),
-                                 n) &&
-                  n == 1;
+                                                     "USERAM_ID=%15, DATAAM=%16 WHERE ID=%19"),
+                                      common) +
+                                     asLoaded + QStringLiteral(" RETURNING 1) SELECT count(*) FROM u"),
+                                 n);
+        if (written && n != 1) {
+            written = false;
+            meanwhile = ChangedMeanwhile();
+            m_status = ChangedElsewhere;
+        }
     } else {
         QString id;
         written = Sql::Scalar(m_repo,
@@ -349,8 +413,14 @@ int CRepositoryReader::Save()
         if (written)
             e.ID = id.toInt();
     }
-    if (!written)
+    if (!written || !end(true)) {
+        end(false);
+        if (e.ID != 0 && m_loaded.ID == 0)
+            e.ID = 0;
+        if (!meanwhile.isEmpty())
+            VeyMessageBox(meanwhile, Vey::MB_OK | Vey::MB_ICONWARNING);
         return 0;
+    }
 
     if (m_school > 0) {
         if (e.institutions.contains(m_school)) {

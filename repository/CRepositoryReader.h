@@ -27,8 +27,9 @@ struct CRepositoryReaderRecord {
 
 class CRepositoryReader {
 public:
-    // Save results: 0 saved, 1 same person, 2 code taken, 4 PESEL taken, 9 other.
-    enum Status { Saved = 0, SamePerson = 1, CodeTaken = 2, PeselTaken = 4, Other = 9 };
+    // Save results: 0 saved, 1 same person, 2 code taken, 4 PESEL taken, 8 changed or deleted by another
+    // library since the load (told), 9 other.
+    enum Status { Saved = 0, SamePerson = 1, CodeTaken = 2, PeselTaken = 4, ChangedElsewhere = 8, Other = 9 };
 
     // repository, main: the connections; school: this library's institution (PAR_REPO_SCHOOL).
     CRepositoryReader(CSQLConnection* repository, CSQLConnection* main, int school);
@@ -94,6 +95,12 @@ public:
 private:
     // The first row of an active reader other than this one under the condition: name, class, school.
     bool FindSimilar(const QString& condition, QString& name, QString& klasa, QString& szk);
+    // Why the edited reader may not be saved (another like him, his code or PESEL taken), with the status
+    // set; empty when he may.
+    QString Refusal(const QString& self);
+    // What another library did to the loaded reader since he was loaded: deleted him, or changed the
+    // fields named.
+    QString ChangedMeanwhile();
 
     CSQLConnection* m_repo;
     CSQLConnection* m_main;

@@ -271,6 +271,7 @@ void CRepositoryReaderDlg::FocusBySaveStatus()
     case CRepositoryReader::SamePerson: SelectData(m_nazw); break;
     case CRepositoryReader::CodeTaken: SelectData(m_kod); break;
     case CRepositoryReader::PeselTaken: SelectData(m_pesel); break;
+    case CRepositoryReader::ChangedElsewhere: break; // told by the save
     default: VeyMessageBox(QStringLiteral("ERR_UNKNOWN")); break;
     }
 }

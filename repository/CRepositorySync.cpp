@@ -736,8 +736,11 @@ void CRepositorySync::UpdateAllArrears()
         if (ids.isEmpty())
             return true;
         QString error;
+        // The school's row is held while its arrears are replaced: another workstation of the library
+        // replacing them at the same time waits, and then deletes the rows written here.
         const bool ok =
             m_repo->BeginTrans() &&
+            Sql::Exec(m_repo, QStringLiteral("SELECT id FROM uSzkola WHERE id = %1 FOR UPDATE").arg(Num(m_school)), &error) &&
             Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE IDSZKOL = %1 AND ID_CZ IN (%2)")
                                   .arg(Num(m_school), ids.join(QLatin1Char(','))), &error) &&
             Sql::Exec(m_repo, QStringLiteral("INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES ") +

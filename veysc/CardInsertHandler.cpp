@@ -92,7 +92,8 @@ void CardInsertHandler::ReadUidByGetData()
         return;
     }
     length = std::min<DWORD>(length, sizeof answer);
-    if (!EndsWith9000(answer, length)) {
+    // "90 00" alone carries no UID: the card cannot be told from any other.
+    if (!EndsWith9000(answer, length) || length == 2) {
         m_report(kUnknownCard, SCARD_E_UNKNOWN_CARD, 19);
         return;
     }

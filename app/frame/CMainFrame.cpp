@@ -522,9 +522,9 @@ void CMainFrame::ReleaseOrderingModule(quintptr module)
     }
 }
 
-void CMainFrame::RelayCardMessage(int message, quintptr wParam, qintptr lParam)
+void CMainFrame::RelayCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card)
 {
-    emit CardMessage(message, wParam, lParam);
+    emit CardMessage(message, wParam, lParam, card);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -7,6 +7,8 @@
 #include "DocTemplateTable.h"
 #include "MainCommandMap.h"
 
+#include "circulation/CCardUidLookup.h"
+
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -95,12 +97,12 @@ public slots:
     // The ordering module asks to be released after its window closed.
     void ReleaseOrderingModule(quintptr module);
     // A card message of the card-reader thread: relayed to every window that listens.
-    void RelayCardMessage(int message, quintptr wParam, qintptr lParam);
+    void RelayCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 
 signals:
     // A card message for the windows of the program (the lending desk and the reader dialog act on
     // it); emitted on the main thread, synchronously, in the order the messages came.
-    void CardMessage(int message, quintptr wParam, qintptr lParam);
+    void CardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -20,9 +20,9 @@ void AttachCardReader(CMainFrame& frame, CVEYRFIDThread* thread)
     if (!thread)
         return;
     QPointer<CMainFrame> target(&frame);
-    thread->SetTarget(&frame, [target](int message, quintptr wParam, qintptr lParam) {
+    thread->SetTarget(&frame, [target](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
         if (target)
-            target->RelayCardMessage(message, wParam, lParam);
+            target->RelayCardMessage(message, wParam, lParam, card);
     });
     if (CStageTwo* stage = CStageTwo::Of(CVEY2000App::Instance()))
         stage->AdoptThread(thread);

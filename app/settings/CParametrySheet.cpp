@@ -144,7 +144,28 @@ void CParametrySheet::accept()
     CParamPage* current = GetActivePage();
     if (current && current->IsCreated() && !current->OnKillActive())
         return;
-    QDialog::accept();
+    // The pages' values are saved over what the sheet showed; the settings in force take them only once
+    // they are stored.
+    CProgramSettings& settings = m_host.Settings();
+    CProgramSettings edited(settings);
+    StorePages(edited);
+    switch (edited.Save()) {
+    case CProgramSettings::SaveResult::Saved:
+        // In force: what was saved, and what other workstations stored meanwhile.
+        settings = edited;
+        (void)settings.Reread(&m_host.MainConnection());
+        QDialog::accept();
+        return;
+    case CProgramSettings::SaveResult::ChangedElsewhere:
+        // The settings in force take the other workstation's values; the sheet is opened again on them
+        // and on this user's other changes.
+        settings.TakeStoredValues(edited);
+        m_reopenWith = std::make_unique<CProgramSettings>(edited);
+        done(Reopened);
+        return;
+    case CProgramSettings::SaveResult::Failed:
+        return; // told; nothing was stored and the sheet stays open
+    }
 }
 
 void CParametrySheet::LoadPages(const CProgramSettings& s)
@@ -236,17 +257,24 @@ int CParametrySheet::RunSettingsCommand(CParamHost& host, QWidget* parent,
                                         const std::function<int(CParametrySheet&)>& exec)
 {
     Q_UNUSED(parent); // the sheet has no parent window
-    CParametrySheet sheet(host, nullptr);
     if (!host.CloseAllDocuments(QStringLiteral("Wszystkie okna zostaną zamknięte.\n\nCzy kontynuować ?")))
         return -1;
     CProgramSettings& settings = host.Settings();
-    sheet.AddPages(settings.m_bZ3950 != 0);
-    sheet.LoadPages(settings);
-    sheet.ShowFirstPage();
-    const int result = exec ? exec(sheet) : sheet.exec();
-    if (result == QDialog::Accepted) {
-        sheet.StorePages(settings);
-        settings.Save();
+    // The sheet opens on the values stored now: another workstation may have changed them since the start.
+    int result = -1;
+    if (settings.Reread(&host.MainConnection())) {
+        std::unique_ptr<CProgramSettings> shown;
+        int page = 0;
+        do {
+            CParametrySheet sheet(host, nullptr);
+            sheet.AddPages(settings.m_bZ3950 != 0);
+            sheet.LoadPages(shown ? *shown : settings);
+            sheet.ShowFirstPage();
+            sheet.SetActivePage(page);
+            result = exec ? exec(sheet) : sheet.exec();
+            shown = std::move(sheet.m_reopenWith);
+            page = qMax(0, sheet.GetActiveIndex());
+        } while (result == Reopened);
     }
     settings.CreateAppFont();
     host.ReloadCirculationLists();

@@ -1,12 +1,13 @@
 #pragma once
 // "Ustawienia programu": the program's settings sheet. The settings command (RunSettingsCommand) builds
-// it with its pages, asks to close the document windows, copies the settings into the pages, shows the
-// sheet, and on OK copies them back and saves them (CProgramSettings::Save, one transaction); after OK
-// or Cancel it re-creates the application font and has the circulation controller reload its lists.
+// it with its pages, asks to close the document windows, reads the settings again, copies them into the
+// pages, shows the sheet, and on OK saves what the pages changed (CProgramSettings::Save, one
+// transaction, over what the sheet showed); after OK or Cancel it re-creates the application font and has the circulation controller reload its lists.
 
 #include <QDialog>
 #include <QList>
 #include <functional>
+#include <memory>
 
 class CParamArchiwizacja;
 class CParamEkranPage;
@@ -34,6 +35,10 @@ public:
     explicit CParametrySheet(CParamHost& host, QWidget* parent = nullptr);
     ~CParametrySheet() override;
 
+    // The result of a sheet closed by OK that found settings changed by another workstation: the
+    // command opens it again on their values.
+    static constexpr int Reopened = 2;
+
     // The whole settings command. The sheet is shown by exec (the dialog's own exec when empty; tests
     // drive the sheet there). Returns the sheet's result, or -1 when the document windows stayed open.
     static int RunSettingsCommand(CParamHost& host, QWidget* parent = nullptr,
@@ -55,7 +60,9 @@ public:
     // Makes and shows the first page (as showing the sheet does).
     void ShowFirstPage();
 
-    // OK: the page in view must let itself be left.
+    // OK: the page in view must let itself be left; the settings are then saved over what the sheet
+    // showed (CProgramSettings::Save). A failed save keeps the sheet open; settings another workstation
+    // changed meanwhile close it with Reopened.
     void accept() override;
 
     CParamEkranPage* m_ekran;
@@ -87,4 +94,5 @@ private:
     QList<CParamPage*> m_pages;
     int m_active = -1;
     bool m_reverting = false;
+    std::unique_ptr<CProgramSettings> m_reopenWith; // what the sheet opened again shows
 };

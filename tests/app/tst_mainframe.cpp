@@ -920,10 +920,13 @@ private slots:
 
         // A card message reaches every window that listens, unchanged.
         QSignalSpy spy(frame, &CMainFrame::CardMessage);
-        frame->RelayCardMessage(0xC001, 0, 12);
+        CardRead card;
+        card.uid = QByteArray::fromHex("0a1b2c3d");
+        frame->RelayCardMessage(0xC001, 0, 12, card);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().at(0).toInt(), 0xC001);
         QCOMPARE(spy.first().at(2).value<qintptr>(), qintptr(12));
+        QCOMPARE(spy.first().at(3).value<CardRead>().uid, card.uid);
     }
 };
 

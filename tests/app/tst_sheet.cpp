@@ -18,6 +18,7 @@
 #include "app/settings/CParametrySheet.h"
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
 #include "app/settings/CSchoolRegistration.h"
 #include "app/settings/CServerDlg.h"
 #include "ui/CVEYCheckBox.h"
@@ -37,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -199,8 +202,9 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList());
 
         const int ids[] = {16, 18, 19, 20, 22};
+        // A row left as it was keeps its empty text as it was stored (NULL or empty).
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(param(ids[i]) + "|" + param(ids[i], "par_chr"), rows[i]);
+            QCOMPARE(param(ids[i]) + "|" + param(ids[i], "par_chr").replace("NULL", ""), rows[i]);
 
         CProgramSettings back = reload();
         QCOMPARE(back.m_nOrderUntilHour[0], w1[0]);
@@ -254,9 +258,9 @@ private slots:
         QCOMPARE(param(17), QString::number(expected));
     }
 
-    // OK saves every row in one transaction; a row the database refuses is reported once and the others
-    // are written all the same.
-    void okWritesInOneTransaction()
+    // OK saves, in one transaction, only the rows the sheet changed; a row the database refuses is
+    // reported once, nothing is stored, the sheet stays open and the settings in force keep their values.
+    void okWritesWhatChangedOrNothing()
     {
         QVERIFY(m_db->exec("CREATE TABLE param_log (par_id integer, tx bigint);"
                            "CREATE FUNCTION log_param() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
@@ -264,19 +268,118 @@ private slots:
                            "INSERT INTO param_log VALUES (NEW.par_id, txid_current()); RETURN NEW; END $$;"
                            "CREATE TRIGGER log_param BEFORE INSERT OR UPDATE ON param FOR EACH ROW "
                            "EXECUTE FUNCTION log_param()"));
-        m_settings->m_nLoanDaysTeachers = 99;
         TestHost host;
         TestMessageBoxes boxes;
-        QCOMPARE(runSheet(host, [](CParametrySheet&) {}), int(QDialog::Accepted));
+        int rounds = 0;
+        QCOMPARE(runSheet(host,
+                          [&](CParametrySheet& sheet) {
+                              ++rounds;
+                              sheet.SetActivePage(U1);
+                              sheet.m_u1->m_editStudents->setText("21");
+                              sheet.m_u1->m_editTeachers->setText("99");
+                          }),
+                 int(QDialog::Rejected)); // the sheet stayed open
+        QCOMPARE(rounds, 1);
         QCOMPARE(boxes.texts(), QStringList{"Błąd aktualizacji parametru"});
-        QCOMPARE(param(2), QString("30"));
-        QCOMPARE(m_db->scalar("SELECT count(DISTINCT tx) FROM param_log"), QString("1"));
-        // Every setting of the sheet was written back, unchanged where no page changed it.
-        QCOMPARE(m_db->scalar("SELECT string_agg(par_id::text, ',' ORDER BY par_id) FROM param_log"),
-                 QString("1,3,4,5,6,7,8,9,10,15,16,17,18,19,20,21,22,23,40"));
         QCOMPARE(param(1), QString("14"));
+        QCOMPARE(param(2), QString("30"));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM param_log"), QString("0"));
+        QCOMPARE(m_settings->m_nLoanDaysStudents, 14);
+        QCOMPARE(m_settings->m_nLoanDaysTeachers, 30);
+        QVERIFY(!VeyApp().m_mainConnection.InTransaction());
+
+        boxes.clear();
+        QCOMPARE(runSheet(host,
+                          [&](CParametrySheet& sheet) {
+                              sheet.SetActivePage(U1);
+                              sheet.m_u1->m_editStudents->setText("21");
+                              sheet.m_u1->m_editTeachers->setText("40");
+                          }),
+                 int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(m_db->scalar("SELECT string_agg(par_id::text, ',' ORDER BY par_id) FROM param_log"), QString("1,2"));
+        QCOMPARE(m_db->scalar("SELECT count(DISTINCT tx) FROM param_log"), QString("1"));
+        QCOMPARE(param(1), QString("21"));
         QCOMPARE(param(21, "par_chr"), QString("111001"));
-        QCOMPARE(host.reloads, 1);
+        QCOMPARE(m_settings->m_nLoanDaysTeachers, 40);
+        QCOMPARE(host.reloads, 2);
+    }
+
+    // Another workstation changes settings while this one's sheet is open: OK writes only what this
+    // sheet changed; a setting both changed is not written over the other's value but named, and the
+    // sheet opens again on the stored value with this user's other changes. "held" has the other
+    // workstation still writing (its row locked) when OK is pressed: the save waits for it and then
+    // finds its value.
+    void otherWorkstationMeanwhile_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("students"); // what this sheet types ("" leaves it)
+        QTest::newRow("other rows") << false << "";
+        QTest::newRow("same row") << false << "30";
+        QTest::newRow("same row, held over OK") << true << "30";
+    }
+
+    void otherWorkstationMeanwhile()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, students);
+        // Opened on the stored values, not on those of the start.
+        QVERIFY(m_db->exec("UPDATE param SET par_int = 45 WHERE par_id = 2"));
+        const QString other = "UPDATE param SET par_int = 21 WHERE par_id = 1;"
+                              "UPDATE param SET par_chr = '011101' WHERE par_id = 21;"
+                              "UPDATE param SET par_int = 131077 WHERE par_id = 20";
+        CSQLConnection workstation;
+        workstation.SetDSN(m_db->connectionString());
+        QVERIFY(workstation.Open());
+        std::thread committer;
+        bool seenWaiting = false;
+        TestHost host;
+        TestMessageBoxes boxes;
+        int rounds = 0;
+        const int result = runSheet(host, [&](CParametrySheet& sheet) {
+            if (++rounds == 2) {
+                // Opened again: the other's value where both changed, this user's other changes kept.
+                QCOMPARE(sheet.m_u1->m_nStudents, 21);
+                QCOMPARE(sheet.m_u1->m_nTeachers, 50);
+                QCOMPARE(sheet.m_ekran->m_nFontSize, 12);
+                return;
+            }
+            QCOMPARE(sheet.m_u1->m_nTeachers, 45);
+            if (held) {
+                QVERIFY(workstation.BeginTrans() && Sql::Exec(&workstation, other));
+                const QString pid = LockWait::BackendPid(VeyApp().m_mainConnection);
+                committer = std::thread([&, pid] {
+                    seenWaiting = LockWait::AllWaiting({pid});
+                    (void)workstation.CommitTrans();
+                });
+            } else {
+                QVERIFY(Sql::Exec(&workstation, other));
+            }
+            sheet.m_ekran->m_fontCombo->setCurrentIndex(2);
+            sheet.SetActivePage(U1);
+            sheet.m_u1->m_editTeachers->setText("50");
+            if (!students.isEmpty())
+                sheet.m_u1->m_editStudents->setText(students);
+        });
+        if (committer.joinable())
+            committer.join();
+        QCOMPARE(seenWaiting, held);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(param(1), QString("21"));
+        QCOMPARE(param(2), QString("50"));
+        QCOMPARE(param(21, "par_chr"), QString("011101"));
+        QCOMPARE(param(20), QString("131077"));
+        QCOMPARE(m_settings->m_nLoanDaysStudents, 21);
+        QCOMPARE(m_settings->m_nFontSize, 12);
+        if (students.isEmpty()) {
+            QCOMPARE(rounds, 1);
+            QCOMPARE(boxes.texts(), QStringList());
+        } else {
+            QCOMPARE(rounds, 2);
+            QCOMPARE(boxes.texts(), QStringList{"Na innym stanowisku zmieniono w międzyczasie: Okres wypożyczenia dla "
+                                                "uczniów.\n\nUstawienia programu nie zostały zapisane; pokazano "
+                                                "zapisane wartości."});
+        }
     }
 
     // Cancel drops the value fields but keeps what acts at once; a refused close of the windows ends

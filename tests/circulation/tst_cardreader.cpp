@@ -76,8 +76,8 @@ private slots:
         QTest::qWait(2500);
         QVERIFY(loanCards.isEmpty());
         QObject mainWindow;
-        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam) {
-            CCardMessageHub::Instance().Dispatch(message, wParam, lParam);
+        thread->SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
+            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
         });
         QTRY_COMPARE_WITH_TIMEOUT(loanCards, QList<int>{second}, 10000);
         QCOMPARE(list.GetCurrentReaderId(), second);

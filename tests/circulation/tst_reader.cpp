@@ -81,13 +81,17 @@ private slots:
         QTest::addColumn<int>("saved");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
-        QTest::newRow("pesel of an active reader") << "11111111111" << "" << "1a" << 0 << 4 << "o numerze PESEL 11111111111";
-        QTest::newRow("pesel of a deleted reader") << "22222222222" << "" << "1a" << 1 << 0 << "";
-        QTest::newRow("same name, class, school") << "" << "" << "3b" << 0 << 1 << "o tych samych danych";
-        QTest::newRow("barcode of a reader") << "" << "R001" << "1a" << 0 << 2 << "czytelnik o kodzie kreskowym R001";
-        QTest::newRow("barcode of a copy") << "" << "K-77" << "1a" << 0 << 2 << "książka o kodzie kreskowym K-77";
-        QTest::newRow("inventory number") << "" << "5B" << "1a" << 0 << 2 << " nr inw.: 5B";
-        QTest::newRow("free barcode") << "" << "R999" << "1a" << 1 << 0 << "";
+        QTest::addColumn<QString>("card");
+        QTest::newRow("pesel of an active reader") << "11111111111" << "" << "1a" << 0 << 4 << "o numerze PESEL 11111111111" << "";
+        QTest::newRow("pesel of a deleted reader") << "22222222222" << "" << "1a" << 1 << 0 << "" << "";
+        QTest::newRow("same name, class, school") << "" << "" << "3b" << 0 << 1 << "o tych samych danych" << "";
+        QTest::newRow("barcode of a reader") << "" << "R001" << "1a" << 0 << 2 << "czytelnik o kodzie kreskowym R001" << "";
+        QTest::newRow("barcode of a copy") << "" << "K-77" << "1a" << 0 << 2 << "książka o kodzie kreskowym K-77" << "";
+        QTest::newRow("inventory number") << "" << "5B" << "1a" << 0 << 2 << " nr inw.: 5B" << "";
+        QTest::newRow("free barcode") << "" << "R999" << "1a" << 1 << 0 << "" << "";
+        // The card of an active reader; a deleted reader no longer holds his.
+        QTest::newRow("card of an active reader") << "" << "" << "1a" << 0 << 2 << "Inny czytelnik (Nowak Jan) posiada już kod tej karty RFID!" << "0A1B2C3D";
+        QTest::newRow("card of a deleted reader") << "" << "" << "1a" << 1 << 0 << "" << "0E0E0E0E";
     }
 
     void refusesDuplicates()
@@ -98,10 +102,11 @@ private slots:
         QFETCH(int, saved);
         QFETCH(int, result);
         QFETCH(QString, message);
+        QFETCH(QString, card);
         const int a = f.reader("Nowak", "Jan", "3b", "R001");
-        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111' WHERE ID=%1").arg(a));
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111', KODRFID='\\x0a1b2c3d'::bytea WHERE ID=%1").arg(a));
         const int gone = f.reader("Stary", "Ktoś", "1a");
-        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='22222222222', V=0 WHERE ID=%1").arg(gone));
+        f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='22222222222', KODRFID='\\x0e0e0e0e'::bytea, V=0 WHERE ID=%1").arg(gone));
         f.copy("Pan Tadeusz", 5, "K-77");
         f.uds->Init();
         TestMessageBoxes boxes;
@@ -112,6 +117,7 @@ private slots:
         c.SetSzk("");
         c.SetPesel(pesel);
         c.SetKod(kod);
+        c.SetKodRfid(card);
         QCOMPARE(c.Save(), saved);
         QCOMPARE(c.GetSaveResult(), result);
         if (message.isEmpty())
@@ -214,6 +220,7 @@ private slots:
     void deletesReaderWithoutLoansOnly()
     {
         const int a = f.reader("Nowak", "Jan", "3b", "R001");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a1b2c3d'::bytea WHERE ID=%1").arg(a)));
         const int b = f.reader("Kowal", "Ewa", "3b");
         const int k = f.copy("Lalka", 1, "K1");
         f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2026-01-15')").arg(QString::number(b), QString::number(k)));
@@ -237,8 +244,9 @@ private slots:
         boxes.queueAnswer(Vey::IDYES);
         QCOMPARE(c.UsunCzytelnika(a), 1);
         QCOMPARE(f.db->scalar(QStringLiteral("SELECT NAZW || ' ' || IMIE || '|' || NAZIM || '|' || V || '|' || "
-                                             "COALESCE(KOD, 'null') FROM uCZYTL WHERE ID=%1").arg(a)),
-                 QStringLiteral("Czytelnik Usunięty|ŻŻ%1|0|null").arg(a));
+                                             "COALESCE(KOD, 'null') || '|' || COALESCE(KODRFID::text, 'null') FROM uCZYTL "
+                                             "WHERE ID=%1").arg(a)),
+                 QStringLiteral("Czytelnik Usunięty|ŻŻ%1|0|null|null").arg(a));
         QCOMPARE(f.count("SELECT count(*) FROM OPACUSR"), 0);
         QCOMPARE(f.db->scalar("SELECT string_agg(CZ_ID || ':' || WOL_ID || ':' || STATUS, ',' ORDER BY CZ_ID, WOL_ID) FROM uZAM"),
                  QStringLiteral("%1:%2:3,%1:%3:2,%4:%2:1").arg(QString::number(a), QString::number(issue), QString::number(other), QString::number(b)));

@@ -203,12 +203,11 @@ private slots:
         Q_UNUSED(first);
         CardRead card;
         card.uid = QByteArray::fromHex("a1b2c3d4");
-        CCardLibrary::s_readCard = [&card] { return card; };
         CLstCzyt list;
         list.resize(800, 500);
         list.m_byClass->setChecked(true);
         list.SetLayout();
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1, card);
         QCOMPARE(loanCards.size(), 1);
         QCOMPARE(loanCards[0].first, second);
         QCOMPARE(list.GetCurrentReaderId(), second);
@@ -226,7 +225,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         boxes.queueAnswer(Vey::IDYES);
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1, card);
         QVERIFY(boxes.anyContains("Nie ma czytelnika z takim kodem RFID"));
         QCOMPARE(shownCode, QStringLiteral("0B0C0D0E"));
         QVERIFY(clearEnabled);
@@ -239,7 +238,7 @@ private slots:
         list.m_runReaderDialog = [&](CReaderDlg& dlg) {
             dlg.OnInitDialog();
             dlg.show();
-            CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1);
+            CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 1, card);
             dlg.hide();
             return int(QDialog::Rejected);
         };
@@ -247,16 +246,28 @@ private slots:
         QVERIFY(loanCards.isEmpty());
         QVERIFY(boxes.anyContains("posiada już kod tej karty RFID!"));
 
-        // Service events: their boxes and icons; an error only goes to the log.
+        // Service events: their boxes and icons; an error only goes to the log, but for a card refused
+        // for its kind (a blank contact card while contactless cards are read), which is told.
         boxes.clear();
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::ServiceInactive)), 0, 3);
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::UnknownCard)), 0, 3);
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Error)), 0x8010001D, 3);
-        CCardMessageHub::Instance().Dispatch(int(CardMsg::Id(CardMsg::Removed)), 0, 3);
+        CCardMessageHub& hub = CCardMessageHub::Instance();
+        hub.Dispatch(int(CardMsg::Id(CardMsg::ServiceInactive)), 0, 3, CardRead());
+        hub.Dispatch(int(CardMsg::Id(CardMsg::UnknownCard)), 0, 3, CardRead());
+        hub.Dispatch(int(CardMsg::Id(CardMsg::Error)), 0x8010001D, 3, CardRead());
+        hub.Dispatch(int(CardMsg::Id(CardMsg::Removed)), 0, 3, CardRead());
         QVERIFY2(boxes.count() == 2, qPrintable(boxes.texts().join('|')));
         QVERIFY(boxes.shown()[0].text.startsWith("Usługa kart elektronicznych została zatrzymana!"));
         QVERIFY(boxes.shown()[0].flags & Vey::MB_ICONINFORMATION);
         QCOMPARE(boxes.shown()[1].flags & 0xF0u, unsigned(Vey::MB_ICONERROR));
+        hub.Dispatch(int(CardMsg::Id(CardMsg::Error)), 0x8010000C, 17, CardRead());
+        QCOMPARE(boxes.texts().value(2), QStringLiteral("Nieznany format karty elektronicznej!"));
+        QCOMPARE(boxes.shown().value(2).flags & 0xF0u, unsigned(Vey::MB_ICONERROR));
+
+        // A contactless card that gave no UID: told, no reader looked up, no new reader offered.
+        boxes.clear();
+        loanCards.clear();
+        hub.Dispatch(int(CardMsg::Id(CardMsg::Inserted)), 0, 21, CardRead());
+        QCOMPARE(boxes.texts(), QStringList{"Nieznany format karty elektronicznej!"});
+        QVERIFY(loanCards.isEmpty());
     }
 
     void cardThreadKeepsMessages()
@@ -269,7 +280,8 @@ private slots:
         thread.Post(0x1234, 0, 0); // not a card message: dropped
         thread.Post(CardMsg::Id(CardMsg::Inserted), 0, 2);
         QCoreApplication::processEvents();
-        thread.SetTarget(&receiver, [&got](int message, quintptr, qintptr) { got.append(CardMsg::Kind(unsigned(message))); });
+        thread.SetTarget(&receiver,
+                         [&got](int message, quintptr, qintptr, const CardRead&) { got.append(CardMsg::Kind(unsigned(message))); });
         QTRY_COMPARE(got, (QList<int>{CardMsg::ServiceActive, CardMsg::Inserted}));
         thread.Suspend();
         thread.Post(CardMsg::Id(CardMsg::Removed), 0, 3);
@@ -278,6 +290,38 @@ private slots:
         QCOMPARE(got.size(), 2);
         thread.Resume();
         QTRY_COMPARE(got, (QList<int>{CardMsg::ServiceActive, CardMsg::Inserted, CardMsg::Removed, CardMsg::Inserted}));
+    }
+
+    // Two cards tapped one after the other while the desk is busy: each message carries its own card, so
+    // each opens the loan card of its own reader (the card service meanwhile holds the later card only).
+    void eachTapIsItsOwnCard()
+    {
+        TestMessageBoxes boxes;
+        const int nowak = f.reader("Nowak", "Jan", "1A");
+        const int kowalski = f.reader("Kowalski", "Adam", "1A");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a0a0a0a'::bytea WHERE ID=%1;"
+                                          "UPDATE uCZYTL SET KODRFID='\\x0b0b0b0b'::bytea WHERE ID=%2")
+                               .arg(QString::number(nowak), QString::number(kowalski))));
+        CLstCzyt list;
+        list.resize(800, 500);
+        CVEYRFIDThread thread;
+        QObject mainWindow;
+        thread.SetTarget(&mainWindow, [](int message, quintptr wParam, qintptr lParam, const CardRead& card) {
+            CCardMessageHub::Instance().Dispatch(message, wParam, lParam, card);
+        });
+        CardRead held;
+        CCardLibrary::s_readCard = [&held] { return held; };
+        // The library posts on its own thread; the desk handles the messages later.
+        for (const char* uid : {"0a0a0a0a", "0b0b0b0b"}) {
+            held.uid = QByteArray::fromHex(uid);
+            thread.Post(CardMsg::Id(CardMsg::Inserted), 0, 21);
+            thread.Post(CardMsg::Id(CardMsg::Removed), 0, 38);
+        }
+        QVERIFY(loanCards.isEmpty());
+        QTRY_COMPARE(loanCards.size(), 2);
+        QCOMPARE(loanCards[0].first, nowak);
+        QCOMPARE(loanCards[1].first, kowalski);
+        QCOMPARE(boxes.count(), 0);
     }
 
     void readerOpenAtAnotherWorkstation()

@@ -312,20 +312,24 @@ private slots:
         QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać ustawień programu."), qPrintable(boxes.texts().join(" | ")));
     }
 
-    void failedRowDoesNotStopTheSave()
+    void failedRowSavesNothing()
     {
-        // A row the database refuses is reported; the rows after it are still written and committed.
+        // A row the database refuses is reported once; nothing is written, the INI included.
         QVERIFY(m_db->exec("ALTER TABLE param ADD CONSTRAINT no_999 CHECK (par_int IS DISTINCT FROM 999)"));
         TestMessageBoxes boxes;
         CProgramSettings s;
         QVERIFY(s.Load());
+        s.m_nLoanDaysStudents = 21;
         s.m_nReturnMode = 999;
         s.m_nWebDocTypes = 77;
         s.m_nCardReader = 999;
-        s.Save();
-        QCOMPARE(boxes.texts(), (QStringList{"Błąd aktualizacji parametru", "Błąd aktualizacji parametru OnRFID."}));
+        s.m_nFontSize = 12;
+        QCOMPARE(s.Save(), CProgramSettings::SaveResult::Failed);
+        QCOMPARE(boxes.texts(), QStringList{"Błąd aktualizacji parametru"});
+        QCOMPARE(param(1), QString("14"));
         QCOMPARE(param(15), QString("0"));
-        QCOMPARE(param(17), QString("77"));
+        QCOMPARE(param(17), QString("1044984"));
+        QCOMPARE(iniValue("B/1"), QString("10"));
         QVERIFY(!VeyApp().m_mainConnection.InTransaction());
     }
 

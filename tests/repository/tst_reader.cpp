@@ -5,10 +5,12 @@
 #include "db/PasswordDigest.h"
 #include "repository/CRepositoryReader.h"
 #include "tests/repository/RepositoryTestCase.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 class TestRepositoryReader : public RepositoryTestCase {
     Q_OBJECT
@@ -26,6 +28,33 @@ class TestRepositoryReader : public RepositoryTestCase {
                                      kod.isEmpty() ? "NULL" : "'" + kod + "'", MakePasswordDigest("tajne")))
             .toInt();
     }
+
+    // A session of another library holding the statements done in a transaction until the session pid
+    // is seen waiting for a lock; then it commits (or rolls back).
+    struct OtherLibrary {
+        CSQLConnection conn;
+        std::thread thread;
+        bool seen = false;
+        bool ready = false;
+        OtherLibrary(const QString& database, const QString& sql)
+        {
+            conn.SetDSN(TestDb::ConnectionString(database));
+            ready = conn.Open() && conn.BeginTrans() && Sql::Exec(&conn, sql);
+        }
+        void EndWhenWaiting(const QStringList& pids, bool commit = true)
+        {
+            thread = std::thread([this, pids, commit] {
+                seen = LockWait::AllWaiting(pids);
+                (void)(commit ? conn.CommitTrans() : conn.RollbackTrans());
+            });
+        }
+        ~OtherLibrary()
+        {
+            if (thread.joinable())
+                thread.join();
+            conn.Close();
+        }
+    };
 
 private slots:
     void init()
@@ -175,6 +204,80 @@ private slots:
         QCOMPARE(name, QStringLiteral("Kodowy Karol"));
         QCOMPARE(r->DescribeCode("NIC", owner, name, detail), 0);
         QCOMPARE(r->DescribeCode("12", owner, name, detail), 0);   // digits: an inventory number, none here
+    }
+
+    // Two libraries edit one reader; the other's change is committed while this save waits for his row.
+    // The save goes only over the reader as he was loaded: it names what the other changed, or says he
+    // was deleted, and writes nothing (a deleted reader stays deleted).
+    void saveOnlyOverWhatWasLoaded_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("after"); // KLASA|TEL|V
+        QTest::newRow("class changed") << "UPDATE uCzytl SET KLASA = '3a' WHERE ID = %1"
+                                       << "Dane czytelnika zmieniono w międzyczasie w innej placówce (klasa)." << "3a||1";
+        QTest::newRow("deleted") << "UPDATE uCzytl SET NAZW = 'Czytelnik', IMIE = 'Usunięty', KLASA = '', V = 0 WHERE ID = %1"
+                                 << "Czytelnik został w międzyczasie usunięty w innej placówce." << "||0";
+    }
+
+    void saveOnlyOverWhatWasLoaded()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, told);
+        QFETCH(QString, after);
+        const int id = stored("Kowalski", "Jan");
+        auto r = record();
+        QCOMPARE(r->LoadById(id), ::Loaded::Row);
+        r->SetTel("555 123 456");
+        r->SetUwagi("uwaga");
+        OtherLibrary library1(repo->name(), other.arg(id));
+        QVERIFY(library1.ready);
+        const QString pid = LockWait::BackendPid(repo->connection());
+        library1.EndWhenWaiting({pid});
+        TestMessageBoxes boxes;
+        QCOMPARE(r->Save(), 0);
+        library1.thread.join();
+        QVERIFY(library1.seen);
+        QCOMPARE(r->GetStatus(), int(CRepositoryReader::ChangedElsewhere));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(told), qPrintable(boxes.texts().first()));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT coalesce(KLASA, '') || '|' || coalesce(TEL, '') || '|' || V FROM uCzytl "
+                                             "WHERE ID = %1").arg(id)),
+                 after);
+        QVERIFY(!repo->connection().InTransaction());
+    }
+
+    // The same new pupil saved at two libraries at once: the check for a reader like him and the insert
+    // are one step, so one save makes him and the other finds him.
+    void newPupilAtTwoLibrariesAtOnce()
+    {
+        CSQLConnection second;
+        second.SetDSN(repo->connectionString());
+        QVERIFY(second.Open());
+        CRepositoryReader a(&repo->connection(), &lib->connection(), school);
+        CRepositoryReader b(&second, &lib->connection(), school);
+        for (CRepositoryReader* r : {&a, &b}) {
+            r->SetNazw("Nowy");
+            r->SetImie("Uczeń");
+            r->SetKlasa("1a");
+            r->SetSzk("SP");
+        }
+        // A third session keeps the readers' table from writers until both saves are seen waiting.
+        OtherLibrary holder(repo->name(), "LOCK TABLE uCzytl IN SHARE MODE");
+        QVERIFY(holder.ready);
+        holder.EndWhenWaiting({LockWait::BackendPid(repo->connection()), LockWait::BackendPid(second)}, false);
+        TestMessageBoxes boxes;
+        int savedA = -1, savedB = -1;
+        std::thread t([&] { savedB = b.Save(); });
+        savedA = a.Save();
+        t.join();
+        holder.thread.join();
+        second.Close();
+        QVERIFY(holder.seen);
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZIM = 'Nowy Uczeń' AND V = 1"), QString("1"));
+        QCOMPARE(savedA + savedB, 1);
+        QCOMPARE((savedA ? b : a).GetStatus(), int(CRepositoryReader::SamePerson));
+        QCOMPARE(boxes.count(), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 // databases, each library a school of the repository.
 
 #include "db/AppContext.h"
+#include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "repository/CRepositorySync.h"
 #include "repository/CRepositorySyncDlg.h"
@@ -221,6 +222,41 @@ private slots:
         QVERIFY(s->m_libraryStampChanged);
         QCOMPARE(s->m_newLibraryStamp, QStringLiteral("2026-12-05"));
         QCOMPARE(libA->scalar("SELECT PAR_CHR FROM PARAM WHERE PAR_ID = 43"), QStringLiteral("2026-12-05"));
+    }
+
+    // Two workstations of one library replace the arrears at once, both held by a third session until
+    // both are seen waiting: the overdue loan gives one row, not two.
+    void arrearsOfTwoWorkstationsAtOnce()
+    {
+        const int x = reader(*libA, "Zalegly", "Jan", "2a");
+        loan(*libA, x, "2026-01-15");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        const QString rows = QStringLiteral("SELECT count(*) || '/' || sum(ILOSC) FROM uZaleglosci WHERE IDSZKOL = %1").arg(schoolA);
+        QCOMPARE(repo->scalar(rows), QStringLiteral("1/1"));
+
+        CSQLConnection repo2, lib2, third;
+        repo2.SetDSN(repo->connectionString());
+        lib2.SetDSN(libA->connectionString());
+        third.SetDSN(repo->connectionString());
+        QVERIFY(repo2.Open() && lib2.Open() && third.Open());
+        QVERIFY(third.BeginTrans() &&
+                Sql::Exec(&third, QStringLiteral("DELETE FROM uZaleglosci WHERE IDSZKOL = %1").arg(schoolA)));
+        Sync first(&repo->connection(), &libA->connection(), schoolA, kStamp);
+        Sync second(&repo2, &lib2, schoolA, kStamp);
+        const QStringList pids{LockWait::BackendPid(repo->connection()), LockWait::BackendPid(repo2)};
+        std::atomic<bool> seen{false};
+        std::thread releaser([&] {
+            seen = LockWait::AllWaiting(pids);
+            (void)third.RollbackTrans();
+        });
+        std::thread other([&] { second.UpdateAllArrears(); });
+        first.UpdateAllArrears();
+        other.join();
+        releaser.join();
+        QVERIFY(seen);
+        QVERIFY2(first.m_errors.isEmpty() && second.m_errors.isEmpty(),
+                 qPrintable((first.m_errors + second.m_errors).join("\n")));
+        QCOMPARE(repo->scalar(rows), QStringLiteral("1/1"));
     }
 
     // The central pass cannot read a library reader (his read is cancelled while it waits for a lock

@@ -535,7 +535,7 @@ void TestVeyscProtocol::shortAnswersAreBadStatus_data()
     const QByteArray selectMf = Hex("00 A4 00 00 02 3F 00");
     QTest::newRow("GET DATA: no answer") << kGetDataAtr << 0 << getData << QByteArray() << int(kUnknownCard) << long(SCARD_E_UNKNOWN_CARD) << 19;
     QTest::newRow("GET DATA: one byte") << kGetDataAtr << 0 << getData << Hex("90") << int(kUnknownCard) << long(SCARD_E_UNKNOWN_CARD) << 19;
-    QTest::newRow("GET DATA: 90 00 only, empty UID") << kGetDataAtr << 0 << getData << Hex("90 00") << int(kCardInserted) << long(SCARD_S_SUCCESS) << 21;
+    QTest::newRow("GET DATA: 90 00 only, no UID") << kGetDataAtr << 0 << getData << Hex("90 00") << int(kUnknownCard) << long(SCARD_E_UNKNOWN_CARD) << 19;
     QTest::newRow("SELECT: no answer") << Hex("3B 02 14 50") << 1 << selectMf << QByteArray() << int(kUnknownCard) << long(SCARD_F_INTERNAL_ERROR) << 27;
     QTest::newRow("SELECT: one byte 61") << Hex("3B 02 14 50") << 1 << selectMf << Hex("61") << int(kUnknownCard) << long(SCARD_F_INTERNAL_ERROR) << 27;
 }
