@@ -298,6 +298,29 @@ int CompleteVolumeLinks(int& transactionOpen, CSQLQuery& query, Logger& logger)
     return 1;
 }
 
+// The stocktaking entries get the index that a mark by barcode looks them up through.
+int CompleteStocktakingBarcodes(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const int has = r.Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                            "indexname = 'ix_holdingcheckentry_barcode'"),
+                             &ok)
+                        .toInt();
+    if (!ok)
+        return -1;
+    if (has > 0)
+        return 1;
+    if (!r.Begin())
+        return -1;
+    if (!r.Exec(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_BARCODE")))) || !r.Commit()) {
+        r.Rollback();
+        logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
+        return -1;
+    }
+    return 1;
+}
+
 } // namespace
 
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
@@ -328,7 +351,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         if (rc != 1 || version != SchemaUpgrade::kCurrentVersion)
             return rc;
         const int completed = CompleteSchema(transactionOpen, query, logger);
-        return completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        const int linked = completed == 1 ? CompleteVolumeLinks(transactionOpen, query, logger) : completed;
+        return linked == 1 ? CompleteStocktakingBarcodes(transactionOpen, query, logger) : linked;
     }
     return 1;
 }
