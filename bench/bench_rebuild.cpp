@@ -80,8 +80,12 @@ Figures Measure(int n)
         std::fprintf(stderr, "fixture of %d failed: %s\n", n, qPrintable(error));
         return f;
     }
-    const QString links = db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM WYST_TYT) + (SELECT count(*) FROM WYST_UKD) + "
-                                                   "(SELECT count(*) FROM WYST_HOS) + (SELECT count(*) FROM WYST_SKL)"));
+    // Every link of the four indexes the descriptions use: the same before and after each run.
+    auto linkCount = [&db] {
+        return db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM WYST_TYT) + (SELECT count(*) FROM WYST_UKD) + "
+                                        "(SELECT count(*) FROM WYST_HOS) + (SELECT count(*) FROM WYST_SKL)"));
+    };
+    const QString links = linkCount();
     QElapsedTimer t;
     CDatabaseRebuildJob rebuild(&db.connection(), true, true, true, true);
     if (!rebuild.CountRows())
@@ -89,16 +93,14 @@ Figures Measure(int n)
     t.start();
     const int rebuilt = RunJob(rebuild);
     f.rebuildS = t.nsecsElapsed() / 1e9;
-    const QString after = db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM WYST_TYT) + (SELECT count(*) FROM WYST_UKD) + "
-                                                   "(SELECT count(*) FROM WYST_HOS) + (SELECT count(*) FROM WYST_SKL)"));
+    const QString after = linkCount();
     CIndexRebuildJob update(&db.connection());
     if (update.CountDescriptions() != n)
         return f;
     t.restart();
     const int updated = RunJob(update);
     f.updateS = t.nsecsElapsed() / 1e9;
-    const QString end = db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM WYST_TYT) + (SELECT count(*) FROM WYST_UKD) + "
-                                                 "(SELECT count(*) FROM WYST_HOS) + (SELECT count(*) FROM WYST_SKL)"));
+    const QString end = linkCount();
     f.ok = rebuilt == CDatabaseRebuildJob::Done && updated == CIndexRebuildJob::Done && rebuild.FailedIds().isEmpty() &&
            update.FailedIds().isEmpty() && links == after && links == end;
     if (!f.ok)
