@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     std::printf("database %s: %d descriptions generated in %.1f s, %s MB\n", qPrintable(db.name()), kDescriptions,
                 fill.elapsed() / 1000.0,
                 qPrintable(db.scalar(QStringLiteral("SELECT pg_database_size(current_database()) / 1048576"))));
+    std::fflush(stdout);
 
     CVolumeArchiveParams p;
     p.databaseName = db.name();
@@ -145,6 +146,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "restore failed: %d %s\n", restored, qPrintable(restore.m_sqlError));
             return 1;
         }
+        // Each round as it ends: a run stopped in a later round keeps the figures of the earlier ones.
+        std::printf("round %d, best so far (s): bare dump %.2f, quick archive %.2f, bare restore %.2f, archive restore %.2f\n", round + 1,
+                    bareDump, ourBackup, bareRestore, ourRestore);
+        std::fflush(stdout);
     }
 
     std::printf("dump file %.1f MB, quick archive %.1f MB\n", QFileInfo(bareFile).size() / 1048576.0,
