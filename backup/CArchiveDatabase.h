@@ -16,6 +16,8 @@
 #include "db/Logger.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -123,6 +125,9 @@ public:
     bool m_refused = false;    // m_sqlError is the restore's own refusal, not a server's error
     bool m_databaseInUse = false;
     qint64 m_backupSizeKb = 0;
+    // The steps of the last quick archive with their times in milliseconds, in the order they ended (also
+    // written to the log): login, check, dump, read-back, packing, checksum, test.
+    QList<QPair<QString, qint64>> m_stepTimes;
     // The login that worked for the last step (the dump and restore programs use it too).
     QString m_user;
     QString m_password;

@@ -211,6 +211,8 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         m_errorText.clear();
     CSQLConnection connection;
     int result = 0;
+    QElapsedTimer step;
+    step.start();
     auto run = [&]() -> int {
         if (!Connect(connection, m_params.databaseName, unattended)) {
             const QString text = QStringLiteral("Nie można uzyskać połączenia do bazy '%1'!")
@@ -229,6 +231,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             return -90;
         }
         SetPos(progress, 35);
+        m_stepTimes.append({QStringLiteral("logowanie"), step.restart()});
 
         // The check: every index against its table and every table's pages (amcheck).
         LogSql(QStringLiteral("amcheck: bt_index_check, verify_heapam"));
@@ -253,6 +256,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         }
 
         SetPos(progress, 60);
+        m_stepTimes.append({QStringLiteral("sprawdzenie"), step.restart()});
         m_log.WriteLine(QStringLiteral("SQL: check backup file size"));
         QString sizeText;
         bool noRow = false;
@@ -298,6 +302,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             return -106;
         }
         SetPos(progress, 100);
+        m_stepTimes.append({QStringLiteral("zrzut"), step.restart()});
         return int(std::min<qint64>(m_backupSizeKb, 0x7FFFFFFF));
     };
     result = run();
@@ -354,11 +359,17 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 {
     m_failedStep = 0;
     m_archivePath.clear();
-    // The login made for this run goes when the run ends.
+    m_stepTimes.clear();
+    // The login made for this run goes when the run ends; the steps' times go to the log.
     struct EndRun {
         CArchiveDatabase& run;
         ~EndRun()
         {
+            QStringList times;
+            for (const auto& [name, ms] : std::as_const(run.m_stepTimes))
+                times << QStringLiteral("%1 %2 s").arg(name, QString::number(ms / 1000.0, 'f', 2));
+            if (!times.isEmpty())
+                run.m_log.WriteLine(QStringLiteral("Czasy kroków archiwizacji: ") + times.join(QStringLiteral(", ")));
             QString error;
             if (run.m_runLogin && !run.m_runLogin->Drop(&error))
                 run.m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(run.m_runLogin->User(), error));
@@ -412,7 +423,15 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     // own test below then proves that the archive holds exactly these bytes.
     QString verifyErrors;
     bool dumpWhole = false;
-    std::thread verifier([&] { dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel); });
+    qint64 readBackMs = 0;
+    std::thread verifier([&] {
+        QElapsedTimer readBack;
+        readBack.start();
+        dumpWhole = PgTools::Verify(BackupPath(), &verifyErrors, m_cancel);
+        readBackMs = readBack.elapsed();
+    });
+    QElapsedTimer step;
+    step.start();
     struct Joiner {
         std::thread& t;
         ~Joiner()
@@ -441,12 +460,16 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return fail(2, QuickPackFailed, QStringLiteral("Operacja pakowania bazy nie powiodła się."));
     }
 
+    m_stepTimes.append({QStringLiteral("pakowanie"), step.restart()});
+
     // 5. Masking, which gives the checksum of the stored bytes.
     quint32 crc = 0;
     if (m_engine.MaskCopy(zipPath, QString(), crc, testBar) != 0) {
         QFile::remove(zipPath);
         return fail(3, QuickMaskFailed, QStringLiteral("Operacja weryfikacji spakowanego pliku nie powiodła się."));
     }
+
+    m_stepTimes.append({QStringLiteral("suma kontrolna"), step.restart()});
 
     // 6. The name carries the schema version and the checksum.
     const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
@@ -471,6 +494,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
     verifier.join();
+    // The read-back ran beside the packing and the checksum; the test waited for what was left of it.
+    m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
     if (!dumpWhole)
         return testFailed(verifyErrors);
     // Decoding gives the checksum of the stored bytes, which must be the one in the name.
@@ -511,6 +536,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     }
     if (testBar)
         testBar->SetPos(0x7FFF);
+    m_stepTimes.append({QStringLiteral("test"), step.restart()});
     m_archivePath = finalPath;
 
     // 8. The backup is recorded in the database it describes; one of a database that could not be checked

@@ -298,6 +298,29 @@ int CompleteVolumeLinks(int& transactionOpen, CSQLQuery& query, Logger& logger)
     return 1;
 }
 
+// The stocktaking entries get the index that a mark by barcode looks them up through.
+int CompleteStocktakingBarcodes(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const int has = r.Scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                            "indexname = 'ix_holdingcheckentry_barcode'"),
+                             &ok)
+                        .toInt();
+    if (!ok)
+        return -1;
+    if (has > 0)
+        return 1;
+    if (!r.Begin())
+        return -1;
+    if (!r.Exec(IfNotExists(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_BARCODE")))) || !r.Commit()) {
+        r.Rollback();
+        logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
+        return -1;
+    }
+    return 1;
+}
+
 } // namespace
 
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
@@ -330,7 +353,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         // The completions at 2.27, in order; the first that fails ends the upgrade.
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
         static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
-                                                 CompleteWithdrawalRegister, CompleteDictionaryKeys};
+                                                 CompleteWithdrawalRegister, CompleteDictionaryKeys,
+                                                 CompleteStocktakingBarcodes};
         for (Completion complete : completions) {
             const int done = complete(transactionOpen, query, logger);
             if (done != 1)

@@ -48,7 +48,20 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     VeyApp().SetProfilePath(dir.filePath(QStringLiteral("VEYLumetra.ini")));
-    VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), QStringLiteral("postgres"));
+    // The logins as the setup program makes them: the program's login acts as the role without login
+    // that owns the library database; the restore runs with the program's login, never a server
+    // administrator's.
+    const QString programLogin = QStringLiteral("vey_bench_prog");
+    const QString programPassword = QStringLiteral("Haslo-programu-bench-1");
+    const QString ownerRole = QStringLiteral("vey_bench_owner");
+    if (!TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN CREATE ROLE %1 LOGIN; "
+                                          "END IF; IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%3') THEN CREATE ROLE %3 NOLOGIN; "
+                                          "END IF; END$$; ALTER ROLE %1 PASSWORD '%2'; GRANT %3 TO %1")
+                               .arg(programLogin, programPassword, ownerRole))) {
+        std::fprintf(stderr, "could not make the program's login\n");
+        return 1;
+    }
+    VeyApp().WriteProfileString(QStringLiteral("MSSQL"), QStringLiteral("UserName"), programLogin);
     QDir().mkpath(QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Korfin/VEY Lumetra/LOG")));
 
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_bk"));
@@ -72,6 +85,7 @@ int main(int argc, char** argv)
     std::printf("database %s: %d descriptions generated in %.1f s, %s MB\n", qPrintable(db.name()), kDescriptions,
                 fill.elapsed() / 1000.0,
                 qPrintable(db.scalar(QStringLiteral("SELECT pg_database_size(current_database()) / 1048576"))));
+    std::fflush(stdout);
 
     CVolumeArchiveParams p;
     p.databaseName = db.name();
@@ -82,10 +96,12 @@ int main(int argc, char** argv)
     CArchiveDatabase::SaveAdminLogin(p.sqlUser, p.sqlPassword);
     const QString createTarget = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu "
                                                 "ICU_LOCALE 'pl-PL' LOCALE 'C.UTF-8'");
+    const QString ownedBy = QStringLiteral(" OWNER ") + ownerRole;
     const QString bareFile = dir.filePath(QStringLiteral("bare.dump"));
     QString archivePath;
     // The machine is shared: each figure is the best of three rounds, bare and archive runs alternating.
     double bareDump = 1e9, bareRestore = 1e9, ourBackup = 1e9, ourRestore = 1e9;
+    QList<QPair<QString, qint64>> steps; // of the fastest archive run
     for (int round = 0; round < 3; ++round) {
         bareDump = std::min(bareDump, Bare(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"),
                                                                         bareFile, QStringLiteral("--dbname"), db.name()}));
@@ -94,7 +110,10 @@ int main(int argc, char** argv)
         CArchiveDatabase backup(p);
         QString report;
         const int backed = backup.RunQuickArchive(report, true);
-        ourBackup = std::min(ourBackup, t.elapsed() / 1000.0);
+        if (t.elapsed() / 1000.0 < ourBackup) {
+            ourBackup = t.elapsed() / 1000.0;
+            steps = backup.m_stepTimes;
+        }
         if (backed != 0) {
             std::fprintf(stderr, "quick archive failed: %s\n", qPrintable(report));
             return 1;
@@ -114,8 +133,10 @@ int main(int argc, char** argv)
         // The archive's restore replaces an existing database of the same size.
         CVolumeArchiveParams r = p;
         r.databaseName = db.name() + QStringLiteral("_kopia");
+        r.sqlUser = programLogin;
+        r.sqlPassword = programPassword;
         TestDb::DropDatabase(r.databaseName);
-        TestDb::AdminExec(createTarget.arg(r.databaseName));
+        TestDb::AdminExec(createTarget.arg(r.databaseName) + ownedBy);
         t.restart();
         CArchiveDatabase restore(r);
         const int restored = restore.RestoreQuickArchive(archivePath);
@@ -125,6 +146,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "restore failed: %d %s\n", restored, qPrintable(restore.m_sqlError));
             return 1;
         }
+        // Each round as it ends: a run stopped in a later round keeps the figures of the earlier ones.
+        std::printf("round %d, best so far (s): bare dump %.2f, quick archive %.2f, bare restore %.2f, archive restore %.2f\n", round + 1,
+                    bareDump, ourBackup, bareRestore, ourRestore);
+        std::fflush(stdout);
     }
 
     std::printf("dump file %.1f MB, quick archive %.1f MB\n", QFileInfo(bareFile).size() / 1048576.0,
@@ -132,5 +157,9 @@ int main(int argc, char** argv)
     std::printf("%-10s %12s %12s %8s\n", "", "bare (s)", "archive (s)", "ratio");
     std::printf("%-10s %12.2f %12.2f %8.2f\n", "backup", bareDump, ourBackup, ourBackup / bareDump);
     std::printf("%-10s %12.2f %12.2f %8.2f\n", "restore", bareRestore, ourRestore, ourRestore / bareRestore);
+    std::printf("the quick archive's steps (s):");
+    for (const auto& [name, ms] : std::as_const(steps))
+        std::printf(" %s %.2f;", qPrintable(name), ms / 1000.0);
+    std::printf("\n");
     return 0;
 }

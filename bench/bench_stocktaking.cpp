@@ -1,5 +1,6 @@
 // A stocktaking of 100,000 copies: the start (the frozen list of entries), marking 1,000 copies by
-// barcode one at a time as the window does (look-up, then the mark), and the close.
+// barcode one at a time as the window does (look-up, then the mark), 1,000 by inventory number, 1,000 by
+// barcode again without the index of the entries' barcodes (as before it was made), and the close.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "collection/StocktakingStore.h"
 #include "db/AppContext.h"
@@ -58,16 +59,28 @@ int main(int argc, char** argv)
     std::printf("start: %s entries in %lld ms\n",
                 qPrintable(db.scalar(QStringLiteral("SELECT count(*) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(id))), startMs);
 
-    t.restart();
-    int marked = 0;
-    for (int i = 0; i < kMarks; ++i) {
-        const int copy = 1 + (i * 97) % kCopies;
-        const int book = copy % 2 == 0 ? books.value(0) : books.value(1);
-        if (Stocktaking::MarkCode(&c, id, QStringLiteral("BC%1").arg(copy), book, QString()) == Stocktaking::MarkResult::Marked)
-            ++marked;
-    }
-    const qint64 markMs = t.elapsed();
-    std::printf("marking by barcode: %d of %d in %lld ms (%.2f ms per copy)\n", marked, kMarks, markMs, double(markMs) / kMarks);
+    // Marks kMarks copies from the offset on, by barcode or by inventory number; ms per copy, -1 on a miss.
+    auto markRun = [&](int offset, bool byBarcode) {
+        QElapsedTimer m;
+        m.start();
+        for (int i = 0; i < kMarks; ++i) {
+            const int copy = 1 + (offset + i * 97) % kCopies;
+            const int book = copy % 2 == 0 ? books.value(0) : books.value(1);
+            const QString code = byBarcode ? QStringLiteral("BC%1").arg(copy) : QString::number(copy);
+            if (Stocktaking::MarkCode(&c, id, code, book, QString()) != Stocktaking::MarkResult::Marked)
+                return -1.0;
+        }
+        return m.nsecsElapsed() / 1e6 / kMarks;
+    };
+    const double byBarcode = markRun(0, true);
+    const double byNumber = markRun(1, false);
+    // The same marking as before the entries' barcodes had their index.
+    const bool dropped = db.exec(QStringLiteral("DROP INDEX IX_HOLDINGCHECKENTRY_BARCODE"));
+    const double withoutIndex = dropped ? markRun(2, true) : -1;
+    std::printf("marking %d copies, ms per copy: by barcode %.2f, by inventory number %.2f, by barcode without the barcode "
+                "index (before) %.2f\n",
+                kMarks, byBarcode, byNumber, withoutIndex);
+    const int marked = byBarcode > 0 && byNumber > 0 && withoutIndex > 0 ? kMarks : 0;
 
     t.restart();
     const bool closed = Stocktaking::CloseHoldingCheck(&c, id, Stocktaking::CloseFields{"2026-12-15", "", "", "", "", "", ""});

@@ -151,6 +151,9 @@ public:
     QString storedAuthor;                    // OPIS_AUTOR as loaded
     QString rowVersion;                      // the OPIS row's xmin, read in the row's own SELECT
     bool stripPunctuation = false;           // clean-up reading
+    // A run over every description (the rebuild, the index update) sets the document-type flags, the
+    // catalogue marks and the use bits of the dictionaries once at its end: a link leaves them alone.
+    bool flagsAtEnd = false;
     OpisIndexWriter titleIndex, ukdIndex, seriesIndex, personIndex, subjectIndex;
     bool isCopy = false;
     int id = 0;

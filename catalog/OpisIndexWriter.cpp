@@ -64,6 +64,11 @@ int OpisIndexWriter::OwnerMajor() const
     return owner ? owner->typeCode / 10 : 0;
 }
 
+bool OpisIndexWriter::FlagsAtEnd() const
+{
+    return owner && owner->flagsAtEnd;
+}
+
 QString OpisIndexWriter::WithOwnerFlag(const QString& flags, int major, QChar value)
 {
     QString f = flags.isEmpty() ? QStringLiteral("100000000") : flags;
@@ -267,8 +272,9 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         QStringList sets;
         if (storedText != text)
             sets << QStringLiteral("%1_TEKST = %2").arg(p, Sql::QuoteLiteral(text));
+        // A run that sets the flags at its end leaves them here, but for the series, which it keeps.
         const QString flags = WithOwnerFlag(storedFlags, major, QLatin1Char('1'));
-        if (flags != storedFlags)
+        if (flags != storedFlags && (series || !FlagsAtEnd()))
             sets << QStringLiteral("%1_TYP_DOK = %2").arg(p, Sql::QuoteLiteral(flags));
         if (series && icon == 0)
             sets << QStringLiteral("SER_ICON = 1");
@@ -406,7 +412,8 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
     // texts kept beside the links, so a save takes them in that order too and waits for the edit instead
     // of holding the entry's lock that the edit waits for.
     const bool flagged =
-        subject ? Exec(QStringLiteral("Link"),
+        FlagsAtEnd() ||
+        (subject ? Exec(QStringLiteral("Link"),
                        QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
                            .arg(Sql::QuoteLiteral(flags), id)) &&
                       Exec(QStringLiteral("Link"),
@@ -415,7 +422,7 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
                        QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
                            .arg(Sql::QuoteLiteral(flags), QString::number(group))) &&
                       Exec(QStringLiteral("Link"),
-                           QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id));
+                           QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id)));
     if (!flagged)
         return false;
     QList<int> found;

@@ -74,6 +74,8 @@ private:
     CSQLConnection* Connection() const;
     int OwnerId() const;
     int OwnerMajor() const;
+    // The owner's run sets the flags, catalogue marks and use bits of the dictionaries at its end.
+    bool FlagsAtEnd() const;
     static QString WithOwnerFlag(const QString& flags, int major, QChar value);
     // Runs a statement; false (with the failure reported) when it fails.
     bool Exec(const QString& step, const QString& sql);

@@ -38,10 +38,13 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
     q.SetConnection(connection);
     QString icon;
     int noRow = 1;
-    // Of spellings in another letter case, the one spelt so, else the first.
-    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL WHERE CAST(SKL_DODAT || SKL_TEKST AS citext) = '%1' "
-                                       "ORDER BY CAST(SKL_DODAT || SKL_TEKST AS text) = '%1' DESC, SKL_ID LIMIT 1")
-                            .arg(QuoteSQL(heading, true));
+    // Of spellings in another letter case, the one spelt so, else the first; by the dictionary's key.
+    QString text, prefix;
+    Opis::SplitHeadingText(heading, text, prefix);
+    const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL ") +
+                        OpisIndexWriter::HeadingKeyLookup(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID"),
+                                                          prefix, text) +
+                        QStringLiteral(" LIMIT 1");
     if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
         return false;
     return icon.trimmed() == QLatin1String("4");

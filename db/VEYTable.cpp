@@ -121,11 +121,9 @@ bool VEYTable::Open()
         if (!IsLong(s))
             Odbc::BindCol(hstmt_get, SQLUSMALLINT(i + 1), SQL_C_CHAR, s.buffer, s.bufLen, s.ind);
     }
-    // The table's first row, in no particular order.
-    const QString savedWhere = m_where;
-    m_where.clear();
+    // The row the condition names, else the table's first row in no particular order (which, in a
+    // transaction that rewrote many rows, lies behind all their old versions).
     FetchCurrent();
-    m_where = savedWhere;
     return true;
 }
 

@@ -254,6 +254,7 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
 {
     Opis o;
     o.quiet = true;
+    o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
     if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
         return loaded;
     const int major = o.typeCode / 10;

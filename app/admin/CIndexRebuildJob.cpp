@@ -110,6 +110,7 @@ int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
     Opis o;
     o.quiet = true;
     o.stripPunctuation = true;
+    o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
     if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
         return loaded;
     if (!o.UpdateAllIndexes() || !o.SaveAndRebuildIndexes()) {

@@ -55,42 +55,41 @@ bool Empty(CSQLConnection* connection, int descriptionId, QString* error)
 bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error)
 {
     QStringList statements;
-    for (const int id : kept) {
-        bool read = false;
-        const int major = Int(connection, QStringLiteral("SELECT OPIS_TYP / 10 FROM OPIS WHERE OPIS_ID = %1").arg(id), 0, &read);
-        if (!read) {
-            if (error)
-                *error = QStringLiteral("OPIS_TYP");
-            return false;
-        }
-        const QString opis = QString::number(id);
-        // A link the old index held twice is kept once, as the link indexes want it.
+    // A link the old index held twice is kept once, as the link indexes want it.
+    for (const int id : kept)
         for (const LinkTable& t : kLinks)
             statements << QStringLiteral("DELETE FROM %1 a USING %1 b WHERE a.WST_OPIS_ID = %3 AND b.WST_OPIS_ID = %3 AND "
                                          "a.%2 = b.%2 AND a.ctid > b.ctid")
-                              .arg(QLatin1String(t.links), QLatin1String(t.column), opis);
-        statements << QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T' WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN "
-                                     "(SELECT COALESCE(h.HOS_NUM_GR, h.HOS_ID) FROM HASLA_OS h JOIN WYST_HOS w ON w.WST_HOS_ID = h.HOS_ID "
-                                     "WHERE w.WST_OPIS_ID = %1)")
-                          .arg(opis)
-                   << QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T' WHERE COALESCE(SKL_WLASC, SKL_ID) IN "
-                                     "(SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = %1)")
-                          .arg(opis);
-        if (major < 1 || major > 8)
-            continue;
-        statements << QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TYP_DOK = %1 WHERE KTYT_ID IN (SELECT WST_KTYT_ID FROM WYST_TYT "
-                                     "WHERE WST_OPIS_ID = %2)")
-                          .arg(FlagSet(QStringLiteral("KTYT_TYP_DOK"), major), opis)
-                   << QStringLiteral("UPDATE KAT_UKD SET KUKD_TYP_DOK = %1 WHERE KUKD_ID IN (SELECT WST_KUKD_ID FROM WYST_UKD "
-                                     "WHERE WST_OPIS_ID = %2)")
-                          .arg(FlagSet(QStringLiteral("KUKD_TYP_DOK"), major), opis)
-                   << QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN "
-                                     "(SELECT COALESCE(h.HOS_NUM_GR, h.HOS_ID) FROM HASLA_OS h JOIN WYST_HOS w ON w.WST_HOS_ID = h.HOS_ID "
-                                     "WHERE w.WST_OPIS_ID = %2)")
-                          .arg(FlagSet(QStringLiteral("HOS_TYP_DOK"), major), opis)
-                   << QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) IN "
-                                     "(SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = %2)")
-                          .arg(FlagSet(QStringLiteral("SKL_TYP_DOK"), major), opis);
+                              .arg(QLatin1String(t.links), QLatin1String(t.column), QString::number(id));
+    // The flags of every linked row at once, as the index writer sets them link by link: a heading's
+    // group (every form of a subject heading) is in the catalogue and takes the types of the descriptions
+    // linked to any of it, the linked heading gets its use bit, a title or classification number the
+    // types of its descriptions.
+    const QString personalGroups = QStringLiteral("SELECT COALESCE(h.HOS_NUM_GR, h.HOS_ID) FROM HASLA_OS h JOIN WYST_HOS w ON "
+                                                  "w.WST_HOS_ID = h.HOS_ID JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID");
+    const QString subjectGroups = QStringLiteral("SELECT w.WST_SKL_ID FROM WYST_SKL w JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID");
+    statements << QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T' WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN (%1)").arg(personalGroups)
+               << QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T' WHERE COALESCE(SKL_WLASC, SKL_ID) IN (%1)").arg(subjectGroups)
+               << QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE COALESCE(HOS_ICON, 0) & 1 = 0 AND "
+                                 "HOS_ID IN (SELECT WST_HOS_ID FROM WYST_HOS)")
+               << QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE COALESCE(SKL_ICON, 0) & 1 = 0 AND "
+                                 "SKL_ID IN (SELECT WST_SKL_ID FROM WYST_SKL)");
+    for (int major = 1; major <= 8; ++major) {
+        const QString ofType = QStringLiteral(" WHERE o.OPIS_TYP / 10 = %1)").arg(major);
+        statements << QStringLiteral("UPDATE KAT_TYTUL SET KTYT_TYP_DOK = %1 WHERE KTYT_ID IN (SELECT w.WST_KTYT_ID FROM WYST_TYT w "
+                                     "JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID")
+                              .arg(FlagSet(QStringLiteral("KTYT_TYP_DOK"), major)) +
+                          ofType
+                   << QStringLiteral("UPDATE KAT_UKD SET KUKD_TYP_DOK = %1 WHERE KUKD_ID IN (SELECT w.WST_KUKD_ID FROM WYST_UKD w "
+                                     "JOIN OPIS o ON o.OPIS_ID = w.WST_OPIS_ID")
+                              .arg(FlagSet(QStringLiteral("KUKD_TYP_DOK"), major)) +
+                          ofType
+                   << QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE COALESCE(HOS_NUM_GR, HOS_ID) IN (%2")
+                              .arg(FlagSet(QStringLiteral("HOS_TYP_DOK"), major), personalGroups) +
+                          ofType
+                   << QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) IN (%2")
+                              .arg(FlagSet(QStringLiteral("SKL_TYP_DOK"), major), subjectGroups) +
+                          ofType;
     }
     // Title and classification rows that no description links any longer go, as the index writer drops
     // them; a title row that a description names as its variant title stays.

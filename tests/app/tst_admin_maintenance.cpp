@@ -196,6 +196,10 @@ private slots:
                                .arg(failing)));
         const QString kept = DescriptionState(failing);
         QVERIFY2(kept.startsWith("1/1/1/1/1|"), qPrintable(kept));
+        // An old index held its subject link twice: the description taken back keeps it once.
+        QVERIFY(m_db->exec(QString("DROP INDEX IX_OPISSKL_ID; INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) "
+                                   "SELECT WST_SKL_ID, WST_OPIS_ID FROM WYST_SKL WHERE WST_OPIS_ID = %1").arg(failing)));
+        QVERIFY(DescriptionState(failing).startsWith("1/1/1/1/2|"));
         const char* const flags = "SELECT (SELECT KUKD_TYP_DOK FROM KAT_UKD WHERE KUKD_TEKST = '821.162.1') || '|' || "
                                   "(SELECT SKL_KATAL || SKL_TYP_DOK FROM SLOWA_KL WHERE SKL_TEKST = 'Poezja polska')";
         const QString flagsBefore = Scalar(flags);

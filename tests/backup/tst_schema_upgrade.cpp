@@ -733,20 +733,38 @@ private slots:
         main.Close();
     }
 
-    // A database with the free-text search indexes of an earlier program gets the ones added since.
-    void earlierSearchIndexesAreCompleted()
+    // A database with the indexes of an earlier program gets the ones added since: those of the free-text
+    // search, and that of the stocktaking entries' barcodes, which a mark by barcode then goes through.
+    void earlierIndexesAreCompleted_data()
     {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("usedBy");
+        QTest::newRow("free-text search") << "ix_opis_bez_typu" << QString();
+        QTest::newRow("stocktaking barcodes") << "ix_holdingcheckentry_barcode"
+                                              << "UPDATE HOLDINGCHECKENTRY e SET status = 3 WHERE e.holdingcheckid = 1 "
+                                                 "AND e.status IN (1, 2) AND e.barcode = CAST('BC1' AS citext)";
+    }
+    void earlierIndexesAreCompleted()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, usedBy);
         QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
-        QVERIFY(Exec(main, QStringLiteral("DROP INDEX ix_opis_bez_typu")));
+        QVERIFY(Exec(main, QStringLiteral("DROP INDEX ") + index));
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
         const Run r = Upgrade(query);
         QCOMPARE(r.result, 1);
         QCOMPARE(r.version, 227);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = '%1'").arg(index)), QStringLiteral("1"));
+        if (!usedBy.isEmpty()) {
+            QVERIFY(Exec(main, QStringLiteral("SET enable_seqscan = off")));
+            const QString plan = Scalar(main, QStringLiteral("EXPLAIN (FORMAT JSON) ") + usedBy);
+            QVERIFY2(plan.contains(index, Qt::CaseInsensitive), qPrintable(plan));
+        }
         EndsAsANewDatabase(main, boxes);
     }
 

@@ -223,6 +223,42 @@ private slots:
         QCOMPARE(Scalar(QString("SELECT count(*) FROM OPIS WHERE OPIS_ID = %1").arg(aId)), QString("0"));
     }
 
+    // A heading edited only in its letter case stays one row of its dictionary and keeps its link, in a
+    // save as the editor makes it and in a rewrite.
+    void headingEditedInCaseKeepsItsLink_data()
+    {
+        QTest::addColumn<bool>("subject");
+        QTest::addColumn<bool>("rewrite");
+        QTest::newRow("personal heading, save") << false << false;
+        QTest::newRow("personal heading, rewrite") << false << true;
+        QTest::newRow("subject heading, save") << true << false;
+        QTest::newRow("subject heading, rewrite") << true << true;
+    }
+    void headingEditedInCaseKeepsItsLink()
+    {
+        QFETCH(bool, subject);
+        QFETCH(bool, rewrite);
+        const QString before = subject ? "Poezja polska" : "Kowalski, Jan";
+        const QString after = subject ? "POEZJA POLSKA" : "KOWALSKI, JAN";
+        const QString links = subject ? "WYST_SKL" : "WYST_HOS";
+        const QString rows = subject ? "SELECT count(*) FROM SLOWA_KL WHERE SKL_TEKST = 'poezja polska'"
+                                     : "SELECT count(*) FROM HASLA_OS WHERE HOS_TEKST = 'kowalski, jan'";
+        Opis o;
+        o.SetNewType(1, 0, Conn());
+        o.title = "Wiersze";
+        (subject ? o.subjects : o.authors) << before;
+        const int id = SaveNew(o);
+        QVERIFY(id > 0);
+        QCOMPARE(Links(links, id), 1);
+        QCOMPARE(Scalar(rows), QString("1"));
+        auto l = Loaded(id);
+        QVERIFY(l);
+        (subject ? l->subjects : l->authors) = QStringList{after};
+        QVERIFY(rewrite ? l->SaveAndRebuildIndexes() : l->Save());
+        QCOMPARE(Links(links, id), 1);
+        QCOMPARE(Scalar(rows), QString("1"));
+    }
+
     // A subject heading with a rejected form and a heading whose accepted form is not named (NULL).
     void subjectHeadingWithForms()
     {
