@@ -17,6 +17,7 @@ function(vey_add_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE Qt6::Test vey_testsupport ${A_LIBS})
+  vey_link_core(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(fixtures ${A_FIXTURES})
   if(A_DB)
@@ -32,4 +33,39 @@ function(vey_add_test name)
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
+endfunction()
+
+# vey_add_core(NAME LIBS...): one shared library holding every object of the given static libraries.
+# What links it finds the subsystems' code there, so the static archives it still names for their headers
+# and usage requirements add nothing to its link.
+function(vey_add_core name)
+  set(archives)
+  set(libs)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      list(APPEND archives "$<TARGET_FILE:${lib}>")
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/vey_core_empty.cpp "// The core library's objects come from its archives.\n")
+  add_library(${name} SHARED ${CMAKE_BINARY_DIR}/vey_core_empty.cpp)
+  # Each archive whole, once; the archives named again below only order the build and bring their own
+  # dependencies (Qt, ODBC, ...), adding no object twice.
+  target_link_options(${name} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+  target_link_libraries(${name} PRIVATE ${libs})
+  set_property(GLOBAL PROPERTY VEY_CORE_TARGET ${name})
+endfunction()
+
+# vey_link_core(TARGET): the target links the shared core before anything else it names.
+function(vey_link_core target)
+  get_property(core GLOBAL PROPERTY VEY_CORE_TARGET)
+  if(NOT core)
+    return()
+  endif()
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs)
+  endif()
+  list(REMOVE_ITEM libs ${core})
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES ${core} ${libs})
 endfunction()

@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEY_BUILD_DIR:-$root/build}
 jobs=${VEY_JOBS:-$(nproc)}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Without full debug information unless VEY_DEBUG_INFO=ON asks for it (a developer's build for gdb).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEY_DEBUG_INFO="${VEY_DEBUG_INFO:-OFF}" >/dev/null
 if (($# > 0)); then
   cmake --build "$build" -j "$jobs" --target "$@"
 else
