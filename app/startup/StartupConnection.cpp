@@ -3,6 +3,7 @@
 // weak passwords, the write-back of the login, and the connections to the bank and the repository.
 #include "db/AppContext.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "CSqlLoginDlg.h"
 #include "CVEY2000App.h"
 #include "CWaitDlg.h"
@@ -345,8 +346,15 @@ bool CVEY2000App::ConnectBank()
         m_selectedBankStatement.SetBankLink(connected ? &VeyApp().m_mainConnection : nullptr);
     };
     if (bank.m_connected) {
-        linkHolder(true);
-        return true;
+        // A session the server has ended (a restart of the server, a cut link) still reads as connected
+        // until a statement meets it: one plain statement finds out, and such a session is opened again.
+        if (!bank.m_linkLost)
+            (void)Sql::Exec(&bank, QStringLiteral("SELECT 1"));
+        if (!bank.m_linkLost) {
+            linkHolder(true);
+            return true;
+        }
+        bank.Close();
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         bank.SetDSN(QStringLiteral("VEY2000_BANK"));
