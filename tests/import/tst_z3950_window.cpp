@@ -40,7 +40,7 @@ private slots:
     void newSearchAppends();
     void takeHandsTheSelectedRecord();
     void saveOverADroppedBank();
-    void descriptionsTheBankRefusesStay();
+    void aLinkLostMidSaveKeepsTheRest();
     void saveWaitsForTheNewSearch_data();
     void saveWaitsForTheNewSearch();
 
@@ -340,40 +340,43 @@ void TestZ3950Window::saveOverADroppedBank()
     QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: Z39.50 - ")));
 }
 
-// Descriptions the bank refuses one by one stay in the list; the message names how many were saved.
-void TestZ3950Window::descriptionsTheBankRefusesStay()
+// The link to the bank lost in the middle of a save: the descriptions saved are named, and the records
+// not saved stay in the list in their order.
+void TestZ3950Window::aLinkLostMidSaveKeepsTheRest()
 {
     TestMessageBoxes boxes;
     CZ39ResultForm form;
     QVERIFY(Fetch(form, 4));
-    const QStringList titles{form.Converter(0).Title(), form.Converter(1).Title(), form.Converter(2).Title(), form.Converter(3).Title()};
+    const QStringList last{form.Converter(2).RecordLines().join('\n'), form.Converter(3).RecordLines().join('\n')};
     QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
-    QVERIFY(!titles.at(1).isEmpty() && titles.at(1) != titles.at(0) && titles.at(1) != titles.at(2));
-    QVERIFY(!titles.at(3).isEmpty() && titles.at(3) != titles.at(0) && titles.at(3) != titles.at(2));
-    // The bank refuses the second and the fourth description.
-    QVERIFY(m_bank->exec(QStringLiteral("CREATE TABLE refused_titles (t text); INSERT INTO refused_titles VALUES (%1), (%2); "
-                                        "CREATE FUNCTION refuse_titles() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                        "IF EXISTS (SELECT 1 FROM refused_titles WHERE NEW.OPIS_TYTUL::text LIKE t || '%%') "
-                                        "THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$; "
-                                        "CREATE TRIGGER refuse_titles BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION refuse_titles()")
-                             .arg(Sql::QuoteLiteral(titles.at(1)), Sql::QuoteLiteral(titles.at(3)))));
-    auto drop = qScopeGuard([this] {
-        (void)m_bank->exec("DROP TRIGGER refuse_titles ON OPIS; DROP FUNCTION refuse_titles(); DROP TABLE refused_titles");
+    CSQLConnection& bank = VeyApp().m_bankConnection;
+    auto reopen = qScopeGuard([this, &bank] {
+        bank.Close();
+        (void)bank.Open();
+        (void)m_bank->exec("DROP TRIGGER end_session ON OPIS; DROP FUNCTION end_session()");
     });
+    // The server ends the session when the third description comes.
+    const int before = I("SELECT count(*) FROM OPIS");
+    QVERIFY(m_bank->exec(QStringLiteral("CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                        "IF (SELECT count(*) FROM OPIS) >= %1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                                        "RETURN NEW; END $$; "
+                                        "CREATE TRIGGER end_session BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION end_session()")
+                             .arg(before + 2)));
     form.OnSave();
     QVERIFY(saved.wait(30000));
     const int statementId = saved.at(0).at(0).toInt();
     QVERIFY(statementId > 0);
     QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)), 2);
     QVERIFY2(!boxes.anyContains(QStringLiteral("Zapisano opisy")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Zapisano opisów: 2 (nazwa zestawienia: Z39.50 - ")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (2) pozostały na liście.")));
     QCOMPARE(form.RecordCount(), 2);
     QCOMPARE(form.list()->topLevelItemCount(), 2);
     QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: 2"));
-    QCOMPARE(form.Converter(0).Title(), titles.at(1));
-    QCOMPARE(form.Converter(1).Title(), titles.at(3));
-    QCOMPARE(form.list()->topLevelItem(1)->text(1), titles.at(3));
+    QCOMPARE(form.Converter(0).RecordLines().join('\n'), last.at(0));
+    QCOMPARE(form.Converter(1).RecordLines().join('\n'), last.at(1));
+    QVERIFY(form.saveButton()->isEnabled());
 }
 
 void TestZ3950Window::saveWaitsForTheNewSearch_data()
