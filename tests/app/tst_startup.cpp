@@ -325,7 +325,7 @@ private slots:
         int again = 0;
         QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), again));
         QCOMPARE(again, after);
-        QCOMPARE(boxes.count(), 0);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
         bank.Close();
     }
 
