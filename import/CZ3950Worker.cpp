@@ -131,7 +131,13 @@ void CZ3950Worker::Run(QString host, QString pqf)
         }
         if (!again) {
             complete = false;
-            emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load())));
+            const QString counts = QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
+            emit status(counts);
+            // Ended short by the link, not by the user: the reason is said, with what was fetched.
+            if (!m_stop) {
+                const QString text = QStringLiteral("Połączenie z serwerem zostało zerwane, wyszukiwanie nie zostało dokończone.\n") + counts;
+                emit connectionError(m_server == CZ3950Client::Patron ? QStringLiteral("Patron - ") + text : text);
+            }
             break;
         }
     }

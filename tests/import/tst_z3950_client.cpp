@@ -199,6 +199,7 @@ void TestZ3950Client::reconnectingIsBounded()
     worker.timeoutSeconds = 2;
     QSignalSpy finished(&worker, &CZ3950Worker::finished);
     QSignalSpy status(&worker, &CZ3950Worker::status);
+    QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
     int seen = 0;
     // The server goes away after the first block (killed on the worker's own thread, so at once):
     // every reconnect is refused.
@@ -225,6 +226,10 @@ void TestZ3950Client::reconnectingIsBounded()
     }
     QVERIFY(broken >= 1);
     QCOMPARE(connects, 1 + CZ3950Worker::MaxReconnects);
+    // The search that ended short says why, once, with what it fetched.
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Połączenie z serwerem zostało zerwane, wyszukiwanie nie zostało dokończone.\nPobrano: %1 / 300").arg(fetched));
 }
 
 void TestZ3950Client::stopEndsReconnecting()
