@@ -10,6 +10,14 @@ CZ3950Worker::~CZ3950Worker()
     Wait();
 }
 
+void CZ3950Worker::Stop()
+{
+    m_stop = true;
+    std::lock_guard<std::mutex> lock(m_clientMutex);
+    if (m_client)
+        m_client->Interrupt();
+}
+
 bool CZ3950Worker::Start(const QString& host, const QString& pqf)
 {
     if (m_running)
@@ -103,6 +111,10 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
 void CZ3950Worker::Run(QString host, QString pqf)
 {
     CZ3950Client client(m_server);
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        m_client = &client;
+    }
     SearchStep(client, host, pqf, false);
     bool complete = true;
     int attempts = 0;
@@ -140,6 +152,10 @@ void CZ3950Worker::Run(QString host, QString pqf)
             }
             break;
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        m_client = nullptr;
     }
     client.Close();
     m_running = false;
