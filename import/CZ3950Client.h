@@ -48,7 +48,7 @@ public:
     // The status text of the last error: a server's diagnostic with its number and text, else ErrorText.
     QString LastErrorText() const;
 
-    // Seconds a ZOOM call waits for the server (also bounds how long Stop may wait).
+    // Seconds a ZOOM call waits for the server (Interrupt cuts a wait short).
     int timeoutSeconds = 30;
 
     // The status text of a connection error: 10004 to 10007 their own, any other "Błąd komunikacji";
