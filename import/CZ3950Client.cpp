@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPair>
 
+#include <sys/socket.h>
+
 CZ3950Client::CZ3950Client(Server server) : m_server(server) {}
 
 CZ3950Client::~CZ3950Client()
@@ -36,8 +38,11 @@ void CZ3950Client::Close()
 {
     if (m_resultSet)
         ZOOM_resultset_destroy(m_resultSet);
-    if (m_connection)
+    if (m_connection) {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
         ZOOM_connection_destroy(m_connection);
+        m_connection = nullptr;
+    }
     if (m_options)
         ZOOM_options_destroy(m_options);
     m_resultSet = nullptr;
@@ -45,6 +50,16 @@ void CZ3950Client::Close()
     m_options = nullptr;
     m_connected = false;
     m_utf8Negotiated = false;
+}
+
+void CZ3950Client::Interrupt()
+{
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    if (!m_connection)
+        return;
+    // The socket is shut down, not closed: it stays the connection's until the connection ends.
+    if (const int socket = ZOOM_connection_get_socket(m_connection); socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
 }
 
 int CZ3950Client::ReadError()
@@ -69,7 +84,10 @@ int CZ3950Client::Connect(const QString& host)
     for (const auto& [name, value] : Options(m_server))
         ZOOM_options_set(m_options, name.constData(), value.constData());
     ZOOM_options_set(m_options, "timeout", QByteArray::number(timeoutSeconds).constData());
-    m_connection = ZOOM_connection_create(m_options);
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        m_connection = ZOOM_connection_create(m_options);
+    }
     ZOOM_connection_connect(m_connection, host.toUtf8().constData(), 0);
     const int error = ReadError();
     m_connected = error == 0;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 struct ZOOM_options_p;
@@ -36,6 +37,9 @@ public:
     std::optional<QString> Record(int position);
     // Destroys the result set, the connection and the option set.
     void Close();
+    // From another thread: ends the link at once, so that a call waiting for the server returns now
+    // (with a broken link) instead of at the end of its time limit.
+    void Interrupt();
     bool IsConnected() const { return m_connected; }
     int LastError() const { return m_lastError; }
     QString LastMessage() const { return m_lastMessage; }
@@ -44,7 +48,7 @@ public:
     // The status text of the last error: a server's diagnostic with its number and text, else ErrorText.
     QString LastErrorText() const;
 
-    // Seconds a ZOOM call waits for the server (also bounds how long Stop may wait).
+    // Seconds a ZOOM call waits for the server (Interrupt cuts a wait short).
     int timeoutSeconds = 30;
 
     // The status text of a connection error: 10004 to 10007 their own, any other "Błąd komunikacji";
@@ -70,4 +74,5 @@ private:
     int m_lastError = 0;
     bool m_lastDiagnostic = false;
     QString m_lastMessage;
+    std::mutex m_connectionMutex; // the connection's creation and end against Interrupt
 };

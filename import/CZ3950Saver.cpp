@@ -19,7 +19,18 @@ QString CZ3950Saver::StatementNotes(bool national, const QString& queryDescripti
 
 QString CZ3950Saver::Result::Text() const
 {
-    QString text = QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: ") + name;
+    QString text;
+    if (Complete()) {
+        text = QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: ") + name;
+    } else {
+        text = linkLost ? QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane, zapis nie został dokończony.\n")
+                        : QStringLiteral("Nie wszystkie opisy zostały zapisane do banku.\n");
+        if (saved > 0)
+            text += QStringLiteral("Zapisano opisów: %1 (nazwa zestawienia: %2).\n").arg(QString::number(saved), name);
+        else
+            text += QStringLiteral("Nie zapisano żadnego opisu.\n");
+        text += QStringLiteral("Opisy niezapisane (%1) pozostały na liście.").arg(total - saved);
+    }
     if (!replaced.isEmpty()) {
         QStringList numbers;
         for (int n : replaced)
@@ -39,27 +50,47 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
 {
     Result result;
     result.total = int(records.size());
+    const auto nothingSaved = [&result] {
+        for (int r = 0; r < result.total; ++r)
+            result.notSaved << r;
+        return result;
+    };
+    if (records.isEmpty())
+        return result;
     Import engine;
     engine.bankConnection = bankConnection;
     engine.connectBank = connectBank;
     engine.dialog = messages;
     engine.createStatement = 1;
     engine.marc21Records = 1;
-    if (!engine.OpenTables())
-        return result;
     CSQLConnection* bank = bankConnection ? bankConnection : &VeyApp().m_bankConnection;
+    if (!engine.OpenTables()) {
+        result.linkLost = bank->m_linkLost != 0;
+        return nothingSaved();
+    }
     result.name = (QStringLiteral("Z39.50 - ") +
                    QLocale(QLocale::Polish).toString(QDateTime::currentDateTime(), QLocale::LongFormat))
                       .left(100);
     int id = 0;
-    if (Sql::ScalarInt(bank,
-                       QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
-                           .arg(Sql::QuoteLiteral(result.name), Sql::QuoteLiteral(StatementNotes(national, queryDescription))),
-                       id))
-        result.statementId = id;
+    if (!Sql::ScalarInt(bank,
+                        QStringLiteral("INSERT INTO ZESTAW (ZST_NAZWA, ZST_UWAGI, ZST_WWW) VALUES (%1, %2, 0) RETURNING ZST_ID")
+                            .arg(Sql::QuoteLiteral(result.name), Sql::QuoteLiteral(StatementNotes(national, queryDescription))),
+                        id)
+        || id <= 0) {
+        result.linkLost = bank->m_linkLost != 0;
+        engine.CloseTables();
+        return nothingSaved();
+    }
+    result.statementId = id;
     engine.statementId = result.statementId;
     engine.codePage = 3;
     for (qsizetype r = 0; r < records.size(); ++r) {
+        // Once the link is lost nothing more reaches the bank: the rest stay unsaved, untried.
+        if (bank->m_linkLost) {
+            result.linkLost = true;
+            result.notSaved << int(r);
+            continue;
+        }
         const QStringList& lines = records.at(r);
         engine.Reset();
         engine.ConvertRecord(IdentifierLine());
@@ -71,10 +102,19 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
             ++result.saved;
             if (engine.charactersReplaced)
                 result.replaced << int(r + 1);
+        } else {
+            result.notSaved << int(r);
         }
         if (progress)
             progress(result.saved, result.total);
     }
+    result.linkLost = result.linkLost || bank->m_linkLost != 0;
     engine.CloseTables();
+    // A statement that holds nothing is not left behind.
+    if (result.saved == 0 && !bank->m_linkLost) {
+        (void)Sql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(result.statementId));
+        result.statementId = 0;
+        result.name.clear();
+    }
     return result;
 }

@@ -20,7 +20,10 @@ public:
         int saved = 0;
         int total = 0;
         QList<int> replaced; // records (from 1) saved with "?" for characters outside the bank's code page
-        // The message that ends the save.
+        QList<int> notSaved; // records (from 0) the bank did not take: they stay in the list
+        bool linkLost = false; // the link to the bank's server was lost: the records after it were not tried
+        bool Complete() const { return total > 0 && saved == total; }
+        // The message that ends the save: what was saved and what was not.
         QString Text() const;
     };
 
@@ -37,6 +40,7 @@ public:
     static QString IdentifierLine();
 
     // records: the record lines of each converter in list order. progress(saved, total) after each.
+    // A save that writes no description leaves no statement behind.
     Result Save(const QList<QStringList>& records, bool national, const QString& queryDescription,
                 const std::function<void(int, int)>& progress = {});
 };

@@ -10,6 +10,14 @@ CZ3950Worker::~CZ3950Worker()
     Wait();
 }
 
+void CZ3950Worker::Stop()
+{
+    m_stop = true;
+    std::lock_guard<std::mutex> lock(m_clientMutex);
+    if (m_client)
+        m_client->Interrupt();
+}
+
 bool CZ3950Worker::Start(const QString& host, const QString& pqf)
 {
     if (m_running)
@@ -103,6 +111,10 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
 void CZ3950Worker::Run(QString host, QString pqf)
 {
     CZ3950Client client(m_server);
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        m_client = &client;
+    }
     SearchStep(client, host, pqf, false);
     bool complete = true;
     int attempts = 0;
@@ -131,9 +143,19 @@ void CZ3950Worker::Run(QString host, QString pqf)
         }
         if (!again) {
             complete = false;
-            emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load())));
+            const QString counts = QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
+            emit status(counts);
+            // Ended short by the link, not by the user: the reason is said, with what was fetched.
+            if (!m_stop) {
+                const QString text = QStringLiteral("Połączenie z serwerem zostało zerwane, wyszukiwanie nie zostało dokończone.\n") + counts;
+                emit connectionError(m_server == CZ3950Client::Patron ? QStringLiteral("Patron - ") + text : text);
+            }
             break;
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_clientMutex);
+        m_client = nullptr;
     }
     client.Close();
     m_running = false;

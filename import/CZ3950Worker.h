@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class CZ3950Worker : public QObject {
@@ -23,7 +24,8 @@ public:
 
     // Starts the thread; false while one still runs.
     bool Start(const QString& host, const QString& pqf);
-    void Stop() { m_stop = true; }
+    // Ends the search at once: a call waiting for the server is cut short.
+    void Stop();
     bool StopRequested() const { return m_stop; }
     bool Running() const { return m_running; }
     // Waits for the thread to end.
@@ -57,4 +59,6 @@ private:
     std::atomic<int> m_hits{0};
     std::atomic<int> m_fetched{0};
     bool m_refused = false; // the last search got the server's diagnostic (worker thread only)
+    std::mutex m_clientMutex;
+    CZ3950Client* m_client = nullptr; // the running search's client, for Stop
 };

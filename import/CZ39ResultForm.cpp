@@ -7,6 +7,7 @@
 #include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,6 +153,12 @@ void CZ39ResultForm::OnStart()
         StartWorker(CZ3950Client::NationalLibrary);
     if (m_search.orpegSelected == QStringLiteral("T"))
         StartWorker(CZ3950Client::Patron);
+    if (!m_started[0] && !m_started[1]) {
+        const bool any = !m_converters.empty();
+        m_save->setEnabled(any);
+        m_take->setEnabled(any);
+        m_new->setEnabled(true);
+    }
 }
 
 void CZ39ResultForm::StartWorker(int server)
@@ -197,12 +204,33 @@ void CZ39ResultForm::OnRecord(const QString& text)
 {
     auto converter = std::make_unique<CMarcRecordConverter>();
     converter->Convert(text);
-    const int index = int(m_converters.size());
-    converter->listKey = QString::number(index);
-    auto* item = new QTreeWidgetItem(QStringList{converter->FirstName(), converter->Title(), converter->Publisher(), converter->Year()});
-    item->setData(0, Qt::UserRole, index);
     m_converters.push_back(std::move(converter));
+    AddListItem(int(m_converters.size()) - 1);
+    UpdateCount();
+}
+
+void CZ39ResultForm::AddListItem(int index)
+{
+    CMarcRecordConverter& converter = *m_converters[size_t(index)];
+    converter.listKey = QString::number(index);
+    auto* item = new QTreeWidgetItem(QStringList{converter.FirstName(), converter.Title(), converter.Publisher(), converter.Year()});
+    item->setData(0, Qt::UserRole, index);
     m_list->insertTopLevelItem(index, item);
+}
+
+void CZ39ResultForm::RemoveRecords(const std::vector<const CMarcRecordConverter*>& removed)
+{
+    std::vector<std::unique_ptr<CMarcRecordConverter>> kept;
+    for (auto& c : m_converters)
+        if (std::find(removed.begin(), removed.end(), c.get()) == removed.end())
+            kept.push_back(std::move(c));
+    m_converters = std::move(kept);
+    m_preview->clear();
+    m_list->clear();
+    for (int i = 0; i < int(m_converters.size()); ++i)
+        AddListItem(i);
+    if (m_converters.empty())
+        m_nationalFetched = false;
     UpdateCount();
 }
 
@@ -275,7 +303,8 @@ void CZ39ResultForm::ClearResults()
 
 void CZ39ResultForm::OnSave()
 {
-    if (!Idle() || m_saveThread)
+    // A search asked for and not yet started is waited for like one running.
+    if (!Idle() || m_timer->isActive() || m_saveThread || m_converters.empty())
         return;
     // The save thread finds the bank connected: connecting may ask or report, which only this thread does.
     if (connectBank && !connectBank())
@@ -285,12 +314,17 @@ void CZ39ResultForm::OnSave()
     for (QPushButton* b : {m_close, m_save, m_take, m_new, m_stop})
         b->setEnabled(false);
     QList<QStringList> records;
-    for (const auto& c : m_converters)
+    // The records handed to the save: those it saved leave the list; records not saved, and records a
+    // search fetched meanwhile, stay.
+    std::vector<const CMarcRecordConverter*> handed;
+    for (const auto& c : m_converters) {
         records << c->RecordLines();
+        handed.push_back(c.get());
+    }
     const bool national = m_nationalFetched;
     const QString query = m_search.nationalDescription;
     auto messages = std::make_shared<SaveMessages>(this);
-    m_saveThread = std::make_unique<std::thread>([this, records, national, query, messages] {
+    m_saveThread = std::make_unique<std::thread>([this, records, handed, national, query, messages] {
         CZ3950Saver saver;
         saver.messages = messages.get();
         const CZ3950Saver::Result result = saver.Save(records, national, query, [this](int saved, int total) {
@@ -298,16 +332,22 @@ void CZ39ResultForm::OnSave()
                 m_status->setText(QStringLiteral("Zapisano: %1 / %2").arg(QString::number(saved), QString::number(total)));
             });
         });
-        QMetaObject::invokeMethod(this, [this, result] {
+        QMetaObject::invokeMethod(this, [this, result, handed] {
             if (m_saveThread && m_saveThread->joinable())
                 m_saveThread->join();
             m_saveThread.reset();
-            ClearResults();
-            VeyMessageBox(result.Text());
+            std::vector<const CMarcRecordConverter*> saved;
+            for (int r = 0; r < int(handed.size()); ++r)
+                if (!result.notSaved.contains(r))
+                    saved.push_back(handed[size_t(r)]);
+            RemoveRecords(saved);
+            VeyMessageBox(result.Text(), result.Complete() ? Vey::MB_OK : Vey::MB_OK | Vey::MB_ICONWARNING);
             m_busy = false;
             m_mayClose = true;
             m_close->setEnabled(true);
             m_new->setEnabled(true);
+            m_save->setEnabled(!m_converters.empty());
+            m_take->setEnabled(!m_converters.empty());
             emit saveFinished(result.statementId, result.name);
         });
     });
@@ -327,9 +367,9 @@ void CZ39ResultForm::OnNew()
         next.orpegDescription = m_search.orpegDescription + QStringLiteral(", ") + next.orpegDescription;
     }
     m_search = next;
-    m_new->setEnabled(false);
-    m_save->setEnabled(true);
-    m_take->setEnabled(true);
+    // Saving waits for the new search: it starts and ends before "Zapisz" can be used again.
+    for (QPushButton* b : {m_new, m_save, m_take})
+        b->setEnabled(false);
     m_timer->start(500);
 }
 

@@ -79,6 +79,9 @@ protected:
 private:
     void StartWorker(int server);
     void OnRecord(const QString& text);
+    void AddListItem(int index);
+    // Takes the given records out of the list (the others keep their order).
+    void RemoveRecords(const std::vector<const CMarcRecordConverter*>& removed);
     void OnWorkerFinished(int server);
     void ClearResults();
     void SetButtons(bool enabled);

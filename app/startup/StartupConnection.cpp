@@ -337,6 +337,23 @@ bool CVEY2000App::CheckSqlPasswordWarnings(const QString& password)
     return answer == Vey::IDCANCEL;
 }
 
+namespace {
+
+// False when the server has ended the connection's session: one plain statement, with no message
+// (the session is opened again by the caller, nothing is lost to the user).
+bool SessionAnswers(CSQLConnection& connection)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SqlSucceeded(Odbc::AllocStmt(connection.m_hdbc, &statement)))
+        return false;
+    const SQLRETURN rc = Odbc::ExecDirect(statement, QStringLiteral("SELECT 1"));
+    const bool lost = rc == SQL_ERROR && Odbc::AnyLinkLost(Odbc::ReadDiag(SQL_HANDLE_STMT, statement));
+    Odbc::FreeStmt(statement, SQL_DROP);
+    return !lost;
+}
+
+} // namespace
+
 bool CVEY2000App::ConnectBank()
 {
     CSQLConnection& bank = VeyApp().m_bankConnection;
@@ -345,8 +362,15 @@ bool CVEY2000App::ConnectBank()
         m_selectedBankStatement.SetBankLink(connected ? &VeyApp().m_mainConnection : nullptr);
     };
     if (bank.m_connected) {
-        linkHolder(true);
-        return true;
+        // A session the server has ended (a restart of the server, a cut link) still reads as connected
+        // until a statement meets it: one plain statement finds out, and such a session is opened again.
+        if (!bank.m_linkLost && !SessionAnswers(bank))
+            bank.MarkLinkLost();
+        if (!bank.m_linkLost) {
+            linkHolder(true);
+            return true;
+        }
+        bank.Close();
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         bank.SetDSN(QStringLiteral("VEY2000_BANK"));

@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
 #include "db/CSQLConnection.h"
+#include "db/SqlStatement.h"
 #include "app/startup/CSqlLoginDlg.h"
 #include "app/startup/CVEY2000App.h"
 #include "collection/StocktakingState.h"
@@ -295,6 +296,37 @@ private slots:
         QVERIFY(!app.ConnectBank());
         QCOMPARE(app.m_selectedBankStatement.GetConnection(), nullptr);
         QCOMPARE(app.m_selectedBankStatement.GetBankLink(), nullptr);
+    }
+
+    // A bank session the server ended is opened again: the connection still reads as connected, and
+    // every statement on it would fail.
+    void bankReopenedAfterTheServerEndedIt()
+    {
+        writeIni();
+        writeOdbc(true);
+        CSQLConnection& bank = VeyApp().m_bankConnection;
+        bank.Close();
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        app.m_sqlUser = qEnvironmentVariable("PGUSER");
+        app.m_sqlPassword = qEnvironmentVariable("PGPASSWORD");
+        app.m_programFolder = m_program + QLatin1Char('/');
+        QVERIFY(app.ConnectBank());
+        int before = 0, after = 0;
+        QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), before));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(before)));
+        QVERIFY(bank.IsConnected());
+        QVERIFY(app.ConnectBank());
+        QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), after));
+        QVERIFY(after != before);
+        QCOMPARE(app.m_selectedBankStatement.GetConnection(), &bank);
+        // A live session is kept as it is.
+        QVERIFY(app.ConnectBank());
+        int again = 0;
+        QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), again));
+        QCOMPARE(again, after);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+        bank.Close();
     }
 
     // What the connection phase writes back after a login typed in the dialog: the program's own login,

@@ -7,6 +7,8 @@
 
 #include "Z3950TestServer.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +32,7 @@ private slots:
     void refusedConnection();
     void reconnectingIsBounded();
     void stopEndsReconnecting();
+    void stopCutsAWaitShort();
 
 private:
     QTemporaryDir m_dir;
@@ -199,6 +202,7 @@ void TestZ3950Client::reconnectingIsBounded()
     worker.timeoutSeconds = 2;
     QSignalSpy finished(&worker, &CZ3950Worker::finished);
     QSignalSpy status(&worker, &CZ3950Worker::status);
+    QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
     int seen = 0;
     // The server goes away after the first block (killed on the worker's own thread, so at once):
     // every reconnect is refused.
@@ -225,6 +229,10 @@ void TestZ3950Client::reconnectingIsBounded()
     }
     QVERIFY(broken >= 1);
     QCOMPARE(connects, 1 + CZ3950Worker::MaxReconnects);
+    // The search that ended short says why, once, with what it fetched.
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Połączenie z serwerem zostało zerwane, wyszukiwanie nie zostało dokończone.\nPobrano: %1 / 300").arg(fetched));
 }
 
 void TestZ3950Client::stopEndsReconnecting()
@@ -260,6 +268,37 @@ void TestZ3950Client::stopEndsReconnecting()
         connects += s.at(0).toString().startsWith(QStringLiteral("Łączę..."));
     QCOMPARE(connects, 1);
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("Pobrano: 20 / 300"));
+}
+
+// A server that stops answering (the process stopped, its connections open): Stop ends the search at
+// once, not at the end of the client's time limit.
+void TestZ3950Client::stopCutsAWaitShort()
+{
+    Z3950TestServer own;
+    QVERIFY(own.Start(QStringLiteral("yaz-ztest"), {QStringLiteral("-T"), QStringLiteral("-l"), m_dir.filePath("ztest4.log")}));
+    const qint64 pid = own.pid();
+    auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    worker.timeoutSeconds = 30;
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    std::atomic<int> seen{0};
+    connect(
+        &worker, &CZ3950Worker::record, this,
+        [&seen, pid](const QString&, int, int) {
+            if (++seen == 20)
+                ::kill(pid_t(pid), SIGSTOP);
+        },
+        Qt::DirectConnection);
+    QVERIFY(worker.Start(own.Host("Default"), QStringLiteral("@attr 1=4 300")));
+    QTRY_VERIFY_WITH_TIMEOUT(seen >= 20, 20000);
+    QVERIFY(worker.Running());
+    QElapsedTimer clock;
+    clock.start();
+    worker.Stop();
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!worker.Running());
+    QCOMPARE(finished.at(0).at(1).toInt(), seen.load());
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Client)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -38,10 +39,17 @@ private slots:
     void closingWhileSearching();
     void newSearchAppends();
     void takeHandsTheSelectedRecord();
+    void saveOverADroppedBank();
+    void aLinkLostMidSaveKeepsTheRest();
+    void saveWaitsForTheNewSearch_data();
+    void saveWaitsForTheNewSearch();
 
 private:
     Z3950Search SearchFor(const QString& term) const;
     QString S(const QString& sql) { return m_bank->scalar(sql); }
+    int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
+    // Fetches count records into the form (shown, searching done).
+    bool Fetch(CZ39ResultForm& form, int count);
 
     std::unique_ptr<TestDb::Fresh> m_main, m_bank;
     QTemporaryDir m_dir;
@@ -279,6 +287,140 @@ void TestZ3950Window::takeHandsTheSelectedRecord()
     // The edit gives its no-break spaces back as plain ones.
     const QString card = form.Converter(1).CardLines().join(QLatin1Char('\n')) + QLatin1Char('\n');
     QCOMPARE(form.preview()->toPlainText(), QString(card).replace(QChar(0xA0), QLatin1Char(' ')));
+}
+
+bool TestZ3950Window::Fetch(CZ39ResultForm& form, int count)
+{
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    form.ApplySearch(SearchFor(QString::number(count)), 0);
+    return done.wait(20000) && form.RecordCount() == count;
+}
+
+// The bank's server ended the session (a restart, a cut link): nothing is said to be saved, and the
+// fetched records stay in the list until a save that reaches the bank.
+void TestZ3950Window::saveOverADroppedBank()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    QVERIFY(Fetch(form, 4));
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    CSQLConnection& bank = VeyApp().m_bankConnection;
+    auto reopen = qScopeGuard([&bank] {
+        bank.Close();
+        (void)bank.Open();
+    });
+    const int descriptions = I("SELECT count(*) FROM OPIS"), statements = I("SELECT count(*) FROM ZESTAW");
+    int pid = 0;
+    QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), pid));
+    QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    QCOMPARE(saved.at(0).at(0).toInt(), 0);
+    QVERIFY2(!boxes.anyContains(QStringLiteral("Zapisano opisy")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Nie zapisano żadnego opisu.")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (4) pozostały na liście.")));
+    QCOMPARE(form.RecordCount(), 4);
+    QCOMPARE(form.list()->topLevelItemCount(), 4);
+    QVERIFY(form.saveButton()->isEnabled());
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), descriptions);
+    QCOMPARE(I("SELECT count(*) FROM ZESTAW"), statements);
+
+    // With the bank back the same records are saved once.
+    reopen.dismiss();
+    bank.Close();
+    QVERIFY(bank.Open());
+    boxes.clear();
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    const int statementId = saved.at(1).at(0).toInt();
+    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)), 4);
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), descriptions + 4);
+    QCOMPARE(form.RecordCount(), 0);
+    QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: Z39.50 - ")));
+}
+
+// The link to the bank lost in the middle of a save: the descriptions saved are named, and the records
+// not saved stay in the list in their order.
+void TestZ3950Window::aLinkLostMidSaveKeepsTheRest()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    QVERIFY(Fetch(form, 4));
+    const QStringList last{form.Converter(2).RecordLines().join('\n'), form.Converter(3).RecordLines().join('\n')};
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    CSQLConnection& bank = VeyApp().m_bankConnection;
+    auto reopen = qScopeGuard([this, &bank] {
+        bank.Close();
+        (void)bank.Open();
+        (void)m_bank->exec("DROP TRIGGER end_session ON OPIS; DROP FUNCTION end_session()");
+    });
+    // The server ends the session when the third description comes.
+    const int before = I("SELECT count(*) FROM OPIS");
+    QVERIFY(m_bank->exec(QStringLiteral("CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                        "IF (SELECT count(*) FROM OPIS) >= %1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                                        "RETURN NEW; END $$; "
+                                        "CREATE TRIGGER end_session BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION end_session()")
+                             .arg(before + 2)));
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    const int statementId = saved.at(0).at(0).toInt();
+    QVERIFY(statementId > 0);
+    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)), 2);
+    QVERIFY2(!boxes.anyContains(QStringLiteral("Zapisano opisy")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Zapisano opisów: 2 (nazwa zestawienia: Z39.50 - ")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (2) pozostały na liście.")));
+    QCOMPARE(form.RecordCount(), 2);
+    QCOMPARE(form.list()->topLevelItemCount(), 2);
+    QCOMPARE(form.countLabel()->text(), QStringLiteral("Ilość opisów: 2"));
+    QCOMPARE(form.Converter(0).RecordLines().join('\n'), last.at(0));
+    QCOMPARE(form.Converter(1).RecordLines().join('\n'), last.at(1));
+    QVERIFY(form.saveButton()->isEnabled());
+}
+
+void TestZ3950Window::saveWaitsForTheNewSearch_data()
+{
+    QTest::addColumn<bool>("removePrevious");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("after"); // records in the list when the new search has ended
+    QTest::newRow("appending") << false << "2" << 5;
+    QTest::newRow("list emptied, nothing found") << true << "0" << 0;
+}
+
+// "Nowe" leaves "Zapisz" off until the new search has ended: no save drops what the search fetches,
+// and an emptied list makes no empty statement.
+void TestZ3950Window::saveWaitsForTheNewSearch()
+{
+    QFETCH(bool, removePrevious);
+    QFETCH(QString, next);
+    QFETCH(int, after);
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    QVERIFY(Fetch(form, 3));
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    form.runQueryDialog = [&](QWidget*, bool, Z3950Search& search) {
+        search = SearchFor(next);
+        search.removePrevious = removePrevious;
+        return true;
+    };
+    const int statements = I("SELECT count(*) FROM ZESTAW");
+    form.OnNew();
+    QVERIFY(!form.saveButton()->isEnabled());
+    form.OnSave();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(form.RecordCount(), after);
+    QCOMPARE(form.saveButton()->isEnabled(), after > 0);
+    form.OnSave();
+    if (after > 0)
+        QVERIFY(saved.wait(30000));
+    QCOMPARE(saved.count(), after > 0 ? 1 : 0);
+    QCOMPARE(form.RecordCount(), 0);
+    QCOMPARE(I("SELECT count(*) FROM ZESTAW"), statements + (after > 0 ? 1 : 0));
+    QVERIFY(!boxes.anyContains(QStringLiteral("Nazwa zestawienia: \n")));
+    QCOMPARE(boxes.anyContains(QStringLiteral("Zapisano opisy do banku")), after > 0);
 }
 
 QTEST_MAIN(TestZ3950Window)
