@@ -47,9 +47,7 @@ bool Fill(TestDb::Fresh& db, int n, QString* error)
             "SELECT setval(pg_get_serial_sequence('kat_ukd', 'kukd_id'), 51);"
             "SELECT setval(pg_get_serial_sequence('hasla_os', 'hos_id'), %2 + 1);"
             "SELECT setval(pg_get_serial_sequence('slowa_kl', 'skl_id'), %3 + 1);")
-            .arg(n)
-            .arg(authors)
-            .arg(subjects),
+            .arg(QString::number(n), QString::number(authors), QString::number(subjects)),
         error) &&
            db.exec(QStringLiteral("VACUUM ANALYZE"), error);
 }

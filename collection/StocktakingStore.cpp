@@ -162,7 +162,7 @@ bool BarcodeHolders(CSQLConnection* connection, const QString& barcode, QStringL
                 &rows))
         return false;
     for (const QStringList& r : rows)
-        holders << QStringLiteral("(%1, %2)").arg(r.value(0).toInt()).arg(r.value(1).toInt());
+        holders << QStringLiteral("(%1, %2)").arg(QString::number(r.value(0).toInt()), QString::number(r.value(1).toInt()));
     return true;
 }
 

@@ -401,7 +401,7 @@ int CVEYPrinter::FittingEnd(int index, int from, int height)
     const CVEYPrintItem& item = m_items[size_t(index)];
     const int width = PercentX(item.m_Width);
     MeasuresFor(m_dc);
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(index).arg(from).arg(height).arg(width).arg(qHash(item.m_Text));
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(QString::number(index), QString::number(from), QString::number(height), QString::number(width), QString::number(qHash(item.m_Text)));
     if (const auto found = m_fittingEnds.constFind(key); found != m_fittingEnds.cend())
         return found.value();
     const QString& text = item.m_Text;

@@ -507,8 +507,8 @@ private slots:
             while (!lines.isEmpty() && lines.last().trimmed().remove(QLatin1Char('\f')).isEmpty())
                 lines.removeLast();
             const QString last = lines.isEmpty() ? QString() : lines.last().trimmed();
-            QVERIFY2(last == QStringLiteral("Strona %1/%2").arg(p + 1).arg(m_pages.size()),
-                     qPrintable(QStringLiteral("page %1 ends with: %2").arg(p + 1).arg(last)));
+            QVERIFY2(last == QStringLiteral("Strona %1/%2").arg(QString::number(p + 1), QString::number(m_pages.size())),
+                     qPrintable(QStringLiteral("page %1 ends with: %2").arg(QString::number(p + 1), last)));
         }
     }
 

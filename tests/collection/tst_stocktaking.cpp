@@ -279,7 +279,7 @@ private slots:
         QVERIFY(id > 0);
         QVERIFY(MarkByInventoryNumber(Conn(), id, 4, m_bookA));
         const auto copy = [&](int number) {
-            return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(m_bookA).arg(number)).toInt();
+            return Q(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = %2").arg(QString::number(m_bookA), QString::number(number))).toInt();
         };
         const int kind = Q("SELECT min(RUB_ID) FROM RODZ_UB").toInt();
         TestMessageBoxes boxes;

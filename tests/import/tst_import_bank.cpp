@@ -724,7 +724,7 @@ private slots:
         const QString titles[] = {"Mädchen und Bären", "Käse Ärger Äpfel", "Hände Männer Fähre", "Zażółć gęślą jaźń", "Łódź"};
         QString text;
         for (int i = 0; i < 5; ++i)
-            text += QStringLiteral("001  $ad%1\n245  $a%2\n").arg(i + 1).arg(titles[i]);
+            text += QStringLiteral("001  $ad%1\n245  $a%2\n").arg(QString::number(i + 1), titles[i]);
         Import e;
         ImportTestProgress p;
         Run(e, p, WriteText("de.txt", text), 0);
@@ -758,7 +758,7 @@ private slots:
         const QStringList probes{"LIMBA ROMÂNĂ”", "WIELKIE Ä…", "KLIMAT 20Â°", "«CITÂ»", "Î±"};
         QString text = polish;
         for (int i = 0; i < probes.size(); ++i)
-            text += QStringLiteral("001  $ap%1\n245  $a%2\n").arg(i + 2).arg(probes.at(i));
+            text += QStringLiteral("001  $ap%1\n245  $a%2\n").arg(QString::number(i + 2), probes.at(i));
         QTest::newRow("Windows 1250") << Iconv(text, "CP1250") << "Zażółć gęślą jaźń|" + probes.join('|');
         QTest::newRow("DOS 852") << Iconv(polish, "CP852") + "001  $ap2\n245  $aRamka \xC4\x98\n" << "Zażółć gęślą jaźń|Ramka ?ś";
     }
