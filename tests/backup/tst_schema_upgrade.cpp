@@ -642,6 +642,47 @@ private slots:
         main.Close();
     }
 
+    // A database without the key of one card per active reader gets it where the rows allow it; where
+    // two active readers share a card, both keep it, and the key is passed over and named in the log
+    // (the next start tries again). A deleted reader's card is no obstacle.
+    void readerCardKeyIsCompletedWhereTheRowsAllowIt_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("every card with one active reader") << false;
+        QTest::newRow("two active readers share a card") << true;
+    }
+
+    void readerCardKeyIsCompletedWhereTheRowsAllowIt()
+    {
+        QFETCH(bool, shared);
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        CSQLConnection main;
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, QStringLiteral("DROP INDEX IX_uCZYTL_KODRFID_V; "
+                                          "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V, KODRFID) VALUES "
+                                          "('Nowak', 'Jan', 'Nowak Jan', '3b', '', 1, '\\x0a1b'::bytea), "
+                                          "('Stary', 'Ktoś', 'Stary Ktoś', '1a', '', 0, '\\x0a1b'::bytea), "
+                                          "('Kowal', 'Ewa', 'Kowal Ewa', '3b', '', 1, '\\x%1'::bytea)")
+                                .arg(shared ? QStringLiteral("0a1b") : QStringLiteral("0c0d"))));
+        QFile::resize(UpgradeLog().Path(), 0);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(r.transactionOpen, 0);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_kodrfid_v'")),
+                 QString::number(shared ? 0 : 1));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM uCZYTL WHERE KODRFID IS NOT NULL")), QStringLiteral("3"));
+        QCOMPARE(LogText().contains(QStringLiteral("IX_uCZYTL_KODRFID_V")), shared);
+        if (shared)
+            QCOMPARE(boxes.count(), 0);
+        else
+            EndsAsANewDatabase(main, boxes);
+    }
+
     // A library made before the dictionaries held one row per text: the rows stored twice are merged into
     // the oldest (a series with its links, record texts and flags), then the unique keys are added.
     void dictionaryTextsStoredTwiceAreMerged()
