@@ -353,7 +353,7 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         // The completions at 2.27, in order; the first that fails ends the upgrade.
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
         static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
-                                                 CompleteWithdrawalRegister, CompleteDictionaryKeys,
+                                                 CompleteReaderCards, CompleteWithdrawalRegister, CompleteDictionaryKeys,
                                                  CompleteStocktakingBarcodes};
         for (Completion complete : completions) {
             const int done = complete(transactionOpen, query, logger);

@@ -61,6 +61,9 @@ int CompleteWithdrawalRegister(int& transactionOpen, CSQLQuery& query, Logger& l
 // dictionaries of the description editor): rows stored twice are merged, then the unique keys added.
 // 1 when done or nothing was missing, -1 (logged) on a failure.
 int CompleteDictionaryKeys(int& transactionOpen, CSQLQuery& query, Logger& logger);
+// One card per active reader: the unique key of the readers' card UIDs, passed over and logged while
+// two active readers still share a card.
+int CompleteReaderCards(int& transactionOpen, CSQLQuery& query, Logger& logger);
 
 // The statement that gives every series number written in a record text's 440 $a the title of that
 // series back (its prefix and text), so that the series can be cleared and gathered again from the

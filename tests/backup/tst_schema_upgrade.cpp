@@ -109,6 +109,22 @@ private:
         return run;
     }
 
+    // A new database with the given changes, upgraded once: the run ends at 2.27 with nothing left open.
+    void UpgradeChangedDatabase(CSQLConnection& main, const QString& changes)
+    {
+        QVERIFY(MakeDatabase(m_env.database, QString()));
+        main.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(main.Open());
+        QVERIFY(Exec(main, changes));
+        QFile::resize(UpgradeLog().Path(), 0);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        const Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(r.transactionOpen, 0);
+    }
+
     // The upgraded database has the schema of a new one, and the upgrade showed no message.
     void EndsAsANewDatabase(CSQLConnection& main, const TestMessageBoxes& boxes)
     {
@@ -611,23 +627,15 @@ private slots:
     void volumeKeyIsCompletedWhereTheRowsAllowIt()
     {
         QFETCH(bool, orphan);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
-        QVERIFY(Exec(main, QStringLiteral("ALTER TABLE ZASOB DROP CONSTRAINT FK_ZASOB_ROCZNIK; DROP INDEX IX_ZAS_RCZ_ID; "
-                                          "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 70, 'Świerszczyk'); "
-                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZCZ_ISROCZNIK) VALUES (1, 0, 1, 1); "
-                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_RCZ_ID) VALUES (2, 1, 1, 1, %1)")
-                                .arg(orphan ? 99 : 1)));
-        QFile::resize(UpgradeLog().Path(), 0);
-        CSQLQuery query;
-        query.SetConnection(&main);
         TestMessageBoxes boxes;
-        const Run r = Upgrade(query);
-        QCOMPARE(r.result, 1);
-        QCOMPARE(r.version, 227);
-        QCOMPARE(r.transactionOpen, 0);
+        UpgradeChangedDatabase(main, QStringLiteral("ALTER TABLE ZASOB DROP CONSTRAINT FK_ZASOB_ROCZNIK; DROP INDEX IX_ZAS_RCZ_ID; "
+                                                    "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 70, 'Świerszczyk'); "
+                                                    "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZCZ_ISROCZNIK) VALUES (1, 0, 1, 1); "
+                                                    "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZAS_RCZ_ID) VALUES (2, 1, 1, 1, %1)")
+                                         .arg(orphan ? 99 : 1));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'fk_zasob_rocznik'")),
                  QString::number(orphan ? 0 : 1));
         QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_zas_rcz_id'")), QStringLiteral("1"));
@@ -640,6 +648,39 @@ private slots:
         }
         QCOMPARE(boxes.count(), 0);
         main.Close();
+    }
+
+    // A database without the key of one card per active reader gets it where the rows allow it; where
+    // two active readers share a card, both keep it, and the key is passed over and named in the log
+    // (the next start tries again). A deleted reader's card is no obstacle.
+    void readerCardKeyIsCompletedWhereTheRowsAllowIt_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("every card with one active reader") << false;
+        QTest::newRow("two active readers share a card") << true;
+    }
+
+    void readerCardKeyIsCompletedWhereTheRowsAllowIt()
+    {
+        QFETCH(bool, shared);
+        CSQLConnection main;
+        TestMessageBoxes boxes;
+        UpgradeChangedDatabase(main, QStringLiteral("DROP INDEX IX_uCZYTL_KODRFID_V; "
+                                                    "INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, V, KODRFID) VALUES "
+                                                    "('Nowak', 'Jan', 'Nowak Jan', '3b', '', 1, '\\x0a1b'::bytea), "
+                                                    "('Stary', 'Ktoś', 'Stary Ktoś', '1a', '', 0, '\\x0a1b'::bytea), "
+                                                    "('Kowal', 'Ewa', 'Kowal Ewa', '3b', '', 1, '\\x%1'::bytea)")
+                                         .arg(shared ? QStringLiteral("0a1b") : QStringLiteral("0c0d")));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ix_uczytl_kodrfid_v'")),
+                 QString::number(shared ? 0 : 1));
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM uCZYTL WHERE KODRFID IS NOT NULL")), QStringLiteral("3"));
+        QCOMPARE(LogText().contains(QStringLiteral("IX_uCZYTL_KODRFID_V")), shared);
+        if (shared)
+            QCOMPARE(boxes.count(), 0);
+        else
+            EndsAsANewDatabase(main, boxes);
     }
 
     // A library made before the dictionaries held one row per text: the rows stored twice are merged into

@@ -2,6 +2,8 @@
 
 #include "circulation/CCzyt.h"
 #include "CircFixture.h"
+#include "DeskRace.h"
+#include "SafeBoxes.h"
 #include "db/PasswordDigest.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -147,6 +149,39 @@ private slots:
         // A deleted reader gives both up.
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET V=0 WHERE ID=%1").arg(a)));
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET PESEL='11111111111', KOD='R001' WHERE ID=%1").arg(b)));
+    }
+
+    // Two desks bind one card to two readers at the same moment, both past the check made before their
+    // transaction: one reader gets the card, the other desk is refused with the check's own message.
+    void twoDesksBindOneCard()
+    {
+        const int reader[2] = {f.reader("Nowak", "Jan", "3b"), f.reader("Kowal", "Ewa", "3b")};
+        f.uds->Init();
+        SafeBoxes boxes;
+        int result[2] = {-1, -1};
+        const DeskRace::Outcome o = DeskRace::Run(
+            f.db->connectionString(),
+            QStringLiteral("SELECT count(*) FROM (SELECT ID FROM uCZYTL WHERE ID IN (%1, %2) FOR UPDATE) s")
+                .arg(QString::number(reader[0]), QString::number(reader[1])),
+            [&](CCzyt& desk, int n) {
+                if (desk.LoadById(reader[n]) != Loaded::Row)
+                    return 0;
+                desk.SetKodRfid(QStringLiteral("0A1B2C3D"));
+                const int saved = desk.Save();
+                result[n] = desk.GetSaveResult();
+                return saved;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 1);
+        const QString holder = f.db->scalar("SELECT NAZIM FROM uCZYTL WHERE KODRFID='\\x0a1b2c3d'::bytea");
+        const int refused = holder == QLatin1String("Nowak Jan") ? 1 : 0;
+        QCOMPARE(result[refused], 2);
+        QCOMPARE(result[1 - refused], 0);
+        QCOMPARE(f.count("SELECT count(*) FROM uCZYTL WHERE KODRFID IS NOT NULL"), 1);
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(
+                     QStringLiteral("Inny czytelnik (%1) posiada już kod tej karty RFID!\n\nNie można zapisać czytelnika: ").arg(holder)),
+                 qPrintable(boxes.texts().first()));
     }
 
     void passwords()
