@@ -150,7 +150,8 @@ int CompleteSchema(int& transactionOpen, CSQLQuery& query, Logger& logger)
     // The functions of the texts kept beside the links: replaced whenever the script's differ, so that a
     // change of them reaches a database that has the table already.
     static const char* const linkTextFunctions[] = {"vey_szuk_zablokuj", "vey_szuk_opisy", "vey_szuk_hasla",
-                                                    "vey_szuk_wyst", "vey_szuk_slownik", "vey_search_links"};
+                                                    "vey_szuk_odnow", "vey_szuk_wyst", "vey_szuk_slownik",
+                                                    "vey_search_links"};
     QStringList linkTextChecks;
     for (const char* f : linkTextFunctions)
         linkTextChecks << bodyDiffers(QString::fromLatin1(f), SchemaObjects::Function(QString::fromLatin1(f)));

@@ -1987,6 +1987,26 @@ END
 $$;
 GO
 
+-- The whole table written again from the views: its first fill, and the end of a job of many links (a
+-- rebuild of the lists) that put the upkeep of the triggers below off for its transaction by setting
+-- vey.szuk_odlozone to 'on' (transaction-local); the upkeep goes on for the rest of the transaction.
+CREATE FUNCTION vey_szuk_odnow() RETURNS void
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    r text;
+BEGIN
+    DELETE FROM WYST_SZUK;
+    FOREACH r IN ARRAY ARRAY['a', 't', 's', 'p', 'u'] LOOP
+        EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
+                       'SELECT %L, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id',
+                       r, 'o_' || r, 'o_' || r || 'r');
+    END LOOP;
+    PERFORM set_config('vey.szuk_odlozone', '', true);
+END
+$$;
+GO
+
 -- After a statement on a table of links: the list's letter and the links' column of the entry.
 CREATE FUNCTION vey_szuk_wyst() RETURNS trigger
 LANGUAGE plpgsql
@@ -1995,6 +2015,9 @@ DECLARE
     klucze integer[];
     opisy integer[];
 BEGIN
+    IF current_setting('vey.szuk_odlozone', true) = 'on' THEN
+        RETURN NULL;
+    END IF;
     IF TG_OP = 'TRUNCATE' THEN
         DELETE FROM WYST_SZUK WHERE SZK_RODZAJ = TG_ARGV[0]::"char";
         RETURN NULL;
@@ -2022,6 +2045,9 @@ DECLARE
     klucze integer[];
     zmiany text := format('SELECT %1$I AS k, %3$I AS r, lower(%2$I::text) AS t FROM ', TG_ARGV[1], TG_ARGV[2], TG_ARGV[3]);
 BEGIN
+    IF current_setting('vey.szuk_odlozone', true) = 'on' THEN
+        RETURN NULL;
+    END IF;
     IF TG_OP = 'INSERT' THEN
         EXECUTE 'SELECT array_agg(DISTINCT k) FROM (' || zmiany || 'nowe) c' INTO klucze;
     ELSIF TG_OP = 'DELETE' THEN
@@ -2065,9 +2091,6 @@ BEGIN
                                    ('u', 'wyst_ukd', 'wst_kukd_id', 'kat_ukd', 'kukd_id', 'kukd_tekst', 'kukd_id', false))
                           AS v (rodzaj, wyst, wyst_klucz, lista, klucz, tekst, id, grupy)
     LOOP
-        EXECUTE format('INSERT INTO WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) '
-                       'SELECT %L, a.id, b.id2, lower(a.txt::text) FROM %I a JOIN %I b ON b.id = a.id',
-                       w.rodzaj, 'o_' || w.rodzaj, 'o_' || w.rodzaj || 'r');
         EXECUTE format('CREATE TRIGGER %I AFTER INSERT ON %I REFERENCING NEW TABLE AS nowe '
                        'FOR EACH STATEMENT EXECUTE FUNCTION vey_szuk_wyst(%L, %L)', w.wyst || '_szuk_ins', w.wyst, w.rodzaj, w.wyst_klucz);
         EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING OLD TABLE AS stare NEW TABLE AS nowe '
@@ -2091,6 +2114,7 @@ BEGIN
                            w.lista || '_szuk_del', w.lista, w.rodzaj, w.klucz, w.tekst, w.id);
         END IF;
     END LOOP;
+    PERFORM vey_szuk_odnow();
     CREATE INDEX IX_WYST_SZUK_TEKST ON WYST_SZUK (SZK_RODZAJ, SZK_TEKST, SZK_OPIS_ID);
     CREATE INDEX IX_WYST_SZUK_KLUCZ ON WYST_SZUK (SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID);
     RETURN 1;

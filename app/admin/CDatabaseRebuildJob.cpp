@@ -81,7 +81,8 @@ int CDatabaseRebuildJob::RunPasses()
         return Failed;
     }
     // The texts kept beside the links first, before any row (every writer of links takes them first).
-    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error)) {
+    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error) ||
+        !DescriptionLinks::PutOffLinkTexts(m_connection, &m_error)) {
         m_connection->RollbackTrans();
         return Failed;
     }
@@ -94,6 +95,7 @@ int CDatabaseRebuildJob::RunPasses()
         ok = DescriptionPass();
     if (ok && m_enabled[PeriodicalCopies])
         ok = PeriodicalCopyPass();
+    ok = ok && !IsCancelled() && DescriptionLinks::RewriteLinkTexts(m_connection, &m_error);
     if (!ok || IsCancelled()) {
         m_connection->RollbackTrans();
         return IsCancelled() ? Cancelled : Failed;

@@ -53,7 +53,8 @@ int CIndexRebuildJob::RunUpdate()
     if (!m_connection->BeginTrans())
         return Failed;
     // The texts kept beside the links first, before any row (every writer of links takes them first).
-    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error)) {
+    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error) ||
+        !DescriptionLinks::PutOffLinkTexts(m_connection, &m_error)) {
         m_connection->RollbackTrans();
         return Failed;
     }
@@ -96,7 +97,7 @@ int CIndexRebuildJob::RunUpdate()
         if (m_onRow)
             m_onRow(done);
     }
-    if (!DescriptionLinks::Finish(m_connection, m_failedIds, &m_error)) {
+    if (!DescriptionLinks::Finish(m_connection, m_failedIds, &m_error) || !DescriptionLinks::RewriteLinkTexts(m_connection, &m_error)) {
         m_connection->RollbackTrans();
         return Failed;
     }

@@ -34,6 +34,20 @@ QString FlagSet(const QString& column, int major)
 
 namespace DescriptionLinks {
 
+bool PutOffLinkTexts(CSQLConnection* connection, QString* error)
+{
+    // Transaction-local: a run taken back, or any later transaction of the connection, keeps the texts
+    // by the triggers again.
+    return Exec(connection, QStringLiteral("SELECT set_config('vey.szuk_odlozone', 'on', true)"), error);
+}
+
+bool RewriteLinkTexts(CSQLConnection* connection, QString* error)
+{
+    return Exec(connection,
+                QStringLiteral("DO $$BEGIN IF to_regclass('wyst_szuk') IS NOT NULL THEN PERFORM vey_szuk_odnow(); END IF; END$$"),
+                error);
+}
+
 bool ResetFlags(CSQLConnection* connection, QString* error)
 {
     return RunAll(connection,

@@ -13,6 +13,13 @@ class CSQLConnection;
 
 namespace DescriptionLinks {
 
+// At the run's start, right after the texts kept beside the links are taken (CatalogTransaction::
+// HoldLinkTexts): the link triggers leave those texts alone for the rest of the run's transaction, which
+// writes them all again once at its end (RewriteLinkTexts) instead of entry by entry at every save.
+bool PutOffLinkTexts(CSQLConnection* connection, QString* error);
+// At the run's end, before it commits: the kept texts written again from the links, and their upkeep
+// by the triggers back on.
+bool RewriteLinkTexts(CSQLConnection* connection, QString* error);
 // Before the descriptions, in the run's transaction.
 bool ResetFlags(CSQLConnection* connection, QString* error);
 // Inside the description's savepoint, before it is saved again: its links in the five indexes go.

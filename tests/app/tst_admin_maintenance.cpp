@@ -75,6 +75,20 @@ private:
                           .arg(id));
     }
 
+    // The rows of the texts kept beside the links that differ from the pairs of the lists' views.
+    QString KeptTextsDiffer()
+    {
+        QStringList pairs;
+        for (const char* kind : {"a", "t", "s", "p", "u"})
+            pairs << QString("SELECT '%1'::\"char\", a.id, b.id2, lower(a.txt::text) FROM o_%1 a JOIN o_%1r b ON b.id = a.id").arg(kind);
+        const QString views = pairs.join(" UNION ALL ");
+        const QString kept = "SELECT SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST FROM WYST_SZUK";
+        return Scalar("SELECT count(*) FROM ((" + kept + " EXCEPT ALL (" + views + ")) UNION ALL ((" + views + ") EXCEPT ALL " + kept +
+                      ")) d");
+    }
+    // A kept text that no link gives, which only a rewrite of the whole table takes away.
+    bool AddStrayKeptText() { return m_db->exec(QString("INSERT INTO WYST_SZUK VALUES ('t', 999999, %1, 'zbłąkany')").arg(m_ids[0])); }
+
     int Save(int major, int level, const QString& title, const QStringList& authors, const QStringList& subjects,
              const QString& series = QString(), const QString& ukd = QString())
     {
@@ -134,6 +148,7 @@ private slots:
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
                                    "VALUES (0, %1, 1, 1, 1)").arg(m_ids[2])));
         QVERIFY(Index() != healthy);
+        QVERIFY(AddStrayKeptText());
 
         CDatabaseRebuildJob job(Conn(), true, true, true, true);
         QVERIFY(job.CountRows());
@@ -159,6 +174,12 @@ private slots:
                  QString("7,8"));
         QCOMPARE(Scalar("SELECT HOS_KATAL || HOS_ICON FROM HASLA_OS WHERE HOS_TEKST = 'Mickiewicz, Adam'"), QString("T3"));
         QVERIFY(!job.DuplicateNumbers());
+        // The texts kept beside the links are written again whole at the run's end, and kept by the
+        // triggers again after it.
+        QCOMPARE(KeptTextsDiffer(), QString("0"));
+        QVERIFY(Save(1, 0, "Lalka", {"Prus, Bolesław"}, {"Powieść polska"}) > 0);
+        QCOMPARE(KeptTextsDiffer(), QString("0"));
+        QCOMPARE(Scalar("SELECT count(*) FROM WYST_SZUK WHERE SZK_TEKST = 'lalka'"), QString("1"));
     }
 
     void interruptedRebuildLeavesTheIndex()
@@ -173,8 +194,18 @@ private slots:
             if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
                 job.Cancel();
         };
+        QVERIFY(AddStrayKeptText());
+        const QString keptBefore = Scalar("SELECT string_agg(SZK_RODZAJ || SZK_KLUCZ || '>' || SZK_OPIS_ID || SZK_TEKST, ',' "
+                                          "ORDER BY SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) FROM WYST_SZUK");
         QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Cancelled));
         QCOMPARE(Index(), before);
+        QCOMPARE(Scalar("SELECT string_agg(SZK_RODZAJ || SZK_KLUCZ || '>' || SZK_OPIS_ID || SZK_TEKST, ',' "
+                        "ORDER BY SZK_RODZAJ, SZK_KLUCZ, SZK_OPIS_ID, SZK_TEKST) FROM WYST_SZUK"),
+                 keptBefore);
+        // The connection's next transaction keeps the texts by the triggers again.
+        QVERIFY(m_db->exec("DELETE FROM WYST_SZUK WHERE SZK_KLUCZ = 999999"));
+        QVERIFY(Sql::Exec(Conn(), QString("DELETE FROM WYST_UKD WHERE WST_OPIS_ID = %1").arg(m_ids[2])));
+        QCOMPARE(KeptTextsDiffer(), QString("0"));
         QCOMPARE(Scalar("SELECT string_agg(HOS_KATAL || HOS_ICON, ',' ORDER BY HOS_ID) FROM HASLA_OS"), heading);
 
         // The link is back once a rebuild runs to its end.
@@ -335,7 +366,10 @@ private slots:
     void indexUpdate()
     {
         const QString healthy = Index();
+        // The descriptions saved by the program outside the jobs keep the texts beside their links.
+        QCOMPARE(KeptTextsDiffer(), QString("0"));
         QVERIFY(m_db->exec("DELETE FROM WYST_UKD"));
+        QVERIFY(AddStrayKeptText());
         const QString damaged = Index();
         {
             CIndexRebuildJob job(Conn());
@@ -351,6 +385,7 @@ private slots:
         QCOMPARE(job.CountDescriptions(), 3);
         QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
         QCOMPARE(Index(), healthy);
+        QCOMPARE(KeptTextsDiffer(), QString("0"));
         // Series numbers in the records still name their series.
         QVERIFY(Scalar(QString("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = %1").arg(m_ids[0])).contains("440  a"));
         QCOMPARE(Scalar("SELECT count(*) FROM SERIA WHERE SER_TEKST = 'Biblioteka Narodowa'"), QString("1"));
