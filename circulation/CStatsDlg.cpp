@@ -93,6 +93,11 @@ CStatsDlg::CStatsDlg(CVEYPrinter* printer, QWidget* parent)
     }
     dateLine->addStretch(1);
     root->addLayout(dateLine);
+    m_noMonths = new QLabel(this);
+    m_noMonths->setObjectName(QStringLiteral("noMonths"));
+    m_noMonths->setWordWrap(true);
+    m_noMonths->hide();
+    root->addWidget(m_noMonths);
     auto* selectors = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{m_kindList, m_levelList, m_groupList, m_periodList, m_subKindList,
                                                       m_noPeriodicals, m_viewList})
@@ -302,8 +307,22 @@ void CStatsDlg::OnKindChange()
         m_exportRepo->setEnabled(false);
         m_export->hide();
     }
-    m_ok->setEnabled(!m_data.m_months.isEmpty());
+    UpdateComputable();
     update();
+}
+
+// Nothing can be computed for a school year without a library visit; the dialog says so and where the
+// school year is set.
+void CStatsDlg::UpdateComputable()
+{
+    const bool months = !m_data.m_months.isEmpty();
+    m_ok->setEnabled(months);
+    m_noMonths->setText(months ? QString()
+                               : QStringLiteral("Brak odwiedzin w bibliotece w roku szkolnym od %1 do %2: statystyki nie "
+                                                "można obliczyć. Daty roku szkolnego można zmienić tutaj lub w menu "
+                                                "Inne › Ustawienia..., na stronie \"Organizacja roku szkolnego\".")
+                                     .arg(m_data.m_yearStart, m_data.m_yearEnd));
+    m_noMonths->setVisible(!months);
 }
 
 void CStatsDlg::OnViewChange()
@@ -384,7 +403,7 @@ void CStatsDlg::OnOK()
     m_viewList->setEnabled(true);
     m_close->setEnabled(true);
     const bool months = !m_data.m_months.isEmpty();
-    m_ok->setEnabled(months);
+    UpdateComputable();
     // A table that could not be read is not shown, so there is nothing to print or export.
     m_export->setEnabled(months && read);
     m_print->setEnabled(months && read && m_printer && m_printer->IsPrinterSelected());
@@ -471,6 +490,6 @@ void CStatsDlg::OnDateChange()
         // The list keeps the form the selected kind uses (with the terms where it shows them).
         const Kind k = SelectedKind();
         FillPeriodList(k == Class || k == Level || k == School || k == Whole);
-        m_ok->setEnabled(!m_data.m_months.isEmpty());
+        UpdateComputable();
     }
 }

@@ -49,6 +49,7 @@ public:
     void OnExport();
     void OnExportToRepository();
     void OnDateChange();
+    void UpdateComputable();
 
     void SelectKind(Kind kind);
     Kind SelectedKind() const;
@@ -69,6 +70,7 @@ public:
     QCheckBox* m_noPeriodicals = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_ok = nullptr;
+    QLabel* m_noMonths = nullptr; // why nothing can be computed
     QPushButton* m_close = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_export = nullptr;

@@ -41,17 +41,23 @@ CInventoryBookPrintDlg::CInventoryBookPrintDlg(QWidget* parent, CSQLConnection* 
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Zakres wydruku"), this);
     auto* grid = new QGridLayout(group);
+    // A label whose mnemonic takes the focus to its field.
+    const auto label = [&](const char* text, QWidget* field, int row, int column) {
+        auto* l = new QLabel(QString::fromUtf8(text), group);
+        l->setBuddy(field);
+        grid->addWidget(l, row, column);
+    };
 
     m_books = new CVEYComboBox(group);
     m_books->setObjectName(QStringLiteral("1479"));
-    grid->addWidget(new QLabel(QStringLiteral("&Księga inwentarzowa:"), group), 0, 0);
+    label("&Księga inwentarzowa:", m_books, 0, 0);
     grid->addWidget(m_books, 0, 1, 1, 4);
 
     m_numbers = new NumberRangeEdits(group, 1471, 1472, 1475, 1473);
-    grid->addWidget(new QLabel(QStringLiteral("&Numery inwentarzowe od:"), group), 1, 0);
+    label("&Numery inwentarzowe od:", m_numbers->fromEdit(), 1, 0);
     grid->addWidget(m_numbers->fromEdit(), 1, 1);
     grid->addWidget(m_numbers->fromSpin(), 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("d&o:"), group), 1, 3);
+    label("d&o:", m_numbers->toEdit(), 1, 3);
     auto* toBox = new QHBoxLayout;
     toBox->addWidget(m_numbers->toEdit());
     toBox->addWidget(m_numbers->toSpin());
@@ -64,7 +70,7 @@ CInventoryBookPrintDlg::CInventoryBookPrintDlg(QWidget* parent, CSQLConnection* 
     m_recountAmount = new QPushButton(QStringLiteral("&Przelicz"), group);
     m_recountAmount->setObjectName(QStringLiteral("1019"));
     m_recountAmount->setAutoDefault(false);
-    grid->addWidget(new QLabel(QStringLiteral("Kwota \"&z przeniesienia\":"), group), 2, 0);
+    label("Kwota \"&z przeniesienia\":", m_amount, 2, 0);
     grid->addWidget(m_amount, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("PLN"), group), 2, 2);
     grid->addWidget(m_recountAmount, 2, 4);
@@ -80,7 +86,7 @@ CInventoryBookPrintDlg::CInventoryBookPrintDlg(QWidget* parent, CSQLConnection* 
     m_recountPage = new QPushButton(QStringLiteral("P&rzelicz"), group);
     m_recountPage->setObjectName(QStringLiteral("1480"));
     m_recountPage->setAutoDefault(false);
-    grid->addWidget(new QLabel(QStringLiteral("Po&czątek numeracji strony:"), group), 3, 0);
+    label("Po&czątek numeracji strony:", m_page, 3, 0);
     grid->addWidget(m_page, 3, 1);
     grid->addWidget(m_pageSpin, 3, 2);
     grid->addWidget(m_recountPage, 3, 4);

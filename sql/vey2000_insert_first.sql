@@ -42,10 +42,6 @@ INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES
     ( 4,        7, NULL),          -- loan days, periodicals
     ( 5,        0, NULL),          -- school year: two terms
     ( 6,        0, NULL),          -- one school
-    ( 7, 20000901, NULL),          -- start of the school year
-    ( 8, 20001101, NULL),          -- start of the second term
-    ( 9, 20010201, NULL),          -- start of the third trimester
-    (10, 20010620, NULL),          -- end of the school year
     (12,     1600, '8'),           -- program version of the last upgrade
     (14,        0, NULL),          -- no stocktaking open
     (15,        0, NULL),          -- return mode
@@ -63,6 +59,14 @@ INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES
     (43,        0, ''),            -- readers repository: date of the last exchange
     (44,        0, ''),            -- readers repository: this school's id and name
     (45,        0, '');            -- virtual-library mode off
+GO
+
+-- The school year the library is made in (September to August): its start, the starts of the second term
+-- and of the third trimester, its end.
+INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR)
+SELECT v.id, to_char(make_date(y.start_year + v.years, v.month, v.day), 'YYYYMMDD')::integer, NULL
+FROM (SELECT extract(year FROM current_date - interval '8 months')::integer AS start_year) AS y,
+     (VALUES (7, 0, 9, 1), (8, 0, 11, 1), (9, 1, 2, 1), (10, 1, 6, 20)) AS v(id, years, month, day);
 GO
 
 -- Schema version 2.27.

@@ -5,6 +5,7 @@
 #include "db/VeyMessageBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,14 +14,14 @@
 #include <QToolBar>
 
 namespace {
-std::function<void()>& PrintCommand()
+std::function<bool(CVEYPrinter&)>& PrintCommand()
 {
-    static std::function<void()> command;
+    static std::function<bool(CVEYPrinter&)> command;
     return command;
 }
 } // namespace
 
-void CVEYPrintPrev::SetPrintCommand(std::function<void()> command)
+void CVEYPrintPrev::SetPrintCommand(std::function<bool(CVEYPrinter&)> command)
 {
     PrintCommand() = std::move(command);
 }
@@ -29,6 +30,13 @@ CVEYPrintPrev::CVEYPrintPrev(CVEYPrinter* printer, QWidget* mainWindow, QWidget*
     : QMainWindow(nullptr), m_printer(printer), m_mainWindow(mainWindow), m_owner(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A preview asked for inside a modal dialog stands above that dialog and takes the input in its turn
+    // (a window of its own would lie behind the dialog, blocked by it).
+    QWidget* modal = owner && owner->window()->isModal() ? owner->window() : QApplication::activeModalWidget();
+    if (modal) {
+        setParent(modal, Qt::Window);
+        setWindowModality(Qt::ApplicationModal);
+    }
     m_previousMain = VeyApp().m_mainWindow;
     m_previewPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (printer && printer->m_printerDevice)
@@ -103,17 +111,20 @@ void CVEYPrintPrev::OnPaintRequested(QPrinter* device)
     m_printer->EndPrinting();
 }
 
-// Print closes the preview first; then the program's print command (or the printer itself) prints.
+// Print closes the preview first; then the printout it showed is printed, by the window that laid it out
+// when the program's print command knows it, else by the printer itself. Which window is active once the
+// preview has gone plays no part.
 void CVEYPrintPrev::OnPrint()
 {
     CVEYPrinter* printer = m_printer;
-    const std::function<void()> command = PrintCommand();
+    const std::function<bool(CVEYPrinter&)> command = PrintCommand();
     close();
-    if (command) {
-        command();
-    } else if (printer && !printer->PrintDoc()) {
+    if (!printer)
+        return;
+    if (command && command(*printer))
+        return;
+    if (!printer->PrintDoc())
         VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd."), Vey::MB_OK | Vey::MB_ICONERROR);
-    }
 }
 
 void CVEYPrintPrev::keyPressEvent(QKeyEvent* event)

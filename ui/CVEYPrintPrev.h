@@ -26,9 +26,10 @@ public:
     QPrintPreviewWidget* GetPreviewWidget() const { return m_view; }
     int GetPageCount() const;
 
-    // The program's print command, run after the preview has closed when its Print button is pressed
-    // (the main window prints its pending printout). Without one the printer prints itself.
-    static void SetPrintCommand(std::function<void()> command);
+    // The program's print command, run after the preview has closed when its Print button is pressed: it
+    // prints the printer the preview showed through the window that laid it out and says whether it did.
+    // Otherwise (or without one) the printer prints itself.
+    static void SetPrintCommand(std::function<bool(CVEYPrinter& shown)> command);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -23,14 +23,13 @@
 #include <QToolBar>
 #include <QUrl>
 
-void OpenDocument(const QString& path)
+bool OpenDocument(const QString& path)
 {
     if (path.isEmpty())
-        return;
+        return false;
     // An existing local path opens as a file, anything else as an address.
     const QUrl url = QUrl::fromUserInput(path, QDir::currentPath());
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 QString BrowseForFolder(const QString& title)

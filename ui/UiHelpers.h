@@ -15,7 +15,7 @@ void CloseOwnWindow(QWidget* view);
 
 // Opens a file, folder or address (http://, mailto:, www....) with the desktop's handler; failures are
 // ignored.
-void OpenDocument(const QString& path);
+bool OpenDocument(const QString& path);
 
 // The folder picker, starting at the root of the file system; the chosen folder, "" on cancel.
 QString BrowseForFolder(const QString& title);

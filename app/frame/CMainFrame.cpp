@@ -186,8 +186,8 @@ bool CMainFrame::Create()
     if (!CreateStatusBar())
         return false;
 
-    // The print command of the preview window prints through the frame.
-    CVEYPrintPrev::SetPrintCommand([this] { OnFilePrint(); });
+    // The print command of the preview window prints the printout it showed through the frame.
+    CVEYPrintPrev::SetPrintCommand([this](CVEYPrinter& shown) { return PrintShown(shown); });
 
     m_updateTimer = new QTimer(this);
     m_updateTimer->setInterval(400);
@@ -544,20 +544,45 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::OnFilePrint()
 {
     if (m_ownPrintout == 1) {
-        if (m_ownPrinter->PrintDoc())
-            m_ownPrinter->Reset();
-        else
-            VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
-        m_ownPrintout = 0;
+        PrintOwnPrintout();
         return;
     }
     if (m_foreignPrinter) {
-        if (!m_foreignPrinter->PrintDoc())
-            VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
+        PrintForeignPrintout();
         return;
     }
     if (FrameServices().printDocument)
         FrameServices().printDocument();
+}
+
+void CMainFrame::PrintOwnPrintout()
+{
+    if (m_ownPrinter->PrintDoc())
+        m_ownPrinter->Reset();
+    else
+        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
+    m_ownPrintout = 0;
+}
+
+void CMainFrame::PrintForeignPrintout()
+{
+    if (!m_foreignPrinter->PrintDoc())
+        VeyMessageBox(QStringLiteral("Podczas wydruku wystąpił błąd"), Vey::MB_OK | Vey::MB_ICONERROR);
+}
+
+// The printout a preview showed, printed by whoever laid it out: the frame's own, an open report dialog's,
+// or a subsystem's window that holds that printer.
+bool CMainFrame::PrintShown(CVEYPrinter& shown)
+{
+    if (&shown == m_ownPrinter.get() && m_ownPrintout == 1) {
+        PrintOwnPrintout();
+        return true;
+    }
+    if (&shown == m_foreignPrinter) {
+        PrintForeignPrintout();
+        return true;
+    }
+    return FrameServices().printShown && FrameServices().printShown(shown);
 }
 
 int CMainFrame::ShowLastErrorBox(int code)

@@ -72,6 +72,8 @@ public:
     void SetForeignPrinter(CVEYPrinter* printer) { m_foreignPrinter = printer; }
     CVEYPrinter* ForeignPrinter() const { return m_foreignPrinter; }
     void OnFilePrint();
+    // Prints the printout a print preview showed; false when no window of the program holds its printer.
+    bool PrintShown(CVEYPrinter& shown);
 
     // ---- opening windows of daily work ----
     // Opens the kind's window when none is open, else activates the last child from the active one
@@ -108,6 +110,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PrintOwnPrintout();
+    void PrintForeignPrintout();
     void CreateActions();
     void CreateMenus();
     bool CreateTextToolBar();

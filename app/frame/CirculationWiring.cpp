@@ -81,6 +81,14 @@ void InstallCirculationWindows(CMainFrame& frame)
         if (CUDS* uds = GetUDS())
             uds->PrintDocument();
     };
+    FrameServices().printShown = [previous = FrameServices().printShown](CVEYPrinter& shown) {
+        CUDS* uds = GetUDS();
+        if (uds && &uds->Printer() == &shown) {
+            uds->PrintDocument();
+            return true;
+        }
+        return previous && previous(shown);
+    };
     QObject::connect(&frame, &CMainFrame::CardMessage, &CCardMessageHub::Instance(), &CCardMessageHub::Dispatch);
     AttachCardReader(frame, CVEYRFIDThread::Current());
 

@@ -10,6 +10,7 @@
 #include "collection/CKsinwForm.h"
 #include "collection/CUbytkiForm.h"
 #include "collection/CWithdrawCopyDlg.h"
+#include "ui/CVEYPrinter.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -50,6 +51,21 @@ Form* ActiveWindowWithPrintout()
     return nullptr;
 }
 
+// The collection window of any open window whose printer is the one given.
+template <typename Form>
+Form* WindowPrintingOn(const CVEYPrinter& printer)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<Form*>(top); form && &form->Printer() == &printer)
+            return form;
+        for (Form* form : top->findChildren<Form*>()) {
+            if (&form->Printer() == &printer)
+                return form;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void InstallCollection(const std::function<void(int kind, CDocTemplate::ViewFactory factory)>& setFactory)
@@ -71,5 +87,16 @@ void InstallCollection(const std::function<void(int kind, CDocTemplate::ViewFact
             withdrawals->PrintPrepared();
         else if (previous)
             previous();
+    };
+    services.printShown = [previous = services.printShown](CVEYPrinter& shown) {
+        if (CKsinwForm* copies = WindowPrintingOn<CKsinwForm>(shown)) {
+            copies->PrintPrepared();
+            return true;
+        }
+        if (CUbytkiForm* withdrawals = WindowPrintingOn<CUbytkiForm>(shown)) {
+            withdrawals->PrintPrepared();
+            return true;
+        }
+        return previous && previous(shown);
     };
 }

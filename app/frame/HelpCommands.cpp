@@ -33,17 +33,18 @@ bool IsPdf(const QString& path)
 
 // PDF files open in the program's own window; every other file or address with the desktop's handler.
 // A PDF file the window cannot read is said to be so: the desktop may have no program for it at all.
-void Open(const QString& path)
+bool Open(const QString& path)
 {
     if (IsPdf(path) && QFileInfo(path).isFile()) {
-        if (!CPdfViewWnd::Show(path))
-            VeyMessageBox(QStringLiteral("Nie można otworzyć pliku %1: nie jest to poprawny plik PDF. Upewnij się, że program "
-                                         "został prawidłowo zainstalowany.")
-                              .arg(QDir::toNativeSeparators(path)),
-                          Vey::MB_OK | Vey::MB_ICONWARNING);
-        return;
+        if (CPdfViewWnd::Show(path))
+            return true;
+        VeyMessageBox(QStringLiteral("Nie można otworzyć pliku %1: nie jest to poprawny plik PDF. Upewnij się, że program "
+                                     "został prawidłowo zainstalowany.")
+                          .arg(QDir::toNativeSeparators(path)),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
+        return false;
     }
-    OpenDocument(path);
+    return OpenDocument(path);
 }
 
 } // namespace
@@ -83,8 +84,10 @@ QString OpenStocktakingManual(const QString& folder)
 void OpenHomePage()
 {
     const QUrl url = QUrl::fromUserInput(MakerAddresses::Read().homePage);
-    if (NoticeText::IsWebLink(url))
-        DesktopServices().open(url.toString());
+    if (NoticeText::IsWebLink(url) && !DesktopServices().open(url.toString()))
+        VeyMessageBox(QStringLiteral("Nie udało się uruchomić przeglądarki internetowej. Strona domowa: %1")
+                          .arg(url.toString()),
+                      Vey::MB_OK | Vey::MB_ICONWARNING);
 }
 
 } // namespace HelpCommands

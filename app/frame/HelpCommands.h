@@ -12,7 +12,8 @@ namespace HelpCommands {
 // What the commands use of the desktop; tests put stand-ins here.
 struct Desktop {
     // Opens a file or address: a PDF file in the program's own window, the rest with the desktop's handler.
-    std::function<void(const QString& pathOrUrl)> open;
+    // False when nothing could be started for it (a PDF file the window cannot read is said so here).
+    std::function<bool(const QString& pathOrUrl)> open;
 };
 Desktop& DesktopServices();
 
@@ -21,7 +22,7 @@ Desktop& DesktopServices();
 QString OpenManual(const QString& folder = QString());
 // "Skontrum.pdf" in the folder.
 QString OpenStocktakingManual(const QString& folder = QString());
-// The maker's home page (a setting).
+// The maker's home page (a setting); said so when no browser can be started for it.
 void OpenHomePage();
 
 } // namespace HelpCommands

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 
+class CVEYPrinter;
 class QWidget;
 
 struct MainFrameServices {
@@ -25,6 +26,9 @@ struct MainFrameServices {
     std::function<void()> promotion;
     // Prints the lending desk's printout (the main print command when the frame has none of its own).
     std::function<void()> printDocument;
+    // Prints the printout a print preview shows through the window that laid it out; false when no
+    // window of this subsystem holds that printer.
+    std::function<bool(CVEYPrinter& shown)> printShown;
 
     // ---- catalogue editing ----
     // The document-type choice dialog: false unless OK; way 0 new description, 1 from the internet.

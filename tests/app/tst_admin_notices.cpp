@@ -498,7 +498,10 @@ private slots:
         QTemporaryDir folder;
         QStringList opened;
         HelpCommands::Desktop saved = HelpCommands::DesktopServices();
-        HelpCommands::DesktopServices().open = [&](const QString& path) { opened << QFileInfo(path).fileName(); };
+        HelpCommands::DesktopServices().open = [&](const QString& path) {
+            opened << QFileInfo(path).fileName();
+            return true;
+        };
         auto touch = [&](const char* name) {
             QFile f(folder.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -533,6 +536,27 @@ private slots:
                  qPrintable(boxes.texts().join(" | ")));
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<CPdfViewWnd*>(w) || !w->isVisible());
+    }
+
+    // The maker's home page opens in the desktop's browser; where none can be started, that is said.
+    void homePageWithoutBrowser()
+    {
+        TestMessageBoxes boxes;
+        DesktopCatcher browser;
+        QDesktopServices::setUrlHandler("https", &browser, "open");
+        HelpCommands::OpenHomePage();
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(browser.urls, QStringList{"https://www.vey.pl/"});
+        QCOMPARE(boxes.count(), 0);
+
+        // No handler and no program of the desktop to hand the address to.
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toUtf8());
+        HelpCommands::OpenHomePage();
+        qputenv("PATH", path);
+        QCOMPARE(boxes.texts(), QStringList{"Nie udało się uruchomić przeglądarki internetowej. Strona domowa: https://www.vey.pl/"});
+        QVERIFY(boxes.shown().first().flags & Vey::MB_ICONWARNING);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "app/startup/CStageTwo.h"
 #include "app/startup/CVEY2000App.h"
 #include "ui/CVEYPrinter.h"
+#include "ui/CVEYPrintPrev.h"
 #include "ui/CVEYToolBar.h"
 #include "app/startup/IStartupServices.h"
 #include "app/frame/MainFrameServices.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -799,6 +801,99 @@ private slots:
         frame->OnCommand(57607);
         QCOMPARE(desk, 1);
         CVEYPrinter::SetPrintDialogHook({});
+    }
+
+    // A preview prints the printout it shows, through the window that laid it out, whatever window is
+    // active once it has closed (none, under a window manager, right after the preview went away), and
+    // after another window's preview was opened and closed unprinted.
+    void previewPrintsWhatItShows_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("a window's printout") << "window";
+        QTest::newRow("the frame's own printout") << "own";
+        QTest::newRow("a report dialog's printout") << "foreign";
+        QTest::newRow("a printout no window holds") << "none";
+    }
+    void previewPrintsWhatItShows()
+    {
+        QFETCH(QString, holder);
+        CMainFrame* frame = start(Run{});
+        QVERIFY(frame);
+        const QString pdf = m_dir.path() + "/shown-" + holder + ".pdf";
+        QFile::remove(pdf);
+        CVEYPrinter::SetPrintDialogHook([&](QPrinter& printer, int&, int&) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        TestMessageBoxes boxes;
+        auto fill = [](CVEYPrinter& p, const QString& text) {
+            p.Reset();
+            p.AddFont(10, 400, false, false, false, "Arial");
+            p.AddText(text, -100, 50, 1);
+        };
+        // The lending desk's printout: a reader's loans, previewed and closed unprinted.
+        CVEYPrinter loans;
+        fill(loans, "Lista wypozyczen czytelnika");
+        int desk = 0;
+        FrameServices().printDocument = [&] {
+            ++desk;
+            loans.PrintDoc();
+        };
+        CVEYPrinter window;
+        int byWindow = 0;
+        FrameServices().printShown = [&](CVEYPrinter& shown) {
+            if (&shown != &window || holder != "window")
+                return false;
+            ++byWindow;
+            window.PrintDoc();
+            window.Reset();
+            return true;
+        };
+        QWidget owner;
+        loans.PrintPreview(&owner);
+        QPointer<CVEYPrintPrev> preview = loans.GetPreview();
+        QVERIFY(preview);
+        preview->close();
+        QTRY_VERIFY(!preview);
+
+        CVEYPrinter foreign;
+        CVEYPrinter loose;
+        CVEYPrinter* shown = &window;
+        if (holder == "own") {
+            shown = &frame->OwnPrinter();
+            frame->SetOwnPrintout(true);
+        } else if (holder == "foreign") {
+            shown = &foreign;
+            frame->SetForeignPrinter(&foreign);
+        } else if (holder == "none") {
+            shown = &loose;
+        }
+        fill(*shown, "Ksiega inwentarzowa");
+        shown->PrintPreview(&owner);
+        preview = shown->GetPreview();
+        QVERIFY(preview);
+        QAction* print = nullptr;
+        for (QAction* a : preview->findChildren<QAction*>())
+            if (a->text() == "&Drukuj...")
+                print = a;
+        QVERIFY(print);
+        print->trigger();
+        QTRY_VERIFY(!preview);
+        frame->SetForeignPrinter(nullptr);
+        CVEYPrinter::SetPrintDialogHook({});
+        FrameServices().printShown = nullptr;
+        FrameServices().printDocument = nullptr;
+
+        QCOMPARE(desk, 0);
+        QCOMPARE(byWindow, holder == "window" ? 1 : 0);
+        QVERIFY(!frame->OwnPrintoutPending());
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join("|")));
+        QProcess text;
+        text.start("pdftotext", {pdf, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains("Ksiega inwentarzowa"), qPrintable(printed));
     }
 
     // The notice threads start on working days from 7:00 to 17:59 and end with the exit; the survey

@@ -73,6 +73,15 @@ int RowOf(const CVEYListCtrl* list, const QString& text)
 
 } // namespace
 
+namespace {
+// The school year a library made today starts in (September to August).
+int SchoolYearNow()
+{
+    const QDate today = QDate::currentDate();
+    return today.month() >= 9 ? today.year() : today.year() - 1;
+}
+} // namespace
+
 class TestSheet : public QObject {
     Q_OBJECT
 private:
@@ -495,7 +504,7 @@ private slots:
             QCOMPARE(param(8), QString(dates[1]).remove('-'));
             QCOMPARE(param(9), QString(scheme == 0 ? dates[1] : dates[2]).remove('-'));
         } else {
-            QCOMPARE(param(7), QString("20000901"));
+            QCOMPARE(param(7), QString::number(SchoolYearNow()) + "0901");
         }
     }
 

@@ -12,6 +12,7 @@
 #include "ui/CVEYStatGrid.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -433,6 +434,7 @@ private slots:
             CStatsDlg dlg(nullptr);
             QCOMPARE(dlg.m_kindList->count(), 9);
             QVERIFY(dlg.m_ok->isEnabled());
+            QVERIFY(!dlg.m_noMonths->isVisibleTo(&dlg));
             dlg.SelectKind(CStatsDlg::Quantities);
             QCOMPARE(dlg.m_groupList->currentText(), QStringLiteral("Wszyscy czytelnicy"));
             QVERIFY(!dlg.m_periodList->isVisibleTo(&dlg));
@@ -555,7 +557,17 @@ private slots:
         QVERIFY(!dlg.m_ok->isEnabled());
         QVERIFY(!dlg.m_print->isEnabled());
         QVERIFY(!dlg.m_export->isEnabled());
+        // The dialog says why and where the school year is set.
+        QVERIFY(dlg.m_noMonths->isVisibleTo(&dlg));
+        const QString why = dlg.m_noMonths->text();
+        QVERIFY2(why.startsWith("Brak odwiedzin w bibliotece w roku szkolnym od " + dlg.m_dates[0]->date().toString("yyyy-MM-dd") + " do ") &&
+                     why.contains("Inne › Ustawienia...") && why.contains("\"Organizacja roku szkolnego\""),
+                 qPrintable(why));
+        // With visits in the year chosen in the dialog, the note goes and the statistics can be computed.
         QVERIFY(f.addVisits());
+        dlg.m_dates[0]->setDate(QDate(2026, 10, 1));
+        QVERIFY(dlg.m_ok->isEnabled());
+        QVERIFY(!dlg.m_noMonths->isVisibleTo(&dlg));
     }
 
     // A table whose statement the server refuses (its table held by another session) is not shown: no

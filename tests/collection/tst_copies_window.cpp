@@ -5,6 +5,7 @@
 
 #include "collection/CAcquisitionsPrintDlg.h"
 #include "collection/CInventoryBookPrintDlg.h"
+#include "tests/support/LayoutCheck.h"
 #include "collection/CKsinwForm.h"
 #include "collection/CWithdrawCopyDlg.h"
 #include "collection/NumberRangeEdits.h"
@@ -381,6 +382,8 @@ private slots:
         TestMessageBoxes boxes;
         CInventoryBookPrintDlg dlg(nullptr, Conn());
         dlg.show();
+        // Each label's mnemonic leads to its field rather than showing as "&".
+        QCOMPARE(LayoutCheck::Faults(&dlg, "Wydruk księgi inwentarzowej", LayoutCheck::RawMnemonics), QStringList());
         QCOMPARE(dlg.Numbers()->From(), 1);
         QCOMPARE(dlg.Numbers()->To(), 45);
         QVERIFY(dlg.WholePagesCheck()->isChecked());

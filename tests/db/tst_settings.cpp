@@ -12,6 +12,15 @@
 
 #include <thread>
 
+namespace {
+// The school year a library made today starts in (September to August).
+int SchoolYearNow()
+{
+    const QDate today = QDate::currentDate();
+    return today.month() >= 9 ? today.year() : today.year() - 1;
+}
+} // namespace
+
 class TestSettings : public QObject {
     Q_OBJECT
 private:
@@ -84,8 +93,8 @@ private slots:
         QCOMPARE(s.m_nLoanDaysSetBooks, 7);
         QCOMPARE(s.m_nLoanDaysPeriodicals, 7);
         QCOMPARE(s.m_nLoanDaysTextbooks, 60);
-        QCOMPARE(s.m_strYearStart, QString("2000-09-01"));
-        QCOMPARE(s.m_strYearEnd, QString("2001-06-20"));
+        QCOMPARE(s.m_strYearStart, QString("%1-09-01").arg(SchoolYearNow()));
+        QCOMPARE(s.m_strYearEnd, QString("%1-06-20").arg(SchoolYearNow() + 1));
         QCOMPARE(s.m_nReaderSessionMinutes, 1);
         QCOMPARE(s.m_bWebReaderAccount, 1);
         QCOMPARE(s.m_bWebStatements, 1);

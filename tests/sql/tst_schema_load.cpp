@@ -10,6 +10,15 @@ using TestDb::Kind;
 
 Q_DECLARE_METATYPE(TestDb::Kind)
 
+namespace {
+// The school year a library made today starts in (September to August).
+int SchoolYearNow()
+{
+    const QDate today = QDate::currentDate();
+    return today.month() >= 9 ? today.year() : today.year() - 1;
+}
+} // namespace
+
 class TestSchemaLoad : public QObject {
     Q_OBJECT
 private:
@@ -64,10 +73,12 @@ private slots:
         QTest::newRow("loan days, periodicals") << 4 << "7/<null>";
         QTest::newRow("school-year scheme") << 5 << "0/<null>";
         QTest::newRow("school type") << 6 << "0/<null>";
-        QTest::newRow("year start") << 7 << "20000901/<null>";
-        QTest::newRow("term II start") << 8 << "20001101/<null>";
-        QTest::newRow("term III start") << 9 << "20010201/<null>";
-        QTest::newRow("year end") << 10 << "20010620/<null>";
+        // A new library starts on the school year it is made in.
+        const int y = SchoolYearNow();
+        QTest::newRow("year start") << 7 << QString::number(y) + "0901/<null>";
+        QTest::newRow("term II start") << 8 << QString::number(y) + "1101/<null>";
+        QTest::newRow("term III start") << 9 << QString::number(y + 1) + "0201/<null>";
+        QTest::newRow("year end") << 10 << QString::number(y + 1) + "0620/<null>";
         QTest::newRow("no stocktaking open") << 14 << "0/<null>";
         QTest::newRow("return mode") << 15 << "0/<null>";
         QTest::newRow("web catalogue") << 16 << "3/1";

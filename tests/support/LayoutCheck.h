@@ -41,6 +41,8 @@ enum Check : unsigned {
     All = 15,
     // The captions of a list's columns, each whole in its column (asked for apart from All).
     Captions = 16,
+    // A label's "&" shown as it stands: a mnemonic mark on a label with no control to go to (apart from All).
+    RawMnemonics = 32,
 };
 
 // The widgets a librarian sees as one control; what lies inside them is theirs.
@@ -229,6 +231,19 @@ inline QStringList CutCaptionsOf(QWidget* w)
     return out;
 }
 
+// A plain label's text with a mnemonic mark ("&" not doubled) and no control to give the focus to: the
+// label shows the mark itself.
+inline QStringList RawMnemonicsOf(QWidget* w)
+{
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l || l->buddy() || l->textFormat() == Qt::RichText ||
+        (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+        return {};
+    if (Drawn(l->text()) == QString(l->text()).replace(QStringLiteral("&&"), QStringLiteral("&")))
+        return {};
+    return {QStringLiteral("%1: \"%2\" shows its \"&\"").arg(Name(w), l->text().left(60))};
+}
+
 // The window's faults of the checks asked for; what names the window in the lines.
 inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = All)
 {
@@ -241,6 +256,10 @@ inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = 
     if (checks & Captions)
         for (QWidget* w : controls)
             for (const QString& f : CutCaptionsOf(w))
+                out << what + QStringLiteral(": ") + f;
+    if (checks & RawMnemonics)
+        for (QWidget* w : root->findChildren<QLabel*>())
+            for (const QString& f : RawMnemonicsOf(w))
                 out << what + QStringLiteral(": ") + f;
     if (checks & Overlaps)
         for (int i = 0; i < controls.size(); ++i)

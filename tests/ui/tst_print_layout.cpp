@@ -8,6 +8,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QToolBar>
+#include <QWindow>
 #include <QTimer>
 #include <QMainWindow>
 #include <QPrintPreviewWidget>
@@ -402,6 +406,56 @@ private slots:
         QTRY_VERIFY(!prev);
         QVERIFY(main.isVisible());
         QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
+        VeyApp().m_mainWindow = nullptr;
+    }
+
+    // A report's preview asked for inside its modal dialog stands above the dialog and answers the mouse:
+    // its Print prints the report, its Close closes it, and the dialog stays open under it.
+    void previewOfModalDialog()
+    {
+        QMainWindow main;
+        main.show();
+        VeyApp().m_mainWindow = &main;
+        QDialog dialog(&main);
+        auto* button = new QPushButton("Drukuj", &dialog);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        CVEYPrinter printer;
+        printer.Reset();
+        printer.m_Title = "Struktura zbiorów";
+        printer.AddFont(10, 400, false, false, false, "Arial");
+        FillRows(printer, 10);
+        auto toolButton = [](CVEYPrintPrev* prev, const QString& text) -> QWidget* {
+            for (QToolBar* bar : prev->findChildren<QToolBar*>())
+                for (QAction* a : bar->actions())
+                    if (a->text() == text)
+                        return bar->widgetForAction(a);
+            return nullptr;
+        };
+
+        for (const QString& press : {QString("&Zamknij"), QString("&Drukuj...")}) {
+            const QString printed = pdf("modal");
+            QFile::remove(printed);
+            PrintTo(printed);
+            printer.PrintPreview(button);
+            QPointer<CVEYPrintPrev> prev = printer.GetPreview();
+            QVERIFY(prev);
+            QVERIFY(QTest::qWaitForWindowExposed(prev.data()));
+            QCOMPARE(QApplication::activeModalWidget(), prev.data());
+            QVERIFY(prev->windowHandle());
+            QCOMPARE(prev->windowHandle()->transientParent(), dialog.windowHandle());
+            QWidget* pressed = toolButton(prev, press);
+            QVERIFY(pressed);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QTRY_VERIFY(!prev);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            QCOMPARE(PdfPages(printed), press == "&Drukuj..." ? 1 : -1);
+        }
+        CVEYPrinter::SetPrintDialogHook({});
+        dialog.close();
         VeyApp().m_mainWindow = nullptr;
     }
 };
