@@ -128,6 +128,16 @@ QString ScalarIn(const QString& database, const QString& sql)
     return out;
 }
 
+// Waits for the thread of an archive run when a test ends, whichever way it ends.
+struct JoinAtEnd {
+    std::thread& t;
+    ~JoinAtEnd()
+    {
+        if (t.joinable())
+            t.join();
+    }
+};
+
 // The administrator login of the archive runs is not kept in the set-up a new user gets.
 class NoStoredAdminLogin {
 public:
@@ -936,14 +946,7 @@ private slots:
         QString report;
         int result = 0;
         std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{run};
+        JoinAtEnd joiner{run};
         QTRY_VERIFY_WITH_TIMEOUT(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
                                                                     "AND query LIKE '%bt_index_check%'")) == QLatin1String("1"),
                                  60000);
@@ -982,14 +985,7 @@ private slots:
         QString report;
         int result = 0;
         std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{run};
+        JoinAtEnd joiner{run};
         // The run goes on when the test ends, whichever way.
         struct Release {
             CSQLConnection& c;
@@ -1134,14 +1130,7 @@ private slots:
         restore.m_notify = [](const QString&, unsigned) { return 1; };
         int result = 0;
         std::thread run([&] { result = restore.RestoreDatabaseFromBackup(dump, nullptr); });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{run};
+        JoinAtEnd joiner{run};
 
         // The holder's key lock lets the new database be granted to the logins but not renamed.
         CSQLConnection holder;
