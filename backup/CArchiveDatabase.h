@@ -126,7 +126,8 @@ public:
     bool m_databaseInUse = false;
     qint64 m_backupSizeKb = 0;
     // The steps of the last quick archive with their times in milliseconds, in the order they ended (also
-    // written to the log): login, check, dump, read-back, packing, checksum, test.
+    // written to the log): login, dump, check (beside the dump), packing, checksum, read-back (beside the
+    // packing and the checksum), test.
     QList<QPair<QString, qint64>> m_stepTimes;
     // The login that worked for the last step (the dump and restore programs use it too).
     QString m_user;
@@ -139,8 +140,8 @@ public:
 private:
     void LogSql(const QString& sql);
     void Fail(const QString& text, bool unattended);
-    // The consistency check of the database before its backup (amcheck).
-    CDatabaseCheck::Result CheckDatabase(CSQLConnection& connection, bool unattended);
+    // Keeps the result of the consistency check of the database made beside its backup (amcheck).
+    CDatabaseCheck::Result RecordCheck(CDatabaseCheck::Result result, const QString& report);
     bool Connect(CSQLConnection& connection, const QString& database, bool unattended);
     // Right after connecting to the library database: its statements run as the database's owner. An
     // administrator's login is exchanged for a login of this run that acts as the owner (m_runLogin); the

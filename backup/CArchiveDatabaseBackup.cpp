@@ -57,6 +57,16 @@ bool SameContent(const QString& a, const QString& b)
     return true;
 }
 
+// Waits for a worker thread of a step when the step ends, whichever way it ends.
+struct JoinAtEnd {
+    std::thread& t;
+    ~JoinAtEnd()
+    {
+        if (t.joinable())
+            t.join();
+    }
+};
+
 } // namespace
 
 CArchiveDatabase::CArchiveDatabase(const CVolumeArchiveParams& params)
@@ -150,13 +160,11 @@ bool CArchiveDatabase::Connect(CSQLConnection& connection, const QString& databa
     return false;
 }
 
-CDatabaseCheck::Result CArchiveDatabase::CheckDatabase(CSQLConnection& connection, bool /*unattended*/)
+CDatabaseCheck::Result CArchiveDatabase::RecordCheck(CDatabaseCheck::Result result, const QString& report)
 {
     // The check's functions come with the amcheck extension, which the administrator part of the set-up,
     // of the schema upgrade and of the restore adds to the database and grants to its owner. It stays
     // there: another run may be checking the database at the same moment.
-    QString report;
-    const CDatabaseCheck::Result result = CDatabaseCheck::Run(&connection, report);
     m_checkResult = result;
     m_checkReport = report;
     if (result == CDatabaseCheck::Corrupt) {
@@ -233,68 +241,115 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         SetPos(progress, 35);
         m_stepTimes.append({QStringLiteral("logowanie"), step.restart()});
 
-        // The check: every index against its table and every table's pages (amcheck).
+        // The check: every index against its table and every table's pages (amcheck), on a session of its
+        // own while this session reads what the dump needs and the dump reads the database on a session of
+        // its own. A damage found stops the dump.
         LogSql(QStringLiteral("amcheck: bt_index_check, verify_heapam"));
-        if (CheckDatabase(connection, unattended) == CDatabaseCheck::Corrupt) {
-            Fail(QString::fromUtf8(kOperationFailed).arg(-103), unattended);
-            return -103;
-        }
+        std::atomic_bool stopDump{false};
+        CDatabaseCheck::Result checkResult = CDatabaseCheck::CheckFailed;
+        QString checkReport;
+        qint64 checkMs = 0;
+        const QString checkDsn = PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName);
+        std::thread checker([&, checkDsn] {
+            QElapsedTimer checkTime;
+            checkTime.start();
+            CSQLConnection session;
+            session.SetDSN(checkDsn);
+            if (!session.Open())
+                checkReport = session.m_lastConnectMessage;
+            else if (!SetRunRole(session))
+                checkReport = QStringLiteral("nie można działać jako ") + m_actAs;
+            else
+                checkResult = CDatabaseCheck::Run(&session, checkReport);
+            session.Close();
+            checkMs = checkTime.elapsed();
+            if (checkResult == CDatabaseCheck::Corrupt)
+                stopDump = true;
+        });
+        JoinAtEnd joiner{checker};
+
+        // What keeps the dump from being made is told once the check is over: a database found damaged is
+        // refused as such, whatever else stands in the way.
+        std::function<int()> refusal;
         if (unattended) {
             const QString versionSql = QStringLiteral("SELECT par_int FROM param WHERE par_id = 11");
             LogSql(versionSql);
             int version = 0;
             bool noRow = false;
             if (!Sql::ScalarInt(&connection, versionSql, version, &noRow, &m_sqlError) || noRow) {
-                Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-104), QString::number(1)), unattended);
-                return -104;
+                refusal = [this, unattended] {
+                    Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-104), QString::number(1)), unattended);
+                    return -104;
+                };
+            } else if (version != m_params.schemaVersion) {
+                refusal = [this, unattended, version] {
+                    Fail(QStringLiteral("nieprawidłowa wersja bazy: %1, wymagana wersja: %2").arg(QString::number(version), QString::number(m_params.schemaVersion)),
+                         unattended);
+                    return -104;
+                };
             }
-            if (version != m_params.schemaVersion) {
-                Fail(QStringLiteral("nieprawidłowa wersja bazy: %1, wymagana wersja: %2").arg(QString::number(version), QString::number(m_params.schemaVersion)),
-                     unattended);
-                return -104;
+        }
+        if (!refusal) {
+            m_log.WriteLine(QStringLiteral("SQL: check backup file size"));
+            QString sizeText;
+            bool noRow = false;
+            if (!Sql::Scalar(&connection, QStringLiteral("SELECT pg_database_size(current_database()) / 1024"), sizeText, &noRow,
+                             &m_sqlError) ||
+                noRow) {
+                refusal = [this, unattended] {
+                    Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-107), QString::number(1)), unattended);
+                    return -107;
+                };
+            } else {
+                m_backupSizeKb = sizeText.toLongLong();
+                QDir().mkpath(WorkFolder());
+                const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(WorkFolder());
+                if (m_backupSizeKb > freeKb) {
+                    refusal = [this, unattended, freeKb] {
+                        Fail(QStringLiteral("Za mało miejsca na dysku - wymagane miejsce to: %1 kB, a jest: %2 kB.")
+                                 .arg(QString::number(m_backupSizeKb), QString::number(freeKb)),
+                             false);
+                        const QString text = QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
+                                                            "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb")
+                                                 .arg(QString::number(m_backupSizeKb), QString::number(freeKb));
+                        if (unattended)
+                            m_errorText += QStringLiteral("\r\n") + text;
+                        else
+                            m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
+                        return -108;
+                    };
+                }
             }
         }
 
         SetPos(progress, 60);
-        m_stepTimes.append({QStringLiteral("sprawdzenie"), step.restart()});
-        m_log.WriteLine(QStringLiteral("SQL: check backup file size"));
-        QString sizeText;
-        bool noRow = false;
-        if (!Sql::Scalar(&connection, QStringLiteral("SELECT pg_database_size(current_database()) / 1024"), sizeText, &noRow,
-                         &m_sqlError) ||
-            noRow) {
-            Fail(QStringLiteral("operacja nie powiodła się! (kod: %1, %2)").arg(QString::number(-107), QString::number(1)), unattended);
-            return -107;
-        }
-        m_backupSizeKb = sizeText.toLongLong();
-
-        SetPos(progress, 65);
-        QDir().mkpath(WorkFolder());
-        const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(WorkFolder());
-        if (m_backupSizeKb > freeKb) {
-            Fail(QStringLiteral("Za mało miejsca na dysku - wymagane miejsce to: %1 kB, a jest: %2 kB.")
-                     .arg(QString::number(m_backupSizeKb), QString::number(freeKb)),
-                 false);
-            const QString text = QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
-                                                "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb")
-                                     .arg(QString::number(m_backupSizeKb), QString::number(freeKb));
-            if (unattended)
-                m_errorText += QStringLiteral("\r\n") + text;
-            else
-                m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
-            return -108;
-        }
         connection.Close();
 
-        DeleteFiles(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
-        const PgTarget target = Target(m_params.databaseName);
-        m_log.WriteLine(QStringLiteral("SQL: pg_dump --format=custom --file '") + BackupPath() + QStringLiteral("' ") +
-                        m_params.databaseName);
-        QElapsedTimer timer;
-        timer.start();
-        const PgTools::Result dump = PgTools::Dump(target, BackupPath(), m_cancel, [&] {
-            SetPos(progress, int(std::min<qint64>(99, 65 + timer.elapsed() / 2000)));
-        });
+        PgTools::Result dump;
+        if (!refusal) {
+            SetPos(progress, 65);
+            DeleteFiles(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
+            const PgTarget target = Target(m_params.databaseName);
+            m_log.WriteLine(QStringLiteral("SQL: pg_dump --format=custom --file '") + BackupPath() + QStringLiteral("' ") +
+                            m_params.databaseName);
+            QElapsedTimer timer;
+            timer.start();
+            dump = PgTools::Dump(target, BackupPath(), &stopDump, [&] {
+                if (m_cancel && m_cancel->load())
+                    stopDump = true;
+                SetPos(progress, int(std::min<qint64>(99, 65 + timer.elapsed() / 2000)));
+            });
+            m_stepTimes.append({QStringLiteral("zrzut"), timer.elapsed()});
+        }
+        checker.join();
+        m_stepTimes.append({QStringLiteral("sprawdzenie (równolegle)"), checkMs});
+        if (RecordCheck(checkResult, checkReport) == CDatabaseCheck::Corrupt) {
+            QFile::remove(BackupPath());
+            Fail(QString::fromUtf8(kOperationFailed).arg(-103), unattended);
+            return -103;
+        }
+        if (refusal)
+            return refusal();
         if (!dump.ok()) {
             m_sqlError = dump.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : dump.errors;
             QFile::remove(BackupPath());
@@ -302,7 +357,6 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             return -106;
         }
         SetPos(progress, 100);
-        m_stepTimes.append({QStringLiteral("zrzut"), step.restart()});
         return int(std::min<qint64>(m_backupSizeKb, 0x7FFFFFFF));
     };
     result = run();
@@ -432,14 +486,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     });
     QElapsedTimer step;
     step.start();
-    struct Joiner {
-        std::thread& t;
-        ~Joiner()
-        {
-            if (t.joinable())
-                t.join();
-        }
-    } joiner{verifier};
+    JoinAtEnd joiner{verifier};
 
     // 4. Packing. The dump is compressed by pg_dump already: it is stored in the zip as it is (deflating it
     //    again gains about a tenth of its size and costs a third of the dump's own time).

@@ -128,6 +128,16 @@ QString ScalarIn(const QString& database, const QString& sql)
     return out;
 }
 
+// Waits for the thread of an archive run when a test ends, whichever way it ends.
+struct JoinAtEnd {
+    std::thread& t;
+    ~JoinAtEnd()
+    {
+        if (t.joinable())
+            t.join();
+    }
+};
+
 // The administrator login of the archive runs is not kept in the set-up a new user gets.
 class NoStoredAdminLogin {
 public:
@@ -936,14 +946,7 @@ private slots:
         QString report;
         int result = 0;
         std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{run};
+        JoinAtEnd joiner{run};
         QTRY_VERIFY_WITH_TIMEOUT(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
                                                                     "AND query LIKE '%bt_index_check%'")) == QLatin1String("1"),
                                  60000);
@@ -954,6 +957,52 @@ private slots:
         QCOMPARE(result, int(CArchiveDatabase::QuickUnchecked));
         QVERIFY2(!report.contains(QStringLiteral("(kod: -103)")), qPrintable(report));
         QCOMPARE(backup.m_checkResult, CDatabaseCheck::CheckFailed);
+    }
+
+    // The consistency check runs beside the dump, each on a session of its own: the check waits inside an
+    // index (its expression waits for a lock the test holds) while the dump waits for a table the test
+    // holds; both are seen waiting at once, and once both go on the archive is made as a checked one.
+    void checkRunsBesideTheDump()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_side"));
+        QVERIFY(source.ok());
+        QVERIFY(source.exec(QStringLiteral(
+            "CREATE FUNCTION zz_wait(int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+            "PERFORM pg_advisory_xact_lock_shared(4711); RETURN $1; END $f$; "
+            "CREATE TABLE zz_waits (id int); INSERT INTO zz_waits VALUES (1), (2); "
+            "CREATE INDEX zz_waits_key ON zz_waits (zz_wait(id)); CREATE TABLE zz_held (id int)")));
+        source.connection().Close();
+        CSQLConnection holder;
+        holder.SetDSN(TestDb::ConnectionString(source.name()));
+        QVERIFY(holder.Open());
+        QVERIFY(holder.BeginTrans());
+        QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_xact_lock(4711)")));
+        QVERIFY(Sql::Exec(&holder, QStringLiteral("LOCK TABLE zz_held IN ACCESS EXCLUSIVE MODE")));
+
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_side")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        int result = 0;
+        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
+        JoinAtEnd joiner{run};
+        // The run goes on when the test ends, whichever way.
+        struct Release {
+            CSQLConnection& c;
+            ~Release() { c.Close(); }
+        } release{holder};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TestDb::AdminScalar(QStringLiteral("SELECT count(*) FILTER (WHERE query LIKE '%bt_index_check%') || ',' || "
+                                               "count(*) FILTER (WHERE query LIKE 'LOCK TABLE%zz_held%') FROM pg_stat_activity "
+                                               "WHERE wait_event_type = 'Lock' AND datname = '%1'")
+                                    .arg(source.name())) == QLatin1String("1,1"),
+            30000);
+        QVERIFY(holder.RollbackTrans());
+        holder.Close();
+        run.join();
+        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
+        QCOMPARE(backup.m_checkResult, CDatabaseCheck::Consistent);
+        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(backup.m_archivePath)));
     }
 
     // A dump that fails is no backup: no archive, no history row.
@@ -1081,14 +1130,7 @@ private slots:
         restore.m_notify = [](const QString&, unsigned) { return 1; };
         int result = 0;
         std::thread run([&] { result = restore.RestoreDatabaseFromBackup(dump, nullptr); });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{run};
+        JoinAtEnd joiner{run};
 
         // The holder's key lock lets the new database be granted to the logins but not renamed.
         CSQLConnection holder;
