@@ -96,6 +96,10 @@ bool CRunLogin::Mark(const QString& user, QString* error)
     const QString sql = QStringLiteral("SELECT pg_catalog.pg_advisory_lock(%1)").arg(MarkKeySql(Sql::QuoteLiteral(user)));
     // On a session of its own that lasts until the login is dropped; an executor that is not one of
     // Through's runs its statements on one lasting session, which then holds the mark.
+    if (m_markSession) {
+        m_marked = m_markSession(sql, error);
+        return m_marked != nullptr;
+    }
     if (const AdminThrough* through = m_adminExec.target<AdminThrough>()) {
         auto holder = std::make_shared<CSQLConnection>();
         if (!through->Open(*holder, error) || !Sql::Exec(holder.get(), sql, error))
@@ -113,7 +117,7 @@ void CRunLogin::Unmark()
 {
     if (!m_marked)
         return;
-    if (m_adminExec && !m_adminExec.target<AdminThrough>())
+    if (m_adminExec && !m_markSession && !m_adminExec.target<AdminThrough>())
         (void)m_adminExec(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock(%1)").arg(MarkKeySql(Sql::QuoteLiteral(m_user))), nullptr);
     m_marked.reset();
 }

@@ -27,6 +27,12 @@ public:
     // Drops the login when it is still there.
     ~CRunLogin() { (void)Drop(); }
 
+    // Opens a lasting session of the administrator and runs one statement there; what it returns keeps
+    // the session open (null: it failed).
+    using MarkSession = std::function<std::shared_ptr<void>(const QString& sql, QString* error)>;
+    // Where the run's lock is held when adminExec's session may not last the run.
+    void SetMarkSession(const MarkSession& session) { m_markSession = session; }
+
     // How long a login stays valid after it is made, renewed or extended.
     static constexpr int kValidMinutes = 60;
 
@@ -62,6 +68,7 @@ private:
     void Unmark();
 
     AdminExec m_adminExec;
+    MarkSession m_markSession;
     std::shared_ptr<void> m_marked; // while set, the lock is held
     AdminExec m_databaseExec;
     QString m_user;
