@@ -52,6 +52,8 @@ public:
         RestoreQuickUnpackFailed = -2,
         RestoreQuickImportFailed = -3,
         RestoreQuickBadChecksum = -4,
+        // The data restored, but the restored database could not be opened: the program must start again.
+        RestoreQuickRestart = -5,
     };
 
     // ---- The backup step ----
@@ -80,7 +82,11 @@ public:
 
     // ---- The restore ----
     // Restores the backup file into the database: 1, or -90 login, -91 reconnect, -101 database in use,
-    // -102 restore, -103 check, -106 new database, -107 program login, -110 replacing the database.
+    // -102 restore, -103 check, -106 new database, -107 program login, -110 replacing the database,
+    // RestoredNotReopened (the data restored, the program must be started again).
+    static constexpr int RestoredNotReopened = -92;
+    // What the user is told then.
+    static QString RestoredNotReopenedText();
     int RestoreDatabaseFromBackup(const QString& backupPath, IArchiveProgress* progress);
     // The most the data of an archive may take once decompressed, in megabytes: INI [Archiwizacja]
     // "MaxRestoreDataMB", else the default. A larger archive is refused before anything is written.

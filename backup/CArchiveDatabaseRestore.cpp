@@ -873,11 +873,11 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             again.SetCatalogSearchPath(true);
         }
         if (!again.Open()) {
-            const QString text = QStringLiteral("Nie można uzyskać połączenia do zaimportowanej bazy '%1'!").arg(m_params.dataSource);
-            m_notify(text, Vey::MB_OK | Vey::MB_ICONERROR);
-            m_log.WriteLine(text);
-            m_sqlError = again.m_lastConnectMessage;
-            return -91;
+            // The old database is gone already: what the user has now is the restored one.
+            m_log.WriteLine(again.m_lastConnectMessage);
+            m_notify(RestoredNotReopenedText(), Vey::MB_OK | Vey::MB_ICONWARNING);
+            m_log.WriteLine(RestoredNotReopenedText());
+            return RestoredNotReopened;
         }
         again.Close();
         SetPos(progress, 100);
@@ -892,7 +892,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         if (!runLogin.Drop(&error))
             m_log.WriteLine(QStringLiteral("Nie usunięto użytkownika '%1': %2").arg(runLogin.User(), error));
     }
-    if (result < 0) {
+    if (result < 0 && result != RestoredNotReopened) {
         m_log.WriteLine(QStringLiteral("Import bazy zakończony błędem!"));
         if (!m_sqlError.isEmpty())
             m_log.WriteLine(m_sqlError);
@@ -907,6 +907,12 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
     }
     admin.Close();
     return result;
+}
+
+QString CArchiveDatabase::RestoredNotReopenedText()
+{
+    return QStringLiteral("Dane zostały odtworzone z archiwum, ale nie można uzyskać połączenia z odtworzoną bazą.\r\n"
+                          "Proszę uruchomić program ponownie.");
 }
 
 int CArchiveDatabase::RestoreQuickArchive(const QString& bkcPath, IArchiveProgress* decodeBar,
@@ -968,6 +974,8 @@ int CArchiveDatabase::RestoreQuickArchive(const QString& bkcPath, IArchiveProgre
     const int imported = RestoreDatabaseFromBackup(m_engine.m_unpackedPath, importBar);
     m_restoredArchive.clear();
     QFile::remove(m_engine.m_unpackedPath);
+    if (imported == RestoredNotReopened)
+        return RestoreQuickRestart;
     if (imported < 0) {
         const QString text = QStringLiteral("Odtwarzanie bazy nie powiodło się!");
         m_log.WriteLine(text);

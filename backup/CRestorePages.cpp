@@ -358,7 +358,10 @@ void CRestoreProgressPage::OnPageShown()
             step(4);
             const int imported = run->RestoreDatabaseFromBackup(engine->m_unpackedPath, &sinks->import);
             QFile::remove(engine->m_unpackedPath);
-            if (imported < 0) {
+            if (imported == CArchiveDatabase::RestoredNotReopened) {
+                // Restored: told so already; the program must start again.
+                m_result = imported;
+            } else if (imported < 0) {
                 Notify(QStringLiteral("Import archiwum nie udał się."), Vey::MB_OK | Vey::MB_ICONERROR);
                 *failedStep = 4;
                 m_result = -4;
@@ -372,7 +375,11 @@ void CRestoreProgressPage::OnPageShown()
             if (*failedStep > 0)
                 m_steps[*failedStep - 1].SetState(-1);
             const QString begin = QStringLiteral("Operacja odtwarzania kopii archiwalnej bazy danych ");
-            if (m_result < 0) {
+            if (m_result == CArchiveDatabase::RestoredNotReopened) {
+                m_resultLine->setText(CArchiveDatabase::RestoredNotReopenedText());
+                m_log->WriteLine(CArchiveDatabase::RestoredNotReopenedText());
+                m_owner->EnableCancel(true);
+            } else if (m_result < 0) {
                 m_resultLine->setText(begin + m_params.appName + QStringLiteral(" zakończyła się błędem!"));
                 m_log->WriteLine(begin + QStringLiteral("VEY Lumetra  zakończyła się błędem!"));
                 m_owner->EnableCancel(true);
@@ -542,7 +549,11 @@ void CQuickRestoreRunPage::OnPageShown()
                           m_steps[i].SetState(-1);
                   }
                   const QString begin = QStringLiteral("Operacja odtwarzania kopii archiwalnej bazy danych ") + m_params.appName;
-                  if (failed) {
+                  if (m_result == CArchiveDatabase::RestoreQuickRestart) {
+                      m_status->setText(CArchiveDatabase::RestoredNotReopenedText());
+                      m_log->WriteLine(CArchiveDatabase::RestoredNotReopenedText());
+                      m_owner->EnableCancel(true);
+                  } else if (failed) {
                       m_status->setText(begin + QStringLiteral(" zakończyła się błędem!"));
                       m_log->WriteLine(begin + QStringLiteral(" zakończyła się błędem!"));
                       m_owner->EnableCancel(true);

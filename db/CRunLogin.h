@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class CRunLogin {
 public:
@@ -26,11 +27,19 @@ public:
     // Drops the login when it is still there.
     ~CRunLogin() { (void)Drop(); }
 
+    // Opens a lasting session of the administrator and runs one statement there; what it returns keeps
+    // the session open (null: it failed).
+    using MarkSession = std::function<std::shared_ptr<void>(const QString& sql, QString* error)>;
+    // Where the run's lock is held when adminExec's session may not last the run.
+    void SetMarkSession(const MarkSession& session) { m_markSession = session; }
+
     // How long a login stays valid after it is made, renewed or extended.
     static constexpr int kValidMinutes = 60;
 
     // Creates the login; memberOf (when given) is the role it may act as. adminExec is kept for Drop.
-    // Logins of earlier runs that expired and have no session left are dropped first.
+    // Logins of earlier runs that ended without dropping theirs are dropped first. The run holds a lock
+    // keyed on its login's name until the login is dropped: on a lasting session of its own when adminExec
+    // is one of Through's, otherwise on adminExec's session (which must then last the run).
     bool Create(const AdminExec& adminExec, const QString& memberOf, QString* error = nullptr);
     // A new password, a new validity and none of the settings the login may have given itself: after code
     // that ran in its session (ALTER ROLE on itself is all such code can do to it).
@@ -44,14 +53,23 @@ public:
     // databases is dropped, then the login itself. True when it is gone; when it is not, it can no longer
     // log in and the next run drops it.
     bool Drop(QString* error = nullptr);
-    // The statement that drops the logins of earlier runs that expired and have no session left.
+    // The statement that drops the logins of earlier runs that ended without dropping theirs: nobody holds
+    // the lock keyed on the login's name (MarkKeySql) and it has no session.
     static QString DropStaleSql();
+    // The key of the session-level advisory lock a run holds for as long as its login lives (login: an SQL
+    // expression of the login's name).
+    static QString MarkKeySql(const QString& login);
     bool IsCreated() const { return !m_user.isEmpty(); }
     const QString& User() const { return m_user; }
     const QString& Password() const { return m_password; }
 
 private:
+    bool Mark(const QString& user, QString* error);
+    void Unmark();
+
     AdminExec m_adminExec;
+    MarkSession m_markSession;
+    std::shared_ptr<void> m_marked; // while set, the lock is held
     AdminExec m_databaseExec;
     QString m_user;
     QString m_password;

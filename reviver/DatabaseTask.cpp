@@ -40,6 +40,25 @@ CRunLogin::AdminExec DatabaseTask::AdminExecutor()
     };
 }
 
+CRunLogin::MarkSession DatabaseTask::MarkSession()
+{
+    return [this](const QString& sql, QString*) -> std::shared_ptr<void> {
+        struct Session {
+            SetupConnection connection;
+            SetupStatement statement;
+        };
+        auto session = std::make_shared<Session>();
+        session->connection.m_appName = m_defaults.m_appName;
+        session->statement.m_appName = m_defaults.m_appName;
+        session->statement.SetConnection(&session->connection);
+        if (session->connection.ConnectTo(m_connection->DataSource(), SetupConnection::MaintenanceDatabase(), m_connection->Login(),
+                                          m_connection->Password()) != 0 ||
+            session->statement.Execute(sql) != 0)
+            return nullptr;
+        return session;
+    };
+}
+
 int DatabaseTask::ReadVersion(SetupStatement& statement, bool bank)
 {
     // Only from the table the scripts make: a plain table whose two columns read are plain integers, its
@@ -97,6 +116,7 @@ int DatabaseTask::CheckVersion(bool bank)
     // An administrator reads nothing of a library on its own session: a login of this run, acting as the
     // owner, reads the version (whatever of the database's code runs then reaches the owner only).
     CRunLogin runLogin;
+    runLogin.SetMarkSession(MarkSession());
     if (!runLogin.Create(AdminExecutor(), owner))
         return -1;
     SetupConnection runConnection;
@@ -266,6 +286,7 @@ int DatabaseTask::CreateOrAttachDatabase(const QString& scriptBase)
     runStatement.m_appName = m_defaults.m_appName;
     runStatement.SetConnection(&runConnection);
     const CRunLogin::AdminExec adminExec = AdminExecutor();
+    runLogin.SetMarkSession(MarkSession());
     // What this run made goes again when the database cannot be made and filled.
     auto dropMade = [&](bool database) {
         runConnection.Disconnect();

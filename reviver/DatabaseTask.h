@@ -67,6 +67,8 @@ private:
     void Prepare();
     // Statements of a run's login made on this task's session.
     CRunLogin::AdminExec AdminExecutor();
+    // A session of its own for a run login's lock: the task's session changes databases.
+    CRunLogin::MarkSession MarkSession();
     int ReadVersion(SetupStatement& statement, bool bank);
     bool PrepareOwnerRole(const QString& owner, bool* created);
     int CreateFailure(int code);

@@ -32,6 +32,7 @@ public:
     const QString& CurrentDatabase() const { return m_database; }
     const QString& DataSource() const { return m_dataSource; }
     const QString& Login() const { return m_login; }
+    const QString& Password() const { return m_password; }
 
 private:
     // Connects through the data source, to database when it is given; 0 or a code.

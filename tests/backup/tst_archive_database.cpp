@@ -776,6 +776,12 @@ private slots:
                                                  "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%1'")
                                       .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate))));
         QVERIFY(ExecIn(live.name(), QStringLiteral("CREATE TABLE zz_stale (id int); ALTER TABLE zz_stale OWNER TO vey_run_00000000dead")));
+        // The live one's run holds its mark on a session of its own.
+        CSQLConnection liveRun;
+        liveRun.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+        QVERIFY(liveRun.Open());
+        QVERIFY(Sql::Exec(&liveRun, QStringLiteral("SELECT pg_advisory_lock(%1)")
+                                        .arg(CRunLogin::MarkKeySql(QStringLiteral("'vey_run_00000000live'")))));
         QStringList sent;
         const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));
         CRunLogin login;
@@ -807,7 +813,90 @@ private slots:
         QVERIFY2(login.Drop(&error), qPrintable(error));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(user)), QStringLiteral("0"));
         QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_own'")), QStringLiteral("0"));
+        liveRun.Close();
         (void)TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000live"));
+    }
+
+    // A run killed (its process, hence its connections, gone) leaves its login, still valid and a member of
+    // the owner role: the next run drops it. A run still alive keeps its login, even between its sessions.
+    void killedRunsLoginGoesAtNextRun()
+    {
+        const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));
+        const QString holderSql = QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 1 "
+                                                 "AND ((classid::int8 << 32) | objid::int8) = %1");
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_arch_owner') "
+                                                 "THEN CREATE ROLE vey_arch_owner NOLOGIN; END IF; END$$")));
+        CRunLogin alive;
+        QVERIFY(alive.Create(admin, QStringLiteral("vey_arch_owner")));
+        auto killed = std::make_unique<CRunLogin>();
+        QVERIFY(killed->Create(admin, QStringLiteral("vey_arch_owner")));
+        const QString killedUser = killed->User();
+        const QString holder = TestDb::AdminScalar(holderSql.arg(CRunLogin::MarkKeySql("'" + killedUser + "'")));
+        QVERIFY(!holder.isEmpty());
+        QVERIFY(!TestDb::AdminScalar(holderSql.arg(CRunLogin::MarkKeySql("'" + alive.User() + "'"))).isEmpty());
+        // The killed run's connection ends as its process would; its login stays behind, valid.
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(holder)));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1' AND rolcanlogin AND "
+                                                    "rolvaliduntil > now()").arg(killedUser)),
+                 QStringLiteral("1"));
+        CRunLogin next;
+        QVERIFY(next.Create(admin, QStringLiteral("vey_arch_owner")));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(killedUser)),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(alive.User())),
+                 QStringLiteral("1"));
+        QVERIFY(alive.Drop());
+        QVERIFY(next.Drop());
+        killed.reset();
+        QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")), QStringLiteral("0"));
+    }
+
+    // The restored database took the old one's place, and then the program's login cannot open it: the
+    // data is restored, and the user is told so and to start the program again, not that the restore failed.
+    void reopenFailsAfterReplacement()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_reop"));
+        QVERIFY(live.ok());
+        QVERIFY(live.exec(QStringLiteral("INSERT INTO OPACUSR SELECT 90210, 90210, 'Odtworzony', 0, 0")));
+        const QString rows = live.scalar(QStringLiteral("SELECT count(*) FROM OPACUSR"));
+        QVERIFY(rows.toInt() > 0);
+        const QString dump = m_dir.filePath(QStringLiteral("reopen.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("DELETE FROM OPACUSR")));
+        live.connection().Close();
+        const QString setPassword = QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(QString::fromLatin1(kProgramRole));
+        struct Password {
+            QString sql;
+            ~Password() { (void)TestDb::AdminExec(sql); }
+        } password{setPassword.arg(QString::fromLatin1(kProgramPassword))};
+        // Told where the restore stands: once the new database has taken the old one's place, the program's
+        // login gets another password.
+        struct Progress : IArchiveProgress {
+            QString sql;
+            bool changed = false;
+            void SetRange(int, int) override {}
+            void SetStep(int) override {}
+            void StepIt() override {}
+            void SetPos(int pos) override
+            {
+                if (pos == 95)
+                    changed = TestDb::AdminExec(sql);
+            }
+        } progress;
+        progress.sql = setPassword.arg(QStringLiteral("inne-haslo"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QStringList told;
+        restore.m_showSqlError = [&](const QString& text) { told << text; };
+        restore.m_notify = [&](const QString& text, unsigned) {
+            told << text;
+            return 1;
+        };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, &progress), CArchiveDatabase::RestoredNotReopened);
+        QVERIFY(progress.changed);
+        QCOMPARE(told, QStringList{CArchiveDatabase::RestoredNotReopenedText()});
+        QVERIFY(told.first().contains(QStringLiteral("Dane zostały odtworzone")));
+        QVERIFY(told.first().contains(QStringLiteral("uruchomić program ponownie")));
+        QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM OPACUSR")), rows);
     }
 
     // The web catalogue's login gets in a restored database only what the catalogue uses: it reads the
