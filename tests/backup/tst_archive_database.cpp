@@ -864,11 +864,13 @@ private slots:
         QVERIFY(DumpTo(live.name(), dump));
         QVERIFY(live.exec(QStringLiteral("DELETE FROM OPACUSR")));
         live.connection().Close();
-        const QString setPassword = QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(QString::fromLatin1(kProgramRole));
+        const auto setPassword = [](const QString& password) {
+            return QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(QString::fromLatin1(kProgramRole), password);
+        };
         struct Password {
             QString sql;
             ~Password() { (void)TestDb::AdminExec(sql); }
-        } password{setPassword.arg(QString::fromLatin1(kProgramPassword))};
+        } password{setPassword(QString::fromLatin1(kProgramPassword))};
         // Told where the restore stands: once the new database has taken the old one's place, the program's
         // login gets another password.
         struct Progress : IArchiveProgress {
@@ -883,7 +885,7 @@ private slots:
                     changed = TestDb::AdminExec(sql);
             }
         } progress;
-        progress.sql = setPassword.arg(QStringLiteral("inne-haslo"));
+        progress.sql = setPassword(QStringLiteral("inne-haslo"));
         CArchiveDatabase restore(RestoreParams(live.name()));
         QStringList told;
         restore.m_showSqlError = [&](const QString& text) { told << text; };
