@@ -109,12 +109,20 @@ private:
         return run;
     }
 
-    // A new database with the given changes, upgraded once: the run ends at 2.27 with nothing left open.
-    void UpgradeChangedDatabase(CSQLConnection& main, const QString& changes)
+    // A new database made from the schema script, open on the given connection.
+    void OpenNewDatabase(CSQLConnection& main)
     {
         QVERIFY(MakeDatabase(m_env.database, QString()));
         main.SetDSN(ConnectionString(m_env.database));
         QVERIFY(main.Open());
+    }
+
+    // A new database with the given changes, upgraded once: the run ends at 2.27 with nothing left open.
+    void UpgradeChangedDatabase(CSQLConnection& main, const QString& changes)
+    {
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, changes));
         QFile::resize(UpgradeLog().Path(), 0);
         CSQLQuery query;
@@ -435,10 +443,10 @@ private slots:
         QFETCH(int, from);
         QFETCH(QString, plant);
         QFETCH(QString, logged);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = %1 WHERE par_id = 11; UPDATE param SET par_chr = '1110' "
                                           "WHERE par_id = 21")
                                .arg(from)));
@@ -474,10 +482,10 @@ private slots:
     // A database at 2.27 passes without a step and has its finish marker.
     void currentDatabasePassesUntouched()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         CSQLQuery query;
         query.SetConnection(&main);
         TestMessageBoxes boxes;
@@ -570,10 +578,10 @@ private slots:
     // into one row; the next run after that changes nothing.
     void currentDatabaseWithoutLaterObjectsIsCompleted()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("DROP TABLE backup_history; DROP INDEX ix_uczytl_nazim; DROP INDEX ix_uodwcz_dt_odw; "
                                           "INSERT INTO uODWCZ (DT_ODW, ILOSC) VALUES ('2026-10-05', 5), ('2026-10-06', 3), "
                                           "('2026-10-05', 7)")));
@@ -687,10 +695,10 @@ private slots:
     // the oldest (a series with its links, record texts and flags), then the unique keys are added.
     void dictionaryTextsStoredTwiceAreMerged()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral(
                                "DROP INDEX IX_UNIQUE_SERIA; DROP INDEX IX_UNIQUE_SLWYD; DROP INDEX IX_UNIQUE_SLMSCWYD; "
                                "DROP INDEX IX_UNIQUE_SLOZNODP; "
@@ -748,10 +756,10 @@ private slots:
     {
         QFETCH(QString, earlier);
         QFETCH(int, differences);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, earlier));
         TestDb::Fresh fresh(TestDb::Kind::Main);
         QVERIFY(fresh.ok());
@@ -789,10 +797,10 @@ private slots:
     {
         QFETCH(QString, index);
         QFETCH(QString, usedBy);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("DROP INDEX ") + index));
         CSQLQuery query;
         query.SetConnection(&main);
@@ -813,10 +821,10 @@ private slots:
     // the kinds with an inner join) gets the view that lists them; the next start changes nothing.
     void withdrawalsWithoutAKindReachTheRegister()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("DROP VIEW UBYTEK_KSINW; CREATE VIEW UBYTEK_KSINW AS SELECT o.OPIS_TYTUL, o.OPIS_AUTOR, "
                                           "o.OPIS_OZN_TOMU, o.OPIS_RWYD, z.ZKS_SYGNAT, u.UB_NUMER, z.ZAS_ID, z.ZAS_NRI, "
                                           "k.KSINW_WYR_LIT, k.KSINW_ID, r.RUB_TEKST, u.UB_DATA, z.ZKS_CENA, z.ZKS_R_CENY, o.OPIS_ID, "
@@ -879,10 +887,10 @@ private slots:
         QFETCH(int, version);
         QFETCH(QString, message);
         QFETCH(QString, logged);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, prepare));
         CSQLQuery query;
         query.SetConnection(&main);
@@ -931,10 +939,10 @@ private slots:
     // address: that server loses the address, the first one gets it, and the run ends at 2.27.
     void nationalLibraryServerMovesToTheFirstRow()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("DROP VIEW znacznik_konca; UPDATE param SET par_int = 224 WHERE par_id = 11;"
                                           "UPDATE server SET srv_adres = 'stary.example', srv_port = 210 WHERE srv_id = 1;"
                                           "UPDATE server SET srv_adres = '%1' WHERE srv_id = 2")
@@ -954,10 +962,10 @@ private slots:
     // Without the library file a database at 1.00 stays as it is.
     void missingLibraryStopsTheUpgrade()
     {
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 100 WHERE par_id = 11")));
         CSQLQuery query;
         query.SetConnection(&main);
@@ -990,10 +998,10 @@ private slots:
     {
         QFETCH(bool, serverMachine);
         QFETCH(QString, message);
-        QVERIFY(MakeDatabase(m_env.database, QString()));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(Exec(main, QStringLiteral("UPDATE param SET par_int = 226 WHERE par_id = 11")));
         QVERIFY(Exec(main, QStringLiteral("UPDATE server SET srv_adres = 'stary.example', srv_port = 210 WHERE srv_id = 1")));
         CSQLQuery query;
