@@ -10,6 +10,7 @@
 #include "app/admin/CIndexRebuildJob.h"
 #include "db/AppContext.h"
 #include "db/VeyMessageBox.h"
+#include "tests/support/JobRun.h"
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
@@ -58,15 +59,6 @@ struct Figures {
     double updateS = -1;
     bool ok = false;
 };
-
-template <typename Job>
-int RunJob(Job& job)
-{
-    if (!job.Start(nullptr, 0))
-        return -100;
-    job.Wait();
-    return job.GetResult();
-}
 
 Figures Measure(int n)
 {

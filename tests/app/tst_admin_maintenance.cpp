@@ -17,6 +17,7 @@
 #include "db/WorkstationLock.h"
 #include "catalog/Opis.h"
 #include "circulation/COpenReaderMarks.h"
+#include "tests/support/JobRun.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -36,15 +37,6 @@ const char* const kIndexSnapshot =
     " (SELECT string_agg(k.SER_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_SER w JOIN SERIA k ON k.SER_ID = w.WST_SER_ID),"
     " (SELECT string_agg(k.HOS_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_HOS w JOIN HASLA_OS k ON k.HOS_ID = w.WST_HOS_ID),"
     " (SELECT string_agg(k.SKL_TEKST || '>' || w.WST_OPIS_ID, ';' ORDER BY 1) FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = w.WST_SKL_ID))";
-
-template <typename Job>
-int RunJob(Job& job)
-{
-    if (!job.Start(nullptr, 0))
-        return -100;
-    job.Wait();
-    return job.GetResult();
-}
 
 } // namespace
 
