@@ -97,7 +97,7 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
         if (text->isEmpty() && client.LastErrorIsDiagnostic())
             diagnostic = client.LastErrorText();
         else
-            emit record(*text, m_fetched, hits);
+            emit record(*text, m_fetched, hits, client.LastRecordDamaged());
         emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
         if (m_stop)
             break;

@@ -41,7 +41,8 @@ signals:
     void status(const QString& text);
     // A connection error: the text for the status line and the message box.
     void connectionError(const QString& text);
-    void record(const QString& text, int fetched, int hits);
+    // damaged: the record came damaged and holds what could be read of it (CZ3950Client::LastRecordDamaged).
+    void record(const QString& text, int fetched, int hits, bool damaged);
     // The run ended: true when every record (or every one before Stop) was fetched.
     void finished(bool complete, int fetched, int hits);
 
