@@ -59,11 +59,20 @@ void CZ3950Client::Close()
 void CZ3950Client::Interrupt()
 {
     std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_interrupted = true;
     if (!m_connection)
         return;
     // The socket is shut down, not closed: it stays the connection's until the connection ends.
     if (const int socket = ZOOM_connection_get_socket(m_connection); socket >= 0)
         ::shutdown(socket, SHUT_RDWR);
+}
+
+int CZ3950Client::Interrupted()
+{
+    m_lastError = ZOOM_ERROR_CONNECTION_LOST;
+    m_lastDiagnostic = false;
+    m_lastMessage.clear();
+    return m_lastError;
 }
 
 int CZ3950Client::ReadError()
@@ -90,6 +99,9 @@ int CZ3950Client::Connect(const QString& host)
     ZOOM_options_set(m_options, "timeout", QByteArray::number(timeoutSeconds).constData());
     {
         std::lock_guard<std::mutex> lock(m_connectionMutex);
+        // Interrupted before the connection exists: nothing would cut its wait.
+        if (m_interrupted)
+            return Interrupted();
         m_connection = ZOOM_connection_create(m_options);
     }
     ZOOM_connection_connect(m_connection, host.toUtf8().constData(), 0);
@@ -111,6 +123,11 @@ int CZ3950Client::Search(const QString& pqf)
     }
     if (!m_connection)
         return 0;
+    // ZOOM would connect again for the search, with a wait that nothing cuts.
+    if (m_interrupted) {
+        Interrupted();
+        return 0;
+    }
     ZOOM_query query = ZOOM_query_create();
     // A query that does not parse is sent all the same: the server's error leaves 0 hits.
     ZOOM_query_prefix(query, pqf.toUtf8().constData());
@@ -126,6 +143,10 @@ std::optional<QString> CZ3950Client::Record(int position)
     m_lastDamaged = false;
     if (!m_resultSet)
         return std::nullopt;
+    if (m_interrupted) {
+        Interrupted();
+        return std::nullopt;
+    }
     ZOOM_record record = ZOOM_resultset_record(m_resultSet, size_t(position));
     if (!record) {
         ReadError();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -43,7 +44,8 @@ public:
     // Destroys the result set, the connection and the option set.
     void Close();
     // From another thread: ends the link at once, so that a call waiting for the server returns now
-    // (with a broken link) instead of at the end of its time limit.
+    // (with a broken link) instead of at the end of its time limit. Every later call fails at once: a
+    // connect that has not yet begun to wait is not made.
     void Interrupt();
     bool IsConnected() const { return m_connected; }
     int LastError() const { return m_lastError; }
@@ -71,6 +73,8 @@ public:
 
 private:
     int ReadError();
+    // The error of a call after Interrupt: the link is lost.
+    int Interrupted();
     // The record's bytes as the server sent them (empty when they came in another form than octets).
     static QByteArray WireBytes(ZOOM_record_p* record);
     // Whether the raw bytes of a record are ISO 2709 (a leader that begins with the record's length).
@@ -90,4 +94,5 @@ private:
     bool m_lastDamaged = false;
     QString m_lastMessage;
     std::mutex m_connectionMutex; // the connection's creation and end against Interrupt
+    std::atomic<bool> m_interrupted{false};
 };

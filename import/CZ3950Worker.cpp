@@ -47,13 +47,14 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
     if (error != 0) {
         const QString text = CZ3950Client::ErrorText(error, m_server);
         emit status(text);
-        // A failed reconnect is only shown in the status line: the worker tries again or gives up.
-        if (!again)
+        // A failed reconnect is only shown in the status line: the worker tries again or gives up. A
+        // connect that Stop cut short is no error.
+        if (!again && !m_stop)
             emit connectionError(text);
     } else {
         emit status(QStringLiteral("Połączony"));
     }
-    if (again && error != 0)
+    if ((again || m_stop) && error != 0)
         return false;
     // The first search is sent all the same: after a connection error the hits become 0.
     emit status(QStringLiteral("Szukam..."));
@@ -68,7 +69,7 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
         if (again)
             return false;
         // Errors of the link itself (a timeout, a lost connection) are shown like those of the connect.
-        if (error == 0 && !m_refused && searchError >= 10000 && searchError < 11000)
+        if (error == 0 && !m_refused && !m_stop && searchError >= 10000 && searchError < 11000)
             emit connectionError(text);
     }
     m_hits = hits;
