@@ -29,6 +29,12 @@ bool Control(char c)
     return static_cast<unsigned char>(c) < 0x20;
 }
 
+// Whether the byte is no printable ASCII character (the leader and the tags are made of those).
+bool NotPrintable(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E;
+}
+
 // The leader's one-digit count at `at`, or the usual one when it is no digit or 0.
 int LeaderCount(const char* leader, int at, int usual)
 {
@@ -149,12 +155,22 @@ QByteArray Salvage(const QByteArray& record, bool utf8)
             field = WithoutStrayBytes(field);
         QByteArray tag(p + at, 3);
         for (char& c : tag)
-            if (Control(c))
+            if (NotPrintable(c))
                 c = '?';
-        if (!tag.startsWith("00"))
-            for (int i = 0; i < indicators && i < field.size(); ++i)
+        // A data field opens with its indicators; a subfield code is no control character, and a delimiter
+        // without a code ends no field.
+        while (field.endsWith(char(ISO2709_IDFS)))
+            field.chop(1);
+        if (!tag.startsWith("00")) {
+            if (field.size() < indicators)
+                field += QByteArray(indicators - field.size(), ' ');
+            for (int i = 0; i < indicators; ++i)
                 if (Control(field.at(i)))
                     field[i] = ' ';
+        }
+        for (qsizetype i = 0; i + 1 < field.size(); ++i)
+            if (field.at(i) == char(ISO2709_IDFS) && Control(field.at(i + 1)))
+                field[i + 1] = '?';
         field += char(ISO2709_FS);
         directory += tag + Number(int(field.size()), 4) + Number(int(fields.size()), 5);
         fields += field;
@@ -163,7 +179,7 @@ QByteArray Salvage(const QByteArray& record, bool utf8)
         return QByteArray();
     QByteArray leader(p, 24);
     for (char& c : leader)
-        if (Control(c))
+        if (NotPrintable(c))
             c = ' ';
     const int newBase = 24 + int(directory.size()) + 1;
     const qsizetype total = newBase + fields.size() + 1;

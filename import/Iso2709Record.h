@@ -25,8 +25,9 @@ bool Sound(const QByteArray& record, bool utf8);
 // A sound record made of what the damaged one holds: its leader, and the fields of its directory in their
 // order, each read up to its own field terminator (from where the directory says it starts when a field
 // starts there, else right after the field before it), whatever length the directory gives. NUL bytes, and
-// in a UTF-8 record every byte that is no part of a UTF-8 character, become "?". Empty when the bytes hold
-// no leader and directory.
+// in a UTF-8 record every byte that is no part of a UTF-8 character, become "?"; so does a control
+// character as a subfield code, or in a tag; in the leader and the indicators it becomes a blank. The
+// result is Sound, or empty when the bytes hold no leader and directory.
 QByteArray Salvage(const QByteArray& record, bool utf8);
 
 } // namespace Iso2709Record
