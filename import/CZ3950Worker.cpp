@@ -103,10 +103,15 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
         if (m_stop)
             break;
     }
-    emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
+    emit status(FetchedText());
     if (!diagnostic.isEmpty())
         emit status(diagnostic);
     return 0;
+}
+
+QString CZ3950Worker::FetchedText() const
+{
+    return QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
 }
 
 void CZ3950Worker::Run(QString host, QString pqf)
@@ -126,6 +131,10 @@ void CZ3950Worker::Run(QString host, QString pqf)
             break;
         if (fetch == 2) {
             complete = false;
+            // Ended short by the server, not by the user: the reason is said, with what was fetched.
+            if (!m_stop)
+                emit connectionError(QStringLiteral("Serwer nie wydał pozostałych opisów, wyszukiwanie nie zostało dokończone.\n")
+                                     + client.LastErrorText() + QLatin1Char('\n') + FetchedText());
             break;
         }
         if (m_fetched > before)
@@ -144,7 +153,7 @@ void CZ3950Worker::Run(QString host, QString pqf)
         }
         if (!again) {
             complete = false;
-            const QString counts = QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
+            const QString counts = FetchedText();
             emit status(counts);
             // Ended short by the link, not by the user: the reason is said, with what was fetched.
             if (!m_stop) {

@@ -70,6 +70,7 @@ private slots:
     void stopCutsAWaitShort();
     void stopCutsAConnectShort_data();
     void stopCutsAConnectShort();
+    void refusedRecordsEndTheSearchShort();
     void damagedRecordsAreReadAndNamed_data();
     void damagedRecordsAreReadAndNamed();
 
@@ -419,6 +420,35 @@ void TestZ3950Client::stopCutsAConnectShort()
     QCOMPARE(finished.at(0).at(1).toInt(), reconnect ? 20 : 0);
     // Stopped by the user: no message of a connection error.
     QCOMPARE(errors.count(), 0);
+}
+
+// The server refuses the records after those it has with its diagnostic (its count of hits was more
+// than it has): the search ends short and says why, with what it fetched.
+void TestZ3950Client::refusedRecordsEndTheSearchShort()
+{
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    // The search response's count of 25 hits (resultCount, [23] INTEGER) becomes 45.
+    proxy.Damage(QByteArray("\x97\x01\x19", 3), QByteArray("\x97\x01\x2D", 3));
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QSignalSpy records(&worker, &CZ3950Worker::record);
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QSignalSpy status(&worker, &CZ3950Worker::status);
+    QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
+    QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 25")));
+    QVERIFY(finished.wait(20000));
+    QStringList texts;
+    for (const QList<QVariant>& s : status)
+        texts << s.at(0).toString();
+    QVERIFY2(finished.at(0).at(2).toInt() == 45, qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(records.size(), 25);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(texts.last().startsWith(QStringLiteral("Błąd serwera nr 13: ")));
+    // Once: the server's refusal is no broken link to reconnect after.
+    QCOMPARE(texts.count(QStringLiteral("Połączony")), 1);
+    QVERIFY2(errors.size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Serwer nie wydał pozostałych opisów, wyszukiwanie nie zostało dokończone.\n")
+                                                + texts.last() + QStringLiteral("\nPobrano: 25 / 45"));
 }
 
 void TestZ3950Client::damagedRecordsAreReadAndNamed_data()
