@@ -415,7 +415,8 @@ void TestZ3950Client::stopCutsAConnectShort()
         clock.start();
         worker.Stop();
     }
-    QVERIFY(finished.wait(40000));
+    // (The search may have ended before this thread looks: a wait would miss that.)
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 40000);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(finished.at(0).at(1).toInt(), reconnect ? 20 : 0);
     // Stopped by the user: no message of a connection error.
