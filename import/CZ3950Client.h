@@ -3,8 +3,9 @@
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
 // MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
 // MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
-// the negotiated UTF-8, normalised to NFC. Not thread-safe: one
-// thread uses one client.
+// the negotiated UTF-8, normalised to NFC. A MARC record whose directory does not agree with its fields, or
+// whose UTF-8 is not, is read from a sound record made of what it holds (Iso2709Record::Salvage) and said
+// to be damaged. Not thread-safe: one thread uses one client (Interrupt excepted).
 
 #include <QByteArray>
 #include <QStringList>
