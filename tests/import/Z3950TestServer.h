@@ -120,6 +120,17 @@ private:
 // message's lengths hold).
 class Z3950TestProxy : public QObject {
 public:
+    ~Z3950TestProxy() override
+    {
+        // The links end with the proxy (their handlers hold them).
+        for (const auto& pair : m_pairs) {
+            QObject::disconnect(pair->client, nullptr, nullptr, nullptr);
+            QObject::disconnect(&pair->server, nullptr, nullptr, nullptr);
+            pair->client->abort();
+            pair->server.abort();
+        }
+    }
+
     bool Start(quint16 serverPort)
     {
         m_serverPort = serverPort;
