@@ -41,6 +41,8 @@ double Bare(const QString& program, const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // No window is shown: no desktop is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!TestDb::ClusterConfigured()) {
         std::fprintf(stderr, "no test cluster (PGPORT, PGPASSWORD)\n");

@@ -70,6 +70,8 @@ double Millis(const std::function<void()>& f, int runs = 3)
 
 int main(int argc, char** argv)
 {
+    // No window is shown: no desktop is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int boxes = 0;
     Vey::SetMessageBoxHandler([&boxes](const Vey::MessageBoxRequest& r) {
