@@ -9,9 +9,13 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
+    auto polishDates = std::make_unique<ProgramUi::PolishToolkitDates>();
     QApplication qapp(argc, argv);
+    polishDates.reset();
     QApplication::setApplicationName(QStringLiteral("VEYLumetra"));
     InstallWidgetMessageBoxes();
     // Qt's texts in Polish, the program's icon, data in labels as plain text; the login library's

@@ -3,11 +3,19 @@
 #include "VeyResources.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <clocale>
 
 namespace ProgramUi {
 
@@ -30,6 +38,56 @@ protected:
     }
 };
 
+// The width a window needs for its whole title in its title bar: the bar's buttons and the title at the
+// bar's font (a window manager's bar taken as the style draws the bar of a sub-window).
+int TitleBarWidth(QWidget* frame)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    opt.text = frame->windowTitle();
+    opt.titleBarFlags = frame->windowFlags();
+    opt.titleBarState = int(frame->windowState());
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = frame->style();
+    const int wide = 4000;
+    opt.rect = QRect(0, 0, wide, style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame));
+    const int label = style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frame).width();
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    // The style elides a few pixels short of the label's room.
+    return wide - label + 16 + QFontMetrics(font).horizontalAdvance(opt.text);
+}
+
+// Widens a dialog or a sub-window of the main window as it is shown, or as its title changes, until its
+// title shows whole, within its screen or its main window.
+class WholeTitles : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowTitleChange)
+            return false;
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        QWidget* frame = sub ? static_cast<QWidget*>(sub) : dialog;
+        if (!frame || frame->windowTitle().isEmpty() || !frame->isVisible() || (!sub && !dialog->isWindow()) ||
+            (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            return false;
+        int room = frame->maximumWidth();
+        if (sub && sub->mdiArea())
+            room = qMin(room, sub->mdiArea()->viewport()->width() - sub->x());
+        else if (frame->screen())
+            room = qMin(room, frame->screen()->availableGeometry().width());
+        const int need = qMin(TitleBarWidth(frame), room);
+        if (frame->width() < need)
+            frame->resize(need, frame->height());
+        return false;
+    }
+};
+
 } // namespace
 
 bool LoadToolkitTranslations()
@@ -48,6 +106,31 @@ bool LoadToolkitTranslations()
     return true;
 }
 
+PolishToolkitDates::PolishToolkitDates()
+{
+    // A session that forces one locale for everything (LC_ALL) is left as it is, as is one already Polish.
+    const QByteArray all = qgetenv("LC_ALL");
+    m_had = qEnvironmentVariableIsSet("LC_TIME");
+    m_time = qgetenv("LC_TIME");
+    const QByteArray time = m_time.isEmpty() ? qgetenv("LANG") : m_time;
+    if (!all.isEmpty() || time.startsWith("pl"))
+        return;
+    qputenv("LC_TIME", "pl_PL.UTF-8");
+    m_set = true;
+}
+
+PolishToolkitDates::~PolishToolkitDates()
+{
+    if (!m_set)
+        return;
+    if (m_had)
+        qputenv("LC_TIME", m_time);
+    else
+        qunsetenv("LC_TIME");
+    // The C library's locale as the session gives it (the Polish one above may not even be installed).
+    std::setlocale(LC_ALL, "");
+}
+
 QIcon ProgramIcon()
 {
     return VeyResources::ProgramIcon();
@@ -64,6 +147,11 @@ void Prepare()
     if (!labels) {
         labels = new PlainTextLabels(app);
         app->installEventFilter(labels);
+    }
+    static WholeTitles* titles = nullptr;
+    if (!titles) {
+        titles = new WholeTitles(app);
+        app->installEventFilter(titles);
     }
 }
 

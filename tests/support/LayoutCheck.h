@@ -5,6 +5,7 @@
 // naming the window, the control and the text, so that a test can print what it found.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -15,13 +16,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -38,7 +42,9 @@ enum Check : unsigned {
     Overlaps = 2,
     Outside = 4,
     BottomStrip = 8,
-    All = 15,
+    // The window's title whole in its title bar.
+    Titles = 64,
+    All = 15 | Titles,
     // The captions of a list's columns, each whole in its column (asked for apart from All).
     Captions = 16,
     // A label's "&" shown as it stands: a mnemonic mark on a label with no control to go to (apart from All).
@@ -157,9 +163,10 @@ inline QStringList CutTextsOf(QWidget* w)
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
         const QMargins m = e->textMargins();
         const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - m.left() - m.right() - 4;
+        // A field's hint, or what the window put in it: the librarian sees it whole before typing.
         if (e->text().isEmpty() && !e->placeholderText().isEmpty())
             cut(e->placeholderText(), fm.horizontalAdvance(e->placeholderText()), room);
-        else if (e->isReadOnly() && !e->text().isEmpty())
+        else if (!e->text().isEmpty() && !e->isModified())
             cut(e->text(), fm.horizontalAdvance(e->text()), room);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable())
@@ -244,11 +251,53 @@ inline QStringList RawMnemonicsOf(QWidget* w)
     return {QStringLiteral("%1: \"%2\" shows its \"&\"").arg(Name(w), l->text().left(60))};
 }
 
+// The frame that carries the title of the window whose contents are root: a sub-window of the main
+// window, or the window itself.
+inline QWidget* TitledFrame(QWidget* root)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget()))
+        return sub;
+    return root->isWindow() ? root : nullptr;
+}
+
+// The window's title against the room its title bar gives it beside the bar's buttons, at the title
+// bar's font (a window manager's bar is measured as the style draws the bar of a sub-window).
+inline QStringList CutTitleOf(QWidget* root)
+{
+    QWidget* frame = TitledFrame(root);
+    // A maximized window's title is the main window's, or fills the screen; a window as wide as its screen
+    // cannot grow for its title.
+    if (!frame || frame->windowTitle().isEmpty() || frame->isMaximized() ||
+        (frame->isWindow() && frame->screen() && frame->width() >= frame->screen()->availableGeometry().width()))
+        return {};
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    opt.text = frame->windowTitle();
+    opt.titleBarFlags = frame->windowFlags();
+    opt.titleBarState = int(frame->windowState());
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = frame->style();
+    const int height = style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame);
+    opt.rect = QRect(0, 0, frame->width(), height);
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    // The style's bar elides a title a few pixels short of its label's room.
+    const int room = style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frame).width() - 14;
+    const int need = QFontMetrics(bold).horizontalAdvance(opt.text);
+    if (need <= room)
+        return {};
+    return {QStringLiteral("title \"%1\" cut (%2 > %3 pixels)")
+                .arg(opt.text.left(60), QString::number(need), QString::number(room))};
+}
+
 // The window's faults of the checks asked for; what names the window in the lines.
 inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = All)
 {
     QStringList out;
     const QList<QWidget*> controls = Controls(root);
+    if (checks & Titles)
+        for (const QString& f : CutTitleOf(root))
+            out << what + QStringLiteral(": ") + f;
     if (checks & CutTexts)
         for (QWidget* w : controls)
             for (const QString& f : CutTextsOf(w))
