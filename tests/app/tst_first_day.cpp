@@ -20,6 +20,8 @@
 #include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
 #include "circulation/CUDSWindows.h"
+#include "collection/CRangeChoiceDlg.h"
+#include "collection/CRangeConfirmDlg.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "db/AppContext.h"
 #include "db/VeySecret.h"
@@ -237,11 +239,18 @@ class TestFirstDay : public QObject {
             for (int i = 0; i < bar->count(); ++i) {
                 if (i == opened || !bar->isTabEnabled(i) || !bar->isTabVisible(i))
                     continue;
-                bar->setCurrentIndex(i);
+                // A click on the tab, as the librarian turns to it (a tab scrolled out of sight is chosen).
+                if (bar->rect().contains(bar->tabRect(i)))
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                else
+                    bar->setCurrentIndex(i);
                 QTest::qWait(20);
                 faults << LayoutCheck::Faults(w, what + " › " + bar->tabText(i));
             }
-            bar->setCurrentIndex(opened);
+            if (bar->rect().contains(bar->tabRect(opened)))
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(opened).center());
+            else
+                bar->setCurrentIndex(opened);
         }
         return faults;
     }
@@ -467,6 +476,7 @@ private slots:
         bool editorSeen = false, searched = false;
         ModalWatcher modals;
         QStringList checked;
+        QList<QPointer<QWidget>> ranged;
         modals.onModal = [&](QWidget* w) {
             faults << LayoutCheck::Faults(w, w->windowTitle());
             Keep(w->grab().toImage(), "laid out " + w->windowTitle());
@@ -501,6 +511,17 @@ private slots:
                 return;
             }
             faults << FaultsOfOtherPages(w, w->windowTitle());
+            // The range of a collection report chosen and confirmed as the librarian does: on to the report.
+            // Once: the choice comes back when the report closes, and is then closed.
+            if ((qobject_cast<CRangeChoiceDlg*>(w) && !ranged.contains(w)) || qobject_cast<CRangeConfirmDlg*>(w)) {
+                ranged << w;
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == "&OK" || b->text() == "&Tak") {
+                        // Clicked once this check is over: the next window opens in the click's own loop.
+                        QTimer::singleShot(0, b, &QPushButton::click);
+                        return;
+                    }
+            }
             if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
                 choice->accept(); // on to the editor
                 return;
@@ -535,7 +556,7 @@ private slots:
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
-                                   "CFtpAccountDlg", "CParametrySheet"})
+                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))

@@ -194,6 +194,13 @@ inline QStringList CutTextsOf(QWidget* w)
         const int frame = t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t);
         for (int i = 0; i < t->count(); ++i)
             cut(Drawn(t->tabText(i)), fm.horizontalAdvance(Drawn(t->tabText(i))) + frame, t->tabRect(i).width());
+        // Scrolled only where the window has no room for the whole bar: a tab reaching past a bar that
+        // could be wider is cut at the bar's edge.
+        const bool room = t->parentWidget() && t->sizeHint().width() <= t->parentWidget()->width() - t->x();
+        for (int i = 0; room && i < t->count(); ++i)
+            if (t->isTabVisible(i) && !t->rect().contains(t->tabRect(i)))
+                out << QStringLiteral("%1: tab \"%2\" cut at the edge of its bar (%3 wide)")
+                           .arg(Name(w), Drawn(t->tabText(i)), QString::number(t->width()));
     } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
         QAbstractItemModel* model = v->model();
         if (!model)
