@@ -19,27 +19,6 @@
 
 namespace ProgramUi {
 
-namespace {
-
-// Turns every label whose text format is left to Qt's guess into a plain-text label before it is shown.
-// Qt's own labels (message boxes, tooltips) are labels too. A label set to rich text on purpose is left.
-class PlainTextLabels : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Polish || type == QEvent::Show) && watched->isWidgetType())
-            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText)
-                label->setTextFormat(Qt::PlainText);
-        return false;
-    }
-};
-
-// The width a window needs for its whole title in its title bar: the bar's buttons and the title at the
-// bar's font (a window manager's bar taken as the style draws the bar of a sub-window).
 int TitleBarWidth(QWidget* frame)
 {
     QStyleOptionTitleBar opt;
@@ -58,32 +37,49 @@ int TitleBarWidth(QWidget* frame)
     return wide - label + 16 + QFontMetrics(font).horizontalAdvance(opt.text);
 }
 
+namespace {
+
+// Turns every label whose text format is left to Qt's guess into a plain-text label before it is shown.
+// Qt's own labels (message boxes, tooltips) are labels too. A label set to rich text on purpose is left.
+void PlainTextLabel(QObject* watched, QEvent::Type type)
+{
+    if ((type == QEvent::Polish || type == QEvent::Show) && watched->isWidgetType())
+        if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+}
+
 // Widens a dialog or a sub-window of the main window as it is shown, or as its title changes, until its
 // title shows whole, within its screen or its main window.
-class WholeTitles : public QObject {
+void WholeTitle(QObject* watched, QEvent::Type type)
+{
+    if (type != QEvent::Show && type != QEvent::WindowTitleChange)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    QWidget* frame = sub ? static_cast<QWidget*>(sub) : dialog;
+    if (!frame || frame->windowTitle().isEmpty() || !frame->isVisible() || (!sub && !dialog->isWindow()) ||
+        (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    int room = frame->maximumWidth();
+    if (sub && sub->mdiArea())
+        room = qMin(room, sub->mdiArea()->viewport()->width() - sub->x());
+    else if (frame->screen())
+        room = qMin(room, frame->screen()->availableGeometry().width());
+    const int need = qMin(TitleBarWidth(frame), room);
+    if (frame->width() < need)
+        frame->resize(need, frame->height());
+}
+
+// What every widget of the program gets as it is polished, shown or retitled.
+class WidgetSetUp : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::WindowTitleChange)
-            return false;
-        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        QWidget* frame = sub ? static_cast<QWidget*>(sub) : dialog;
-        if (!frame || frame->windowTitle().isEmpty() || !frame->isVisible() || (!sub && !dialog->isWindow()) ||
-            (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-            return false;
-        int room = frame->maximumWidth();
-        if (sub && sub->mdiArea())
-            room = qMin(room, sub->mdiArea()->viewport()->width() - sub->x());
-        else if (frame->screen())
-            room = qMin(room, frame->screen()->availableGeometry().width());
-        const int need = qMin(TitleBarWidth(frame), room);
-        if (frame->width() < need)
-            frame->resize(need, frame->height());
+        PlainTextLabel(watched, event->type());
+        WholeTitle(watched, event->type());
         return false;
     }
 };
@@ -143,15 +139,10 @@ void Prepare()
         return;
     LoadToolkitTranslations();
     QApplication::setWindowIcon(ProgramIcon());
-    static PlainTextLabels* labels = nullptr;
-    if (!labels) {
-        labels = new PlainTextLabels(app);
-        app->installEventFilter(labels);
-    }
-    static WholeTitles* titles = nullptr;
-    if (!titles) {
-        titles = new WholeTitles(app);
-        app->installEventFilter(titles);
+    static WidgetSetUp* setUp = nullptr;
+    if (!setUp) {
+        setUp = new WidgetSetUp(app);
+        app->installEventFilter(setUp);
     }
 }
 

@@ -12,12 +12,18 @@
 #include <QByteArray>
 #include <QIcon>
 
+class QWidget;
+
 namespace ProgramUi {
 
 void Prepare();
 
 // Loads Qt's Polish translations once; false when they are not installed.
 bool LoadToolkitTranslations();
+
+// The width a window needs for its whole title in its title bar: the bar's buttons and the title at the
+// bar's font (a window manager's bar taken as the style draws the bar of a sub-window).
+int TitleBarWidth(QWidget* frame);
 
 // The picture every window of the program carries unless its own is named.
 QIcon ProgramIcon();

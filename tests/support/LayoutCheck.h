@@ -5,7 +5,6 @@
 // naming the window, the control and the text, so that a test can print what it found.
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -25,7 +24,6 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
-#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -34,6 +32,7 @@
 #include <QWidget>
 
 #include "ui/CVEYRichLabel.h"
+#include "ui/ProgramUi.h"
 
 namespace LayoutCheck {
 
@@ -268,7 +267,7 @@ inline QWidget* TitledFrame(QWidget* root)
 }
 
 // The window's title against the room its title bar gives it beside the bar's buttons, at the title
-// bar's font (a window manager's bar is measured as the style draws the bar of a sub-window).
+// bar's font.
 inline QStringList CutTitleOf(QWidget* root)
 {
     QWidget* frame = TitledFrame(root);
@@ -277,24 +276,11 @@ inline QStringList CutTitleOf(QWidget* root)
     if (!frame || frame->windowTitle().isEmpty() || frame->isMaximized() ||
         (frame->isWindow() && frame->screen() && frame->width() >= frame->screen()->availableGeometry().width()))
         return {};
-    QStyleOptionTitleBar opt;
-    opt.initFrom(frame);
-    opt.text = frame->windowTitle();
-    opt.titleBarFlags = frame->windowFlags();
-    opt.titleBarState = int(frame->windowState());
-    opt.subControls = QStyle::SC_All;
-    QStyle* style = frame->style();
-    const int height = style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame);
-    opt.rect = QRect(0, 0, frame->width(), height);
-    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-    bold.setBold(true);
-    // The style's bar elides a title a few pixels short of its label's room.
-    const int room = style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frame).width() - 14;
-    const int need = QFontMetrics(bold).horizontalAdvance(opt.text);
-    if (need <= room)
+    const int need = ProgramUi::TitleBarWidth(frame);
+    if (need <= frame->width())
         return {};
-    return {QStringLiteral("title \"%1\" cut (%2 > %3 pixels)")
-                .arg(opt.text.left(60), QString::number(need), QString::number(room))};
+    return {QStringLiteral("title \"%1\" cut (%2 > %3 pixels wide)")
+                .arg(frame->windowTitle().left(60), QString::number(need), QString::number(frame->width()))};
 }
 
 // The window's faults of the checks asked for; what names the window in the lines.
