@@ -1,6 +1,7 @@
 // VEY Lumetra: the main program.
 #include "app/admin/CAdminSchemaUpgradeHost.h"
 #include "app/frame/ArchiveWiring.h"
+#include "app/startup/CCommandLine.h"
 #include "app/startup/CVEY2000App.h"
 #include "backup/ISchemaUpgradeHost.h"
 #include "ui/ProgramUi.h"
@@ -11,8 +12,27 @@
 
 #include <memory>
 
+namespace {
+
+// A scheduler (cron, a systemd timer) starts the unattended jobs with no desktop. They show no window,
+// so where no display is given they run on the offscreen platform instead of failing to start.
+void PlatformForJobsWithoutWindows(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CCommandLine::RunsWithoutWindows(arguments))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    PlatformForJobsWithoutWindows(argc, argv);
     auto polishDates = std::make_unique<ProgramUi::PolishToolkitDates>();
     QApplication qapp(argc, argv);
     polishDates.reset();

@@ -47,7 +47,9 @@ function(vey_add_core name)
       list(APPEND libs ${lib})
     endif()
   endforeach()
-  file(WRITE ${CMAKE_BINARY_DIR}/vey_core_empty.cpp "// The core library's objects come from its archives.\n")
+  # Written only when missing or different, so that configuring again relinks nothing.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vey_core_empty.cpp
+       CONTENT "// The core library's objects come from its archives.\n")
   add_library(${name} SHARED ${CMAKE_BINARY_DIR}/vey_core_empty.cpp)
   # Each archive whole, once; the archives named again below only order the build and bring their own
   # dependencies (Qt, ODBC, ...), adding no object twice.

@@ -1,8 +1,12 @@
 #include "CZ3950Client.h"
 
+#include "Iso2709Record.h"
 #include "MarcXmlLines.h"
 
-
+#include <yaz/marcdisp.h>
+#include <yaz/proto.h>
+#include <yaz/wrbuf.h>
+#include <yaz/yaz-iconv.h>
 #include <yaz/zoom.h>
 
 #include <QList>
@@ -55,11 +59,20 @@ void CZ3950Client::Close()
 void CZ3950Client::Interrupt()
 {
     std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_interrupted = true;
     if (!m_connection)
         return;
     // The socket is shut down, not closed: it stays the connection's until the connection ends.
     if (const int socket = ZOOM_connection_get_socket(m_connection); socket >= 0)
         ::shutdown(socket, SHUT_RDWR);
+}
+
+int CZ3950Client::Interrupted()
+{
+    m_lastError = ZOOM_ERROR_CONNECTION_LOST;
+    m_lastDiagnostic = false;
+    m_lastMessage.clear();
+    return m_lastError;
 }
 
 int CZ3950Client::ReadError()
@@ -86,6 +99,9 @@ int CZ3950Client::Connect(const QString& host)
     ZOOM_options_set(m_options, "timeout", QByteArray::number(timeoutSeconds).constData());
     {
         std::lock_guard<std::mutex> lock(m_connectionMutex);
+        // Interrupted before the connection exists: nothing would cut its wait.
+        if (m_interrupted)
+            return Interrupted();
         m_connection = ZOOM_connection_create(m_options);
     }
     ZOOM_connection_connect(m_connection, host.toUtf8().constData(), 0);
@@ -107,6 +123,11 @@ int CZ3950Client::Search(const QString& pqf)
     }
     if (!m_connection)
         return 0;
+    // ZOOM would connect again for the search, with a wait that nothing cuts.
+    if (m_interrupted) {
+        Interrupted();
+        return 0;
+    }
     ZOOM_query query = ZOOM_query_create();
     // A query that does not parse is sent all the same: the server's error leaves 0 hits.
     ZOOM_query_prefix(query, pqf.toUtf8().constData());
@@ -119,8 +140,13 @@ int CZ3950Client::Search(const QString& pqf)
 
 std::optional<QString> CZ3950Client::Record(int position)
 {
+    m_lastDamaged = false;
     if (!m_resultSet)
         return std::nullopt;
+    if (m_interrupted) {
+        Interrupted();
+        return std::nullopt;
+    }
     ZOOM_record record = ZOOM_resultset_record(m_resultSet, size_t(position));
     if (!record) {
         ReadError();
@@ -139,6 +165,16 @@ std::optional<QString> CZ3950Client::Record(int position)
     }
     m_lastError = 0;
     int length = 0;
+    // A MARC record whose structure does not hold, or UTF-8 that is not, loses fields or whole subfields
+    // in YAZ's reading: what it still holds is read from a sound record made of it, and it is named.
+    const QByteArray bytes = WireBytes(record);
+    const bool utf8 = m_utf8Negotiated || (bytes.size() > 9 && bytes.at(9) == 'a');
+    if (IsIso2709(bytes) && !Iso2709Record::Sound(bytes, utf8)) {
+        m_lastDamaged = true;
+        const QString lines = SalvagedLines(Iso2709Record::Salvage(bytes, utf8), !utf8);
+        if (!lines.isEmpty())
+            return DecodeRendered(lines.toUtf8());
+    }
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank. The record comes as MARCXML, whose subfields are the
     // record's own: any character of a value stays in it. A record that is no MARC record comes in YAZ's
@@ -154,6 +190,55 @@ std::optional<QString> CZ3950Client::Record(int position)
     if (!text)
         return QString();
     return DecodeRendered(QByteArray(text, length));
+}
+
+QByteArray CZ3950Client::WireBytes(ZOOM_record_p* record)
+{
+    // ZOOM's "raw" form of a MARC record is written anew from what YAZ read of it, damage and losses
+    // hidden: the bytes are those of the record's external as the server sent them.
+    int length = 0;
+    const auto* external = reinterpret_cast<const Z_External*>(ZOOM_record_get(record, "ext", &length));
+    if (!external || external->which != Z_External_octet || !external->u.octet_aligned)
+        return QByteArray();
+    const Odr_oct* octets = external->u.octet_aligned;
+    return QByteArray(octets->buf, octets->len);
+}
+
+bool CZ3950Client::IsIso2709(const QByteArray& bytes)
+{
+    if (bytes.size() < 25)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (bytes.at(i) < '0' || bytes.at(i) > '9')
+            return false;
+    return true;
+}
+
+QString CZ3950Client::SalvagedLines(const QByteArray& record, bool marc8)
+{
+    if (record.isEmpty())
+        return QString();
+    yaz_marc_t mt = yaz_marc_create();
+    yaz_marc_xml(mt, YAZ_MARC_MARCXML);
+    yaz_iconv_t cd = marc8 ? yaz_iconv_open("utf-8", "marc8") : nullptr;
+    if (cd)
+        yaz_marc_iconv(mt, cd);
+    WRBUF out = wrbuf_alloc();
+    QString lines;
+    if (yaz_marc_decode_wrbuf(mt, record.constData(), int(record.size()), out) > 0)
+        lines = MarcXmlLines::Lines(QByteArray(wrbuf_buf(out), qsizetype(wrbuf_len(out))));
+    wrbuf_destroy(out);
+    yaz_marc_destroy(mt);
+    if (cd)
+        yaz_iconv_close(cd);
+    return lines;
+}
+
+QString CZ3950Client::DamagedRecordsNote(const QStringList& records)
+{
+    return QStringLiteral("Niektóre pobrane rekordy są uszkodzone: odczytano z nich to, co dało się odczytać (bajty, które "
+                          "nie są znakami UTF-8, jako \"?\"). Sprawdź te opisy (rekordów: %1).\nRekordy nr: %2.")
+        .arg(QString::number(records.size()), records.join(QStringLiteral(", ")));
 }
 
 QString CZ3950Client::ErrorText(int code, Server server)

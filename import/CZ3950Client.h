@@ -3,18 +3,22 @@
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
 // MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
 // MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
-// the negotiated UTF-8, normalised to NFC. Not thread-safe: one
-// thread uses one client.
+// the negotiated UTF-8, normalised to NFC. A MARC record whose directory does not agree with its fields, or
+// whose UTF-8 is not, is read from a sound record made of what it holds (Iso2709Record::Salvage) and said
+// to be damaged. Not thread-safe: one thread uses one client (Interrupt excepted).
 
 #include <QByteArray>
+#include <QStringList>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
 struct ZOOM_options_p;
 struct ZOOM_connection_p;
 struct ZOOM_resultset_p;
+struct ZOOM_record_p;
 
 class CZ3950Client {
 public:
@@ -35,10 +39,14 @@ public:
     // server answered with a diagnostic: LastErrorIsDiagnostic). A record the server replaced by its
     // diagnostic is empty, with that diagnostic as the last error.
     std::optional<QString> Record(int position);
+    // Whether the last record came damaged (its structure, or UTF-8 that is not): what it still held was
+    // read, bytes that are no UTF-8 characters as "?".
+    bool LastRecordDamaged() const { return m_lastDamaged; }
     // Destroys the result set, the connection and the option set.
     void Close();
     // From another thread: ends the link at once, so that a call waiting for the server returns now
-    // (with a broken link) instead of at the end of its time limit.
+    // (with a broken link) instead of at the end of its time limit. Every later call fails at once: a
+    // connect that has not yet begun to wait is not made.
     void Interrupt();
     bool IsConnected() const { return m_connected; }
     int LastError() const { return m_lastError; }
@@ -59,11 +67,22 @@ public:
     // Rendered bytes (UTF-8) as text, NFC. Characters outside the program's repertoire stay: the import
     // engine writes them as "?" when it saves the record, and names the record.
     static QString DecodeRendered(const QByteArray& utf8);
+    // The note that ends a search which fetched damaged records: the records named by their numbers.
+    static QString DamagedRecordsNote(const QStringList& records);
     // The user's text as one quoted PQF term: a double quote and a backslash are escaped.
     static QString QuotePqf(const QString& text);
 
 private:
     int ReadError();
+    // The error of a call after Interrupt: the link is lost.
+    int Interrupted();
+    // The record's bytes as the server sent them (empty when they came in another form than octets).
+    static QByteArray WireBytes(ZOOM_record_p* record);
+    // Whether the raw bytes of a record are ISO 2709 (a leader that begins with the record's length).
+    static bool IsIso2709(const QByteArray& bytes);
+    // A sound ISO 2709 record in line form, decoded from MARC-8 or taken as UTF-8; empty when YAZ cannot
+    // read it.
+    static QString SalvagedLines(const QByteArray& record, bool marc8);
 
     Server m_server;
     ZOOM_options_p* m_options = nullptr;
@@ -73,6 +92,8 @@ private:
     bool m_utf8Negotiated = false;
     int m_lastError = 0;
     bool m_lastDiagnostic = false;
+    bool m_lastDamaged = false;
     QString m_lastMessage;
     std::mutex m_connectionMutex; // the connection's creation and end against Interrupt
+    std::atomic<bool> m_interrupted{false};
 };

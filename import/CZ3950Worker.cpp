@@ -47,13 +47,14 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
     if (error != 0) {
         const QString text = CZ3950Client::ErrorText(error, m_server);
         emit status(text);
-        // A failed reconnect is only shown in the status line: the worker tries again or gives up.
-        if (!again)
+        // A failed reconnect is only shown in the status line: the worker tries again or gives up. A
+        // connect that Stop cut short is no error.
+        if (!again && !m_stop)
             emit connectionError(text);
     } else {
         emit status(QStringLiteral("Połączony"));
     }
-    if (again && error != 0)
+    if ((again || m_stop) && error != 0)
         return false;
     // The first search is sent all the same: after a connection error the hits become 0.
     emit status(QStringLiteral("Szukam..."));
@@ -68,7 +69,7 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
         if (again)
             return false;
         // Errors of the link itself (a timeout, a lost connection) are shown like those of the connect.
-        if (error == 0 && !m_refused && searchError >= 10000 && searchError < 11000)
+        if (error == 0 && !m_refused && !m_stop && searchError >= 10000 && searchError < 11000)
             emit connectionError(text);
     }
     m_hits = hits;
@@ -97,15 +98,20 @@ int CZ3950Worker::FetchLoop(CZ3950Client& client)
         if (text->isEmpty() && client.LastErrorIsDiagnostic())
             diagnostic = client.LastErrorText();
         else
-            emit record(*text, m_fetched, hits);
+            emit record(*text, m_fetched, hits, client.LastRecordDamaged());
         emit status(QStringLiteral("Pobieram znalezione opisy: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
         if (m_stop)
             break;
     }
-    emit status(QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(hits)));
+    emit status(FetchedText());
     if (!diagnostic.isEmpty())
         emit status(diagnostic);
     return 0;
+}
+
+QString CZ3950Worker::FetchedText() const
+{
+    return QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
 }
 
 void CZ3950Worker::Run(QString host, QString pqf)
@@ -125,6 +131,10 @@ void CZ3950Worker::Run(QString host, QString pqf)
             break;
         if (fetch == 2) {
             complete = false;
+            // Ended short by the server, not by the user: the reason is said, with what was fetched.
+            if (!m_stop)
+                emit connectionError(QStringLiteral("Serwer nie wydał pozostałych opisów, wyszukiwanie nie zostało dokończone.\n")
+                                     + client.LastErrorText() + QLatin1Char('\n') + FetchedText());
             break;
         }
         if (m_fetched > before)
@@ -143,7 +153,7 @@ void CZ3950Worker::Run(QString host, QString pqf)
         }
         if (!again) {
             complete = false;
-            const QString counts = QStringLiteral("Pobrano: %1 / %2").arg(QString::number(m_fetched.load()), QString::number(m_hits.load()));
+            const QString counts = FetchedText();
             emit status(counts);
             // Ended short by the link, not by the user: the reason is said, with what was fetched.
             if (!m_stop) {

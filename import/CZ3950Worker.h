@@ -39,9 +39,10 @@ public:
 
 signals:
     void status(const QString& text);
-    // A connection error: the text for the status line and the message box.
+    // A connection error, or a search that the link or the server ended short: the text for the message box.
     void connectionError(const QString& text);
-    void record(const QString& text, int fetched, int hits);
+    // damaged: the record came damaged and holds what could be read of it (CZ3950Client::LastRecordDamaged).
+    void record(const QString& text, int fetched, int hits, bool damaged);
     // The run ended: true when every record (or every one before Stop) was fetched.
     void finished(bool complete, int fetched, int hits);
 
@@ -51,6 +52,8 @@ private:
     bool SearchStep(CZ3950Client& client, const QString& host, const QString& pqf, bool again);
     // 0: done, 1: the link broke, 2: the server refused the records (its diagnostic is shown).
     int FetchLoop(CZ3950Client& client);
+    // "Pobrano: " with the records fetched and the hits.
+    QString FetchedText() const;
 
     CZ3950Client::Server m_server;
     std::unique_ptr<std::thread> m_thread;

@@ -175,12 +175,14 @@ void CZ39ResultForm::StartWorker(int server)
                 m_status->setText(text);
         });
         connect(worker.get(), &CZ3950Worker::connectionError, this, [](const QString& text) { VeyMessageBox(text); });
-        connect(worker.get(), &CZ3950Worker::record, this, [this, server](const QString& text, int fetched, int hits) {
+        connect(worker.get(), &CZ3950Worker::record, this, [this, server](const QString& text, int fetched, int hits, bool damaged) {
             m_fetched[server] = fetched;
             m_hits[server] = hits;
             if (server == CZ3950Client::NationalLibrary)
                 m_nationalFetched = true;
             OnRecord(text);
+            if (damaged)
+                m_damaged << QString::number(m_converters.size());
         });
         connect(worker.get(), &CZ3950Worker::finished, this, [this, server](bool, int fetched, int hits) {
             m_fetched[server] = fetched;
@@ -251,6 +253,12 @@ void CZ39ResultForm::OnWorkerFinished(int server)
     m_take->setEnabled(any);
     m_stop->setEnabled(false);
     m_new->setEnabled(true);
+    // The damaged records are named by their places in the list, which stay until the next search or save.
+    if (!m_damaged.isEmpty()) {
+        const QString note = CZ3950Client::DamagedRecordsNote(m_damaged);
+        m_damaged.clear();
+        VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
+    }
     emit searchFinished();
 }
 

@@ -8,6 +8,7 @@
 #include "CMarcRecordConverter.h"
 #include "Z3950Query.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -97,6 +98,7 @@ private:
     bool m_mayClose = true;
     bool m_nationalFetched = false;
     bool m_shown = false;
+    QStringList m_damaged; // places in the list (from 1) of the damaged records the running search fetched
     std::unique_ptr<std::thread> m_saveThread;
 
     QTreeWidget* m_list;

@@ -153,6 +153,12 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
     return o;
 }
 
+bool CCommandLine::RunsWithoutWindows(const QStringList& arguments)
+{
+    const CCommandLineOptions o = Parse(arguments.mid(1), QString());
+    return o.archiveBackup || o.archiveDelete || (o.update && o.silent);
+}
+
 bool CCommandLine::IsRestartWord(const QString& firstArgument)
 {
     return firstArgument.toUpper().contains(QLatin1String("APPRESTART"));

@@ -55,6 +55,10 @@ public:
     // A deletion date the archive deletion accepts: "*" or ten characters, each a digit or "-".
     static bool IsValidDeletionDate(const QString& date);
 
+    // The arguments (program name first) ask for a job that shows no window: the quick archive, the
+    // deletion of old archives or the silent update.
+    static bool RunsWithoutWindows(const QStringList& arguments);
+
     // The password from the first line of a file (line end removed). The file must be a regular file
     // of the user running the program that no other user may read or write; otherwise false with the
     // reason in error. Opening never waits (a named pipe is refused at once).

@@ -12,6 +12,7 @@
 // stays valid until the next call.
 
 #include "import/ImportCodePage.h"
+#include "import/Iso2709Record.h"
 #include "import/MarcXmlLines.h"
 
 #include <QApplication>
@@ -82,72 +83,6 @@ int RecordLength(const char* p, qsizetype available)
         length = length * 10 + (p[i] - '0');
     }
     return length >= 25 && length <= available ? length : 0;
-}
-
-// A number of n digits at p; false when any of them is not a digit.
-bool Digits(const char* p, int n, int* value)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-        v = v * 10 + (p[i] - '0');
-    }
-    *value = v;
-    return true;
-}
-
-// Whether the leader and the directory agree with the record's bytes: the counts and lengths of the
-// leader are digits, the directory is whole entries of digits ended by a field terminator right before
-// the base address, and every field lies within the data and ends with a field terminator, without
-// another terminator inside it. YAZ reads a record that fails any of these leniently and writes its
-// complaints among the fields, so such a record cannot be taken. Nor can a record with a NUL byte, or
-// with a control character in its leader, a tag, an indicator or a subfield code: these go into the text
-// as they are, where a record terminator splits the record, a line feed its lines and a NUL ends the
-// whole text.
-bool Consistent(const char* p, int length)
-{
-    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
-    if (std::memchr(p, 0, size_t(length)))
-        return false;
-    for (int i = 0; i < 24; ++i)
-        if (control(p[i]))
-            return false;
-    int indicators = 0, codes = 0, base = 0, lengthDigits = 0, startDigits = 0, implementation = 0;
-    if (!Digits(p + 10, 1, &indicators) || !Digits(p + 11, 1, &codes) || !Digits(p + 12, 5, &base)
-        || !Digits(p + 20, 1, &lengthDigits) || !Digits(p + 21, 1, &startDigits) || !Digits(p + 22, 1, &implementation))
-        return false;
-    // Subfield codes of one character, as in every MARC format (YAZ reads past the data with others).
-    if (indicators < 1 || codes != 2 || lengthDigits < 3 || startDigits < 4 || implementation != 0)
-        return false;
-    const int entry = 3 + lengthDigits + startDigits;
-    if (base < 25 || base >= length || (base - 25) % entry != 0 || p[base - 1] != ISO2709_FS)
-        return false;
-    const int dataLength = length - 1 - base; // the data up to the record terminator
-    for (int at = 24; at < base - 1; at += entry) {
-        int fieldLength = 0, start = 0;
-        if (control(p[at]) || control(p[at + 1]) || control(p[at + 2]))
-            return false;
-        if (!Digits(p + at + 3, lengthDigits, &fieldLength) || !Digits(p + at + 3 + lengthDigits, startDigits, &start))
-            return false;
-        if (fieldLength < 1 || start > dataLength - fieldLength)
-            return false;
-        const char* field = p + base + start;
-        if (field[fieldLength - 1] != ISO2709_FS)
-            return false;
-        for (int i = 0; i < fieldLength - 1; ++i)
-            if (field[i] == ISO2709_FS || field[i] == ISO2709_RS || (field[i] == ISO2709_IDFS && control(field[i + 1])))
-                return false;
-        // A data field (any tag but 00x) opens with its indicators.
-        if (p[at] != '0' || p[at + 1] != '0') {
-            if (fieldLength - 1 < indicators)
-                return false;
-            for (int i = 0; i < indicators; ++i)
-                if (control(field[i]))
-                    return false;
-        }
-    }
-    return true;
 }
 
 // Whether a record begins at at, after the fill: a leader's shape (five digits of a length, a letter for
@@ -231,7 +166,7 @@ bool Cp1250Despite09(const char* p, int length)
 // YAZ refuses it. The record is read through YAZ's MARCXML, so that its subfields stay its own.
 std::string RenderRecord(const char* p, int length)
 {
-    if (!Consistent(p, length))
+    if (!Iso2709Record::Consistent(p, length))
         return std::string();
     yaz_marc_t mt = yaz_marc_create();
     // First only YAZ's complaints about the record: any complaint makes it damaged.

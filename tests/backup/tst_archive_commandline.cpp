@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,6 +115,42 @@ private slots:
         QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 1);
         QVERIFY(ReadLog().contains(QStringLiteral("Usunięto plików: 1")));
         QVERIFY(ReadLog().contains(QStringLiteral("------Koniec usunięcia plików archiwizacji------")));
+    }
+
+    // The program itself, as a scheduler starts it: no desktop, no platform chosen, a home of its own.
+    void scheduledRunNeedsNoDesktop()
+    {
+        TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("arch_cron"));
+        QVERIFY(db.ok());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home.path());
+        const QString folder = home.filePath(QStringLiteral("kopie"));
+        const auto run = [&](const QStringList& arguments) {
+            QProcess program;
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(VEY_PROGRAM), arguments);
+            const bool ended = program.waitForFinished(120000);
+            const QString output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+            return std::make_pair(ended && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, output);
+        };
+        const auto [archived, archiveOutput] =
+            run({QStringLiteral("-ARCH"), QStringLiteral("-S"), QStringLiteral("-A"), folder, QStringLiteral("-U"),
+                 qEnvironmentVariable("PGUSER", "postgres"), QStringLiteral("-HFILE"), PasswordFile(), QStringLiteral("-DB"), db.name()});
+        QVERIFY2(archived == 0, qPrintable(archiveOutput));
+        QVERIFY2(archiveOutput.contains(QStringLiteral("Operacja składowania bazy przebiegła pomyślnie!")), qPrintable(archiveOutput));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 1);
+        const auto [deleted, deleteOutput] =
+            run({QStringLiteral("-ARCH"), QStringLiteral("-D"), QStringLiteral("2000-01-01"), QStringLiteral("-A"), folder});
+        QVERIFY2(deleted == 0, qPrintable(deleteOutput));
+        // An update that cannot log in ends with its failure code, not with the toolkit's abort.
+        const auto [updated, updateOutput] =
+            run({QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"), QStringLiteral("-DSN"), QStringLiteral("VEY_BRAK"),
+                 QStringLiteral("-U:nikt"), QStringLiteral("-H:zle")});
+        QVERIFY2(updated == 1, qPrintable(updateOutput));
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // A Z39.50 server of the tests on 127.0.0.1 at a free port: yaz-ztest (canned records; a term starting
 // with digits gives that many hits; database "Slow5" answers late) or zebrasrv over a folder of ours
-// (StartZebra: the packaged MARC 21 rules with the indexes the searches need).
+// (StartZebra: the packaged MARC 21 rules with the indexes the searches need). Z3950TestProxy stands
+// between a client and such a server and damages the records it forwards.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 class Z3950TestServer {
 public:
@@ -108,4 +112,106 @@ private:
     }
 
     QProcess m_process;
+};
+
+// A proxy on 127.0.0.1 at a free port in front of a server's port, run by the test thread's event loop.
+// What the server sends is forwarded one whole message (BER element) at a time, after every occurrence of
+// a damaged byte sequence has been put in place of the sound one (of the same length, so that the
+// message's lengths hold).
+class Z3950TestProxy : public QObject {
+public:
+    ~Z3950TestProxy() override
+    {
+        // The links end with the proxy (their handlers hold them).
+        for (const auto& pair : m_pairs) {
+            QObject::disconnect(pair->client, nullptr, nullptr, nullptr);
+            QObject::disconnect(&pair->server, nullptr, nullptr, nullptr);
+            pair->client->abort();
+            pair->server.abort();
+        }
+    }
+
+    bool Start(quint16 serverPort)
+    {
+        m_serverPort = serverPort;
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = m_listener.nextPendingConnection())
+                Link(client);
+        });
+        if (!m_listener.listen(QHostAddress::LocalHost, 0))
+            return false;
+        port = m_listener.serverPort();
+        return true;
+    }
+    QString Host(const QString& database) const { return QStringLiteral("127.0.0.1:%1/%2").arg(QString::number(port), database); }
+    // Every later occurrence of sound in the server's messages becomes damaged.
+    void Damage(const QByteArray& sound, const QByteArray& damaged)
+    {
+        Q_ASSERT(sound.size() == damaged.size());
+        m_rules.push_back({sound, damaged});
+    }
+
+    quint16 port = 0;
+
+private:
+    struct Rule {
+        QByteArray sound, damaged;
+    };
+    struct Pair {
+        QTcpSocket* client = nullptr;
+        QTcpSocket server;
+        QByteArray pending; // the server's bytes of a message not yet whole
+    };
+
+    void Link(QTcpSocket* client)
+    {
+        auto pair = std::make_shared<Pair>();
+        pair->client = client;
+        client->setParent(this);
+        QObject::connect(client, &QTcpSocket::readyRead, this, [pair] { pair->server.write(pair->client->readAll()); });
+        QObject::connect(&pair->server, &QTcpSocket::connected, this, [pair] { pair->server.write(pair->client->readAll()); });
+        QObject::connect(&pair->server, &QTcpSocket::readyRead, this, [this, pair] {
+            pair->pending += pair->server.readAll();
+            for (qsizetype whole; (whole = MessageLength(pair->pending)) > 0;) {
+                QByteArray message = pair->pending.left(whole);
+                pair->pending.remove(0, whole);
+                for (const Rule& rule : m_rules)
+                    message.replace(rule.sound, rule.damaged);
+                pair->client->write(message);
+            }
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, this, [pair] { pair->server.disconnectFromHost(); });
+        QObject::connect(&pair->server, &QTcpSocket::disconnected, this, [pair] { pair->client->disconnectFromHost(); });
+        m_pairs.push_back(pair);
+        pair->server.connectToHost(QHostAddress::LocalHost, m_serverPort);
+    }
+
+    // The length of the BER element that the bytes begin with; 0 while it is not whole.
+    static qsizetype MessageLength(const QByteArray& b)
+    {
+        qsizetype at = 1;
+        if (b.isEmpty())
+            return 0;
+        if ((b.at(0) & 0x1F) == 0x1F)
+            while (at < b.size() && (b.at(at++) & 0x80)) {
+            }
+        if (at >= b.size())
+            return 0;
+        const auto first = static_cast<unsigned char>(b.at(at++));
+        qsizetype length = first;
+        if (first & 0x80) {
+            const int digits = first & 0x7F;
+            if (at + digits > b.size())
+                return 0;
+            length = 0;
+            for (int i = 0; i < digits; ++i)
+                length = length * 256 + static_cast<unsigned char>(b.at(at++));
+        }
+        return at + length <= b.size() ? at + length : 0;
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort = 0;
+    std::vector<Rule> m_rules;
+    std::vector<std::shared_ptr<Pair>> m_pairs;
 };

@@ -1,6 +1,6 @@
 // The Z39.50 client and its worker against yaz-ztest on 127.0.0.1: connect, search, paging through the
 // result, Stop, the timeout of a slow database, connection errors, bounded reconnecting after the server
-// goes away, and PQF quoting of the user's text.
+// goes away, damaged records read as far as they hold and named, and PQF quoting of the user's text.
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Worker.h"
@@ -14,6 +14,41 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A listener on 127.0.0.1:port that takes connections into its queue and never answers (a server that
+// hangs); -1 while the port is still held.
+int SilentListener(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether a connection waits in the listener's queue.
+bool ConnectionWaits(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+} // namespace
 
 class TestZ3950Client : public QObject {
     Q_OBJECT
@@ -33,6 +68,11 @@ private slots:
     void reconnectingIsBounded();
     void stopEndsReconnecting();
     void stopCutsAWaitShort();
+    void stopCutsAConnectShort_data();
+    void stopCutsAConnectShort();
+    void refusedRecordsEndTheSearchShort();
+    void damagedRecordsAreReadAndNamed_data();
+    void damagedRecordsAreReadAndNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -299,6 +339,175 @@ void TestZ3950Client::stopCutsAWaitShort()
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!worker.Running());
     QCOMPARE(finished.at(0).at(1).toInt(), seen.load());
+}
+
+void TestZ3950Client::stopCutsAConnectShort_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<bool>("waiting"); // Stop while the connect waits for the answer, else as it begins
+    QTest::newRow("the first connect, waiting") << false << true;
+    QTest::newRow("the first connect, beginning") << false << false;
+    QTest::newRow("a reconnect, waiting") << true << true;
+    QTest::newRow("a reconnect, beginning") << true << false;
+}
+
+// A server that takes the connection and never answers, from the start or (the first one gone in the
+// middle of the search) at the reconnect: Stop ends the search at once, not at the end of the connect's
+// time limit, whether the connect already waits or is just beginning, and says nothing of a connection
+// error.
+void TestZ3950Client::stopCutsAConnectShort()
+{
+    QFETCH(bool, reconnect);
+    QFETCH(bool, waiting);
+    Z3950TestServer own;
+    QVERIFY(own.Start(QStringLiteral("yaz-ztest"), {QStringLiteral("-T"), QStringLiteral("-l"), m_dir.filePath("ztest5.log")}));
+    const qint64 pid = own.pid();
+    const quint16 port = own.port;
+    std::atomic<int> silent{-1};
+    auto closeSilent = qScopeGuard([&silent] {
+        if (silent >= 0)
+            ::close(silent);
+    });
+    // The server killed and its port taken by the silent listener.
+    const auto hang = [&silent, pid, port] {
+        ::kill(pid_t(pid), SIGKILL);
+        QElapsedTimer held;
+        held.start();
+        while ((silent = SilentListener(port)) < 0 && held.elapsed() < 5000)
+            QThread::msleep(10);
+    };
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    worker.timeoutSeconds = 30;
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
+    int seen = 0;
+    if (reconnect) {
+        // On the worker's thread, before it asks for the next record.
+        connect(
+            &worker, &CZ3950Worker::record, this,
+            [&seen, hang](const QString&, int, int) {
+                if (++seen == 20)
+                    hang();
+            },
+            Qt::DirectConnection);
+    } else {
+        hang();
+        QVERIFY(silent >= 0);
+    }
+    QElapsedTimer clock;
+    // Stop as the connect begins: on the worker's thread, right before it connects.
+    int connects = 0;
+    if (!waiting)
+        connect(
+            &worker, &CZ3950Worker::status, this,
+            [&](const QString& text) {
+                if (text.startsWith(QStringLiteral("Łączę...")) && ++connects == (reconnect ? 2 : 1)) {
+                    clock.start();
+                    worker.Stop();
+                }
+            },
+            Qt::DirectConnection);
+    QVERIFY(worker.Start(own.Host("Default"), QStringLiteral("@attr 1=4 300")));
+    if (waiting) {
+        // The connect has reached the listener and waits for its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(ConnectionWaits(silent), 20000);
+        QVERIFY(worker.Running());
+        clock.start();
+        worker.Stop();
+    }
+    // (The search may have ended before this thread looks: a wait would miss that.)
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 40000);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(finished.at(0).at(1).toInt(), reconnect ? 20 : 0);
+    // Stopped by the user: no message of a connection error.
+    QCOMPARE(errors.count(), 0);
+}
+
+// The server refuses the records after those it has with its diagnostic (its count of hits was more
+// than it has): the search ends short and says why, with what it fetched.
+void TestZ3950Client::refusedRecordsEndTheSearchShort()
+{
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    // The search response's count of 25 hits (resultCount, [23] INTEGER) becomes 45.
+    proxy.Damage(QByteArray("\x97\x01\x19", 3), QByteArray("\x97\x01\x2D", 3));
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QSignalSpy records(&worker, &CZ3950Worker::record);
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QSignalSpy status(&worker, &CZ3950Worker::status);
+    QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
+    QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 25")));
+    QVERIFY(finished.wait(20000));
+    QStringList texts;
+    for (const QList<QVariant>& s : status)
+        texts << s.at(0).toString();
+    QVERIFY2(finished.at(0).at(2).toInt() == 45, qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(records.size(), 25);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(texts.last().startsWith(QStringLiteral("Błąd serwera nr 13: ")));
+    // Once: the server's refusal is no broken link to reconnect after.
+    QCOMPARE(texts.count(QStringLiteral("Połączony")), 1);
+    QVERIFY2(errors.size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Serwer nie wydał pozostałych opisów, wyszukiwanie nie zostało dokończone.\n")
+                                                + texts.last() + QStringLiteral("\nPobrano: 25 / 45"));
+}
+
+void TestZ3950Client::damagedRecordsAreReadAndNamed_data()
+{
+    // The first two of yaz-ztest's records differ in their numbers only; the third stays sound.
+    QTest::addColumn<QList<QByteArray>>("damage");  // sound bytes, damaged bytes, ...
+    QTest::addColumn<QStringList>("changes");       // what the damage leaves in the record's lines: from, to, ...
+    QTest::newRow("invalid UTF-8 in the title")
+        << QList<QByteArray>{"00366nam  22001698a", "00366nam a22001698a", "How to program", "How\xFFto program"}
+        << QStringList{"How to program", "How?to program"};
+    // The 100 field is said to run past the end of the record: it and the fields after it are read by their
+    // terminators.
+    QTest::newRow("wrong length in the directory")
+        << QList<QByteArray>{"100001700100245003000117", "100009900100245003000117"} << QStringList();
+}
+
+// A record whose UTF-8 is not, or whose directory does not agree with its fields, is read as far as it
+// holds (not a subfield or a field lost) and said to be damaged; the sound one after it is not.
+void TestZ3950Client::damagedRecordsAreReadAndNamed()
+{
+    QFETCH(QList<QByteArray>, damage);
+    QFETCH(QStringList, changes);
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    for (qsizetype i = 0; i + 1 < damage.size(); i += 2)
+        proxy.Damage(damage.at(i), damage.at(i + 1));
+    // The record lines and the damaged flags of the three records.
+    const auto fetch = [](const QString& host, QList<QStringList>& lines, QList<bool>& damaged) {
+        CZ3950Worker worker(CZ3950Client::NationalLibrary);
+        QSignalSpy records(&worker, &CZ3950Worker::record);
+        QSignalSpy finished(&worker, &CZ3950Worker::finished);
+        QVERIFY(worker.Start(host, QStringLiteral("@attr 1=4 3")));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(records.size(), 3);
+        for (const QList<QVariant>& r : records) {
+            CMarcRecordConverter c;
+            c.Convert(r.at(0).toString());
+            lines << c.RecordLines();
+            damaged << r.at(3).toBool();
+        }
+    };
+    QList<QStringList> sound, read;
+    QList<bool> soundDamaged, readDamaged;
+    fetch(m_server.Host("Default"), sound, soundDamaged);
+    fetch(proxy.Host("Default"), read, readDamaged);
+    QCOMPARE(soundDamaged, (QList<bool>{false, false, false}));
+    QCOMPARE(readDamaged, (QList<bool>{true, true, false}));
+    for (int r = 0; r < 2; ++r) {
+        QStringList expected;
+        for (QString line : sound.at(r)) {
+            for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
+                line.replace(changes.at(i), changes.at(i + 1));
+            expected << line;
+        }
+        QCOMPARE(read.at(r), expected);
+    }
+    QCOMPARE(read.at(2), sound.at(2));
+    QVERIFY(sound.at(0).join('\n').contains(QStringLiteral("How to program a computer")));
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Client)

@@ -1,6 +1,7 @@
 // The Z39.50 query dialog and results window: the ISBN check and the PQF queries, the servers offered
 // from SERVER, and the results window against yaz-ztest with the description bank of a fresh database:
-// no hits, Stop, closing while a search runs, "Nowe" appending, and "Zapisz" into a new statement.
+// no hits, Stop, closing while a search runs, "Nowe" appending, "Zapisz" into a new statement, and
+// damaged records (through a proxy that damages them) kept and named.
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
@@ -43,6 +44,7 @@ private slots:
     void aLinkLostMidSaveKeepsTheRest();
     void saveWaitsForTheNewSearch_data();
     void saveWaitsForTheNewSearch();
+    void damagedRecordsAreKeptAndNamed();
 
 private:
     Z3950Search SearchFor(const QString& term) const;
@@ -421,6 +423,42 @@ void TestZ3950Window::saveWaitsForTheNewSearch()
     QCOMPARE(I("SELECT count(*) FROM ZESTAW"), statements + (after > 0 ? 1 : 0));
     QVERIFY(!boxes.anyContains(QStringLiteral("Nazwa zestawienia: \n")));
     QCOMPARE(boxes.anyContains(QStringLiteral("Zapisano opisy do banku")), after > 0);
+}
+
+// Records that come damaged (UTF-8 that is not, in a title; a directory length that is wrong) stay in the
+// list with what they hold, the end of the search names them, and their titles reach the bank.
+void TestZ3950Window::damagedRecordsAreKeptAndNamed()
+{
+    TestMessageBoxes boxes;
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    // yaz-ztest's first two records (the third stays sound).
+    proxy.Damage("00366nam  22001698a", "00366nam a22001698a");
+    proxy.Damage("How to program", "How\xFFto program");
+    proxy.Damage("100001700100245003000117", "100009900100245003000117");
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    Z3950Search s = SearchFor(QStringLiteral("3"));
+    s.nationalHost = proxy.Host(QStringLiteral("Default"));
+    form.ApplySearch(s, 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 3);
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(form.Converter(r).Title(), QStringLiteral("How?to program a computer"));
+        QCOMPARE(form.Converter(r).FirstName(), QStringLiteral("Jack Collins"));
+    }
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Niektóre pobrane rekordy są uszkodzone: odczytano z nich to, co dało się "
+                                                       "odczytać (bajty, które nie są znakami UTF-8, jako \"?\"). Sprawdź te opisy "
+                                                       "(rekordów: 2).\nRekordy nr: 1, 2.")});
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    const int statementId = saved.at(0).at(0).toInt();
+    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID WHERE WST_ZST_ID = %1 "
+                              "AND OPIS_TYTUL LIKE 'How?to program a computer%'")
+                   .arg(statementId)),
+             2);
 }
 
 QTEST_MAIN(TestZ3950Window)

@@ -1,6 +1,7 @@
 // libFuzzer target of the ISO 2709 reading module: the records of any bytes as the module's text. The
 // text must reach the program whole (no NUL inside it), and every piece between record terminators is
-// either empty (a damaged record) or one record's text opened by its leader line.
+// either empty (a damaged record) or one record's text opened by its leader line. The record that the
+// Z39.50 client makes of any damaged bytes is sound, or empty.
 #include "app/veyimp/veyimp.cpp"
 
 #include <cstdint>
@@ -29,5 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Every piece stands for a record of the input, which ends with a terminator or the end of the input.
     if (pieces > std::size_t(bytes.count(char(ISO2709_RS))) + 1)
         std::abort();
+    // What the Z39.50 client makes of a damaged record is a sound record, or nothing.
+    for (const bool utf8 : {false, true}) {
+        const QByteArray salvaged = Iso2709Record::Salvage(bytes, utf8);
+        if (!salvaged.isEmpty() && !Iso2709Record::Sound(salvaged, utf8))
+            std::abort();
+    }
     return 0;
 }
