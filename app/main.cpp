@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <memory>
+
 namespace {
 
 // A scheduler (cron, a systemd timer) starts the unattended jobs with no desktop. They show no window,
@@ -31,7 +33,9 @@ void PlatformForJobsWithoutWindows(int argc, char** argv)
 int main(int argc, char** argv)
 {
     PlatformForJobsWithoutWindows(argc, argv);
+    auto polishDates = std::make_unique<ProgramUi::PolishToolkitDates>();
     QApplication qapp(argc, argv);
+    polishDates.reset();
     QApplication::setApplicationName(QStringLiteral("VEYLumetra"));
     InstallWidgetMessageBoxes();
     // Qt's texts in Polish, the program's icon, data in labels as plain text; the login library's

@@ -65,8 +65,10 @@ QMdiSubWindow* CUDSWindows::Open(CCirculationTemplate& t, QPointer<QMdiSubWindow
         frame->showNormal();
     if (QMdiArea* area = frame->mdiArea())
         area->setActiveSubWindow(frame);
-    if (frame->widget())
-        frame->widget()->setFocus();
+    // The keyboard goes to the control the view chose (its search field, its list), where the view hears
+    // its keys (Esc closes it), not to the view's background.
+    if (QWidget* view = frame->widget())
+        (view->focusWidget() ? view->focusWidget() : view)->setFocus(Qt::OtherFocusReason);
     return frame;
 }
 

@@ -81,6 +81,15 @@ void CCollectionStructureDlg::OnInitDialog()
     }
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
+    // Each column at least as wide as its longest entry at the window's font; the values share what the
+    // names leave of the list's width.
+    for (int c = 0; c < titles.size(); ++c) {
+        m_params->resizeColumnToContents(c);
+        m_params->setColumnWidth(c, qMax(c % 2 ? 0 : widths[c], m_params->columnWidth(c)));
+    }
+    const int values = m_params->viewport()->width() - m_params->columnWidth(0) - m_params->columnWidth(2);
+    for (int c : {1, 3})
+        m_params->setColumnWidth(c, qMax(m_params->columnWidth(c), values / 2));
     m_registration.Register(m_printer.get());
     m_tabs->SelectPage(0);
     m_report = std::make_unique<CollectionStructureReport>(m_connection, m_range);

@@ -147,6 +147,8 @@ void CImportDlg::showEvent(QShowEvent* event)
 {
     if (CProgramSettings* s = VeyApp().m_settings)
         s->SetDlgFont(this);
+    // The field's hint whole at the window's font.
+    m_path->setMinimumWidth(m_path->fontMetrics().horizontalAdvance(kHint) + 16);
     QDialog::showEvent(event);
     if (!m_pendingStarted) {
         m_pendingStarted = true;

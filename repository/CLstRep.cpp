@@ -23,7 +23,8 @@ QPushButton* Button(QWidget* parent, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
     b->setAutoDefault(false);
-    b->resize(90, 23);
+    // 90 by 23 pixels, or wider where the caption needs it at the desktop's font.
+    b->resize(qMax(90, b->sizeHint().width()), qMax(23, b->sizeHint().height()));
     return b;
 }
 } // namespace
@@ -240,12 +241,11 @@ void CLstRep::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     int w = width() < 100 ? 200 : width();
     int h = height() < 100 ? 100 : height();
-    const int bw = m_close->width(), bh = m_close->height();
+    const int bh = m_close->height();
     const int y = h - 8 - bh;
-    int x = w - 8 - bw;
-    m_close->move(x, y);
-    for (QPushButton* b : {m_new, m_data, m_sync}) {
-        x -= 8 + bw;
+    int x = w;
+    for (QPushButton* b : {m_close, m_new, m_data, m_sync}) {
+        x -= 8 + b->width();
         b->move(x, y);
     }
     m_stats->move(8, y + 4);

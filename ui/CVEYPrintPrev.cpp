@@ -29,6 +29,8 @@ void CVEYPrintPrev::SetPrintCommand(std::function<bool(CVEYPrinter&)> command)
 CVEYPrintPrev::CVEYPrintPrev(CVEYPrinter* printer, QWidget* mainWindow, QWidget* owner)
     : QMainWindow(nullptr), m_printer(printer), m_mainWindow(mainWindow), m_owner(owner)
 {
+    if (mainWindow)
+        m_mainState = mainWindow->windowState();
     setAttribute(Qt::WA_DeleteOnClose);
     // A preview asked for inside a modal dialog stands above that dialog and takes the input in its turn
     // (a window of its own would lie behind the dialog, blocked by it).
@@ -155,8 +157,11 @@ void CVEYPrintPrev::OnEndPrintPreview()
     }
     if (VeyApp().m_mainWindow == this)
         VeyApp().m_mainWindow = m_previousMain.data();
-    if (m_mainWindow)
+    if (m_mainWindow) {
+        // Shown again as it was, its sub-windows maximized within it as they were.
+        m_mainWindow->setWindowState(m_mainState & ~Qt::WindowMinimized);
         m_mainWindow->show();
+    }
     if (m_owner) {
         m_owner->raise();
         m_owner->activateWindow();

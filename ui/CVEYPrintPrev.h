@@ -42,6 +42,9 @@ private:
 
     CVEYPrinter* m_printer = nullptr;
     QPointer<QWidget> m_mainWindow;
+    // The main window's state when the preview took its place (maximized, as a rule): a window manager
+    // forgets it while the window is hidden.
+    Qt::WindowStates m_mainState = Qt::WindowNoState;
     QPointer<QWidget> m_owner;
     QPointer<QObject> m_previousMain; // the application's main window before the preview
     QPrintPreviewWidget* m_view = nullptr;

@@ -347,9 +347,10 @@ void CVEYPrinter::PrintPreview(QWidget* owner)
         return;
     }
     QWidget* mainWindow = qobject_cast<QWidget*>(VeyApp().m_mainWindow);
+    // The preview notes the main window's state before the window goes.
+    auto* preview = new CVEYPrintPrev(this, mainWindow, owner);
     if (mainWindow)
         mainWindow->hide();
-    auto* preview = new CVEYPrintPrev(this, mainWindow, owner);
     m_preview = preview;
     m_previewOpen = true;
     preview->setWindowTitle(ApplicationTitle() + QStringLiteral(" - ") + m_Title);

@@ -413,6 +413,15 @@ void CVEYTabCtrl::LayoutChildren()
     update();
 }
 
+// The strip of tabs asks for other room (its tabs in another font, a caption changed): laid out again, so
+// that no caption is cut.
+bool CVEYTabCtrl::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        LayoutChildren();
+    return QWidget::event(event);
+}
+
 void CVEYTabCtrl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -88,6 +88,7 @@ protected:
     // For each tab, last first, when the pages are removed.
     virtual void OnPageRemoving(int index, quint32 data);
 
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     QSize sizeHint() const override;

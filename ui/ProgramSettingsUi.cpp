@@ -43,17 +43,19 @@ void CProgramSettings::SetDlgFont(QWidget* window) const
         return;
     // A window already as tall as its content (sized by its own code or by being shown) stays so in the
     // new font; otherwise a font smaller than the desktop's leaves an empty strip along its bottom.
-    const bool fitted = window->isWindow() && window->layout() &&
-                        (window->testAttribute(Qt::WA_Resized) || window->testAttribute(Qt::WA_WState_Visible)) &&
-                        window->height() == window->sizeHint().height();
+    // A window sized already, in a font smaller than the new one, is widened to what its content needs.
+    const bool sized = window->isWindow() && window->layout() &&
+                       (window->testAttribute(Qt::WA_Resized) || window->testAttribute(Qt::WA_WState_Visible));
+    const bool fitted = sized && window->height() == window->sizeHint().height();
     window->setFont(*m_appFont);
     for (QObject* child : window->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (w && !w->isWindow())
             w->setFont(*m_appFont);
     }
-    if (fitted) {
+    if (sized) {
         window->layout()->activate();
-        window->resize(window->width(), window->sizeHint().height());
+        const int width = qMin(qMax(window->width(), window->sizeHint().width()), window->maximumWidth());
+        window->resize(width, fitted ? window->sizeHint().height() : window->height());
     }
 }

@@ -3,29 +3,83 @@
 #include "VeyResources.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
+
 namespace ProgramUi {
+
+int TitleBarWidth(QWidget* frame)
+{
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    opt.text = frame->windowTitle();
+    opt.titleBarFlags = frame->windowFlags();
+    opt.titleBarState = int(frame->windowState());
+    opt.subControls = QStyle::SC_All;
+    QStyle* style = frame->style();
+    const int wide = 4000;
+    opt.rect = QRect(0, 0, wide, style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame));
+    const int label = style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frame).width();
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    // The style elides a few pixels short of the label's room.
+    return wide - label + 16 + QFontMetrics(font).horizontalAdvance(opt.text);
+}
 
 namespace {
 
 // Turns every label whose text format is left to Qt's guess into a plain-text label before it is shown.
 // Qt's own labels (message boxes, tooltips) are labels too. A label set to rich text on purpose is left.
-class PlainTextLabels : public QObject {
+void PlainTextLabel(QObject* watched, QEvent::Type type)
+{
+    if ((type == QEvent::Polish || type == QEvent::Show) && watched->isWidgetType())
+        if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+}
+
+// Widens a dialog or a sub-window of the main window as it is shown, or as its title changes, until its
+// title shows whole, within its screen or its main window.
+void WholeTitle(QObject* watched, QEvent::Type type)
+{
+    if (type != QEvent::Show && type != QEvent::WindowTitleChange)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    QWidget* frame = sub ? static_cast<QWidget*>(sub) : dialog;
+    if (!frame || frame->windowTitle().isEmpty() || !frame->isVisible() || (!sub && !dialog->isWindow()) ||
+        (frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    int room = frame->maximumWidth();
+    if (sub && sub->mdiArea())
+        room = qMin(room, sub->mdiArea()->viewport()->width() - sub->x());
+    else if (frame->screen())
+        room = qMin(room, frame->screen()->availableGeometry().width());
+    const int need = qMin(TitleBarWidth(frame), room);
+    if (frame->width() < need)
+        frame->resize(need, frame->height());
+}
+
+// What every widget of the program gets as it is polished, shown or retitled.
+class WidgetSetUp : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Polish || type == QEvent::Show) && watched->isWidgetType())
-            if (auto* label = qobject_cast<QLabel*>(watched); label && label->textFormat() == Qt::AutoText)
-                label->setTextFormat(Qt::PlainText);
+        PlainTextLabel(watched, event->type());
+        WholeTitle(watched, event->type());
         return false;
     }
 };
@@ -48,6 +102,31 @@ bool LoadToolkitTranslations()
     return true;
 }
 
+PolishToolkitDates::PolishToolkitDates()
+{
+    // A session that forces one locale for everything (LC_ALL) is left as it is, as is one already Polish.
+    const QByteArray all = qgetenv("LC_ALL");
+    m_had = qEnvironmentVariableIsSet("LC_TIME");
+    m_time = qgetenv("LC_TIME");
+    const QByteArray time = m_time.isEmpty() ? qgetenv("LANG") : m_time;
+    if (!all.isEmpty() || time.startsWith("pl"))
+        return;
+    qputenv("LC_TIME", "pl_PL.UTF-8");
+    m_set = true;
+}
+
+PolishToolkitDates::~PolishToolkitDates()
+{
+    if (!m_set)
+        return;
+    if (m_had)
+        qputenv("LC_TIME", m_time);
+    else
+        qunsetenv("LC_TIME");
+    // The C library's locale as the session gives it (the Polish one above may not even be installed).
+    std::setlocale(LC_ALL, "");
+}
+
 QIcon ProgramIcon()
 {
     return VeyResources::ProgramIcon();
@@ -60,10 +139,10 @@ void Prepare()
         return;
     LoadToolkitTranslations();
     QApplication::setWindowIcon(ProgramIcon());
-    static PlainTextLabels* labels = nullptr;
-    if (!labels) {
-        labels = new PlainTextLabels(app);
-        app->installEventFilter(labels);
+    static WidgetSetUp* setUp = nullptr;
+    if (!setUp) {
+        setUp = new WidgetSetUp(app);
+        app->installEventFilter(setUp);
     }
 }
 

@@ -20,6 +20,8 @@
 #include "circulation/CLstCzyt.h"
 #include "circulation/CUDS.h"
 #include "circulation/CUDSWindows.h"
+#include "collection/CRangeChoiceDlg.h"
+#include "collection/CRangeConfirmDlg.h"
 #include "collection/CStocktakingStartDlg.h"
 #include "db/AppContext.h"
 #include "db/VeySecret.h"
@@ -36,6 +38,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
+#include "ui/ProgramUi.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
@@ -62,6 +65,7 @@
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -223,6 +227,34 @@ class TestFirstDay : public QObject {
         return wrong;
     }
 
+    // The window's faults on each page of its tabs but the one it opened on, each page as the librarian
+    // turns to it; the window is left on the page it opened on.
+    static QStringList FaultsOfOtherPages(QWidget* w, const QString& what)
+    {
+        QStringList faults;
+        for (QTabBar* bar : w->findChildren<QTabBar*>()) {
+            if (!bar->isVisibleTo(w))
+                continue;
+            const int opened = bar->currentIndex();
+            for (int i = 0; i < bar->count(); ++i) {
+                if (i == opened || !bar->isTabEnabled(i) || !bar->isTabVisible(i))
+                    continue;
+                // A click on the tab, as the librarian turns to it (a tab scrolled out of sight is chosen).
+                if (bar->rect().contains(bar->tabRect(i)))
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                else
+                    bar->setCurrentIndex(i);
+                QTest::qWait(20);
+                faults << LayoutCheck::Faults(w, what + " › " + bar->tabText(i));
+            }
+            if (bar->rect().contains(bar->tabRect(opened)))
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(opened).center());
+            else
+                bar->setCurrentIndex(opened);
+        }
+        return faults;
+    }
+
     void CloseAllWindows()
     {
         QList<QPointer<QMdiSubWindow>> open;
@@ -325,6 +357,8 @@ private slots:
         QVERIFY(m_book > 0 && m_periodical > 0 && m_reader > 0 && m_bankDescription > 0);
 
         TestMessageBoxes boxes;
+        // What the program's main sets up before its application starts.
+        ProgramUi::Prepare();
         m_app = std::make_unique<CVEY2000App>();
         m_app->m_arguments = QStringList{"VEYLumetra"};
         QVERIFY2(m_app->InitApplication(), qPrintable(m_app->m_lastPhase + " | " + boxes.texts().join(" | ")));
@@ -383,6 +417,10 @@ private slots:
         auto* layout = new QVBoxLayout(&whole);
         layout->addWidget(new QLabel(QStringLiteral("Nr inwentarzowy lub kod kreskowy"), &whole));
         layout->addWidget(new QPushButton(QStringLiteral("&Zamknij"), &whole));
+        auto* path = new QLineEdit(QStringLiteral("Wpisz ścieżkę i nazwę pliku"), &whole);
+        path->setMinimumWidth(path->fontMetrics().horizontalAdvance(path->text()) + 16);
+        layout->addWidget(path);
+        whole.setWindowTitle(QStringLiteral("Wydruk"));
         whole.show();
         QCOMPARE(LayoutCheck::Faults(&whole, "whole"), QStringList());
 
@@ -398,11 +436,15 @@ private slots:
         tabs->addTab(QStringLiteral("Organizacja roku szkolnego"));
         tabs->addTab(QStringLiteral("Archiwizacja"));
         tabs->setGeometry(150, 8, 100, 28);
+        (new QLineEdit(QStringLiteral("Wpisz ścieżkę i nazwę pliku"), &faulty))->setGeometry(8, 70, 60, 24);
+        faulty.setWindowTitle(QStringLiteral("Import danych bibliograficznych z pliku w formacie ISO 2709"));
         faulty.show();
         const QString found = LayoutCheck::Faults(&faulty, "faulty").join("\n");
         for (const QString& fault : {QStringLiteral("\"Nr inwentarzowy lub kod kreskowy\" cut"), QStringLiteral("lie over each other"),
                                      QStringLiteral("reaches past the window"), QStringLiteral("empty strip of 106 pixels"),
-                                     QStringLiteral("\"Organizacja roku szkolnego\" cut")})
+                                     QStringLiteral("\"Organizacja roku szkolnego\" cut"),
+                                     QStringLiteral("\"Wpisz ścieżkę i nazwę pliku\" cut"),
+                                     QStringLiteral("title \"Import danych bibliograficznych z pliku w formacie ISO 2709\" cut")})
             QVERIFY2(found.contains(fault), qPrintable(fault + " not in:\n" + found));
     }
 
@@ -410,21 +452,31 @@ private slots:
     // no control over another or reaching past its window, no empty strip along a window's bottom. The
     // description editor with a heading, the free-text search with what it found, the About box and
     // the report dialogs too.
-    void windowsLaidOut()
+    void windowsLaidOut_data()
     {
-        TestMessageBoxes boxes;
+        QTest::addColumn<int>("points");
         // A desktop whose font is larger than the program's own: windows sized in it before they take the
         // program's font.
+        QTest::newRow("larger desktop font") << 14;
+        // One whose font is smaller: what is sized in it is too small for the program's font.
+        QTest::newRow("smaller desktop font") << 6;
+    }
+
+    void windowsLaidOut()
+    {
+        QFETCH(int, points);
+        TestMessageBoxes boxes;
         const QFont desktop = QApplication::font();
-        QFont larger = desktop;
-        larger.setPointSize(14);
-        QApplication::setFont(larger);
+        QFont other = desktop;
+        other.setPointSize(points);
+        QApplication::setFont(other);
         const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
         QStringList faults;
         const QString heading = QStringLiteral("Żeromski, Stefan");
         bool editorSeen = false, searched = false;
         ModalWatcher modals;
         QStringList checked;
+        QList<QPointer<QWidget>> ranged;
         modals.onModal = [&](QWidget* w) {
             faults << LayoutCheck::Faults(w, w->windowTitle());
             Keep(w->grab().toImage(), "laid out " + w->windowTitle());
@@ -458,16 +510,17 @@ private slots:
                 });
                 return;
             }
-            if (qobject_cast<CParametrySheet*>(w)) {
-                // Every page of the settings, each as the librarian turns to it.
-                auto* tabs = w->findChild<QTabBar*>();
-                for (int i = 1; tabs && i < tabs->count(); ++i) {
-                    tabs->setCurrentIndex(i);
-                    QTest::qWait(20);
-                    faults << LayoutCheck::Faults(w, w->windowTitle() + " › " + tabs->tabText(i));
-                }
-                static_cast<QDialog*>(w)->reject();
-                return;
+            faults << FaultsOfOtherPages(w, w->windowTitle());
+            // The range of a collection report chosen and confirmed as the librarian does: on to the report.
+            // Once: the choice comes back when the report closes, and is then closed.
+            if ((qobject_cast<CRangeChoiceDlg*>(w) && !ranged.contains(w)) || qobject_cast<CRangeConfirmDlg*>(w)) {
+                ranged << w;
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == "&OK" || b->text() == "&Tak") {
+                        // Clicked once this check is over: the next window opens in the click's own loop.
+                        QTimer::singleShot(0, b, &QPushButton::click);
+                        return;
+                    }
             }
             if (auto* choice = qobject_cast<CDocTypeChoiceDlg*>(w)) {
                 choice->accept(); // on to the editor
@@ -480,12 +533,15 @@ private slots:
         };
         QList<int> commands = WindowCommands();
         commands << CMD_FREE_SEARCH << CMD_APP_ABOUT << CMD_ACQUISITIONS_PRINT << CMD_VALUE_COLLECTION << CMD_VALUE_LOSSES
-                 << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS << CMD_SETTINGS;
+                 << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS << CMD_SETTINGS
+                 << CMD_REPOSITORY << CMD_IMPORT << CMD_IMPORT_INTERNET << CMD_IMPORT_READERS << CMD_EXPORT
+                 << CMD_BACKUP << CMD_RESTORE << CMD_PROMOTION << CMD_USER_PASSWORD;
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
             if (QMdiSubWindow* sub = Mdi()->activeSubWindow()) {
                 faults << LayoutCheck::Faults(sub->widget(), sub->windowTitle());
+                faults << FaultsOfOtherPages(sub->widget(), sub->windowTitle());
                 Keep(sub->grab().toImage(), "laid out " + sub->windowTitle());
             }
             CloseAllWindows();
@@ -500,7 +556,7 @@ private slots:
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
-                                   "CFtpAccountDlg", "CParametrySheet"})
+                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))
@@ -548,6 +604,29 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
         QTRY_VERIFY(!sub);
         QVERIFY(m_frame && m_frame->isVisible());
+        CloseAllWindows();
+    }
+
+    // A window opened from the toolbar takes the keyboard: Esc, pressed at once, closes it.
+    void toolbarWindowTakesTheKeyboard()
+    {
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        QToolButton* readers = nullptr;
+        for (QToolButton* b : m_frame->findChildren<QToolButton*>())
+            if (b->text() == "Czytelnicy" && b->isVisible())
+                readers = b;
+        QVERIFY(readers);
+        QTest::mouseClick(readers, Qt::LeftButton);
+        QTRY_VERIFY(Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
+        QCOMPARE(sub->windowTitle(), QString("Lista czytelników"));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!sub);
         CloseAllWindows();
     }
 

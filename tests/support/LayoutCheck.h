@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -30,6 +32,7 @@
 #include <QWidget>
 
 #include "ui/CVEYRichLabel.h"
+#include "ui/ProgramUi.h"
 
 namespace LayoutCheck {
 
@@ -38,7 +41,9 @@ enum Check : unsigned {
     Overlaps = 2,
     Outside = 4,
     BottomStrip = 8,
-    All = 15,
+    // The window's title whole in its title bar.
+    Titles = 64,
+    All = 15 | Titles,
     // The captions of a list's columns, each whole in its column (asked for apart from All).
     Captions = 16,
     // A label's "&" shown as it stands: a mnemonic mark on a label with no control to go to (apart from All).
@@ -157,9 +162,10 @@ inline QStringList CutTextsOf(QWidget* w)
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
         const QMargins m = e->textMargins();
         const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - m.left() - m.right() - 4;
+        // A field's hint, or what the window put in it: the librarian sees it whole before typing.
         if (e->text().isEmpty() && !e->placeholderText().isEmpty())
             cut(e->placeholderText(), fm.horizontalAdvance(e->placeholderText()), room);
-        else if (e->isReadOnly() && !e->text().isEmpty())
+        else if (!e->text().isEmpty() && !e->isModified())
             cut(e->text(), fm.horizontalAdvance(e->text()), room);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable())
@@ -187,6 +193,13 @@ inline QStringList CutTextsOf(QWidget* w)
         const int frame = t->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, t);
         for (int i = 0; i < t->count(); ++i)
             cut(Drawn(t->tabText(i)), fm.horizontalAdvance(Drawn(t->tabText(i))) + frame, t->tabRect(i).width());
+        // Scrolled only where the window has no room for the whole bar: a tab reaching past a bar that
+        // could be wider is cut at the bar's edge.
+        const bool room = t->parentWidget() && t->sizeHint().width() <= t->parentWidget()->width() - t->x();
+        for (int i = 0; room && i < t->count(); ++i)
+            if (t->isTabVisible(i) && !t->rect().contains(t->tabRect(i)))
+                out << QStringLiteral("%1: tab \"%2\" cut at the edge of its bar (%3 wide)")
+                           .arg(Name(w), Drawn(t->tabText(i)), QString::number(t->width()));
     } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
         QAbstractItemModel* model = v->model();
         if (!model)
@@ -244,11 +257,40 @@ inline QStringList RawMnemonicsOf(QWidget* w)
     return {QStringLiteral("%1: \"%2\" shows its \"&\"").arg(Name(w), l->text().left(60))};
 }
 
+// The frame that carries the title of the window whose contents are root: a sub-window of the main
+// window, or the window itself.
+inline QWidget* TitledFrame(QWidget* root)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(root->parentWidget()))
+        return sub;
+    return root->isWindow() ? root : nullptr;
+}
+
+// The window's title against the room its title bar gives it beside the bar's buttons, at the title
+// bar's font.
+inline QStringList CutTitleOf(QWidget* root)
+{
+    QWidget* frame = TitledFrame(root);
+    // A maximized window's title is the main window's, or fills the screen; a window as wide as its screen
+    // cannot grow for its title.
+    if (!frame || frame->windowTitle().isEmpty() || frame->isMaximized() ||
+        (frame->isWindow() && frame->screen() && frame->width() >= frame->screen()->availableGeometry().width()))
+        return {};
+    const int need = ProgramUi::TitleBarWidth(frame);
+    if (need <= frame->width())
+        return {};
+    return {QStringLiteral("title \"%1\" cut (%2 > %3 pixels wide)")
+                .arg(frame->windowTitle().left(60), QString::number(need), QString::number(frame->width()))};
+}
+
 // The window's faults of the checks asked for; what names the window in the lines.
 inline QStringList Faults(QWidget* root, const QString& what, unsigned checks = All)
 {
     QStringList out;
     const QList<QWidget*> controls = Controls(root);
+    if (checks & Titles)
+        for (const QString& f : CutTitleOf(root))
+            out << what + QStringLiteral(": ") + f;
     if (checks & CutTexts)
         for (QWidget* w : controls)
             for (const QString& f : CutTextsOf(w))

@@ -357,7 +357,7 @@ private slots:
     void preview()
     {
         QMainWindow main;
-        main.show();
+        main.showMaximized();
         VeyApp().m_mainWindow = &main;
         QWidget owner;
         auto printer = std::make_unique<CVEYPrinter>();
@@ -370,6 +370,8 @@ private slots:
         QPointer<CVEYPrintPrev> prev = printer->GetPreview();
         QVERIFY(prev);
         QVERIFY(main.isHidden());
+        // A window manager drops the state of a window while it is hidden.
+        main.setWindowState(Qt::WindowNoState);
         QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(prev.data()));
         QCOMPARE(prev->windowTitle(), QString("VEY Lumetra - Podgląd"));
         QTRY_COMPARE(prev->GetPageCount(), 2);
@@ -380,6 +382,8 @@ private slots:
         QTRY_VERIFY(!prev);
         QVERIFY(!printer->IsPreviewOpen());
         QVERIFY(main.isVisible());
+        // It comes back maximized, as the preview found it.
+        QVERIFY(main.isMaximized());
         QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
 
         // Print in the preview closes it, then prints the content.

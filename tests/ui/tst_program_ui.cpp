@@ -1,5 +1,6 @@
 // The window set-up every deliverable makes at start-up, under offscreen Qt: the toolkit's own texts in
-// Polish (a yes/no box of the program's message-box seam, an edit field's context menu), data in boxes
+// Polish (a yes/no box of the program's message-box seam, an edit field's context menu, the file dialog's
+// dates in a session of another language), data in boxes
 // and labels shown as plain text, and the program's icon on windows without one of their own.
 #include "db/VeyMessageBox.h"
 #include "ui/ProgramUi.h"
@@ -7,17 +8,22 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <clocale>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -33,6 +39,28 @@ QString Bare(QString text)
 QImage Picture(const QIcon& icon)
 {
     return icon.pixmap(32).toImage();
+}
+
+// The child run: the application made as the program makes it, then the file dialog's date of the file
+// given and the C library's locale, one a line.
+int FileDatesMain(int argc, char** argv)
+{
+    auto dates = std::make_unique<ProgramUi::PolishToolkitDates>();
+    QApplication app(argc, argv);
+    dates.reset();
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    QFileDialog dialog(nullptr, QString(), QFileInfo(file).path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!model)
+        return 2;
+    QString shown;
+    for (int i = 0; i < 200 && shown.isEmpty(); ++i) {
+        QTest::qWait(10);
+        shown = model->index(file, 3).data().toString();
+    }
+    std::printf("%s\n%s\n", shown.toUtf8().constData(), std::setlocale(LC_ALL, nullptr));
+    return shown.isEmpty() ? 3 : 0;
 }
 
 } // namespace
@@ -117,6 +145,39 @@ private slots:
         QVERIFY(own->sizeHint().height() >= 300);
     }
 
+    // A session in another language (here the C locale) sees the file dialog's dates in Polish; the C
+    // library keeps the session's locale.
+    void fileDialogDatesInPolish_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("C") << "C";
+        QTest::newRow("C.UTF-8") << "C.UTF-8";
+    }
+
+    void fileDialogDatesInPolish()
+    {
+        QFETCH(QString, lang);
+        const QString file = m_dir.filePath(QStringLiteral("obraz.png"));
+        {
+            QFile touched(file);
+            QVERIFY(touched.open(QIODevice::ReadWrite));
+            QVERIFY(touched.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(10, 30)), QFileDevice::FileModificationTime));
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_TIME", "LANGUAGE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), lang);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--file-dates"), file});
+        QVERIFY(child.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(lines.value(0).startsWith(QStringLiteral("15.12.2026")), qPrintable(lines.value(0)));
+        QCOMPARE(lines.value(1), lang);
+    }
+
     void windowsCarryTheProgramIcon()
     {
         QVERIFY(!ProgramUi::ProgramIcon().isNull());
@@ -129,5 +190,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgramUi)
+int main(int argc, char** argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], "--file-dates") == 0)
+        return FileDatesMain(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestProgramUi test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_program_ui.moc"

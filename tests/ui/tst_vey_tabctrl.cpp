@@ -3,6 +3,7 @@
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYTabCtrl.h"
 #include "ui/CVEYTabPage.h"
+#include "tests/support/LayoutCheck.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -72,6 +73,7 @@ private slots:
     void focusComesBackPerPage();
     void selectPageFromProgram();
     void pageGeometry();
+    void captionsWholeInTheWindowFont();
     void enterAndEscReachTheDialog();
     void invalidEditOnLeftPageDoesNotHoldTheFocus();
     void pagesOnDestruction();
@@ -177,6 +179,20 @@ void TestVeyTabCtrl::pageGeometry()
     QCOMPARE(f.page0->geometry(), QRect(4, band + 4, s.width() - 8, s.height() - band - 8));
     f.tabs->SetTabPosition(QTabWidget::South);
     QCOMPARE(f.page0->geometry(), QRect(4, 4, s.width() - 8, s.height() - band - 8));
+}
+
+// A window shown in the desktop's font and then given a larger one of its own keeps every tab's caption
+// whole.
+void TestVeyTabCtrl::captionsWholeInTheWindowFont()
+{
+    Fixture f;
+    f.Show();
+    QFont larger = f.dlg.font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+    larger.setBold(true);
+    f.tabs->setFont(larger);
+    QApplication::processEvents();
+    QCOMPARE(LayoutCheck::CutTextsOf(f.tabs->TabBar()), QStringList());
 }
 
 void TestVeyTabCtrl::enterAndEscReachTheDialog()
