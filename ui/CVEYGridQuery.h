@@ -89,6 +89,9 @@ public:
     // its alias, in parentheses unless it is a plain column name; col itself when the list cannot be
     // matched to the result column by column (a "*", an alias other than col).
     static QString SortExpression(const QString& selectList, int index, const QString& col);
+    // The expressions of all result columns (named names by the server) in a select list; empty when
+    // one of them cannot be told (see SortExpression).
+    static QStringList ColumnExpressions(const QString& selectList, const QStringList& names);
     // The search text for a comparison literal (apostrophes doubled; numbers normalised).
     QString GetSearchSQLValue() const;
     QString SearchValue(const QString& text, bool forLike) const;
@@ -189,6 +192,13 @@ protected:
     QString m_nullsCheckedFor; // the query members m_sortHasNulls was found for
     QString NullsSignature() const;
     int m_resultColumns = 0;
+    QStringList m_resultNames; // the result's column names, from the description query
+    // What the description query gave (column names and types), by table, select list and grouping.
+    struct Described {
+        QStringList names;
+        QList<int> types;
+    };
+    QHash<QString, Described> m_described;
     bool m_markIterating = false;
     QMap<int, QString>::const_iterator m_numIt;
     QMap<QString, QString>::const_iterator m_textIt;
