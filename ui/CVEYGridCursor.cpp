@@ -457,13 +457,18 @@ QString CVEYGridCursor::RowCondition(int row, bool forward) const
         bool up;
     };
     QList<Key> keys{{m_q.keyCol, m_q.keyIndex, m_q.keyAscending == forward}};
-    for (int c = 0; c < m_q.columns.size(); ++c)
-        keys.append({m_q.columns.at(c), c, forward});
+    for (int c = 0; c < m_q.columns.size(); ++c) {
+        // A column already in the order (the sort column again) adds nothing to it.
+        bool again = false;
+        for (const Key& k : keys)
+            again = again || k.expr.compare(m_q.columns.at(c), Qt::CaseInsensitive) == 0;
+        if (!again)
+            keys.append({m_q.columns.at(c), c, forward});
+    }
     static const QList<int> kLiteralTypes = {SQL_CHAR,     SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR,   SQL_WVARCHAR,
                                              SQL_WLONGVARCHAR, SQL_INTEGER, SQL_SMALLINT, SQL_BIGINT,  SQL_TINYINT,
                                              SQL_NUMERIC,  SQL_DECIMAL, SQL_TYPE_DATE,   SQL_DATE};
     QString condition; // what follows when every key so far is equal: the row itself and its equals
-    QString lead;
     for (int i = int(keys.size()) - 1; i >= 0; --i) {
         const Key& k = keys.at(i);
         const int type = GetColumnType(k.index);
@@ -474,6 +479,16 @@ QString CVEYGridCursor::RowCondition(int row, bool forward) const
         if (type == SQL_NUMERIC || type == SQL_DECIMAL)
             v.replace(QLatin1Char(','), QLatin1Char('.'));
         v = QLatin1Char('\'') + QuoteSQL(v, true) + QLatin1Char('\'');
+        if (i == 0) {
+            // The sort column (it holds no NULL here): its own comparison lets an index on it find the
+            // start; the other columns are asked only of the rows equal to the row in it (a CASE, so
+            // that the server does not weigh each of their comparisons when it plans the statement).
+            if (null)
+                return QString();
+            return QStringLiteral("%1%2%3 AND CASE WHEN %1 = %3 THEN %4 ELSE TRUE END")
+                .arg(k.expr, k.up ? QStringLiteral(">=") : QStringLiteral("<="), v,
+                     condition.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + condition + QLatin1Char(')'));
+        }
         const QString equal = null ? QStringLiteral("%1 IS NULL").arg(k.expr) : QStringLiteral("%1 = %2").arg(k.expr, v);
         QString after;
         if (k.up && !null)
@@ -482,14 +497,8 @@ QString CVEYGridCursor::RowCondition(int row, bool forward) const
             after = null ? QStringLiteral("%1 IS NOT NULL").arg(k.expr) : QStringLiteral("%1 < %2").arg(k.expr, v);
         const QString rest = condition.isEmpty() ? equal : QStringLiteral("%1 AND (%2)").arg(equal, condition);
         condition = after.isEmpty() ? rest : QStringLiteral("%1 OR (%2)").arg(after, rest);
-        if (i == 0) {
-            // The sort column holds no NULL here: its own comparison lets an index on it find the start.
-            if (null)
-                return QString();
-            lead = QStringLiteral("%1%2%3").arg(k.expr, k.up ? QStringLiteral(">=") : QStringLiteral("<="), v);
-        }
     }
-    return QStringLiteral("%1 AND (%2)").arg(lead, condition);
+    return QString();
 }
 
 bool CVEYGridCursor::MoveFromRow(long offset, bool& done)
