@@ -167,7 +167,7 @@ void Run(CSQLConnection& c, int rows)
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "seek \"Lalka 8\"", gs, bs, gs / bs);
 
     // Last block (End key) and back up a page.
-    std::vector<double> gridEnd, bareEnd;
+    std::vector<double> gridEnd, bareEnd, keysetEnd;
     for (int i = 0; i < reps; ++i) {
         CVEYGridQuery g;
         SetUp(g, c);
@@ -181,9 +181,21 @@ void Run(CSQLConnection& c, int rows)
         Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols, QString::number(V)));
         Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
         bareEnd.push_back(Ms(t));
+        // The page up before the first title of the last block.
+        t.restart();
+        CSQLQuery q;
+        q.SetConnection(&c);
+        q.SetCursorType(SQL_CURSOR_STATIC);
+        q.SetRowsetSize(V);
+        q.SetSQL(QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC, id DESC LIMIT %2").arg(kCols, QString::number(V)));
+        if (q.Open() && q.ToFirst() == Fetched::Row)
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
+                        .arg(kCols, QuoteSQL(q.GetString(1, q.GetRowsInBlock() - 1), true), QString::number(V)));
+        keysetEnd.push_back(Ms(t));
     }
-    const double ge = Median(gridEnd), be = Median(bareEnd);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up", ge, be, ge / be);
+    const double ge = Median(gridEnd), be = Median(bareEnd), ke = Median(keysetEnd);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by offset)", ge, be, ge / be);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by keyset)", ge, ke, ge / ke);
     std::printf("%-34s %12ld\n", "peak memory so far (kB)", PeakKb());
 }
 } // namespace

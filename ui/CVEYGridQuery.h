@@ -3,9 +3,11 @@
 // them, the block of visible rows with its paging moves and the search that re-anchors the result, the
 // key list, the current row and the row marks. CVEYGrid adds the window; tests drive this class alone.
 //
-// The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (and OFFSET only
-// for moves inside a result; the last block is the reverse order with LIMIT), so opening, paging and
-// searching never bring more than one block of rows into the client.
+// The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (a move of up to
+// a block continues from a row of the block on screen; the last block is the reverse order with LIMIT),
+// so opening, paging and searching never bring more than one block of rows into the client. The result's
+// columns are described once for a table, select list and grouping; the count and the check for rows
+// without a sort value go to the server as one statement.
 //
 // The forms' filter is one condition: it is kept in parentheses wherever another condition joins it.
 // Conditions on the sort column and its order are written with the column's own expression from the
