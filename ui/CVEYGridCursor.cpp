@@ -555,9 +555,20 @@ bool CVEYGridCursor::MoveFromRow(long offset, bool& done)
     if (skip > 0)
         sql += QStringLiteral(" OFFSET %1").arg(skip);
     auto q = NewQuery(sql, m_rowset);
-    bool any = false;
+    const bool ran = q->Open();
+    const Fetched first = ran ? q->ToFirst() : Fetched::Failed;
+    if (first == Fetched::Failed && !q->IsLinkBroken() && !LinkBroken()) {
+        // A list whose columns cannot be compared in its WHERE (an aggregate or a window function
+        // among them): it is paged by counting rows from now on.
+        m_q.columns.clear();
+        return false;
+    }
     done = true;
-    if (!Execute(*q, any) || !any)
+    if (first == Fetched::Failed) {
+        Fail(*q);
+        return false;
+    }
+    if (first != Fetched::Row)
         return false;
     const int rows = q->GetRowsInBlock();
     if (forward) {

@@ -14,7 +14,8 @@
 // for a move up), past the rows of the block equal to it in every column. So a page costs what the first
 // block costs wherever it lies, and rows another workstation adds or deletes meanwhile neither repeat nor
 // drop rows at the block's edge. A move it cannot make so (rows equal in every column across a whole
-// block) counts rows from a known start as before.
+// block, a value that cannot be written as a literal, a list whose columns the server does not take in
+// its WHERE, such as a window function) counts rows from a known start instead.
 //
 // A block query that fails on the server is an error, not the edge of the result: the move gives up,
 // the block stays as it was, and the failure is logged and handed to the owner's error handler.

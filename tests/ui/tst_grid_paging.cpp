@@ -150,6 +150,9 @@ void TestGridPaging::addLists()
     l.select = "id, name || '!', grp";
     l.expectedSQL = "SELECT id FROM pages ORDER BY name || '!', id";
     QTest::newRow("computed text without a name") << l;
+    l.select = "id, name, row_number() OVER (ORDER BY id) AS nr";
+    l.expectedSQL = "SELECT id FROM pages ORDER BY name, id";
+    QTest::newRow("window function in the list") << l;
 }
 
 // Page Down from the top to the end, Page Up from the end to the top, then the first and the last block:
