@@ -183,7 +183,7 @@ void CVEYGridCursor::SetQuery(const QString& body, const QString& order, int tie
 void CVEYGridCursor::SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex,
                                bool ascending, const QStringList& columns)
 {
-    m_q.columns = columns.size() == m_q.ties ? columns : QStringList();
+    m_q.columns = columns.size() == m_q.ties && columns.join(QChar(1)) != m_columnsRefused ? columns : QStringList();
     m_q.keyset = !col.isEmpty() && sortIndex >= 0;
     m_q.head = head;
     m_q.headHasWhere = headHasWhere;
@@ -560,6 +560,7 @@ bool CVEYGridCursor::MoveFromRow(long offset, bool& done)
     if (first == Fetched::Failed && !q->IsLinkBroken() && !LinkBroken()) {
         // A list whose columns cannot be compared in its WHERE (an aggregate or a window function
         // among them): it is paged by counting rows from now on.
+        m_columnsRefused = m_q.columns.join(QChar(1));
         m_q.columns.clear();
         return false;
     }

@@ -160,6 +160,7 @@ private:
 
     CSQLConnection* m_connection = nullptr;
     Query m_q;
+    QString m_columnsRefused; // the columns of a list the server did not take in a WHERE
     std::shared_ptr<CSQLQuery> m_block;
     std::shared_ptr<CSQLQuery> m_empty; // the last forward query that ran and gave no row
     bool m_ran = false;

@@ -366,8 +366,15 @@ QString CVEYGridQuery::BuildQuery(bool forward)
                                             SQL_DECIMAL, SQL_TYPE_DATE, SQL_DATE, SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP};
     if (!m_sortHasNulls && m_groupBy.isEmpty() && m_orderBy.isEmpty() && !m_sortName.isEmpty() &&
         (m_sortIsText || kKeysetTypes.contains(m_sortType)))
-        m_cursor.SetKeyset(sql.head, sql.headHasWhere, sql.sortExpr, m_sortColumn, m_ascending,
-                           ColumnExpressions(m_selectList, m_resultNames));
+    {
+        // (Worked out once for a select list and its result's names: every move inside a result asks.)
+        const QString key = m_selectList + QChar(1) + m_resultNames.join(QChar(1));
+        if (key != m_columnExpressionsFor) {
+            m_columnExpressionsFor = key;
+            m_columnExpressions = ColumnExpressions(m_selectList, m_resultNames);
+        }
+        m_cursor.SetKeyset(sql.head, sql.headHasWhere, sql.sortExpr, m_sortColumn, m_ascending, m_columnExpressions);
+    }
     return sql.data;
 }
 

@@ -201,6 +201,8 @@ protected:
         QList<int> types;
     };
     QHash<QString, Described> m_described;
+    QString m_columnExpressionsFor;
+    QStringList m_columnExpressions;
     bool m_markIterating = false;
     QMap<int, QString>::const_iterator m_numIt;
     QMap<QString, QString>::const_iterator m_textIt;
