@@ -1,6 +1,7 @@
 // The data-bound grid over a catalogue table of 20,000 and then 200,000 rows, against the bare
 // SELECT ... LIMIT that each of its blocks needs, measured in the same run on a fresh database:
-//   opening the grid, 100 page-downs, a seek by prefix, and the process's peak memory.
+//   opening the grid, 100 page-downs and then 100 page-ups (beside the same blocks asked for bare by
+//   OFFSET and from the last title read), a seek by prefix, and the process's peak memory.
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
 #include "db/CSQLQuery.h"
 #include "ui/CVEYGridQuery.h"
@@ -88,16 +89,24 @@ void Run(CSQLConnection& c, int rows)
 
     // 100 page-downs from the top, against the same 100 blocks asked for bare (by offset, the form
     // the grid uses, and by keyset, the cheapest a block can be had).
-    std::vector<double> gridPages, barePages, keysetPages;
+    std::vector<double> gridPages, barePages, keysetPages, gridUp, keysetUp;
     for (int i = 0; i < 3; ++i) {
         CVEYGridQuery g;
         SetUp(g, c);
         g.Open();
+        const QString top = g.GetCellText(0, 0);
         QElapsedTimer t;
         t.start();
         for (int p = 0; p < 100; ++p)
             g.PageDown();
         gridPages.push_back(Ms(t));
+        // And back up to the top.
+        t.restart();
+        for (int p = 0; p < 100; ++p)
+            g.PageUp();
+        gridUp.push_back(Ms(t));
+        if (g.GetCellText(0, 0) != top)
+            std::fprintf(stderr, "100 page-ups did not come back to the top\n");
         t.restart();
         for (int p = 1; p <= 100; ++p)
             Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul ASC LIMIT %2 OFFSET %3")
@@ -118,10 +127,26 @@ void Run(CSQLConnection& c, int rows)
                 last = q.GetString(1, q.GetRowsInBlock() - 1);
         }
         keysetPages.push_back(Ms(t));
+        // Keyset up: each block before the first title of the one below it.
+        t.restart();
+        QString first = last;
+        for (int p = 0; p < 100; ++p) {
+            CSQLQuery q;
+            q.SetConnection(&c);
+            q.SetCursorType(SQL_CURSOR_STATIC);
+            q.SetRowsetSize(V);
+            q.SetSQL(QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
+                         .arg(kCols, QuoteSQL(first, true), QString::number(V)));
+            if (q.Open() && q.ToFirst() == Fetched::Row)
+                first = q.GetString(1, q.GetRowsInBlock() - 1);
+        }
+        keysetUp.push_back(Ms(t));
     }
     const double gp = Median(gridPages), bp = Median(barePages), kp = Median(keysetPages);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by offset)", gp, bp, gp / bp);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by keyset)", gp, kp, gp / kp);
+    const double gu = Median(gridUp), ku = Median(keysetUp);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-ups (bare by keyset)", gu, ku, gu / ku);
 
     // Seek by prefix from the top of an open grid.
     std::vector<double> gridSeek, bareSeek;
@@ -142,7 +167,7 @@ void Run(CSQLConnection& c, int rows)
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "seek \"Lalka 8\"", gs, bs, gs / bs);
 
     // Last block (End key) and back up a page.
-    std::vector<double> gridEnd, bareEnd;
+    std::vector<double> gridEnd, bareEnd, keysetEnd;
     for (int i = 0; i < reps; ++i) {
         CVEYGridQuery g;
         SetUp(g, c);
@@ -156,9 +181,21 @@ void Run(CSQLConnection& c, int rows)
         Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2").arg(kCols, QString::number(V)));
         Bare(c, QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC LIMIT %2 OFFSET %2").arg(kCols, QString::number(V)));
         bareEnd.push_back(Ms(t));
+        // The page up before the first title of the last block.
+        t.restart();
+        CSQLQuery q;
+        q.SetConnection(&c);
+        q.SetCursorType(SQL_CURSOR_STATIC);
+        q.SetRowsetSize(V);
+        q.SetSQL(QStringLiteral("SELECT %1 FROM katalog ORDER BY tytul DESC, id DESC LIMIT %2").arg(kCols, QString::number(V)));
+        if (q.Open() && q.ToFirst() == Fetched::Row)
+            Bare(c, QStringLiteral("SELECT %1 FROM katalog WHERE tytul < '%2' ORDER BY tytul DESC, id DESC LIMIT %3")
+                        .arg(kCols, QuoteSQL(q.GetString(1, q.GetRowsInBlock() - 1), true), QString::number(V)));
+        keysetEnd.push_back(Ms(t));
     }
-    const double ge = Median(gridEnd), be = Median(bareEnd);
-    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up", ge, be, ge / be);
+    const double ge = Median(gridEnd), be = Median(bareEnd), ke = Median(keysetEnd);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by offset)", ge, be, ge / be);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by keyset)", ge, ke, ge / ke);
     std::printf("%-34s %12ld\n", "peak memory so far (kB)", PeakKb());
 }
 } // namespace

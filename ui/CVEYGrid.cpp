@@ -208,7 +208,7 @@ void CVEYGrid::SetColumn(int index, const QString& title, int width, int widthMo
     c.m_alignment = alignment;
     c.m_headerClick = headerClick;
     c.m_resizable = resizable;
-    viewport()->repaint();
+    viewport()->update();
 }
 
 int CVEYGrid::GetLastShownColumn() const

@@ -181,8 +181,9 @@ void CVEYGridCursor::SetQuery(const QString& body, const QString& order, int tie
 }
 
 void CVEYGridCursor::SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex,
-                               bool ascending)
+                               bool ascending, const QStringList& columns)
 {
+    m_q.columns = columns.size() == m_q.ties && columns.join(QChar(1)) != m_columnsRefused ? columns : QStringList();
     m_q.keyset = !col.isEmpty() && sortIndex >= 0;
     m_q.head = head;
     m_q.headHasWhere = headHasWhere;
@@ -430,11 +431,186 @@ bool CVEYGridCursor::MoveLast()
     return true;
 }
 
+int CVEYGridCursor::SameRow(int a, int b) const
+{
+    int same = 1;
+    for (int c = 0; c < m_q.columns.size(); ++c) {
+        if (IsNull(c, a) != IsNull(c, b))
+            return 0;
+        const QString x = GetStringChecked(c, a), y = GetStringChecked(c, b);
+        if (x == y)
+            continue;
+        if (x.compare(y, Qt::CaseInsensitive) != 0)
+            return 0;
+        same = -1;
+    }
+    return same;
+}
+
+QString CVEYGridCursor::RowCondition(int row, bool forward) const
+{
+    // The order: the sort column, then every result column ascending (NULLs last); a column's NULL comes
+    // after its values ascending and before them descending.
+    struct Key {
+        QString expr;
+        int index;
+        bool up;
+    };
+    QList<Key> keys{{m_q.keyCol, m_q.keyIndex, m_q.keyAscending == forward}};
+    for (int c = 0; c < m_q.columns.size(); ++c) {
+        // A column already in the order (the sort column again) adds nothing to it.
+        bool again = false;
+        for (const Key& k : keys)
+            again = again || k.expr.compare(m_q.columns.at(c), Qt::CaseInsensitive) == 0;
+        if (!again)
+            keys.append({m_q.columns.at(c), c, forward});
+    }
+    static const QList<int> kLiteralTypes = {SQL_CHAR,     SQL_VARCHAR, SQL_LONGVARCHAR, SQL_WCHAR,   SQL_WVARCHAR,
+                                             SQL_WLONGVARCHAR, SQL_INTEGER, SQL_SMALLINT, SQL_BIGINT,  SQL_TINYINT,
+                                             SQL_NUMERIC,  SQL_DECIMAL, SQL_TYPE_DATE,   SQL_DATE};
+    QString condition; // what follows when every key so far is equal: the row itself and its equals
+    for (int i = int(keys.size()) - 1; i >= 0; --i) {
+        const Key& k = keys.at(i);
+        const int type = GetColumnType(k.index);
+        if (!kLiteralTypes.contains(type))
+            return QString();
+        const bool null = IsNull(k.index, row);
+        QString v = GetStringChecked(k.index, row);
+        if (type == SQL_NUMERIC || type == SQL_DECIMAL)
+            v.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = QLatin1Char('\'') + QuoteSQL(v, true) + QLatin1Char('\'');
+        if (i == 0) {
+            // The sort column (it holds no NULL here): its own comparison lets an index on it find the
+            // start; the other columns are asked only of the rows equal to the row in it (a CASE, so
+            // that the server does not weigh each of their comparisons when it plans the statement).
+            if (null)
+                return QString();
+            return QStringLiteral("%1%2%3 AND CASE WHEN %1 = %3 THEN %4 ELSE TRUE END")
+                .arg(k.expr, k.up ? QStringLiteral(">=") : QStringLiteral("<="), v,
+                     condition.isEmpty() ? QStringLiteral("TRUE") : QLatin1Char('(') + condition + QLatin1Char(')'));
+        }
+        const QString equal = null ? QStringLiteral("%1 IS NULL").arg(k.expr) : QStringLiteral("%1 = %2").arg(k.expr, v);
+        QString after;
+        if (k.up && !null)
+            after = QStringLiteral("%1 > %2 OR %1 IS NULL").arg(k.expr, v);
+        else if (!k.up)
+            after = null ? QStringLiteral("%1 IS NOT NULL").arg(k.expr) : QStringLiteral("%1 < %2").arg(k.expr, v);
+        const QString rest = condition.isEmpty() ? equal : QStringLiteral("%1 AND (%2)").arg(equal, condition);
+        condition = after.isEmpty() ? rest : QStringLiteral("%1 OR (%2)").arg(after, rest);
+    }
+    return QString();
+}
+
+bool CVEYGridCursor::MoveFromRow(long offset, bool& done)
+{
+    done = false;
+    if (!m_q.keyset || m_q.columns.isEmpty() || !m_block || m_count == 0 || offset == 0)
+        return false;
+    const bool forward = offset > 0;
+    if (!forward && m_mode == Mode::Start && m_pos == 0) {
+        done = true; // the first block: nothing before it
+        return false;
+    }
+    // The row the move continues from and how many rows at or after it (in the move's direction) the
+    // new block leaves out: its equals already on screen, or the row itself when the block starts past it.
+    int anchor = 0;
+    long skip = 0;
+    const auto equals = [this](int row, int step, int& count) {
+        count = 0;
+        for (int r = row + step; r >= 0 && r < m_count; r += step) {
+            const int same = SameRow(r, row);
+            if (same < 0)
+                return false;
+            if (same == 0)
+                break;
+            ++count;
+        }
+        return true;
+    };
+    int d = 0;
+    if (forward) {
+        anchor = int(offset < m_count ? offset : m_count - 1);
+        if (!equals(anchor, -1, d) || d == anchor)
+            return false; // its equals may begin above the block
+        skip = d + (offset < m_count ? 0 : 1 + (offset - m_count));
+    } else if (-offset == m_rowset) {
+        anchor = 0;
+        if (!equals(anchor, 1, d) || d == m_count - 1)
+            return false;
+        skip = d + 1;
+    } else if (-offset < m_rowset && m_count == m_rowset) {
+        anchor = int(m_rowset + offset - 1);
+        if (!equals(anchor, 1, d) || anchor + d == m_count - 1)
+            return false;
+        skip = d;
+    } else {
+        return false;
+    }
+    const QString condition = RowCondition(anchor, forward);
+    if (condition.isEmpty())
+        return false;
+    QString sql = m_q.head + (m_q.headHasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                  QLatin1Char('(') + condition + QLatin1Char(')') + OrderText(!forward) +
+                  QStringLiteral(" LIMIT %1").arg(m_rowset);
+    if (skip > 0)
+        sql += QStringLiteral(" OFFSET %1").arg(skip);
+    auto q = NewQuery(sql, m_rowset);
+    const bool ran = q->Open();
+    const Fetched first = ran ? q->ToFirst() : Fetched::Failed;
+    if (first == Fetched::Failed && !q->IsLinkBroken() && !LinkBroken()) {
+        // A list whose columns cannot be compared in its WHERE (an aggregate or a window function
+        // among them): it is paged by counting rows from now on.
+        m_columnsRefused = m_q.columns.join(QChar(1));
+        m_q.columns.clear();
+        return false;
+    }
+    done = true;
+    if (first == Fetched::Failed) {
+        Fail(*q);
+        return false;
+    }
+    if (first != Fetched::Row)
+        return false;
+    const int rows = q->GetRowsInBlock();
+    if (forward) {
+        if (m_mode == Mode::Start) {
+            m_pos += offset;
+            LearnBoundaries(*q, m_pos, rows);
+        } else {
+            m_pos = rows < m_rowset ? rows : qMax<long>(m_pos - offset, m_rowset);
+        }
+        Adopt(std::move(q), false);
+        return true;
+    }
+    // Up: the rows from the anchor to the block's first row come back too.
+    const int above = rows - (-offset == m_rowset ? 0 : anchor + 1);
+    if (above <= 0)
+        return false;
+    if (rows < m_rowset) {
+        // Fewer rows than a block above: the first block.
+        if (!RunForward(0))
+            return false;
+        m_mode = Mode::Start;
+        m_pos = 0;
+        return true;
+    }
+    Adopt(std::move(q), true);
+    if (m_mode == Mode::Start)
+        m_pos = qMax<long>(m_pos + offset, 1);
+    else
+        m_pos -= offset;
+    return true;
+}
+
 bool CVEYGridCursor::MoveRelative(long offset)
 {
     m_failed = false;
     if (!m_open)
         return false;
+    bool done = false;
+    const bool moved = MoveFromRow(offset, done);
+    if (done)
+        return moved;
     if (m_mode == Mode::Start) {
         long start = m_pos + offset;
         if (start < 0) {

@@ -8,6 +8,15 @@
 // The order is made total by the result's own columns appended as tie-breakers (ORDER BY <order>, 1, 2,
 // ..., n), so consecutive blocks neither repeat nor skip rows with equal sort values.
 //
+// Where the order is the sort column and the result's columns, and each of them can be written as a
+// condition (see SetKeyset), a move of up to one block continues from a row of the block on screen: the
+// next block is the rows at or after that row in the whole order (at or before it, in the reverse order,
+// for a move up), past the rows of the block equal to it in every column. So a page costs what the first
+// block costs wherever it lies, and rows another workstation adds or deletes meanwhile neither repeat nor
+// drop rows at the block's edge. A move it cannot make so (rows equal in every column across a whole
+// block, a value that cannot be written as a literal, a list whose columns the server does not take in
+// its WHERE, such as a window function) counts rows from a known start instead.
+//
 // A block query that fails on the server is an error, not the edge of the result: the move gives up,
 // the block stays as it was, and the failure is logged and handed to the owner's error handler.
 
@@ -33,6 +42,8 @@ class CVEYGridCursor {
         int keyIndex = -1;
         bool keyAscending = true;
         QMap<long, QString> boundaries;
+        // The expression of each result column, in order (empty: moves do not continue from a row).
+        QStringList columns;
     };
 
 public:
@@ -63,7 +74,10 @@ public:
     // head + group; the order is exactly the sort column (result column sortIndex, computed by the
     // expression col) in one direction, and the column holds no NULL in this result. Every condition of
     // head's WHERE is in parentheses, so one more can be joined with AND. Cleared by SetQuery.
-    void SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex, bool ascending);
+    // columns: the expression of every result column (as the tie-breakers 1..n of the order), each
+    // usable in head's WHERE; with them a move continues from a row of the block (see the class comment).
+    void SetKeyset(const QString& head, bool headHasWhere, const QString& col, int sortIndex, bool ascending,
+                   const QStringList& columns = QStringList());
     bool HasKeyset() const { return m_q.keyset; }
     // A row known from elsewhere (the key list) to start a run of its sort value (a literal's text).
     void AddBoundary(long index, const QString& value)
@@ -125,6 +139,15 @@ public:
 private:
     // Runs a block query; on success it becomes the block.
     bool RunForward(long start);
+    // A move by offset rows continued from a row of the block; false in done when it cannot be made so
+    // (then nothing ran), else its result.
+    bool MoveFromRow(long offset, bool& done);
+    // The condition "at or after the block's row" in the order (forward) or in the reverse order; ""
+    // when a value of the row cannot be written as a literal.
+    QString RowCondition(int row, bool forward) const;
+    // Whether two rows of the block hold the same values in every column (-1: they differ only in letter
+    // case, which the server may or may not take as equal).
+    int SameRow(int a, int b) const;
     bool RunReverse(long limit, long offset, int& rows);
     // Opens q and fetches its first block: false when it failed on the server (then reported).
     bool Execute(CSQLQuery& q, bool& rows);
@@ -137,6 +160,7 @@ private:
 
     CSQLConnection* m_connection = nullptr;
     Query m_q;
+    QString m_columnsRefused; // the columns of a list the server did not take in a WHERE
     std::shared_ptr<CSQLQuery> m_block;
     std::shared_ptr<CSQLQuery> m_empty; // the last forward query that ran and gave no row
     bool m_ran = false;

@@ -267,43 +267,76 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         CSQLQuery q;
         q.SetConnection(m_cursor.GetConnection());
         q.SetRowsetSize(1);
-        q.SetSQL(pre.count);
-        // The count only sizes the scroll bar: one that cannot be read leaves the last size, and the
-        // grid's own read reports the failure.
-        if (q.Open() && q.ToFirst() == Fetched::Row)
-            m_totalRows = q.GetInt(0, 0);
-        const bool broken = q.IsLinkBroken() || m_cursor.LinkBroken();
-        q.Close();
-        if (broken) {
+        const auto linkLost = [&] {
+            if (!q.IsLinkBroken() && !m_cursor.LinkBroken())
+                return false;
             m_keyListSQL.clear();
             m_cursor.SetQuery(QString(), QString(), 0);
-            return QString();
+            return true;
+        };
+        // The result's columns: described once for a table, select list and grouping (the filter and
+        // the search do not change them), unless the list takes the table's columns as they are ("*").
+        const QString describedKey = QStringList{m_table, m_selectList, m_groupBy}.join(QChar(1));
+        const bool keep = !CVEYGridCursor::SplitList(m_selectList).contains(QStringLiteral("*")) &&
+                          !m_selectList.contains(QStringLiteral(".*"));
+        Described d = keep ? m_described.value(describedKey) : Described();
+        if (d.names.isEmpty()) {
+            q.SetSQL(pre.describe);
+            if (q.Open())
+                for (int c = 0; c < q.GetColumnCount(); ++c) {
+                    d.names << q.GetColumnName(c);
+                    d.types << q.GetColumnType(c);
+                }
+            q.Close();
+            if (linkLost())
+                return QString();
+            if (m_described.size() > 16)
+                m_described.clear();
+            if (keep && !d.names.isEmpty())
+                m_described.insert(describedKey, d);
         }
-        q.SetSQL(pre.describe);
-        m_sortName.clear();
-        m_sortIsText = true;
-        m_resultColumns = 0;
-        bool nameUnique = false;
-        if (q.Open()) {
-            m_resultColumns = q.GetColumnCount();
-            m_sortName = q.GetColumnName(m_sortColumn);
-            m_sortType = q.GetColumnType(m_sortColumn);
-            m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
-            int same = 0;
-            for (int c = 0; c < m_resultColumns; ++c)
-                same += q.GetColumnName(c) == m_sortName ? 1 : 0;
-            nameUnique = same == 1;
-        }
-        q.Close();
+        m_resultNames = d.names;
+        m_resultColumns = int(d.names.size());
+        m_sortName = d.names.value(m_sortColumn);
+        m_sortType = d.types.value(m_sortColumn);
+        m_sortIsText = m_sortName.isEmpty() || ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
+        const bool nameUnique = !m_sortName.isEmpty() && d.names.count(m_sortName) == 1;
         // Whether the sort column has rows without a value: without them a search condition and the
-        // block starts can use an index on the column.
+        // block starts can use an index on the column. Asked in one statement with the count.
         m_sortHasNulls = true;
         m_nullsCheckedFor = NullsSignature();
-        if (!m_sortName.isEmpty() && nameUnique) {
+        QString nullCheck;
+        if (nameUnique) {
             QString describeBody = pre.describe;
             describeBody.chop(int(QStringLiteral(" LIMIT 0").size()));
-            q.SetSQL(QStringLiteral("SELECT 1 FROM (%1) AS vey_grid_n WHERE vey_grid_n.%2 IS NULL LIMIT 1")
-                         .arg(describeBody, QuoteIdentifier(m_sortName)));
+            nullCheck = QStringLiteral("SELECT 1 FROM (%1) AS vey_grid_n WHERE vey_grid_n.%2 IS NULL LIMIT 1")
+                            .arg(describeBody, QuoteIdentifier(m_sortName));
+        }
+        bool counted = false;
+        if (!nullCheck.isEmpty() && m_countSQL.isEmpty()) {
+            q.SetSQL(QStringLiteral("SELECT (%1), CASE WHEN EXISTS (%2) THEN 1 ELSE 0 END").arg(pre.count, nullCheck));
+            if (q.Open() && q.ToFirst() == Fetched::Row) {
+                m_totalRows = q.GetInt(0, 0);
+                m_sortHasNulls = q.GetInt(1, 0) != 0;
+                counted = true;
+                nullCheck.clear();
+            }
+            q.Close();
+            if (linkLost())
+                return QString();
+        }
+        if (!counted) {
+            q.SetSQL(pre.count);
+            // The count only sizes the scroll bar: one that cannot be read leaves the last size, and
+            // the grid's own read reports the failure.
+            if (q.Open() && q.ToFirst() == Fetched::Row)
+                m_totalRows = q.GetInt(0, 0);
+            q.Close();
+            if (linkLost())
+                return QString();
+        }
+        if (!nullCheck.isEmpty()) {
+            q.SetSQL(nullCheck);
             // A check that cannot be read leaves "has rows without a value", the form that is right either way.
             if (q.Open())
                 m_sortHasNulls = q.ToFirst() != Fetched::End;
@@ -312,6 +345,9 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         m_keyListSQL = BuildSQL(forward, m_sortName, m_sortIsText, QString()).keyList;
     } else if (m_cursor.GetColumnCount() > 0) {
         // The sort column may have changed since the open: take its name from the present block.
+        m_resultNames.clear();
+        for (int c = 0; c < m_cursor.GetColumnCount(); ++c)
+            m_resultNames << m_cursor.GetColumnName(c);
         m_sortName = m_cursor.GetColumnName(m_sortColumn);
         m_sortType = m_cursor.GetColumnType(m_sortColumn);
         m_sortIsText = ColumnSlot::IsCharType(SQLSMALLINT(m_sortType));
@@ -330,8 +366,33 @@ QString CVEYGridQuery::BuildQuery(bool forward)
                                             SQL_DECIMAL, SQL_TYPE_DATE, SQL_DATE, SQL_TYPE_TIMESTAMP, SQL_TIMESTAMP};
     if (!m_sortHasNulls && m_groupBy.isEmpty() && m_orderBy.isEmpty() && !m_sortName.isEmpty() &&
         (m_sortIsText || kKeysetTypes.contains(m_sortType)))
-        m_cursor.SetKeyset(sql.head, sql.headHasWhere, sql.sortExpr, m_sortColumn, m_ascending);
+    {
+        // (Worked out once for a select list and its result's names: every move inside a result asks.)
+        const QString key = m_selectList + QChar(1) + m_resultNames.join(QChar(1));
+        if (key != m_columnExpressionsFor) {
+            m_columnExpressionsFor = key;
+            m_columnExpressions = ColumnExpressions(m_selectList, m_resultNames);
+        }
+        m_cursor.SetKeyset(sql.head, sql.headHasWhere, sql.sortExpr, m_sortColumn, m_ascending, m_columnExpressions);
+    }
     return sql.data;
+}
+
+QStringList CVEYGridQuery::ColumnExpressions(const QString& selectList, const QStringList& names)
+{
+    const QStringList items = CVEYGridCursor::SplitList(selectList);
+    if (items.size() != names.size() || names.isEmpty())
+        return {};
+    QStringList out;
+    for (int c = 0; c < names.size(); ++c) {
+        const QString expr = SortExpression(selectList, c, names.at(c));
+        // The bare name where the item is something else: a "*", or an alias the result does not carry.
+        if (expr.isEmpty() || (expr.compare(names.at(c), Qt::CaseInsensitive) == 0 &&
+                               items.at(c).compare(expr, Qt::CaseInsensitive) != 0))
+            return {};
+        out << expr;
+    }
+    return out;
 }
 
 // The form's own statement is paged in its own order, made total by the result's columns: its final

@@ -3,9 +3,11 @@
 // them, the block of visible rows with its paging moves and the search that re-anchors the result, the
 // key list, the current row and the row marks. CVEYGrid adds the window; tests drive this class alone.
 //
-// The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (and OFFSET only
-// for moves inside a result; the last block is the reverse order with LIMIT), so opening, paging and
-// searching never bring more than one block of rows into the client.
+// The block is read through CVEYGridCursor: each block is a query of its own with LIMIT (a move of up to
+// a block continues from a row of the block on screen; the last block is the reverse order with LIMIT),
+// so opening, paging and searching never bring more than one block of rows into the client. The result's
+// columns are described once for a table, select list and grouping; the count and the check for rows
+// without a sort value go to the server as one statement.
 //
 // The forms' filter is one condition: it is kept in parentheses wherever another condition joins it.
 // Conditions on the sort column and its order are written with the column's own expression from the
@@ -89,6 +91,9 @@ public:
     // its alias, in parentheses unless it is a plain column name; col itself when the list cannot be
     // matched to the result column by column (a "*", an alias other than col).
     static QString SortExpression(const QString& selectList, int index, const QString& col);
+    // The expressions of all result columns (named names by the server) in a select list; empty when
+    // one of them cannot be told (see SortExpression).
+    static QStringList ColumnExpressions(const QString& selectList, const QStringList& names);
     // The search text for a comparison literal (apostrophes doubled; numbers normalised).
     QString GetSearchSQLValue() const;
     QString SearchValue(const QString& text, bool forLike) const;
@@ -189,6 +194,15 @@ protected:
     QString m_nullsCheckedFor; // the query members m_sortHasNulls was found for
     QString NullsSignature() const;
     int m_resultColumns = 0;
+    QStringList m_resultNames; // the result's column names, from the description query
+    // What the description query gave (column names and types), by table, select list and grouping.
+    struct Described {
+        QStringList names;
+        QList<int> types;
+    };
+    QHash<QString, Described> m_described;
+    QString m_columnExpressionsFor;
+    QStringList m_columnExpressions;
     bool m_markIterating = false;
     QMap<int, QString>::const_iterator m_numIt;
     QMap<QString, QString>::const_iterator m_textIt;

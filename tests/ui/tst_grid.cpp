@@ -68,6 +68,7 @@ private slots:
     void lastBlockAndBackUp();
     void onlyBlocksAreRead();
     void blocksFromKnownValues();
+    void reopenedUnderAnotherFilter();
     void seekPositionsAndReanchors();
     void anchoredEdges();
     void wildcardsAreLiteral();
@@ -246,6 +247,26 @@ void TestGrid::blocksFromKnownValues()
         QVERIFY(g.LineDown());
         QCOMPARE(blockIds(g), nonNull.mid(at + i, V));
     }
+}
+
+// The grid reopened under another filter asks again whether the sort column holds rows without a value
+// (the list's columns it knows from the first open): the rows without a title come back at the end.
+void TestGrid::reopenedUnderAnotherFilter()
+{
+    GridProbe g;
+    setUp(g);
+    g.m_filter = "title IS NOT NULL";
+    QVERIFY(g.Open());
+    QVERIFY(g.PageDown());
+    QVERIFY2(g.Cursor().LastSQL().contains("title>='"), qPrintable(g.Cursor().LastSQL()));
+    QVERIFY(g.Close(false));
+    g.m_filter.clear();
+    QVERIFY(g.Open());
+    QCOMPARE(g.m_totalRows, kRows + 4 + 25);
+    QStringList seen = blockIds(g);
+    for (int pages = 0; g.PageDown() && g.m_blockPos != 2 && pages < 1000; ++pages)
+        seen += blockIds(g);
+    QCOMPARE(seen, m_order);
 }
 
 void TestGrid::seekPositionsAndReanchors()

@@ -101,6 +101,8 @@ private slots:
     void failingBlockIsAnError();
     void keysInTheWindow();
     void brokenKeyListIsAnError();
+    void rowsChangedBetweenPages_data();
+    void rowsChangedBetweenPages();
 };
 
 void TestGridPaging::initTestCase()
@@ -148,6 +150,9 @@ void TestGridPaging::addLists()
     l.select = "id, name || '!', grp";
     l.expectedSQL = "SELECT id FROM pages ORDER BY name || '!', id";
     QTest::newRow("computed text without a name") << l;
+    l.select = "id, name, row_number() OVER (ORDER BY id) AS nr";
+    l.expectedSQL = "SELECT id FROM pages ORDER BY name, id";
+    QTest::newRow("window function in the list") << l;
 }
 
 // Page Down from the top to the end, Page Up from the end to the top, then the first and the last block:
@@ -448,6 +453,78 @@ void TestGridPaging::brokenKeyListIsAnError()
     QCOMPARE(g.errors.size(), 1);
     QVERIFY2(g.errors.first().contains("nieczytelny"), qPrintable(g.errors.first()));
     QCOMPARE(g.m_keyCount, 0);
+}
+
+void TestGridPaging::rowsChangedBetweenPages_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("row added above, page down") << true << true << true;
+    QTest::newRow("row deleted above, page down") << true << false << true;
+    QTest::newRow("row added above, page down, descending") << true << true << false;
+    QTest::newRow("row added above, page up") << false << true << true;
+    QTest::newRow("row deleted above, page up") << false << false << true;
+    QTest::newRow("row deleted above, page up, descending") << false << false << false;
+}
+
+// Another workstation adds or deletes a row among equal names above the block between two pages: the
+// next page begins right after the last row shown (the page up ends right before the first one), none
+// left out and none shown twice.
+void TestGridPaging::rowsChangedBetweenPages()
+{
+    QFETCH(bool, down);
+    QFETCH(bool, insert);
+    QFETCH(bool, ascending);
+    QVERIFY(m_db->exec("DROP TABLE IF EXISTS shifting; CREATE TABLE shifting AS SELECT * FROM pages; "
+                       "ALTER TABLE shifting ALTER name SET NOT NULL"));
+    const QString order = ascending ? "name, id" : "name DESC, id";
+    const QString listSQL = "SELECT id FROM shifting ORDER BY " + order;
+    const QStringList all = ids(listSQL);
+    const auto nameOf = [&](const QString& id) { return ids("SELECT name FROM shifting WHERE id = " + id).value(0); };
+    List l;
+    l.select = "id, name, grp";
+    l.ascending = ascending;
+    Probe g;
+    setUp(g, l);
+    g.m_table = "shifting";
+    QVERIFY(g.Open());
+    // A block whose edge row (the last going down, the first going up) lies inside a run of three equal
+    // names, past the first few blocks.
+    QString edge;
+    for (int guard = 0; guard < 20 && edge.isEmpty(); ++guard) {
+        QVERIFY(g.PageDown());
+        const QString id = block(g).value(down ? V - 1 : 0);
+        const int at = int(all.indexOf(id));
+        if (at < 3 * V || at + 1 >= all.size())
+            continue;
+        if (nameOf(all.at(at - 1)) == nameOf(id) && nameOf(all.at(at + 1)) == nameOf(id))
+            edge = id;
+    }
+    QVERIFY(!edge.isEmpty());
+    const QString name = nameOf(edge);
+    // The change, made by another workstation: a row among the edge row's equals that sorts before it,
+    // or the row just before it deleted (for a page up: a row above the new block).
+    CSQLConnection other;
+    other.m_dsn = m_db->connectionString();
+    QVERIFY(other.Open());
+    const int at = int(all.indexOf(edge));
+    QString change;
+    if (insert)
+        change = QString("INSERT INTO shifting VALUES (-1, '%1', 1, 0)").arg(down ? name : nameOf(all.at(at - 1)));
+    else
+        change = QString("DELETE FROM shifting WHERE id = %1").arg(down ? all.at(at - 1) : all.at(at - V));
+    QVERIFY(Sql::Exec(&other, change));
+    const QStringList now = ids(listSQL);
+    const int edgeNow = int(now.indexOf(edge));
+    if (down) {
+        QVERIFY(g.PageDown());
+        QCOMPARE(block(g), now.mid(edgeNow + 1, V));
+    } else {
+        QVERIFY(g.PageUp());
+        QCOMPARE(block(g), now.mid(edgeNow - V, V));
+    }
+    QVERIFY(g.errors.isEmpty());
 }
 
 QTEST_MAIN(TestGridPaging)
