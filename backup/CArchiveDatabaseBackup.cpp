@@ -481,8 +481,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
 
-    // The dump is read back whole (every data block decompressed) while it is packed; the archive's
-    // own test below then proves that the archive holds exactly these bytes.
+    // The dump is read back whole (every data block decompressed) while it is packed and the archive is
+    // tested; the archive's own test below proves that the archive holds exactly these bytes.
     QString verifyErrors;
     bool dumpWhole = false;
     qint64 readBackMs = 0;
@@ -548,11 +548,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             m_log.WriteLine(why);
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
-    verifier.join();
-    // The read-back ran beside the packing and the checksum; the test waited for what was left of it.
-    m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
-    if (!dumpWhole)
-        return testFailed(verifyErrors);
     // Decoding gives the checksum of the stored bytes, which must be the one in the name.
     quint32 stored = 0;
     // The decoded copy (private, like every archive file) lives only for the test.
@@ -580,13 +575,18 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             QDir().rmdir(testFolder);
             return testFailed(QStringLiteral("Dekompresja archiwum nie udała się."));
         }
-        // The zip entry's own checksum was checked as it was read: the unpacked file is the dump that was
-        // read back whole above.
+        // The zip entry's own checksum was checked as it was read: the unpacked file is the dump, which
+        // must have been read back whole.
         const bool same = SameContent(reader.m_unpackedPath, BackupPath());
         QFile::remove(reader.m_unpackedPath);
         QDir().rmdir(testFolder);
         if (!same)
             return testFailed(QStringLiteral("Rozpakowany plik różni się od kopii bazy."));
+        verifier.join();
+        // The read-back ran beside the packing, the checksum and the test.
+        m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
+        if (!dumpWhole)
+            return testFailed(verifyErrors);
         QFile::remove(BackupPath());
     }
     if (testBar)
