@@ -181,6 +181,31 @@ bool HoldLocks(CSQLConnection& holder, const QString& database, bool table)
            (!table || Sql::Exec(&holder, QStringLiteral("LOCK TABLE zz_held IN ACCESS EXCLUSIVE MODE")));
 }
 
+// A quick archive run on a thread of its own while the holder's session holds locks. The holder's
+// session is closed (its locks released) and the run waited for when the test ends, whichever way.
+struct RunBesideLocks {
+    RunBesideLocks(const CVolumeArchiveParams& params, CSQLConnection& holder)
+        : backup(params), holder(holder), run([this] { result = backup.RunQuickArchive(report, true); })
+    {
+    }
+    ~RunBesideLocks() { Finish(); }
+    // Releases the locks and waits for the run's end.
+    bool Finish()
+    {
+        const bool released = !holder.IsConnected() || holder.RollbackTrans();
+        holder.Close();
+        if (run.joinable())
+            run.join();
+        return released;
+    }
+
+    CArchiveDatabase backup;
+    CSQLConnection& holder;
+    QString report;
+    int result = 0;
+    std::thread run;
+};
+
 // The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
 QString Waiting(const QString& database, const QStringList& patterns)
 {
@@ -1083,8 +1108,18 @@ private slots:
     // The consistency check runs beside the dump, each on a session of its own: the check waits inside an
     // index (its expression waits for a lock the test holds) while the dump waits for a table the test
     // holds; both are seen waiting at once, and once both go on the archive is made as a checked one.
+    // The check itself is shared between two sessions: its tables' part is seen waiting for that table
+    // too, at the same time as its indexes' part.
+    void checkRunsBesideTheDump_data()
+    {
+        QTest::addColumn<QStringList>("waiting");
+        QTest::newRow("check and dump") << QStringList{"%bt_index_check%", "LOCK TABLE%zz_held%"};
+        QTest::newRow("indexes, tables and dump") << QStringList{"%bt_index_check%", "%verify_heapam%", "LOCK TABLE%zz_held%"};
+    }
+
     void checkRunsBesideTheDump()
     {
+        QFETCH(QStringList, waiting);
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_side"));
         QVERIFY(source.ok());
         QVERIFY(source.exec(WaitingIndexSql(2)));
@@ -1094,59 +1129,14 @@ private slots:
 
         CVolumeArchiveParams p = Params(source.name());
         p.fastPath = m_dir.filePath(QStringLiteral("fast_side")) + QLatin1Char('/');
-        CArchiveDatabase backup(p);
-        QString report;
-        int result = 0;
-        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        JoinAtEnd joiner{run};
-        // The run goes on when the test ends, whichever way.
-        struct Release {
-            CSQLConnection& c;
-            ~Release() { c.Close(); }
-        } release{holder};
-        QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), {QStringLiteral("%bt_index_check%"), QStringLiteral("LOCK TABLE%zz_held%")}) ==
-                                     QLatin1String("1,1"),
+        RunBesideLocks run(p, holder);
+        QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), waiting) == QStringList(waiting.size(), QStringLiteral("1")).join(QLatin1Char(',')),
                                  30000);
-        QVERIFY(holder.RollbackTrans());
-        holder.Close();
-        run.join();
-        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
-        QCOMPARE(backup.m_checkResult, CDatabaseCheck::Consistent);
-        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(backup.m_archivePath)));
-    }
-
-    // The check is shared between two sessions of its own: the indexes' part waits inside an index while
-    // the tables' part waits for a table the test holds, and the dump waits for that table too; all three
-    // are seen waiting at once, and once they go on the archive is made as a checked one.
-    void checkSharedBetweenSessions()
-    {
-        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_share"));
-        QVERIFY(source.ok());
-        QVERIFY(source.exec(WaitingIndexSql(2)));
-        source.connection().Close();
-        CSQLConnection holder;
-        QVERIFY(HoldLocks(holder, source.name(), true));
-
-        CVolumeArchiveParams p = Params(source.name());
-        p.fastPath = m_dir.filePath(QStringLiteral("fast_share")) + QLatin1Char('/');
-        CArchiveDatabase backup(p);
-        QString report;
-        int result = 0;
-        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        JoinAtEnd joiner{run};
-        struct Release {
-            CSQLConnection& c;
-            ~Release() { c.Close(); }
-        } release{holder};
-        QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), {QStringLiteral("%bt_index_check%"), QStringLiteral("%verify_heapam%"),
-                                                         QStringLiteral("LOCK TABLE%zz_held%")}) == QLatin1String("1,1,1"),
-                                 30000);
-        QVERIFY(holder.RollbackTrans());
-        holder.Close();
-        run.join();
-        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
-        QCOMPARE(backup.m_checkResult, CDatabaseCheck::Consistent);
-        QVERIFY2(backup.m_checkReport.isEmpty(), qPrintable(backup.m_checkReport));
+        QVERIFY(run.Finish());
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickOk));
+        QCOMPARE(run.backup.m_checkResult, CDatabaseCheck::Consistent);
+        QVERIFY2(run.backup.m_checkReport.isEmpty(), qPrintable(run.backup.m_checkReport));
+        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(run.backup.m_archivePath)));
     }
 
     // A damage found on either of the check's sessions ends the dump at once, while the rest of the check
@@ -1168,15 +1158,7 @@ private slots:
 
         CVolumeArchiveParams p = Params(source.name());
         p.fastPath = m_dir.filePath(QStringLiteral("fast_stop")) + QLatin1Char('/');
-        CArchiveDatabase backup(p);
-        QString report;
-        int result = 0;
-        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        JoinAtEnd joiner{run};
-        struct Release {
-            CSQLConnection& c;
-            ~Release() { c.Close(); }
-        } release{holder};
+        RunBesideLocks run(p, holder);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
         QFile pid(pidFile);
         QVERIFY(pid.open(QIODevice::ReadOnly));
@@ -1184,12 +1166,10 @@ private slots:
         QVERIFY(dump > 0);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(dump, 0) != 0, 60000);
         QCOMPARE(Waiting(source.name(), {QStringLiteral("%bt_index_check%")}), QStringLiteral("1"));
-        QVERIFY(holder.RollbackTrans());
-        holder.Close();
-        run.join();
-        QCOMPARE(result, int(CArchiveDatabase::QuickBackupFailed));
-        QVERIFY2(report.contains(QStringLiteral("operacja nie powiodła się! (kod: -103)")), qPrintable(report));
-        QVERIFY2(backup.m_sqlError.contains(QStringLiteral("zz_keyed_key")), qPrintable(backup.m_sqlError));
+        QVERIFY(run.Finish());
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickBackupFailed));
+        QVERIFY2(run.report.contains(QStringLiteral("operacja nie powiodła się! (kod: -103)")), qPrintable(run.report));
+        QVERIFY2(run.backup.m_sqlError.contains(QStringLiteral("zz_keyed_key")), qPrintable(run.backup.m_sqlError));
         QVERIFY(!QDir(p.fastPath).exists() || QDir(p.fastPath).entryList(QDir::Files).isEmpty());
         QCOMPARE(ScalarIn(source.name(), QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")), QStringLiteral("0"));
     }
