@@ -133,7 +133,7 @@ public:
     qint64 m_backupSizeKb = 0;
     // The steps of the last quick archive with their times in milliseconds, in the order they ended (also
     // written to the log): login, dump, check (beside the dump), packing, checksum, read-back (beside the
-    // packing and the checksum), test.
+    // packing, the checksum and the test), test.
     QList<QPair<QString, qint64>> m_stepTimes;
     // The login that worked for the last step (the dump and restore programs use it too).
     QString m_user;

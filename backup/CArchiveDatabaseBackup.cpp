@@ -28,6 +28,9 @@ namespace {
 const char* const kOperationFailed = "operacja nie powiodła się! (kod: %1)";
 // The history's file name of a backup of a database that could not be checked.
 const char* const kUncheckedSuffix = " (baza niesprawdzona)";
+// The sessions that share the consistency check beside the dump's own: the check of the indexes against
+// their tables reads each table once for every index, and on one session it takes longer than the dump.
+constexpr int kCheckSessions = 2;
 
 void SetPos(IArchiveProgress* progress, int pos)
 {
@@ -241,30 +244,35 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         SetPos(progress, 35);
         m_stepTimes.append({QStringLiteral("logowanie"), step.restart()});
 
-        // The check: every index against its table and every table's pages (amcheck), on a session of its
-        // own while this session reads what the dump needs and the dump reads the database on a session of
-        // its own. A damage found stops the dump.
+        // The check: every index against its table and every table's pages (amcheck), shared between
+        // sessions of its own (the indexes begun on one, the tables on the other) while this session reads
+        // what the dump needs and the dump reads the database on a session of its own. The first damage
+        // found stops the dump.
         LogSql(QStringLiteral("amcheck: bt_index_check, verify_heapam"));
         std::atomic_bool stopDump{false};
         CDatabaseCheck::Result checkResult = CDatabaseCheck::CheckFailed;
         QString checkReport;
         qint64 checkMs = 0;
         const QString checkDsn = PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName);
-        std::thread checker([&, checkDsn] {
+        const auto openSession = [this, checkDsn](CSQLConnection& session, QString& why) {
+            session.SetDSN(checkDsn);
+            if (!session.Open())
+                why = session.m_lastConnectMessage;
+            else if (!SetRunRole(session))
+                why = QStringLiteral("nie można działać jako ") + m_actAs;
+            else
+                return true;
+            return false;
+        };
+        std::thread checker([&] {
             QElapsedTimer checkTime;
             checkTime.start();
             CSQLConnection session;
-            session.SetDSN(checkDsn);
-            if (!session.Open())
-                checkReport = session.m_lastConnectMessage;
-            else if (!SetRunRole(session))
-                checkReport = QStringLiteral("nie można działać jako ") + m_actAs;
-            else
-                checkResult = CDatabaseCheck::Run(&session, checkReport);
+            if (openSession(session, checkReport))
+                checkResult = CDatabaseCheck::Run(&session, checkReport,
+                                                  {kCheckSessions, openSession, [&stopDump] { stopDump = true; }});
             session.Close();
             checkMs = checkTime.elapsed();
-            if (checkResult == CDatabaseCheck::Corrupt)
-                stopDump = true;
         });
         JoinAtEnd joiner{checker};
 
@@ -473,8 +481,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
 
-    // The dump is read back whole (every data block decompressed) while it is packed; the archive's
-    // own test below then proves that the archive holds exactly these bytes.
+    // The dump is read back whole (every data block decompressed) while it is packed and the archive is
+    // tested; the archive's own test below proves that the archive holds exactly these bytes.
     QString verifyErrors;
     bool dumpWhole = false;
     qint64 readBackMs = 0;
@@ -540,11 +548,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             m_log.WriteLine(why);
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
-    verifier.join();
-    // The read-back ran beside the packing and the checksum; the test waited for what was left of it.
-    m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
-    if (!dumpWhole)
-        return testFailed(verifyErrors);
     // Decoding gives the checksum of the stored bytes, which must be the one in the name.
     quint32 stored = 0;
     // The decoded copy (private, like every archive file) lives only for the test.
@@ -572,13 +575,18 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             QDir().rmdir(testFolder);
             return testFailed(QStringLiteral("Dekompresja archiwum nie udała się."));
         }
-        // The zip entry's own checksum was checked as it was read: the unpacked file is the dump that was
-        // read back whole above.
+        // The zip entry's own checksum was checked as it was read: the unpacked file is the dump, which
+        // must have been read back whole.
         const bool same = SameContent(reader.m_unpackedPath, BackupPath());
         QFile::remove(reader.m_unpackedPath);
         QDir().rmdir(testFolder);
         if (!same)
             return testFailed(QStringLiteral("Rozpakowany plik różni się od kopii bazy."));
+        verifier.join();
+        // The read-back ran beside the packing, the checksum and the test.
+        m_stepTimes.append({QStringLiteral("odczyt kontrolny (równolegle)"), readBackMs});
+        if (!dumpWhole)
+            return testFailed(verifyErrors);
         QFile::remove(BackupPath());
     }
     if (testBar)

@@ -26,6 +26,7 @@
 
 #include <thread>
 
+#include <signal.h>
 #include <utime.h>
 
 namespace {
@@ -160,6 +161,60 @@ const char* const kCorruptIndexSql =
     "CREATE TABLE zz_keyed (id int); INSERT INTO zz_keyed VALUES (1), (2), (3); "
     "CREATE UNIQUE INDEX zz_keyed_key ON zz_keyed (zz_key(id)); "
     "CREATE OR REPLACE FUNCTION zz_key(int) RETURNS int LANGUAGE sql IMMUTABLE AS 'SELECT 1'";
+
+// A table whose index waits while it is checked: its expression takes a shared advisory lock (4711), which
+// waits while the test holds that lock; zz_held is a table the test can hold. rows: of the waiting table.
+QString WaitingIndexSql(int rows)
+{
+    return QStringLiteral("CREATE FUNCTION zz_wait(int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
+                          "PERFORM pg_advisory_xact_lock_shared(4711); RETURN $1; END $f$; "
+                          "CREATE TABLE zz_waits (id int); INSERT INTO zz_waits SELECT generate_series(1, %1); "
+                          "CREATE INDEX zz_waits_key ON zz_waits (zz_wait(id)); CREATE TABLE zz_held (id int)")
+        .arg(rows);
+}
+
+// Holds the lock the waiting index waits for and, when asked, zz_held, until released or closed.
+bool HoldLocks(CSQLConnection& holder, const QString& database, bool table)
+{
+    holder.SetDSN(TestDb::ConnectionString(database));
+    return holder.Open() && holder.BeginTrans() && Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_xact_lock(4711)")) &&
+           (!table || Sql::Exec(&holder, QStringLiteral("LOCK TABLE zz_held IN ACCESS EXCLUSIVE MODE")));
+}
+
+// A quick archive run on a thread of its own while the holder's session holds locks. The holder's
+// session is closed (its locks released) and the run waited for when the test ends, whichever way.
+struct RunBesideLocks {
+    RunBesideLocks(const CVolumeArchiveParams& params, CSQLConnection& holder)
+        : backup(params), holder(holder), run([this] { result = backup.RunQuickArchive(report, true); })
+    {
+    }
+    ~RunBesideLocks() { Finish(); }
+    // Releases the locks and waits for the run's end.
+    bool Finish()
+    {
+        const bool released = !holder.IsConnected() || holder.RollbackTrans();
+        holder.Close();
+        if (run.joinable())
+            run.join();
+        return released;
+    }
+
+    CArchiveDatabase backup;
+    CSQLConnection& holder;
+    QString report;
+    int result = 0;
+    std::thread run;
+};
+
+// The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
+QString Waiting(const QString& database, const QStringList& patterns)
+{
+    QStringList counts;
+    for (const QString& pattern : patterns)
+        counts << QStringLiteral("count(*) FILTER (WHERE query LIKE '%1')").arg(pattern);
+    return TestDb::AdminScalar(QStringLiteral("SELECT %1 FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = '%2'")
+                                   .arg(counts.join(QStringLiteral(" || ',' || ")), database));
+}
 
 } // namespace
 
@@ -1053,47 +1108,70 @@ private slots:
     // The consistency check runs beside the dump, each on a session of its own: the check waits inside an
     // index (its expression waits for a lock the test holds) while the dump waits for a table the test
     // holds; both are seen waiting at once, and once both go on the archive is made as a checked one.
+    // The check itself is shared between two sessions: its tables' part is seen waiting for that table
+    // too, at the same time as its indexes' part.
+    void checkRunsBesideTheDump_data()
+    {
+        QTest::addColumn<QStringList>("waiting");
+        QTest::newRow("check and dump") << QStringList{"%bt_index_check%", "LOCK TABLE%zz_held%"};
+        QTest::newRow("indexes, tables and dump") << QStringList{"%bt_index_check%", "%verify_heapam%", "LOCK TABLE%zz_held%"};
+    }
+
     void checkRunsBesideTheDump()
     {
+        QFETCH(QStringList, waiting);
         TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_side"));
         QVERIFY(source.ok());
-        QVERIFY(source.exec(QStringLiteral(
-            "CREATE FUNCTION zz_wait(int) RETURNS int LANGUAGE plpgsql IMMUTABLE AS $f$ BEGIN "
-            "PERFORM pg_advisory_xact_lock_shared(4711); RETURN $1; END $f$; "
-            "CREATE TABLE zz_waits (id int); INSERT INTO zz_waits VALUES (1), (2); "
-            "CREATE INDEX zz_waits_key ON zz_waits (zz_wait(id)); CREATE TABLE zz_held (id int)")));
+        QVERIFY(source.exec(WaitingIndexSql(2)));
         source.connection().Close();
         CSQLConnection holder;
-        holder.SetDSN(TestDb::ConnectionString(source.name()));
-        QVERIFY(holder.Open());
-        QVERIFY(holder.BeginTrans());
-        QVERIFY(Sql::Exec(&holder, QStringLiteral("SELECT pg_advisory_xact_lock(4711)")));
-        QVERIFY(Sql::Exec(&holder, QStringLiteral("LOCK TABLE zz_held IN ACCESS EXCLUSIVE MODE")));
+        QVERIFY(HoldLocks(holder, source.name(), true));
 
         CVolumeArchiveParams p = Params(source.name());
         p.fastPath = m_dir.filePath(QStringLiteral("fast_side")) + QLatin1Char('/');
-        CArchiveDatabase backup(p);
-        QString report;
-        int result = 0;
-        std::thread run([&] { result = backup.RunQuickArchive(report, true); });
-        JoinAtEnd joiner{run};
-        // The run goes on when the test ends, whichever way.
-        struct Release {
-            CSQLConnection& c;
-            ~Release() { c.Close(); }
-        } release{holder};
-        QTRY_VERIFY_WITH_TIMEOUT(
-            TestDb::AdminScalar(QStringLiteral("SELECT count(*) FILTER (WHERE query LIKE '%bt_index_check%') || ',' || "
-                                               "count(*) FILTER (WHERE query LIKE 'LOCK TABLE%zz_held%') FROM pg_stat_activity "
-                                               "WHERE wait_event_type = 'Lock' AND datname = '%1'")
-                                    .arg(source.name())) == QLatin1String("1,1"),
-            30000);
-        QVERIFY(holder.RollbackTrans());
-        holder.Close();
-        run.join();
-        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
-        QCOMPARE(backup.m_checkResult, CDatabaseCheck::Consistent);
-        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(backup.m_archivePath)));
+        RunBesideLocks run(p, holder);
+        QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), waiting) == QStringList(waiting.size(), QStringLiteral("1")).join(QLatin1Char(',')),
+                                 30000);
+        QVERIFY(run.Finish());
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickOk));
+        QCOMPARE(run.backup.m_checkResult, CDatabaseCheck::Consistent);
+        QVERIFY2(run.backup.m_checkReport.isEmpty(), qPrintable(run.backup.m_checkReport));
+        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(run.backup.m_archivePath)));
+    }
+
+    // A damage found on either of the check's sessions ends the dump at once, while the rest of the check
+    // goes on: one session waits inside the largest index (its expression waits for a lock the test holds)
+    // while the other, done with the tables, finds the damaged index; the dump (a stand-in that runs until
+    // it is ended) is seen ended while the check still waits, and the backup is refused.
+    void damageOnEitherSessionStopsTheDump()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_stop"));
+        QVERIFY(source.ok());
+        QVERIFY(source.exec(WaitingIndexSql(100000) + QStringLiteral("; ") + QString::fromLatin1(kCorruptIndexSql)));
+        source.connection().Close();
+        ProgramStubs stubs;
+        const QString pidFile = m_dir.filePath(QStringLiteral("dump.pid"));
+        QFile::remove(pidFile);
+        QVERIFY(stubs.add(QStringLiteral("pg_dump"), QStringLiteral("echo $$ > '%1'\nexec sleep 300\n").arg(pidFile).toLocal8Bit()));
+        CSQLConnection holder;
+        QVERIFY(HoldLocks(holder, source.name(), false));
+
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_stop")) + QLatin1Char('/');
+        RunBesideLocks run(p, holder);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const pid_t dump = pid_t(pid.readAll().trimmed().toLong());
+        QVERIFY(dump > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(dump, 0) != 0, 60000);
+        QCOMPARE(Waiting(source.name(), {QStringLiteral("%bt_index_check%")}), QStringLiteral("1"));
+        QVERIFY(run.Finish());
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickBackupFailed));
+        QVERIFY2(run.report.contains(QStringLiteral("operacja nie powiodła się! (kod: -103)")), qPrintable(run.report));
+        QVERIFY2(run.backup.m_sqlError.contains(QStringLiteral("zz_keyed_key")), qPrintable(run.backup.m_sqlError));
+        QVERIFY(!QDir(p.fastPath).exists() || QDir(p.fastPath).entryList(QDir::Files).isEmpty());
+        QCOMPARE(ScalarIn(source.name(), QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D'")), QStringLiteral("0"));
     }
 
     // A dump that fails is no backup: no archive, no history row.
