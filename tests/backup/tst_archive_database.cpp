@@ -841,12 +841,24 @@ private slots:
         const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));
         CRunLogin login;
         login.SetDatabase(CRunLogin::Through(TestDb::ConnectionString(live.name())));
+        // The statements are watched through a wrapper, so the run's lock needs a session of its own that
+        // lasts (as Through's gives it): otherwise a run of another program at the same time takes this
+        // login for left over.
+        login.SetMarkSession([](const QString& sql, QString* e) -> std::shared_ptr<void> {
+            auto holder = std::make_shared<CSQLConnection>();
+            holder->SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+            if (!holder->Open() || !Sql::Exec(holder.get(), sql, e))
+                return nullptr;
+            return holder;
+        });
         QString error;
         QVERIFY2(login.Create([&](const QString& sql, QString* e) { sent << sql; return admin(sql, e); }, QString(), &error),
                  qPrintable(error));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT string_agg(rolname, ',' ORDER BY rolname) FROM pg_roles WHERE rolname LIKE "
                                                     "'vey\\_run\\_00000000%'")),
                  QStringLiteral("vey_run_00000000live"));
+        // Another program's run starting now leaves this one's login alone.
+        QVERIFY(TestDb::AdminExec(CRunLogin::DropStaleSql()));
         QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_stale'")), QStringLiteral("0"));
         for (const QString& sql : std::as_const(sent))
             QVERIFY2(!sql.contains(login.Password()), qPrintable(sql));
