@@ -273,6 +273,88 @@ private slots:
         QVERIFY(Index().contains("Pan Tadeusz>" + QString::number(m_ids[0])));
     }
 
+    // A heading row or a periodical issue whose statement fails in its pass of the rebuild is taken back
+    // alone and written to vey.log with its id; the pass goes on and the run commits the rest.
+    void rebuildTakesBackAFailedRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("refused"); // the rows whose update the trigger refuses
+        QTest::addColumn<QString>("row");     // the id of that row
+        QTest::newRow("subject heading") << "SLOWA_KL" << "NEW.SKL_TEKST = 'Dramat polski' AND current_query() ILIKE '%SKL_DODAT =%'"
+                                         << "SELECT SKL_ID FROM SLOWA_KL WHERE SKL_TEKST = 'Dramat polski'";
+        QTest::newRow("personal heading") << "HASLA_OS" << "NEW.HOS_TEKST = 'Kowalski, Jan' AND current_query() ILIKE '%HOS_DODAT =%'"
+                                          << "SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Kowalski, Jan'";
+        QTest::newRow("periodical issue") << "ZASOB" << "NEW.ZAS_NRI IS NOT NULL AND OLD.ZAS_NRI IS NULL"
+                                          << "SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI IS NULL";
+    }
+    void rebuildTakesBackAFailedRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, refused);
+        QFETCH(QString, row);
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (1, %1, NULL)").arg(m_ids[0])));
+        const QString id = Scalar(row);
+        QVERIFY(!id.isEmpty());
+        const QString healthy = Index();
+        QVERIFY(m_db->exec(QString("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "IF %1 THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION refuse();")
+                               .arg(refused, table)));
+        CDatabaseRebuildJob job(Conn(), true, true, true, true);
+        QVERIFY(job.CountRows());
+        QVERIFY2(RunJob(job) == int(CDatabaseRebuildJob::Done), qPrintable(job.Error()));
+        QCOMPARE(job.FailedRows(), 1);
+        QCOMPARE(job.FailedDescriptions(), QStringList());
+        const QString log = LogText();
+        QVERIFY2(log.contains(QString("Przebudowa bazy: %1 id = %2: ").arg(table, id)) && log.contains("refused by test"), qPrintable(log));
+        QCOMPARE(Index(), healthy);
+        // The issue refused its number keeps none; otherwise it got one.
+        QCOMPARE(Scalar("SELECT count(*) FROM ZASOB WHERE ZAS_NRI IS NULL"), QString(table == "ZASOB" ? "1" : "0"));
+    }
+
+    // The rebuild and the index update take a few savepoints of their own for each description (its
+    // own and those of its save), not one for every statement: each is a subtransaction of the run's one
+    // transaction, which every later statement of the run pays for. Counted as the transaction numbers
+    // the server hands out meanwhile (each subtransaction that writes takes one).
+    void rebuildsTakeNoSavepointPerStatement_data()
+    {
+        QTest::addColumn<bool>("indexUpdate");
+        QTest::newRow("database rebuild") << false;
+        QTest::newRow("index update") << true;
+    }
+    void rebuildsTakeNoSavepointPerStatement()
+    {
+        QFETCH(bool, indexUpdate);
+        CSQLConnection watcher;
+        watcher.SetDSN(m_db->connectionString());
+        QVERIFY(watcher.Open());
+        // The server's next transaction number (a read takes none).
+        const QString nextNumber = "SELECT age('3'::xid)";
+        QMap<int, int> numbers;
+        const auto count = [&](int done) {
+            QString n;
+            if (Sql::Scalar(&watcher, nextNumber, n))
+                numbers[done] = n.toInt();
+        };
+        if (indexUpdate) {
+            CIndexRebuildJob job(Conn());
+            job.m_onRow = count;
+            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+        } else {
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            QVERIFY(job.CountRows());
+            job.m_onRow = [&](int pass, int done) {
+                if (pass == CDatabaseRebuildJob::Descriptions)
+                    count(done);
+            };
+            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+        }
+        QCOMPARE(numbers.size(), 3);
+        // Two descriptions saved again, each with its links in four indexes.
+        const int taken = numbers.value(3) - numbers.value(1);
+        QVERIFY2(taken > 0 && taken <= 2 * 4, qPrintable(QString::number(taken)));
+    }
+
     // A record that names two spellings of a heading, each a row of its own (an old database whose
     // dictionaries kept both), keeps a link to each through the rebuild and the index update.
     void twoSpellingsOfAHeadingKeepTheirLinks_data()
