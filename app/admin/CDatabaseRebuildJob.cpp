@@ -9,6 +9,7 @@
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
+#include "catalog/OpisIndexWriter.h"
 
 using namespace MaintenanceSql;
 
@@ -301,9 +302,15 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
         }
         withdrawn = copies > 0 && inStock == 0;
     }
-    if (!withdrawn && !o.UpdateAllIndexes()) {
-        failure = o.GetLastError();
-        return -1;
+    if (!withdrawn) {
+        if (!o.UpdateAllIndexes()) {
+            failure = o.GetLastError();
+            return -1;
+        }
+        // The links just made are the description's stored ones: the save below finds them and writes
+        // only what its terms change.
+        for (OpisIndexWriter* w : {&o.titleIndex, &o.ukdIndex, &o.seriesIndex, &o.personIndex, &o.subjectIndex})
+            w->NewTermsStored();
     }
     if (!o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();

@@ -315,7 +315,7 @@ private slots:
     // The rebuild and the index update take a few savepoints of their own for each description (its
     // own and those of its save), not one for every statement: each is a subtransaction of the run's one
     // transaction, which every later statement of the run pays for. Counted as the transaction numbers
-    // the server hands out meanwhile (each subtransaction that writes takes one).
+    // the descriptions' rows and links were written under (each subtransaction that writes has one).
     void rebuildsTakeNoSavepointPerStatement_data()
     {
         QTest::addColumn<bool>("indexUpdate");
@@ -325,34 +325,23 @@ private slots:
     void rebuildsTakeNoSavepointPerStatement()
     {
         QFETCH(bool, indexUpdate);
-        CSQLConnection watcher;
-        watcher.SetDSN(m_db->connectionString());
-        QVERIFY(watcher.Open());
-        // The server's next transaction number (a read takes none).
-        const QString nextNumber = "SELECT age('3'::xid)";
-        QMap<int, int> numbers;
-        const auto count = [&](int done) {
-            QString n;
-            if (Sql::Scalar(&watcher, nextNumber, n))
-                numbers[done] = n.toInt();
-        };
         if (indexUpdate) {
             CIndexRebuildJob job(Conn());
-            job.m_onRow = count;
+            QCOMPARE(job.CountDescriptions(), 3);
             QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
         } else {
             CDatabaseRebuildJob job(Conn(), true, true, true, true);
             QVERIFY(job.CountRows());
-            job.m_onRow = [&](int pass, int done) {
-                if (pass == CDatabaseRebuildJob::Descriptions)
-                    count(done);
-            };
             QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
         }
-        QCOMPARE(numbers.size(), 3);
-        // Two descriptions saved again, each with its links in four indexes.
-        const int taken = numbers.value(3) - numbers.value(1);
-        QVERIFY2(taken > 0 && taken <= 2 * 4, qPrintable(QString::number(taken)));
+        QStringList rows;
+        for (const char* table : {"OPIS", "WYST_TYT", "WYST_UKD", "WYST_SER", "WYST_HOS", "WYST_SKL"})
+            rows << QString("SELECT xmin::text AS x FROM %1").arg(table);
+        const QString links = Scalar("SELECT count(*) FROM (" + rows.mid(1).join(" UNION ALL ") + ") l");
+        QVERIFY2(links.toInt() >= 14, qPrintable(links));
+        // Three descriptions saved again, each with its links in up to five indexes.
+        const int numbers = Scalar("SELECT count(DISTINCT x) FROM (" + rows.join(" UNION ALL ") + ") r").toInt();
+        QVERIFY2(numbers >= 3 && numbers <= 3 * 3, qPrintable(QString::number(numbers)));
     }
 
     // A record that names two spellings of a heading, each a row of its own (an old database whose
