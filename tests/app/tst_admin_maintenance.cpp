@@ -13,6 +13,7 @@
 #include "app/admin/CIndexRebuildJob.h"
 #include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
+#include "db/DatabaseOwner.h"
 #include "db/SqlStatement.h"
 #include "db/WorkstationLock.h"
 #include "catalog/Opis.h"
@@ -342,6 +343,32 @@ private slots:
         // Three descriptions saved again, each with its links in up to five indexes.
         const int numbers = Scalar("SELECT count(DISTINCT x) FROM (" + rows.join(" UNION ALL ") + ") r").toInt();
         QVERIFY2(numbers >= 3 && numbers <= 3 * 3, qPrintable(QString::number(numbers)));
+    }
+
+    // A workstation whose login acts as the library's owner (a member of the owner role, which the
+    // session takes on at its start): the run's own link acts as the owner too.
+    void runActsAsTheOwner()
+    {
+        const QString owner = "vey_maint_owner", login = "vey_maint_login";
+        QVERIFY(TestDb::AdminExec("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + owner + "') THEN CREATE ROLE " +
+                                  owner + " NOLOGIN; END IF; IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + login +
+                                  "') THEN CREATE ROLE " + login + " LOGIN PASSWORD 'Haslo-Roli-1' IN ROLE " + owner + "; END IF; END$$"));
+        QVERIFY(m_db->exec(TestDb::GiveToOwnerSql(m_db->name(), owner)));
+        QVERIFY(m_db->exec("CREATE FUNCTION as_owner() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "IF current_user::text <> '" + owner + "' THEN RAISE EXCEPTION 'written as %', current_user; END IF; "
+                           "RETURN NEW; END $$; CREATE TRIGGER as_owner BEFORE INSERT ON WYST_TYT FOR EACH ROW EXECUTE FUNCTION as_owner()"));
+        CSQLConnection workstation;
+        workstation.SetDSN(TestDb::ConnectionString(m_db->name(), login, "Haslo-Roli-1"));
+        QVERIFY2(workstation.Open(), qPrintable(workstation.m_lastConnectMessage));
+        QString actAs;
+        QVERIFY(DatabaseOwner::ActAs(&workstation, &actAs));
+        QCOMPARE(actAs, owner);
+        const QString healthy = Index();
+        CIndexRebuildJob job(&workstation);
+        QCOMPARE(job.CountDescriptions(), 3);
+        QVERIFY2(RunJob(job) == int(CIndexRebuildJob::Done), qPrintable(job.Error()));
+        QCOMPARE(job.FailedDescriptions(), QStringList());
+        QCOMPARE(Index(), healthy);
     }
 
     // A record that names two spellings of a heading, each a row of its own (an old database whose
