@@ -5,7 +5,6 @@
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
-#include "db/WorkstationLock.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -76,18 +75,12 @@ int CDatabaseRebuildJob::RunPasses()
     }
     // The database alone for the whole run: a librarian's save never waits for the run and then meets
     // the rows it replaced.
-    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Przebudowa bazy"));
-    if (!alone.Taken()) {
-        m_error = alone.Error();
-        return Failed;
-    }
-    CSQLConnection run;
-    if (!DescriptionLinks::OpenRunConnection(m_connection, run, &m_error))
-        return Failed;
-    m_run = &run;
-    const int outcome = RunTransaction();
-    m_run = nullptr;
-    return outcome;
+    return DescriptionLinks::RunAlone(m_connection, QStringLiteral("Przebudowa bazy"), Failed, m_error, [this](CSQLConnection* run) {
+        m_run = run;
+        const int outcome = RunTransaction();
+        m_run = nullptr;
+        return outcome;
+    });
 }
 
 int CDatabaseRebuildJob::RunTransaction()
@@ -149,6 +142,20 @@ bool CDatabaseRebuildJob::RowPass(int pass, const QString& table, const QString&
     return true;
 }
 
+int CDatabaseRebuildJob::ReadRow(CSQLQuery& q, const QString& sql, QString& failure)
+{
+    q.SetConnection(m_run);
+    if (!q.Execute(sql, 1)) {
+        failure = q.GetErrorText();
+        return -1;
+    }
+    const Fetched row = q.ToFirst();
+    if (row == Fetched::Row)
+        return 1;
+    failure = q.GetErrorText();
+    return row == Fetched::Failed ? -1 : 0; // otherwise gone meanwhile
+}
+
 bool CDatabaseRebuildJob::SubjectHeadingPass()
 {
     return RowPass(SubjectHeadings, QStringLiteral("SLOWA_KL"), QStringLiteral("SELECT SKL_ID FROM SLOWA_KL ORDER BY SKL_ID"),
@@ -158,15 +165,10 @@ bool CDatabaseRebuildJob::SubjectHeadingPass()
 int CDatabaseRebuildJob::SubjectHeadingRow(int id, QString& failure)
 {
     CSQLQuery q;
-    q.SetConnection(m_run);
-    if (!q.Execute(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id), 1)) {
-        failure = q.GetErrorText();
-        return -1;
-    }
-    if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
-        failure = q.GetErrorText();
-        return row == Fetched::Failed ? -1 : 0; // otherwise gone meanwhile
-    }
+    if (const int read = ReadRow(q, QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id),
+                                 failure);
+        read <= 0)
+        return read;
     const int accepted = q.IsNull(0) ? id : q.GetInt(0);
     const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
     QString text, prefix;
@@ -210,15 +212,9 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
 int CDatabaseRebuildJob::PersonalHeadingRow(int id, QString& failure)
 {
     CSQLQuery q;
-    q.SetConnection(m_run);
-    if (!q.Execute(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), 1)) {
-        failure = q.GetErrorText();
-        return -1;
-    }
-    if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
-        failure = q.GetErrorText();
-        return row == Fetched::Failed ? -1 : 0; // otherwise gone meanwhile
-    }
+    if (const int read = ReadRow(q, QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), failure);
+        read <= 0)
+        return read;
     const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
     const int group = q.IsNull(0) ? id : q.GetInt(0);
     QString text, prefix;

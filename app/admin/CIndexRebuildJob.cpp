@@ -4,7 +4,6 @@
 #include "CDatabaseRebuildJob.h"
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
-#include "db/WorkstationLock.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -45,18 +44,12 @@ int CIndexRebuildJob::RunUpdate()
     if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()) || m_connection->InTransaction())
         return Failed;
     // The database alone for the whole run (see CDatabaseRebuildJob).
-    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Aktualizacja indeksów"));
-    if (!alone.Taken()) {
-        m_error = alone.Error();
-        return Failed;
-    }
-    CSQLConnection run;
-    if (!DescriptionLinks::OpenRunConnection(m_connection, run, &m_error))
-        return Failed;
-    m_run = &run;
-    const int outcome = RunTransaction();
-    m_run = nullptr;
-    return outcome;
+    return DescriptionLinks::RunAlone(m_connection, QStringLiteral("Aktualizacja indeksów"), Failed, m_error, [this](CSQLConnection* run) {
+        m_run = run;
+        const int outcome = RunTransaction();
+        m_run = nullptr;
+        return outcome;
+    });
 }
 
 int CIndexRebuildJob::RunTransaction()

@@ -7,6 +7,7 @@
 #include "db/SqlStatement.h"
 #include "db/StatementRollback.h"
 #include "db/TransactionMark.h"
+#include "db/WorkstationLock.h"
 
 #include <algorithm>
 
@@ -62,6 +63,19 @@ bool OpenRunConnection(CSQLConnection* given, CSQLConnection& own, QString* erro
         return false;
     }
     return true;
+}
+
+int RunAlone(CSQLConnection* given, const QString& job, int failed, QString& error, const std::function<int(CSQLConnection* run)>& work)
+{
+    const WorkstationLock::Alone alone(given, job);
+    if (!alone.Taken()) {
+        error = alone.Error();
+        return failed;
+    }
+    CSQLConnection run;
+    if (!OpenRunConnection(given, run, &error))
+        return failed;
+    return work(&run);
 }
 
 Part RunPart(CSQLConnection* connection, const std::function<int(QString& failure)>& work, QString& failure)

@@ -21,6 +21,9 @@ namespace DescriptionLinks {
 // description and row (RunPart); one subtransaction for every statement would make each later statement
 // of the run's one transaction slower. False when it cannot be opened (error says why).
 bool OpenRunConnection(CSQLConnection* given, CSQLConnection& own, QString* error);
+// The whole of a run: the database alone for the job on the given connection (WorkstationLock::Alone),
+// the run's own link, then work on that link; failed when either cannot be had (error says why).
+int RunAlone(CSQLConnection* given, const QString& job, int failed, QString& error, const std::function<int(CSQLConnection* run)>& work);
 
 // How a part of the run (a description, a dictionary row, a copy) came out of RunPart.
 enum Part { Kept, Gone, TakenBack, Stop };
