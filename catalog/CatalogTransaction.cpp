@@ -2,6 +2,7 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/StatementRollback.h"
 #include "db/TransactionMark.h"
 
 #include <atomic>
@@ -82,7 +83,9 @@ bool CatalogTransaction::Commit()
         return false;
     if (!m_owned) {
         // The caller's transaction must still hold this work: one aborted or taken back meanwhile does not.
-        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint) && TransactionMark::Intact(m_connection)) {
+        // Where the driver takes back nothing by itself, a release that went through says so.
+        if (Run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint) &&
+            (!StatementRollback::On(m_connection) || TransactionMark::Intact(m_connection))) {
             m_pending = false;
             return true;
         }

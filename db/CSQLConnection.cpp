@@ -2,6 +2,7 @@
 
 #include "RunOnceMore.h"
 #include "SslMode.h"
+#include "StatementRollback.h"
 #include "TransactionMark.h"
 #include "WorkstationLock.h"
 
@@ -40,6 +41,7 @@ CSQLConnection::~CSQLConnection()
 {
     WorkstationLock::Forget(this);
     TransactionMark::Forget(this);
+    StatementRollback::Forget(this);
     if (m_connected) {
         Forget();
         Odbc::Disconnect(m_hdbc);
@@ -145,8 +147,10 @@ bool CSQLConnection::Open()
     // The program's names are those of the public schema, and only its: no schema named after the login
     // (which the server's default path searches first) comes before it. An administrator's session
     // resolves names in the catalogue only.
-    const QString startup = Odbc::StartupOptions(m_catalogSearchPath ? QStringLiteral("-c search_path=pg_catalog,pg_temp")
-                                                                     : QStringLiteral("-c search_path=public"));
+    QString startup = Odbc::StartupOptions(m_catalogSearchPath ? QStringLiteral("-c search_path=pg_catalog,pg_temp")
+                                                               : QStringLiteral("-c search_path=public"));
+    if (!StatementRollback::On(this))
+        startup += QLatin1Char(';') + QLatin1String(StatementRollback::OffOption());
     if (m_dsn.startsWith(QLatin1String("Driver={"))) {
         rc = Odbc::DriverConnect(m_hdbc, startup.isEmpty() ? m_dsn : m_dsn + QLatin1Char(';') + startup);
     } else {

@@ -106,6 +106,15 @@ QList<QPair<QString, QString>> ReadDataSource(const QString& dsn)
     return {};
 }
 
+// Whether the keys of a connection string's part (';' between them) name this key.
+static bool NamesKey(const QString& part, const QString& key)
+{
+    for (const QString& item : part.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // The driver manager reads the data sources once per process, so a data source that the setup program
 // registered or changed while the program runs is unknown to it. Its keys, read from the file as it is
 // now, make a complete connection string.
@@ -123,7 +132,7 @@ QString ConnectionStringFromFile(const QString& dsn, const QString& user, const 
             key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
             key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
             (!sslMode.isEmpty() && key.compare(QLatin1String("SSLmode"), Qt::CaseInsensitive) == 0) ||
-            (!startup.isEmpty() && key.compare(QLatin1String("pqopt"), Qt::CaseInsensitive) == 0))
+            NamesKey(startup, key))
             continue;
         parts << key + QLatin1Char('=') + ConnectionValue(key, kv.second);
     }

@@ -25,7 +25,9 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const QString& connectionString);
 // driver manager keeps what it read first, and would miss a data source that the setup program
 // registered or repaired while the program runs); one the files do not hold goes to the driver manager
 // by name, which reports it missing (IM002). sslMode, when given, takes the place of the data source's own;
-// startup (when given) is the server's start-up options of the session (the driver's "pqopt").
+// startup (when given) holds the session's own keys, ';' between them (the server's start-up options, the
+// driver's "pqopt", and the driver's level of rollback on errors where the connection sets it), each in
+// the place of the data source's key of that name.
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
                             const QString& sslMode = QString(), const QString& startup = QString());
 // The connection string's part that gives the session the server's start-up options (libpq "options").

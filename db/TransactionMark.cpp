@@ -1,6 +1,7 @@
 #include "TransactionMark.h"
 
 #include "CSQLConnection.h"
+#include "StatementRollback.h"
 
 #include <QHash>
 #include <QMutex>
@@ -93,8 +94,10 @@ bool Intact(CSQLConnection* connection)
 
 void NoteFailedStatement(CSQLConnection* connection)
 {
+    // Without the driver's statement rollback nothing was undone: the transaction waits, aborted, for its
+    // user's rollback to a savepoint, after which it holds its mark again.
     if (connection && connection->IsConnected() && connection->InTransaction() && !connection->m_linkLost &&
-        !Broken(connection))
+        StatementRollback::On(connection) && !Broken(connection))
         (void)Intact(connection);
 }
 

@@ -16,7 +16,9 @@ namespace TransactionMark {
 // aborted or undone, or cannot be asked. Once false, it stays so until the transaction ends.
 [[nodiscard]] bool Intact(CSQLConnection* connection);
 // The statements call this after each failure: inside a transaction the mark is looked at at once, so
-// that a caller learns that nothing more of the transaction can be kept (Broken).
+// that a caller learns that nothing more of the transaction can be kept (Broken). Not on a connection
+// without the driver's statement rollback (StatementRollback.h): there a failure undoes nothing, and the
+// user's rollback to a savepoint of its own makes the transaction whole again.
 void NoteFailedStatement(CSQLConnection* connection);
 // The connection's transaction was found without its mark.
 [[nodiscard]] bool Broken(const CSQLConnection* connection);

@@ -5,10 +5,10 @@
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
-#include "db/WorkstationLock.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
+#include "catalog/OpisIndexWriter.h"
 
 using namespace MaintenanceSql;
 
@@ -69,21 +69,30 @@ int CDatabaseRebuildJob::RunPasses()
         m_error = QStringLiteral("Brak połączenia z bazą danych");
         return Failed;
     }
-    // The database alone for the whole run: a librarian's save never waits for the run and then meets
-    // the rows it replaced.
-    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Przebudowa bazy"));
-    if (!alone.Taken()) {
-        m_error = alone.Error();
+    if (m_connection->InTransaction()) {
+        m_error = QStringLiteral("BeginTrans");
         return Failed;
     }
-    if (!m_connection->BeginTrans()) {
+    // The database alone for the whole run: a librarian's save never waits for the run and then meets
+    // the rows it replaced.
+    return DescriptionLinks::RunAlone(m_connection, QStringLiteral("Przebudowa bazy"), Failed, m_error, [this](CSQLConnection* run) {
+        m_run = run;
+        const int outcome = RunTransaction();
+        m_run = nullptr;
+        return outcome;
+    });
+}
+
+int CDatabaseRebuildJob::RunTransaction()
+{
+    if (!m_run->BeginTrans()) {
         m_error = QStringLiteral("BeginTrans");
         return Failed;
     }
     // The texts kept beside the links first, before any row (every writer of links takes them first).
-    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error) ||
-        !DescriptionLinks::PutOffLinkTexts(m_connection, &m_error)) {
-        m_connection->RollbackTrans();
+    if (!CatalogTransaction::HoldLinkTexts(m_run, CatalogTransaction::ManyLinks, &m_error) ||
+        !DescriptionLinks::PutOffLinkTexts(m_run, &m_error)) {
+        m_run->RollbackTrans();
         return Failed;
     }
     bool ok = true;
@@ -95,12 +104,12 @@ int CDatabaseRebuildJob::RunPasses()
         ok = DescriptionPass();
     if (ok && m_enabled[PeriodicalCopies])
         ok = PeriodicalCopyPass();
-    ok = ok && !IsCancelled() && DescriptionLinks::RewriteLinkTexts(m_connection, &m_error);
+    ok = ok && !IsCancelled() && DescriptionLinks::RewriteLinkTexts(m_run, &m_error);
     if (!ok || IsCancelled()) {
-        m_connection->RollbackTrans();
+        m_run->RollbackTrans();
         return IsCancelled() ? Cancelled : Failed;
     }
-    if (!m_connection->CommitTrans()) {
+    if (!m_run->CommitTrans()) {
         m_error = QStringLiteral("CommitTrans");
         return Failed;
     }
@@ -108,121 +117,139 @@ int CDatabaseRebuildJob::RunPasses()
     return Done;
 }
 
-bool CDatabaseRebuildJob::SubjectHeadingPass()
+bool CDatabaseRebuildJob::RowPass(int pass, const QString& table, const QString& idsSql, const std::function<int(int, QString&)>& row)
 {
     QList<int> ids;
-    if (!Ints(m_connection, QStringLiteral("SELECT SKL_ID FROM SLOWA_KL ORDER BY SKL_ID"), ids))
+    if (!Ints(m_run, idsSql, ids))
         return false;
     int done = 0;
     for (int id : std::as_const(ids)) {
         if (IsCancelled())
             return false;
-        CSQLQuery q;
-        q.SetConnection(m_connection);
-        if (!q.Execute(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id), 1)) {
-            RowFailed(QStringLiteral("SLOWA_KL"), id, q.GetErrorText());
-            continue;
+        // Each row under a savepoint of the run: a row whose statements fail is taken back alone and
+        // logged, and the pass goes on.
+        QString failure;
+        const DescriptionLinks::Part part = DescriptionLinks::RunPart(m_run, [&](QString& why) { return row(id, why); }, failure);
+        if (part == DescriptionLinks::Stop) {
+            m_error = failure;
+            return false;
         }
-        if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
-            if (row == Fetched::Failed)
-                RowFailed(QStringLiteral("SLOWA_KL"), id, q.GetErrorText());
-            continue; // otherwise gone meanwhile
-        }
-        const int accepted = q.IsNull(0) ? id : q.GetInt(0);
-        const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
-        QString text, prefix;
-        SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
-        q.Close();
-
-        // Flags are written only from counts that were read: a failed count leaves the row as it is.
-        bool read = true;
-        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), 0, &read) > 0;
-        QString katal;
-        int icon = 0;
-        QString error;
-        if (read && accepted == id) {
-            katal = used ? QStringLiteral("T") : QStringLiteral("F");
-            icon = (used ? 1 : 0) | (references ? 2 : 0);
-        } else if (read) {
-            icon = 4;
-            if (used) {
-                // A rejected form is not linked to descriptions.
-                read = Exec(m_connection, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), &error);
-                katal = QStringLiteral("F");
-            } else {
-                const bool acceptedUsed =
-                    Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted), 0, &read) > 0;
-                katal = acceptedUsed ? QStringLiteral("T") : QStringLiteral("F");
-            }
-        }
-        if (!read || !Exec(m_connection, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
-                                                        "WHERE SKL_ID = %5")
-                                             .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
-                           &error))
-            RowFailed(QStringLiteral("SLOWA_KL"), id, error);
-        Step(SubjectHeadings, done);
+        if (part == DescriptionLinks::TakenBack)
+            RowFailed(table, id, failure);
+        if (part != DescriptionLinks::Gone)
+            Step(pass, done);
     }
     return true;
 }
 
+int CDatabaseRebuildJob::ReadRow(CSQLQuery& q, const QString& sql, QString& failure)
+{
+    q.SetConnection(m_run);
+    if (!q.Execute(sql, 1)) {
+        failure = q.GetErrorText();
+        return -1;
+    }
+    const Fetched row = q.ToFirst();
+    if (row == Fetched::Row)
+        return 1;
+    failure = q.GetErrorText();
+    return row == Fetched::Failed ? -1 : 0; // otherwise gone meanwhile
+}
+
+bool CDatabaseRebuildJob::SubjectHeadingPass()
+{
+    return RowPass(SubjectHeadings, QStringLiteral("SLOWA_KL"), QStringLiteral("SELECT SKL_ID FROM SLOWA_KL ORDER BY SKL_ID"),
+                   [this](int id, QString& failure) { return SubjectHeadingRow(id, failure); });
+}
+
+int CDatabaseRebuildJob::SubjectHeadingRow(int id, QString& failure)
+{
+    CSQLQuery q;
+    if (const int read = ReadRow(q, QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id),
+                                 failure);
+        read <= 0)
+        return read;
+    const int accepted = q.IsNull(0) ? id : q.GetInt(0);
+    const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
+    QString text, prefix;
+    SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
+    q.Close();
+
+    // Flags are written only from counts that were read: a failed count leaves the row as it is.
+    bool read = true;
+    const bool used = Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), 0, &read) > 0;
+    QString katal;
+    int icon = 0;
+    if (read && accepted == id) {
+        katal = used ? QStringLiteral("T") : QStringLiteral("F");
+        icon = (used ? 1 : 0) | (references ? 2 : 0);
+    } else if (read) {
+        icon = 4;
+        if (used) {
+            // A rejected form is not linked to descriptions.
+            read = Exec(m_run, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), &failure);
+            katal = QStringLiteral("F");
+        } else {
+            const bool acceptedUsed =
+                Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted), 0, &read) > 0;
+            katal = acceptedUsed ? QStringLiteral("T") : QStringLiteral("F");
+        }
+    }
+    if (!read || !Exec(m_run, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
+                                             "WHERE SKL_ID = %5")
+                                  .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
+                       &failure))
+        return -1;
+    return 1;
+}
+
 bool CDatabaseRebuildJob::PersonalHeadingPass()
 {
-    QList<int> ids;
-    if (!Ints(m_connection, QStringLiteral("SELECT HOS_ID FROM HASLA_OS ORDER BY HOS_ID"), ids))
-        return false;
-    int done = 0;
-    for (int id : std::as_const(ids)) {
-        if (IsCancelled())
-            return false;
-        CSQLQuery q;
-        q.SetConnection(m_connection);
-        if (!q.Execute(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), 1)) {
-            RowFailed(QStringLiteral("HASLA_OS"), id, q.GetErrorText());
-            continue;
-        }
-        if (const Fetched row = q.ToFirst(); row != Fetched::Row) {
-            if (row == Fetched::Failed)
-                RowFailed(QStringLiteral("HASLA_OS"), id, q.GetErrorText());
-            continue; // otherwise gone meanwhile
-        }
-        const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
-        const int group = q.IsNull(0) ? id : q.GetInt(0);
-        QString text, prefix;
-        SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
-        q.Close();
+    return RowPass(PersonalHeadings, QStringLiteral("HASLA_OS"), QStringLiteral("SELECT HOS_ID FROM HASLA_OS ORDER BY HOS_ID"),
+                   [this](int id, QString& failure) { return PersonalHeadingRow(id, failure); });
+}
 
-        bool read = true;
-        const bool used = Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), 0, &read) > 0;
-        QString katal;
-        int icon;
-        if (used) {
-            katal = QStringLiteral("T");
-            icon = groupHead ? 3 : 1;
-        } else {
-            const bool headUsed =
-                read && Int(m_connection, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group), 0, &read) > 0;
-            katal = headUsed ? QStringLiteral("T") : QStringLiteral("F");
-            icon = groupHead ? 2 : 0;
-        }
-        QString error;
-        if (!read || !Exec(m_connection, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
-                                                        "WHERE HOS_ID = %5")
-                                             .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
-                           &error))
-            RowFailed(QStringLiteral("HASLA_OS"), id, error);
-        Step(PersonalHeadings, done);
+int CDatabaseRebuildJob::PersonalHeadingRow(int id, QString& failure)
+{
+    CSQLQuery q;
+    if (const int read = ReadRow(q, QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), failure);
+        read <= 0)
+        return read;
+    const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
+    const int group = q.IsNull(0) ? id : q.GetInt(0);
+    QString text, prefix;
+    SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
+    q.Close();
+
+    bool read = true;
+    const bool used = Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), 0, &read) > 0;
+    QString katal;
+    int icon;
+    if (used) {
+        katal = QStringLiteral("T");
+        icon = groupHead ? 3 : 1;
+    } else {
+        const bool headUsed =
+            read && Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group), 0, &read) > 0;
+        katal = headUsed ? QStringLiteral("T") : QStringLiteral("F");
+        icon = groupHead ? 2 : 0;
     }
-    return true;
+    if (!read || !Exec(m_run, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
+                                             "WHERE HOS_ID = %5")
+                                  .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
+                       &failure))
+        return -1;
+    return 1;
 }
 
 bool CDatabaseRebuildJob::DescriptionPass()
 {
     // Everything inside the run's transaction: until it commits, every other session still sees the old
     // index, and a run that does not complete leaves it as it was.
-    if (!DescriptionLinks::ResetFlags(m_connection, &m_error))
+    if (!DescriptionLinks::ResetFlags(m_run, &m_error))
         return false;
     QList<int> ids;
-    if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids))
+    if (!Ints(m_run, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids))
         return false;
     int done = 0;
     for (int id : std::as_const(ids)) {
@@ -231,25 +258,21 @@ bool CDatabaseRebuildJob::DescriptionPass()
         // Each description's links are emptied and made again under a savepoint of the run: one that
         // fails is taken back whole and keeps the links it had, so none of its row, headings or links is
         // half written or lost when the run commits.
-        CatalogTransaction unit(m_connection);
-        if (!unit.Begin()) {
-            m_error = QStringLiteral("SAVEPOINT: ") + unit.Error();
-            return false;
-        }
         QString failure;
-        const int result = DescriptionLinks::Empty(m_connection, id, &failure) ? RebuildDescription(id, failure) : -1;
-        if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
-            m_error = unit.Error();
+        const DescriptionLinks::Part part = DescriptionLinks::RunPart(
+            m_run, [&](QString& why) { return DescriptionLinks::Empty(m_run, id, &why) ? RebuildDescription(id, why) : -1; }, failure);
+        if (part == DescriptionLinks::Stop) {
+            m_error = failure;
             return false;
         }
-        if (result < 0) {
+        if (part == DescriptionLinks::TakenBack) {
             DescriptionFailed(m_failedDescriptions, id, failure);
             m_failedIds << id;
         }
-        if (result != 0)
+        if (part != DescriptionLinks::Gone)
             Step(Descriptions, done);
     }
-    return DescriptionLinks::Finish(m_connection, m_failedIds, &m_error);
+    return DescriptionLinks::Finish(m_run, m_failedIds, &m_error);
 }
 
 int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
@@ -257,7 +280,7 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
     Opis o;
     o.quiet = true;
     o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
-    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+    if (const int loaded = LoadDescription(o, m_run, id, failure); loaded <= 0)
         return loaded;
     const int major = o.typeCode / 10;
     if (major == 6 || o.typeCode == 70)
@@ -265,8 +288,8 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
     bool withdrawn = false;
     if (major != 6 && major != 7) {
         bool read = false, readStock = false;
-        const int copies = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id), 0, &read);
-        const int inStock = Int(m_connection,
+        const int copies = Int(m_run, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id), 0, &read);
+        const int inStock = Int(m_run,
                                 QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id), 0,
                                 &readStock);
         if (!read || !readStock) {
@@ -275,9 +298,15 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
         }
         withdrawn = copies > 0 && inStock == 0;
     }
-    if (!withdrawn && !o.UpdateAllIndexes()) {
-        failure = o.GetLastError();
-        return -1;
+    if (!withdrawn) {
+        if (!o.UpdateAllIndexes()) {
+            failure = o.GetLastError();
+            return -1;
+        }
+        // The links just made are the description's stored ones: the save below finds them and writes
+        // only what its terms change.
+        for (OpisIndexWriter* w : {&o.titleIndex, &o.ukdIndex, &o.seriesIndex, &o.personIndex, &o.subjectIndex})
+            w->NewTermsStored();
     }
     if (!o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
@@ -293,36 +322,30 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
 
 bool CDatabaseRebuildJob::PeriodicalCopyPass()
 {
-    QList<int> ids;
-    if (!Ints(m_connection, QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_TYP = 1 AND ZAS_NRI IS NULL ORDER BY ZAS_ID"), ids))
-        return false;
-    int done = 0;
-    for (int id : std::as_const(ids)) {
-        if (IsCancelled())
-            return false;
-        QString error;
-        if (!Exec(m_connection, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
-                                               "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
-                                    .arg(id),
-                  &error))
-            RowFailed(QStringLiteral("ZASOB"), id, error);
-        Step(PeriodicalCopies, done);
-    }
-    return true;
+    return RowPass(PeriodicalCopies, QStringLiteral("ZASOB"),
+                   QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_TYP = 1 AND ZAS_NRI IS NULL ORDER BY ZAS_ID"),
+                   [this](int id, QString& failure) {
+                       return Exec(m_run, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
+                                                         "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
+                                               .arg(id),
+                                   &failure)
+                                  ? 1
+                                  : -1;
+                   });
 }
 
 void CDatabaseRebuildJob::CheckDuplicateNumbers()
 {
     Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
     QList<int> books;
-    if (!Ints(m_connection, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_ID"), books)) {
+    if (!Ints(m_run, QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW ORDER BY KSINW_ID"), books)) {
         m_checkFailed = true;
         log.WriteLine(QStringLiteral("Przebudowa bazy: błąd odczytu ksiąg inwentarzowych."));
         return;
     }
     for (int book : std::as_const(books)) {
         bool read = false;
-        const int largest = Int(m_connection, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1 "
+        const int largest = Int(m_run, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_KSINW_ID = %1 "
                                                              "GROUP BY ZAS_NRI ORDER BY count(*) DESC LIMIT 1")
                                                   .arg(book),
                                 0, &read);

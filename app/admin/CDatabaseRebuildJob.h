@@ -7,10 +7,11 @@
 // The run needs the database alone (WorkstationLock): it does not start while other workstations are on
 // it, names them in Error(), and keeps new ones out until it has ended.
 //
-// The passes run in one transaction on the connection: a cancelled or failed run is rolled back whole, so
-// the catalogue keeps the index it had; only a completed run is committed. Each pass visits the rows
-// that exist. Progress goes to the window as events: wParam the pass (0..3), lParam the rows done; the
-// last event has wParam -1 and the outcome in lParam.
+// The passes run in one transaction on a link of the run's own to the connection's database
+// (DescriptionLinks::OpenRunConnection): a cancelled or failed run is rolled back whole, so the catalogue
+// keeps the index it had; only a completed run is committed. Each pass visits the rows that exist, each
+// row and description under a savepoint of its own. Progress goes to the window as events: wParam the
+// pass (0..3), lParam the rows done; the last event has wParam -1 and the outcome in lParam.
 
 #include "db/CThreadJob.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 
 class CSQLConnection;
+class CSQLQuery;
 class Opis;
 
 class CDatabaseRebuildJob : public CThreadJob {
@@ -57,8 +59,16 @@ protected:
 
 private:
     int RunPasses();
+    int RunTransaction();
+    // The rows the query names, each under a savepoint of the run (row: 1 done, 0 gone meanwhile, -1
+    // failed). False when the pass cannot go on.
+    bool RowPass(int pass, const QString& table, const QString& idsSql, const std::function<int(int id, QString& failure)>& row);
+    // The row of a heading pass on the run's link: 1 read, 0 gone meanwhile, -1 failed (failure says why).
+    int ReadRow(CSQLQuery& q, const QString& sql, QString& failure);
     bool SubjectHeadingPass();
+    int SubjectHeadingRow(int id, QString& failure);
     bool PersonalHeadingPass();
+    int PersonalHeadingRow(int id, QString& failure);
     bool DescriptionPass();
     // 1 saved again, 0 gone meanwhile, -1 failed (failure names why); the caller takes a failure back.
     int RebuildDescription(int id, QString& failure);
@@ -68,6 +78,7 @@ private:
     void Step(int pass, int& done);
 
     CSQLConnection* m_connection;
+    CSQLConnection* m_run = nullptr; // the run's own link (DescriptionLinks::OpenRunConnection)
     bool m_enabled[PassCount];
     int m_counts[PassCount] = {0, 0, 0, 0};
     bool m_duplicates = false;

@@ -4,7 +4,6 @@
 #include "CDatabaseRebuildJob.h"
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
-#include "db/WorkstationLock.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -42,53 +41,55 @@ int CIndexRebuildJob::RunUpdate()
     m_failed.clear();
     m_failedIds.clear();
     m_error.clear();
-    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()))
+    if (!m_connection || (!m_connection->IsConnected() && !m_connection->Open()) || m_connection->InTransaction())
         return Failed;
     // The database alone for the whole run (see CDatabaseRebuildJob).
-    const WorkstationLock::Alone alone(m_connection, QStringLiteral("Aktualizacja indeksów"));
-    if (!alone.Taken()) {
-        m_error = alone.Error();
-        return Failed;
-    }
-    if (!m_connection->BeginTrans())
+    return DescriptionLinks::RunAlone(m_connection, QStringLiteral("Aktualizacja indeksów"), Failed, m_error, [this](CSQLConnection* run) {
+        m_run = run;
+        const int outcome = RunTransaction();
+        m_run = nullptr;
+        return outcome;
+    });
+}
+
+int CIndexRebuildJob::RunTransaction()
+{
+    if (!m_run->BeginTrans())
         return Failed;
     // The texts kept beside the links first, before any row (every writer of links takes them first).
-    if (!CatalogTransaction::HoldLinkTexts(m_connection, CatalogTransaction::ManyLinks, &m_error) ||
-        !DescriptionLinks::PutOffLinkTexts(m_connection, &m_error)) {
-        m_connection->RollbackTrans();
+    if (!CatalogTransaction::HoldLinkTexts(m_run, CatalogTransaction::ManyLinks, &m_error) ||
+        !DescriptionLinks::PutOffLinkTexts(m_run, &m_error)) {
+        m_run->RollbackTrans();
         return Failed;
     }
     // The series dictionary stays: record texts name their series by SER_ID, and a series row that went
     // would take the series out of its descriptions.
-    if (!DescriptionLinks::ResetFlags(m_connection, &m_error)) {
-        m_connection->RollbackTrans();
+    if (!DescriptionLinks::ResetFlags(m_run, &m_error)) {
+        m_run->RollbackTrans();
         return Failed;
     }
     QList<int> ids;
-    if (!Ints(m_connection, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids)) {
-        m_connection->RollbackTrans();
+    if (!Ints(m_run, QStringLiteral("SELECT OPIS_ID FROM OPIS ORDER BY OPIS_ID"), ids)) {
+        m_run->RollbackTrans();
         return Failed;
     }
     int done = 0;
     for (int id : std::as_const(ids)) {
         if (IsCancelled()) {
-            m_connection->RollbackTrans();
+            m_run->RollbackTrans();
             return Cancelled;
         }
         // Each description's links emptied and made again under a savepoint of the run: one that fails
         // is taken back whole and keeps the links it had.
-        CatalogTransaction unit(m_connection);
-        if (!unit.Begin()) {
-            m_connection->RollbackTrans();
-            return Failed;
-        }
         QString failure;
-        const int result = DescriptionLinks::Empty(m_connection, id, &failure) ? UpdateDescription(id, failure) : -1;
-        if (result > 0 ? !unit.Commit() : !unit.Rollback()) {
-            m_connection->RollbackTrans();
+        const DescriptionLinks::Part part = DescriptionLinks::RunPart(
+            m_run, [&](QString& why) { return DescriptionLinks::Empty(m_run, id, &why) ? UpdateDescription(id, why) : -1; }, failure);
+        if (part == DescriptionLinks::Stop) {
+            m_error = failure;
+            m_run->RollbackTrans();
             return Failed;
         }
-        if (result < 0) {
+        if (part == DescriptionLinks::TakenBack) {
             DescriptionFailed(m_failed, id, failure);
             m_failedIds << id;
         }
@@ -97,11 +98,11 @@ int CIndexRebuildJob::RunUpdate()
         if (m_onRow)
             m_onRow(done);
     }
-    if (!DescriptionLinks::Finish(m_connection, m_failedIds, &m_error) || !DescriptionLinks::RewriteLinkTexts(m_connection, &m_error)) {
-        m_connection->RollbackTrans();
+    if (!DescriptionLinks::Finish(m_run, m_failedIds, &m_error) || !DescriptionLinks::RewriteLinkTexts(m_run, &m_error)) {
+        m_run->RollbackTrans();
         return Failed;
     }
-    if (!m_connection->CommitTrans())
+    if (!m_run->CommitTrans())
         return Failed;
     return Done;
 }
@@ -112,7 +113,7 @@ int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
     o.quiet = true;
     o.stripPunctuation = true;
     o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
-    if (const int loaded = LoadDescription(o, m_connection, id, failure); loaded <= 0)
+    if (const int loaded = LoadDescription(o, m_run, id, failure); loaded <= 0)
         return loaded;
     if (!o.UpdateAllIndexes() || !o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
@@ -124,7 +125,7 @@ int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
                                    ? QStringLiteral("NULL")
                                    : QStringLiteral("(SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1)")
                                          .arg(Q(OpisIndexWriter::StoredTitleText(o.variantTitle)));
-        if (!Exec(m_connection, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)),
+        if (!Exec(m_run, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)),
                   &failure))
             return -1;
     }

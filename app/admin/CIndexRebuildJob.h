@@ -2,9 +2,10 @@
 // The index update ("Aktualizacja indeksów") on a worker thread: every description's links are emptied
 // and its five indexes made again from its record text (DescriptionLinks), whose trailing punctuation is
 // cleaned on the way. Like the database rebuild it needs the database alone (WorkstationLock) and names
-// the workstations that keep it from starting. One transaction: a cancelled or failed run leaves the
-// indexes as they were. Progress events: wParam 0 and lParam the descriptions done; the last event has
-// wParam -1 and the outcome.
+// the workstations that keep it from starting. One transaction, on a link of the run's own
+// (DescriptionLinks::OpenRunConnection): a cancelled or failed run leaves the indexes as they were.
+// Progress events: wParam 0 and lParam the descriptions done; the last event has wParam -1 and the
+// outcome.
 
 #include "db/CThreadJob.h"
 
@@ -37,10 +38,12 @@ protected:
 
 private:
     int RunUpdate();
+    int RunTransaction();
     // 1 updated, 0 gone meanwhile, -1 failed (failure names why); the caller takes a failure back.
     int UpdateDescription(int id, QString& failure);
 
     CSQLConnection* m_connection;
+    CSQLConnection* m_run = nullptr; // the run's own link
     int m_count = 0;
     QStringList m_failed;
     QList<int> m_failedIds;

@@ -1,6 +1,13 @@
 #include "DescriptionLinks.h"
 
 #include "MaintenanceSql.h"
+#include "catalog/CatalogTransaction.h"
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
+#include "db/StatementRollback.h"
+#include "db/TransactionMark.h"
+#include "db/WorkstationLock.h"
 
 #include <algorithm>
 
@@ -33,6 +40,65 @@ QString FlagSet(const QString& column, int major)
 } // namespace
 
 namespace DescriptionLinks {
+
+bool OpenRunConnection(CSQLConnection* given, CSQLConnection& own, QString* error)
+{
+    // The role the given session acts as (the library's owner, for a login that is a member of it).
+    QString role;
+    bool same = false;
+    if (!Sql::Scalar(given, QStringLiteral("SELECT current_user::text WHERE current_user <> session_user"), role, &same, error))
+        return false;
+    own.SetDSN(given->m_dsn);
+    own.SetLogin(given->m_user, given->m_password);
+    own.SetDatabase(given->m_database);
+    own.SetCatalogSearchPath(given->CatalogSearchPath());
+    StatementRollback::SetOff(&own);
+    if (!own.Open()) {
+        if (error)
+            *error = own.m_lastConnectMessage.isEmpty() ? QStringLiteral("Brak połączenia z bazą danych") : own.m_lastConnectMessage;
+        return false;
+    }
+    if (!same && !Sql::Exec(&own, QStringLiteral("SET ROLE %1").arg(QuoteIdentifier(role)), error)) {
+        own.Close();
+        return false;
+    }
+    return true;
+}
+
+int RunAlone(CSQLConnection* given, const QString& job, int failed, QString& error, const std::function<int(CSQLConnection* run)>& work)
+{
+    const WorkstationLock::Alone alone(given, job);
+    if (!alone.Taken()) {
+        error = alone.Error();
+        return failed;
+    }
+    CSQLConnection run;
+    if (!OpenRunConnection(given, run, &error))
+        return failed;
+    return work(&run);
+}
+
+Part RunPart(CSQLConnection* connection, const std::function<int(QString& failure)>& work, QString& failure)
+{
+    CatalogTransaction unit(connection);
+    if (!unit.Begin()) {
+        failure = QStringLiteral("SAVEPOINT: ") + unit.Error();
+        return Stop;
+    }
+    const int result = work(failure);
+    if (result > 0) {
+        if (unit.Commit())
+            return Kept;
+        // Taken back by the failed release, unless the transaction itself is lost.
+        failure = unit.Error();
+        return TransactionMark::Intact(connection) ? TakenBack : Stop;
+    }
+    if (!unit.Rollback()) {
+        failure = unit.Error();
+        return Stop;
+    }
+    return result == 0 ? Gone : TakenBack;
+}
 
 bool PutOffLinkTexts(CSQLConnection* connection, QString* error)
 {

@@ -9,9 +9,29 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class CSQLConnection;
 
 namespace DescriptionLinks {
+
+// The run's own link to the database of the given connection (which has taken the database alone): its
+// data source, login and settings, acting as the same role, but without the driver's savepoint around
+// each statement (StatementRollback.h). The run takes a savepoint of its own for each
+// description and row (RunPart); one subtransaction for every statement would make each later statement
+// of the run's one transaction slower. False when it cannot be opened (error says why).
+bool OpenRunConnection(CSQLConnection* given, CSQLConnection& own, QString* error);
+// The whole of a run: the database alone for the job on the given connection (WorkstationLock::Alone),
+// the run's own link, then work on that link; failed when either cannot be had (error says why).
+int RunAlone(CSQLConnection* given, const QString& job, int failed, QString& error, const std::function<int(CSQLConnection* run)>& work);
+
+// How a part of the run (a description, a dictionary row, a copy) came out of RunPart.
+enum Part { Kept, Gone, TakenBack, Stop };
+// Runs work under a savepoint of the run's transaction. work returns 1 (done), 0 (its row is gone
+// meanwhile) or -1 (failed; failure says why). Kept: done and kept. A part that failed, or whose statement
+// failed unreported so that its savepoint cannot be released, is taken back whole (TakenBack; Gone when
+// its row had gone). Stop: the run's transaction cannot go on, failure says why.
+Part RunPart(CSQLConnection* connection, const std::function<int(QString& failure)>& work, QString& failure);
 
 // At the run's start, right after the texts kept beside the links are taken (CatalogTransaction::
 // HoldLinkTexts): the link triggers leave those texts alone for the rest of the run's transaction, which

@@ -13,6 +13,7 @@
 #include "app/admin/CIndexRebuildJob.h"
 #include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
+#include "db/DatabaseOwner.h"
 #include "db/SqlStatement.h"
 #include "db/WorkstationLock.h"
 #include "catalog/Opis.h"
@@ -271,6 +272,103 @@ private slots:
         // Taken back, it keeps the links it had.
         QCOMPARE(DescriptionState(id), kept);
         QVERIFY(Index().contains("Pan Tadeusz>" + QString::number(m_ids[0])));
+    }
+
+    // A heading row or a periodical issue whose statement fails in its pass of the rebuild is taken back
+    // alone and written to vey.log with its id; the pass goes on and the run commits the rest.
+    void rebuildTakesBackAFailedRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("refused"); // the rows whose update the trigger refuses
+        QTest::addColumn<QString>("row");     // the id of that row
+        QTest::newRow("subject heading") << "SLOWA_KL" << "NEW.SKL_TEKST = 'Dramat polski' AND current_query() ILIKE '%SKL_DODAT =%'"
+                                         << "SELECT SKL_ID FROM SLOWA_KL WHERE SKL_TEKST = 'Dramat polski'";
+        QTest::newRow("personal heading") << "HASLA_OS" << "NEW.HOS_TEKST = 'Kowalski, Jan' AND current_query() ILIKE '%HOS_DODAT =%'"
+                                          << "SELECT HOS_ID FROM HASLA_OS WHERE HOS_TEKST = 'Kowalski, Jan'";
+        QTest::newRow("periodical issue") << "ZASOB" << "NEW.ZAS_NRI IS NOT NULL AND OLD.ZAS_NRI IS NULL"
+                                          << "SELECT ZAS_ID FROM ZASOB WHERE ZAS_NRI IS NULL";
+    }
+    void rebuildTakesBackAFailedRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, refused);
+        QFETCH(QString, row);
+        QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI) VALUES (1, %1, NULL)").arg(m_ids[0])));
+        const QString id = Scalar(row);
+        QVERIFY(!id.isEmpty());
+        const QString healthy = Index();
+        QVERIFY(m_db->exec(QString("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "IF %1 THEN RAISE EXCEPTION 'refused by test'; END IF; RETURN NEW; END $$;"
+                                   "CREATE TRIGGER refuse BEFORE UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION refuse();")
+                               .arg(refused, table)));
+        CDatabaseRebuildJob job(Conn(), true, true, true, true);
+        QVERIFY(job.CountRows());
+        QVERIFY2(RunJob(job) == int(CDatabaseRebuildJob::Done), qPrintable(job.Error()));
+        QCOMPARE(job.FailedRows(), 1);
+        QCOMPARE(job.FailedDescriptions(), QStringList());
+        const QString log = LogText();
+        QVERIFY2(log.contains(QString("Przebudowa bazy: %1 id = %2: ").arg(table, id)) && log.contains("refused by test"), qPrintable(log));
+        QCOMPARE(Index(), healthy);
+        // The issue refused its number keeps none; otherwise it got one.
+        QCOMPARE(Scalar("SELECT count(*) FROM ZASOB WHERE ZAS_NRI IS NULL"), QString(table == "ZASOB" ? "1" : "0"));
+    }
+
+    // The rebuild and the index update take a few savepoints of their own for each description (its
+    // own and those of its save), not one for every statement: each is a subtransaction of the run's one
+    // transaction, which every later statement of the run pays for. Counted as the transaction numbers
+    // the descriptions' rows and links were written under (each subtransaction that writes has one).
+    void rebuildsTakeNoSavepointPerStatement_data()
+    {
+        QTest::addColumn<bool>("indexUpdate");
+        QTest::newRow("database rebuild") << false;
+        QTest::newRow("index update") << true;
+    }
+    void rebuildsTakeNoSavepointPerStatement()
+    {
+        QFETCH(bool, indexUpdate);
+        if (indexUpdate) {
+            CIndexRebuildJob job(Conn());
+            QCOMPARE(job.CountDescriptions(), 3);
+            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
+        } else {
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            QVERIFY(job.CountRows());
+            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
+        }
+        QStringList rows;
+        for (const char* table : {"OPIS", "WYST_TYT", "WYST_UKD", "WYST_SER", "WYST_HOS", "WYST_SKL"})
+            rows << QString("SELECT xmin::text AS x FROM %1").arg(table);
+        const QString links = Scalar("SELECT count(*) FROM (" + rows.mid(1).join(" UNION ALL ") + ") l");
+        QVERIFY2(links.toInt() >= 14, qPrintable(links));
+        // Three descriptions saved again, each with its links in up to five indexes.
+        const int numbers = Scalar("SELECT count(DISTINCT x) FROM (" + rows.join(" UNION ALL ") + ") r").toInt();
+        QVERIFY2(numbers >= 3 && numbers <= 3 * 3, qPrintable(QString::number(numbers)));
+    }
+
+    // A workstation whose login acts as the library's owner (a member of the owner role, which the
+    // session takes on at its start): the run's own link acts as the owner too.
+    void runActsAsTheOwner()
+    {
+        const QString owner = "vey_maint_owner", login = "vey_maint_login";
+        QVERIFY(TestDb::AdminExec("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + owner + "') THEN CREATE ROLE " +
+                                  owner + " NOLOGIN; END IF; IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + login +
+                                  "') THEN CREATE ROLE " + login + " LOGIN PASSWORD 'Haslo-Roli-1' IN ROLE " + owner + "; END IF; END$$"));
+        QVERIFY(m_db->exec(TestDb::GiveToOwnerSql(m_db->name(), owner)));
+        QVERIFY(m_db->exec("CREATE FUNCTION as_owner() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "IF current_user::text <> '" + owner + "' THEN RAISE EXCEPTION 'written as %', current_user; END IF; "
+                           "RETURN NEW; END $$; CREATE TRIGGER as_owner BEFORE INSERT ON WYST_TYT FOR EACH ROW EXECUTE FUNCTION as_owner()"));
+        CSQLConnection workstation;
+        workstation.SetDSN(TestDb::ConnectionString(m_db->name(), login, "Haslo-Roli-1"));
+        QVERIFY2(workstation.Open(), qPrintable(workstation.m_lastConnectMessage));
+        QString actAs;
+        QVERIFY(DatabaseOwner::ActAs(&workstation, &actAs));
+        QCOMPARE(actAs, owner);
+        const QString healthy = Index();
+        CIndexRebuildJob job(&workstation);
+        QCOMPARE(job.CountDescriptions(), 3);
+        QVERIFY2(RunJob(job) == int(CIndexRebuildJob::Done), qPrintable(job.Error()));
+        QCOMPARE(job.FailedDescriptions(), QStringList());
+        QCOMPARE(Index(), healthy);
     }
 
     // A record that names two spellings of a heading, each a row of its own (an old database whose

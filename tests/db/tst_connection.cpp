@@ -1,5 +1,6 @@
 #include "db/CSQLQuery.h"
 #include "db/OdbcCalls.h"
+#include "db/StatementRollback.h"
 #include "db/TransactionMark.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -218,6 +219,59 @@ private slots:
         QVERIFY(q.Execute("INSERT INTO t VALUES (2, 'b')"));
         QVERIFY(c.CommitTrans());
         QCOMPARE(db.scalar("SELECT string_agg(v, ',' ORDER BY id) FROM t"), QString("a,b"));
+    }
+
+    // A connection whose statement rollback is set off, by connection string and by a data source whose
+    // file asks for it: a failed statement leaves the transaction aborted (the next statement fails too)
+    // until the connection's own savepoint is rolled back to; then the work before and after it commits.
+    void withoutStatementRollback_data()
+    {
+        QTest::addColumn<bool>("dataSource");
+        QTest::newRow("connection string") << false;
+        QTest::newRow("data source") << true;
+    }
+    void withoutStatementRollback()
+    {
+        QFETCH(bool, dataSource);
+        TestDb::Fresh db(TestDb::Kind::Empty);
+        QVERIFY(db.exec("CREATE TABLE t (id int PRIMARY KEY, v text)"));
+        QTemporaryDir dir;
+        const QByteArray saved = qgetenv("ODBCSYSINI");
+        CSQLConnection c;
+        StatementRollback::SetOff(&c);
+        if (dataSource) {
+            QVERIFY(TestDb::WriteOdbcIni(dir.path(), {{"VEY_ROLLBACK_DSN", db.name()}}));
+            QFile ini(dir.path() + "/odbc.ini");
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("Protocol=7.4-2\n");
+            ini.close();
+            qputenv("ODBCSYSINI", dir.path().toUtf8());
+            c.SetDSN("VEY_ROLLBACK_DSN");
+            c.SetLogin(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"));
+        } else {
+            c.SetDSN(db.connectionString());
+        }
+        const bool opened = c.Open();
+        qputenv("ODBCSYSINI", saved);
+        QVERIFY2(opened, qPrintable(c.m_lastConnectMessage));
+        CSQLQuery q;
+        q.SetConnection(&c);
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (1, 'a')"));
+        QVERIFY(q.Execute("SAVEPOINT s"));
+        QVERIFY(!q.Execute("INSERT INTO t VALUES (1, 'duplicate')"));
+        QVERIFY(!q.Execute("INSERT INTO t VALUES (2, 'b')"));
+        QVERIFY(!TransactionMark::Broken(&c));
+        QVERIFY(q.Execute("ROLLBACK TO SAVEPOINT s"));
+        QVERIFY(q.Execute("INSERT INTO t VALUES (3, 'c')"));
+        QVERIFY(c.CommitTrans());
+        QCOMPARE(db.scalar("SELECT string_agg(v, ',' ORDER BY id) FROM t"), QString("a,c"));
+        // An aborted transaction does not commit.
+        QVERIFY(c.BeginTrans());
+        QVERIFY(q.Execute("INSERT INTO t VALUES (4, 'd')"));
+        QVERIFY(!q.Execute("SELECT 1/0"));
+        QVERIFY(!c.CommitTrans());
+        QCOMPARE(db.scalar("SELECT count(*) FROM t"), QString("2"));
     }
 
     // A statement fails between two inserts of a transaction. The driver takes back a plain failing
