@@ -50,6 +50,8 @@ bool ConnectionWaits(int fd)
 
 } // namespace
 
+// The worker signals its end from its own thread, which may come before a test would begin to wait for
+// it: the tests look for the recorded signal instead of waiting for a new one.
 class TestZ3950Client : public QObject {
     Q_OBJECT
 private slots:
@@ -169,7 +171,7 @@ void TestZ3950Client::workerFetchesEverything()
     QSignalSpy finished(&worker, &CZ3950Worker::finished);
     QSignalSpy status(&worker, &CZ3950Worker::status);
     QVERIFY(worker.Start(m_server.Host("Default"), QStringLiteral("@attr 1=4 25")));
-    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(records.size(), 25);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(finished.at(0).at(1).toInt(), 25);
@@ -180,7 +182,7 @@ void TestZ3950Client::workerFetchesEverything()
     status.clear();
     finished.clear();
     QVERIFY(worker.Start(m_server.Host("Default"), QStringLiteral("@attr 1=4 0")));
-    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(status.last().at(0).toString(), QStringLiteral("Pobrano: 0 / 0"));
 }
 
@@ -194,7 +196,7 @@ void TestZ3950Client::stopKeepsWhatWasFetched()
             worker.Stop();
     });
     QVERIFY(worker.Start(m_server.Host("Default"), QStringLiteral("@attr 1=4 500")));
-    QVERIFY(finished.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
     const int fetched = finished.at(0).at(1).toInt();
     QVERIFY2(fetched >= 3 && fetched < 500, qPrintable(QString::number(fetched)));
     QCOMPARE(finished.at(0).at(2).toInt(), 500);
@@ -209,7 +211,7 @@ void TestZ3950Client::slowDatabaseTimesOut()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(worker.Start(m_server.Host("Slow5"), QStringLiteral("@attr 1=4 10")));
-    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Upłynął czas oczekiwania na połączenie"));
@@ -226,7 +228,7 @@ void TestZ3950Client::refusedConnection()
     QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
     QSignalSpy finished(&worker, &CZ3950Worker::finished);
     QVERIFY(worker.Start(QStringLiteral("127.0.0.1:%1/Default").arg(port), QStringLiteral("@attr 1=4 10")));
-    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Patron - Błąd komunikacji"));
     QCOMPARE(finished.at(0).at(1).toInt(), 0);
@@ -255,7 +257,7 @@ void TestZ3950Client::reconnectingIsBounded()
         },
         Qt::DirectConnection);
     QVERIFY(worker.Start(own.Host("Default"), QStringLiteral("@attr 1=4 300")));
-    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 60000);
     QStringList texts;
     for (const QList<QVariant>& s : status)
         texts << s.at(0).toString();
@@ -301,7 +303,7 @@ void TestZ3950Client::stopEndsReconnecting()
         },
         Qt::DirectConnection);
     QVERIFY(worker.Start(own.Host("Default"), QStringLiteral("@attr 1=4 300")));
-    QVERIFY(finished.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     int connects = 0;
     for (const QList<QVariant>& s : status)
@@ -335,7 +337,7 @@ void TestZ3950Client::stopCutsAWaitShort()
     QElapsedTimer clock;
     clock.start();
     worker.Stop();
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!worker.Running());
     QCOMPARE(finished.at(0).at(1).toInt(), seen.load());
@@ -437,7 +439,7 @@ void TestZ3950Client::refusedRecordsEndTheSearchShort()
     QSignalSpy status(&worker, &CZ3950Worker::status);
     QSignalSpy errors(&worker, &CZ3950Worker::connectionError);
     QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 25")));
-    QVERIFY(finished.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
     QStringList texts;
     for (const QList<QVariant>& s : status)
         texts << s.at(0).toString();
@@ -482,7 +484,7 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed()
         QSignalSpy records(&worker, &CZ3950Worker::record);
         QSignalSpy finished(&worker, &CZ3950Worker::finished);
         QVERIFY(worker.Start(host, QStringLiteral("@attr 1=4 3")));
-        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
         QCOMPARE(records.size(), 3);
         for (const QList<QVariant>& r : records) {
             CMarcRecordConverter c;
