@@ -2,6 +2,7 @@
 // beside the same statements sent bare through ODBC in the same run, and beside the bare writes alone
 // (the inserts, updates and deletes a loan and a return make, without the checks).
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "bench/BenchBoxes.h"
 #include "db/AppContext.h"
 #include "circulation/CCzyt.h"
 #include "db/CProgramSettings.h"
@@ -179,10 +180,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "PGHOST, PGPORT, PGUSER and PGPASSWORD must name the test cluster\n");
         return 2;
     }
-    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return Vey::DefaultAnswer(r.flags);
-    });
+    BoxesToStandardError(true);
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_circ"));
     if (!db.ok())
         return 1;

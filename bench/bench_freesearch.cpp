@@ -5,6 +5,7 @@
 // the making and filling of the result table alone. Median of five runs each.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
+#include "bench/BenchBoxes.h"
 #include "browse/FreeTextSearch.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -56,10 +57,7 @@ QString LoadAverage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return Vey::IDOK;
-    });
+    BoxesToStandardError();
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_freesearch"));
     if (!db.ok()) {
         std::fprintf(stderr, "no database\n");

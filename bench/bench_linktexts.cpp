@@ -6,6 +6,7 @@
 // description with a new title and a new author. Printed: the run, its cost per link, and the save's
 // time and outcome. Then 200 saves of new descriptions one after another with and without the kept texts.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "bench/BenchBoxes.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "catalog/Opis.h"
 #include "db/AppContext.h"
@@ -84,10 +85,7 @@ double Saves(CSQLConnection& c, int first)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return Vey::IDOK;
-    });
+    BoxesToStandardError();
     VeyApp().m_schemaVersion = 227;
     const int n = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_linktexts"));

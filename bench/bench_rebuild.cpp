@@ -6,6 +6,7 @@
 // for each run: seconds, descriptions per second, and the time per description against that of the
 // first size (1.00 means the cost grows in proportion to the descriptions).
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "bench/BenchBoxes.h"
 #include "app/admin/CDatabaseRebuildJob.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "db/AppContext.h"
@@ -108,10 +109,7 @@ Figures Measure(int n)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return Vey::IDOK;
-    });
+    BoxesToStandardError();
     VeyApp().m_schemaVersion = 227;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)

@@ -2,6 +2,7 @@
 // barcode one at a time as the window does (look-up, then the mark), 1,000 by inventory number, 1,000 by
 // barcode again without the index of the entries' barcodes (as before it was made), and the close.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "bench/BenchBoxes.h"
 #include "collection/StocktakingStore.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -16,10 +17,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& r) {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.text));
-        return Vey::IDOK;
-    });
+    BoxesToStandardError();
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_stock"));
     if (!db.ok()) {
         std::fprintf(stderr, "no database\n");
