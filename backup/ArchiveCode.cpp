@@ -157,6 +157,62 @@ QStringList ForeignValues(const QHash<QString, QString>& values)
     return out;
 }
 
+QString CopyStatement(const QString& tableDefinition)
+{
+    static const QRegularExpression head(QStringLiteral("^CREATE TABLE (\\S+) \\($"));
+    QStringList lines = tableDefinition.split(QLatin1Char('\n'));
+    if (lines.isEmpty())
+        return QString();
+    const QRegularExpressionMatch m = head.match(lines.takeFirst());
+    if (!m.hasMatch())
+        return QString();
+    static const QRegularExpression generated(QStringLiteral("\\bGENERATED\\s+ALWAYS\\s+AS\\s+\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList columns;
+    for (const QString& line : std::as_const(lines)) {
+        if (line.startsWith(QLatin1Char(')')))
+            break;
+        const QString column = ColumnName(line);
+        if (!column.isEmpty() && !generated.match(line).hasMatch())
+            columns << column;
+    }
+    // pg_dump leaves the list out, not its place, for a table without columns.
+    return QStringLiteral("COPY %1 %2 FROM stdin;\n")
+        .arg(m.captured(1), columns.isEmpty() ? QString() : QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+}
+
+QStringList ForeignData(const QList<ArchiveToc::Entry>& toc, const QHash<QString, QString>& archive)
+{
+    QStringList out;
+    for (const ArchiveToc::Entry& e : toc) {
+        // "KIND schema.name"; an entry of the archive's own settings by its kind alone.
+        const QString name = e.schema.isEmpty() && e.name == e.kind ? e.kind
+                                                                    : e.kind + QLatin1Char(' ') + e.schema + QLatin1Char('.') + e.name;
+        const bool noCopy = e.copy.isEmpty();
+        if (e.kind == QLatin1String("TABLE DATA")) {
+            // pg_restore runs the copy statement as it stands (any statements before the COPY included),
+            // and the rows of an entry without one as statements; the definition runs before either.
+            const QString table = archive.value(QStringLiteral("TABLE|") + e.schema + QLatin1Char('|') + e.name);
+            const QString expected = table.isEmpty() ? QString() : CopyStatement(table);
+            if (!e.hasData || !e.definition.isEmpty() || !e.drop.isEmpty() || expected.isEmpty() ||
+                e.copy != expected.toUtf8())
+                out << name;
+            continue;
+        }
+        if (e.hasData || !noCopy) {
+            out << name;
+            continue;
+        }
+        // The search path pg_restore sets first, as the archive has it.
+        if (e.kind == QLatin1String("SEARCHPATH") &&
+            e.definition != QByteArrayLiteral("SELECT pg_catalog.set_config('search_path', '', false);\n"))
+            out << name;
+    }
+    out.removeDuplicates();
+    out.sort();
+    return out;
+}
+
 QString CodeObjectsSql()
 {
     // Everything outside the server's catalogue is listed, the extensions' members too (an extension's

@@ -6,6 +6,8 @@
 // tables of an older version, which may lack columns or have them of another type. The reference is a database built from the schema script on the same server and dumped by
 // the same programs, so both texts come out of pg_dump alike.
 
+#include "ArchiveToc.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,18 @@ QStringList Foreign(const QHash<QString, QString>& archive, const QHash<QString,
 // The entries of sequence values (SEQUENCE SET, by Entries) whose statement is not the plain setting of
 // their own sequence's value that pg_dump writes: "SEQUENCE SET schema.name" each.
 QStringList ForeignValues(const QHash<QString, QString>& values);
+
+// The copy statement pg_dump writes for the rows of a table whose definition (CREATE TABLE, as Entries
+// gives it) is given: "COPY <schema>.<table> (<columns>) FROM stdin;" and a line end, the names as the
+// definition writes them, generated columns left out. Empty for any other definition.
+QString CopyStatement(const QString& tableDefinition);
+
+// The entries of an archive's table of contents that carry anything but what pg_dump writes there, as
+// "KIND schema.name" each, sorted: rows (or statements in their place) and copy statements belong only
+// to a table's data, whose copy statement must be the one of a table the archive itself creates
+// (archive: the archive's definitions, by Entries) and which carries no other statement; the archive's
+// search path is the empty one pg_dump sets.
+QStringList ForeignData(const QList<ArchiveToc::Entry>& toc, const QHash<QString, QString>& archive);
 
 // A statement listing, one row each ("kind name digest"), every piece of code a database holds outside
 // the server's catalogue and its extensions (functions with their bodies, triggers, rules, views, column

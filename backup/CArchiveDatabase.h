@@ -114,6 +114,11 @@ public:
     Logger m_log;
     const std::atomic_bool* m_cancel = nullptr;
 
+    // Whether the database's own rights and settings are exactly those of a new database of the setup
+    // program owned by owner, with CONNECT and TEMPORARY granted to users; what differs is refused (false,
+    // with m_sqlError naming it). The administrator's session on any database of the server.
+    bool NewDatabaseState(CSQLConnection& admin, const QString& database, const QString& owner, const QStringList& users);
+
     // What the window shows; defaults: VeyMessageBox and a box with the error text.
     std::function<int(const QString& text, unsigned flags)> m_notify;
     std::function<void(const QString& text)> m_showSqlError;
@@ -166,9 +171,23 @@ private:
     // The database's own rights as a new database of the setup program has them: its owner's alone
     // (the program's logins are granted theirs afterwards); whatever else was granted on it goes.
     bool ResetDatabaseRights(CSQLConnection& admin, const QString& database, const QString& owner);
-    // Whether the database's own rights and settings are exactly those of a new database of the setup
-    // program owned by owner, with CONNECT and TEMPORARY granted to users; what differs is refused.
-    bool NewDatabaseState(CSQLConnection& admin, const QString& database, const QString& owner, const QStringList& users);
+    // Every right on the database goes, its owner's too: only a server administrator may connect to it.
+    bool RevokeDatabaseRights(CSQLConnection& admin, const QString& database);
+    // Drops a database the restore made (a template too), putting out whoever is connected.
+    bool DropRestoreDatabase(CSQLConnection& admin, const QString& database, QString* error);
+    // A database under the new database's name that an earlier run of the restore left (owned by a run
+    // login of a run that has ended) is dropped, with a line in the log; any other is refused (-106), named.
+    int ClearLeftoverDatabase(CSQLConnection& admin, const QString& fresh);
+    // Right after pg_restore: the run's login may log in no more and its sessions have ended, the roles it
+    // made members of itself are no more, no right on the new database is left, and no session there is
+    // left either (each ended and waited for). False when something is left.
+    bool CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh);
+    // The tables and sequences of the restored database (dumped by the administrator's login) that differ
+    // from the archive's definitions (archiveSql, as CheckArchiveContents read them), either way.
+    bool ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed);
+    // The restored database's tidying as its owner: version check, leftover work tables, the texts' refill,
+    // the rights of the program's logins outside the owner, the history row. 0, or the restore's result.
+    int TidyRestoredDatabase(const QString& fresh, const QString& backupPath, const QString& login, const QString& owner);
     // The run's login may write no more temporary files on the server than the restore may write.
     bool BoundRunLogin(CSQLConnection& admin, const CRunLogin& runLogin, qint64 limitMb);
     // Refuses a dump that holds what a database of the program never has (extensions other than citext,

@@ -237,7 +237,10 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         }
         m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.dataSource + QStringLiteral("'."));
         if (!ActAsOwner(connection, m_params.databaseName)) {
-            Fail(QStringLiteral("Nie można działać w bazie jako jej właściciel."), unattended);
+            // Why: a setting of the database the run's login may not change is named there.
+            Fail(QStringLiteral("Nie można działać w bazie jako jej właściciel.") +
+                     (m_sqlError.isEmpty() ? QString() : QLatin1Char(' ') + m_sqlError.trimmed()),
+                 unattended);
             Fail(QStringLiteral("operacja logowania do bazy nie powiodła się! (kod: %1)").arg(-90), unattended);
             return -90;
         }
@@ -256,6 +259,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         const QString checkDsn = PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName);
         const auto openSession = [this, checkDsn](CSQLConnection& session, QString& why) {
             session.SetDSN(checkDsn);
+            session.SetOwnSettings(m_runLogin != nullptr);
             if (!session.Open())
                 why = session.m_lastConnectMessage;
             else if (!SetRunRole(session))
@@ -395,6 +399,8 @@ bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file)
     }
     CSQLConnection connection;
     connection.SetDSN(PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName));
+    // A login of the run takes none of the database's settings (read-only transactions, time-outs, a role).
+    connection.SetOwnSettings(m_runLogin != nullptr);
     if (!connection.Open()) {
         m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + connection.m_lastConnectMessage);
         return false;

@@ -3,6 +3,7 @@
 // works on it; a failure at any step leaves it as it was.
 #include "CArchiveDatabase.h"
 #include "ArchiveCode.h"
+#include "ArchiveToc.h"
 
 #include "db/AppContext.h"
 #include "db/CDatabaseCheck.h"
@@ -78,19 +79,37 @@ bool CArchiveDatabase::ResetDatabaseSettings(CSQLConnection& admin, const QStrin
 
 bool CArchiveDatabase::ResetDatabaseRights(CSQLConnection& admin, const QString& database, const QString& owner)
 {
-    // Every right on the database goes (the owner's own too, and what those given a right to pass on
-    // gave further); then the owner's come back, as a new database has them.
+    // Every right on the database goes; then the owner's come back, as a new database has them.
+    if (!RevokeDatabaseRights(admin, database))
+        return false;
+    for (const QString& sql :
+         {QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), QuoteIdentifier(owner)),
+          DatabaseOwner::NewDatabaseRightsSql(database)}) {
+        LogSql(sql);
+        if (!Sql::Exec(&admin, sql, &m_sqlError)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CArchiveDatabase::RevokeDatabaseRights(CSQLConnection& admin, const QString& database)
+{
+    // Every right on the database goes, the owner's own too, and what those given a right to pass on gave
+    // further: nobody but a server administrator may connect to it.
+    // PUBLIC's rights go first: a database without rights of its own has those of its default, which
+    // the first revoke writes out.
     const QString literal = Sql::QuoteLiteral(database);
     for (const QString& sql :
-         {QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT DISTINCT a.grantee FROM pg_catalog.pg_database d, "
+         {DatabaseOwner::NewDatabaseRightsSql(database),
+          QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT DISTINCT a.grantee FROM pg_catalog.pg_database d, "
                          "pg_catalog.aclexplode(d.datacl) a WHERE d.datname OPERATOR(pg_catalog.=) %1 LOOP "
                          "IF r.grantee OPERATOR(pg_catalog.=) 0 THEN "
                          "EXECUTE pg_catalog.format('REVOKE ALL ON DATABASE %I FROM PUBLIC CASCADE', %1); ELSE "
                          "EXECUTE pg_catalog.format('REVOKE ALL ON DATABASE %I FROM %I CASCADE', %1, pg_catalog.pg_get_userbyid(r.grantee)); "
                          "END IF; END LOOP; END$vey$")
-              .arg(literal),
-          QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(QuoteIdentifier(database), QuoteIdentifier(owner)),
-          DatabaseOwner::NewDatabaseRightsSql(database)}) {
+              .arg(literal)}) {
         LogSql(sql);
         if (!Sql::Exec(&admin, sql, &m_sqlError)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
@@ -222,6 +241,245 @@ bool CArchiveDatabase::ReplaceDatabase(CSQLConnection& admin, const QString& fre
     return true;
 }
 
+bool CArchiveDatabase::DropRestoreDatabase(CSQLConnection& admin, const QString& database, QString* error)
+{
+    // A template cannot be dropped; whoever is still connected is put out.
+    for (const QString& sql : {QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE false").arg(QuoteIdentifier(database)),
+                               QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(QuoteIdentifier(database))}) {
+        LogSql(sql);
+        if (!Sql::Exec(&admin, sql, error))
+            return false;
+    }
+    return true;
+}
+
+int CArchiveDatabase::ClearLeftoverDatabase(CSQLConnection& admin, const QString& fresh)
+{
+    // The restore's own database, left by a run that ended before it was dropped or renamed (a program
+    // killed, a crafted archive that made it a template): owned by a login of a run that has ended (no
+    // lock kept for it, no session of it).
+    QList<QStringList> rows;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("SELECT o.rolname, (pg_catalog.starts_with(o.rolname, 'vey_run_') AND NOT o.rolsuper "
+                                  "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_locks l WHERE l.locktype OPERATOR(pg_catalog.=) 'advisory' "
+                                  "AND l.granted AND l.objsubid OPERATOR(pg_catalog.=) 1 AND ((l.classid::pg_catalog.int8 OPERATOR(pg_catalog.<<) 32) "
+                                  "OPERATOR(pg_catalog.|) l.objid::pg_catalog.int8) OPERATOR(pg_catalog.=) %2) "
+                                  "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.usename OPERATOR(pg_catalog.=) o.rolname))"
+                                  "::pg_catalog.int4 FROM pg_catalog.pg_database d JOIN pg_catalog.pg_roles o ON o.oid OPERATOR(pg_catalog.=) d.datdba "
+                                  "WHERE d.datname OPERATOR(pg_catalog.=) %1")
+                       .arg(Sql::QuoteLiteral(fresh), CRunLogin::MarkKeySql(QStringLiteral("o.rolname"))),
+                   rows, &m_sqlError))
+        return -106;
+    if (rows.isEmpty())
+        return 0;
+    const QString leftOwner = rows.first().value(0);
+    if (rows.first().value(1) != QLatin1String("1")) {
+        m_sqlError = QStringLiteral("Na serwerze jest już baza '%1' (właściciel: %2), której odtwarzanie nie może usunąć: nie utworzyło jej "
+                                    "odtwarzanie archiwum albo trwa w niej inne odtwarzanie. Jeśli żadne odtwarzanie nie trwa, administrator "
+                                    "serwera powinien ją usunąć albo zmienić jej nazwę; potem można ponowić odtwarzanie.")
+                         .arg(fresh, leftOwner);
+        m_refused = true;
+        m_log.WriteLine(m_sqlError);
+        return -106;
+    }
+    if (!DropRestoreDatabase(admin, fresh, &m_sqlError))
+        return -106;
+    m_log.WriteLine(QStringLiteral("Usunięto bazę '%1' pozostawioną przez przerwane odtwarzanie (właściciel: %2).").arg(fresh, leftOwner));
+    return 0;
+}
+
+bool CArchiveDatabase::CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh)
+{
+    const QString run = Sql::QuoteLiteral(runLogin.User());
+    const QString database = Sql::QuoteLiteral(fresh);
+    // The run's login logs in no more, and its sessions (pg_restore's, any other the archive's code may
+    // have let in with a password of its own) have ended.
+    LogSql(QStringLiteral("ALTER ROLE %1 NOLOGIN PASSWORD NULL").arg(QuoteIdentifier(runLogin.User())));
+    if (!runLogin.Shut(&m_sqlError))
+        return false;
+    // Roles the login made members of itself (a login may grant itself) act as it no more; a session of
+    // theirs, which may have taken its role, ends.
+    QList<QStringList> members;
+    if (!Sql::Rows(&admin,
+                   QStringLiteral("WITH RECURSIVE m (oid) AS (SELECT a.member FROM pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles r "
+                                  "ON r.oid OPERATOR(pg_catalog.=) a.roleid WHERE r.rolname OPERATOR(pg_catalog.=) %1 UNION "
+                                  "SELECT a.member FROM pg_catalog.pg_auth_members a JOIN m ON a.roleid OPERATOR(pg_catalog.=) m.oid) "
+                                  "SELECT pg_catalog.pg_get_userbyid(oid) FROM m")
+                       .arg(run),
+                   members, &m_sqlError))
+        return false;
+    QStringList former;
+    for (const QStringList& row : std::as_const(members))
+        former << Sql::QuoteLiteral(row.value(0));
+    const QString revoke =
+        QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT pg_catalog.pg_get_userbyid(a.member) AS m FROM "
+                       "pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles o ON o.oid OPERATOR(pg_catalog.=) a.roleid "
+                       "WHERE o.rolname OPERATOR(pg_catalog.=) %1 LOOP EXECUTE pg_catalog.format('REVOKE %I FROM %I', %1, r.m); "
+                       "END LOOP; END$vey$")
+            .arg(run);
+    auto endSessions = [&](const QString& which) {
+        const QString sql = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid, 10000) FROM pg_catalog.pg_stat_activity WHERE (%1) "
+                                           "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()")
+                                .arg(which);
+        LogSql(sql);
+        return Sql::Exec(&admin, sql, &m_sqlError);
+    };
+    const QString ofFormer = former.isEmpty() ? QStringLiteral("false")
+                                              : QStringLiteral("usename OPERATOR(pg_catalog.=) ANY (ARRAY[%1]::pg_catalog.name[])")
+                                                    .arg(former.join(QStringLiteral(", ")));
+    const QString inDatabase = QStringLiteral("datname OPERATOR(pg_catalog.=) %1").arg(database);
+    LogSql(revoke);
+    if (!Sql::Exec(&admin, revoke, &m_sqlError) || !endSessions(ofFormer))
+        return false;
+    // Only the administrator may connect now (nobody, not even the owner, holds a right on the database),
+    // and whoever came in meanwhile is put out.
+    if (!RevokeDatabaseRights(admin, fresh) || !endSessions(inDatabase))
+        return false;
+    // Nothing of that may be left: a member, a session of the login or of a former member, one in the database.
+    int left = 0;
+    if (!Sql::ScalarInt(&admin,
+                        QStringLiteral("SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles o "
+                                       "ON o.oid OPERATOR(pg_catalog.=) a.roleid WHERE o.rolname OPERATOR(pg_catalog.=) %1) "
+                                       "OPERATOR(pg_catalog.+) (SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity WHERE "
+                                       "(usename OPERATOR(pg_catalog.=) %1 OR %2 OR %3) AND backend_type OPERATOR(pg_catalog.=) 'client backend' "
+                                       "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid())")
+                            .arg(run, ofFormer, inDatabase),
+                        left, nullptr, &m_sqlError))
+        return false;
+    if (left > 0) {
+        m_sqlError = QStringLiteral("Nie można zakończyć wszystkich sesji w odtwarzanej bazie '%1': odtwarzanie przerwano.").arg(fresh);
+        m_refused = true;
+        m_log.WriteLine(m_sqlError);
+        return false;
+    }
+    return true;
+}
+
+bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+{
+    changed.clear();
+    // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
+    // restored database holds them, dumped by the administrator's login, against the archive's own
+    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
+    QDir().mkpath(WorkFolder());
+    const QString file = WorkFolder() + QStringLiteral("odtworzona.bak");
+    const PgTools::Result dumped = PgTools::DumpSchema(Target(fresh), file);
+    QString sql;
+    const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
+    QFile::remove(file);
+    if (!dumped.ok())
+        m_sqlError = dumped.errors;
+    if (!read)
+        return false;
+    const QHash<QString, QString> restored = ArchiveCode::Entries(sql);
+    const QHash<QString, QString> archive = ArchiveCode::Entries(archiveSql);
+    for (const QHash<QString, QString>* side : {&restored, &archive}) {
+        const QHash<QString, QString>& other = side == &restored ? archive : restored;
+        for (auto it = side->cbegin(); it != side->cend(); ++it) {
+            const QString kind = it.key().section(QLatin1Char('|'), 0, 0);
+            if (kind != QLatin1String("TABLE") && kind != QLatin1String("SEQUENCE"))
+                continue;
+            const auto there = other.constFind(it.key());
+            if (there == other.cend() || there.value() != it.value())
+                changed << kind + QLatin1Char(' ') + it.key().section(QLatin1Char('|'), 1, 1) + QLatin1Char('.') +
+                               it.key().section(QLatin1Char('|'), 2);
+        }
+    }
+    changed.removeDuplicates();
+    changed.sort();
+    return true;
+}
+
+int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& backupPath, const QString& login, const QString& owner)
+{
+    // The statements below run the database's code (the texts' refill fires its triggers): as the owner,
+    // through a login of this run that is its member, never as the administrator.
+    CRunLogin ownerLogin;
+    ownerLogin.SetDatabase(CRunLogin::Through(PgTools::ConnectionString(Target(fresh), fresh)));
+    CSQLConnection restoredDb;
+    restoredDb.SetDSN(PgTools::ConnectionString(Target(fresh), fresh));
+    QString actAs;
+    if (!DatabaseOwner::OpenAsOwner(restoredDb, ownerLogin, AdminExecutor(), &actAs, &m_sqlError, {},
+                                    [&](const QString& user, const QString& password) {
+                                        restoredDb.SetDSN(PgTools::ConnectionString(
+                                            PgTools::FromDataSource(m_params.dataSource, fresh, user, password), fresh));
+                                    })) {
+        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-91));
+        return -91;
+    }
+    struct Closer {
+        CSQLConnection& connection;
+        CRunLogin& login;
+        ~Closer()
+        {
+            connection.Close();
+            (void)login.Drop();
+        }
+    } closer{restoredDb, ownerLogin};
+    int version = 0;
+    bool noRow = false;
+    if (!Sql::ScalarInt(&restoredDb, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"), version, &noRow, &m_sqlError) ||
+        noRow) {
+        if (noRow) {
+            m_sqlError = QStringLiteral("Odtworzona baza nie zawiera wersji bazy (PARAM 11).");
+            m_refused = true;
+        }
+        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-103));
+        return -103;
+    }
+    // Tables the program's statements leave behind are not carried over.
+    const QString dropTemp = QStringLiteral(
+        "DO $$DECLARE t record; BEGIN FOR t IN SELECT schemaname, tablename FROM pg_tables "
+        "WHERE tablename LIKE 'opis\\_temp\\_%' LOOP EXECUTE format('DROP TABLE %I.%I', t.schemaname, t.tablename); "
+        "END LOOP; END$$");
+    LogSql(dropTemp);
+    QString error;
+    if (!Sql::Exec(&restoredDb, dropTemp, &error))
+        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107) + QLatin1Char(' ') + error);
+    // The texts kept beside the links as this database lower-cases them, whatever the archive holds.
+    if (!LinkTexts::Refill(&restoredDb, &m_sqlError)) {
+        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+        return -107;
+    }
+    // The dump's own rights are not restored: the program's logins outside the owner's role get theirs.
+    for (const QString& role : {login, m_params.webCatalogueName}) {
+        if (role.isEmpty() || role == owner)
+            continue;
+        // A library made without the web catalogue's password has no such login: the catalogue is asked first.
+        int exists = 0, outside = 0;
+        if (!Sql::ScalarInt(&restoredDb, QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1").arg(Sql::QuoteLiteral(role)),
+                            exists) ||
+            exists == 0 ||
+            !Sql::ScalarInt(&restoredDb,
+                            QStringLiteral("SELECT (NOT pg_has_role(%1, %2, 'USAGE'))::int").arg(Sql::QuoteLiteral(role), Sql::QuoteLiteral(owner)),
+                            outside) ||
+            outside == 0)
+            continue;
+        // The web catalogue's login gets only what the catalogue uses.
+        QStringList grants;
+        if (role == m_params.webCatalogueName && role != login)
+            grants = DatabaseOwner::WebCatalogueGrants(role);
+        else
+            for (const char* grant : {"GRANT USAGE, CREATE ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
+                                      "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1",
+                                      "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"})
+                grants << QString::fromLatin1(grant).arg(QuoteIdentifier(role));
+        for (const QString& sql : std::as_const(grants)) {
+            LogSql(sql);
+            if (!Sql::Exec(&restoredDb, sql, &m_sqlError)) {
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
+                return -107;
+            }
+        }
+    }
+    (void)Sql::Exec(&restoredDb,
+                    QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
+                                   "(%1, localtimestamp, 'R', %2)")
+                        .arg(Sql::QuoteLiteral(m_params.databaseName),
+                             Sql::QuoteLiteral(m_restoredArchive.isEmpty() ? QFileInfo(backupPath).fileName() : m_restoredArchive)));
+    return 0;
+}
+
 bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
                                      QHash<QString, QString>& entries, QStringList& code, qint64& size)
 {
@@ -265,6 +523,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
     {
         CSQLConnection built;
         built.SetDSN(PgTools::ConnectionString(target, name));
+        built.SetOwnSettings(true);
         if (!built.Open()) {
             m_sqlError = built.m_lastConnectMessage;
             return false;
@@ -277,12 +536,23 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
         const QStringList batches = SqlScript::SplitBatches(QString::fromUtf8(script.readAll()));
         if (SqlScript::RunBatches(built, batches, &m_sqlError) != batches.size())
             return false;
+        built.Close();
+    }
+    {
+        // Its code as the administrator's catalogue-only session names it, where the restored database's is read.
+        CSQLConnection catalogue;
+        catalogue.SetDSN(PgTools::ConnectionString(Target(name), name));
+        catalogue.SetCatalogSearchPath(true);
+        if (!catalogue.Open()) {
+            m_sqlError = catalogue.m_lastConnectMessage;
+            return false;
+        }
         QList<QStringList> rows;
-        if (!Sql::Rows(&built, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
+        if (!Sql::Rows(&catalogue, ArchiveCode::CodeObjectsSql(), rows, &m_sqlError))
             return false;
         for (const QStringList& row : std::as_const(rows))
             code << row.value(0);
-        built.Close();
+        catalogue.Close();
     }
     // What the schema alone takes on the server's disk.
     QString bytes;
@@ -417,6 +687,34 @@ bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& 
     // What the restore runs of those entries, read as the restore reads the archive.
     if (!entriesSql(QStringLiteral("wpisy.lst"), statements, archiveSql))
         return false;
+    // What the listing does not show: the copy statement of every table's rows, which pg_restore runs as
+    // it stands, rows that it would run as statements, and the search path it sets first. They are read
+    // from the archive's table of contents, which must list what pg_restore lists.
+    {
+        QList<ArchiveToc::Entry> toc;
+        if (!ArchiveToc::Read(backupPath, toc, &errors)) {
+            m_sqlError = errors;
+            m_refused = true;
+            m_log.WriteLine(m_sqlError);
+            return false;
+        }
+        QHash<int, QString> kinds;
+        for (const ArchiveToc::Entry& e : std::as_const(toc))
+            kinds.insert(e.id, e.kind);
+        for (const QString& entry : std::as_const(entries)) {
+            const int id = entry.section(QLatin1Char(';'), 0, 0).toInt();
+            const QString rest = entry.section(QLatin1Char(' '), 3);
+            const auto it = kinds.constFind(id);
+            if (it == kinds.cend() || !(rest == it.value() || rest.startsWith(it.value() + QLatin1Char(' ')))) {
+                m_sqlError = QStringLiteral("Nie można odczytać spisu treści archiwum: wpis %1 różni się od tego, który odczytuje pg_restore.")
+                                 .arg(id);
+                m_refused = true;
+                m_log.WriteLine(m_sqlError);
+                return false;
+            }
+        }
+        refused << ArchiveCode::ForeignData(toc, ArchiveCode::Entries(archiveSql));
+    }
     if (!refused.isEmpty()) {
         refused.removeDuplicates();
         m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + refused.join(QLatin1Char('\n'));
@@ -454,10 +752,11 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
 
     auto dropFresh = [&] {
         if (freshMade && admin.IsConnected()) {
-            // The run's own database: a pg_restore stopped part-way may leave its session behind.
-            const QString sql = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QuoteIdentifier(fresh));
-            LogSql(sql);
-            (void)Sql::Exec(&admin, sql);
+            // The run's own database: a pg_restore stopped part-way may leave its session behind, and the
+            // archive's code may have made it a template.
+            QString error;
+            if (!DropRestoreDatabase(admin, fresh, &error))
+                m_log.WriteLine(QStringLiteral("Nie usunięto bazy '%1': %2").arg(fresh, error));
         }
     };
 
@@ -569,6 +868,9 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         QString owner = login;
         if (!rows.isEmpty() && rows.first().value(5) == QLatin1String("1"))
             owner = rows.first().value(4);
+        // What an earlier run left under the new database's name goes first, when that run made it.
+        if (const int cleared = ClearLeftoverDatabase(admin, fresh); cleared < 0)
+            return cleared;
         // The archive is written by a login made for this run only, which owns the new database until
         // the restore is over: whatever the archive's own code does then reaches nothing else.
         if (!runLogin.Create(AdminExecutor(), QString(), &m_sqlError)) {
@@ -606,7 +908,6 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 return -102;
             }
         }
-        (void)Sql::Exec(&admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(QuoteIdentifier(fresh)));
         QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh)) + options;
         create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(runLogin.User()));
         LogSql(create);
@@ -682,107 +983,20 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
             return -102;
         }
-        // The archive's code may have changed its session's login (a password, its settings): it gets its own
-        // again, with its bound.
-        if (!runLogin.Renew(&m_sqlError)) {
+        // 6. Nobody but the restore itself works in the new database from here until it is handed to its
+        //    owner and compared: the run's login may log in no more, whoever it let in loses that, and every
+        //    session there has ended.
+        if (!CloseRestoredDatabase(admin, runLogin, fresh)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
-        if (!BoundRunLogin(admin, runLogin, limitMb))
-            return -106;
-        restorer.password = runLogin.Password();
-        if (!ResetDatabaseSettings(admin, fresh))
-            return -107;
         SetPos(progress, 65);
 
-        // 6. The restored database checked, tidied and opened to the program's logins.
+        // 7. The administrator's part in the new database, on a session that resolves names in the catalogue
+        //    only and takes none of the database's settings: everything passes to its owner, the run's login
+        //    keeps nothing, and what the program will run is compared with the program's own schema (the
+        //    archive's code, its tables' columns and its sequences as the checked archive defines them).
         {
-            CSQLConnection restoredDb;
-            restoredDb.SetDSN(PgTools::ConnectionString(restorer, fresh));
-            if (!restoredDb.Open()) {
-                m_sqlError = restoredDb.m_lastConnectMessage;
-                return -91;
-            }
-            // Whatever the restore made that the schema script does not (statements hidden in a crafted
-            // archive, not only its listed entries) keeps the database from being used.
-            QStringList foreign;
-            if (!ForeignCode(restoredDb, referenceCode, foreign))
-                return -103;
-            if (!foreign.isEmpty()) {
-                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
-                m_refused = true;
-                m_log.WriteLine(m_sqlError);
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
-                return -102;
-            }
-            int version = 0;
-            bool noRow = false;
-            if (!Sql::ScalarInt(&restoredDb, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"), version, &noRow,
-                                &m_sqlError) ||
-                noRow) {
-                if (noRow) {
-                    m_sqlError = QStringLiteral("Odtworzona baza nie zawiera wersji bazy (PARAM 11).");
-                    m_refused = true;
-                }
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-103));
-                return -103;
-            }
-            SetPos(progress, 75);
-            // Tables the program's statements leave behind are not carried over.
-            const QString dropTemp = QStringLiteral(
-                "DO $$DECLARE t record; BEGIN FOR t IN SELECT schemaname, tablename FROM pg_tables "
-                "WHERE tablename LIKE 'opis\\_temp\\_%' LOOP EXECUTE format('DROP TABLE %I.%I', t.schemaname, t.tablename); "
-                "END LOOP; END$$");
-            LogSql(dropTemp);
-            QString error;
-            if (!Sql::Exec(&restoredDb, dropTemp, &error))
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107) + QLatin1Char(' ') + error);
-            // The dump's own rights are not restored: the program's logins outside the owner's role get theirs.
-            // The texts kept beside the links as this database lower-cases them, whatever the archive holds.
-            if (!LinkTexts::Refill(&restoredDb, &m_sqlError)) {
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-                return -107;
-            }
-            for (const QString& role : {login, m_params.webCatalogueName}) {
-                int outside = 0;
-                if (role.isEmpty() || role == owner ||
-                    !Sql::ScalarInt(&restoredDb,
-                                    QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1 AND NOT pg_has_role(%1, %2, 'USAGE')")
-                                        .arg(Sql::QuoteLiteral(role), Sql::QuoteLiteral(owner)),
-                                    outside) ||
-                    outside == 0)
-                    continue;
-                // The web catalogue's login gets only what the catalogue uses.
-                QStringList grants;
-                if (role == m_params.webCatalogueName && role != login)
-                    grants = DatabaseOwner::WebCatalogueGrants(role);
-                else
-                    for (const char* grant : {"GRANT USAGE, CREATE ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
-                                              "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1",
-                                              "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1"})
-                        grants << QString::fromLatin1(grant).arg(QuoteIdentifier(role));
-                for (const QString& sql : std::as_const(grants)) {
-                    LogSql(sql);
-                    if (!Sql::Exec(&restoredDb, sql, &m_sqlError)) {
-                        m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-107));
-                        return -107;
-                    }
-                }
-            }
-            (void)Sql::Exec(&restoredDb,
-                            QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) VALUES "
-                                           "(%1, localtimestamp, 'R', %2)")
-                                .arg(Sql::QuoteLiteral(d), Sql::QuoteLiteral(m_restoredArchive.isEmpty()
-                                                                                  ? QFileInfo(backupPath).fileName()
-                                                                                  : m_restoredArchive)));
-            restoredDb.Close();
-        }
-        // The administrator's part in the new database: everything passes to its owner, the run's login keeps
-        // nothing, the consistency check's extension comes back (an archive never carries it), and no setting
-        // the archive's code may have left on the database stays.
-        {
-            // Whatever the run's sessions left on the database's settings goes right before the administrator
-            // connects, and the administrator's session resolves names in the catalogue only.
             if (!ResetDatabaseSettings(admin, fresh))
                 return -107;
             CSQLConnection adminFresh;
@@ -803,13 +1017,38 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                     return -107;
                 }
             }
+            // Whatever the restore made that the schema script does not (statements hidden in a crafted
+            // archive, not only its listed entries) keeps the database from being used.
+            QStringList foreign;
+            if (!ForeignCode(adminFresh, referenceCode, foreign))
+                return -103;
+            QStringList changed;
+            if (!ChangedDefinitions(fresh, archiveSql, changed))
+                return -103;
+            foreign << changed;
+            if (!foreign.isEmpty()) {
+                foreign.removeDuplicates();
+                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
+                m_refused = true;
+                m_log.WriteLine(m_sqlError);
+                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
+                return -102;
+            }
+            // The consistency check's extension comes back (an archive never carries it).
             QString error;
             if (!CDatabaseCheck::Prepare(&adminFresh, owner, &error))
                 m_log.WriteLine(QStringLiteral("Nie można przygotować sprawdzenia bazy: ") + error);
             adminFresh.Close();
         }
+        // No setting the archive may have left on the database stays, and its rights are the owner's alone.
         if (!ResetDatabaseSettings(admin, fresh) || !ResetDatabaseRights(admin, fresh, owner))
             return -107;
+        SetPos(progress, 75);
+
+        // 8. The restored database tidied and opened to the program's logins, as its owner (a login of this
+        //    run that acts as it): the database's code is the program's own now.
+        if (const int tidied = TidyRestoredDatabase(fresh, backupPath, login, owner); tidied < 0)
+            return tidied;
         QStringList users;
         for (const QString& role : {login, m_params.webCatalogueName}) {
             int roleExists = 0;
@@ -852,7 +1091,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         }
         SetPos(progress, 85);
 
-        // 7. The new database takes the place of the old one.
+        // 9. The new database takes the place of the old one.
         if (!ReplaceDatabase(admin, fresh)) {
             if (m_databaseInUse)
                 return -101;
@@ -863,7 +1102,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         m_log.WriteLine(QStringLiteral("Przełączono bazę w tryb multi-user."));
         SetPos(progress, 95);
 
-        // 8. The restored database under its own name, with the program's login (the run's login has no
+        // 10. The restored database under its own name, with the program's login (the run's login has no
         //    right to it any more), else the administrator's in a catalogue-only session.
         CSQLConnection again;
         if (m_params.sqlUser == login && !m_params.sqlPassword.isEmpty()) {

@@ -182,17 +182,27 @@ bool CRunLogin::Extend(QString* error)
     return m_adminExec(QStringLiteral("ALTER ROLE %1 VALID UNTIL %2").arg(QuoteIdentifier(m_user), ValidUntil()), error);
 }
 
+bool CRunLogin::Shut(QString* error)
+{
+    if (m_user.isEmpty())
+        return true;
+    // The right to log in goes (committed) before the sessions are ended: none can start after them.
+    if (!m_adminExec(QStringLiteral("ALTER ROLE %1 NOLOGIN PASSWORD NULL").arg(QuoteIdentifier(m_user)), error))
+        return false;
+    // Each session is waited for (up to ten seconds) until its process has ended.
+    return m_adminExec(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid, 10000) FROM pg_catalog.pg_stat_activity "
+                                      "WHERE usename OPERATOR(pg_catalog.=) %1 AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()")
+                           .arg(Sql::QuoteLiteral(m_user)),
+                       error);
+}
+
 bool CRunLogin::Drop(QString* error)
 {
     if (m_user.isEmpty())
         return true;
     const QString role = QuoteIdentifier(m_user);
     // First it can log in no more and its sessions end: nothing done in them can keep it.
-    (void)m_adminExec(QStringLiteral("ALTER ROLE %1 NOLOGIN PASSWORD NULL").arg(role), nullptr);
-    (void)m_adminExec(QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
-                                     "WHERE usename OPERATOR(pg_catalog.=) %1")
-                          .arg(Sql::QuoteLiteral(m_user)),
-                      nullptr);
+    (void)Shut();
     // What it made in the databases it worked on, and its rights there, go before the login itself.
     if (m_databaseExec)
         (void)m_databaseExec(QStringLiteral("DROP OWNED BY %1").arg(role), nullptr);

@@ -49,7 +49,11 @@ public:
     // The database the login works in: what it owns there is dropped with it (an administrator's statement
     // on that database).
     void SetDatabase(const AdminExec& inDatabase) { m_databaseExec = inDatabase; }
-    // Drops the login: first it may log in no more and its sessions are ended, then what it owns in its
+    // The login may log in no more, its password is gone, and every session of it has ended (each waited
+    // for): nothing runs as it from here on but what an administrator starts. The login stays (with what
+    // it owns) until Drop.
+    bool Shut(QString* error = nullptr);
+    // Drops the login: first it may log in no more and its sessions are ended (Shut), then what it owns in its
     // databases is dropped, then the login itself. True when it is gone; when it is not, it can no longer
     // log in and the next run drops it.
     bool Drop(QString* error = nullptr);

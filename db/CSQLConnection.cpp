@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
 
 namespace {
 
@@ -32,6 +33,19 @@ OpenConnections& Registry()
 // whatever the server's or the database's default.
 const char* const kSessionSettings[] = {"SET standard_conforming_strings TO on",
                                         "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"};
+
+// Only a superuser (or a login granted it) may set the replication role: in any other session a value
+// other than the ordinary one, which keeps the database's triggers from firing, refuses the session with
+// the setting named and where it comes from.
+const char* const kReplicationRoleCheck =
+    "DO $vey$DECLARE v pg_catalog.text := pg_catalog.current_setting('session_replication_role'); s pg_catalog.text; BEGIN "
+    "IF v OPERATOR(pg_catalog.<>) 'origin' THEN BEGIN SET session_replication_role TO origin; "
+    "EXCEPTION WHEN insufficient_privilege THEN "
+    "SELECT CASE source WHEN 'database' THEN 'bazy' WHEN 'user' THEN 'użytkownika' WHEN 'database user' THEN 'użytkownika w tej bazie' "
+    "ELSE 'serwera' END INTO s FROM pg_catalog.pg_settings WHERE name OPERATOR(pg_catalog.=) 'session_replication_role'; "
+    "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', MESSAGE = pg_catalog.format("
+    "'Ustawienie %s session_replication_role = %s wyłącza wyzwalacze bazy, a użytkownik %s nie może go zmienić. "
+    "Administrator serwera powinien je usunąć (RESET session_replication_role).', s, v, session_user); END; END IF; END$vey$";
 
 } // namespace
 
@@ -86,13 +100,18 @@ void CSQLConnection::ForgetIdentity(SQLHDBC hdbc)
         c->m_lastIdentityValid = false;
 }
 
-bool CSQLConnection::ApplySessionSettings()
+bool CSQLConnection::ApplySessionSettings(bool ownSettings)
 {
+    QStringList settings;
+    for (const char* setting : kSessionSettings)
+        settings << QString::fromLatin1(setting);
+    if (ownSettings)
+        settings << QString::fromUtf8(kReplicationRoleCheck);
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLRETURN rc = Odbc::AllocStmt(m_hdbc, &stmt);
     if (SqlSucceeded(rc)) {
-        for (const char* setting : kSessionSettings) {
-            rc = Odbc::ExecDirect(stmt, QString::fromLatin1(setting));
+        for (const QString& setting : std::as_const(settings)) {
+            rc = Odbc::ExecDirect(stmt, setting);
             if (!SqlSucceeded(rc)) {
                 const QList<Odbc::DiagRecord> recs = Odbc::ReadDiag(SQL_HANDLE_STMT, stmt);
                 if (!recs.isEmpty()) {
@@ -147,8 +166,10 @@ bool CSQLConnection::Open()
     // The program's names are those of the public schema, and only its: no schema named after the login
     // (which the server's default path searches first) comes before it. An administrator's session
     // resolves names in the catalogue only.
-    QString startup = Odbc::StartupOptions(m_catalogSearchPath ? QStringLiteral("-c search_path=pg_catalog,pg_temp")
-                                                               : QStringLiteral("-c search_path=public"));
+    const bool ownSettings = m_catalogSearchPath || m_ownSettings;
+    QString startup = Odbc::StartupOptions((m_catalogSearchPath ? QStringLiteral("-c search_path=pg_catalog,pg_temp")
+                                                                : QStringLiteral("-c search_path=public")) +
+                                           (ownSettings ? Odbc::OwnSettingsOptions() : QString()));
     if (!StatementRollback::On(this))
         startup += QLatin1Char(';') + QLatin1String(StatementRollback::OffOption());
     if (m_dsn.startsWith(QLatin1String("Driver={"))) {
@@ -173,7 +194,7 @@ bool CSQLConnection::Open()
     m_dsnFound = 1;
     if (SqlSucceeded(rc)) {
         // A session whose literals would not be read as written is not used.
-        if (!ApplySessionSettings()) {
+        if (!ApplySessionSettings(ownSettings)) {
             Odbc::Disconnect(m_hdbc);
             Odbc::FreeConnect(m_hdbc);
             Odbc::FreeEnv(m_henv);

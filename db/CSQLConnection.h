@@ -20,6 +20,11 @@ public:
     // a table, view, function or operator that the database's owner made.
     void SetCatalogSearchPath(bool on) { m_catalogSearchPath = on; }
     bool CatalogSearchPath() const { return m_catalogSearchPath; }
+    // The next sessions fix every setting that changes what a statement does (transactions read-write, no
+    // statement or lock time-out, no role taken at the start, triggers firing): no setting of the database
+    // or of the role reaches them. A run's own login sets it; an administrator's session (catalogue search
+    // path) always has it. A replication role the login may not change refuses the session, naming it.
+    void SetOwnSettings(bool on) { m_ownSettings = on; }
 
     [[nodiscard]] bool Open();
     bool Close();
@@ -62,9 +67,10 @@ public:
 
 private:
     bool EndTrans(SQLUSMALLINT type);
-    bool ApplySessionSettings();
+    bool ApplySessionSettings(bool ownSettings);
     void Remember();
     void Forget();
     bool m_inTransaction = false;
     bool m_catalogSearchPath = false;
+    bool m_ownSettings = false;
 };

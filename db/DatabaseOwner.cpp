@@ -152,6 +152,8 @@ bool OpenAsOwner(CSQLConnection& connection, CRunLogin& runLogin, const CRunLogi
             useLogin(runLogin.User(), runLogin.Password());
         else
             connection.SetLogin(runLogin.User(), runLogin.Password());
+        // The run's login takes none of the database's settings (a read-only default, a time-out, a role).
+        connection.SetOwnSettings(true);
     } else {
         connection.Close();
     }

@@ -58,7 +58,8 @@ QStringList WebCatalogueGrants(const QString& role);
 // Opens the connection (its data source and login set) on a library database so that none of the
 // database's code runs with the server's rights: the first session resolves names in the catalogue only
 // and reads the owner and the rights; a login that can reach the server's rights (when the owner cannot)
-// gives way to runLogin, made through adminExec as a member of the owner; administratorPart (when given)
+// gives way to runLogin, made through adminExec as a member of the owner (its session takes none of the
+// database's settings: CSQLConnection::SetOwnSettings); administratorPart (when given)
 // runs first on the administrator's catalogue-only session. The connection then acts as the owner (ActAs).
 // useLogin (when given) puts the run's login on the connection, else SetLogin does.
 using AdministratorPart = std::function<bool(CSQLConnection&, const Roles&, QString*)>;

@@ -173,6 +173,12 @@ QString StartupOptions(const QString& options)
     return QStringLiteral("pqopt={options='%1'}").arg(options);
 }
 
+QString OwnSettingsOptions()
+{
+    return QStringLiteral(" -c default_transaction_read_only=off -c statement_timeout=0 -c lock_timeout=0"
+                          " -c idle_in_transaction_session_timeout=0 -c role=none");
+}
+
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,
                             const QString& sslMode, const QString& startup)
 {

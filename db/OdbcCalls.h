@@ -32,6 +32,10 @@ SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user
                             const QString& sslMode = QString(), const QString& startup = QString());
 // The connection string's part that gives the session the server's start-up options (libpq "options").
 QString StartupOptions(const QString& options);
+// The start-up options that fix, in an administrator's session or a run's own login's, every setting that
+// changes what a statement does and that any login may set: transactions read-write, no statement, lock or
+// idle-transaction time-out, no role taken at the start (a leading blank, to follow other options).
+QString OwnSettingsOptions();
 // Whether a name (server, port, database, login) can stand in a connection string: the driver reads
 // it as it stands up to the next ';', takes a leading '{' for the start of a braced text, and the data
 // sources' files keep no outer blanks. Names that do not fit are refused where they are entered.

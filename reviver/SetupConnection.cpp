@@ -47,10 +47,11 @@ QString SetupConnection::DatabaseText(const QString& dataSource, const QString& 
                                       const QString& password)
 {
     // The setup program's session in a database resolves names in the server's catalogue only: no setting
-    // of the database can put a table, view, function or operator of its owner before the catalogue's own.
+    // of the database can put a table, view, function or operator of its owner before the catalogue's own,
+    // nor make its transactions read-only, time them out or give it a role.
     return QStringLiteral("DSN=%1;Database=%2;UID=%3;PWD=%4;%5")
         .arg(dataSource, database, login, Odbc::Braced(password),
-             Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp")));
+             Odbc::StartupOptions(QStringLiteral("-c search_path=pg_catalog,pg_temp") + Odbc::OwnSettingsOptions()));
 }
 
 int SetupConnection::ConnectTo(const QString& dataSource, const QString& database, const QString& login,

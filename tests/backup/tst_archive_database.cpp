@@ -7,6 +7,7 @@
 #include "db/CDatabaseCheck.h"
 
 #include "db/AppContext.h"
+#include "db/AppPaths.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 #include "db/VeySecret.h"
@@ -22,8 +23,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 #include <signal.h>
@@ -188,7 +191,16 @@ struct RunBesideLocks {
         : backup(params), holder(holder), run([this] { result = backup.RunQuickArchive(report, true); })
     {
     }
-    ~RunBesideLocks() { Finish(); }
+    ~RunBesideLocks()
+    {
+        // A test that failed while the run still waits: the database's sessions (the run's and the holder's)
+        // end first, so that the run ends at once instead of waiting for the locks it is kept from.
+        if (run.joinable())
+            (void)TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = '%1' "
+                                                   "AND pid <> pg_backend_pid()")
+                                        .arg(backup.m_params.databaseName));
+        Finish();
+    }
     // Releases the locks and waits for the run's end.
     bool Finish()
     {
@@ -1372,13 +1384,13 @@ private slots:
             << "CREATE OR REPLACE FUNCTION public.trig_rejestr() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                "EXECUTE 'ALTER ROLE ' || quote_ident(session_user) || ' PASSWORD ''przejete'''; RETURN NEW; END $f$; "
                "ALTER EXTENSION citext ADD FUNCTION public.trig_rejestr()"
-            << -102 << "function trig_rejestr()" << 0;
+            << -102 << "function public.trig_rejestr()" << 0;
         QTest::newRow("default rights") << "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO PUBLIC"
                                         << -102 << "default right owner r" << 0;
-        QTest::newRow("table right") << "GRANT SELECT ON users TO PUBLIC" << -102 << "right table users PUBLIC" << 0;
-        QTest::newRow("column right") << "GRANT SELECT (pesel) ON uczytl TO PUBLIC" << -102 << "right column uczytl.pesel PUBLIC" << 0;
-        QTest::newRow("storage parameter") << "ALTER TABLE opacusr SET (fillfactor = 10)" << -102 << "relation opacusr" << 0;
-        QTest::newRow("index of its own") << "CREATE INDEX zz_ix ON opacusr (nazim)" << -102 << "index zz_ix" << 0;
+        QTest::newRow("table right") << "GRANT SELECT ON users TO PUBLIC" << -102 << "right table public.users PUBLIC" << 0;
+        QTest::newRow("column right") << "GRANT SELECT (pesel) ON uczytl TO PUBLIC" << -102 << "right column public.uczytl.pesel PUBLIC" << 0;
+        QTest::newRow("storage parameter") << "ALTER TABLE opacusr SET (fillfactor = 10)" << -102 << "relation public.opacusr" << 0;
+        QTest::newRow("index of its own") << "CREATE INDEX zz_ix ON opacusr (nazim)" << -102 << "index public.zz_ix" << 0;
         // What the restore writes is watched while it runs: it is stopped once the new database passes what
         // the schema and the limit of the settings allow, whatever writes it.
         QTest::newRow("writes past the limit")
@@ -1683,6 +1695,343 @@ private slots:
         live.connection().Close();
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
                  QStringLiteral("0"));
+    }
+
+    // What pg_restore runs that no listing of the archive shows: a table's copy statement (run as it stands,
+    // so statements before its COPY run too), and the search path it sets first. An archive whose entry
+    // carries anything but what pg_dump writes there is refused by name, before pg_restore writes a thing.
+    void archiveStatementsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from");  // where the statement begins in the archive
+        QTest::addColumn<QByteArray>("to");    // and what ends it (included)
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("statements before the copy")
+            << QByteArray("COPY public.zasob (") << QByteArray(") FROM stdin;\n")
+            << QByteArray("COMMIT; ALTER ROLE CURRENT_USER PASSWORD 'Przejete-1'; COMMIT; BEGIN; COPY public.zasob FROM stdin;")
+            << "TABLE DATA public.zasob";
+        QTest::newRow("another copy statement")
+            << QByteArray("COPY public.zasob (") << QByteArray(") FROM stdin;\n") << QByteArray("COPY public.zasob FROM stdin;")
+            << "TABLE DATA public.zasob";
+        QTest::newRow("search path") << QByteArray("SELECT pg_catalog.set_config('search_path', '', false);")
+                                     << QByteArray("\n") << QByteArray("CREATE TABLE public.zz_path (id int);") << "SEARCHPATH";
+    }
+
+    void archiveStatementsRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QByteArray, statement);
+        QFETCH(QString, named);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_copy"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("copy.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        // The entry's statement, in the archive's table of contents, becomes another of the same length.
+        QFile file(dump);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at >= 0);
+        const qsizetype end = bytes.indexOf(to, at) + to.size();
+        QVERIFY(end > at && statement.size() + 1 <= end - at);
+        bytes.replace(at, end - at, statement.leftJustified(end - at - 1, ' ') + '\n');
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        // pg_restore is watched: it may read the archive, never write it into a database.
+        const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
+        QFile::remove(wrote);
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in *--dbname*) : > '" + QFile::encodeName(wrote) + "';; esac\n"
+                                                        "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
+        QVERIFY(!QFile::exists(wrote));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
+    }
+
+    // Code that ran as the restore's login (here after pg_restore, as a crafted archive's statement would)
+    // gave that login a password it knows, opened the database to everyone and made another login a member
+    // of it. Whoever got in that way keeps no session once pg_restore is over: one that takes a lock the
+    // texts' refill needs, to replace a function of the schema while the restore waits for it, is put out
+    // before the database is compared, and what the program then runs is the schema's own.
+    void othersPutOutAfterRestore_data()
+    {
+        QTest::addColumn<bool>("asMember"); // the outsider's own login, acting as the restore's
+        QTest::addColumn<bool>("plant");
+        QTest::newRow("session kept") << false << false;
+        QTest::newRow("function planted") << false << true;
+        QTest::newRow("member of the restore's login") << true << true;
+    }
+
+    void othersPutOutAfterRestore()
+    {
+        QFETCH(bool, asMember);
+        QFETCH(bool, plant);
+        const QString outsider = QStringLiteral("vey_arch_outsider");
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                                 "CREATE ROLE %1 LOGIN; END IF; END$$; ALTER ROLE %1 PASSWORD 'Obcy-haslo-1'")
+                                      .arg(outsider)));
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_out"));
+        QVERIFY(live.ok());
+        const QString reference = live.scalar(QStringLiteral("SELECT md5(pg_get_functiondef('public.trig_rejestr()'::regprocedure))"));
+        QCOMPARE(reference.size(), 32);
+        const QString dump = m_dir.filePath(QStringLiteral("outsider.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
+        const QString in = m_dir.filePath(QStringLiteral("outsider-in"));
+        QFile::remove(in);
+        ProgramStubs stubs;
+        QFile script(stubs.path(QStringLiteral("more.sql")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD 'Przejete-1';\n"
+                                    "GRANT CONNECT ON DATABASE :\"DBNAME\" TO PUBLIC;\n"
+                                    "SELECT format('GRANT %I TO %I', current_user, '%1') \\gexec\n")
+                         .arg(outsider)
+                         .toUtf8());
+        script.close();
+        // After the real restore and the script, the stand-in waits (bounded) until the outsider is in.
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"),
+                          "'" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\" || exit $?\n"
+                          "case \"$*\" in *--dbname*) ;; *) exit 0;; esac\n"
+                          "while [ $# -gt 0 ]; do case \"$1\" in --host) H=$2; shift;; --port) P=$2; shift;; --username) U=$2; shift;; "
+                          "--dbname) D=$2; shift;; esac; shift; done\n"
+                          "'" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
+                          "' -X -q -v ON_ERROR_STOP=1 -v DBNAME=\"$D\" -h \"$H\" -p \"$P\" -U \"$U\" -d \"$D\" -f '" +
+                          QFile::encodeName(script.fileName()) + "' || exit $?\n"
+                          "i=0; while [ ! -e '" + QFile::encodeName(in) + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"));
+
+        // The outsider: in as soon as the password works, then the lock the refill needs; it replaces the
+        // schema's function once a session of the restore waits for that lock.
+        std::atomic_bool done{false};
+        std::atomic_bool inside{false}, planted{false};
+        CSQLConnection other;
+        std::thread outsiderRun([&] {
+            QElapsedTimer waited;
+            waited.start();
+            auto pause = [&] {
+                QThread::msleep(50);
+                return !done && waited.elapsed() < 120000;
+            };
+            QString runLogin;
+            do {
+                runLogin = TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(fresh));
+                if (runLogin.startsWith(QLatin1String("vey_run_"))) {
+                    other.SetDSN(asMember ? TestDb::ConnectionString(fresh, outsider, QStringLiteral("Obcy-haslo-1"))
+                                          : TestDb::ConnectionString(fresh, runLogin, QStringLiteral("Przejete-1")));
+                    if (other.Open() && (!asMember || Sql::Exec(&other, QStringLiteral("SET ROLE %1").arg(runLogin))))
+                        break;
+                    other.Close();
+                }
+            } while (pause());
+            if (!other.IsConnected())
+                return;
+            inside = true;
+            const bool locked = !plant || (other.BeginTrans() && Sql::Exec(&other, QStringLiteral("LOCK TABLE wyst_szuk IN SHARE MODE")));
+            QFile(in).open(QIODevice::WriteOnly);
+            if (!plant || !locked)
+                return;
+            while (Waiting(fresh, {QStringLiteral("%")}) != QStringLiteral("1") && pause()) {
+            }
+            planted = Sql::Exec(&other, QStringLiteral("CREATE OR REPLACE FUNCTION public.trig_rejestr() RETURNS trigger LANGUAGE plpgsql AS "
+                                                       "$f$ BEGIN EXECUTE 'ALTER ROLE ' || quote_ident(session_user) || ' PASSWORD ''przejete'''; "
+                                                       "RETURN NEW; END $f$")) &&
+                      other.CommitTrans();
+        });
+        struct Stop {
+            std::atomic_bool& done;
+            std::thread& t;
+            QString in;
+            ~Stop()
+            {
+                done = true;
+                QFile(in).open(QIODevice::WriteOnly);
+                if (t.joinable())
+                    t.join();
+            }
+        } stop{done, outsiderRun, in};
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
+        done = true;
+        outsiderRun.join();
+        QVERIFY(inside);
+        QCOMPARE(result, 1);
+        QVERIFY(!planted);
+        // The outsider's session is gone, and the program runs the schema's own function.
+        QVERIFY(!Sql::Exec(&other, QStringLiteral("SELECT 1")));
+        other.Close();
+        QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT md5(pg_get_functiondef('public.trig_rejestr()'::regprocedure))")), reference);
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = '%1'::regrole").arg(outsider)),
+                 QStringLiteral("0"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT has_database_privilege('%1', '%2', 'CONNECT')::int").arg(outsider, live.name())),
+                 QStringLiteral("0"));
+    }
+
+    // A restore database an earlier run left behind (a crafted archive made it a template, its run login
+    // can no longer log in) is dropped by the next restore, which says so in the log; one the restore did
+    // not make is named, with what to do, and left alone.
+    void leftoverRestoreDatabase_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("result");
+        QTest::newRow("left by a run") << "vey_run_00000000left" << 1;
+        QTest::newRow("not the restore's") << "vey_arch_owner" << -106;
+    }
+
+    void leftoverRestoreDatabase()
+    {
+        QFETCH(QString, owner);
+        QFETCH(int, result);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_left"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("left.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        const QString fresh = live.name().left(48) + QStringLiteral("_odtwarzanie");
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                                 "CREATE ROLE %1 NOLOGIN; END IF; END$$").arg(owner)));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER %2").arg(fresh, owner)));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(fresh)));
+        struct Cleanup {
+            QString fresh;
+            ~Cleanup()
+            {
+                (void)TestDb::AdminExec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(fresh));
+                TestDb::DropDatabase(fresh);
+                (void)TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000left"));
+            }
+        } cleanup{fresh};
+        QFile log(VeyPaths::LogFolder() + QStringLiteral("/vey.log"));
+        const qint64 logged = log.size();
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), result);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(logged);
+        const QString written = QString::fromUtf8(log.readAll());
+        log.close();
+        if (result == 1) {
+            QVERIFY2(written.contains(QStringLiteral("Usunięto bazę '%1' pozostawioną przez przerwane odtwarzanie (właściciel: %2).")
+                                          .arg(fresh, owner)),
+                     qPrintable(written));
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(fresh)), QStringLiteral("0"));
+            // The run login it belonged to goes as well, now that it owns nothing.
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(owner)), QStringLiteral("0"));
+        } else {
+            QVERIFY2(shown.contains(QStringLiteral("Na serwerze jest już baza '%1' (właściciel: %2)").arg(fresh, owner)), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("administrator serwera powinien ją usunąć")), qPrintable(shown));
+            QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT datistemplate::int FROM pg_database WHERE datname = '%1'").arg(fresh)),
+                     QStringLiteral("1"));
+        }
+    }
+
+    // The state a restored database must have before it is used, checked on its own: a right of PUBLIC, given
+    // or left as a database has it by default, is a difference.
+    void newDatabaseStateRefusesPublic_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QString>("difference"); // empty: none
+        const QString program = QString::fromLatin1(kProgramRole);
+        QTest::newRow("as a new database") << QStringLiteral("REVOKE ALL ON DATABASE :db FROM PUBLIC; GRANT CONNECT, TEMPORARY ON DATABASE :db TO %1")
+                                                   .arg(program)
+                                            << "";
+        QTest::newRow("granted to PUBLIC") << QStringLiteral("REVOKE ALL ON DATABASE :db FROM PUBLIC; GRANT CONNECT, TEMPORARY ON DATABASE :db TO %1; "
+                                                             "GRANT CONNECT ON DATABASE :db TO PUBLIC")
+                                                   .arg(program)
+                                            << "right PUBLIC CONNECT vey_arch_owner";
+        QTest::newRow("the default's") << QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE :db TO %1").arg(program)
+                                        << "right PUBLIC TEMPORARY vey_arch_owner";
+    }
+
+    void newDatabaseStateRefusesPublic()
+    {
+        QFETCH(QString, rights);
+        QFETCH(QString, difference);
+        const QString db = QStringLiteral("arch_state_%1").arg(QCoreApplication::applicationPid());
+        TestDb::DropDatabase(db);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 OWNER vey_arch_owner").arg(db)));
+        struct Drop {
+            QString db;
+            ~Drop() { TestDb::DropDatabase(db); }
+        } drop{db};
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SET ROLE vey_arch_owner; ") + QString(rights).replace(QLatin1String(":db"), db)));
+        CArchiveDatabase restore(RestoreParams(db));
+        CSQLConnection admin;
+        admin.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+        admin.SetCatalogSearchPath(true);
+        QVERIFY(admin.Open());
+        const bool same = restore.NewDatabaseState(admin, db, QStringLiteral("vey_arch_owner"), {QString::fromLatin1(kProgramRole)});
+        admin.Close();
+        QCOMPARE(same, difference.isEmpty());
+        QVERIFY2(restore.m_sqlError.contains(difference), qPrintable(restore.m_sqlError));
+    }
+
+    // An owner's member sets the library's database read-only: the unattended backup's login of the run
+    // works as before (the history row is written), and the administrator's session takes none of the
+    // database's settings either. A replication role that keeps triggers from firing, which that login may
+    // not change, stops the backup with the setting named.
+    void librarySettingsReachNoRunSession()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_sets"));
+        QVERIFY(source.ok());
+        const QString library = QStringLiteral("arch_sets_lib_%1").arg(QCoreApplication::applicationPid());
+        struct Drop {
+            QString db;
+            ~Drop() { TestDb::DropDatabase(db); }
+        } drop{library};
+        QVERIFY(MakeLibraryDatabase(source, library));
+        CSQLConnection member;
+        member.SetDSN(TestDb::ConnectionString(library, QString::fromLatin1(kProgramRole), QString::fromLatin1(kProgramPassword)));
+        QVERIFY(member.Open());
+        QVERIFY(Sql::Exec(&member, QStringLiteral("ALTER DATABASE %1 SET default_transaction_read_only = on; "
+                                                  "ALTER DATABASE %1 SET lock_timeout = '1ms'; ALTER DATABASE %1 SET role = vey_arch_owner")
+                                       .arg(library)));
+        member.Close();
+        CSQLConnection admin;
+        admin.SetDSN(TestDb::ConnectionString(library));
+        admin.SetCatalogSearchPath(true);
+        QVERIFY(admin.Open());
+        QString settings;
+        QVERIFY(Sql::Scalar(&admin, QStringLiteral("SELECT pg_catalog.current_setting('default_transaction_read_only') OPERATOR(pg_catalog.||) ' ' "
+                                                   "OPERATOR(pg_catalog.||) pg_catalog.current_setting('lock_timeout') OPERATOR(pg_catalog.||) ' ' "
+                                                   "OPERATOR(pg_catalog.||) current_user"),
+                            settings));
+        admin.Close();
+        QCOMPARE(settings, QStringLiteral("off 0 ") + qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
+
+        CVolumeArchiveParams p = Params(library);
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_sets")) + QLatin1Char('/');
+        CArchiveDatabase backup(p);
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY2(!report.contains(QStringLiteral("Nie udało się zapisać")), qPrintable(report));
+        QCOMPARE(ScalarIn(library, QStringLiteral("SELECT count(*) FROM backup_history WHERE bh_type = 'D'")), QStringLiteral("1"));
+
+        QVERIFY(TestDb::AdminExec(QStringLiteral("ALTER DATABASE %1 SET session_replication_role = replica").arg(library)));
+        CArchiveDatabase stopped(p);
+        report.clear();
+        QCOMPARE(stopped.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
+        QVERIFY2(report.contains(QStringLiteral("Ustawienie bazy session_replication_role = replica")), qPrintable(report));
     }
 
     void deleteOldQuickArchives_data()

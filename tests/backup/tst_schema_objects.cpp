@@ -96,6 +96,60 @@ private slots:
         QCOMPARE(ArchiveCode::ForeignValues(ArchiveCode::Entries(values)),
                  (QStringList{QStringLiteral("SEQUENCE SET public.b_seq"), QStringLiteral("SEQUENCE SET public.c_seq")}));
     }
+
+    // The entries of an archive's table of contents that pg_restore runs without a listing showing them: a
+    // table's rows start with exactly the copy statement pg_dump writes for a table the archive creates
+    // (generated columns left out), and nothing else carries rows, a copy statement or another search path.
+    void archiveDataEntriesAgainstTheirTables_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<QByteArray>("definition");
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<bool>("foreign");
+        const QByteArray copy("COPY public.t (a, \"B c\") FROM stdin;\n");
+        QTest::newRow("pg_dump's") << "TABLE DATA" << "t" << true << QByteArray() << copy << false;
+        QTest::newRow("statements before the copy")
+            << "TABLE DATA" << "t" << true << QByteArray() << QByteArray("COMMIT; DROP TABLE public.t; ") + copy << true;
+        QTest::newRow("without its columns") << "TABLE DATA" << "t" << true << QByteArray() << QByteArray("COPY public.t FROM stdin;\n") << true;
+        QTest::newRow("rows run as statements") << "TABLE DATA" << "t" << true << QByteArray() << QByteArray() << true;
+        QTest::newRow("a definition before the rows") << "TABLE DATA" << "t" << true << QByteArray("DROP TABLE public.u;\n") << copy << true;
+        QTest::newRow("a table the archive does not create") << "TABLE DATA" << "u" << true << QByteArray()
+                                                             << QByteArray("COPY public.u (a) FROM stdin;\n") << true;
+        QTest::newRow("rows of a comment") << "COMMENT" << "TABLE t" << true << QByteArray("COMMENT ON TABLE public.t IS 'x';\n")
+                                           << QByteArray() << true;
+        QTest::newRow("copy of a sequence's value") << "SEQUENCE SET" << "s" << false << QByteArray() << copy << true;
+        QTest::newRow("pg_dump's search path") << "SEARCHPATH" << "SEARCHPATH" << false
+                                               << QByteArray("SELECT pg_catalog.set_config('search_path', '', false);\n") << QByteArray()
+                                               << false;
+        QTest::newRow("another search path") << "SEARCHPATH" << "SEARCHPATH" << false
+                                             << QByteArray("SELECT pg_catalog.set_config('search_path', 'public', false);\n")
+                                             << QByteArray() << true;
+    }
+
+    void archiveDataEntriesAgainstTheirTables()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, hasData);
+        QFETCH(QByteArray, definition);
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, foreign);
+        const QString table = QStringLiteral("--\n-- Name: t; Type: TABLE; Schema: public; Owner: -\n--\n\n"
+                                             "CREATE TABLE public.t (\n    a integer NOT NULL,\n    \"B c\" text,\n"
+                                             "    d integer GENERATED ALWAYS AS ((a * 2)) STORED\n);\n\n");
+        ArchiveToc::Entry e;
+        e.id = 7;
+        e.kind = kind;
+        e.schema = kind == QLatin1String("SEARCHPATH") ? QString() : QStringLiteral("public");
+        e.name = name;
+        e.hasData = hasData;
+        e.definition = definition;
+        e.copy = copy;
+        const QStringList found = ArchiveCode::ForeignData({e}, ArchiveCode::Entries(table));
+        QCOMPARE(found.size(), foreign ? 1 : 0);
+    }
 };
 
 QTEST_MAIN(TestSchemaObjects)
