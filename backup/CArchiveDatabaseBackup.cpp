@@ -21,7 +21,11 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +62,14 @@ bool SameContent(const QString& a, const QString& b)
             return false;
     }
     return true;
+}
+
+// True when the two folders lie on one file system (so that what is written into both takes one free space).
+bool SameDisk(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
 }
 
 // Waits for a worker thread of a step when the step ends, whichever way it ends.
@@ -456,13 +468,42 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return code;
     };
 
-    // 1. The target folder, created when missing.
+    // What the run writes besides the archive goes whichever way the run ends: the dump, the packed copy
+    // under its work name with its masked copy, and the copies of the test. (The read-back of the dump is
+    // joined before, being declared after this.)
+    QStringList leftovers{BackupPath()};
+    struct RemoveAtEnd {
+        QStringList& files;
+        ~RemoveAtEnd()
+        {
+            for (const QString& file : std::as_const(files))
+                QFile::remove(file);
+        }
+    } removeAtEnd{leftovers};
+    // A step that could not write says where and why (a full disk above all).
+    const auto writeFailed = [&](int step, int code, const QString& text, const CVolumeArchive& engine) {
+        return fail(step, code,
+                    text + QLatin1Char(' ') +
+                        CVolumeArchive::WriteFailureText(QFileInfo(engine.m_writeErrorFile).absolutePath(), engine.m_writeError));
+    };
+
+    // 1. The target folder, created when missing, and the packed copy's file in it under a work name of
+    //    this run's own (another run may pack into the same folder at the same time). A folder that takes
+    //    no file is named with the system's reason before the database is dumped.
     if (target.isEmpty() || !QDir().mkpath(target)) {
         const QString text = QStringLiteral("Nie znaleziono katalogu '%1'!").arg(m_params.fastPath);
         m_log.WriteLine(text);
         report += QStringLiteral("\r\n") + text;
         return QuickNoFolder;
     }
+    QByteArray workName = QFile::encodeName(target + m_params.databaseName + QStringLiteral(".bak.zip.XXXXXX"));
+    const int workFile = ::mkostemp(workName.data(), O_CLOEXEC);
+    if (workFile < 0)
+        return fail(0, QuickNoFolder, CVolumeArchive::WriteFailureText(QDir(target).absolutePath(), errno));
+    ::close(workFile);
+    const QString zipPath = QFile::decodeName(workName);
+    const QString zipName = QFileInfo(zipPath).fileName();
+    leftovers << zipPath << zipPath + QStringLiteral(".tmp");
 
     // 2. The backup.
     const int size = BackupDatabase(backupBar, unattended);
@@ -474,16 +515,28 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return QuickBackupFailed;
     }
 
-    // 3. Room for the archive: the packed dump can be as large as the dump itself.
-    const qint64 required = QFileInfo(BackupPath()).size() / 1024 + 1;
-    const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(target);
-    if (required > freeKb) {
-        m_log.WriteLine(QStringLiteral("Za mało miejsca na dysku - wymagane: %1 kb, jest %2 kb.").arg(QString::number(required), QString::number(freeKb)));
-        return fail(2, QuickNoSpace,
-                    QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
-                                   "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb")
-                        .arg(QString::number(required), QString::number(freeKb)));
-    }
+    // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
+    //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
+    //    copy for the test; the test unpacks the dump once more beside the dump in the work folder. Where
+    //    both folders are on one disk, it takes all of that at once.
+    const qint64 dumpKb = (QFileInfo(BackupPath()).size() + 1023) / 1024;
+    const qint64 packedKb = dumpKb + 1;
+    const bool oneDisk = SameDisk(target, WorkFolder());
+    const auto roomFor = [&](const QString& folder, qint64 required) {
+        const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(folder);
+        if (freeKb < 0 || required <= freeKb)
+            return true;
+        const QString where = QDir(folder).absolutePath();
+        m_log.WriteLine(QStringLiteral("Za mało miejsca na dysku - wymagane: %1 kb, jest %2 kb (folder %3).")
+                            .arg(QString::number(required), QString::number(freeKb), where));
+        fail(2, QuickNoSpace,
+             QStringLiteral("Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!\n\n"
+                            "Wymagane miejsce: %1 kb\nWolne miejsce:    %2 kb\nFolder:           %3")
+                 .arg(QString::number(required), QString::number(freeKb), where));
+        return false;
+    };
+    if (!roomFor(target, 2 * packedKb + (oneDisk ? dumpKb : 0)) || (!oneDisk && !roomFor(WorkFolder(), dumpKb)))
+        return QuickNoSpace;
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));
 
@@ -504,8 +557,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 
     // 4. Packing. The dump is compressed by pg_dump already: it is stored in the zip as it is (deflating it
     //    again gains about a tenth of its size and costs a third of the dump's own time).
-    const QString zipName = m_params.databaseName + QStringLiteral(".bak.zip");
-    const QString zipPath = target + zipName;
     int packed = -1;
     QString packError;
     try {
@@ -515,6 +566,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     }
     if (packed != 0) {
         QFile::remove(zipPath);
+        if (m_engine.m_writeError != 0)
+            return writeFailed(2, QuickPackFailed, QStringLiteral("Operacja pakowania bazy nie powiodła się."), m_engine);
         if (!packError.isEmpty())
             return fail(2, QuickPackFailed,
                         QStringLiteral("Operacja kompresji bazy nie powiodła się!\r\nSzczegółowy opis błędu:\r\n%1").arg(packError));
@@ -527,6 +580,9 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     quint32 crc = 0;
     if (m_engine.MaskCopy(zipPath, QString(), crc, testBar) != 0) {
         QFile::remove(zipPath);
+        if (m_engine.m_writeError != 0)
+            return writeFailed(3, QuickMaskFailed, QStringLiteral("Operacja weryfikacji spakowanego pliku nie powiodła się."),
+                               m_engine);
         return fail(3, QuickMaskFailed, QStringLiteral("Operacja weryfikacji spakowanego pliku nie powiodła się."));
     }
 
@@ -554,16 +610,25 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
             m_log.WriteLine(why);
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
+    // A test that could not write its copies says so: the archive may be whole, but it is not tested.
+    const auto testNotWritten = [&](const CVolumeArchive& engine) {
+        QFile::remove(finalPath);
+        return writeFailed(3, QuickTestFailed,
+                           QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."), engine);
+    };
     // Decoding gives the checksum of the stored bytes, which must be the one in the name.
     quint32 stored = 0;
     // The decoded copy (private, like every archive file) lives only for the test.
     const QString decoded = finalPath + QStringLiteral(".test.zip");
+    leftovers << decoded;
     QFile::remove(decoded);
     {
         CVolumeArchive reader(m_params);
         reader.m_notify = m_engine.m_notify;
         if (reader.MaskCopy(finalPath, QStringLiteral(".test.zip"), stored, nullptr) != 0 || stored != crc) {
             QFile::remove(decoded);
+            if (reader.m_writeError != 0)
+                return testNotWritten(reader);
             return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));
         }
         int unpacked = 0;
@@ -579,6 +644,8 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         if (unpacked != 1) {
             QFile::remove(reader.m_unpackedPath);
             QDir().rmdir(testFolder);
+            if (reader.m_writeError != 0)
+                return testNotWritten(reader);
             return testFailed(QStringLiteral("Dekompresja archiwum nie udała się."));
         }
         // The zip entry's own checksum was checked as it was read: the unpacked file is the dump, which

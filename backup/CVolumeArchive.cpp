@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace VolumeFormat;
@@ -62,6 +63,17 @@ bool CVolumeArchive::CreatePrivateFile(QFile& file)
     // Created (or cut to nothing) with mode 0600 before any byte is written; QFile then opens it by
     // name, so that it keeps the name for a later rename.
     return PrivateFiles::Prepare(file.fileName()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QString CVolumeArchive::WriteFailureText(const QString& folder, int error)
+{
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("Dysk jest pełny: brak miejsca na zapis w folderze '%1' (%2).").arg(folder, reason);
+    if (error == EFBIG)
+        return QStringLiteral("Plik w folderze '%1' przekroczyłby największy rozmiar dozwolony dla programu (%2).")
+            .arg(folder, reason);
+    return QStringLiteral("Nie można zapisać w folderze '%1': %2.").arg(folder, reason);
 }
 
 void CVolumeArchive::Log(const QString& text) const

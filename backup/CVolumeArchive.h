@@ -164,6 +164,15 @@ public:
     // Creates a file for writing with mode 0600 (truncated).
     static bool CreatePrivateFile(QFile& file);
 
+    // ---- Files that could not be written ----
+    // The system's error number of the last write of Pack, Unpack or MaskCopy that failed, and its file
+    // (0 and empty when their last run wrote all it had to). Their half-written files are removed.
+    int m_writeError = 0;
+    QString m_writeErrorFile;
+    // What a write refused in the folder tells the user: a full disk (or the user's quota) as such, any other
+    // cause (a read-only disk, no right to write) with the system's own reason.
+    static QString WriteFailureText(const QString& folder, int error);
+
 private:
     void Log(const QString& text) const;
     QString VolumeName(QChar letter, int kind, int index) const;

@@ -37,6 +37,8 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
                              IArchiveProgress* progress)
 {
     checksum = 0;
+    m_writeError = 0;
+    m_writeErrorFile.clear();
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
         Message(OpenFailure(QStringLiteral("Nie mogę otworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), source),
@@ -45,7 +47,18 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
     }
     const bool inPlace = suffix.isEmpty();
     QFile dest(sourcePath + (inPlace ? QStringLiteral(".tmp") : suffix));
+    // A copy that cannot be written whole is removed; the system's reason is kept for the caller.
+    const auto writeFailed = [&](int code) {
+        m_writeError = errno != 0 ? errno : EIO;
+        m_writeErrorFile = dest.fileName();
+        Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
+        dest.close();
+        dest.remove();
+        return code;
+    };
     if (!CreatePrivateFile(dest)) {
+        m_writeError = errno != 0 ? errno : EIO;
+        m_writeErrorFile = dest.fileName();
         Message(OpenFailure(QStringLiteral("Nie mogę utworzyć pliku '%1' !\n\npowód:  %2kod błędu:  %3"), dest),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -2;
@@ -56,6 +69,8 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
         const qint64 got = source.read(buffer.data(), kBlock);
         if (got < 0) {
             Message(FileErrorText(source), Vey::MB_OK | Vey::MB_ICONERROR);
+            dest.close();
+            dest.remove();
             return -3;
         }
         if (got == 0)
@@ -67,18 +82,16 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
             bytes[i] ^= kQuickArchiveMask;
         if (inPlace)
             checksum = VolumeFormat::Crc32(bytes, std::size_t(got), checksum);
-        if (dest.write(buffer.constData(), got) != got) {
-            Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
-            return -4;
-        }
+        errno = 0;
+        if (dest.write(buffer.constData(), got) != got)
+            return writeFailed(-4);
         if (progress)
             progress->StepIt();
     }
     source.close();
-    if (!dest.flush()) {
-        Message(FileErrorText(dest), Vey::MB_OK | Vey::MB_ICONERROR);
-        return -4;
-    }
+    errno = 0;
+    if (!dest.flush())
+        return writeFailed(-4);
     dest.close();
     if (inPlace) {
         if (!source.remove()) {

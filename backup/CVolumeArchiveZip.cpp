@@ -3,6 +3,7 @@
 #include "CVolumeArchive.h"
 
 #include "db/DiskSpace.h"
+#include "db/PrivateFiles.h"
 
 #include "db/VeyMessageBox.h"
 
@@ -69,13 +70,18 @@ int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const Q
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QString zipPath = dir + zipName;
+    m_writeError = 0;
+    m_writeErrorFile.clear();
     if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
         throw ArchiveFileException(zipPath, QStringLiteral("folder does not exist"));
     // The archive starts as an empty private file; libzip keeps an existing file's mode when it replaces it.
     {
-        QFile placeholder(zipPath);
-        if (!CreatePrivateFile(placeholder))
-            throw ArchiveFileException(zipPath, placeholder.errorString());
+        QString why;
+        if (!PrivateFiles::Prepare(zipPath, &why)) {
+            m_writeError = errno;
+            m_writeErrorFile = zipPath;
+            throw ArchiveFileException(zipPath, why);
+        }
     }
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -108,7 +114,15 @@ int CVolumeArchive::Pack(const QString& filePath, const QString& folder, const Q
         return -26;
     }
     if (zip_close(za) != 0) {
+        // libzip writes into a temporary file of its own beside the archive and removes it when the write
+        // fails; the system's reason is kept for the caller.
+        zip_error_t* error = zip_get_error(za);
+        m_writeError = zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0
+                           ? zip_error_code_system(error)
+                           : EIO;
+        m_writeErrorFile = zipPath;
         zip_discard(za);
+        QFile::remove(zipPath);
         Message(QStringLiteral("Wystąpił błąd przy pakowaniu pliku"), Vey::MB_OK | Vey::MB_ICONERROR);
         return -26;
     }
@@ -123,6 +137,8 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
     QString dir = destFolder;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
+    m_writeError = 0;
+    m_writeErrorFile.clear();
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
     if (!za)
@@ -143,11 +159,21 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
             if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
                 throw ArchiveFileException(m_unpackedPath, QStringLiteral("folder does not exist"));
             QFile out(m_unpackedPath);
-            if (!CreatePrivateFile(out))
-                throw ArchiveFileException(m_unpackedPath, out.errorString());
+            if (!CreatePrivateFile(out)) {
+                m_writeError = errno;
+                m_writeErrorFile = m_unpackedPath;
+                throw ArchiveFileException(m_unpackedPath, QString::fromLocal8Bit(std::strerror(m_writeError)));
+            }
             const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
             StartProgress(progress, ProgressRangeFor(size));
             const qint64 limit = UnpackLimit(dir, m_unpackLimit);
+            // Past a limit of the free space the disk is as good as full (the reserve is the system's); past
+            // a limit given, the file is larger than allowed.
+            const int pastLimit = m_unpackLimit > 0 ? EFBIG : ENOSPC;
+            if (size > limit) {
+                m_writeError = pastLimit;
+                m_writeErrorFile = m_unpackedPath;
+            }
             zip_file_t* zf = size <= limit ? zip_fopen_index(za, 0, 0) : nullptr;
             qint64 written = 0;
             if (zf) {
@@ -163,6 +189,8 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                         break;
                     written += got;
                     if (written > limit || out.write(buffer.constData(), got) != got) {
+                        m_writeError = written > limit ? pastLimit : (errno != 0 ? errno : EIO);
+                        m_writeErrorFile = m_unpackedPath;
                         ok = false;
                         break;
                     }
@@ -171,6 +199,10 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                 }
                 if (zip_fclose(zf) != 0)
                     ok = false;
+                if (ok && !out.flush()) {
+                    m_writeError = errno != 0 ? errno : EIO;
+                    m_writeErrorFile = m_unpackedPath;
+                }
                 out.close();
                 result = ok && out.error() == QFileDevice::NoError ? 1 : 0;
             }

@@ -21,26 +21,30 @@ namespace {
 // An open descriptor of the file, created or emptied, mode 0600; -1 with the reason in error.
 int OpenPrivate(const QString& path, QString* error)
 {
-    auto fail = [&](const QString& reason) {
+    // errno keeps the system's reason for the caller.
+    auto fail = [&](const QString& reason, int code) {
         if (error)
             *error = reason;
+        errno = code;
         return -1;
     };
     // O_NONBLOCK: a named pipe without a reader is refused at once instead of holding the writer.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return fail(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (fd < 0) {
+        const int e = errno;
+        return fail(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)), e);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(path + QStringLiteral(": not a plain file"));
+        return fail(path + QStringLiteral(": not a plain file"), EINVAL);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int e = errno;
         ::close(fd);
-        return fail(path + QStringLiteral(": ") + reason);
+        return fail(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(e)), e);
     }
     return fd;
 }

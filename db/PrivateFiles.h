@@ -15,7 +15,7 @@ inline constexpr QFileDevice::Permissions kPermissions = QFileDevice::ReadOwner 
 
 // Creates the file empty with mode 0600 (an existing one is emptied and its mode tightened) before another
 // program writes into it. Refuses what is not a plain file (a link, a pipe, a device). False with the
-// reason in error.
+// reason in error (and the system's error number in errno).
 bool Prepare(const QString& path, QString* error = nullptr);
 
 // Opens the file for writing the same way (created or emptied, mode 0600), for the program's own writers.

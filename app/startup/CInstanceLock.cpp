@@ -1,5 +1,7 @@
 #include "CInstanceLock.h"
 
+#include "CCommandLine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,8 +103,22 @@ QList<qint64> CInstanceLock::FindOtherInstances(const QString& executableName)
         QString exe = QFile::decodeName(QByteArray(target, int(n)));
         if (exe.endsWith(QLatin1String(" (deleted)")))
             exe.chop(10);
-        if (QFileInfo(exe).fileName().compare(executableName, Qt::CaseInsensitive) == 0)
-            found << pid;
+        if (QFileInfo(exe).fileName().compare(executableName, Qt::CaseInsensitive) != 0)
+            continue;
+        // A job of the scheduler (an archive, a silent update) is no copy the user works in: a restart
+        // neither waits for it nor ends it.
+        QFile cmdline(QString::fromLatin1(dir + "/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            QByteArray all = cmdline.readAll();
+            if (all.endsWith('\0'))
+                all.chop(1);
+            QStringList arguments;
+            for (const QByteArray& argument : all.split('\0'))
+                arguments << QFile::decodeName(argument);
+            if (CCommandLine::RunsWithoutWindows(arguments))
+                continue;
+        }
+        found << pid;
     }
     return found;
 }

@@ -2,6 +2,8 @@
 // One copy of the program per user at a time: a lock file held with flock() for the whole run, holding
 // the process id of its holder. The lock ends with the process, however it ends, so a crashed run never
 // keeps the next one out. Also finds the other running copies of the program, which a restart waits for.
+// The jobs of the command line that show no window (the archive, the silent update) neither take nor
+// look at the lock: they ask nothing and run beside a copy the user works in.
 
 #include <QList>
 #include <QString>
@@ -28,7 +30,8 @@ public:
     static qint64 HolderPid(const QString& path);
 
     // Processes of this user, other than this one, whose executable has the given file name (letter case
-    // ignored).
+    // ignored), leaving out the jobs that show no window (CCommandLine::RunsWithoutWindows): they run
+    // beside a copy of the program and end by themselves.
     static QList<qint64> FindOtherInstances(const QString& executableName);
 
 private:

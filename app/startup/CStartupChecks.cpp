@@ -12,6 +12,7 @@
 #include "CVEY2000App.h"
 #include "db/Logger.h"
 #include "db/PrivateFiles.h"
+#include "db/UnattendedRun.h"
 #include "db/VeyMessageBox.h"
 
 #include <QCoreApplication>
@@ -87,8 +88,22 @@ CStartupChecks::CStartupChecks(CVEY2000App* app)
     setObjectName(QStringLiteral("startupChecks"));
 }
 
+// The boxes of a job: answered (and logged) as in any unattended run, and told on standard error, where
+// the scheduler keeps what a job said.
+struct CStartupChecks::JobAnswers {
+    Vey::UnattendedAnswers unattended;
+    Vey::MessageBoxHandler previous = Vey::SetMessageBoxHandler([](const Vey::MessageBoxRequest& request) {
+        const QByteArray line = request.text.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return Vey::AnswerUnattended(request);
+    });
+    ~JobAnswers() { Vey::SetMessageBoxHandler(std::move(previous)); }
+};
+
 CStartupChecks::~CStartupChecks()
 {
+    m_jobAnswers.reset();
     m_lock.Release();
     delete m_restartWaitDlg;
 }
@@ -138,6 +153,17 @@ void CStartupChecks::WaitForPredecessor()
     }
     Pause(500);
     dlg->hide();
+}
+
+bool CStartupChecks::IsJob() const
+{
+    return CCommandLine::RunsWithoutWindows(m_app->m_arguments);
+}
+
+void CStartupChecks::AnswerBoxesForJob()
+{
+    if (!m_jobAnswers)
+        m_jobAnswers = std::make_unique<JobAnswers>();
 }
 
 void CStartupChecks::ReportUnattended(const QString& text, bool showBox)

@@ -6,10 +6,12 @@
 
 #include "CCommandLine.h"
 #include "CInstanceLock.h"
+#include "db/VeyMessageBox.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class CRestartWaitDlg;
 class CSqlLoginDlg;
@@ -44,6 +46,12 @@ public:
     static QString LockFilePath();
 
     // ---- unattended modes ----
+    // The command line asks for a job that shows no window (CCommandLine::RunsWithoutWindows): the
+    // archive, the deletion of old archives or the silent update.
+    bool IsJob() const;
+    // From now until the checks end every message box of the run answers itself with its default button
+    // (Vey::UnattendedAnswers): it goes to the log and to standard error, and nothing waits for an answer.
+    void AnswerBoxesForJob();
     // A message box (OK) with the text, or the text on standard output; the text also goes to the log.
     void ReportUnattended(const QString& text, bool showBox);
     // The text on standard output (m_printLine when set).
@@ -66,6 +74,8 @@ public:
     static QString DataSourceValue(const QString& dsn, const QString& key);
 
 private:
+    struct JobAnswers;
+    std::unique_ptr<JobAnswers> m_jobAnswers;
     int ReadParamWithUser(const QString& user, int paramId, bool logFailures);
 
     CVEY2000App* m_app;

@@ -5,6 +5,7 @@
 #include "db/AppPaths.h"
 #include "db/CSQLQuery.h"
 #include "ui/CSplashWnd.h"
+#include "CStartupChecks.h"
 #include "CWaitDlg.h"
 #include "db/Logger.h"
 #include "collection/StocktakingState.h"
@@ -169,6 +170,10 @@ bool CVEY2000App::InitApplication()
     Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
     if (m_arguments.isEmpty())
         m_arguments = QCoreApplication::arguments();
+    // A job of the scheduler has nobody to answer a box, from the first phase on: every box answers itself
+    // and is told on standard error, so that the job always ends and says why.
+    if (CStartupChecks::Of(*this).IsJob())
+        CStartupChecks::Of(*this).AnswerBoxesForJob();
 
     // 1. short-date check; the start-up always goes on
     CheckShortDateFormat();
@@ -219,8 +224,24 @@ bool CVEY2000App::InitApplication()
     // 14.
     ShowStatus(true);
 
-    // 15. command-line archiving, on the server machine only
-    if ((m_settings.m_bArchiveBackupMode || m_settings.m_bArchiveDeleteMode) && m_settings.m_bServerMachine) {
+    // 15. command-line archiving, on the server machine only. Elsewhere the job ends with its reason: it
+    // shows no window, and the program started in its place would wait for a user nobody is.
+    if ((m_settings.m_bArchiveBackupMode || m_settings.m_bArchiveDeleteMode) && !m_settings.m_bServerMachine) {
+        const QString text =
+            (m_settings.m_bArchiveBackupMode
+                 ? QStringLiteral("Archiwizacja z linii poleceń nie została wykonana: kopię bazy wykonuje się ")
+                 : QStringLiteral("Usunięcie plików archiwizacyjnych z linii poleceń nie zostało wykonane: archiwa "
+                                  "usuwa się ")) +
+            QStringLiteral("na komputerze serwera bazy danych, a według pliku VEYLumetra.ini ([MSSQL] "
+                           "SQLServerLocalization=%1) ten komputer nim nie jest.")
+                .arg(VeyApp().GetProfileString(QStringLiteral("MSSQL"), QStringLiteral("SQLServerLocalization")));
+        log.WriteLine(QString());
+        log.WriteLine(text);
+        CStartupChecks::Of(*this).PrintLine(text);
+        m_stageOneExitCode = 1;
+        return false;
+    }
+    if (m_settings.m_bArchiveBackupMode || m_settings.m_bArchiveDeleteMode) {
         SetStatus(m_settings.m_bArchiveBackupMode
                       ? QStringLiteral("Tryb archiwizacji z linii poleceń,  proszę czekać...")
                       : QStringLiteral("Tryb usunięcia usunięcia plików archiwizacyjnych z linii poleceń,  proszę czekać..."));

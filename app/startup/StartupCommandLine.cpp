@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -118,6 +119,23 @@ int CVEY2000App::RunCommandLineArchive()
     params.tempFolder = (m_workingFolder.isEmpty() ? VeyPaths::WorkingFolder() : m_workingFolder) + QStringLiteral("/TEMP/");
 
     Logger log = AppLog();
+    // The job's work files lie in a folder of its own, removed with everything in it when the job ends: a
+    // copy of the program open beside the job, or another job, works in the shared folder.
+    std::optional<QTemporaryDir> work;
+    if (m_settings.m_bArchiveBackupMode) {
+        QDir().mkpath(params.tempFolder);
+        work.emplace(params.tempFolder + QStringLiteral("archiwizacja-XXXXXX"));
+        if (!work->isValid()) {
+            const QString result = QStringLiteral("Nie można utworzyć folderu roboczego archiwizacji w %1: %2")
+                                       .arg(params.tempFolder, work->errorString());
+            log.WriteLine(QStringLiteral("------Początek archiwizacji------"));
+            log.WriteLine(result);
+            log.WriteLine(QStringLiteral("------Koniec archiwizacji------"));
+            CStartupChecks::Of(*this).PrintLine(result);
+            return 1;
+        }
+        params.tempFolder = work->path() + QLatin1Char('/');
+    }
     IStartupServices& services = StartupServices();
     int exitCode = 0;
     if (m_settings.m_bArchiveDeleteMode) {

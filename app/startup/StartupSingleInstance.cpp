@@ -36,6 +36,12 @@ bool CVEY2000App::AcquireSingleInstance()
     CStartupChecks& checks = CStartupChecks::Of(*this);
     if (checks.m_restartAfterReset)
         return false;
+    // A job of the scheduler runs beside a copy the user has open and leaves the lock to it: it asks
+    // nothing, the archive and the update meet the other workstations on the server in any case and guard
+    // themselves there, and the archive works in files of its own. A job that stopped here would leave
+    // the night without its backup whenever somebody left the program open.
+    if (checks.IsJob())
+        return true;
     // A restarted copy waits for its predecessor to end and then holds the lock like any other, so that
     // a copy started later during its run is refused.
     if (m_restartMode)

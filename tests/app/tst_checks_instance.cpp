@@ -3,7 +3,8 @@
 //   --acquire      runs the single-instance check of a new application; prints the boxes it shows and
 //                  exits 0 when it may run, 1 when refused
 //   --acquire-full the same where no file can grow (a full disk)
-//   --hold MS      stands for a running copy of the program for MS milliseconds
+//   --hold MS      stands for a running copy of the program for MS milliseconds (any further arguments are
+//                  its command line)
 #include "db/AppPaths.h"
 #include "app/startup/CInstanceLock.h"
 #include "app/startup/CRestartWaitDlg.h"
@@ -181,6 +182,25 @@ private slots:
         QString printed;
         QCOMPARE(runSecond(&printed), 1);
         QCOMPARE(printed, QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
+    }
+
+    // A job of the scheduler (here the archive) is no predecessor: a restart neither waits for it nor ends it.
+    void restartLeavesJobsAlone()
+    {
+        QProcess job;
+        job.start(QCoreApplication::applicationFilePath(), {"--hold", "60000", "-ARCH", "-S", "-A", m_dir.path()});
+        QVERIFY(job.waitForStarted(10000) && job.waitForReadyRead(10000));
+
+        CVEY2000App app;
+        app.m_arguments = QStringList{"VEYLumetra", "-apprestart"};
+        QVERIFY(app.HandleFirstArgument());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(app.AcquireSingleInstance());
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(job.state(), QProcess::Running);
+        job.kill();
+        QVERIFY(job.waitForFinished(10000));
     }
 
     void cancelEndsThePredecessor()

@@ -1,12 +1,17 @@
 // The unattended archiving of the command line ("-ARCH") from end to end, through the application's
 // own start-up path and the installed archive services: a quick archive of the database named with
 // "-DB", its report in the program's log, then the deletion of old archives, which keeps the newest.
+// Then the built program as a scheduler starts it (no desktop, a home of its own, a time limit) in the
+// set-ups where a job used to hang or to say the wrong thing: beside a running copy, on a client machine,
+// on a full disk, under a file-size limit, into a read-only folder.
 #include "app/frame/ArchiveWiring.h"
+#include "app/startup/CInstanceLock.h"
 #include "app/startup/CStartupChecks.h"
 #include "app/startup/CVEY2000App.h"
 #include "app/startup/IStartupServices.h"
 
 #include "db/AppContext.h"
+#include "backup/PgTools.h"
 #include "db/AppPaths.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -16,6 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TestArchiveCommandLine : public QObject {
     Q_OBJECT
@@ -35,6 +46,104 @@ class TestArchiveCommandLine : public QObject {
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         f.write(qEnvironmentVariable("PGPASSWORD").toUtf8() + "\n");
         return path;
+    }
+
+    // The environment of a job started by a scheduler: no display, no platform chosen, a home of its own
+    // whose INI file says where the database server runs.
+    static QProcessEnvironment JobEnvironment(const QString& home, const QString& serverLocation)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        QFile ini(home + QStringLiteral("/.config/VEYLumetra.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[MSSQL]\nSQLServerLocalization=" + serverLocation.toUtf8() + "\n");
+        return env;
+    }
+
+    struct JobResult {
+        int exitCode = -1;     // -1: still running at the time limit, or killed
+        QString output;        // standard output and error
+        QStringList left;      // what is left in the archives folder
+    };
+
+    // Runs the program with the arguments. mount: a shell command that mounts something on "$d" (the
+    // archives folder) in a mount namespace of the job's own, which goes with the job; limit: a file-size
+    // limit of the job's own files (the database dump runs without it).
+    JobResult RunJob(const QProcessEnvironment& env, const QStringList& arguments, const QString& folder,
+                     const QString& mount = QString(), qint64 limit = 0)
+    {
+        QProcess program;
+        QProcessEnvironment environment = env;
+        QString program_ = QStringLiteral(VEY_PROGRAM);
+        QStringList args = arguments;
+        if (!mount.isEmpty()) {
+            // What the job leaves in the folder is listed inside the namespace, before the mount goes.
+            const QString script = QStringLiteral("d=\"$1\"; shift; ") + mount +
+                                   QStringLiteral(" || exit 97; timeout -k 5 100 \"$@\"; rc=$?; printf 'POZOSTAŁO:'; "
+                                                  "ls -A \"$d\" | tr '\\n' '/'; echo; exit $rc");
+            args = QStringList{QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                               QStringLiteral("sh"), folder, program_} + arguments;
+            program_ = QStringLiteral("unshare");
+        }
+        if (limit > 0) {
+            // The dump tools raise the limit again: the job's own writes meet it.
+            const QString tools = m_dir.filePath(QStringLiteral("pgbin"));
+            QDir().mkpath(tools);
+            for (const QString& tool : {QStringLiteral("pg_dump"), QStringLiteral("pg_restore")}) {
+                QFile wrapper(tools + QLatin1Char('/') + tool);
+                if (wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    wrapper.write("#!/bin/sh\nulimit -S -f unlimited\nexec '" + QFile::encodeName(PgTools::FindProgram(tool)) +
+                                  "' \"$@\"\n");
+                wrapper.close();
+                wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+            environment.insert(QStringLiteral("PGBIN"), tools);
+            program.setChildProcessModifier([limit] {
+                struct rlimit r {};
+                ::getrlimit(RLIMIT_FSIZE, &r);
+                r.rlim_cur = rlim_t(limit);
+                ::setrlimit(RLIMIT_FSIZE, &r);
+                std::signal(SIGXFSZ, SIG_IGN);
+            });
+        }
+        program.setProcessEnvironment(environment);
+        program.start(program_, args);
+        JobResult result;
+        const bool ended = program.waitForFinished(120000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        result.output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        if (ended && program.exitStatus() == QProcess::NormalExit)
+            result.exitCode = program.exitCode();
+        if (mount.isEmpty()) {
+            result.left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        } else {
+            const qsizetype at = result.output.indexOf(QStringLiteral("POZOSTAŁO:"));
+            result.left = at < 0 ? QStringList{QStringLiteral("(brak listy)")}
+                                 : result.output.mid(at + 10).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        }
+        return result;
+    }
+
+    QStringList ArchiveArguments(const QString& folder, const QString& database)
+    {
+        return {QStringLiteral("-ARCH"), QStringLiteral("-S"), QStringLiteral("-A"), folder, QStringLiteral("-U"),
+                qEnvironmentVariable("PGUSER", "postgres"), QStringLiteral("-HFILE"), PasswordFile(), QStringLiteral("-DB"), database};
+    }
+
+    // The size of an archive of the database, made by a job.
+    qint64 ArchiveBytes(const QString& database)
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("kopie"));
+        const JobResult made = RunJob(JobEnvironment(home.path(), QStringLiteral("local")), ArchiveArguments(folder, database), folder);
+        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("vey227*.bkc")}, QDir::Files);
+        return made.exitCode == 0 && files.size() == 1 ? files.first().size() : 0;
     }
 
 private slots:
@@ -151,6 +260,109 @@ private slots:
             run({QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"), QStringLiteral("-DSN"), QStringLiteral("VEY_BRAK"),
                  QStringLiteral("-U:nikt"), QStringLiteral("-H:zle")});
         QVERIFY2(updated == 1, qPrintable(updateOutput));
+    }
+
+    // Every job ends within its time limit with the exit code and the result the README gives, and leaves
+    // nothing behind in the archives folder or in its work folder.
+    void scheduledJobsEnd_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("said"); // %1: the archives folder
+
+        QTest::newRow("archive beside a running copy")
+            << "running copy" << "archive" << 0 << QStringList{"Operacja składowania bazy przebiegła pomyślnie!"};
+        QTest::newRow("update beside a running copy")
+            << "running copy" << "update" << 1 << QStringList{"Błąd połączenia (1)!"};
+        QTest::newRow("archive on a client machine")
+            << "remote" << "archive" << 1
+            << QStringList{"Archiwizacja z linii poleceń nie została wykonana: kopię bazy wykonuje się na komputerze serwera "
+                           "bazy danych", "SQLServerLocalization=remote"};
+        QTest::newRow("deletion on a client machine")
+            << "remote" << "delete" << 1 << QStringList{"archiwa usuwa się na komputerze serwera bazy danych"};
+        QTest::newRow("disk too small for the archive and its copy")
+            << "small disk" << "archive" << 1
+            << QStringList{"Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!", "Folder:           %1"};
+        QTest::newRow("disk full while the archive is written")
+            << "full disk" << "archive" << 1
+            << QStringList{"Operacja pakowania bazy nie powiodła się. Dysk jest pełny: brak miejsca na zapis w folderze '%1'",
+                           QString::fromLocal8Bit(std::strerror(ENOSPC))};
+        QTest::newRow("file-size limit")
+            << "size limit" << "archive" << 1
+            << QStringList{"Operacja pakowania bazy nie powiodła się. Plik w folderze '%1' przekroczyłby największy rozmiar",
+                           QString::fromLocal8Bit(std::strerror(EFBIG))};
+        QTest::newRow("read-only archives folder")
+            << "read-only" << "archive" << 1
+            << QStringList{"Nie można zapisać w folderze '%1': " +
+                           QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EROFS : EACCES))};
+    }
+
+    void scheduledJobsEnd()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, job);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, said);
+        TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("arch_jobs"));
+        QVERIFY(db.ok());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(QStringLiteral("kopie"));
+        QVERIFY(QDir().mkpath(folder));
+        const QProcessEnvironment env = JobEnvironment(home.path(), setUp == "remote" ? "remote" : "local");
+
+        QStringList arguments = ArchiveArguments(folder, db.name());
+        if (job == "update")
+            arguments = {"-UPDATE", "-SILENT", "-DSN", "VEY_BRAK", "-U:nikt", "-H:zle"};
+        else if (job == "delete")
+            arguments = {"-ARCH", "-D", "*", "-A", folder};
+
+        // A copy of the program of the same user holds the single-instance lock.
+        CInstanceLock running;
+        if (setUp == "running copy")
+            QCOMPARE(running.Acquire(home.filePath(QStringLiteral(".config/VEYLumetra.lock"))), CInstanceLock::Acquired);
+        QString mount;
+        qint64 limit = 0;
+        const bool root = ::geteuid() == 0;
+        if (setUp == "small disk" || setUp == "full disk" || (setUp == "read-only" && root)) {
+            if (!root)
+                QSKIP("a file system of the test's own needs root");
+            if (setUp == "read-only") {
+                mount = QStringLiteral("mount --bind \"$d\" \"$d\" && mount -o remount,bind,ro \"$d\"");
+            } else if (setUp == "full disk") {
+                // Room for any number of bytes but for no file more than the job's first: full as any disk is.
+                mount = QStringLiteral("mount -t tmpfs -o size=64m,nr_inodes=2,mode=0700 tmpfs \"$d\"");
+            } else {
+                // Room for the archive, but not for the archive and its copy side by side.
+                const qint64 archive = ArchiveBytes(db.name());
+                QVERIFY(archive > 0);
+                mount = QStringLiteral("mount -t tmpfs -o size=%1,mode=0700 tmpfs \"$d\"").arg((archive * 3 / 2 + 4095) / 4096 * 4096);
+            }
+        } else if (setUp == "read-only") {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else if (setUp == "size limit") {
+            const qint64 archive = ArchiveBytes(db.name());
+            QVERIFY(archive > 0);
+            limit = archive / 2;
+        }
+
+        const JobResult result = RunJob(env, arguments, folder, mount, limit);
+        if (result.exitCode == 97 && !mount.isEmpty())
+            QSKIP("no mount namespace of the test's own");
+        QVERIFY2(result.exitCode == exitCode, qPrintable(QString::number(result.exitCode) + ": " + result.output));
+        for (const QString& text : said)
+            QVERIFY2(result.output.contains(text.contains("%1") ? text.arg(folder) : text), qPrintable(result.output));
+        if (job == "archive") {
+            QStringList expected;
+            if (exitCode == 0)
+                expected = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files);
+            QVERIFY2(result.left == expected, qPrintable(result.left.join(QLatin1Char(' '))));
+            const QString work = home.filePath(QStringLiteral(".local/share/Korfin/VEY Lumetra/TEMP"));
+            QVERIFY2(QDir(work).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     qPrintable(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ')));
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
