@@ -72,12 +72,18 @@ void CMarcRecordConverter::Parse(const QString& text)
     enum State { Tag, AfterTag, Code, Value };
     State state = Tag;
     QString tag, value;
+    QString indicators; // what stands between the tag and the first subfield
     QChar code;
     bool justOpened = false;
     qsizetype lineStart = 0;
     const auto addLine = [&] {
         const QString t = tag == QLatin1String("655") ? QStringLiteral("650") : tag == QLatin1String("264") ? QStringLiteral("260") : tag;
-        m_fields << t + QStringLiteral("  ") + code + value.trimmed();
+        // The non-filing characters of the title and of the uniform title (their second indicator) stay
+        // in the line, where the import engine reads them.
+        const QString ind = indicators.trimmed();
+        const bool skip = (t == QLatin1String("245") || t == QLatin1String("240")) && ind.size() == 2 && ind.at(1) >= QLatin1Char('1')
+                          && ind.at(1) <= QLatin1Char('9');
+        m_fields << t + (skip ? QStringLiteral(" ") + ind.at(1) : QStringLiteral("  ")) + code + value.trimmed();
     };
     const auto addFixedData = [&](qsizetype end) {
         if (tag != QLatin1String("008") || !QStringView(text).mid(lineStart, end - lineStart).startsWith(QLatin1String("008 ")))
@@ -96,11 +102,15 @@ void CMarcRecordConverter::Parse(const QString& text)
                 lineStart = i + 1;
             } else if (c.isDigit() && c.unicode() < 128) {
                 tag += c;
-                if (tag.size() == 3)
+                if (tag.size() == 3) {
                     state = AfterTag;
+                    indicators.clear();
+                }
             }
             break;
         case AfterTag:
+            if (c != delimiter && c != QLatin1Char('\n'))
+                indicators += c;
             if (c == delimiter) {
                 state = Code;
                 justOpened = true;

@@ -1,7 +1,9 @@
 #include "CZ3950Client.h"
 
+#include "ImportCodePage.h"
 #include "Iso2709Record.h"
 #include "MarcXmlLines.h"
+#include "RecordReading.h"
 
 #include <yaz/marcdisp.h>
 #include <yaz/proto.h>
@@ -168,28 +170,49 @@ std::optional<QString> CZ3950Client::Record(int position)
     // A MARC record whose structure does not hold, or UTF-8 that is not, loses fields or whole subfields
     // in YAZ's reading: what it still holds is read from a sound record made of it, and it is named.
     const QByteArray bytes = WireBytes(record);
-    const bool utf8 = m_utf8Negotiated || (bytes.size() > 9 && bytes.at(9) == 'a');
+    // The reading of the record's bytes, whatever leader/09 says (RecordReading); a server that took the
+    // negotiated character set sends UTF-8.
+    ImportCodePage::ReadingChoice reading;
+    reading.page = ImportCodePage::Utf8;
+    if (!m_utf8Negotiated && IsIso2709(bytes))
+        reading = RecordReading::Choose(bytes.constData(), int(bytes.size()));
+    const bool utf8 = reading.page == ImportCodePage::Utf8;
+    if (reading.page == ImportCodePage::Undecided)
+        return QStringLiteral("LDR  |") + QString::fromLatin1(bytes.left(24)) + QLatin1Char('\n') + ImportCodePage::ReadingLine(reading);
+    const bool oneByte = reading.page != ImportCodePage::Utf8 && reading.page != ImportCodePage::Marc8;
+    // The record's text with its reading said after its leader line when it is not plainly leader/09's.
+    const auto withReading = [&](const QString& lines) {
+        if (m_utf8Negotiated || !IsIso2709(bytes) || (reading.page == RecordReading::Declared(bytes.constData(), int(bytes.size()))
+                                                      && reading.others.isEmpty()))
+            return lines;
+        const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
+        return firstEnd < 0 ? lines : lines.left(firstEnd + 1) + ImportCodePage::ReadingLine(reading) + lines.mid(firstEnd);
+    };
     if (IsIso2709(bytes) && !Iso2709Record::Sound(bytes, utf8)) {
         m_lastDamaged = true;
-        const QString lines = SalvagedLines(Iso2709Record::Salvage(bytes, utf8), !utf8);
+        const QString lines = SalvagedLines(Iso2709Record::Salvage(bytes, utf8), reading.page);
         if (!lines.isEmpty())
-            return DecodeRendered(lines.toUtf8());
+            return withReading(DecodeRendered(lines.toUtf8()));
     }
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank. The record comes as MARCXML, whose subfields are the
     // record's own: any character of a value stays in it. A record that is no MARC record comes in YAZ's
     // line form.
-    const char* xml = ZOOM_record_get(record, m_utf8Negotiated ? "xml" : "xml; charset=marc8,utf-8", &length);
+    const bool marc8 = reading.page == ImportCodePage::Marc8;
+    const char* xml = ZOOM_record_get(record, marc8 ? "xml; charset=marc8,utf-8" : "xml", &length);
     if (xml) {
-        const QString lines = MarcXmlLines::Lines(QByteArray(xml, length));
+        const QByteArray raw(xml, length);
+        // A one-byte page is read as it stands and its MARCXML (markup in ASCII) decoded as a whole.
+        const QString lines = MarcXmlLines::Lines(oneByte ? ImportCodePage::Reading(raw, reading.page).toUtf8() : raw);
         if (!lines.isEmpty())
-            return DecodeRendered(lines.toUtf8());
+            return withReading(DecodeRendered(lines.toUtf8()));
     }
-    const char* form = m_utf8Negotiated ? "render" : "render; charset=marc8,utf-8";
+    const char* form = marc8 ? "render; charset=marc8,utf-8" : "render";
     const char* text = ZOOM_record_get(record, form, &length);
     if (!text)
         return QString();
-    return DecodeRendered(QByteArray(text, length));
+    const QByteArray rendered(text, length);
+    return DecodeRendered(oneByte ? ImportCodePage::Reading(rendered, reading.page).toUtf8() : rendered);
 }
 
 QByteArray CZ3950Client::WireBytes(ZOOM_record_p* record)
@@ -214,19 +237,23 @@ bool CZ3950Client::IsIso2709(const QByteArray& bytes)
     return true;
 }
 
-QString CZ3950Client::SalvagedLines(const QByteArray& record, bool marc8)
+QString CZ3950Client::SalvagedLines(const QByteArray& record, int page)
 {
     if (record.isEmpty())
         return QString();
     yaz_marc_t mt = yaz_marc_create();
     yaz_marc_xml(mt, YAZ_MARC_MARCXML);
-    yaz_iconv_t cd = marc8 ? yaz_iconv_open("utf-8", "marc8") : nullptr;
+    yaz_iconv_t cd = page == ImportCodePage::Marc8 ? yaz_iconv_open("utf-8", "marc8") : nullptr;
     if (cd)
         yaz_marc_iconv(mt, cd);
     WRBUF out = wrbuf_alloc();
     QString lines;
-    if (yaz_marc_decode_wrbuf(mt, record.constData(), int(record.size()), out) > 0)
-        lines = MarcXmlLines::Lines(QByteArray(wrbuf_buf(out), qsizetype(wrbuf_len(out))));
+    if (yaz_marc_decode_wrbuf(mt, record.constData(), int(record.size()), out) > 0) {
+        QByteArray xml(wrbuf_buf(out), qsizetype(wrbuf_len(out)));
+        if (page != ImportCodePage::Marc8 && page != ImportCodePage::Utf8)
+            xml = ImportCodePage::Reading(xml, page).toUtf8();
+        lines = MarcXmlLines::Lines(xml);
+    }
     wrbuf_destroy(out);
     yaz_marc_destroy(mt);
     if (cd)

@@ -2,8 +2,11 @@
 // One Z39.50 server reached through YAZ's ZOOM client: its own option set (the national library server or
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
 // MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
-// MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are decoded by their leader (MARC-8 or UTF-8) unless the server took
-// the negotiated UTF-8, normalised to NFC. A MARC record whose directory does not agree with its fields, or
+// MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are read in the
+// encoding under which their bytes are plausible text (RecordReading), UTF-8 when the server took the
+// negotiated UTF-8, normalised to NFC; a reading not plainly leader/09's is said in the line "ENC  |"
+// after the leader line (ImportCodePage::ReadingLine), and a record no reading makes text is its leader
+// line and "ENC  |none" only. A MARC record whose directory does not agree with its fields, or
 // whose UTF-8 is not, is read from a sound record made of what it holds (Iso2709Record::Salvage) and said
 // to be damaged. Not thread-safe: one thread uses one client (Interrupt excepted).
 
@@ -80,9 +83,9 @@ private:
     static QByteArray WireBytes(ZOOM_record_p* record);
     // Whether the raw bytes of a record are ISO 2709 (a leader that begins with the record's length).
     static bool IsIso2709(const QByteArray& bytes);
-    // A sound ISO 2709 record in line form, decoded from MARC-8 or taken as UTF-8; empty when YAZ cannot
-    // read it.
-    static QString SalvagedLines(const QByteArray& record, bool marc8);
+    // A sound ISO 2709 record in line form, read in its page (ImportCodePage: MARC-8, UTF-8 or a one-byte
+    // page); empty when YAZ cannot read it.
+    static QString SalvagedLines(const QByteArray& record, int page);
 
     Server m_server;
     ZOOM_options_p* m_options = nullptr;

@@ -2,7 +2,9 @@
 
 #include "CZ3950Saver.h"
 #include "CZ3950Worker.h"
+#include "ImportCodePage.h"
 #include "ImportProgress.h"
+#include "RecordReading.h"
 
 #include "db/VeyMessageBox.h"
 
@@ -180,9 +182,17 @@ void CZ39ResultForm::StartWorker(int server)
             m_hits[server] = hits;
             if (server == CZ3950Client::NationalLibrary)
                 m_nationalFetched = true;
+            // A record no page reads as text is refused; a reading not plainly its leader's is named.
+            const auto reading = ImportCodePage::ReadingOfRecord(text);
+            if (reading && reading->page == ImportCodePage::Undecided) {
+                m_unreadable << QString::number(fetched);
+                return;
+            }
             OnRecord(text);
             if (damaged)
                 m_damaged << QString::number(m_converters.size());
+            if (reading && !reading->others.isEmpty() && RecordReading::Named(*reading, RecordReading::DeclaredInText(text)))
+                m_readings << QStringLiteral("%1 – %2").arg(QString::number(m_converters.size()), ImportCodePage::ReadingNames(*reading));
         });
         connect(worker.get(), &CZ3950Worker::finished, this, [this, server](bool, int fetched, int hits) {
             m_fetched[server] = fetched;
@@ -257,6 +267,16 @@ void CZ39ResultForm::OnWorkerFinished(int server)
     if (!m_damaged.isEmpty()) {
         const QString note = CZ3950Client::DamagedRecordsNote(m_damaged);
         m_damaged.clear();
+        VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
+    }
+    if (!m_readings.isEmpty()) {
+        const QString note = ImportCodePage::AmbiguousReadingsNote(m_readings);
+        m_readings.clear();
+        VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
+    }
+    if (!m_unreadable.isEmpty()) {
+        const QString note = ImportCodePage::UnreadableRecordsNote(m_unreadable);
+        m_unreadable.clear();
         VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
     }
     emit searchFinished();

@@ -48,12 +48,17 @@ public:
     bool Running() const;
     void Run();
     int DetectFormat();
+    // The message for a file of no MARC text layout: a file in UTF-16 is named as such, with the
+    // encodings the import reads.
+    QString FormatRefusal() const;
     int DetectCodePage();
-    // A line of a MARC text file as the readers take it: the CRs of its line end gone (a CR inside the
-    // line, a line break pasted into a value, becomes a blank: in the record text it would start a
-    // subfield of its own); a tab between the tag and the subfields in place of the indicators; fill
-    // (NUL, Ctrl-Z) before a record start gone. Empty when the line is only fill.
+    // A line of a MARC text file as the readers take it (every CR and LF ends a line: ImportCodePage::
+    // LineSplitter): a tab between the tag and the subfields in place of the indicators; fill (NUL,
+    // Ctrl-Z) before a record start gone. Empty when the line is only fill.
     static QByteArray ReaderLine(QByteArray bytes);
+    // The page a record of a file in filePage is read in: the file's while it reads the record as plausible
+    // text, else the page that does (ImportCodePage::NoPage: none does, the record is refused).
+    static int RecordPage(const QByteArray& bytes, int filePage);
     QString ConvertToCp1250(const QString& text) const;
     QString DecodeLine(const QByteArray& bytes) const;
     void ImportDescriptions(qint64 length);
@@ -123,8 +128,6 @@ public:
     // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
     bool codePageGuessed = false;
     bool guessAgainstCp1250 = false;
-    // The file's line ends are lone carriage returns (DetectFormat).
-    bool crLineEnds = false;
     int createStatement = 0;
     int statementId = 0;
     QString sourceName;
@@ -182,6 +185,10 @@ public:
     // The non-filing characters of the title and of the uniform title (the second indicator of 245 and
     // 240, a digit), empty when the field had none.
     QString titleSkip, uniformSkip;
+    // A term of a dictionary split into its filing prefix (the leading characters that are no letters or
+    // digits) and its text (SplitNumberPrefix); a term of no letter or digit at all ("??????", letters
+    // outside the code page) is all text, with no prefix.
+    static void SplitTerm(const QString& term, QString& text, QString& prefix);
     // An entry of the series and subject lists for a value: an entry that begins with "%" is a
     // subdivision or a series' number, so a value that begins with "%" (or with the escape "\") is
     // entered with a "\" before it.

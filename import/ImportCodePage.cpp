@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace ImportCodePage {
@@ -19,20 +20,27 @@ constexpr unsigned char k852[18] = {0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0x
                                     0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0x8D, 0xBD};
 constexpr unsigned char k1250[18] = {0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0x9F, 0xBF,
                                      0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0x8F, 0xAF};
+constexpr unsigned char k88592[18] = {0xB1, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0xB6, 0xBC, 0xBF,
+                                      0xA1, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0xA6, 0xAC, 0xAF};
 constexpr char16_t kLetters[18] = {u'ą', u'ć', u'ę', u'ł', u'ń', u'ó', u'ś', u'ź', u'ż',
                                    u'Ą', u'Ć', u'Ę', u'Ł', u'Ń', u'Ó', u'Ś', u'Ź', u'Ż'};
 
-QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined);
+QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined = nullptr, bool marked = false);
+
+// The pages in the order of the tables and of the detector's counters.
+constexpr int kPageCount = 4;
+constexpr int kCp1250Index = 2;
+constexpr int kIsoIndex = 3;
 
 struct LetterTables {
-    bool isLetter[3][256] = {};        // Mazovia, 852, 1250
-    bool latin[3][256] = {};           // the byte reads as a Latin letter in the page
-    unsigned char to1250[3][256] = {}; // 0 when the byte is no Polish letter
-    char16_t mazovia[256] = {};        // the letters of Mazovia
+    bool isLetter[kPageCount][256] = {};        // Mazovia, 852, 1250, ISO-8859-2
+    bool latin[kPageCount][256] = {};           // the byte reads as a Latin letter in the page
+    unsigned char to1250[kPageCount][256] = {}; // 0 when the byte is no Polish letter
+    char16_t mazovia[256] = {};                 // the letters of Mazovia
     LetterTables()
     {
-        const unsigned char* pages[3] = {kMazovia, k852, k1250};
-        for (int p = 0; p < 3; ++p)
+        const unsigned char* pages[kPageCount] = {kMazovia, k852, k1250, k88592};
+        for (int p = 0; p < kPageCount; ++p)
             for (int i = 0; i < 18; ++i) {
                 isLetter[p][pages[p][i]] = true;
                 to1250[p][pages[p][i]] = k1250[i];
@@ -42,9 +50,10 @@ struct LetterTables {
         for (int b = 0x80; b < 0x100; ++b) {
             const QByteArray byte(1, char(b));
             bool undefined = false;
-            const QString readings[3] = {mazovia[b] ? QString(QChar(mazovia[b])) : DecodeWith("CP437", byte, &undefined),
-                                         DecodeWith("CP852", byte, &undefined), DecodeWith("CP1250", byte, &undefined)};
-            for (int p = 0; p < 3; ++p)
+            const QString readings[kPageCount] = {mazovia[b] ? QString(QChar(mazovia[b])) : DecodeWith("CP437", byte, &undefined),
+                                                  DecodeWith("CP852", byte, &undefined), DecodeWith("CP1250", byte, &undefined),
+                                                  DecodeWith("ISO-8859-2", byte, &undefined)};
+            for (int p = 0; p < kPageCount; ++p)
                 latin[p][b] = readings[p].size() == 1 && readings[p].at(0).isLetter()
                               && readings[p].at(0).script() == QChar::Script_Latin && readings[p] != QLatin1String("?");
         }
@@ -67,10 +76,10 @@ public:
             iconv_close(m_cd);
     }
     bool ok() const { return m_cd != iconv_t(-1); }
-    // Converts in; an input sequence it cannot convert becomes "?" in the output and is skipped by
-    // skipBytes(the rest of the input).
+    // Converts in; an input sequence it cannot convert becomes the replacement ("?" unless told) in the
+    // output and is skipped by skipBytes(the rest of the input).
     template <typename Skip>
-    QByteArray Convert(const QByteArray& in, Skip skipBytes, bool* failed = nullptr)
+    QByteArray Convert(const QByteArray& in, Skip skipBytes, bool* failed = nullptr, const QByteArray& replacement = "?")
     {
         QByteArray out;
         if (!ok())
@@ -92,12 +101,18 @@ public:
                 continue;
             }
             // EILSEQ or EINVAL: one unconvertible character.
-            if (dstLeft == 0)
+            if (dstLeft < size_t(replacement.size())) {
+                const qsizetype used = dst - out.data();
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = size_t(out.size() - used);
                 continue;
+            }
             if (failed)
                 *failed = true;
-            *dst++ = '?';
-            --dstLeft;
+            for (char c : replacement)
+                *dst++ = c;
+            dstLeft -= size_t(replacement.size());
             const size_t skip = std::min(srcLeft, size_t(skipBytes(reinterpret_cast<const unsigned char*>(src), srcLeft)));
             src += skip;
             srcLeft -= skip;
@@ -112,15 +127,19 @@ private:
 
 size_t OneByte(const unsigned char*, size_t) { return 1; }
 
-// The text of bytes in a one-byte code page; a byte the page leaves undefined becomes "?" and sets
-// *undefined.
-QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined = nullptr)
+// The text of bytes in a one-byte code page; a byte the page leaves undefined becomes "?" (U+FFFD when
+// marked) and sets *undefined.
+QString DecodeWith(const char* codePage, const QByteArray& bytes, bool* undefined, bool marked)
 {
     thread_local Iconv cp1250("UTF-8", "CP1250");
     thread_local Iconv cp852("UTF-8", "CP852");
     thread_local Iconv cp437("UTF-8", "CP437");
-    Iconv& cd = qstrcmp(codePage, "CP852") == 0 ? cp852 : qstrcmp(codePage, "CP437") == 0 ? cp437 : cp1250;
-    return QString::fromUtf8(cd.Convert(bytes, OneByte, undefined));
+    thread_local Iconv iso88592("UTF-8", "ISO-8859-2");
+    Iconv& cd = qstrcmp(codePage, "CP852") == 0        ? cp852
+                : qstrcmp(codePage, "CP437") == 0      ? cp437
+                : qstrcmp(codePage, "ISO-8859-2") == 0 ? iso88592
+                                                       : cp1250;
+    return QString::fromUtf8(cd.Convert(bytes, OneByte, undefined, marked ? QByteArray("\xEF\xBF\xBD") : QByteArray("?")));
 }
 
 bool AllAscii(const QByteArray& bytes)
@@ -133,35 +152,76 @@ bool AllAscii(const QByteArray& bytes)
 
 } // namespace
 
+namespace {
+
+// A byte that ISO-8859-2 reads as a Polish letter and Windows 1250 as a sign (ˇ ¦ ¬ ± ¶).
+bool IsoLetterCp1250Sign(unsigned char byte)
+{
+    return byte == 0xA1 || byte == 0xA6 || byte == 0xAC || byte == 0xB1 || byte == 0xB6;
+}
+
+} // namespace
+
+bool Detector::IsLetterByte(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= 0x80 && PolishInAnyPage(byte));
+}
+
 void Detector::Feed(unsigned char byte)
 {
+    // A sign of Windows 1250 that is a Polish letter of ISO-8859-2 speaks against Windows 1250 only
+    // fastened to a word ("Mi¶", "¬ródła"): "5 ± 2" is Windows 1250's own.
+    if (IsoLetterCp1250Sign(m_previous) && (m_letterBefore || IsLetterByte(byte)))
+        ++m_support[kIsoIndex][kCp1250Index];
+    m_letterBefore = IsLetterByte(m_previous);
+    m_previous = byte;
     if (byte < 0x80)
         return;
     const LetterTables& t = Tables();
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         if (!t.isLetter[p][byte])
             continue;
         m_anyLetter = true;
-        for (int other = 0; other < 3; ++other)
-            if (other != p && !t.isLetter[other][byte] && !t.latin[other][byte])
-                ++m_support[p][other];
+        for (int other = 0; other < kPageCount; ++other) {
+            if (other == p || t.isLetter[other][byte])
+                continue;
+            // Windows 1250 and ISO-8859-2 are both pages of Polish text: a Polish letter of one that is a
+            // letter of another language in the other (ą and š, ź and ľ) speaks for the one. The signs are
+            // weighed by their context above.
+            const bool pair = (p == kIsoIndex && other == kCp1250Index) || (p == kCp1250Index && other == kIsoIndex);
+            if (p == kIsoIndex && other == kCp1250Index && IsoLetterCp1250Sign(byte))
+                continue;
+            if (t.latin[other][byte] && !pair)
+                continue;
+            ++m_support[p][other];
+        }
     }
 }
 
 namespace {
 // The code page numbers of the counters' order.
-constexpr int kPages[3] = {Mazovia, Cp852, Cp1250};
+constexpr int kPages[kPageCount] = {Mazovia, Cp852, Cp1250, Iso88592};
 } // namespace
+
+bool Detector::Over(int page, int other) const
+{
+    // Sure over another page: evidence over it, and at least four times the evidence against (a stray
+    // sign of another page does not undo a file's letters). ISO-8859-2 differs from Windows 1250 only in
+    // six letters: Windows 1250 needs no evidence over it while it has none of its own.
+    const long long over = m_support[page][other];
+    const long long against = m_support[other][page];
+    if (page == kCp1250Index && other == kIsoIndex && against == 0)
+        return true;
+    return over > 0 && over >= 4 * against;
+}
 
 int Detector::Result() const
 {
-    // Sure: evidence over each other page, and at least four times the evidence against it (a stray sign
-    // of another page does not undo a file's letters).
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         bool sure = true;
-        for (int other = 0; other < 3 && sure; ++other)
+        for (int other = 0; other < kPageCount && sure; ++other)
             if (other != p)
-                sure = m_support[p][other] > 0 && m_support[p][other] >= 4 * m_support[other][p];
+                sure = Over(p, other);
         if (sure)
             return kPages[p];
     }
@@ -174,13 +234,13 @@ int Detector::Guess() const
         return sure;
     if (!m_anyLetter)
         return Undecided;
-    if (m_support[0][2] == 0 && m_support[1][2] == 0)
+    if (!AgainstCp1250())
         return Cp1250;
-    int best = 2;
+    int best = kCp1250Index;
     long long bestScore = 0;
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < kPageCount; ++p) {
         long long score = 0;
-        for (int other = 0; other < 3; ++other)
+        for (int other = 0; other < kPageCount; ++other)
             if (other != p)
                 score += m_support[p][other] - m_support[other][p];
         if (p == 0 || score > bestScore) {
@@ -191,10 +251,21 @@ int Detector::Guess() const
     return kPages[best];
 }
 
+bool Detector::AgainstCp1250() const
+{
+    for (int p = 0; p < kPageCount; ++p)
+        if (p != kCp1250Index && m_support[p][kCp1250Index] > 0)
+            return true;
+    return false;
+}
+
 bool Detector::PolishInAnyPage(unsigned char byte)
 {
     const LetterTables& t = Tables();
-    return t.isLetter[0][byte] || t.isLetter[1][byte] || t.isLetter[2][byte];
+    for (int p = 0; p < kPageCount; ++p)
+        if (t.isLetter[p][byte])
+            return true;
+    return false;
 }
 
 bool Utf8Check::Feed(unsigned char byte)
@@ -261,6 +332,8 @@ QString Name(int codePage)
     case Cp852: return QStringLiteral("DOS 852");
     case Cp1250: return QStringLiteral("Windows 1250");
     case Utf8: return QStringLiteral("UTF-8");
+    case Iso88592: return QStringLiteral("ISO-8859-2");
+    case Marc8: return QStringLiteral("MARC-8");
     default: return QStringLiteral("Windows 1250 (nie rozpoznano)");
     }
 }
@@ -278,7 +351,7 @@ namespace {
 
 // The text of bytes in a code page, characters outside Windows 1250 not yet replaced; a byte Windows
 // 1250 leaves undefined sets *undefined.
-QString DecodeRaw(const QByteArray& bytes, int codePage, bool* undefined = nullptr)
+QString DecodeRaw(const QByteArray& bytes, int codePage, bool* undefined = nullptr, bool marked = false)
 {
     if (AllAscii(bytes))
         return QString::fromLatin1(bytes);
@@ -286,7 +359,9 @@ QString DecodeRaw(const QByteArray& bytes, int codePage, bool* undefined = nullp
     case Utf8:
         return QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C);
     case Cp852:
-        return DecodeWith("CP852", bytes);
+        return DecodeWith("CP852", bytes, nullptr, marked);
+    case Iso88592:
+        return DecodeWith("ISO-8859-2", bytes, nullptr, marked);
     case Mazovia: {
         // The Polish letters from the table, the rest as code page 437.
         const LetterTables& t = Tables();
@@ -310,13 +385,47 @@ QString DecodeRaw(const QByteArray& bytes, int codePage, bool* undefined = nullp
         return text;
     }
     default:
-        return DecodeWith("CP1250", bytes, undefined);
+        return DecodeWith("CP1250", bytes, undefined, marked);
     }
 }
 
 bool WholeInCp1250(int codePage)
 {
-    return codePage != Utf8 && codePage != Cp852 && codePage != Mazovia;
+    return codePage != Utf8 && codePage != Cp852 && codePage != Mazovia && codePage != Iso88592;
+}
+
+// A sign that never stands fastened to a letter in a text: a symbol outside ASCII ("±", "¶", "¬", "¦",
+// "£", "ˇ", box drawing), but the trade marks and the degree, and the paragraph signs and inverted marks.
+bool IsSign(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || u == 0x2122 || u == 0x00AE || u == 0x00B0)
+        return false;
+    if (u == 0x00B6 || u == 0x00A7 || u == 0x00A1 || u == 0x00BF)
+        return true;
+    switch (c.category()) {
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other: return true;
+    default: return false;
+    }
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+const char* const kReadingTokens[] = {"", "mazovia", "cp852", "cp1250", "utf-8", "iso-8859-2", "marc8"};
+
+int PageOfToken(const QString& token)
+{
+    for (int page = Mazovia; page <= Marc8; ++page)
+        if (token == QLatin1String(kReadingTokens[page]))
+            return page;
+    return Undecided;
 }
 
 } // namespace
@@ -347,50 +456,147 @@ QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes)
     return text;
 }
 
-bool RecordInUtf8(const QByteArray& bytes, int codePage)
+QString Reading(const QByteArray& bytes, int codePage)
 {
-    if (codePage != Mazovia && codePage != Cp852 && codePage != Cp1250 && codePage != Undecided)
-        return false;
-    Utf8Check check;
-    for (char c : bytes)
-        (void)check.Feed(static_cast<unsigned char>(c));
-    if (!check.IsUtf8Text())
-        return false;
-    // One character for each byte in a one-byte page ("?" for an undefined one).
-    const QString reading = DecodeRaw(bytes, codePage);
-    if (reading.size() != bytes.size())
-        return false;
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
-    qsizetype previousEnd = -1;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const unsigned lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
+    if (codePage == Utf8)
+        return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString(QChar(QChar::ReplacementCharacter));
+    return DecodeRaw(bytes, codePage, nullptr, true);
+}
+
+int ReadingFaults(const QString& reading)
+{
+    const QString text = reading.normalized(QString::NormalizationForm_C);
+    int faults = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        // A subfield's code after its mark (the delimiter 0x1F, "$" or "%") is no letter of a word.
+        const bool afterCode = i > 1 && (text.at(i - 2) == QChar(0x1F) || text.at(i - 2) == QLatin1Char('$') || text.at(i - 2) == QLatin1Char('%'));
+        const QChar previous = i > 0 && !afterCode ? text.at(i - 1) : QChar();
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (u == QChar::ReplacementCharacter) {
+            ++faults;
+        } else if (c.category() == QChar::Other_Control) {
+            // The line ends and tabs of a text, and the terminators and delimiter of a MARC record, are no fault.
+            if (u != '\t' && u != '\n' && u != '\r' && (u < 0x1D || u > 0x1F))
+                ++faults;
+        } else if (c.category() == QChar::Mark_NonSpacing) {
+            // A combining mark carries a letter; on a Latin letter it makes one (composed above).
+            qsizetype base = i - 1;
+            while (base >= 0 && text.at(base).category() == QChar::Mark_NonSpacing)
+                --base;
+            if (base < 0 || !text.at(base).isLetter() || text.at(base).script() == QChar::Script_Latin)
+                ++faults;
+        } else if (IsSign(c) && (IsAsciiLetter(previous) || IsAsciiLetter(next) || (previous.isLetter() && next.isLetter()))) {
+            // A sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka") or between letters ("Î´Î"); after a letter
+            // outside ASCII, ending a word, it may be the page's own ("Î±").
+            ++faults;
+        } else if (c.isUpper() && previous.isLower() && (u >= 0x80 || previous.unicode() >= 0x80)) {
+            // A capital inside a lower-case word ("KrakĂłw").
+            ++faults;
         }
-        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        // Two sequences in a row.
-        if (previousEnd == i)
-            return true;
-        // A byte the page leaves undefined or reads as a control character.
-        for (qsizetype k = i; k < i + length; ++k)
-            if ((reading.at(k) == QLatin1Char('?') && byte(k) != '?') || reading.at(k).category() == QChar::Other_Control)
-                return true;
-        // A lower-case letter right before (not a subfield code after its mark).
-        if (i > 0 && reading.at(i - 1).isLower()
-            && !(i > 1 && (bytes.at(i - 2) == '$' || bytes.at(i - 2) == '%')))
-            return true;
-        i += length;
-        previousEnd = i;
     }
-    return false;
+    return faults;
+}
+
+int PolishLetters(const QString& text)
+{
+    int count = 0;
+    for (const QChar c : text)
+        for (char16_t letter : kLetters)
+            if (c.unicode() == letter) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+ReadingChoice ChooseReading(const QList<QPair<int, QString>>& readings, bool firstWins)
+{
+    QList<QString> texts;
+    QList<bool> plausible;
+    QList<int> scores;
+    for (const auto& reading : readings) {
+        texts << reading.second.normalized(QString::NormalizationForm_C);
+        plausible << (ReadingFaults(texts.last()) == 0);
+        scores << PolishLetters(texts.last());
+    }
+    ReadingChoice choice;
+    qsizetype taken = -1;
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        if (plausible.at(i) && (taken < 0 || scores.at(i) > scores.at(taken)) && !(firstWins && taken == 0))
+            taken = i;
+    if (taken < 0)
+        return choice;
+    choice.page = readings.at(taken).first;
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        const int page = readings.at(i).first;
+        if (i == taken || !plausible.at(i) || texts.at(i) == texts.at(taken) || page == choice.page || choice.others.contains(page))
+            continue;
+        choice.others << page;
+        if (scores.at(i) >= scores.at(taken))
+            choice.tie = true;
+    }
+    return choice;
+}
+
+QString ReadingLine(const ReadingChoice& choice)
+{
+    QString line = QStringLiteral("ENC  |") + QLatin1String(choice.page > 0 ? kReadingTokens[choice.page] : "none");
+    QStringList others;
+    for (int page : choice.others)
+        others << QLatin1String(kReadingTokens[page]);
+    if (!others.isEmpty())
+        line += QLatin1Char('|') + others.join(QLatin1Char(','));
+    if (choice.tie)
+        line += QStringLiteral("|tie");
+    return line;
+}
+
+std::optional<ReadingChoice> ReadingOfRecord(const QString& recordText)
+{
+    static const QString mark = QStringLiteral("\nENC  |");
+    const qsizetype at = recordText.indexOf(mark);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype end = recordText.indexOf(QLatin1Char('\n'), at + 1);
+    const QStringList parts = recordText.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size()).split(QLatin1Char('|'));
+    ReadingChoice choice;
+    choice.page = PageOfToken(parts.value(0));
+    for (const QString& token : parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const int page = PageOfToken(token); page != Undecided)
+            choice.others << page;
+    choice.tie = parts.contains(QStringLiteral("tie"));
+    return choice;
+}
+
+QString ReadingNames(const ReadingChoice& choice)
+{
+    QStringList others;
+    for (int page : choice.others)
+        others << Name(page);
+    return QStringLiteral("%1 (możliwy też odczyt: %2)").arg(Name(choice.page), others.join(QStringLiteral(", ")));
+}
+
+QString AmbiguousReadingsNote(const QStringList& records)
+{
+    return QStringLiteral("Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je tak, "
+                          "jak podano. Sprawdź litery w tych opisach.\nRekordy nr: %1.")
+        .arg(records.join(QStringLiteral("; ")));
+}
+
+QString UnreadableRecordsNote(const QStringList& records)
+{
+    return QStringLiteral("Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                          "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: %1.")
+        .arg(records.join(QStringLiteral(", ")));
 }
 
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage)
 {
-    if (codePage != Mazovia && codePage != Cp852)
+    if (codePage != Mazovia && codePage != Cp852 && codePage != Iso88592)
         return bytes;
-    const int p = codePage == Mazovia ? 0 : 1;
+    const int p = codePage == Mazovia ? 0 : codePage == Cp852 ? 1 : kIsoIndex;
     const LetterTables& t = Tables();
     QByteArray out = bytes;
     for (char& c : out) {
@@ -482,6 +688,22 @@ QByteArray WithoutByteOrderMark(const QByteArray& line)
     return line.startsWith(ByteOrderMark()) ? line.mid(ByteOrderMark().size()) : line;
 }
 
+bool IsUtf16(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    // ASCII text in UTF-16: the high byte of each character NUL, either byte order.
+    const qsizetype pairs = qMin<qsizetype>(head.size() / 2, 256);
+    if (pairs < 8)
+        return false;
+    int evenNul = 0, oddNul = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenNul += head.at(2 * i) == '\0' && head.at(2 * i + 1) != '\0';
+        oddNul += head.at(2 * i + 1) == '\0' && head.at(2 * i) != '\0';
+    }
+    return evenNul * 10 >= pairs * 9 || oddNul * 10 >= pairs * 9;
+}
+
 bool IsValidUtf8(const QByteArray& bytes)
 {
     Utf8Check check;
@@ -495,24 +717,9 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 namespace ImportCodePage {
 
-bool LoneCrLineEnds(const QByteArray& bytes)
-{
-    qsizetype lf = 0, loneCr = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n')
-            ++lf;
-        else if (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n') && (i == 0 || bytes.at(i - 1) != '\n'))
-            ++loneCr;
-    }
-    return loneCr > lf;
-}
-
 bool LineSplitter::Feed(char c)
 {
-    const bool end = c == '\n' || (m_cr && c == '\r');
-    if (!end) {
-        if (c == '\r' && m_endedBy == '\n' && m_line.isEmpty())
-            return false; // LF CR: the CR belongs to the line end
+    if (c != '\n' && c != '\r') {
         m_endedBy = 0;
         m_line += c;
         return false;

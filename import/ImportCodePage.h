@@ -1,5 +1,5 @@
 #pragma once
-// The code pages of MARC text files: Mazovia (1), DOS 852 (2) and Windows 1250 (3), their detection by
+// The code pages of MARC text files: Mazovia (1), DOS 852 (2), Windows 1250 (3) and ISO-8859-2 (5), their detection by
 // counting the bytes of Polish letters, and the decoding of a file's bytes. A file that is valid UTF-8
 // and holds letters of more than one byte is UTF-8 (4): no text in the three older code pages reads as
 // valid UTF-8 but by rare chance, while UTF-8 letters would be miscounted as theirs. Windows 1250 and 852 are
@@ -9,13 +9,18 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 class QIODevice;
 
 namespace ImportCodePage {
 
-enum { Undecided = -1, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4 };
+// MARC-8 (6) is no page of text files: ISO 2709 records and Z39.50 servers use it (RecordReading).
+// NoPage: no page reads a record's bytes as text (Import::RecordPage).
+enum { Undecided = -1, NoPage = 0, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4, Iso88592 = 5, Marc8 = 6 };
 
 // Follows bytes as UTF-8: whether they are valid UTF-8 so far and hold a character of more than one byte,
 // and how many characters of more than one byte and how many faults (a byte that begins or continues no
@@ -43,9 +48,12 @@ private:
 // Weighs the bytes of a file that are Polish letters in one of the one-byte code pages. A byte is
 // evidence for a page over another only where that other page reads it as no Latin letter at all (box
 // drawing, a sign, a control, an undefined byte): 0xB3 is "ł" in Windows 1250 and a line in the DOS
-// pages, while 0xE4 is "ń" in DOS 852 and "ä" in Windows 1250, which proves nothing. A page is sure
-// when it has evidence over each other page and they have next to none over it; otherwise the page
-// taken is a guess, told as such.
+// pages, while 0xE4 is "ń" in DOS 852 and "ä" in Windows 1250, which proves nothing. ISO-8859-2 shares
+// twelve of its Polish letters with Windows 1250; its other six (0xA1 0xA6 0xAC 0xB1 0xB6 0xBC) are signs
+// there (ˇ ¦ ¬ ± ¶) but for ľ: such a sign fastened to a word ("Mi¶", "¬ródła") speaks against Windows
+// 1250; between the two pages of Polish text a Polish letter of one that is a letter of another language
+// in the other (ź and ľ, ą and š) speaks for the one. A page is sure when it has evidence over each other page and they have next to none over it;
+// otherwise the page taken is a guess, told as such.
 class Detector {
 public:
     void Feed(unsigned char byte);
@@ -55,13 +63,17 @@ public:
     // else the page with the most evidence; Undecided when no byte is a Polish letter of any page.
     int Guess() const;
     // Whether some byte is a Polish letter of another page where Windows 1250 reads no letter.
-    bool AgainstCp1250() const { return m_support[0][2] > 0 || m_support[1][2] > 0; }
+    bool AgainstCp1250() const;
     // Whether the byte is a Polish letter in any of the pages (its reading depends on the page).
     static bool PolishInAnyPage(unsigned char byte);
 
 private:
-    long long m_support[3][3] = {}; // [page][other]: bytes that speak for page against other
+    static bool IsLetterByte(unsigned char byte);
+    bool Over(int page, int other) const;
+    long long m_support[4][4] = {}; // [page][other]: bytes that speak for page against other
     bool m_anyLetter = false;
+    unsigned char m_previous = 0;   // the byte before, and whether the one before it was a letter
+    bool m_letterBefore = false;
 };
 
 // The code page of a file's bytes: UTF-8 first, then the sure page of the letters (-1 when none is sure).
@@ -80,12 +92,35 @@ struct DecodeNotes {
 };
 // As Decode, noting characters outside Windows 1250 that became "?" (undefined bytes of the page too).
 QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes);
-// Whether the bytes of a record of a file in a one-byte code page are a record written in UTF-8: valid
-// UTF-8 with a character of more than one byte, whose reading in the page is no sensible text (a
-// sequence's bytes undefined there, a capital in the middle of a lower-case word, two sequences in a
-// row: "ZaĹĽĂłĹ‚Ä‡", "Î•Î»"). A single pair that reads as sensible text ("WIELKIE Ä…", "20Â°") is
-// the page's own.
-bool RecordInUtf8(const QByteArray& bytes, int codePage);
+// Which reading of a record's bytes is taken. A reading is plausible text when it has no fault: no byte
+// its page leaves undefined (nor a UTF-8 fault), no control character (but tabs, line ends and the
+// terminators and delimiter of a MARC record), no sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka"), no
+// capital right after a lower-case letter inside a word ("KrakĂłw"), no combining mark without its letter
+// or one that makes no letter with a Latin letter ("Gdas̨k").
+// The text of the bytes in a page as it is judged: undefined bytes as U+FFFD.
+QString Reading(const QByteArray& bytes, int codePage);
+// The faults of a reading (0: plausible text).
+int ReadingFaults(const QString& reading);
+// How many of the 18 Polish letters the text holds.
+int PolishLetters(const QString& text);
+struct ReadingChoice {
+    int page = Undecided;  // the page taken; Undecided: no reading is plausible
+    QList<int> others;     // the other pages whose plausible readings differ from the one taken
+    bool tie = false;      // one of them has as many Polish letters: the letters do not decide
+};
+// Of the readings (page, text), the plausible one with the most Polish letters, the earlier on a tie; with
+// firstWins the first whenever it is plausible.
+ReadingChoice ChooseReading(const QList<QPair<int, QString>>& readings, bool firstWins);
+// The line a record's text carries after its leader line to say its reading ("ENC  |cp1250|marc8"), and
+// the choice read back from a record's text (none when the text carries no such line).
+QString ReadingLine(const ReadingChoice& choice);
+std::optional<ReadingChoice> ReadingOfRecord(const QString& recordText);
+// The reading taken and the others for the user: "Windows 1250 (możliwy też odczyt: MARC-8)".
+QString ReadingNames(const ReadingChoice& choice);
+// The closing notes of an import: the records whose bytes read plausibly in more than one page, each
+// "number – ReadingNames"; the records that no page reads as text (not saved).
+QString AmbiguousReadingsNote(const QStringList& records);
+QString UnreadableRecordsNote(const QStringList& records);
 // Only the 18 Polish letters of the code page replaced by the Windows 1250 bytes; other bytes stay.
 QByteArray PolishLettersToCp1250(const QByteArray& bytes, int codePage);
 // The text with every character outside Windows 1250 replaced by "?" (through iconv).
@@ -99,21 +134,19 @@ void SkipByteOrderMark(QIODevice& file);
 QByteArray WithoutByteOrderMark(const QByteArray& line);
 // Whether the bytes are valid UTF-8.
 bool IsValidUtf8(const QByteArray& bytes);
+// Whether the bytes (a file's head) are UTF-16: its byte-order mark, or a NUL byte in every other place
+// of ASCII text.
+bool IsUtf16(const QByteArray& head);
 
 } // namespace ImportCodePage
 
 namespace ImportCodePage {
 
-// Whether a text file's line ends are lone carriage returns (the old Macintosh convention): more of them
-// than line feeds in the bytes (the file's head).
-bool LoneCrLineEnds(const QByteArray& bytes);
-
-// Splits the bytes of a text file into lines at its line ends: LF, CR LF and LF CR are one line end each;
-// in a file of lone CR line ends a CR is one as well. In any other file a CR inside a line stays in it
-// (its reader decides what it is).
+// Splits the bytes of a text file into lines at its line ends, line by line as every text tool does: CR LF,
+// LF CR, a lone LF and a lone CR are one line end each, wherever they stand (files joined from parts with
+// different conventions).
 class LineSplitter {
 public:
-    explicit LineSplitter(bool crLineEnds) : m_cr(crLineEnds) {}
     // True when the byte completed a line; Take gives it.
     bool Feed(char c);
     QByteArray Take();
@@ -122,7 +155,6 @@ public:
     QList<QByteArray> Split(const QByteArray& bytes);
 
 private:
-    bool m_cr;
     QByteArray m_line;
     QByteArray m_done;
     char m_endedBy = 0; // the line-end byte that completed the last line, while the next is still empty

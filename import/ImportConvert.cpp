@@ -73,6 +73,12 @@ QString Import::NextSubfield(const QString& input)
     const qsizetype end = MarcText::NextMark(text, start, escaped);
     QString value = end < 0 ? text.mid(start) : text.mid(start, end - start);
     const QString rest = end < 0 ? QString() : text.mid(end);
+    // A "$" that ends the line is a mark without its code, no character of the value ("Hasło$"); an
+    // escaped one ("~$") is the value's own.
+    if (end < 0 && value.endsWith(QLatin1Char('$')) && !(escaped && value.endsWith(QLatin1String("~$")))) {
+        value.chop(1);
+        ChopTrailingBlanks(value);
+    }
     if (punctuation) {
         ChopTrailingBlanks(value);
         if (MarcText::EndsWithIsbdMark(value, rest.isEmpty()))
@@ -481,7 +487,9 @@ void Import::BuildRecordText()
     kept(240);
     indicator(uniformLine, QStringLiteral("240"), uniformSkip);
     const qsizetype titleLine = recordLines.size();
-    if (documentType < 60 && documentType % 10 == 1)
+    // The volume's number and name stand in the title of a one-level description and of a card-file one;
+    // a two-level description keeps them in its volume's part.
+    if ((documentType < 60 && documentType % 10 == 1) || (documentType >= 60 && documentType <= 69))
         w.Field("245", {{'a', title}, {'b', subtitle}, {'n', partNumber}, {'p', partName}, {'c', responsibility},
                         {'r', partResponsibility}});
     else

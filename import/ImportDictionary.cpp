@@ -31,12 +31,12 @@ QStringList WalkHeadings(const QStringList& list)
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString& entry = list.at(i);
         if (i == 0) {
-            heading = entry;
+            heading = Import::ListValue(entry);
         } else if (entry.startsWith(QLatin1Char('%'))) {
             heading += QStringLiteral(" - ") + entry.mid(1);
         } else {
             out << heading;
-            heading = entry;
+            heading = Import::ListValue(entry);
         }
     }
     if (!list.isEmpty())
@@ -102,7 +102,7 @@ void Import::ImportSubjectHeadings(qint64 length)
     if (!Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM SLOWA_KL WHERE 1 = 0"), probe))
         return;
     if (layout != 1) {
-        ShowMessage(QStringLiteral("Nieprawidłowy format danych!") + kSevenBlanks);
+        ShowMessage(FormatRefusal());
         return;
     }
     if (askFormat
@@ -117,7 +117,7 @@ void Import::ImportPersonalNames(qint64 length)
     const int layout = DetectFormat();
     codePage = DetectCodePage();
     if (layout != 1) {
-        ShowMessage(QStringLiteral("Nieprawidłowy format danych!") + kSevenBlanks);
+        ShowMessage(FormatRefusal());
         return;
     }
     if (askFormat
@@ -196,7 +196,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         pending += DecodeLine(bytes);
         anyLine = true;
     };
-    ImportCodePage::LineSplitter lines(crLineEnds);
+    ImportCodePage::LineSplitter lines;
     qint64 count = 0;
     bool end = false;
     while (!end && !stopped()) {
@@ -288,12 +288,13 @@ int Import::ConvertSubjectField(const QString& line)
         const char16_t code = subfieldCode.unicode();
         const QString& v = subfieldValue;
         if (code == 'a') {
-            list << v;
+            // A leading "%" marks a subdivision in the lists: a value's own is escaped (ListEntry).
+            list << ListEntry(v);
             if (tag == 150)
                 headingText = shortHeading = v;
         } else if (code == 'b' && tag == 150 && !headingList.isEmpty()) {
             headingList[0] += QLatin1Char(' ') + v;
-            headingText = shortHeading = headingList.first();
+            headingText = shortHeading = ListValue(headingList.first());
         } else if (code == 'v' || code == 'x' || code == 'y' || code == 'z') {
             list << QStringLiteral("%") + v;
             if (tag == 150)
@@ -362,7 +363,7 @@ QStringList Import::BuildSubjectRecordText()
     Field(lines, "080", {{'a', ukd}});
     bool any = false;
     for (const QString& entry : headingList) {
-        lines << (entry.startsWith(QLatin1Char('%')) ? QStringLiteral("150  x") + entry.mid(1) : QStringLiteral("150  a") + entry);
+        lines << (entry.startsWith(QLatin1Char('%')) ? QStringLiteral("150  x") + entry.mid(1) : QStringLiteral("150  a") + ListValue(entry));
         any = true;
     }
     if (any)
@@ -375,7 +376,7 @@ QStringList Import::BuildSubjectRecordText()
             } else {
                 if (open)
                     lines << QStringLiteral("------");
-                lines << QStringLiteral("550  a") + entry;
+                lines << QStringLiteral("550  a") + ListValue(entry);
             }
             open = true;
         }
@@ -403,7 +404,7 @@ int Import::SaveSubjectHeading()
     if (!recordText.endsWith(QLatin1String("\r\n")))
         recordText += QLatin1String("\r\n");
     QString prefix, rest;
-    SplitNumberPrefix(headingText, rest, prefix);
+    SplitTerm(headingText, rest, prefix);
     QList<QStringList> rows;
     if (!Sql::Rows(Main(), QStringLiteral("SELECT SKL_ID, SKL_DANE FROM SLOWA_KL WHERE SKL_DODAT = %1 AND SKL_TEKST = %2").arg(Q(prefix), Q(rest)),
                    rows)) {
@@ -426,7 +427,7 @@ int Import::SaveSubjectHeading()
         m_lastMainId = id;
         for (const QString& form : WalkHeadings(seeFromList)) {
             QString p, r;
-            SplitNumberPrefix(form, r, p);
+            SplitTerm(form, r, p);
             p = p.left(9);
             r = r.left(100);
             if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO SLOWA_KL (SKL_WLASC, SKL_KATAL, SKL_TEMAT, SKL_DODAT, SKL_TEKST, SKL_DANE, "
@@ -485,7 +486,7 @@ void Import::RefreshSeeFrom(int headingId, const QString& katal, const QString& 
     }
     for (const QString& form : seeFromList) {
         QString p, r;
-        SplitNumberPrefix(form, r, p);
+        SplitTerm(form, r, p);
         if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, "
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, %2, %3, %4, '', %5, 0, NULL, %6 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %3 AND HOS_TEKST = %4)")
@@ -503,7 +504,7 @@ int Import::SavePersonalName()
     if (!recordText.endsWith(QLatin1String("\r\n")))
         recordText += QLatin1String("\r\n");
     QString prefix, rest;
-    SplitNumberPrefix(headingText, rest, prefix);
+    SplitTerm(headingText, rest, prefix);
     QList<QStringList> rows;
     if (!Sql::Rows(Main(), QStringLiteral("SELECT HOS_ID, HOS_DATE, HOS_KATAL, HOS_TYP_DOK FROM HASLA_OS WHERE HOS_NUMER = %1 ORDER BY HOS_ID LIMIT 1")
                                .arg(Q(recordNumber)),
@@ -578,7 +579,7 @@ int Import::SavePersonalName()
     m_lastMainId = id;
     for (const QString& form : seeFromList) {
         QString p, r;
-        SplitNumberPrefix(form, r, p);
+        SplitTerm(form, r, p);
         if (!Sql::Exec(Main(), QStringLiteral("INSERT INTO HASLA_OS (HOS_FLAGA, HOS_NUM_GR, HOS_KATAL, HOS_DODAT, HOS_TEKST, HOS_DANE, HOS_TYP_DOK, "
                                               "HOS_ICON, HOS_NUMER, HOS_DATE) SELECT 'F', %1, 'F', %2, %3, '', '100000000', 0, NULL, %4 "
                                               "WHERE NOT EXISTS (SELECT 1 FROM HASLA_OS WHERE HOS_DODAT = %2 AND HOS_TEKST = %3)")

@@ -22,6 +22,8 @@
 namespace {
 
 const QString kSevenBlanks = QStringLiteral("       ");
+// The source name of the program's own export ("001  $avvey...").
+constexpr const char* kOwnExportSource = "VEY 2000+ / VEY Lumetra";
 
 bool StartsWith(const QByteArray& line, const char* prefix)
 {
@@ -40,13 +42,33 @@ bool IsContinuation(const QByteArray& line)
 
 } // namespace
 
+int Import::RecordPage(const QByteArray& bytes, int filePage)
+{
+    bool high = false;
+    for (char c : bytes)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    if (!high)
+        return filePage;
+    // The file's page while it reads the record as text; else valid UTF-8 that reads as text, whatever
+    // letters the one-byte pages would give; else the page that does (ImportCodePage::ChooseReading);
+    // none: the record is refused.
+    const int page = filePage == ImportCodePage::Undecided ? ImportCodePage::Cp1250 : filePage;
+    const QString filePageReading = ImportCodePage::Reading(bytes, page);
+    if (ImportCodePage::ReadingFaults(filePageReading) == 0)
+        return filePage;
+    const QString utf8 = ImportCodePage::Reading(bytes, ImportCodePage::Utf8);
+    if (page != ImportCodePage::Utf8 && ImportCodePage::ReadingFaults(utf8) == 0)
+        return ImportCodePage::Utf8;
+    QList<QPair<int, QString>> readings;
+    for (int other : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia})
+        if (other != page)
+            readings.append({other, ImportCodePage::Reading(bytes, other)});
+    const int chosen = ImportCodePage::ChooseReading(readings, false).page;
+    return chosen == ImportCodePage::Undecided ? int(ImportCodePage::NoPage) : chosen;
+}
+
 QByteArray Import::ReaderLine(QByteArray bytes)
 {
-    while (bytes.startsWith('\r'))
-        bytes.remove(0, 1);
-    while (bytes.endsWith('\r'))
-        bytes.chop(1);
-    bytes.replace('\r', ' ');
     qsizetype fill = 0;
     while (fill < bytes.size() && ImportCodePage::IsFill(bytes.at(fill)))
         ++fill;
@@ -60,6 +82,8 @@ QByteArray Import::ReaderLine(QByteArray bytes)
             ++at;
         bytes = bytes.left(3) + "  " + bytes.mid(at);
     }
+    // Any other tab is a blank of the text ("Seria\t;" ends with its mark after a blank).
+    bytes.replace('\t', ' ');
     return bytes;
 }
 
@@ -220,14 +244,13 @@ int Import::DetectFormat()
         if (bytes.size() < 1024)
             break;
     }
-    crLineEnds = ImportCodePage::LoneCrLineEnds(head);
-    for (const QByteArray& raw : ImportCodePage::LineSplitter(crLineEnds).Split(head)) {
+    for (const QByteArray& raw : ImportCodePage::LineSplitter().Split(head)) {
         const QByteArray line = ReaderLine(ImportCodePage::WithoutByteOrderMark(raw));
         if (StartsWith(line, "001  %aVEY"))
             sourceName = QStringLiteral("Vey/Corva (DOS)");
         if (StartsWith(line, "001  $avvey")) {
             ownDialect = 1;
-            sourceName = QStringLiteral("VEY 2000+ / VEY Lumetra");
+            sourceName = QLatin1String(kOwnExportSource);
         }
         if (StartsWith(line, "001  $acorva")) {
             ownDialect = 1;
@@ -264,6 +287,15 @@ int Import::DetectFormat()
     return layout;
 }
 
+QString Import::FormatRefusal() const
+{
+    QFile file(filePath);
+    if (file.open(QIODevice::ReadOnly) && ImportCodePage::IsUtf16(file.read(4096)))
+        return QStringLiteral("Plik jest zapisany w UTF-16. Import czyta pliki zapisane w UTF-8, Windows 1250, ISO-8859-2, "
+                              "DOS 852 i Mazovia: zapisz plik w jednym z tych kodowań (np. UTF-8) i zaimportuj go ponownie.");
+    return QStringLiteral("Nieprawidłowy format danych!") + kSevenBlanks;
+}
+
 int Import::DetectCodePage()
 {
     QFile file(filePath);
@@ -289,6 +321,10 @@ int Import::DetectCodePage()
     codePageGuessed = false;
     if (utf8.IsUtf8Text() || utf8.IsMostlyUtf8Text())
         return ImportCodePage::Utf8;
+    // The program's own export writes Windows 1250 (a no-break space there is Ź of Mazovia, which proves
+    // nothing).
+    if (sourceName == QLatin1String(kOwnExportSource))
+        return ImportCodePage::Cp1250;
     const int sure = detector.Result();
     if (sure != ImportCodePage::Undecided)
         return sure;
@@ -346,7 +382,7 @@ void Import::ImportDescriptions(qint64 length)
         else
             ShowMessage(QStringLiteral("Brak połączenia z bazą VEYLumetra_bank!") + kSevenBlanks);
     } else {
-        ShowMessage(QStringLiteral("Nieprawidłowy format danych!") + kSevenBlanks);
+        ShowMessage(FormatRefusal());
     }
     if (readLayout)
         ReadDescriptions(length, readLayout);
@@ -395,16 +431,30 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // What the lines of the record being read held: a NUL byte (the record is damaged: not saved),
     // characters outside Windows 1250 (written as "?"), letters in UTF-8 in a file of a one-byte code page.
     bool recordNul = false;
+    // No page reads the record as text (not saved); the page of a record read in another page than the file's.
+    bool recordUnreadable = false;
+    int recordOtherPage = 0;
+    // The field lines of the record besides its number, and the lines before the first record.
+    int recordFields = 0;
+    int linesBeforeFirst = 0;
     ImportCodePage::DecodeNotes recordNotes;
     // Named at the end: records not saved for a NUL byte or a heading too long, records saved with "?" for
     // characters outside the code page, and records with UTF-8 letters in a file of another code page.
-    QStringList withNul, headingTooLong, replaced, utf8Letters;
+    QStringList withNul, headingTooLong, replaced, utf8Letters, unreadable, otherPage, onlyNumber;
     const auto save = [&] {
         const QString label = recordNumber.isEmpty()
                                   ? QString::number(qMax(recordOrdinal, 1))
                                   : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber);
         if (recordNul) {
             withNul << label;
+            return;
+        }
+        if (recordUnreadable) {
+            unreadable << label;
+            return;
+        }
+        if (recordFields == 0) {
+            onlyNumber << label;
             return;
         }
         if (documentType >= 70) {
@@ -419,13 +469,15 @@ void Import::ReadDescriptions(qint64 length, int layout)
             replaced << label;
         if (recordNotes.utf8)
             utf8Letters << label;
+        if (recordOtherPage)
+            otherPage << QStringLiteral("%1 – %2").arg(label, ImportCodePage::Name(recordOtherPage));
         if (batched)
             recordsAdded += QueueSave(checkedNumber);
         else if (Zapisz())
             ++recordsAdded;
     };
 
-    ImportCodePage::LineSplitter lines(crLineEnds);
+    ImportCodePage::LineSplitter lines;
     QString pending;
     bool fieldPending = false;
     bool recordSeen = false;
@@ -436,7 +488,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     QList<int> strayBytes;
     // The records of a file's guessed code page that hold bytes the guess decides (named at the end).
     QStringList guessedLetters;
-    const auto handleLine = [&](QByteArray bytes, bool recordInUtf8) {
+    const auto handleLine = [&](QByteArray bytes, int recordPage) {
+        const bool recordInUtf8 = recordPage == ImportCodePage::Utf8 && codePage != ImportCodePage::Utf8;
         if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
             numberLooked = true;
             if (batched) {
@@ -450,6 +503,14 @@ void Import::ReadDescriptions(qint64 length, int layout)
         }
         const bool continuation = IsContinuation(bytes);
         const bool start = IsRecordStart(bytes);
+        // Field lines before the first record belong to no record: counted, named at the end, not read.
+        if (!recordSeen && !start) {
+            if (!bytes.trimmed().isEmpty())
+                ++linesBeforeFirst;
+            return;
+        }
+        if (!start && !continuation && !bytes.trimmed().isEmpty())
+            ++recordFields;
         if (!continuation && (fieldPending || start) && pending.size() > 5) {
             convert(pending);
             pending.clear();
@@ -470,6 +531,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 checkedNumber.clear();
                 Reset();
                 recordNul = false;
+                recordUnreadable = false;
+                recordOtherPage = 0;
+                recordFields = 0;
                 recordNotes = ImportCodePage::DecodeNotes();
                 ++recordsRead;
             } else {
@@ -485,14 +549,15 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordNul = true;
                 bytes.replace('\0', ' ');
             }
-            if (recordInUtf8) {
+            if (recordPage == ImportCodePage::NoPage)
+                recordUnreadable = true;
+            else if (recordPage != codePage && !recordInUtf8)
+                recordOtherPage = recordPage;
+            if (recordInUtf8)
                 recordNotes.utf8 = true;
-                pending += ImportCodePage::Decode(bytes, ImportCodePage::Utf8, &recordNotes);
-            } else {
-                pending += ImportCodePage::Decode(bytes, codePage, &recordNotes);
-            }
+            pending += ImportCodePage::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage, &recordNotes);
             fieldPending = true;
-            if (codePageGuessed && !recordInUtf8 && std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
+            if (codePageGuessed && recordPage == codePage && std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
                     return ImportCodePage::Detector::PolishInAnyPage(static_cast<unsigned char>(c));
                 }) && (guessedLetters.isEmpty() || guessedLetters.last() != QString::number(recordOrdinal)))
                 guessedLetters << QString::number(recordOrdinal);
@@ -505,9 +570,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
     const auto readRecord = [&] {
         if (recordBytes.isEmpty())
             return;
-        const bool inUtf8 = codePage != ImportCodePage::Utf8 && ImportCodePage::RecordInUtf8(recordBytes.join('\n'), codePage);
+        const int page = codePage == ImportCodePage::Utf8 ? codePage : RecordPage(recordBytes.join('\n'), codePage);
         for (const QByteArray& bytes : std::as_const(recordBytes))
-            handleLine(bytes, inUtf8);
+            handleLine(bytes, page);
         recordBytes.clear();
     };
     const auto gatherLine = [&](const QByteArray& raw) {
@@ -586,7 +651,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
         readRecord();
         if (!pending.isEmpty() && !skipping)
             convert(pending);
-        if (!skipping)
+        if (!skipping && recordSeen)
             save();
         recordsAdded += FlushSaves();
         if (dialog && dialog->noteFile)
@@ -616,6 +681,19 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
         ShowMessage(ImportCodePage::GuessedPageNote(codePage, guessAgainstCp1250, guessedLetters));
+    if (linesBeforeFirst > 0)
+        ShowMessage(QStringLiteral("Wierszy pliku przed pierwszym rekordem (przed pierwszym wierszem 001) nie odczytano: nie należą "
+                                   "do żadnego opisu (wierszy: %1).")
+                        .arg(QString::number(linesBeforeFirst)));
+    if (!onlyNumber.isEmpty())
+        ShowMessage(QStringLiteral("Rekordów bez żadnego pola poza numerem (001) nie zapisano (rekordów: %1).\nRekordy nr: %2.")
+                        .arg(QString::number(onlyNumber.size()), onlyNumber.join(QStringLiteral(", "))));
+    if (!unreadable.isEmpty())
+        ShowMessage(ImportCodePage::UnreadableRecordsNote(unreadable));
+    if (!otherPage.isEmpty())
+        ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów są literami innej strony "
+                                   "kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: %2.")
+                        .arg(ImportCodePage::Name(codePage), otherPage.join(QStringLiteral(", "))));
     if (!utf8Letters.isEmpty())
         ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                                    "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: %2.")

@@ -4,7 +4,6 @@
 // after it are not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
-#include "MarcText.h"
 
 #include "ImportProgress.h"
 
@@ -83,19 +82,6 @@ QString TextArray(const QStringList& items)
         literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + item + QLatin1Char('"');
     }
     return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
-}
-
-// A series title without the marks and full stops at its end; a last character of its own stays
-// ("Biblioteka C++").
-QString TrimSeries(QString text)
-{
-    while (!text.isEmpty()) {
-        if (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('.') || MarcText::EndsWithIsbdMark(text, false))
-            text.chop(1);
-        else
-            break;
-    }
-    return text;
 }
 
 // The longest heading and series text the bank's dictionaries hold, after its filing prefix.
@@ -311,7 +297,7 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
     const DictionaryInfo& d = Info(which);
     QString prefix, rest = term;
     if (d.prefix)
-        SplitNumberPrefix(term, rest, prefix);
+        SplitTerm(term, rest, prefix);
     const int position = 9 - major; // counted from 0
     QString newFlags = QStringLiteral("100000000");
     newFlags[position] = QLatin1Char('1');
@@ -387,7 +373,7 @@ QString Import::TooLongHeading() const
         if (which != Personal && which != Subject && which != Series)
             continue;
         QString rest, prefix;
-        SplitNumberPrefix(term, rest, prefix);
+        SplitTerm(term, rest, prefix);
         const qsizetype length = term.size() - prefix.size();
         if (length > kHeadingLimit)
             return QStringLiteral("Hasło lub tytuł serii może mieć najwyżej %1 znaków; \"%2\" ma ich %3. Opisu nie zapisano.")
@@ -429,7 +415,7 @@ QList<QPair<int, QString>> Import::IndexTerms() const
     for (const QStringList* list : {&seriesList, &volumeSeriesList})
         for (const QString& entry : *list)
             if (!entry.startsWith(QLatin1Char('%')))
-                add(Series, TrimSeries(ListValue(entry)));
+                add(Series, ListValue(entry).trimmed());
     // Subject headings: an entry starts a heading, "%" entries after it are its subdivisions.
     QString subject;
     for (qsizetype i = 0; i < subjectList.size(); ++i) {
@@ -456,6 +442,15 @@ void Import::SaveIndexesStepByStep(int opisId, const PreparedSave& save)
         ShowMessage(QStringLiteral("Import.Zapisz.Indeks: Błąd dodania wystąpienia"));
     for (const SaveTerm& term : save.terms)
         FindOrInsert(term.which, opisId, term.term, save.major);
+}
+
+void Import::SplitTerm(const QString& term, QString& text, QString& prefix)
+{
+    SplitNumberPrefix(term, text, prefix);
+    if (text.isEmpty()) {
+        text = term;
+        prefix.clear();
+    }
 }
 
 QString Import::TermCacheKey(int which, const QString& prefix, const QString& text)
@@ -491,7 +486,7 @@ Import::PreparedSave Import::Prepare()
         t.term = term;
         t.rest = term;
         if (Info(which).prefix)
-            SplitNumberPrefix(term, t.rest, t.prefix);
+            SplitTerm(term, t.rest, t.prefix);
         t.cacheKey = TermCacheKey(which, t.prefix, t.rest);
         save.terms.append(t);
     }

@@ -10,6 +10,7 @@
 #include "db/VeyMessageBox.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
+#include "import/RecordReading.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -133,8 +134,21 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
         engine.SetSourceKind(3);
         if (!record.isEmpty())
             engine.SetDocumentType(DocumentType(record));
-        if (record.contains(QStringLiteral("\nENC  |cp1250\n")))
-            result.cp1250Despite09 << int(r + 1);
+        // The reading of the record's bytes, as the module tells it (ImportCodePage::ReadingLine).
+        const int number = int(r + 1);
+        if (const auto reading = ImportCodePage::ReadingOfRecord(record)) {
+            const int declared = RecordReading::DeclaredInText(record);
+            if (reading->page == ImportCodePage::Undecided)
+                result.unreadable << number;
+            else if (RecordReading::Named(*reading, declared) && !reading->others.isEmpty())
+                result.readings << QStringLiteral("%1 – %2").arg(QString::number(number), ImportCodePage::ReadingNames(*reading));
+            else if (RecordReading::Named(*reading, declared))
+                result.despite09[reading->page] << number;
+        }
+        if (record.startsWith(QStringLiteral("ERR  |length")))
+            result.tooLong << number;
+        else if (record.startsWith(QStringLiteral("ERR  |")))
+            result.broken << number;
         if (record.contains(QStringLiteral("\nENC  |utf-8\n"))) {
             result.utf8Despite09 << int(r + 1);
             Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
@@ -185,10 +199,21 @@ QString CIso2709Import::ResultText(const Result& result)
     QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(QString::number(result.saved), QString::number(result.records));
     if (!result.failed.isEmpty())
         text += QStringLiteral("\nNie zapisano rekordów nr: ") + NumberTexts(result.failed).join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (!result.cp1250Despite09.isEmpty())
-        text += QStringLiteral("\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje MARC-8, "
-                               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: ")
-                + NumberTexts(result.cp1250Despite09).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.tooLong.isEmpty())
+        text += QStringLiteral("\nRekordy dłuższe niż 99 999 bajtów (więcej, niż zapisuje etykieta rekordu ISO 2709).\nRekordy nr: ")
+                + NumberTexts(result.tooLong).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.broken.isEmpty())
+        text += QStringLiteral("\nRekordy uszkodzone: ich etykieta lub katalog pól nie zgadza się z zawartością.\nRekordy nr: ")
+                + NumberTexts(result.broken).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.unreadable.isEmpty())
+        text += QLatin1Char('\n') + ImportCodePage::UnreadableRecordsNote(NumberTexts(result.unreadable));
+    for (auto it = result.despite09.cbegin(); it != result.despite09.cend(); ++it)
+        text += QStringLiteral("\nRekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, "
+                               "odczytano jako %1. Sprawdź te opisy.\nRekordy nr: ")
+                    .arg(ImportCodePage::Name(it.key()))
+                + NumberTexts(it.value()).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!result.readings.isEmpty())
+        text += QLatin1Char('\n') + ImportCodePage::AmbiguousReadingsNote(result.readings);
     if (!result.headingTooLong.isEmpty())
         text += QLatin1Char('\n') + Import::HeadingsTooLongNote(NumberTexts(result.headingTooLong));
     if (!result.replaced.isEmpty())

@@ -7,6 +7,7 @@
 // Iso2709Services() so that the command works with whatever fills it.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,7 +52,16 @@ public:
         QList<int> utf8Despite09; // numbers of the records whose leader/09 says MARC-8 but which were read as UTF-8
         QList<int> replaced;  // numbers of the records saved with "?" for characters outside the code page
         QList<int> headingTooLong; // numbers of the records refused for a heading or series too long
-        QList<int> cp1250Despite09; // numbers of the records read in Windows 1250, which MARC-8 could not read
+        // The records read in another page than leader/09 names, by page (ImportCodePage), which no
+        // other page reads plausibly; the records whose reading is named with the others possible ("3 –
+        // Windows 1250 (możliwy też odczyt: MARC-8)"); the records that no page reads as text, refused.
+        QMap<int, QList<int>> despite09;
+        QStringList readings;
+        QList<int> unreadable;
+        // The damaged records: longer than an ISO 2709 record can be, or of a leader or directory that
+        // does not agree with their bytes.
+        QList<int> tooLong;
+        QList<int> broken;
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.

@@ -2,18 +2,21 @@
 // "Import", which lets the user choose a file, reads its records through YAZ and returns them as one
 // text: for each record its leader line "LDR  |" + leader (so the type of record stands at position 12)
 // and its fields in line form ("245 10" and the subfields, each after the record's own delimiter 0x1F: see
-// import/MarcXmlLines.h), the record ended by the record terminator 0x1D. The text is UTF-8 (MARC-8
-// records are converted; leader/09 says which, but a record whose bytes can only be UTF-8 is read as
-// UTF-8, with the line "ENC  |utf-8" after its leader; one that MARC-8 cannot read and whose letters are
-// those of Windows 1250 is read in that code page, with the line "ENC  |cp1250"). "ImportFile" does the same for a
-// path given by the caller; "ChosenFile" names the file the last call read. A damaged record gives an
-// empty piece; the fill that some programs leave before, between and after records (terminators, NUL
+// import/MarcXmlLines.h), the record ended by the record terminator 0x1D. The text is UTF-8: each record
+// is read in the encoding under which its bytes are plausible text (import/RecordReading.h); a reading
+// that is not plainly leader/09's is said in the line "ENC  |" after the leader (ImportCodePage::
+// ReadingLine: "ENC  |cp1250", "ENC  |utf-8", "ENC  |cp1250|marc8" when MARC-8 reads plausibly too,
+// "ENC  |none" and no field when no reading does). "ImportFile" does the same for a
+// path given by the caller; "ChosenFile" names the file the last call read. A damaged record gives a
+// piece of the line "ERR  |length" (longer than the five digits of a length can say) or "ERR  |structure"
+// (its leader or directory does not agree with its bytes); the fill that some programs leave before, between and after records (terminators, NUL
 // bytes, blanks, a DOS end-of-file mark, an editor's byte-order mark) is no record. The returned text
 // stays valid until the next call.
 
 #include "import/ImportCodePage.h"
 #include "import/Iso2709Record.h"
 #include "import/MarcXmlLines.h"
+#include "import/RecordReading.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,20 +26,15 @@
 #include <yaz/wrbuf.h>
 #include <yaz/yaz-iconv.h>
 
-#include <array>
-#include <cstring>
 #include <string>
 
 #define VEYIMP_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-// The line after the leader line of a record whose leader/09 says MARC-8 but whose bytes are UTF-8 (no
-// tag of three digits in it: the converter takes no field from it). The import names such records.
-constexpr const char* kUtf8Despite09 = "ENC  |utf-8";
-// The same for a record whose bytes MARC-8 cannot read and whose Polish letters are those of Windows 1250
-// (programs that wrote their own code page into the file).
-constexpr const char* kCp1250Despite09 = "ENC  |cp1250";
+// The line that stands for a damaged record: "ERR  |" and why ("length": longer than an ISO 2709 record
+// can be, "structure": its leader and directory do not agree with its bytes).
+constexpr const char* kDamaged = "ERR  |";
 
 std::string& Result()
 {
@@ -101,67 +99,6 @@ bool RecordStartAt(const QByteArray& bytes, qsizetype at)
     return (p[6] >= 'a' && p[6] <= 'z') || (p[6] >= 'A' && p[6] <= 'Z');
 }
 
-// Whether a record whose leader/09 is blank (MARC-8) is in fact UTF-8: its bytes are valid UTF-8 with a
-// character of more than one byte, and it holds no MARC-8 escape (ESC), which UTF-8 text never needs.
-// Polish letters in MARC-8 (a diacritic before its letter, or one byte of its own) never read as UTF-8.
-bool Utf8Despite09(const char* p, int length)
-{
-    if (std::memchr(p, 0x1B, size_t(length)))
-        return false;
-    const QByteArray bytes = QByteArray::fromRawData(p, length);
-    bool multiByte = false;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            multiByte = true;
-            break;
-        }
-    // (QStringDecoder in its stateless mode reports no error: bytes of Windows 1250 passed as UTF-8.)
-    return multiByte && ImportCodePage::IsValidUtf8(bytes);
-}
-
-// Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
-// byte without a word. Asked of YAZ once per byte.
-bool Marc8Lacks(unsigned char byte)
-{
-    static const auto lacks = [] {
-        std::array<bool, 256> table{};
-        yaz_iconv_t cd = yaz_iconv_open("utf-8", "marc8");
-        for (int b = 0x80; b < 0x100 && cd; ++b) {
-            char in[3] = {'a', char(b), 'a'};
-            char out[32];
-            char* inPos = in;
-            char* outPos = out;
-            size_t inLeft = sizeof in, outLeft = sizeof out;
-            yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            (void)yaz_iconv(cd, &inPos, &inLeft, &outPos, &outLeft);
-            (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
-            table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
-        }
-        if (cd)
-            yaz_iconv_close(cd);
-        return table;
-    }();
-    return lacks[byte];
-}
-
-// Whether a record whose leader/09 is blank (MARC-8) is in fact Windows 1250: it holds no MARC-8 escape,
-// bytes that MARC-8 has no character for, and letters that are surely those of Windows 1250
-// (ImportCodePage::Detector). Polish letters in MARC-8 (a diacritic before its letter, or one byte of its
-// own) are all MARC-8 characters.
-bool Cp1250Despite09(const char* p, int length)
-{
-    if (std::memchr(p, 0x1B, size_t(length)))
-        return false;
-    ImportCodePage::Detector detector;
-    bool lacking = false;
-    for (int i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(p[i]);
-        detector.Feed(byte);
-        lacking = lacking || Marc8Lacks(byte);
-    }
-    return lacking && detector.Result() == ImportCodePage::Cp1250;
-}
-
 // The record in the converter's line form (MarcXmlLines), UTF-8; empty when the record is damaged or
 // YAZ refuses it. The record is read through YAZ's MARCXML, so that its subfields stay its own.
 std::string RenderRecord(const char* p, int length)
@@ -180,11 +117,18 @@ std::string RenderRecord(const char* p, int length)
     }
     yaz_marc_xml(mt, YAZ_MARC_MARCXML);
     yaz_iconv_t cd = nullptr;
-    // Leader/09 blank: MARC-8, unless the bytes can only be UTF-8 (the leader is then named in the text).
-    const bool utf8Despite09 = p[9] != 'a' && Utf8Despite09(p, length);
-    // Windows 1250 is read as it stands and its MARCXML (markup in ASCII) decoded as a whole.
-    const bool cp1250Despite09 = p[9] != 'a' && !utf8Despite09 && Cp1250Despite09(p, length);
-    if (p[9] != 'a' && !utf8Despite09 && !cp1250Despite09) {
+    // The reading of the record's bytes (RecordReading), named in the text after the leader line when it
+    // is not plainly leader/09's. A record that reads as no plausible text keeps no field: it is refused.
+    const ImportCodePage::ReadingChoice reading = RecordReading::Choose(p, length);
+    const int declared = RecordReading::Declared(p, length);
+    std::string readingLine;
+    if (reading.page != declared || !reading.others.isEmpty())
+        readingLine = ImportCodePage::ReadingLine(reading).toStdString() + "\n";
+    if (reading.page == ImportCodePage::Undecided) {
+        yaz_marc_destroy(mt);
+        return "LDR  |" + std::string(p, 24) + "\n" + readingLine;
+    }
+    if (reading.page == ImportCodePage::Marc8) {
         cd = yaz_iconv_open("utf-8", "marc8");
         if (cd)
             yaz_marc_iconv(mt, cd);
@@ -193,19 +137,14 @@ std::string RenderRecord(const char* p, int length)
     std::string text;
     if (yaz_marc_decode_wrbuf(mt, p, length, out) > 0) {
         QByteArray xml(wrbuf_buf(out), int(wrbuf_len(out)));
-        if (cp1250Despite09)
-            xml = ImportCodePage::Decode(xml, ImportCodePage::Cp1250).toUtf8();
+        // A one-byte page is read as it stands and its MARCXML (markup in ASCII) decoded as a whole.
+        if (reading.page != ImportCodePage::Marc8 && reading.page != ImportCodePage::Utf8)
+            xml = ImportCodePage::Reading(xml, reading.page).toUtf8();
         const QString lines = MarcXmlLines::Lines(xml);
         // The first line is the leader; the leader line of the text is written from the record itself.
         const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
-        if (firstEnd >= 0) {
-            text = "LDR  |" + std::string(p, 24) + "\n";
-            if (utf8Despite09)
-                text += std::string(kUtf8Despite09) + "\n";
-            if (cp1250Despite09)
-                text += std::string(kCp1250Despite09) + "\n";
-            text += lines.mid(firstEnd + 1).toUtf8().toStdString();
-        }
+        if (firstEnd >= 0)
+            text = "LDR  |" + std::string(p, 24) + "\n" + readingLine + lines.mid(firstEnd + 1).toUtf8().toStdString();
     }
     wrbuf_destroy(out);
     yaz_marc_destroy(mt);
@@ -233,10 +172,12 @@ std::string ReadRecords(const QByteArray& bytes)
         const bool holds = ends && firstEnd == pos + length - 1;
         std::string record = holds ? RenderRecord(data + pos, length) : std::string();
         if (record.empty()) {
-            // A damaged record stays in the text as an empty one, so that the import can count it; reading
+            // A damaged record stays in the text as a piece of its own, so that the import can count it; reading
             // goes on after its first terminator when a record begins there (the length took it in; it is
             // read, or counted as damaged, in its turn), else after the record when its length ends on a
-            // terminator, else after the next terminator.
+            // terminator, else after the next terminator. Its piece says why it is damaged.
+            const bool tooLong = (firstEnd < 0 ? bytes.size() : firstEnd + 1) - pos > 99999;
+            result += std::string(kDamaged) + (tooLong ? "length" : "structure") + "\n";
             result += char(ISO2709_RS);
             if (!holds && firstEnd >= 0 && RecordStartAt(bytes, firstEnd + 1)) {
                 pos = firstEnd + 1;

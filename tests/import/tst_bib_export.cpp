@@ -433,6 +433,61 @@ private slots:
         QVERIFY(bare.authors.join(QString()).isEmpty());
     }
 
+    // Every type of description the editor saves comes back from the export through the bank import with
+    // its title, its volume's number and name, and the characters of code page 1250 that have
+    // compatibility forms (an ellipsis, the trade mark, a no-break space, the micro sign).
+    void everyTypeComesBack_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("bankType");
+        for (int major = 1; major <= 6; ++major)
+            for (int level = 0; level <= (major == 6 ? 4 : 2); ++level) {
+                const int type = major * 10 + level;
+                QTest::newRow(qPrintable(QString::number(type))) << type << (major < 6 && level == 0 ? type + 1 : type);
+            }
+    }
+    void everyTypeComesBack()
+    {
+        QFETCH(int, type);
+        QFETCH(int, bankType);
+        const auto cleanup = qScopeGuard([this] {
+            m_db->exec(QStringLiteral("DELETE FROM WYST_ZST WHERE WST_ZST_ID = 5; DELETE FROM ZESTAW WHERE ZST_ID = 5; "
+                                      "DELETE FROM OPIS WHERE OPIS_ID = 700"));
+        });
+        const bool twoLevel = type < 60 && type % 10 == 2;
+        const QString title = QStringLiteral("Tytuł %1… Znak™ a\u00A0b 5 µm").arg(type);
+        QStringList fields{"001  avey2000"};
+        // A card-file description has a volume's number but no name of its own.
+        const QString volumeTitle = type >= 60 ? QString() : QStringLiteral("Wiersze");
+        if (twoLevel)
+            fields << "24500a" + title << "000  a" << "245  nT. 2\raWiersze";
+        else
+            fields << "24500a" + title + "\rnT. 2" + (volumeTitle.isEmpty() ? QString() : "\rp" + volumeTitle);
+        QVERIFY(Insert(700, type, Data(fields)));
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (5, 'Typy'); "
+                                          "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (5, 700)")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("typy.txt"));
+        CBibExport e;
+        Setup(e);
+        QStringList told;
+        e.message = [&](const QString& t) { told << t; };
+        QVERIFY(e.Run(path, CBibExport::DescriptionsOfStatement, QStringLiteral("Typy")));
+        QCOMPARE(e.Written(), 1);
+        QCOMPARE(told, QStringList());
+
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        int added = 0;
+        QCOMPARE(ImportInto(bank, path, &added), QStringList());
+        QCOMPARE(added, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT OPIS_TYP || '|' || OPIS_TYTUL FROM OPIS")), QString::number(bankType) + '|' + title);
+        Opis taken;
+        QVERIFY(taken.LoadFromBank(bank.scalar(QStringLiteral("SELECT OPIS_ID FROM OPIS")).toInt(), &m_db->connection(),
+                                   &bank.connection(), 0) == Loaded::Row);
+        QCOMPARE(QStringList({taken.title, taken.volumeNumber, taken.volumeTitle}), QStringList({title, "T. 2", volumeTitle}));
+    }
+
     void punctuation_data()
     {
         QTest::addColumn<QString>("line");

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <functional>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QtTest>
 
 namespace {
@@ -312,12 +313,13 @@ private slots:
         QCOMPARE(p.Read().label + p.Read().counter, QStringLiteral("Ilość dołączonych opisów:%1").arg(records - 1));
     }
 
-    // A line break pasted into a value (a lone carriage return) and a byte-order mark inside a line (two
-    // texts joined) keep the field whole: the return becomes a blank, the mark goes.
+    // A lone carriage return inside a file of CR LF ends a line as any line end does (the next field is
+    // read, not joined to the title); a byte-order mark inside a line (two texts joined) keeps the field
+    // whole, the mark goes.
     void controlBytesInsideALine_data()
     {
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("carriage return") << QByteArray("245  $aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n");
+        QTest::newRow("carriage return") << QByteArray("245  $aDruga g\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r500  $aUwaga\r\n");
         QTest::newRow("byte-order mark") << QByteArray("245  $aDruga \xEF\xBB\xBFg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n");
     }
     void controlBytesInsideALine()
@@ -356,13 +358,10 @@ private slots:
             << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).|"
                "Plik odczytano w stronie kodowej Windows 1250, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: 2 (g2).";
-        // Bytes Windows 1250 leaves undefined become "?" and are named.
-        QTest::newRow("Windows 1250 file, undefined bytes")
-            << Iconv(first, "CP1250") + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv(last, "CP1250") << "a?????b"
-            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).";
         // Code page 437 signs in a Mazovia file (alpha, a line of a frame) have no place in Windows 1250.
         QTest::newRow("Mazovia file, code page 437 signs")
-            << Mazovia(first) + QByteArray("x\xE0y\xB3z") + Mazovia("\n650  $aŚląsk, świat, ściana, środa, ślimak" + last) << "x?y?z"
+            << Mazovia(first) + QByteArray("x \xE0 y \xB3 z") + Mazovia("\n650  $aŚląsk, świat, ściana, środa, ślimak" + last)
+            << "x ? y ? z"
             << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 2 (g2).";
     }
     void charactersOutsideTheCodePage()
@@ -377,6 +376,54 @@ private slots:
         QCOMPARE(e.recordsAdded, 3);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
                  "Zażółć gęślą jaźń|" + title + "|Łódź i Kraków, źdźbło");
+    }
+
+    // Each record is read in the page under which its bytes are text: the file's page while it fits, else
+    // the page whose letters the record holds (named); a record that is text in no page is refused by name.
+    // A file in ISO-8859-2 is read in it: a sign of Windows 1250 fastened to a word ("Mi¶") is no letter.
+    void recordsReadInThePageTheirLettersFit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ISO-8859-2") << Iconv("001  $ai1\n245  $aMiś\n001  $ai2\n245  $aźródła\n001  $ai3\n245  $aBiblioteka Śląska\n",
+                                             "ISO-8859-2")
+                                    << "Miś|źródła|Biblioteka Śląska" << "ISO-8859-2" << "";
+        // One sign of Windows 1250 is too little to be sure: the page is a guess, named with its records.
+        const auto guessed = [](const QString& page, const QString& records) {
+            return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej niż "
+                                  "jednej strony kodowej. Przyjęto stronę %1, bo najwięcej liter pliku jest literami tej strony. "
+                                  "Sprawdź litery w tych opisach.\nRekordy nr: %2.").arg(page, records);
+        };
+        QTest::newRow("ISO-8859-2, one record") << Iconv("001  $ai1\n245  $aMiś\n", "ISO-8859-2") << "Miś" << "ISO-8859-2 (przyjęta)"
+                                                << guessed("ISO-8859-2", "1");
+        QTest::newRow("Windows 1250 and DOS 852")
+            << Iconv("001  $am1\n245  $aZażółć gęślą jaźń\n001  $am2\n245  $aŚląsk i Pomorze\n", "CP1250")
+                   + Iconv("001  $am3\n245  $aŁódź\n", "CP852")
+            << "Zażółć gęślą jaźń|Śląsk i Pomorze|Łódź" << "Windows 1250 (przyjęta)"
+            << guessed("Windows 1250", "1, 2") + "|Plik odczytano w stronie kodowej Windows 1250, ale litery niektórych rekordów są "
+                                                 "literami innej strony kodowej; odczytano je w tej stronie. Sprawdź te opisy.\n"
+                                                 "Rekordy nr: 3 (m3) – DOS 852.";
+        // Bytes Windows 1250 leaves undefined, which no page reads as text here: the record is refused.
+        QTest::newRow("no page") << Iconv("001  $ag1\n245  $aZażółć gęślą jaźń\n001  $ag2\n245  $a", "CP1250")
+                                        + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv("\n001  $ag3\n245  $aŁódź\n", "CP1250")
+                                 << "Zażółć gęślą jaźń|Łódź" << "Windows 1250 (przyjęta)"
+                                 << guessed("Windows 1250", "1, 3") + "|Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                                    "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (g2).";
+    }
+    void recordsReadInThePageTheirLettersFit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titles);
+        QFETCH(QString, page);
+        QFETCH(QString, message);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("pages.txt", bytes), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
+        QCOMPARE(p.Read().secondCounter, page);
+        QCOMPARE(p.messages.join('|'), message);
     }
 
     // A heading or series longer than the bank's dictionaries hold is refused with its record, never
@@ -791,6 +838,15 @@ private slots:
         QTest::newRow("CR LF") << join("\r\n", "", "");
         QTest::newRow("lone CR") << join("\r", "", "");
         QTest::newRow("LF CR") << join("\n\r", "", "");
+        // Files joined from parts of different conventions: each line end is read where it stands.
+        const auto mixed = [&](const QList<QByteArray>& ends) {
+            QByteArray out;
+            for (qsizetype i = 0; i < records.size(); ++i)
+                out += QByteArray(records.at(i)).replace('\x01', ends.at(i));
+            return out;
+        };
+        QTest::newRow("CR LF, then lone CR") << mixed({"\r\n", "\r\n", "\r"});
+        QTest::newRow("lone CR, then LF, then LF CR") << mixed({"\r", "\n", "\n\r"});
         QTest::newRow("NUL before a record") << join("\r\n", QByteArray(1, '\0'), "");
         QTest::newRow("NULs between records") << join("\r\n", QByteArray(5, '\0') + "\r\n", "");
         QTest::newRow("NUL padding after the last line") << join("\r\n", "", QByteArray(64, '\0'));
@@ -820,22 +876,76 @@ private slots:
         QCOMPARE(S("SELECT OPIS_NUMER || ':' || OPIS_TYTUL || ':' || OPIS_AUTOR FROM OPIS"), QString("t1:Tytuł z tabulatorem:Nowak, Anna"));
     }
 
-    // "C++" keeps its pluses in titles and series of every source: a mark is cut only after a blank.
+    // Field lines before the first record and records of a number only are named and not saved; a tab
+    // before a mark is a blank and a "$" at the end of a line no character; a heading of letters outside
+    // the code page ("?" only) is filed as text, not as a filing prefix.
+    void linesThatMakeNoDescription()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("lines.txt", QStringLiteral("245  $aZbłąkany\n650  $aBez rekordu\n001  $ax1\n245  $aPierwszy\n"
+                                                     "440  $aSeria\t;$v5\n650  $aHasło$\n001  $ax2\n001  $ax3\n245  $aTrzeci\n"
+                                                     "650  $aΕλλάδα\n")
+                                          .toUtf8()),
+            0);
+        QCOMPARE(p.messages, QStringList({"Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\n"
+                                          "Rekordy nr: 3 (x3).",
+                                          "Wierszy pliku przed pierwszym rekordem (przed pierwszym wierszem 001) nie odczytano: nie "
+                                          "należą do żadnego opisu (wierszy: 2).",
+                                          "Rekordów bez żadnego pola poza numerem (001) nie zapisano (rekordów: 1).\nRekordy nr: 2 (x2)."}));
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYP || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 QString("x1:11:Pierwszy|x3:11:Trzeci"));
+        QCOMPARE(S("SELECT string_agg(SER_DODAT || '|' || SER_TEKST, ';') FROM SERIA"), QString("|Seria"));
+        QCOMPARE(S("SELECT string_agg(SKL_DODAT || '|' || SKL_TEKST, ';' ORDER BY SKL_TEKST) FROM SLOWA_KL"), QString("|??????;|Hasło"));
+    }
+
+    // A series is indexed as the record keeps it: the "+" of "Informatyka +" is its own.
+    void seriesIndexedAsRecorded()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteText("plus.txt", "001  $avvey1\n245  $aTytuł\n440  $aInformatyka +$v3\n"), 0);
+        QCOMPARE(S("SELECT SER_TEKST FROM SERIA"), QString("Informatyka +"));
+        QVERIFY2(S("SELECT OPIS_DANE FROM OPIS").contains("440  aInformatyka +\rv3"), qPrintable(S("SELECT OPIS_DANE FROM OPIS")));
+    }
+
+    // A file in UTF-16 is named as such, with the encodings the import reads.
+    void utf16FileIsNamed()
+    {
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        QByteArray bytes = utf16.encode(QStringLiteral("001  $au1\n245  $aTytuł\n"));
+        for (const QByteArray& head : {QByteArray("\xFF\xFE") + bytes, bytes}) {
+            Import e;
+            ImportTestProgress p;
+            Run(e, p, Write("utf16.txt", head), 0);
+            QCOMPARE(p.messages, QStringList{"Plik jest zapisany w UTF-16. Import czyta pliki zapisane w UTF-8, Windows 1250, ISO-8859-2, "
+                                             "DOS 852 i Mazovia: zapisz plik w jednym z tych kodowań (np. UTF-8) i zaimportuj go ponownie."});
+            QCOMPARE(I("SELECT count(*) FROM OPIS"), 0);
+        }
+    }
+
+    // "C++" keeps its pluses in titles and series of every source: a mark is cut only after a blank, and
+    // only in files of other sources (the own dialect writes no mark into a series: " ;" is the value's
+    // own, indexed as the record keeps it).
     void plusesStay_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::newRow("foreign source") << "bn1";
-        QTest::newRow("own dialect") << "vvey1";
+        QTest::addColumn<QString>("series");
+        QTest::newRow("foreign source") << "bn1" << "Biblioteka C++";
+        QTest::newRow("own dialect") << "vvey1" << "Biblioteka C++ ;";
     }
     void plusesStay()
     {
         QFETCH(QString, number);
+        QFETCH(QString, series);
         Import e;
         ImportTestProgress p;
         Run(e, p, WriteText("cpp.txt", "001  $a" + number + "\n245  $aProgramowanie w C++$cJan Kowalski\n"
                                        "440  $aBiblioteka C++ ;$v3\n001  $a" + number + "x\n245  $aC++\n"), 0);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Programowanie w C++|C++"));
-        QCOMPARE(S("SELECT string_agg(SER_TEKST, '|') FROM SERIA"), QString("Biblioteka C++"));
+        QCOMPARE(S("SELECT string_agg(SER_TEKST, '|') FROM SERIA"), series);
+        QVERIFY2(S("SELECT string_agg(OPIS_DANE, '|') FROM OPIS").contains("440  a" + series + "\rv3"),
+                 qPrintable(S("SELECT string_agg(OPIS_DANE, '|') FROM OPIS")));
     }
 
     void formatQuestion()

@@ -105,6 +105,23 @@ private slots:
         QCOMPARE(S(QString("SELECT SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1").arg(id)), QString("Kot %x"));
     }
 
+    // A heading, a see-from and a see-also form whose own text begins with "%" (escaped by the export) keep
+    // it as their text: the authority record has it in $a, where the next export takes it from.
+    void headingsBeginningWithPercent()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("pct.txt", "001  $avveyTEST-8\n150  $a~%Procent$xHistoria\n450  $a~%Odsyłacz\n550  $a~%Zobacz$xTeż\n"), 1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(e.recordsAdded, 1);
+        const int id = I("SELECT SKL_ID FROM SLOWA_KL WHERE SKL_DODAT || SKL_TEKST = '%Procent - Historia'");
+        QVERIFY(id > 0);
+        QCOMPARE(S(QString("SELECT SKL_DANE FROM SLOWA_KL WHERE SKL_ID = %1").arg(id)),
+                 QString("001  avveyTEST-8\r\n150  a%Procent\rxHistoria\r\n550  a%Zobacz\rxTeż\r\n"));
+        QCOMPARE(S(QString("SELECT SKL_DODAT || SKL_TEKST FROM SLOWA_KL WHERE SKL_WLASC = %1 AND SKL_ID <> %1").arg(id)),
+                 QString("%Odsyłacz"));
+    }
+
     void personalNames()
     {
         // Headings 12 and 123; descriptions referring to each.

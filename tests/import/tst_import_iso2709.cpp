@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,6 +84,34 @@ QByteArray SignsXml()
                                           + XmlText(QString::fromUtf8(r.subtitle)) + "</subfield>"
                                     : QString());
     return (xml + "</collection>\n").toUtf8();
+}
+
+// A record written by hand, as programs that write their own code page into ISO 2709 do: a 001 field
+// and a 245 of the title's bytes with its indicators, leader/09 as given.
+QByteArray HandRecord(const QByteArray& title, char leader09 = ' ', const QByteArray& indicators = "00")
+{
+    const QByteArray field001 = "c1\x1E";
+    const QByteArray field245 = indicators + "\x1F" "a" + title + "\x1E";
+    const QByteArray directory = "001" + QByteArray::number(field001.size()).rightJustified(4, '0') + "00000" + "245"
+                                 + QByteArray::number(field245.size()).rightJustified(4, '0')
+                                 + QByteArray::number(field001.size()).rightJustified(5, '0') + "\x1E";
+    const int base = 24 + int(directory.size());
+    const int length = base + int(field001.size() + field245.size()) + 1;
+    // A length over five digits keeps its last five, as programs that write such records do.
+    return QByteArray::number(length % 100000).rightJustified(5, '0') + "nam " + leader09 + "22"
+           + QByteArray::number(base).rightJustified(5, '0') + " a 4500" + directory + field001 + field245 + "\x1D";
+}
+
+// The closing note's line that names damaged records.
+QString Broken(const QString& records)
+{
+    return QStringLiteral("Rekordy uszkodzone: ich etykieta lub katalog pól nie zgadza się z zawartością.\nRekordy nr: %1.").arg(records);
+}
+
+QByteArray Encoded(const char* utf8, const char* codec)
+{
+    QStringEncoder encoder(codec);
+    return encoder.encode(QString::fromUtf8(utf8));
 }
 
 } // namespace
@@ -304,26 +333,99 @@ private slots:
     // that made the file: MARC-8 cannot read them; they are read in Windows 1250 and named.
     void cp1250RecordWithBlankLeader09()
     {
-        QTemporaryDir work;
         // Written by hand: a record of ASCII whose title takes the letters in their Windows 1250 bytes.
-        const auto record = [](const QByteArray& title) {
-            const QByteArray field001 = "c1\x1E";
-            const QByteArray field245 = "00\x1F" "a" + title + "\x1E";
-            const QByteArray directory = "001" + QByteArray::number(field001.size()).rightJustified(4, '0') + "00000" + "245"
-                                         + QByteArray::number(field245.size()).rightJustified(4, '0')
-                                         + QByteArray::number(field001.size()).rightJustified(5, '0') + "\x1E";
-            const int base = 24 + int(directory.size());
-            const int length = base + int(field001.size() + field245.size()) + 1;
-            return QByteArray::number(length).rightJustified(5, '0') + "nam  22" + QByteArray::number(base).rightJustified(5, '0')
-                   + " a 4500" + directory + field001 + field245 + "\x1D";
-        };
-        const QString path = WriteCase("cp1250.mrc", record("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + record("Bez liter"));
+        const QString path = WriteCase("cp1250.mrc", HandRecord("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1") + HandRecord("Bez liter"));
         QVERIFY(!path.isEmpty());
         QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć "
                                                "etykieta wskazuje MARC-8, odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1."});
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
+    }
+
+    // Each record is read in the encoding under which its bytes are text, whatever leader/09 says: records
+    // of Windows 1250, DOS 852 and ISO-8859-2 whose letters MARC-8 has codes for too, UTF-8 under a blank
+    // leader/09; a record that reads as text in more than one page is named with the reading taken, and
+    // one that reads as text in none is refused by name.
+    void recordsReadByWhatTheirBytesAre_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("message");
+        const char* const cp1250[] = {"Łąka", "Wrocław", "Gdańsk", "Ósmy cud", "Poznań", "Pięć ćwiczeń", "Kraków"};
+        QByteArray bytes;
+        QStringList titles;
+        for (const char* title : cp1250) {
+            bytes += HandRecord(Encoded(title, "windows-1250"));
+            titles << QString::fromUtf8(title);
+        }
+        const QString ambiguous = "Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je tak, jak "
+                                  "podano. Sprawdź litery w tych opisach.\nRekordy nr: ";
+        const auto despite = [](const QString& page, const QString& records) {
+            return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
+                                  "opisy.\nRekordy nr: %2.").arg(page, records);
+        };
+        QTest::newRow("Windows 1250") << bytes << titles.join('|')
+                                      << "Zapisano opisy do banku: 7 z 7.\n" + despite("Windows 1250", "3, 5, 6") + "\n" + ambiguous
+                                             + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2); 2 – Windows 1250 (możliwy też odczyt: "
+                                               "MARC-8); 4 – Windows 1250 (możliwy też odczyt: DOS 852); 7 – Windows 1250 (możliwy też "
+                                               "odczyt: DOS 852).";
+        QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
+                                 << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + despite("DOS 852", "1, 2");
+        QTest::newRow("ISO-8859-2") << HandRecord(Encoded("Biblioteka Śląska", "ISO-8859-2")) + HandRecord(Encoded("Miś", "ISO-8859-2"))
+                                    << "Biblioteka Śląska|Miś"
+                                    << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
+                                           + "1 – ISO-8859-2 (możliwy też odczyt: MARC-8); 2 – ISO-8859-2 (możliwy też odczyt: MARC-8).";
+        QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
+                               << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
+                                      + "2 – UTF-8 (możliwy też odczyt: Windows 1250, DOS 852).";
+        // MARC-8 itself, read as the leader says and not named: its letters decide it.
+        QTest::newRow("MARC-8") << HandRecord("Za\xE7z\xE2o\xB1\xE2" "c g\xF1" "e\xE2sl\xF1" "a ja\xE2z\xE2n")
+                                       + HandRecord("\xA1\xE2od\xE2z i Krak\xE2ow")
+                                << "Zażółć gęślą jaźń|Łódź i Kraków" << "Zapisano opisy do banku: 2 z 2.";
+        // Control bytes are no text in any page: refused, the record after it saved.
+        QTest::newRow("no page") << HandRecord(Encoded("Łąka", "windows-1250") + "\x01\x02") + HandRecord("Bez liter") << "Bez liter"
+                                 << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\nBajty niektórych rekordów nie są "
+                                    "tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, Windows 1250, ISO-8859-2, DOS 852, "
+                                    "Mazovia); tych rekordów nie zapisano.\nRekordy nr: 1.";
+    }
+    void recordsReadByWhatTheirBytesAre()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titles);
+        QFETCH(QString, message);
+        const QString path = WriteCase("pages.mrc", bytes);
+        QVERIFY(!path.isEmpty());
+        const QStringList messages = RunCommand(path);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                "WHERE WST_ZST_ID = " + LastStatement()),
+                 titles);
+        QCOMPARE(messages.join('|'), message);
+    }
+
+    // The second indicator of 245 (the characters the filing skips) comes in with the title.
+    void titleIndicatorKept()
+    {
+        const QString path = WriteCase("skip.mrc", HandRecord("The C++ book", ' ', "14"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 1 z 1."});
+        const QString where = " FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID WHERE WST_ZST_ID = " + LastStatement();
+        QVERIFY2(m_bank->scalar("SELECT OPIS_DANE" + where).contains("\r\n245 4aThe C++ book\r\n"),
+                 qPrintable(m_bank->scalar("SELECT OPIS_DANE" + where)));
+    }
+
+    // A record longer than the five digits of its length can say, and one whose directory is broken, are
+    // named with the reason.
+    void damagedRecordsNamedWithTheReason()
+    {
+        QByteArray broken = HandRecord("Drugi");
+        broken.replace(24 + 12 + 3, 4, "0099"); // the length of 245 in the directory
+        const QString path = WriteCase("reasons.mrc", HandRecord(QByteArray(100000, 'x')) + broken + HandRecord("Trzeci"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(RunCommand(path), QStringList{"Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2.\n"
+                                               "Rekordy dłuższe niż 99 999 bajtów (więcej, niż zapisuje etykieta rekordu ISO 2709).\n"
+                                               "Rekordy nr: 1.\nRekordy uszkodzone: ich etykieta lub katalog pól nie zgadza się z "
+                                               "zawartością.\nRekordy nr: 2."});
     }
 
     // A record whose leader does not agree with its directory is not saved but named; the fill that
@@ -349,24 +451,24 @@ private slots:
         QByteArray lengthOverNext = m_records.at(0); // its length takes the next record in as well
         lengthOverNext.replace(0, 5, QByteArray::number(m_records.at(0).size() + m_records.at(1).size()).rightJustified(5, '0'));
         QTest::newRow("base address moved") << m_records.at(1) + baseMoved + m_records.at(1)
-                                            << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2." << 2;
+                                            << "Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 2.\n" + Broken("2") << 2;
         QTest::newRow("field length short") << lengthShort + m_records.at(1)
-                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
+                                            << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         QTest::newRow("record terminator in a tag") << tagTerminator + m_records.at(1)
-                                                    << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
+                                                    << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         QTest::newRow("NUL in the leader") << leaderNul + m_records.at(1)
-                                           << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
+                                           << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         QTest::newRow("subfield codes longer than one") << longCodes + m_records.at(1)
-                                                        << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
+                                                        << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         QTest::newRow("length over the next record") << lengthOverNext + m_records.at(1)
-                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1." << 1;
+                                                     << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\n" + Broken("1") << 1;
         // The first record's length ends on the second's terminator, and the second's own length is wrong:
         // both are counted and named, the third is read.
         QByteArray secondLengthWrong = m_records.at(1);
         secondLengthWrong.replace(0, 5, QByteArray::number(m_records.at(1).size() + 7).rightJustified(5, '0'));
         QTest::newRow("damaged record behind a length over it")
             << lengthOverNext + secondLengthWrong + m_records.at(0)
-            << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2." << 1;
+            << "Zapisano opisy do banku: 1 z 3.\nNie zapisano rekordów nr: 1, 2.\n" + Broken("1, 2") << 1;
         QTest::newRow("terminators and NUL after the last") << two + QByteArray("\x1D\x1D\0", 3)
                                                             << "Zapisano opisy do banku: 2 z 2." << 2;
         QTest::newRow("line ends and the DOS end mark") << m_records.at(0) + "\r\n" + m_records.at(1) + "\r\n\x1A"

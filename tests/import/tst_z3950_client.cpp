@@ -75,6 +75,8 @@ private slots:
     void refusedRecordsEndTheSearchShort();
     void damagedRecordsAreReadAndNamed_data();
     void damagedRecordsAreReadAndNamed();
+    void recordsReadByWhatTheirBytesAre_data();
+    void recordsReadByWhatTheirBytesAre();
 
 private:
     QTemporaryDir m_dir;
@@ -510,6 +512,44 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed()
     }
     QCOMPARE(read.at(2), sound.at(2));
     QVERIFY(sound.at(0).join('\n').contains(QStringLiteral("How to program a computer")));
+}
+
+void TestZ3950Client::recordsReadByWhatTheirBytesAre_data()
+{
+    // yaz-ztest's records have a blank leader/09; their titles' first words become Polish letters of the
+    // same length in bytes.
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("UTF-8") << QByteArray("\xC5\x81\xC4\x85ka") << QStringLiteral("Łąka program a computer")
+                           << QStringLiteral("ENC  |utf-8");
+    QTest::newRow("Windows 1250") << QByteArray("\xA3\xB9kami") << QStringLiteral("Łąkami program a computer")
+                                  << QStringLiteral("ENC  |cp1250|iso-8859-2");
+}
+
+// A record is read in the encoding under which its bytes are text, whatever its leader/09 says; a reading
+// other than the leader's is said in the record's text.
+void TestZ3950Client::recordsReadByWhatTheirBytesAre()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, read);
+    QFETCH(QString, reading);
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    proxy.Damage("How to", title);
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QSignalSpy records(&worker, &CZ3950Worker::record);
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+    QCOMPARE(records.size(), 1);
+    const QString text = records.at(0).at(0).toString();
+    CMarcRecordConverter c;
+    c.Convert(text);
+    QCOMPARE(c.Title(), read);
+    QCOMPARE(records.at(0).at(3).toBool(), false);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(1).startsWith(QStringLiteral("ENC  |")) ? lines.value(1) : QString(), reading);
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Client)
