@@ -26,6 +26,18 @@ QString CStatsData::ClassKeySql(const QString& alias)
     return QStringLiteral("(COALESCE(%1SZK,'') || ' ' || COALESCE(%1KLASA,''))::citext").arg(a);
 }
 
+QString CStatsData::PupilSql(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("COALESCE(%1KLASA,'')<>'N'").arg(a);
+}
+
+QString CStatsData::TeacherSql(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("COALESCE(%1KLASA,'')='N'").arg(a);
+}
+
 CStatsData::CStatsData(CSQLConnection* connection)
     : m_connection(connection ? connection : &VeyApp().m_mainConnection)
 {
@@ -54,10 +66,10 @@ bool CStatsData::LoadLists()
     m_schools.clear();
     QList<QStringList> rows;
     m_pupils = m_teachers = 0;
-    const bool counts = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA<>'N'"), m_pupils) &&
-                        GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND KLASA='N'"), m_teachers);
-    const bool schools = Read(QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND KLASA<>'N' "
-                                             "ORDER BY 1"), rows);
+    const bool counts = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(PupilSql()), m_pupils) &&
+                        GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(TeacherSql()), m_teachers);
+    const bool schools = Read(QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND %1 "
+                                             "ORDER BY 1").arg(PupilSql()), rows);
     for (const QStringList& r : rows)
         m_schools.append(r.value(0));
     return classes && counts && schools;
@@ -88,8 +100,8 @@ bool CStatsData::ReadClasses(const QString& condition, QStringList& classes, QLi
     sizes.clear();
     QList<QStringList> rows;
     const bool ok = Read(QStringLiteral("SELECT %1 AS A, COUNT(c.ID) FILTER (WHERE c.V=1) AS B FROM uCZYTL c "
-                                        "WHERE c.KLASA<>'N' AND (%2) GROUP BY 1 ORDER BY 1")
-                             .arg(ClassKeySql(QStringLiteral("c")), condition),
+                                        "WHERE %3 AND (%2) GROUP BY 1 ORDER BY 1")
+                             .arg(ClassKeySql(QStringLiteral("c")), condition, PupilSql(QStringLiteral("c"))),
                          rows);
     for (const QStringList& r : rows) {
         classes.append(r.value(0));
@@ -159,8 +171,8 @@ int CStatsData::CountLoansByType(const QString& from, const QString& to, bool bo
 
 int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)
 {
-    return Count(QStringLiteral("SELECT COUNT(*)%1WHERE c.KLASA%2'N' AND %3%4")
-                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+    return Count(QStringLiteral("SELECT COUNT(*)%1WHERE %2 AND %3%4")
+                         .arg(LoanJoin(), pupils ? PupilSql(QStringLiteral("c")) : TeacherSql(QStringLiteral("c")),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
@@ -173,8 +185,8 @@ int CStatsData::CountClassLoans(const QString& from, const QString& to, const QS
 
 int CStatsData::CountGroupReaders(const QString& from, const QString& to, bool pupils)
 {
-    return Count(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE c.KLASA%2'N' AND %3%4")
-                         .arg(LoanJoin(), pupils ? QStringLiteral("<>") : QStringLiteral("="),
+    return Count(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2 AND %3%4")
+                         .arg(LoanJoin(), pupils ? PupilSql(QStringLiteral("c")) : TeacherSql(QStringLiteral("c")),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
@@ -221,11 +233,11 @@ bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges
                        "cur AS (SELECT s.CZ_ID, COUNT(*) AS cur FROM uWYPOZ s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE 1=1%3 "
                        "GROUP BY 1) "
                        "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
-                       "GROUPING(k), SUM(COALESCE(cur,0)), %4 FROM (SELECT %5 AS k, c.KLASA<>'N' AS p, %6 FROM per "
+                       "GROUPING(k), SUM(COALESCE(cur,0)), %4 FROM (SELECT %5 AS k, %7 AS p, %6 FROM per "
                        "FULL JOIN cur USING (CZ_ID) JOIN uCZYTL c ON c.ID=CZ_ID) x "
                        "GROUP BY GROUPING SETS ((k), (p))")
             .arg(per, where, BooksOnly(), n > 0 ? sums.join(QStringLiteral(", ")) : QStringLiteral("0"),
-                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")));
+                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")), PupilSql(QStringLiteral("c")));
     return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         now[key] += r.value(2).toInt();
         for (qsizetype i = 0; i < n; ++i) {
@@ -263,10 +275,10 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
         QStringLiteral("WITH per AS (SELECT s.CZ_ID, %1 AS b, COUNT(*) AS n FROM %2 s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                        "WHERE %3%4 GROUP BY 1, 2) "
                        "SELECT CASE WHEN GROUPING(k)=0 THEN k::text WHEN p THEN 'P' WHEN NOT p THEN 'N' ELSE '' END, "
-                       "GROUPING(k), b, %5 FROM (SELECT %6 AS k, c.KLASA<>'N' AS p, per.b, per.n FROM per "
+                       "GROUPING(k), b, %5 FROM (SELECT %6 AS k, %7 AS p, per.b, per.n FROM per "
                        "JOIN uCZYTL c ON c.ID=per.CZ_ID) x GROUP BY GROUPING SETS ((k, b), (p, b))")
             .arg(b, table, where, BooksOnly(), readers ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(n)"),
-                 ClassKeySql(QStringLiteral("c")));
+                 ClassKeySql(QStringLiteral("c")), PupilSql(QStringLiteral("c")));
     return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         out[bucket != WholeRange ? key + QLatin1Char('\t') + r.value(2) : key] += r.value(3).toInt();
     });
@@ -278,9 +290,6 @@ bool CStatsData::GroupRows(const QString& sql, const std::function<void(const QS
     if (!Read(sql, rows))
         return false;
     for (const QStringList& r : rows) {
-        // A reader without a class (NULL) belongs to neither group.
-        if (r.value(1) == QLatin1String("1") && r.value(0).isEmpty())
-            continue;
         take(r.value(1) == QLatin1String("1") ? QStringLiteral("\x01") + r.value(0) : Fold(r.value(0)), r);
     }
     return true;
@@ -381,18 +390,13 @@ QString CStatsData::DayCondition(int year, int period) const
 bool CStatsData::LoadVisitMonths()
 {
     m_months.clear();
-    int y = YearOf(m_yearStart);
-    int m = MonthOf(m_yearStart);
-    if (m < 1 || m > 12)
+    const int start = MonthOf(m_yearStart);
+    if (start < 1 || start > 12)
         return true;
-    const QString first = MonthLikePattern(y, m).left(7) + QStringLiteral("-01");
-    int ly = y, lm = m + 11;
-    if (lm > 12) {
-        lm -= 12;
-        ++ly;
-    }
-    QString dummy, last;
-    MonthRange(ly, lm, dummy, last);
+    const QList<QPair<int, int>> months = PeriodMonths();
+    QString first, last, dummy;
+    MonthRange(months.first().first, months.first().second, first, dummy);
+    MonthRange(months.last().first, months.last().second, dummy, last);
     // One statement for the twelve months: the months with at least one library visit.
     QList<QStringList> rows;
     QSet<QString> withVisits;
@@ -402,14 +406,9 @@ bool CStatsData::LoadVisitMonths()
         return false;
     for (const QStringList& r : rows)
         withVisits.insert(r.value(0));
-    for (int i = 0; i < 12; ++i) {
+    for (const auto& [y, m] : months)
         if (withVisits.contains(MonthLikePattern(y, m).left(7)))
             m_months.append(m);
-        if (++m > 12) {
-            m = 1;
-            ++y;
-        }
-    }
     return true;
 }
 
@@ -417,6 +416,24 @@ void CStatsData::ResetYear()
 {
     m_year = YearOf(m_yearStart);
     m_period = 0;
+}
+
+int CStatsData::MonthYear(int month) const
+{
+    const int start = MonthOf(m_yearStart);
+    const int year = YearOf(m_yearStart);
+    return month >= start ? year : year + 1;
+}
+
+QList<QPair<int, int>> CStatsData::PeriodMonths() const
+{
+    QList<QPair<int, int>> months;
+    const int start = qBound(1, MonthOf(m_yearStart), 12);
+    for (int i = 0; i < 12; ++i) {
+        const int m = (start - 1 + i) % 12 + 1;
+        months.append({MonthYear(m), m});
+    }
+    return months;
 }
 
 QString CStatsData::ReadingRoomCountSql()

@@ -27,6 +27,11 @@ public:
     static constexpr int NoRow = int(0x80000000);
     // The class key of a reader in SQL: school mark, blank, class.
     static QString ClassKeySql(const QString& alias = QString());
+    // Whether a reader is a pupil (a class other than the teachers' "N") or a teacher, in SQL. A reader
+    // without a class is a pupil of the class "" of his school: in its class row, in "Uczniowie" and in
+    // "Razem", as in the tables by month.
+    static QString PupilSql(const QString& alias = QString());
+    static QString TeacherSql(const QString& alias = QString());
     // A date column (texts YYYY-MM-DD) compared byte by byte: dates need no case-blind comparison, and the
     // plain one is several times faster on a year of loans.
     static QString DateSql(const QString& column);
@@ -94,6 +99,12 @@ public:
     // Sets the year field from the year start of the statistics dates and forgets the kept day list: the
     // months of a table lie in the school year its terms and year do.
     void ResetYear();
+    // The calendar year of a month (1..12) of the period: the twelve months that begin with the month of
+    // the year start, so that every month column, row and title names the month the period holds, for a
+    // period starting in September, in March or on 1 January alike.
+    int MonthYear(int month) const;
+    // The twelve months of the period from the month of the year start: (year, month) pairs.
+    QList<QPair<int, int>> PeriodMonths() const;
     // A day's reading-room count in SQL (column ILOSC): a missing or negative count reads as 0.
     static QString ReadingRoomCountSql();
 

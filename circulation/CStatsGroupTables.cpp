@@ -139,7 +139,7 @@ bool CStatsTables::BuildClassAverages(bool bySchool)
 {
     Begin();
     const QString school = bySchool ? QStringLiteral(" AND COALESCE(c.SZK,'')=") + Sql::QuoteLiteral(m_school) : QString();
-    const QString group = bySchool ? QStringLiteral("c.KLASA") : CStatsData::ClassKeySql(QStringLiteral("c"));
+    const QString group = bySchool ? QStringLiteral("COALESCE(c.KLASA,'')") : CStatsData::ClassKeySql(QStringLiteral("c"));
     QList<QStringList> rows;
     m_data.ResetYear();
     // One statement: the loans of each group beside the number of its active readers.
@@ -176,9 +176,10 @@ bool CStatsTables::BuildBestReaders(int scope)
     const QString key = CStatsData::ClassKeySql(QStringLiteral("c"));
     QList<QStringList> rows;
     m_data.ResetYear();
-    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND c.KLASA<>'N' AND %3%4%5 "
+    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND %6 AND %3%4%5 "
                                 "GROUP BY c.NAZIM, %1 ORDER BY 3 DESC, 1 LIMIT 10")
-                         .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly()),
+                         .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly(),
+                              CStatsData::PupilSql(QStringLiteral("c"))),
                      rows))
         return Finish();
     const QString name = SelectedPeriodName();

@@ -81,7 +81,7 @@ bool CStatsTables::SelectedPeriod(int& code, int& month, int& year) const
         return false;
     code = -1;
     month = m_data.m_months.at(i);
-    year = month < 9 ? m_data.m_year + 1 : m_data.m_year;
+    year = m_data.MonthYear(month);
     return true;
 }
 
@@ -101,8 +101,10 @@ QString CStatsTables::SelectedPeriodName() const
     int code = 0, month = 0, year = 0;
     if (!SelectedPeriod(code, month, year))
         return QString();
+    // The calendar years the period spans: "2026-2027" for a school year, "2026" for a calendar year.
     const int y = m_data.m_year;
-    const QString years = QStringLiteral("%1-%2").arg(QString::number(y), QString::number(y + 1));
+    const int last = YearOf(m_data.m_yearEnd);
+    const QString years = last == y ? QString::number(y) : QStringLiteral("%1-%2").arg(QString::number(y), QString::number(y + 1));
     const bool two = m_data.m_twoTerms;
     switch (code) {
     case 0: return QStringLiteral("roku ") + years;
@@ -204,8 +206,8 @@ bool CStatsTables::BuildSynthetic()
 {
     Begin();
     Start(6, 14);
-    // September to August of the school year the statistics dates start.
-    const int y0 = m_data.m_year;
+    // The twelve months of the period, from the month of the year start.
+    const QList<QPair<int, int>> months = m_data.PeriodMonths();
     Column(0, QStringLiteral("Miesiąc"), 60);
     Column(1, QStringLiteral("Odwiedziny"), 90);
     Column(2, QStringLiteral("Wypożyczenia"), 120);
@@ -213,8 +215,9 @@ bool CStatsTables::BuildSynthetic()
     Column(4, QStringLiteral("Odwiedziny czytelnia"), 160);
     Column(5, QStringLiteral("Wypożyczenia czas."), 140);
     Range(12);
-    const QString from = FormatYmd(y0, 9, 1);
-    const QString to = FormatYmd(y0 + 1, 8, 31);
+    QString from, to, dummy;
+    CStatsData::MonthRange(months.first().first, months.first().second, from, dummy);
+    CStatsData::MonthRange(months.last().first, months.last().second, dummy, to);
     const auto range = [&](const QString& column) { return CStatsData::DateRange(column, from, to); };
     // One statement for the whole year, grouped by month on the server: visits and visit days (the visits
     // are counted per day first), reading-room visits, and book and periodical loans.
@@ -240,8 +243,7 @@ bool CStatsTables::BuildSynthetic()
     }
     int totalDays = 0;
     for (int r = 1; r <= 12; ++r) {
-        const int m = (r + 7) % 12 + 1; // 9, 10, 11, 12, 1, ..., 8
-        const int y = m >= 9 ? y0 : y0 + 1;
+        const auto [y, m] = months.at(r - 1);
         const QString key = MonthLikePattern(y, m).left(7);
         m_grid.Set(0, r, ToRoman(m));
         m_grid.SetInt(1, r, visits.value(key));
@@ -353,11 +355,11 @@ bool CStatsTables::BuildTermStatistics()
         m_grid.SetInt(column, n + 3, m_grid.GetInt(column, n + 1) + m_grid.GetInt(column, n + 2));
     };
     // One statement for the whole table: the loans per class and group, per month and per the terms and
-    // the year each loan day lies in; the columns are sums of those buckets. A month before September
-    // belongs to the calendar year after the year field, whichever months of the list had visits.
+    // the year each loan day lies in; the columns are sums of those buckets. Each month is the one the
+    // period holds, whichever months of the list had visits.
     QList<int> years;
     for (int m : months)
-        years.append(m < 9 ? m_data.m_year + 1 : m_data.m_year);
+        years.append(m_data.MonthYear(m));
     QString from, to;
     m_data.PeriodRange(0, from, to);
     if (M > 0) {

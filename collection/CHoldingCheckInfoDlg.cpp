@@ -41,16 +41,16 @@ const KindSql kKinds[8] = {
     {" and status=3 ", " and status=3 and ", "  * zainwentaryzowano "},
 };
 
-double SumOf(CSQLConnection* connection, const QString& sql, bool& read)
+// The sum a statement gives, exactly; 0 for NULL (nothing to add).
+Money::Amount SumOf(CSQLConnection* connection, const QString& sql, bool& read)
 {
     QString text;
-    if (!Sql::Scalar(connection, sql, text)) {
+    Money::Amount value = 0;
+    if (!Sql::Scalar(connection, sql, text) || (!text.trimmed().isEmpty() && !Money::Read(text, value))) {
         read = false;
         return 0;
     }
-    bool ok = false;
-    const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? value : 0;
+    return value;
 }
 
 } // namespace
@@ -150,11 +150,11 @@ CHoldingCheckInfoDlg::Totals CHoldingCheckInfoDlg::GetBookTotals(CSQLConnection*
     else
         t.read = false;
     const QString sum = QStringLiteral("SELECT SUM(price) FROM  ") + where + QString::fromLatin1(k.sum);
-    const QString old = InventoryBooks::OldCurrencyCondition(QStringLiteral("currency"));
+    const QString old = Money::OldCurrencySql(QStringLiteral("currency"));
     t.current = SumOf(connection, sum + QStringLiteral("NOT ") + old + QLatin1Char(' '), t.read);
     t.old = SumOf(connection, sum + old + QLatin1Char(' '), t.read);
     t.value = SumOf(connection,
-                    QStringLiteral("SELECT SUM(%1) FROM ").arg(InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))) +
+                    QStringLiteral("SELECT SUM(%1) FROM ").arg(Money::PriceValueSql(QStringLiteral("price"), QStringLiteral("currency"))) +
                         where + QString::fromLatin1(k.count),
                     t.read);
     return t;
@@ -167,9 +167,9 @@ void CHoldingCheckInfoDlg::AddRow(const QString& label, const Totals& totals)
     if (!totals.read)
         return; // no figures rather than zeros
     item->setText(1, QString::number(totals.count));
-    item->setText(2, QString::asprintf("%.2f", totals.current));
-    item->setText(3, QString::asprintf("%.2f", totals.old));
-    item->setText(4, QString::asprintf("%.2f", totals.value));
+    item->setText(2, Money::Text(totals.current));
+    item->setText(3, Money::Text(totals.old));
+    item->setText(4, Money::Text(totals.value));
 }
 
 void CHoldingCheckInfoDlg::FillInfo()

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "db/Money.h"
+
 class CSQLConnection;
 class QLabel;
 class QLineEdit;
@@ -29,9 +31,9 @@ public:
     // figure could not be read (the figures are then no figures to show).
     struct Totals {
         int count = 0;
-        double current = 0; // sum of the prices in the current currency
-        double old = 0;     // sum of the prices in the old currency
-        double value = 0;   // value in the current currency, each entry converted by itself
+        Money::Amount current = 0; // sum of the prices in the current currency, in hundredths
+        Money::Amount old = 0;     // sum of the prices in the old currency, in hundredths
+        Money::Amount value = 0;   // value in grosze, each entry valued by itself (Money::PriceValueSql)
         bool read = true;
     };
     static Totals GetBookTotals(CSQLConnection* connection, int holdingCheckId, int bookId, int kind);

@@ -25,9 +25,9 @@ void Error(const char* code)
     VeyMessageBox(QStringLiteral("Błąd %1 w odwołaniu do bazy!").arg(QLatin1String(code)), Vey::MB_OK | Vey::MB_ICONERROR);
 }
 
-QString AmountText(double amount)
+QString AmountText(Money::Amount amount)
 {
-    return FormatFloat(amount, 2);
+    return Money::TextComma(amount);
 }
 
 } // namespace
@@ -212,7 +212,7 @@ void CInventoryBookPrintDlg::ComputeFirstPage()
 
 void CInventoryBookPrintDlg::ComputeCarryOver()
 {
-    double value = 0;
+    Money::Amount value = 0;
     // Until a recount succeeds, the amount shown is none of this range's: the register is not printed.
     m_carryOverFailed = true;
     if (!InventoryBooks::ValueBelow(m_connection, BookId(), m_first, value)) {
@@ -257,7 +257,7 @@ void CInventoryBookPrintDlg::accept()
     m_range.first = m_first;
     m_range.last = m_last;
     m_range.firstPage = qMax(1, m_page->text().toInt());
-    m_range.carryOver = StrToFloat(m_amount->text());
+    m_range.carryOver = Money::FromText(m_amount->text());
     m_range.skipEmpty = m_skipEmpty->isChecked();
     QDialog::accept();
 }

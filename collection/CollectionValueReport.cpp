@@ -1,8 +1,7 @@
 #include "CollectionValueReport.h"
 
-#include "InventoryBooks.h"
-
 #include "db/Convert.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 
 #include <QHash>
@@ -13,17 +12,34 @@ const QString kRetroRow = QStringLiteral("Ubytki retrospektywne");
 const QString kOldRow = QStringLiteral("Do 31.12.1994");
 const QString kNewRow = QStringLiteral("Od  1.01.1995");
 const QString kNoWayKey = QStringLiteral("\"bez sposobu\"");
+const QString kNoKindKey = QStringLiteral("\"bez rodzaju\"");
 const QString kNoPriceRow = QStringLiteral("w tym bez ceny");
 
 QString OldCurrency()
 {
-    return InventoryBooks::OldCurrencyCondition(QStringLiteral("ZKS_R_CENY"));
+    return Money::OldCurrencySql(QStringLiteral("ZKS_R_CENY"));
+}
+
+// A copy's value in złoty.
+QString CopyValue()
+{
+    return Money::PriceValueSql(QStringLiteral("ZKS_CENA"), QStringLiteral("ZKS_R_CENY"));
 }
 
 struct Grouped {
     int count = 0;
-    double sum = 0;
+    Money::Amount value = 0;
 };
+
+// A sum as the database gives it, shown with a decimal comma; "brak" for NULL.
+QString Shown(const QString& sum)
+{
+    if (sum.isEmpty())
+        return CollectionValueReport::Missing();
+    QString shown = sum;
+    shown.replace(QLatin1Char('.'), QLatin1Char(','));
+    return shown;
+}
 
 // The columns of the copies and values tables outside withdrawals mode.
 QList<CollectionReportTable::Column> StockColumns(const QString& title)
@@ -52,19 +68,16 @@ QString CollectionValueReport::RangeFilter() const
     return join.isEmpty() ? QString() : QLatin1Char('(') + join + QLatin1Char(')');
 }
 
-// A price without a recorded currency counts as an old-currency one, as in the inventory book.
+// Every book copy falls in the group of its price's currency (a price without a recorded currency counts
+// as an old-currency one, as in the inventory book), whatever its entry date: a copy entered after 1994
+// with an old-złoty price, or without an entry date, is counted with the other old-złoty prices.
 QString CollectionValueReport::GroupTail(Group group)
 {
     switch (group) {
-    case OldInStock:
-        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NULL)").arg(OldCurrency());
-    case OldWithdrawn:
-        return QStringLiteral(" (zks_data_wps < '1995-01-01') AND (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NOT NULL)").arg(OldCurrency());
-    case NewInStock:
-        return QStringLiteral(" (zks_data_wps >= '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 1 AND ZKS_UB_ID IS NULL)");
-    case NewWithdrawn:
-        return QStringLiteral(
-            " (zks_data_wps >= '1995-01-01') AND (ZAS_TYP = 0 AND ZKS_R_CENY = 1 AND ZKS_UB_ID IS NOT NULL)");
+    case OldInStock: return QStringLiteral(" (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NULL)").arg(OldCurrency());
+    case OldWithdrawn: return QStringLiteral(" (ZAS_TYP = 0 AND %1 AND ZKS_UB_ID IS NOT NULL)").arg(OldCurrency());
+    case NewInStock: return QStringLiteral(" (ZAS_TYP = 0 AND NOT %1 AND ZKS_UB_ID IS NULL)").arg(OldCurrency());
+    case NewWithdrawn: return QStringLiteral(" (ZAS_TYP = 0 AND NOT %1 AND ZKS_UB_ID IS NOT NULL)").arg(OldCurrency());
     }
     return QString();
 }
@@ -84,12 +97,7 @@ QString CollectionValueReport::Value(const QString& sql) const
     }
     if (rows.isEmpty())
         return QString();
-    const QString v = rows.first().value(0);
-    if (v.isEmpty())
-        return Missing();
-    QString shown = v;
-    shown.replace(QLatin1Char('.'), QLatin1Char(','));
-    return shown;
+    return Shown(rows.first().value(0));
 }
 
 QString CollectionValueReport::SumCounts(const QStringList& parts)
@@ -105,25 +113,19 @@ QString CollectionValueReport::SumCounts(const QStringList& parts)
     return allMissing && !parts.isEmpty() ? Missing() : QString::number(total);
 }
 
-QString CollectionValueReport::SumAmounts(const QStringList& oldParts, const QStringList& newParts)
+QString CollectionValueReport::SumAmounts(const QStringList& parts)
 {
     bool allMissing = true;
-    double total = 0;
-    for (const QString& p : oldParts) {
+    Money::Amount total = 0;
+    for (const QString& p : parts) {
         if (p == Missing())
             continue;
         allMissing = false;
-        total += PriceStep(StrToFloat(p));
+        total += Money::FromText(p);
     }
-    for (const QString& p : newParts) {
-        if (p == Missing())
-            continue;
-        allMissing = false;
-        total += StrToFloat(p);
-    }
-    if (allMissing && !(oldParts.isEmpty() && newParts.isEmpty()))
+    if (allMissing && !parts.isEmpty())
         return Missing();
-    return FormatMoney(total);
+    return Money::Padded(total);
 }
 
 QString CollectionValueReport::Percent(double part, double whole)
@@ -162,29 +164,34 @@ void CollectionValueReport::LoadRetrospective()
         m_retro.value = Missing();
 }
 
-void CollectionValueReport::LoadGroups(const QString& countHead, const QString& sumHead, bool withdrawnOnly)
+void CollectionValueReport::LoadGroups(const QString& from, bool withdrawnOnly)
 {
     if (m_groupsLoaded)
         return;
     m_groupsLoaded = true;
+    // Per group in one statement: the copies, those without a price, the prices as kept and their value.
+    const QString head = QStringLiteral("SELECT COUNT(*), COUNT(*) FILTER (WHERE ZKS_CENA IS NULL), SUM(ZKS_CENA), SUM(%1) FROM %2 WHERE ")
+                             .arg(CopyValue(), from);
     for (Group g : {OldInStock, OldWithdrawn, NewInStock, NewWithdrawn}) {
         if (withdrawnOnly && (g == OldInStock || g == NewInStock))
             continue;
-        m_counts[g] = Value(Statement(countHead, GroupTail(g)));
-        m_noPrice[g] = Value(Statement(countHead, GroupTail(g) + QStringLiteral(" AND ZKS_CENA IS NULL")));
-        m_sums[g] = Value(Statement(sumHead, GroupTail(g)));
+        QList<QStringList> rows;
+        if (!Sql::Rows(m_connection, Statement(head, GroupTail(g)), rows) || rows.isEmpty()) {
+            m_readFailed = true;
+            continue;
+        }
+        const QStringList& r = rows.first();
+        m_counts[g] = r.value(0);
+        m_noPrice[g] = r.value(1);
+        m_sums[g] = Shown(r.value(2));
+        m_worth[g] = Shown(r.value(3));
     }
 }
 
 void CollectionValueReport::LoadFigures(bool withdrawnOnly)
 {
     LoadRetrospective();
-    if (withdrawnOnly)
-        LoadGroups(QStringLiteral("SELECT COUNT(*) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "),
-                   QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE "), true);
-    else
-        LoadGroups(QStringLiteral("SELECT COUNT(*) FROM ZASOB WHERE "), QStringLiteral("SELECT SUM(ZKS_CENA) FROM ZASOB WHERE "),
-                   false);
+    LoadGroups(withdrawnOnly ? QStringLiteral("ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID") : QStringLiteral("ZASOB"), withdrawnOnly);
 }
 
 void CollectionValueReport::Compute()
@@ -234,17 +241,17 @@ void CollectionValueReport::FillValues()
     LoadFigures(false);
     m_values = CollectionReportTable();
     m_values.columns = StockColumns(QStringLiteral("Wartość"));
-    QStringList withdrawnNew{m_sums[NewWithdrawn]};
+    QStringList withdrawnValues{m_worth[OldWithdrawn], m_worth[NewWithdrawn]};
     if (m_retro.present) {
         m_values.AddRow({kRetroRow, QStringLiteral("--"), m_retro.value, m_retro.value});
-        withdrawnNew << m_retro.value;
+        withdrawnValues << m_retro.value;
     }
     // The period rows add sums of one currency: nothing is converted there.
-    m_values.AddRow({kOldRow, m_sums[OldInStock], m_sums[OldWithdrawn], SumAmounts({}, {m_sums[OldInStock], m_sums[OldWithdrawn]})});
-    m_values.AddRow({kNewRow, m_sums[NewInStock], m_sums[NewWithdrawn], SumAmounts({}, {m_sums[NewInStock], m_sums[NewWithdrawn]})});
-    const QString stock = SumAmounts({m_sums[OldInStock]}, {m_sums[NewInStock]});
-    const QString withdrawn = SumAmounts({m_sums[OldWithdrawn]}, withdrawnNew);
-    m_values.AddRow({QStringLiteral("Razem (nowe zł)"), stock, withdrawn, SumAmounts({}, {stock, withdrawn})});
+    m_values.AddRow({kOldRow, m_sums[OldInStock], m_sums[OldWithdrawn], SumAmounts({m_sums[OldInStock], m_sums[OldWithdrawn]})});
+    m_values.AddRow({kNewRow, m_sums[NewInStock], m_sums[NewWithdrawn], SumAmounts({m_sums[NewInStock], m_sums[NewWithdrawn]})});
+    const QString stock = SumAmounts({m_worth[OldInStock], m_worth[NewInStock]});
+    const QString withdrawn = SumAmounts(withdrawnValues);
+    m_values.AddRow({QStringLiteral("Razem (nowe zł)"), stock, withdrawn, SumAmounts({stock, withdrawn})});
 }
 
 void CollectionValueReport::FillWithdrawnCounts()
@@ -268,14 +275,14 @@ void CollectionValueReport::FillWithdrawnValues()
     LoadFigures(true);
     m_values = CollectionReportTable();
     m_values.columns = {{QStringLiteral("Wartość"), Qt::AlignLeft, 0.30}, {QStringLiteral("Ubytki"), Qt::AlignLeft, 0.70}};
-    QStringList newParts{m_sums[NewWithdrawn]};
+    QStringList parts{m_worth[OldWithdrawn], m_worth[NewWithdrawn]};
     if (m_retro.present) {
         m_values.AddRow({kRetroRow, m_retro.value});
-        newParts << m_retro.value;
+        parts << m_retro.value;
     }
     m_values.AddRow({kOldRow, m_sums[OldWithdrawn]});
     m_values.AddRow({kNewRow, m_sums[NewWithdrawn]});
-    m_values.AddRow({QStringLiteral("Razem (nowe zł)"), SumAmounts({m_sums[OldWithdrawn]}, newParts).trimmed()});
+    m_values.AddRow({QStringLiteral("Razem (nowe zł)"), SumAmounts(parts).trimmed()});
 }
 
 void CollectionValueReport::FillByWayOfAcquisition()
@@ -288,8 +295,9 @@ void CollectionValueReport::FillByWithdrawalKind()
     FillGroupedTable(true);
 }
 
-// One row per way of acquisition (or kind of withdrawal) of the range: copies and amounts of both
-// currencies together, the old amounts converted as a sum per way, with the shares of the totals.
+// One row per way of acquisition (or kind of withdrawal) of the range: the book copies of both currencies
+// and their value, copy by copy, with the shares of the totals. The copies without a way (withdrawals
+// without a kind) have a row of their own whenever the range holds them.
 void CollectionValueReport::FillGroupedTable(bool kinds)
 {
     m_byWay = CollectionReportTable();
@@ -298,41 +306,38 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
                        {QStringLiteral("Procent"), Qt::AlignRight, 0.15},
                        {QStringLiteral("Kwota"), Qt::AlignRight, 0.25},
                        {QStringLiteral("Procent"), Qt::AlignRight, 0.15}};
-    const QString head = kinds ? QStringLiteral("SELECT UB_RUB_ID, COUNT(UB_RUB_ID), SUM(ZKS_CENA) FROM ZASOB JOIN UBYTEK ON "
-                                                "ZKS_UB_ID = UB_ID WHERE ")
-                               : QStringLiteral("SELECT ZKS_SPN_ID, COUNT(ZAS_ID), SUM(ZKS_CENA) FROM ZASOB WHERE ");
+    const QString noKey = kinds ? kNoKindKey : kNoWayKey;
+    const QString head = kinds ? QStringLiteral("SELECT UB_RUB_ID, COUNT(*), SUM(%1) FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE ")
+                               : QStringLiteral("SELECT ZKS_SPN_ID, COUNT(*), SUM(%1) FROM ZASOB WHERE ");
     const QString group = kinds ? QStringLiteral(" GROUP BY UB_RUB_ID") : QStringLiteral(" GROUP BY ZKS_SPN_ID");
-    const auto load = [&](const QString& currency, QHash<QString, Grouped>& out) {
-        QList<QStringList> rows;
-        if (!Sql::Rows(m_connection, Statement(head, currency + group), rows)) {
+    QHash<QString, Grouped> grouped;
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_connection, Statement(head.arg(CopyValue()), QStringLiteral("(ZAS_TYP = 0)") + group), rows))
+        m_readFailed = true;
+    for (const QStringList& row : rows) {
+        const QString key = row.value(0).isEmpty() ? noKey : row.value(0);
+        Money::Amount value = 0;
+        if (!row.value(2).isEmpty() && !Money::Read(row.value(2), value))
             m_readFailed = true;
-            return;
-        }
-        for (const QStringList& row : rows) {
-            const QString key = row.value(0).isEmpty() ? kNoWayKey : row.value(0);
-            out.insert(key, Grouped{StrToInt(row.value(1)), StrToFloat(row.value(2))});
-        }
-    };
-    QHash<QString, Grouped> newCurrency, oldCurrency;
-    load(QStringLiteral("(ZAS_TYP = 0 AND ZKS_R_CENY = 1 )"), newCurrency);
-    load(QStringLiteral("(ZAS_TYP = 0 AND %1)").arg(OldCurrency()), oldCurrency);
+        grouped.insert(key, Grouped{StrToInt(row.value(1)), value});
+    }
 
     QList<QPair<QString, QString>> rowKeys; // (row text, key)
-    if (!kinds && (m_range.waysCondition.isEmpty() || m_range.waysCondition.contains(QStringLiteral("ZKS_SPN_ID IS NULL"))))
-        rowKeys.append({kNoWayKey, kNoWayKey});
+    const QString& condition = m_range.waysCondition;
+    if (kinds ? condition.isEmpty()
+              : (condition.isEmpty() || condition.contains(QStringLiteral("ZKS_SPN_ID IS NULL"))))
+        rowKeys.append({noKey, noKey});
     QString sql;
     if (kinds) {
-        QString condition = m_range.waysCondition;
-        condition.remove(QStringLiteral("UB_"));
-        sql = condition.isEmpty() ? QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM")
-                                  : QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB WHERE ") + condition +
-                                        QStringLiteral(" ORDER BY RUB_NUM");
+        QString named = condition;
+        named.remove(QStringLiteral("UB_"));
+        sql = named.isEmpty() ? QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM")
+                              : QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB WHERE ") + named + QStringLiteral(" ORDER BY RUB_NUM");
     } else {
-        QString condition = m_range.waysCondition;
-        condition.remove(QStringLiteral("ZKS_"));
-        sql = condition.isEmpty() ? QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM")
-                                  : QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB WHERE ") + condition +
-                                        QStringLiteral(" ORDER BY SPN_NUM");
+        QString named = condition;
+        named.remove(QStringLiteral("ZKS_"));
+        sql = named.isEmpty() ? QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM")
+                              : QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB WHERE ") + named + QStringLiteral(" ORDER BY SPN_NUM");
     }
     QList<QStringList> named;
     if (!Sql::Rows(m_connection, sql, named))
@@ -341,26 +346,18 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
         rowKeys.append({row.value(1), row.value(0)});
 
     int totalCount = 0;
-    double totalAmount = 0;
+    Money::Amount totalAmount = 0;
     for (const auto& [text, key] : rowKeys) {
-        const Grouped n = newCurrency.value(key);
-        int count = n.count;
-        double amount = n.sum;
-        const auto old = oldCurrency.constFind(key);
-        if (old != oldCurrency.cend()) {
-            count += old->count;
-            amount += PriceStep(old->sum);
-        }
-        const QString amountText = FormatMoney(amount);
-        m_byWay.AddRow({text, QString::number(count), QString(), amountText, QString()});
-        totalCount += count;
-        totalAmount += StrToFloat(amountText);
+        const Grouped g = grouped.value(key);
+        m_byWay.AddRow({text, QString::number(g.count), QString(), Money::Padded(g.value), QString()});
+        totalCount += g.count;
+        totalAmount += g.value;
     }
     for (QStringList& row : m_byWay.rows) {
         row[2] = Percent(StrToInt(row[1]), totalCount);
-        row[4] = Percent(StrToFloat(row[3]), totalAmount);
+        row[4] = Percent(double(Money::FromText(row[3].trimmed())), double(totalAmount));
     }
     m_byWay.AddRow({QStringLiteral("RAZEM"), QString::number(totalCount),
-                    totalCount == 0 ? QStringLiteral("---") : QStringLiteral("100"), FormatMoney(totalAmount),
+                    totalCount == 0 ? QStringLiteral("---") : QStringLiteral("100"), Money::Padded(totalAmount),
                     totalAmount == 0 ? QStringLiteral("---") : QStringLiteral("100")});
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The figures of the collection value report: how many book copies a range of the collection holds and
-// what they are worth, split by the period of entry (before 1995 with prices in old złoty, from 1995 on
-// with prices in new złoty) and by stock or withdrawal, with the retrospective withdrawals of the
-// inventory books; and a table by way of acquisition. In withdrawals mode the same for the withdrawn
-// copies alone, with a table by kind of withdrawal.
+// what they are worth, split by the currency of the price (the old złoty of before 1995, the row "Do
+// 31.12.1994", and the złoty, the row "Od  1.01.1995"; each copy by its currency, whatever its entry
+// date says, so that every copy is counted) and by stock or withdrawal, with the retrospective withdrawals
+// of the inventory books; and a table by way of acquisition. In withdrawals mode the same for the
+// withdrawn copies alone, with a table by kind of withdrawal (withdrawals without a kind in a row of their
+// own).
 //
-// Old-currency amounts are converted (PriceStep) only in the totals, each sum as a whole. A value the
-// database gives as NULL shows "brak"; a statement that fails makes the report not whole (ReadFailed):
-// Compute then leaves its tables without rows, for its totals would be no totals.
+// The period rows show the prices as they are kept, each currency's sum; every value in złoty (the totals,
+// the table by way or kind) is the sum of the copies' values, each valued by itself (Money::PriceValueSql),
+// added exactly, as in the inventory book and the registers. A value the database gives as NULL shows
+// "brak"; a statement that fails makes the report not whole (ReadFailed): Compute then leaves its tables
+// without rows, for its totals would be no totals.
 
 #include "CollectionReportRange.h"
 #include "CollectionReportTable.h"
@@ -49,9 +53,9 @@ public:
     static QString Missing() { return QStringLiteral("brak"); }
     // The sum of counts as "%d" ("brak" counts as 0); "brak" when every part is "brak".
     static QString SumCounts(const QStringList& parts);
-    // FormatMoney of the amounts, the first `oldParts` of them converted from old złoty as sums; "brak"
-    // when every part is "brak".
-    static QString SumAmounts(const QStringList& oldParts, const QStringList& newParts);
+    // The exact sum of the amounts (texts with a decimal comma or point; "brak" and an empty text count as
+    // 0) in the form of Money::Padded; "brak" when every part is "brak".
+    static QString SumAmounts(const QStringList& parts);
     // "%3.1f" with a decimal comma of part * 100 / whole, "---" when the whole is 0.
     static QString Percent(double part, double whole);
 
@@ -64,7 +68,7 @@ private:
     // The first value of a statement as text: "" when it failed, "brak" for NULL, a decimal comma.
     QString Value(const QString& sql) const;
     void LoadRetrospective();
-    void LoadGroups(const QString& countHead, const QString& sumHead, bool withdrawnOnly);
+    void LoadGroups(const QString& from, bool withdrawnOnly);
     // The retrospective figures and the groups' counts and sums, of the withdrawn copies only or of all.
     void LoadFigures(bool withdrawnOnly);
     void FillGroupedTable(bool kinds);
@@ -74,7 +78,8 @@ private:
     Retrospective m_retro;
     bool m_retroLoaded = false;
     QString m_counts[4];
-    QString m_sums[4];
+    QString m_sums[4];    // the prices as kept, in the group's currency
+    QString m_worth[4];   // their value in złoty, copy by copy
     QString m_noPrice[4]; // copies of the group without a price
     bool m_groupsLoaded = false;
     mutable bool m_readFailed = false;

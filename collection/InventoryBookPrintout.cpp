@@ -25,14 +25,12 @@ enum Font { Courier6 = 0, Courier6Bold, Courier8, Courier8Bold, Courier10, Couri
 struct Copy {
     int number = 0;
     QString date, callMark, author, title, volume, publisher, year, document, way, price, withdrawal, remarks;
-    double value = 0; // in PLN
+    Money::Amount value = 0; // in grosze
 };
 
-QString Amount(double value)
+QString AmountText(Money::Amount value)
 {
-    QString text = QString::asprintf("%8.2f PLN", value);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text;
+    return Money::TextComma(value).rightJustified(8, QLatin1Char(' ')) + QStringLiteral(" PLN");
 }
 
 } // namespace
@@ -137,8 +135,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         c.price = r.value(10);
         c.withdrawal = r.value(11);
         c.remarks = r.value(14);
-        const double stored = StrToFloat(r.value(10));
-        c.value = InventoryBooks::PriceInPln(stored, r.value(13).isEmpty() ? 0 : r.value(13).toInt());
+        c.value = Money::PriceValue(r.value(10), r.value(13));
         copies.append(c);
         numbers.append(c.number);
     }
@@ -156,7 +153,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
             item->SetBorders(borders);
     };
 
-    double sum = range.carryOver;
+    Money::Amount sum = range.carryOver;
     int page = range.firstPage;
     for (int p = 0; p < pages.size(); ++p) {
         if (p > 0)
@@ -188,7 +185,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         printer.NewLine();
         cell(QString(), 55, 55, Courier12Bold, kSingle, 0);
         cell(QStringLiteral("Z przeniesienia:"), 21, 55, Courier12Bold, kSingle, CVEYPrintItem::BorderLeft);
-        cell(Amount(sum), 19, 55, Courier12Bold, kSingle, CVEYPrintItem::BorderRight);
+        cell(AmountText(sum), 19, 55, Courier12Bold, kSingle, CVEYPrintItem::BorderRight);
         printer.NewLine();
         for (int slot : pages.at(p)) {
             if (slot < 0) {
@@ -217,7 +214,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         cell(QString(), 55, 75, Courier6, kSingle, 0);
         cell(QStringLiteral("Do przeniesienia:"), 21, 55, Courier12Bold, kSingle,
              CVEYPrintItem::BorderLeft | CVEYPrintItem::BorderBottom);
-        cell(Amount(sum), 19, 55, Courier12Bold, kSingle, CVEYPrintItem::BorderRight | CVEYPrintItem::BorderBottom);
+        cell(AmountText(sum), 19, 55, Courier12Bold, kSingle, CVEYPrintItem::BorderRight | CVEYPrintItem::BorderBottom);
         printer.NewLine();
         ++page;
     }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "db/Money.h"
+
 class CSQLConnection;
 class CVEYPrinter;
 
@@ -15,7 +17,7 @@ struct InventoryBookPrintRange {
     int first = 0;      // first and last inventory number to print
     int last = 0;
     int firstPage = 1;  // number of the first printed page
-    double carryOver = 0; // value carried onto the first page, PLN
+    Money::Amount carryOver = 0; // value carried onto the first page, in grosze
     bool skipEmpty = false; // numbers without a copy use no slot
 };
 
@@ -37,7 +39,7 @@ public:
 
     struct Result {
         int pages = 0;
-        double finalSum = 0;  // "Do przeniesienia:" of the last page
+        Money::Amount finalSum = 0;  // "Do przeniesienia:" of the last page, in grosze
     };
     // Resets the printer and lays out the pages of the range from ZASOB_KSINW. False when the copies cannot
     // be read.

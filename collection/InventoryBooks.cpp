@@ -61,43 +61,26 @@ bool ParseNumberText(const QString& text, int& number, QString& mark)
     return true;
 }
 
-double PriceInPln(double stored, int currency)
-{
-    return currency != 0 ? stored : PriceStep(stored);
-}
-
 bool IsLongPrice(const QString& text)
 {
     return text.size() > 9;
-}
-
-QString OldCurrencyCondition(const QString& column)
-{
-    return QStringLiteral("(COALESCE(substring(btrim(CAST(%1 AS text)) from '^[-+]?[0-9]+'), '0')::numeric = 0)").arg(column);
-}
-
-QString PriceInPlnSql(const QString& price, const QString& currency)
-{
-    return QStringLiteral("(CASE WHEN %1 THEN CASE WHEN %2 > 0 AND %2 < 100 THEN 0.01 ELSE %2 / 10000 END ELSE %2 END)")
-        .arg(OldCurrencyCondition(currency), price);
 }
 
 } // namespace InventoryBooks
 
 namespace InventoryBooks {
 
-bool ValueBelow(CSQLConnection* connection, int bookId, int below, double& value)
+bool ValueBelow(CSQLConnection* connection, int bookId, int below, Money::Amount& value)
 {
     value = 0;
     QString text;
     if (!Sql::Scalar(connection,
                      QStringLiteral("SELECT COALESCE(sum(%1), 0) FROM ZASOB_KSINW WHERE KSINW_ID = %2 AND ZAS_NRI < %3")
-                         .arg(PriceInPlnSql(QStringLiteral("ZKS_CENA"), QStringLiteral("ZKS_R_CENY")), QString::number(bookId),
+                         .arg(Money::PriceValueSql(QStringLiteral("ZKS_CENA"), QStringLiteral("ZKS_R_CENY")), QString::number(bookId),
                               QString::number(below)),
                      text))
         return false;
-    value = StrToFloat(text);
-    return true;
+    return Money::Read(text, value);
 }
 
 } // namespace InventoryBooks

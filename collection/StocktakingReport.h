@@ -5,14 +5,16 @@
 // CVEYPrinter (Build*); Print* runs the steps around it: the print options, the page set-up, the status
 // window, and the preview from which the user prints.
 //
-// Counts and sums come from the server (GROUP BY over the entries); the program only adds the value of
-// the old-currency sum to the current one.
+// Counts and sums come from the server (GROUP BY over the entries); values in złoty are each entry's
+// price valued by itself (Money::PriceValueSql), and every amount is added exactly (Money::Amount).
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <functional>
+
+#include "db/Money.h"
 
 class CSQLConnection;
 class CVEYPrinter;
@@ -39,12 +41,12 @@ namespace StocktakingReport {
 
 // Counts and sums of listed entries by status 1..5 (index 0 unused); sums separately for the current
 // currency (PLN) and the old one (PLZ), and the entries' value in the current currency (each entry's price
-// converted by itself, InventoryBooks::PriceInPln).
+// valued by itself, Money::PriceValue). Amounts in hundredths.
 struct StatusSums {
     int count[6] = {};
-    double pln[6] = {};
-    double plz[6] = {};
-    double value[6] = {};
+    Money::Amount pln[6] = {};
+    Money::Amount plz[6] = {};
+    Money::Amount value[6] = {};
     int Count() const;
 };
 
@@ -112,8 +114,8 @@ struct ProtocolResult {
 // ---- the old-storage report ------------------------------------------------------------------------
 struct LegacyResult {
     int relative = 0, absolute = 0;
-    double relativePln = 0, relativePlz = 0, absolutePln = 0, absolutePlz = 0;
-    double relativeValue = 0, absoluteValue = 0; // in the current currency, entry by entry
+    Money::Amount relativePln = 0, relativePlz = 0, absolutePln = 0, absolutePlz = 0;
+    Money::Amount relativeValue = 0, absoluteValue = 0; // in the current currency, entry by entry
     int rowsListed = 0;
 };
 // bookId below 1: every book. False when the shortages or their sums cannot be read: the user is told

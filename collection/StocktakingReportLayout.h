@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "db/Money.h"
+
 class CVEYPrinter;
 
 class StocktakingReportLayout {
@@ -76,7 +78,8 @@ public:
     void SummaryHead();
     // A row of the summary table: the shaded label, the count, the two sums and their total in PLN.
     // value: the entries' value in the current currency, each entry converted by itself.
-    void SummaryRow(const QString& label, int count, double pln, double plz, double value, int valuesFont, int totalFont);
+    void SummaryRow(const QString& label, int count, Money::Amount pln, Money::Amount plz, Money::Amount value, int valuesFont,
+                    int totalFont);
 
     int GreyA() const { return m_greyA; }
     int GreyB() const { return m_greyB; }

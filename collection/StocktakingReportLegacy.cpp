@@ -19,8 +19,11 @@ namespace {
 
 using L = StocktakingReportLayout;
 
-// The copy's kind of price read as a whole number: 0 (also a missing value) is the old currency.
-const char* const kOldPrice = "CASE WHEN COALESCE(zks_r_ceny, 0) = 0 THEN 1 ELSE 0 END";
+// The copy's kind of price: 1 for the old currency (0 or a kind never recorded), else 0.
+QString OldPrice()
+{
+    return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(Money::OldCurrencySql(QStringLiteral("zks_r_ceny")));
+}
 
 } // namespace
 
@@ -40,13 +43,12 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     if (!Sql::Rows(connection,
                    QStringLiteral("SELECT CASE WHEN sk_ub = 1 THEN 1 ELSE 0 END, %1, count(*), COALESCE(sum(zks_cena), 0), "
                                   "COALESCE(sum(%3), 0) %2 GROUP BY 1, 2")
-                       .arg(QString::fromLatin1(kOldPrice), scope,
-                            InventoryBooks::PriceInPlnSql(QStringLiteral("zks_cena"), QStringLiteral("zks_r_ceny"))),
+                       .arg(OldPrice(), scope, Money::PriceValueSql(QStringLiteral("zks_cena"), QStringLiteral("zks_r_ceny"))),
                    sums) ||
         !Sql::Rows(connection,
                    QStringLiteral("SELECT zas_nri, ksinw_wyr_lit, opis_autor, opis_tytul, zks_cena, %1, sk_ub %2 ORDER BY zas_nri ASC, "
                                   "ksinw_num, sk_id")
-                       .arg(QString::fromLatin1(kOldPrice), scope),
+                       .arg(OldPrice(), scope),
                    entries)) {
         ReportReadFailure(skontrumId);
         return false;
@@ -54,9 +56,13 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
     for (const QStringList& g : sums) {
         const bool relative = g.value(0).toInt() == 1;
         const bool old = g.value(1).toInt() == 1;
-        const double sum = StrToFloat(g.value(3));
+        Money::Amount sum = 0, value = 0;
+        if (!Money::Read(g.value(3), sum) || !Money::Read(g.value(4), value)) {
+            ReportReadFailure(skontrumId);
+            return false;
+        }
         (relative ? r.relative : r.absolute) += g.value(2).toInt();
-        (relative ? r.relativeValue : r.absoluteValue) += StrToFloat(g.value(4));
+        (relative ? r.relativeValue : r.absoluteValue) += value;
         if (relative)
             (old ? r.relativePlz : r.relativePln) += sum;
         else
@@ -161,7 +167,7 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
             const struct {
                 const char* label;
                 int count;
-                double pln, plz, value;
+                Money::Amount pln, plz, value;
                 bool razem;
             } lines[] = {{"Braki względne", r.relative, r.relativePln, r.relativePlz, r.relativeValue, false},
                          {"Braki bezwzględne", r.absolute, r.absolutePln, r.absolutePlz, r.absoluteValue, false},

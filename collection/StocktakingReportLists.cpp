@@ -24,7 +24,7 @@ using L = StocktakingReportLayout;
 // An entry's currency read as a whole number: 0 (also an empty or missing value) is the old currency.
 QString OldCurrencyFlag()
 {
-    return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(InventoryBooks::OldCurrencyCondition(QStringLiteral("currency")));
+    return QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(Money::OldCurrencySql(QStringLiteral("currency")));
 }
 
 // What happened to an entry's copy at the lending desk while the stocktaking was open, which its status
@@ -52,11 +52,6 @@ QString StatusFilter(int kind)
     case ReportNotSubject: return QStringLiteral(" AND status > 3");
     default: return QString();
     }
-}
-
-QString Fixed(double value)
-{
-    return QString::asprintf("%.2f", value);
 }
 
 // One line of a summary table: its label, the statuses it adds up, whether it is the "Razem" row.
@@ -90,9 +85,9 @@ QList<SummaryLine> SummaryLines(int kind)
 
 struct LineValues {
     int count = 0;
-    double pln = 0;
-    double plz = 0;
-    double value = 0;
+    Money::Amount pln = 0;
+    Money::Amount plz = 0;
+    Money::Amount value = 0;
 };
 
 LineValues Add(const StatusSums& sums, const QList<int>& statuses)
@@ -118,7 +113,7 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
                                   "price, %4 AS value FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %2%3) e "
                                   "GROUP BY GROUPING SETS ((b, st, old), (st, old))")
                        .arg(OldCurrencyFlag(), QString::number(holdingCheckId), filter,
-                            InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))),
+                            Money::PriceValueSql(QStringLiteral("price"), QStringLiteral("currency"))),
                    rows))
         return false;
     for (const QStringList& row : rows) {
@@ -126,8 +121,11 @@ bool ReadSums(CSQLConnection* connection, int holdingCheckId, const QString& fil
         const bool old = row.value(2).toInt() == 1;
         StatusSums& sums = row.value(5).toInt() == 1 ? r.report : r.byBook[row.value(0).toInt()];
         sums.count[status] += row.value(3).toInt();
-        (old ? sums.plz : sums.pln)[status] += StrToFloat(row.value(4));
-        sums.value[status] += StrToFloat(row.value(6));
+        Money::Amount price = 0, value = 0;
+        if (!Money::Read(row.value(4), price) || !Money::Read(row.value(6), value))
+            return false;
+        (old ? sums.plz : sums.pln)[status] += price;
+        sums.value[status] += value;
     }
     return true;
 }
@@ -312,9 +310,9 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                 const LineValues v = Add(sums, line.statuses);
                 lay.Cell(QString::fromUtf8(line.label), 26, oneLine, L::Verdena9, L::RightOneLine);
                 lay.Cell(QString::number(v.count), 9, oneLine, L::Verdena9, L::CentredOneLine);
-                lay.Cell(Fixed(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Fixed(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Fixed(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
                 lay.LineEnd();
                 lastRowHeight = oneLine;
             }

@@ -515,19 +515,17 @@ bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, in
     }
     QList<QStringList> rows;
     if (!Sql::Rows(connection,
-                   QStringLiteral("SELECT count(*), CAST(CAST(round(COALESCE(SUM(%3), 0), 2) "
-                                  "AS decimal(12,2)) AS varchar(20)) FROM HOLDINGCHECKENTRY WHERE %1 AND %2")
-                       .arg(where, status, InventoryBooks::PriceInPlnSql(QStringLiteral("price"), QStringLiteral("currency"))),
+                   QStringLiteral("SELECT count(*), COALESCE(SUM(%3), 0) FROM HOLDINGCHECKENTRY WHERE %1 AND %2")
+                       .arg(where, status, Money::PriceValueSql(QStringLiteral("price"), QStringLiteral("currency"))),
                    rows) ||
         rows.isEmpty())
         return false;
     count = rows.first().value(0).toInt();
     if (kind >= 4) {
-        value = rows.first().value(1);
-        if (value.startsWith(QLatin1Char('.')))
-            value.prepend(QLatin1Char('0'));
-        if (value.isEmpty())
-            value = QStringLiteral("0.00");
+        Money::Amount amount = 0;
+        if (!Money::Read(rows.first().value(1), amount))
+            return false;
+        value = Money::Text(amount);
     }
     return true;
 }

@@ -30,11 +30,6 @@ constexpr int kAll = CVEYPrintItem::BorderAll;
 constexpr int L = CVEYPrintItem::BorderLeft, T = CVEYPrintItem::BorderTop, R = CVEYPrintItem::BorderRight,
               B = CVEYPrintItem::BorderBottom;
 
-QString Fixed(double v)
-{
-    return QString::asprintf("%.2f", v);
-}
-
 } // namespace
 
 QList<QPair<WithdrawalsPrintout::Column, int>> WithdrawalsPrintout::Columns(const WithdrawalsPrintOptions& o)
@@ -234,10 +229,9 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
         const int h = RowHeight(printer.CalcTextRect(measure, description, 2, kWrapped).Height());
         QString price = row.value(6);
         price.replace(QLatin1Char('.'), QLatin1Char(','));
-        const double value = StrToFloat(price);
-        const bool pln = !row.value(7).isEmpty() && row.value(7).toInt() != 0;
-        (pln ? r.pln : r.plz) += value;
-        r.total += InventoryBooks::PriceInPln(value, pln ? 1 : 0);
+        const bool pln = !Money::IsOldCurrency(row.value(7));
+        (pln ? r.pln : r.plz) += Money::FromText(row.value(6));
+        r.total += Money::PriceValue(row.value(6), row.value(7));
         for (const auto& [c, w] : cols) {
             switch (c) {
             case Lp: cell(QString::number(ordinal) + QLatin1Char('.'), w, h, 2, kRight, kAll); break;
@@ -270,9 +264,9 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
     printer.NewLine();
     cell(QStringLiteral("Razem ubytki"), 26, 60, 13, kLeft, kAll);
     cell(QString::number(r.rows), 9, 60, 12, kCentred, kAll);
-    cell(Fixed(r.pln), 18, 60, 12, kCentred, kAll);
-    cell(Fixed(r.plz), 20, 60, 12, kCentred, kAll);
-    cell(Fixed(r.total), 28, 60, 13, kCentred, kAll);
+    cell(Money::Text(r.pln), 18, 60, 12, kCentred, kAll);
+    cell(Money::Text(r.plz), 20, 60, 12, kCentred, kAll);
+    cell(Money::Text(r.total), 28, 60, 13, kCentred, kAll);
     printer.NewLine();
 
     if (o.protocol) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/Money.h"
+
 class CSQLConnection;
 class CVEYPrinter;
 
@@ -72,9 +74,9 @@ public:
 
     struct Result {
         int rows = 0;
-        double pln = 0;
-        double plz = 0;
-        double total = 0; // in PLN, each copy's price converted by itself (InventoryBooks::PriceInPln)
+        Money::Amount pln = 0; // in hundredths
+        Money::Amount plz = 0;
+        Money::Amount total = 0; // in grosze, each copy's price valued by itself (Money::PriceValue)
     };
     // Resets the printer and lays out the register or the protocol. False when the rows cannot be read.
     static bool Build(CVEYPrinter& printer, CSQLConnection* connection, const WithdrawalsPrintOptions& options,

@@ -1,5 +1,7 @@
 #include "Convert.h"
 
+#include "Money.h"
+
 #include <QLocale>
 
 #include <array>
@@ -206,9 +208,7 @@ QString FormatMoney(double value)
 
 double PriceStep(double amount)
 {
-    if (amount > 0 && amount < 100)
-        return 0.01;
-    return amount * 0.0001;
+    return double(Money::PriceValue(Money::Amount(std::llround(amount * 100)), true)) / 100;
 }
 
 int RoundHalfAway(double x)

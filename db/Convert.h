@@ -37,7 +37,9 @@ QString DigitsPrefix(const QString& text);
 bool ReadInventoryCode(const QString& code, int& number, QString& mark);
 // The amount rounded to whole hundredths (halves up), "%15.2f" with a decimal comma: right-aligned in 15.
 QString FormatMoney(double value);
-// An amount in old złoty (PLZ) in new złoty: 0.01 when 0 < amount < 100, else amount * 0.0001.
+// One price in old złoty (PLZ) in new złoty, by the rule of Money::PriceValue: 0.01 when
+// 0 < amount < 100, else amount * 0.0001 rounded to whole grosze. Sums are never converted: a sum's
+// value is the sum of its prices' values (Money).
 double PriceStep(double amount);
 // Nearest integer, exact halves away from zero (2.5 -> 3, -2.5 -> -3).
 int RoundHalfAway(double x);

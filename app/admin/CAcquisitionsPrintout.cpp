@@ -66,7 +66,7 @@ QString CAcquisitionsPrintout::PriceText(const QString& stored)
 {
     if (stored.trimmed().isEmpty())
         return QString();
-    return FormatFloat(StrToFloat(stored), 2);
+    return Money::TextComma(Money::FromText(stored));
 }
 
 bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection, const AcquisitionsParams& params,
@@ -127,7 +127,8 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
     for (; step == Fetched::Row; step = q.ToNext()) {
         const QString author = q.GetString(2);
         const QString title = q.GetString(3);
-        const bool newZloty = !q.IsNull(5) && q.GetInt(5) != 0;
+        const QString kind = q.IsNull(5) ? QString() : q.GetString(5);
+        const bool newZloty = !Money::IsOldCurrency(kind);
         const int height = RowHeight(author, title);
         ++t.count;
         printer.AddText(QStringLiteral("%1.").arg(t.count), -8, height, CVEYPrintItem::Flow, 0, kSingle | DT_RIGHT);
@@ -135,8 +136,9 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         printer.AddText(AuthorCell(author), -28, height, CVEYPrintItem::Flow, 0, author.size() > 24 ? kWrapped : kSingle);
         printer.AddText(TitleCell(title), -37, height, CVEYPrintItem::Flow, 0, title.size() > 32 ? kWrapped : kSingle);
         const QString price = PriceText(q.GetString(4));
-        const double value = StrToFloat(q.GetString(4));
-        (newZloty ? t.sumPln : t.sumPlz) += value;
+        const QString stored = q.IsNull(4) ? QString() : q.GetString(4);
+        (newZloty ? t.sumPln : t.sumPlz) += Money::FromText(stored);
+        t.totalPln += Money::PriceValue(stored, kind);
         int priceFont = kPriceFonts[0];
         for (int font : kPriceFonts) {
             priceFont = font;
@@ -153,7 +155,6 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         return false; // a list that broke off is not printed as the whole list
     q.Close();
 
-    t.totalPln = t.sumPln + (t.sumPlz > 0 ? PriceStep(t.sumPlz) : 0);
     printer.NewLine(50);
     auto summary = [&](const QString& text, int width, int font, int format) {
         printer.AddText(text, -width, 60, CVEYPrintItem::Flow, font, format);
@@ -166,9 +167,9 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
     printer.NewLine();
     summary(QStringLiteral("Razem nabytków"), 26, 6, kSingle);
     summary(QString::number(t.count), 9, 6, kSingle | DT_CENTER);
-    summary(FormatFloat(t.sumPln, 2), 18, 6, kSingle | DT_CENTER);
-    summary(FormatFloat(t.sumPlz, 2), 20, 6, kSingle | DT_CENTER);
-    summary(FormatFloat(t.totalPln, 2), 28, 6, kSingle | DT_CENTER);
+    summary(Money::TextComma(t.sumPln), 18, 6, kSingle | DT_CENTER);
+    summary(Money::TextComma(t.sumPlz), 20, 6, kSingle | DT_CENTER);
+    summary(Money::TextComma(t.totalPln), 28, 6, kSingle | DT_CENTER);
     printer.NewLine();
     printer.NewLine();
 

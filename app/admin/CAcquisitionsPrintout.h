@@ -4,6 +4,8 @@
 // texts; built into a printer object for the preview and the main print command.
 
 #include <QString>
+
+#include "db/Money.h"
 #include <functional>
 
 class CSQLConnection;
@@ -20,9 +22,9 @@ struct AcquisitionsParams {
 
 struct AcquisitionsTotals {
     int count = 0;
-    double sumPln = 0;   // prices recorded in new złoty
-    double sumPlz = 0;   // prices recorded in old złoty
-    double totalPln = 0; // PLN plus the old złoty converted
+    Money::Amount sumPln = 0;   // prices recorded in new złoty, in grosze
+    Money::Amount sumPlz = 0;   // prices recorded in old złoty, in hundredths
+    Money::Amount totalPln = 0; // every copy's value in złoty (Money::PriceValue), added up
 };
 
 class CAcquisitionsPrintout {

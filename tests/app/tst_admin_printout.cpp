@@ -72,9 +72,9 @@ private slots:
         AcquisitionsTotals totals;
         QVERIFY(CAcquisitionsPrintout::Build(printer, &db.connection(), params, &totals));
         QCOMPARE(totals.count, 3);
-        QCOMPARE(totals.sumPln, 1234567890.12 + 12.50);
-        QCOMPARE(totals.sumPlz, 150000.0);
-        QCOMPARE(totals.totalPln, 1234567890.12 + 12.50 + 15.0);
+        QCOMPARE(totals.sumPln, Q_INT64_C(123456789012) + 1250);
+        QCOMPARE(totals.sumPlz, 15000000);
+        QCOMPARE(totals.totalPln, Q_INT64_C(123456789012) + 1250 + 1500);
 
         const QString pdf = m_home.filePath("nabytki-" + locale + ".pdf");
         CVEYPrinter::SetPrintDialogHook([pdf](QPrinter& p, int&, int&) {
@@ -110,7 +110,7 @@ private slots:
         AcquisitionsTotals totals;
         QVERIFY(CAcquisitionsPrintout::Build(printer, &db.connection(), params, &totals));
         QCOMPARE(totals.count, 0);
-        QCOMPARE(totals.totalPln, 0.0);
+        QCOMPARE(totals.totalPln, 0);
     }
 };
 

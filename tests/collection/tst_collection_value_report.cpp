@@ -57,7 +57,7 @@ private:
         Copy(6, "2001-03-03", "5.25", 1, dar);
         Copy(7, "2010-01-01", "12.00", 1, dar, Withdrawal(2, m_lost, "2011-05-05"));
         Copy(8, "2012-01-01", "NULL", 1, "NULL");
-        // Entered in 1996 with an old-currency price: in no period row, but in the table by way.
+        // Entered in 1996 with an old-currency price: counted by its currency, with the old-złoty prices.
         Copy(9, "1996-06-06", "200000", 0, zakup);
         // A periodical volume is not a book copy.
         QVERIFY(m_db->exec(QString("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZKS_CENA, ZKS_R_CENY, ZKS_DATA_WPS) "
@@ -78,22 +78,19 @@ private:
 private slots:
     void amounts_data()
     {
-        QTest::addColumn<QStringList>("oldParts");
-        QTest::addColumn<QStringList>("newParts");
+        QTest::addColumn<QStringList>("parts");
         QTest::addColumn<QString>("total");
-        QTest::newRow("old 50") << QStringList{"50,00"} << QStringList{} << "0,01";
-        QTest::newRow("old 1 234 000") << QStringList{"1234000,00"} << QStringList{} << "123,40";
-        QTest::newRow("old exactly 100") << QStringList{"100,00"} << QStringList{} << "0,01";
-        QTest::newRow("old and new") << QStringList{"1234000,00"} << QStringList{"35,75"} << "159,15";
-        QTest::newRow("all missing") << QStringList{"brak"} << QStringList{"brak"} << "brak";
-        QTest::newRow("missing counts 0") << QStringList{"brak"} << QStringList{"5,00"} << "5,00";
-        QTest::newRow("failed cell counts 0") << QStringList{""} << QStringList{"brak"} << "0,00";
+        QTest::newRow("tenths") << QStringList{"0,10", "0,20"} << "0,30";
+        QTest::newRow("beyond a double's grosze") << QStringList{"90071992547409,91", "0,01"} << "90071992547409,92";
+        QTest::newRow("point or comma") << QStringList{"1234000.00", "35,75"} << "1234035,75";
+        QTest::newRow("all missing") << QStringList{"brak", "brak"} << "brak";
+        QTest::newRow("missing counts 0") << QStringList{"brak", "5,00"} << "5,00";
+        QTest::newRow("failed cell counts 0") << QStringList{"", "brak"} << "0,00";
     }
     void amounts()
     {
-        QFETCH(QStringList, oldParts);
-        QFETCH(QStringList, newParts);
-        QTEST(CollectionValueReport::SumAmounts(oldParts, newParts).trimmed(), "total");
+        QFETCH(QStringList, parts);
+        QTEST(CollectionValueReport::SumAmounts(parts).trimmed(), "total");
     }
 
     void collectionWhole()
@@ -104,15 +101,15 @@ private slots:
         // Every copy is counted, the one without a price too, and that one is shown apart.
         QCOMPARE(r.m_copies.rows.size(), 5);
         QCOMPARE(Row(r.m_copies, 0), (QStringList{"Ubytki retrospektywne", "--", "4", "4"}));
-        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "2", "1", "3"}));
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
         QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "4", "1", "5"}));
-        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "6", "6", "12"}));
+        QCOMPARE(Row(r.m_copies, 3), (QStringList{"Razem", "7", "6", "13"}));
         QCOMPARE(Row(r.m_copies, 4), (QStringList{"w tym bez ceny", "1", "0", "1"}));
 
         QCOMPARE(Row(r.m_values, 0), (QStringList{"Ubytki retrospektywne", "--", "10,00", "10,00"}));
-        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1234000,00", "50,00", "1234050,00"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1434000,00", "50,00", "1434050,00"}));
         QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "35,75", "12,00", "47,75"}));
-        QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "159,15", "22,01", "181,16"}));
+        QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "179,15", "22,01", "201,16"}));
 
         QCOMPARE(r.m_byWay.columns.first().title, QString("Wpływy"));
         QCOMPARE(r.m_byWay.rows.size(), 4);
@@ -123,30 +120,31 @@ private slots:
     }
 
     // A price without a recorded currency (old data) counts as an old-currency one, as in the inventory
-    // book: in the period rows and in the table by way, converted with the other old prices.
+    // book: in the period rows and in the table by way, valued as the other old prices.
     void priceWithoutACurrency()
     {
         Copy(10, "1990-01-01", "29950", 0, "NULL");
         QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_R_CENY = NULL WHERE ZAS_NRI = 10"));
         CollectionValueReport r(Conn(), CollectionReportRange());
         r.Compute();
-        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
-        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1263950,00", "50,00", "1264000,00"}));
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "4", "1", "5"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1463950,00", "50,00", "1464000,00"}));
+        // 29 950 old złoty are 3,00 (2,995 rounded), 50 old złoty 0,01.
         const QStringList noWay = Row(r.m_byWay, 0);
-        QCOMPARE((QStringList{noWay[0], noWay[1], noWay[3]}), (QStringList{"\"bez sposobu\"", "3", "3,00"}));
+        QCOMPARE((QStringList{noWay[0], noWay[1], noWay[3]}), (QStringList{"\"bez sposobu\"", "3", "3,01"}));
     }
 
     // The currency's boundary: a copy entered on the last day of the old złoty and one entered on the
-    // first day of the new one each fall in their own period.
+    // first day of the new one each fall in the row of their currency.
     void currencyBoundaryDays()
     {
         Copy(10, "1994-12-31", "30000", 0, "NULL");
         Copy(11, "1995-01-01", "7.00", 1, "NULL");
         CollectionValueReport r(Conn(), CollectionReportRange());
         r.Compute();
-        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "3", "1", "4"}));
+        QCOMPARE(Row(r.m_copies, 1), (QStringList{"Do 31.12.1994", "4", "1", "5"}));
         QCOMPARE(Row(r.m_copies, 2), (QStringList{"Od  1.01.1995", "5", "1", "6"}));
-        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1264000,00", "50,00", "1264050,00"}));
+        QCOMPARE(Row(r.m_values, 1), (QStringList{"Do 31.12.1994", "1464000,00", "50,00", "1464050,00"}));
         QCOMPARE(Row(r.m_values, 2), (QStringList{"Od  1.01.1995", "42,75", "12,00", "54,75"}));
     }
 
@@ -203,11 +201,13 @@ private slots:
         QCOMPARE(Row(r.m_values, 3), (QStringList{"Razem (nowe zł)", "22,01"}));
         QCOMPARE(r.m_values.rows[3][1], QString("22,01")); // trimmed in this mode
         QCOMPARE(r.m_byWay.columns.first().title, QString("Rodzaje"));
-        QCOMPARE(r.m_byWay.rows.size(), 4);
-        QCOMPARE(Row(r.m_byWay, 0), (QStringList{"Zagubienie", "1", "50,0", "12,00", "99,9"}));
-        QCOMPARE(Row(r.m_byWay, 1), (QStringList{"Zaczytanie", "1", "50,0", "0,01", "0,1"}));
-        QCOMPARE(Row(r.m_byWay, 2), (QStringList{"Przekazanie", "0", "0,0", "0,00", "0,0"}));
-        QCOMPARE(Row(r.m_byWay, 3), (QStringList{"RAZEM", "2", "100", "12,01", "100"}));
+        // Withdrawals without a kind have a row of their own (none here).
+        QCOMPARE(r.m_byWay.rows.size(), 5);
+        QCOMPARE(Row(r.m_byWay, 0), (QStringList{"\"bez rodzaju\"", "0", "0,0", "0,00", "0,0"}));
+        QCOMPARE(Row(r.m_byWay, 1), (QStringList{"Zagubienie", "1", "50,0", "12,00", "99,9"}));
+        QCOMPARE(Row(r.m_byWay, 2), (QStringList{"Zaczytanie", "1", "50,0", "0,01", "0,1"}));
+        QCOMPARE(Row(r.m_byWay, 3), (QStringList{"Przekazanie", "0", "0,0", "0,00", "0,0"}));
+        QCOMPARE(Row(r.m_byWay, 4), (QStringList{"RAZEM", "2", "100", "12,01", "100"}));
 
         // Withdrawal dates and kinds.
         CollectionReportRange lost;
@@ -238,7 +238,7 @@ private slots:
             dlg.show();
             QCOMPARE(registered, dlg.Printer());
             QCOMPARE(dlg.CopiesList()->GetItemCount(), 5);
-            QCOMPARE(dlg.ValuesList()->GetItemText(3, 3).trimmed(), QString("181,16"));
+            QCOMPARE(dlg.ValuesList()->GetItemText(3, 3).trimmed(), QString("201,16"));
             QCOMPARE(dlg.WaysList()->GetItemText(3, 0), QString("RAZEM"));
             QCOMPARE(dlg.WaysList()->horizontalHeaderItem(4)->text(), QString("Procent"));
             QVERIFY(dlg.PrintButton()->isEnabled());
@@ -247,8 +247,8 @@ private slots:
             QVERIFY(!pdf.isEmpty());
             const QString text = PdfText(pdf);
             for (const char* part : {"Wartość księgozbioru", "Zakres nr. inw", "- cała księga", "Sposoby nab.", "- wszystkie sposoby",
-                                     "Ilość", "Wpływy", "Ubytki retrospektywne", "Razem (nowe zł)", "159,15", "22,01", "181,16",
-                                     "1234050,00", "Zakup", "153,40", "191,16", "w tym bez ceny"})
+                                     "Ilość", "Wpływy", "Ubytki retrospektywne", "Razem (nowe zł)", "179,15", "22,01", "201,16",
+                                     "1434050,00", "Zakup", "153,40", "191,16", "w tym bez ceny"})
                 QVERIFY2(text.contains(QString::fromUtf8(part)), part);
             QVERIFY(text.contains("Wydruk wykonano programem VeyLumetra w dniu " + QDate::currentDate().toString("yyyy-MM-dd")));
             QVERIFY(!text.contains(QString::fromUtf8("księgozbioru - ubytki")));

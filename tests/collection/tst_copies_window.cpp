@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(r.first, 25);
         QCOMPARE(r.last, 45);
         QCOMPARE(r.firstPage, 2);
-        QCOMPARE(r.carryOver, 12.34);
+        QCOMPARE(r.carryOver, 1234);
         QVERIFY(r.skipEmpty);
         QCOMPARE(r.bookName, QString("Główna"));
         QCOMPARE(boxes.count(), 0);

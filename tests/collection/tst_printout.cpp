@@ -77,11 +77,15 @@ private slots:
 
     void currencyAndText()
     {
-        QCOMPARE(InventoryBooks::PriceInPln(50, 0), 0.01);
-        QCOMPARE(InventoryBooks::PriceInPln(0, 0), 0.0);
-        QCOMPARE(InventoryBooks::PriceInPln(800, 0), 0.08);
-        QCOMPARE(InventoryBooks::PriceInPln(80, 0), 0.01);
-        QCOMPARE(InventoryBooks::PriceInPln(80, 1), 80.0);
+        QCOMPARE(Money::PriceValue(5000, true), 1);
+        QCOMPARE(Money::PriceValue(0, true), 0);
+        QCOMPARE(Money::PriceValue(80000, true), 8);
+        QCOMPARE(Money::PriceValue(8000, true), 1);
+        QCOMPARE(Money::PriceValue(8000, false), 8000);
+        // Halves of a grosz go away from zero, copy by copy: 150 and 12 350 old złoty.
+        QCOMPARE(Money::PriceValue("150.00", "0"), 2);
+        QCOMPARE(Money::PriceValue("12350", ""), 124);
+        QCOMPARE(Money::PriceValue("12345", "1"), 1234500);
         QVERIFY(!InventoryBookPrintout::AmountTextValid("12,345"));
         QVERIFY(!InventoryBookPrintout::AmountTextValid("1,2,3"));
         QVERIFY(InventoryBookPrintout::AmountTextValid("12,34"));
@@ -117,7 +121,7 @@ private slots:
         QVERIFY(InventoryBookPrintout::Build(printer, Conn(), range, &result));
         QCOMPARE(result.pages, 3);
         // 44 copies at 2,00 and one old-currency price of 80 counted as 0,01.
-        QCOMPARE(result.finalSum, 88.01);
+        QCOMPARE(result.finalSum, 8801);
         const QString pdf = PrintToPdf(printer, "ksiega.pdf");
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(PdfPages(pdf), 3);
@@ -146,7 +150,7 @@ private slots:
         range.first = 1;
         range.last = 40;
         range.firstPage = 7;
-        range.carryOver = 100.5;
+        range.carryOver = 10050;
         range.skipEmpty = true;
         InventoryBookPrintout::Result result;
         QVERIFY(InventoryBookPrintout::Build(printer, Conn(), range, &result));
@@ -193,16 +197,16 @@ private slots:
         AddCopies(book, 1, 20, "1.50");
         AddCopies(book, 21, 21, "80", 0);
         AddCopies(book, 22, 30, "3.00");
-        double value = 0;
+        Money::Amount value = 0;
         QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 21, value));
-        QCOMPARE(value, 30.0);
+        QCOMPARE(value, 3000);
         // The old-currency price of copy 21 counts as its line counts it: 0,01.
         QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 22, value));
-        QCOMPARE(value, 30.01);
+        QCOMPARE(value, 3001);
         // A price without a recorded currency is carried over as an old one, as its line counts it.
         QVERIFY(m_db->exec("UPDATE ZASOB SET ZKS_R_CENY = NULL WHERE ZAS_NRI = 21"));
         QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 22, value));
-        QCOMPARE(value, 30.01);
+        QCOMPARE(value, 3001);
         int lowest = 0, highest = 0;
         QVERIFY(InventoryBooks::NumberRange(Conn(), book, lowest, highest));
         QCOMPARE(lowest, 1);
@@ -211,14 +215,14 @@ private slots:
 
     // The book printed whole and printed from its second page with the carry-over its print dialog
     // computes carry the same amount onto page 2 and end at the same value: ten copies of 60 old złoty and
-    // one of 12 345 on page 1 are 0,10 and 1,2345 copy by copy, as the page adds them up.
+    // one of 12 345 on page 1 are 0,10 and 1,23 copy by copy, as the page adds them up.
     void carryOverIsWhatThePagesCarry()
     {
         const int book = MainBook();
         AddCopies(book, 1, 10, "60", 0);
         AddCopies(book, 11, 11, "12345", 0);
         AddCopies(book, 12, 30, "2.00");
-        const auto sumOf = [&](int first, int last, double carryOver) {
+        const auto sumOf = [&](int first, int last, Money::Amount carryOver) {
             CVEYPrinter printer;
             InventoryBookPrintRange range;
             range.bookId = book;
@@ -227,12 +231,12 @@ private slots:
             range.last = last;
             range.carryOver = carryOver;
             InventoryBookPrintout::Result result;
-            return InventoryBookPrintout::Build(printer, Conn(), range, &result) ? QString::asprintf("%.2f", result.finalSum)
+            return InventoryBookPrintout::Build(printer, Conn(), range, &result) ? Money::Text(result.finalSum)
                                                                                   : QString();
         };
-        double carried = -1;
+        Money::Amount carried = -1;
         QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 21, carried));
-        const QStringList got{QString::asprintf("%.2f", carried), sumOf(1, 20, 0), sumOf(21, 40, carried), sumOf(1, 40, 0)};
+        const QStringList got{Money::Text(carried), sumOf(1, 20, 0), sumOf(21, 40, carried), sumOf(1, 40, 0)};
         QCOMPARE(got, (QStringList{"19.33", "19.33", "39.33", "39.33"}));
     }
 };

@@ -201,8 +201,8 @@ private slots:
             QCOMPARE(b.count, expectedB[kind - 1]);
         }
         const auto all = CHoldingCheckInfoDlg::GetBookTotals(Conn(), id, m_bookB, 1);
-        QCOMPARE(all.old, 160.0);
-        QCOMPARE(all.current, 0.0);
+        QCOMPARE(all.old, 16000);
+        QCOMPARE(all.current, 0);
 
         TestMessageBoxes boxes;
         CHoldingCheckInfoDlg dlg(nullptr, Conn());

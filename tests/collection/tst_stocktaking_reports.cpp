@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(r.report.Count(), r.rowsListed);
         for (int s = 1; s <= 5; ++s) {
             int count = 0;
-            double pln = 0, plz = 0;
+            Money::Amount pln = 0, plz = 0;
             for (const StatusSums& b : r.byBook) {
                 count += b.count[s];
                 pln += b.pln[s];
@@ -176,9 +176,9 @@ private slots:
         }
         QCOMPARE(r.report.count[1], 3);
         QCOMPARE(r.report.pln[1] + r.report.pln[2] + r.report.plz[1],
-                 QLocale().toDouble(Q(QString("SELECT sum(price) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1 AND status < 3")
-                                          .arg(m_id))));
-        QCOMPARE(r.report.plz[1], 3.0);
+                 Money::FromText(Q(QString("SELECT sum(price) FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1 AND status < 3")
+                                       .arg(m_id))));
+        QCOMPARE(r.report.plz[1], 300);
 
         const QString text = Pdf(printer, "braki.pdf");
         Contains(text, {"Lista braków", "Załącznik do protokołu skontrum nr 1 przeprowadzonego w dniach od 2026-12-01 do 2026-12-05.",
@@ -227,8 +227,8 @@ private slots:
         printer.m_Margins = kMargins;
         ListResult r;
         QVERIFY(BuildList(printer, Conn(), m_id, ReportShortages, StocktakingPrintOptions(), &r));
-        QCOMPARE(r.byBook[m_bookC].plz[1] + r.byBook[m_bookC].pln[1], 150000.0);
-        QCOMPARE(r.byBook[m_bookC].plz[1], 150000.0);
+        QCOMPARE(r.byBook[m_bookC].plz[1] + r.byBook[m_bookC].pln[1], 15000000);
+        QCOMPARE(r.byBook[m_bookC].plz[1], 15000000);
         int count = 0;
         QString value;
         QVERIFY(Stocktaking::CountEntries(Conn(), m_id, m_bookC, 4, count, value));
@@ -236,8 +236,8 @@ private slots:
         QCOMPARE(value, QStringLiteral("15.00"));
         const CHoldingCheckInfoDlg::Totals t = CHoldingCheckInfoDlg::GetBookTotals(Conn(), m_id, m_bookC, 6);
         QCOMPARE(t.count, 1);
-        QCOMPARE(t.old, 150000.0);
-        QCOMPARE(t.current, 0.0);
+        QCOMPARE(t.old, 15000000);
+        QCOMPARE(t.current, 0);
     }
 
     // Several old-currency copies missing: the shortages list, the control protocol's counts and the
@@ -259,10 +259,10 @@ private slots:
         const CHoldingCheckInfoDlg::Totals info = CHoldingCheckInfoDlg::GetBookTotals(Conn(), m_id, m_bookB, 5);
         QCOMPARE(count, 3);
         QCOMPARE(info.count, 3);
-        const QStringList values{protocol, QString::asprintf("%.2f", r.byBook[m_bookB].value[1]), QString::asprintf("%.2f", info.value)};
+        const QStringList values{protocol, Money::Text(r.byBook[m_bookB].value[1]), Money::Text(info.value)};
         QCOMPARE(values, (QStringList{"0.03", "0.03", "0.03"}));
         // The whole report: A2 12.50, A3 12.50, C8 20.00 and the three of book B.
-        QCOMPARE(QString::asprintf("%.2f", r.report.value[1] + r.report.value[2]), QStringLiteral("45.03"));
+        QCOMPARE(Money::Text(r.report.value[1] + r.report.value[2]), QStringLiteral("45.03"));
         const QString text = Pdf(printer, "braki-plz.pdf");
         QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+0\\.00\\s+180\\.00\\s+0\\.03").match(text).hasMatch(), qPrintable(text));
         const QString summary = text.mid(text.lastIndexOf("Podsumowanie "));

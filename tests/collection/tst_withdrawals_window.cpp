@@ -121,8 +121,8 @@ private slots:
         WithdrawalsPrintout::Result r;
         QVERIFY(WithdrawalsPrintout::Build(printer, Conn(), o, &r));
         QCOMPARE(r.rows, 3);
-        QCOMPARE(r.pln, 5.0);
-        QCOMPARE(r.plz, 1234567.89);
+        QCOMPARE(r.pln, 500);
+        QCOMPARE(r.plz, 123456789);
         QString pdf = PrintToPdf(printer, "rejestr.pdf");
         QString text = PdfText(pdf);
         for (const char* part : {"Raport ubytków", "Księga inwentarzowa \"Główna\"", "101.", "103.", "Autor 1 - Tytuł 1",
@@ -155,11 +155,11 @@ private slots:
         WithdrawalsPrintout::Result r;
         QVERIFY(PrintRegister(printer, 1, 40, r));
         QCOMPARE(r.rows, 40);
-        QCOMPARE(r.plz, 2400.0);
-        double book = 0;
+        QCOMPARE(r.plz, 240000);
+        Money::Amount book = 0;
         QVERIFY(InventoryBooks::ValueBelow(Conn(), MainBook(), 41, book));
-        QCOMPARE(QString::asprintf("%.2f", r.total), QStringLiteral("0.40"));
-        QCOMPARE(QString::asprintf("%.2f", book), QStringLiteral("0.40"));
+        QCOMPARE(r.total, 40);
+        QCOMPARE(book, 40);
     }
 
     // A withdrawal without a kind (the copy dialog leaves the kind empty when none is chosen) is in the
@@ -174,7 +174,7 @@ private slots:
         WithdrawalsPrintout::Result r;
         QVERIFY(PrintRegister(printer, 1, 3, r));
         QCOMPARE(r.rows, 3);
-        QCOMPARE(r.pln, 7.5);
+        QCOMPARE(r.pln, 750);
         QCOMPARE(m_db->scalar(QString("SELECT min(UB_NUMER) || '-' || max(UB_NUMER) || ':' || count(*) FROM UBYTEK_KSINW "
                                       "WHERE KSINW_ID = %1").arg(MainBook())),
                  QStringLiteral("1-3:3"));
