@@ -4,10 +4,15 @@
 
 #include "collection/CInventoryBookDlg.h"
 #include "collection/InventoryBookRecord.h"
+#include "db/SqlStatement.h"
+#include "editor/CopiesStore.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
 #include <QCheckBox>
+
+#include <future>
 
 class TestBookDialog : public CollectionTestCase {
     Q_OBJECT
@@ -191,6 +196,64 @@ private slots:
         QCOMPARE(dlg->result(), 0);
         QVERIFY(dlg->isVisible());
         QCOMPARE(stored, QString("c"));
+    }
+
+    // Two workstations at once: one sets the barcode "150X" on copy 37B while the other changes book C's
+    // mark to "X". The second waits for the first and then sees what it saved: the mark change is refused
+    // naming the barcode, or the barcode is refused as the number 150X.
+    void markChangeAndBarcodeOnTwoWorkstations_data()
+    {
+        QTest::addColumn<bool>("barcodeFirst");
+        QTest::newRow("barcode first") << true;
+        QTest::newRow("mark first") << false;
+    }
+    void markChangeAndBarcodeOnTwoWorkstations()
+    {
+        QFETCH(bool, barcodeFirst);
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Druga'), ('C', 'Trzecia')"));
+        const int b = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        const int c = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Trzecia'").toInt();
+        AddCopies(b, 37, 37);
+        AddCopies(c, 150, 150);
+        const int copy37 = m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(b)).toInt();
+        InventoryBookFields fields;
+        QVERIFY(InventoryBookRecord(Conn()).Load(c, fields) == Loaded::Row);
+        fields.mark = "X";
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        const QString pid = LockWait::BackendPid(*Conn());
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(second.BeginTrans());
+        if (barcodeFirst) {
+            // The other workstation stands between its barcode's update and its commit.
+            CopiesStore other(&second);
+            QString msg, error;
+            QVERIFY(other.LockBarcode("150X"));
+            QVERIFY(!other.IsBarcodeTaken("150X", copy37, msg));
+            QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = '150X' WHERE ZAS_ID = %1").arg(copy37), &error));
+            InventoryBookRecord record(Conn());
+            auto changing = std::async(std::launch::async, [&] { return record.Save(fields, false, c); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QVERIFY(!changing.get());
+            QVERIFY(record.Refused());
+            QVERIFY2(record.Error().contains("\n150X (egzemplarz 37B)\n"), qPrintable(record.Error()));
+            QCOMPARE(m_db->scalar(QString("SELECT KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(c)), QString("C"));
+        } else {
+            // The other workstation stands between its mark's update and its commit.
+            InventoryBookRecord other(&second);
+            QVERIFY2(other.Save(fields, false, c), qPrintable(other.Error()));
+            CopiesStore store(Conn());
+            QString msg;
+            auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(copy37, "150X", msg); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QVERIFY(!setting.get());
+            QVERIFY2(msg.startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"), qPrintable(msg));
+            QCOMPARE(m_db->scalar(QString("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copy37)), QString());
+        }
+        second.Close();
     }
 
     void failedWriteKeepsDialogOpen()
