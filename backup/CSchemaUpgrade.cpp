@@ -355,7 +355,8 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
         static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
                                                  CompleteReaderCards, CompleteWithdrawalRegister, CompleteDictionaryKeys,
-                                                 CompleteStocktakingBarcodes};
+                                                 CompleteStocktakingBarcodes, CompleteStocktakingCopies,
+                                                 NameUnreadableBookMarks};
         for (Completion complete : completions) {
             const int done = complete(transactionOpen, query, logger);
             if (done != 1)

@@ -204,19 +204,15 @@ int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
         return -1;
     if (!noRow)
         return 1;
-    int number = 0;
-    QString mark;
-    if (!noInventoryNumber && ReadInventoryCode(code, number, mark)) {
-        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(mark) : -1;
-        if (book >= 0) {
-            if (!Scalar(QStringLiteral("select zas_nri from zasob where zas_nri=%1 and zas_ksinw_id=%2 "
-                                       "and zks_ub_id is NULL and zas_status = 0")
-                            .arg(QString::number(number), QString::number(book)),
-                        out, noRow))
-                return -1;
-            if (!noRow)
-                return 3;
-        }
+    int number = 0, book = -1;
+    if (!noInventoryNumber && CUDS::ReadInventoryNumber(m_pUDS, code, number, book)) {
+        if (!Scalar(QStringLiteral("select zas_nri from zasob where zas_nri=%1 and zas_ksinw_id=%2 "
+                                   "and zks_ub_id is NULL and zas_status = 0")
+                        .arg(QString::number(number), QString::number(book)),
+                    out, noRow))
+            return -1;
+        if (!noRow)
+            return 3;
     }
     if (!Scalar(QStringLiteral("select zas_barcod from zasob where zas_barcod='%1'").arg(c), out, noRow))
         return -1;
@@ -258,16 +254,12 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
         query.Close();
         return found;
     };
-    int number = 0;
-    QString mark;
-    if (ReadInventoryCode(code, number, mark)) {
-        const int book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(mark) : -1;
-        if (book >= 0) {
-            const int r = copyTexts(QStringLiteral("zas_nri=%1 and zas_ksinw_id=%2 and zks_ub_id is NULL and "
-                                                   "zas_status = 0").arg(QString::number(number), QString::number(book)));
-            if (r != 0)
-                return r < 0 ? -1 : 3;
-        }
+    int number = 0, book = -1;
+    if (CUDS::ReadInventoryNumber(m_pUDS, code, number, book)) {
+        const int r = copyTexts(QStringLiteral("zas_nri=%1 and zas_ksinw_id=%2 and zks_ub_id is NULL and "
+                                               "zas_status = 0").arg(QString::number(number), QString::number(book)));
+        if (r != 0)
+            return r < 0 ? -1 : 3;
     }
     const int r = copyTexts(QStringLiteral("zas_barcod_char='%1'").arg(q));
     return r < 0 ? -1 : (r ? 2 : 0);

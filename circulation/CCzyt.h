@@ -98,6 +98,10 @@ public:
     // ---- loans and returns ----
     int Wypoz(const QString& code, int readerId);
     int Zwrot(const QString& code, int readerId, bool confirm, bool isInventoryNumber);
+    // The same for the copy with that id, whatever its number reads as at the desk (a row of the loan
+    // card, a reserved copy); number is the copy's number as shown, for the messages.
+    int WypozEgz(int copyId, const QString& number, int readerId);
+    int ZwrotEgz(int copyId, const QString& number, int readerId, bool confirm);
     int UsunOstatnieWypozyczenie();
     // One visit today of the reader (the loaded one when none is given); false when it was not stored.
     bool Odwiedziny(int readerId = 0);
@@ -140,7 +144,12 @@ private:
     [[nodiscard]] Loaded LoadIfOther(int readerId);
     // Number and book of an inventory-number code; false (after the message) when either is wrong.
     bool ParseInventoryNumber(const QString& code, int& number, int& book);
-    QString CopyCondition(const QString& code, bool inventory, int number, int book) const;
+    // The copy of a code: its id when given, else its barcode or its number in its book.
+    QString CopyCondition(const QString& code, bool inventory, int number, int book, int copyId = 0) const;
+    // Wypoz and WypozEgz: the code is looked up (copyId 0) or names the copy copyId.
+    int LendCopy(const QString& code, int readerId, int copyId);
+    // Zwrot and ZwrotEgz: the copy under the condition, the code naming it in the messages.
+    int ReturnCopy(const QString& code, const QString& condition, int readerId, bool confirm);
     // Ends a loan or return transaction: commit when ok, else roll back; the messages name the operation.
     // A commit whose link dies may have reached the database or not: the link is made again and
     // storedSql (a query that gives a row once the change is stored) tells which; the librarian is told

@@ -55,9 +55,8 @@ const QString CCzyt::kReturnNotStored = QStringLiteral("zwrot nie został zapisa
 
 bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
 {
-    const long long n = DigitsPrefix(code).toLongLong();
-    number = n > 0x7fffffff ? 0 : int(n);
-    book = m_pUDS ? m_pUDS->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code)) : -1;
+    // The desk's one reading of the code: no number read leaves 0, a mark of no book leaves book -1.
+    (void)CUDS::ReadInventoryNumber(m_pUDS, code, number, book);
     if (number < 1) {
         VeyMessageBox(QStringLiteral("Błędny numer inwentarzowy (") + code + QStringLiteral(")."), kInfo);
         return false;
@@ -69,8 +68,10 @@ bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
     return true;
 }
 
-QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, int book) const
+QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, int book, int copyId) const
 {
+    if (copyId > 0)
+        return QStringLiteral("ZAS_ID=%1").arg(copyId);
     if (inventory)
         return QStringLiteral("ZAS_KSINW_ID=%1 AND ZAS_NRI=%2").arg(QString::number(book), QString::number(number));
     return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
@@ -125,12 +126,23 @@ bool CCzyt::Odwiedziny(int readerId)
     return false;
 }
 
-int CCzyt::Wypoz(const QString& codeIn, int readerId)
+int CCzyt::Wypoz(const QString& code, int readerId)
+{
+    return LendCopy(code, readerId, 0);
+}
+
+int CCzyt::WypozEgz(int copyId, const QString& number, int readerId)
+{
+    return copyId > 0 ? LendCopy(number, readerId, copyId) : 0;
+}
+
+int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
 {
     const QString code = codeIn.trimmed();
     const QString unknown =
         QStringLiteral("Nie ma takiego numeru inwentarzowego lub kodu kreskowego (") + code + QStringLiteral(").");
-    const int kind = FindInwKod(code, false);
+    // A copy named by its id is that copy, whatever its number reads as.
+    const int kind = copyIdIn > 0 ? 2 : FindInwKod(code, false);
     int number = 0, book = -1;
     switch (kind) {
     case -1:
@@ -161,7 +173,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
                                                         "OPIS_RKS_ID, Z.CZ_ID, Z.DT_ODB, Z.GODZ FROM OPIS, ZASOB LEFT OUTER JOIN "
                                                         "uZAM Z ON Z.WOL_ID = ZAS_ID AND ( Z.STATUS IS NULL OR Z.STATUS=1 ) "
                                                         "WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
-                                             CopyCondition(code, kind == 3, number, book) +
+                                             CopyCondition(code, kind == 3, number, book, copyIdIn) +
                                              // The reader's own current reservation first: another one of the
                                              // copy does not refuse him the copy reserved for him.
                                              QStringLiteral(" ORDER BY Z.CZ_ID IS DISTINCT FROM %1").arg(readerId),
@@ -201,7 +213,7 @@ int CCzyt::Wypoz(const QString& codeIn, int readerId)
         const QString due = m_query.GetString(1);
         m_query.Close();
         if (holder == readerId)
-            return Zwrot(code, readerId, true, kind == 3);
+            return ReturnCopy(code, CopyCondition(code, false, 0, -1, copyId), readerId, true);
         VeyMessageBox(QStringLiteral("Pozycja wypożyczona do ") + due + QStringLiteral("."), kInfo);
         return 0;
     }
@@ -331,9 +343,19 @@ int CCzyt::Zwrot(const QString& codeIn, int readerId, bool confirm, bool isInven
     int number = 0, book = -1;
     if (isInventoryNumber && !ParseInventoryNumber(code, number, book))
         return 0;
+    return ReturnCopy(code, CopyCondition(code, isInventoryNumber, number, book), readerId, confirm);
+}
+
+int CCzyt::ZwrotEgz(int copyId, const QString& number, int readerId, bool confirm)
+{
+    return copyId > 0 ? ReturnCopy(number.trimmed(), CopyCondition(QString(), false, 0, -1, copyId), readerId, confirm) : 0;
+}
+
+int CCzyt::ReturnCopy(const QString& code, const QString& condition, int readerId, bool confirm)
+{
     const Fetched copy = m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
                                                         "FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
-                                             CopyCondition(code, isInventoryNumber, number, book),
+                                             condition,
                                          1)
                              ? m_query.ToFirst()
                              : Fetched::Failed;

@@ -198,9 +198,9 @@ void CKarWyp::FitRows()
     const int rows = m_grid->GetVisibleRowCount();
     if (rows <= 0 || rows == m_grid->GetRowCount() || (rows > m_grid->GetRowCount() && m_grid->GetRowCount() >= m_grid->m_totalRows))
         return;
-    const QString current = m_grid->GetRowCount() > 0 ? m_grid->GetCellText(0, m_grid->GetCurRow()).trimmed() : QString();
+    const int current = m_grid->GetRowCount() > 0 ? CurrentCopy() : 0;
     m_grid->ResizeRowset(rows);
-    SelectRowByNumber(current);
+    SelectRowOfCopy(current);
 }
 
 void CKarWyp::PlaceRow()
@@ -325,23 +325,30 @@ void CKarWyp::WriteCountLine()
     m_countLine->setText(m_data->CountLine());
 }
 
-void CKarWyp::SelectRowByNumber(const QString& numberIn)
+int CKarWyp::CurrentCopy() const
 {
-    const QString number = numberIn.trimmed();
-    if (number.isEmpty() || !GridHasRows(m_grid))
+    if (!GridHasRows(m_grid))
+        return 0;
+    return m_grid->GetCellInt(CLoanCardData::View(m_view, m_readerId).copyColumn, m_grid->GetCurRow());
+}
+
+void CKarWyp::SelectRowOfCopy(int copyId)
+{
+    // By the copy's id: two rows may show one number (a book whose letter mark the desk cannot read).
+    if (copyId <= 0 || !GridHasRows(m_grid))
         return;
     m_grid->OnKeyDown(Qt::Key_Home, Qt::NoModifier);
-    QString lastText;
+    int lastCopy = -1;
     int lastRow = -1;
     for (int guard = 0; guard < 1000000; ++guard) {
         const int row = m_grid->GetCurRow();
-        const QString text = m_grid->GetCellText(0, row).trimmed();
-        if (QString::localeAwareCompare(text.toLower(), number.toLower()) == 0)
+        const int copy = CurrentCopy();
+        if (copy == copyId)
             return;
-        if (row == lastRow && text == lastText)
+        if (row == lastRow && copy == lastCopy)
             return;
         lastRow = row;
-        lastText = text;
+        lastCopy = copy;
         m_grid->OnKeyDown(Qt::Key_Down, Qt::NoModifier);
     }
 }
@@ -350,31 +357,35 @@ void CKarWyp::SelectLastHandled()
 {
     const QList<int>& batch = m_czyt.GetLastBatch();
     if (!batch.isEmpty())
-        m_lastNumber = m_data->NumberOfCopy(batch.last());
-    SelectRowByNumber(m_lastNumber);
+        m_lastCopy = batch.last();
+    SelectRowOfCopy(m_lastCopy);
 }
 
 // ---- lending and returns ----
 
-void CKarWyp::WypozZwrot()
+void CKarWyp::WypozZwrot(int copyId)
 {
     m_czyt.m_returnedElsewhere = false;
     const QString text = m_codeBox->text();
     if (!text.isEmpty()) {
         if (GridHasRows(m_grid)) {
-            const int kind = m_czyt.FindInwKod(text.trimmed(), false);
-            SelectRowByNumber(m_data->FindLoanNumber(text, kind));
+            const int kind = copyId > 0 ? 0 : m_czyt.FindInwKod(text.trimmed(), false);
+            SelectRowOfCopy(copyId > 0 ? copyId : m_data->FindLoanCopy(text, kind));
         }
         if (AlternativeReturnMode())
             ShowFoto();
-        if (m_czyt.Wypoz(text, m_readerId)) {
+        // A copy named by its id (found on this reader's account by the readers list) is returned; a
+        // code lends, or returns what is on this reader's account.
+        if (copyId > 0 ? m_czyt.ZwrotEgz(copyId, text, m_readerId, true) : m_czyt.Wypoz(text, m_readerId)) {
             m_codeBox->clear();
             Reopen();
             SelectLastHandled();
             UpdateTerm();
             UpdateReserved();
-            m_undoEnabled = true;
-            m_undo->setEnabled(true);
+            if (copyId <= 0) {
+                m_undoEnabled = true;
+                m_undo->setEnabled(true);
+            }
         }
         if (AlternativeReturnMode())
             HideFoto();
@@ -387,7 +398,7 @@ void CKarWyp::WypozZwrot()
                 for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
                     const int type = m_data->CopyType(it.key());
                     if (type == 0)
-                        any = m_czyt.Zwrot(it.value().trimmed(), m_readerId, false, true) || any;
+                        any = m_czyt.ZwrotEgz(it.key(), it.value(), m_readerId, false) || any;
                     else if (type == 1)
                         any = m_czyt.ZwrotCz(it.key(), m_readerId, false) || any;
                     else
@@ -404,7 +415,7 @@ void CKarWyp::WypozZwrot()
             const int row = m_grid->GetCurRow();
             const int type = m_grid->GetCellInt(9, row);
             if (type == 0) {
-                if (m_czyt.Zwrot(m_grid->GetCellText(0, row).trimmed(), m_readerId, true, true)) {
+                if (m_czyt.ZwrotEgz(m_grid->GetCellInt(7, row), m_grid->GetCellText(0, row), m_readerId, true)) {
                     Reopen();
                     UpdateTerm();
                 }
@@ -465,12 +476,12 @@ void CKarWyp::ChangeReturnDate()
         m_grid->SetCurRow(target);
         m_grid->viewport()->update();
     } else {
-        m_lastNumber = m_grid->GetCellText(0, row).trimmed();
+        m_lastCopy = m_grid->GetCellInt(7, row);
         // A loan returned meanwhile at another desk keeps no new date: the librarian is told.
-        if (!m_data->SetReturnDate(m_grid->GetCellInt(7, row), newDate))
+        if (!m_data->SetReturnDate(m_lastCopy, newDate))
             VeyMessageBox(QStringLiteral("Termin zwrotu nie został zmieniony."), Vey::MB_ICONINFORMATION);
         Reopen();
-        SelectRowByNumber(m_lastNumber);
+        SelectRowOfCopy(m_lastCopy);
         m_czyt.Odwiedziny();
     }
 }
@@ -491,8 +502,9 @@ void CKarWyp::LendReserved()
             m_undoEnabled = true;
             m_undo->setEnabled(true);
         };
-        for (const QString& number : r.numbers)
-            if (m_czyt.Wypoz(number, m_readerId))
+        // Each reserved copy by its id, not by the number it shows.
+        for (int i = 0; i < r.copies.size(); ++i)
+            if (m_czyt.WypozEgz(r.copies.at(i), r.numbers.value(i), m_readerId))
                 lent();
         for (int issue : r.issues)
             if (m_czyt.WypozCz(issue, m_readerId))
@@ -636,7 +648,7 @@ void CKarWyp::customEvent(QEvent* event)
 void CKarWyp::OnOpeningCode()
 {
     m_codeBox->setText(m_code);
-    WypozZwrot();
+    WypozZwrot(m_codeCopy);
 }
 
 void CKarWyp::reject()

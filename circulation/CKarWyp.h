@@ -29,6 +29,8 @@ public:
     // Set by the opener before the dialog runs.
     int m_readerId = 0;
     QString m_code;
+    // The copy the opening code names (the alternative return): that copy is returned, by its id.
+    int m_codeCopy = 0;
     CUDS* m_uds = nullptr;
 
     // Loads the reader and sets the card up (exec calls it; tests call it directly). False when the
@@ -37,7 +39,8 @@ public:
     int exec() override;
 
     void SwitchView(int view);
-    void WypozZwrot();
+    // With the code box's text: lends or returns the copy it names; with a copy id, returns that copy.
+    void WypozZwrot(int copyId = 0);
     void ChangeReturnDate();
     void LendIssues();
     void LendReserved();
@@ -45,7 +48,10 @@ public:
     void ShowInfo();
     void OnHeaderClick(int previousColumn);
     void OnOpeningCode();
-    void SelectRowByNumber(const QString& number);
+    // Selects the row of the copy (its WOL_ID).
+    void SelectRowOfCopy(int copyId);
+    // The copy (WOL_ID) of the current row; 0 when the grid is empty.
+    int CurrentCopy() const;
 
     void ShowFoto();
     void HideFoto();
@@ -108,6 +114,6 @@ private:
     QByteArray m_fotoBytes;
     QPixmap m_fotoPixmap;
     bool m_fotoShown = false;
-    // The number of the item the last operation handled.
-    QString m_lastNumber;
+    // The copy the last operation handled.
+    int m_lastCopy = 0;
 };

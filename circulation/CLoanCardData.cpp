@@ -138,48 +138,28 @@ QString CLoanCardData::HistorySummary(const QString& yearStart, const QString& y
     return QStringLiteral("Wypożyczeń: %1 / %2").arg(QString::number(year), QString::number(total));
 }
 
-QString CLoanCardData::FindLoanNumber(const QString& codeIn, int kind) const
+int CLoanCardData::FindLoanCopy(const QString& codeIn, int kind) const
 {
     const QString code = codeIn.trimmed();
     if (code.isEmpty())
-        return QString();
+        return 0;
     QString sql;
-    int bookIndex = -1;
     if (kind == 2) {
-        sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
-                             "WHERE CZ_ID = %1 AND ZAS_BARCOD = %2")
+        sql = QStringLiteral("SELECT WOL_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE CZ_ID = %1 AND ZAS_BARCOD = %2")
                   .arg(QString::number(m_readerId), Sql::QuoteLiteral(code));
     } else {
-        const QString digits = DigitsPrefix(code);
-        if (digits.isEmpty() || !m_uds)
-            return QString();
-        const long long number = digits.toLongLong();
-        const int book = m_uds->m_inventoryBooks.FindIdByName(TrimToFirstLetter(code));
-        if (book < 0 || number <= 0 || number > 0x7fffffff)
-            return QString();
-        bookIndex = m_uds->m_inventoryBooks.FindIndexById(book);
-        sql = QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
+        int number = 0, book = -1;
+        if (!CUDS::ReadInventoryNumber(m_uds, code, number, book))
+            return 0;
+        sql = QStringLiteral("SELECT WOL_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
                              "WHERE CZ_ID = %1 AND ZAS_NRI = %2 AND ZAS_KSINW_ID = %3")
                   .arg(QString::number(m_readerId), QString::number(number), QString::number(book));
     }
-    QList<QStringList> rows;
-    if (!Sql::Rows(Conn(), sql + QStringLiteral(" LIMIT 1"), rows) || rows.isEmpty())
-        return QString();
-    if (bookIndex < 0 && m_uds)
-        bookIndex = m_uds->m_inventoryBooks.FindIndexById(rows[0].value(1).toInt());
-    if (bookIndex < 0 || !m_uds)
-        return QString();
-    return rows[0].value(0) + m_uds->m_inventoryBooks.GetAt(bookIndex).name2;
-}
-
-QString CLoanCardData::NumberOfCopy(int copyId) const
-{
+    bool noRow = true;
     QString out;
-    if (!Sql::Scalar(Conn(), QStringLiteral("SELECT NUMER FROM KARWYP WHERE CZ_ID = %1 AND WOL_ID = %2 LIMIT 1")
-                                 .arg(QString::number(m_readerId), QString::number(copyId)),
-                     out))
-        return QString();
-    return out.trimmed();
+    if (!Sql::Scalar(Conn(), sql + QStringLiteral(" LIMIT 1"), out, &noRow) || noRow)
+        return 0;
+    return out.toInt();
 }
 
 int CLoanCardData::CopyType(int copyId) const
@@ -208,6 +188,7 @@ CLoanCardData::Reserved CLoanCardData::ReservedItems() const
                 QString number = q.GetString(0);
                 while (number.endsWith(QLatin1Char(' ')))
                     number.chop(1);
+                r.copies.append(q.GetInt(2));
                 r.numbers << number;
                 items << number;
             }

@@ -48,16 +48,16 @@ public:
     // The summary line of the history view ("Wypożyczeń: this year / total" or "Brak wypożyczeń").
     QString HistorySummary(const QString& yearStart, const QString& yearEnd) const;
 
-    // The grid number ("NUMER") of this reader's loan of the copy a typed code names; "" when none.
-    QString FindLoanNumber(const QString& code, int kind) const;
-    // The number of a copy on this reader's account (as the loans view writes it); "" when none.
-    QString NumberOfCopy(int copyId) const;
+    // The copy (WOL_ID) of this reader's loan that a typed code names (kind 2 a barcode, else read as an
+    // inventory number, as the desk reads it); 0 when none.
+    int FindLoanCopy(const QString& code, int kind) const;
     // ZAS_TYP of a copy; -1 when it cannot be read.
     int CopyType(int copyId) const;
 
-    // The reader's current reservations: inventory numbers of books, issue ids of periodicals, and the
-    // text "(a, b, ...)" of the question.
+    // The reader's current reservations: the ids of the book copies with their inventory numbers (as
+    // shown), issue ids of periodicals, and the text "(a, b, ...)" of the question.
     struct Reserved {
+        QList<int> copies;
         QStringList numbers;
         QList<int> issues;
         QString text;

@@ -23,7 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-std::function<void(QWidget*, int, CUDS*, const QString&)> CLstCzyt::s_runLoanCard;
+std::function<void(QWidget*, int, CUDS*, const QString&, int)> CLstCzyt::s_runLoanCard;
 
 namespace {
 
@@ -250,7 +250,7 @@ int CLstCzyt::RunReaderDialog(int readerId)
     return saved ? 1 : 0;
 }
 
-bool CLstCzyt::RunLoanCard(int readerId, const QString& code)
+bool CLstCzyt::RunLoanCard(int readerId, const QString& code, int copyId)
 {
     CUDS* uds = GetUDS();
     if (uds)
@@ -261,7 +261,7 @@ bool CLstCzyt::RunLoanCard(int readerId, const QString& code)
     }
     m_loanCardOpen = true;
     if (s_runLoanCard)
-        s_runLoanCard(this, readerId, uds, code);
+        s_runLoanCard(this, readerId, uds, code, copyId);
     m_loanCardOpen = false;
     DaneCzytClose(readerId);
     return true;
@@ -350,26 +350,20 @@ void CLstCzyt::OnBarcodeEnter()
         const CProgramSettings* s = VeyApp().m_settings;
         const bool alternative = s && s->m_nReturnMode == 1;
         if (alternative) {
-            // The borrower of the copy, and the copy's inventory number as the loan card takes it.
+            // The borrower of the copy, and the copy's inventory number as the loan card shows it; the
+            // code is read as the desk reads it everywhere.
             QString condition;
             CUDS* uds = GetUDS();
             if (kind == 2) {
                 condition = QStringLiteral("ZAS_BARCOD = %1").arg(Sql::QuoteLiteral(code));
             } else {
-                int i = 0;
-                while (i < code.size() && code.at(i).isDigit())
-                    ++i;
-                const QString letters = code.mid(i);
-                int book = -1;
-                if (uds)
-                    for (int k = 0; k < uds->m_inventoryBooks.GetCount(); ++k)
-                        if (uds->m_inventoryBooks.GetAt(k).name2.compare(letters, Qt::CaseInsensitive) == 0)
-                            book = uds->m_inventoryBooks.GetAt(k).id;
-                condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(code.left(i).toLongLong()), QString::number(book));
+                int number = 0, book = -1;
+                (void)CUDS::ReadInventoryNumber(uds, code, number, book);
+                condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(number), QString::number(book));
             }
             QList<QStringList> rows;
             if (!Sql::Rows(&VeyApp().m_mainConnection,
-                           QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID, CZ_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
+                           QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID, CZ_ID, ZAS_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
                                condition,
                            rows)) {
                 VeyMessageBox(QStringLiteral("Nie można sprawdzić, czy pozycja jest wypożyczona."),
@@ -390,7 +384,7 @@ void CLstCzyt::OnBarcodeEnter()
             CCzyt b;
             if (b.LoadById(borrower) == Loaded::Row)
                 m_grid->Seek(b.GetNazw() + QStringLiteral(" ") + b.GetImie());
-            RunLoanCard(borrower, number);
+            RunLoanCard(borrower, number, rows[0][3].toInt());
             return;
         }
         if (c.Zwrot(code, 0, true, kind == 3)) {

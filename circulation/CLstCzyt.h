@@ -55,8 +55,8 @@ public:
 
     // 1 the dialog ended with OK and saved, 0 otherwise, -1 refused by the mark.
     int RunReaderDialog(int readerId);
-    // False when refused by the mark.
-    bool RunLoanCard(int readerId, const QString& code);
+    // False when refused by the mark. copyId: the copy the code names, which the card returns.
+    bool RunLoanCard(int readerId, const QString& code, int copyId = 0);
     bool DaneCzytOpen(int readerId);
     bool DaneCzytClose(int readerId);
 
@@ -79,8 +79,9 @@ public:
     bool m_loanCardOpen = false;
     COpenReaderMarks m_marks;
 
-    // The loan card of a reader (the loan-card window installs it): parent, reader, controller, code.
-    static std::function<void(QWidget* parent, int readerId, CUDS* uds, const QString& code)> s_runLoanCard;
+    // The loan card of a reader (the loan-card window installs it): parent, reader, controller, code and
+    // the id of the copy the code names (0 for none).
+    static std::function<void(QWidget* parent, int readerId, CUDS* uds, const QString& code, int copyId)> s_runLoanCard;
     // Runs the reader dialog modally (tests answer it here).
     std::function<int(CReaderDlg& dialog)> m_runReaderDialog;
 

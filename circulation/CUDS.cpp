@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -124,6 +125,17 @@ bool CUDS::GetSQLInt(const QString& sql, int& out, QString* error)
     out = rows > 0 && !m_query.IsNull(0) ? m_query.GetInt(0) : NoRow;
     m_query.Close();
     return true;
+}
+
+bool CUDS::ReadInventoryNumber(const CUDS* uds, const QString& code, int& number, int& book)
+{
+    QString mark;
+    book = -1;
+    if (!DeskCodes::ReadAsNumber(code, number, mark))
+        return false;
+    if (uds)
+        book = uds->m_inventoryBooks.FindIdByName(mark.trimmed());
+    return book >= 0;
 }
 
 QString CUDS::GetNameById(int id, const QString& def) const

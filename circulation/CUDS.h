@@ -32,6 +32,11 @@ public:
     // what could not be read.
     [[nodiscard]] bool GetSQLInt(const QString& sql, int& out, QString* error = nullptr);
     QString GetNameById(int id, const QString& def) const;
+    // The one reading of a typed or scanned code as an inventory number, for every path of the lending
+    // desk: the number and the id of the inventory book whose letter mark follows it (in any letter case,
+    // after any blanks or signs: "150 B", "150-B" and "0150b" are 150B). False when the code reads as no
+    // number or its mark names no book (uds null: no book is known).
+    static bool ReadInventoryNumber(const CUDS* uds, const QString& code, int& number, int& book);
     void CloseCirculationWindows();
     // "Import czytelników": closes the lending desk's windows, then runs the reader import dialog that the
     // application installs in m_readerImportDialog (the dialog belongs to the readers repository).

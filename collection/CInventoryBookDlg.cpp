@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 CInventoryBookDlg::CInventoryBookDlg(QWidget* parent) : QDialog(parent)
@@ -28,6 +29,8 @@ CInventoryBookDlg::CInventoryBookDlg(QWidget* parent) : QDialog(parent)
     m_name->setObjectName(QStringLiteral("1270"));
     m_mark = new CVEYEdit(marking);
     m_mark->setObjectName(QStringLiteral("1267"));
+    // Letters only: the desk reads a digit, blank or sign after a number as part of the number.
+    m_mark->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\p{L}*")), m_mark));
     markingForm->addRow(QStringLiteral("Nazwa:"), m_name);
     markingForm->addRow(QStringLiteral("Wyr. lit.:"), m_mark);
     layout->addWidget(marking);
@@ -135,7 +138,9 @@ void CInventoryBookDlg::accept()
     // A write that fails is reported and the dialog stays open with the values typed.
     if (!record.Save(f, m_bNew != 0, m_nBookId)) {
         QString text = QStringLiteral("Błąd zapisu księgi inwentarzowej!");
-        if (!record.Error().isEmpty())
+        if (record.Refused())
+            text = record.Error();
+        else if (!record.Error().isEmpty())
             text += QStringLiteral("\n\n") + record.Error();
         VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONERROR);
         return;

@@ -1,7 +1,13 @@
 #include "InventoryBookRecord.h"
 
+#include "db/CSQLConnection.h"
+#include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
+
+const QString InventoryBookRecord::kMarkOfLetters =
+    QStringLiteral("Wyróżnik literowy może zawierać tylko litery!\nCyfrę lub inny znak wyróżnika wypożyczalnia odczytałaby "
+                   "jako część numeru inwentarzowego i wypożyczała lub zwracała inny egzemplarz.");
 
 InventoryBookRecord::InventoryBookRecord(CSQLConnection* connection) : m_connection(connection) {}
 
@@ -47,6 +53,9 @@ QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew
         return QStringLiteral("Brak wyróżnika literowego księgi inwentarzowej!");
     if (mark.contains(QLatin1Char(' ')))
         return QStringLiteral("Wyróżnik literowy nie moze zawierać spacji!");
+    // The number with the mark must read back at the desk as this book's number.
+    if (nameEditable && !DeskCodes::IsReadableMark(mark))
+        return kMarkOfLetters;
     const QString markTaken =
         QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
     int count = 0;
@@ -86,6 +95,64 @@ QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew
 bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, int bookId)
 {
     m_error.clear();
+    m_refused = false;
+    // An existing book's row, its new mark and the codes read with it are checked and written in one
+    // transaction.
+    const bool own = !isNew && !m_connection->InTransaction();
+    if (own && !m_connection->BeginTrans()) {
+        m_error = QStringLiteral("Nie udało się rozpocząć transakcji.");
+        return false;
+    }
+    const auto end = [&](bool ok) {
+        if (own) {
+            if (ok && !m_connection->CommitTrans()) {
+                m_error = QStringLiteral("Nie udało się zatwierdzić transakcji.");
+                ok = false;
+            }
+            if (!ok && m_connection->InTransaction())
+                m_connection->RollbackTrans();
+        }
+        return ok;
+    };
+    if (!isNew) {
+        const int clash = MarkChangeClash(fields.mark.trimmed(), bookId);
+        if (clash != 0)
+            return end(false);
+    }
+    return end(Write(fields, isNew, bookId));
+}
+
+int InventoryBookRecord::MarkChangeClash(const QString& mark, int bookId)
+{
+    // The book's row is held to the end of the save; a mark that changes (not only its letter case, which
+    // the desk does not read) is held against the numbers and barcodes saved meanwhile with it.
+    QString stored;
+    bool noRow = true;
+    if (!Sql::Scalar(m_connection, QStringLiteral("SELECT trim(KSINW_WYR_LIT) FROM KSIEGA_INW WHERE KSINW_ID = %1 FOR UPDATE").arg(bookId),
+                     stored, &noRow, &m_error))
+        return -1;
+    if (noRow || stored.compare(mark, Qt::CaseInsensitive) == 0 || mark.isEmpty())
+        return 0;
+    QStringList codes;
+    if (!DeskCodes::LockMark(m_connection, mark, &m_error))
+        return -1;
+    const int found = DeskCodes::CodesReadAsBookNumbers(m_connection, bookId, mark, codes, &m_error);
+    if (found <= 0)
+        return found;
+    const int shown = 20;
+    QString list = codes.mid(0, shown).join(QLatin1Char('\n'));
+    if (codes.size() > shown)
+        list += QStringLiteral("\n... (razem %1)").arg(codes.size());
+    m_error = QStringLiteral("Nie można zmienić wyróżnika literowego na \"%1\": przy wypożyczaniu te kody kreskowe byłyby "
+                             "odczytywane jako numery inwentarzowe egzemplarzy tej księgi:\n%2\n\nZmień najpierw te kody "
+                             "kreskowe albo podaj inny wyróżnik.")
+                  .arg(mark, list);
+    m_refused = true;
+    return 1;
+}
+
+bool InventoryBookRecord::Write(const InventoryBookFields& fields, bool isNew, int bookId)
+{
     VEYTable table;
     table.SetConnection(m_connection);
     table.SetAutoKey(true);

@@ -31,11 +31,21 @@ public:
     // changed, whose mark may be no other book's.
     QString Check(const InventoryBookFields& fields, bool isNew, bool nameEditable, int bookId = 0);
     // Inserts (isNew) or updates the book. False when the statement failed: Error() then holds the text
-    // to show.
+    // to show. A changed mark is refused (Refused(), Error() naming them) where the desk would read
+    // existing barcodes or readers' codes as the numbers of the book's copies with it.
     bool Save(const InventoryBookFields& fields, bool isNew, int bookId);
     const QString& Error() const { return m_error; }
+    bool Refused() const { return m_refused; }
+
+    // The refusal of a mark that is not letters only.
+    static const QString kMarkOfLetters;
 
 private:
+    // 1 the mark changes and codes would be read with it (the refusal in m_error), 0 none, -1 failed.
+    int MarkChangeClash(const QString& mark, int bookId);
+    bool Write(const InventoryBookFields& fields, bool isNew, int bookId);
+
     CSQLConnection* m_connection;
     QString m_error;
+    bool m_refused = false;
 };

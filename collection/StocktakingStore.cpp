@@ -147,9 +147,15 @@ void Pass(QStringList* messages, const BoundStatement& st)
         messages->append(st.Messages());
 }
 
-// The copies that hold the barcode now, each as "(book, inventory number)"; false when they cannot be
-// read. An empty barcode is no copy's.
-bool BarcodeHolders(CSQLConnection* connection, const QString& barcode, QStringList& holders)
+// A copy that holds a barcode now: its id, and its book and inventory number now (0 without a book).
+struct Holder {
+    int copy = 0;
+    int book = 0;
+    int number = 0;
+};
+
+// The copies that hold the barcode now; false when they cannot be read. An empty barcode is no copy's.
+bool BarcodeHolders(CSQLConnection* connection, const QString& barcode, QList<Holder>& holders)
 {
     holders.clear();
     if (barcode.isEmpty())
@@ -157,25 +163,40 @@ bool BarcodeHolders(CSQLConnection* connection, const QString& barcode, QStringL
     BoundStatement st(connection);
     st.Text(barcode);
     QList<QStringList> rows;
-    if (!st.Run(QStringLiteral("SELECT ZAS_KSINW_ID, ZAS_NRI FROM ZASOB WHERE ZAS_BARCOD = CAST(? AS citext) "
-                               "AND ZAS_KSINW_ID IS NOT NULL AND ZAS_NRI IS NOT NULL"),
+    if (!st.Run(QStringLiteral("SELECT ZAS_ID, COALESCE(ZAS_KSINW_ID, 0), COALESCE(ZAS_NRI, 0) FROM ZASOB "
+                               "WHERE ZAS_BARCOD = CAST(? AS citext)"),
                 &rows))
         return false;
     for (const QStringList& r : rows)
-        holders << QStringLiteral("(%1, %2)").arg(QString::number(r.value(0).toInt()), QString::number(r.value(1).toInt()));
+        holders << Holder{r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt()};
     return true;
 }
 
 // The entries (columns of the prefix) that a scanned barcode names: the entries of the copies that hold
-// it now, by book and inventory number, whatever barcode an entry kept from the start (a label moved to
-// another copy during the stocktaking names that copy); only when no copy holds it, the entries that had
-// it at the start. In that case the condition takes the barcode as its one bound text (bindsText).
-QString BarcodeEntries(const QStringList& holders, const QString& prefix, bool& bindsText)
+// it now, whatever barcode an entry kept from the start (a label moved to another copy during the
+// stocktaking names that copy) and wherever the copy was at the start (renumbered or moved to another
+// book meanwhile): by the copy's id, or by its book and number now in an entry made before the ids were
+// kept. Only when no copy holds it, the entries that had it at the start; the condition then takes the
+// barcode as its one bound text (bindsText). In a book (bookId >= 1): the entries of the copies in that
+// book now or at the start.
+QString BarcodeEntries(const QList<Holder>& holders, const QString& prefix, int bookId, bool& bindsText)
 {
     bindsText = holders.isEmpty();
-    if (!bindsText)
-        return QStringLiteral("(%1inventorybookid, %1inventorynumber) IN (%2)").arg(prefix, holders.join(QStringLiteral(", ")));
-    return QStringLiteral("%1barcode <> '' AND %1barcode = CAST(? AS citext)").arg(prefix);
+    const QString inBook = QStringLiteral("%1inventorybookid = %2").arg(prefix, QString::number(bookId));
+    if (bindsText)
+        return QStringLiteral("%1barcode <> '' AND %1barcode = CAST(? AS citext)").arg(prefix) +
+               (bookId >= 1 ? QStringLiteral(" AND ") + inBook : QString());
+    QStringList entries;
+    for (const Holder& h : holders) {
+        QString entry = QStringLiteral("%1copyid = %2").arg(prefix, QString::number(h.copy));
+        if (h.book > 0)
+            entry = QStringLiteral("(%1 OR (%2copyid IS NULL AND %2inventorybookid = %3 AND %2inventorynumber = %4))")
+                        .arg(entry, prefix, QString::number(h.book), QString::number(h.number));
+        if (bookId >= 1 && h.book != bookId)
+            entry = QStringLiteral("(%1 AND %2)").arg(entry, inBook);
+        entries << entry;
+    }
+    return QLatin1Char('(') + entries.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 bool IsDigits(const QString& text)
@@ -283,11 +304,11 @@ QString NormalizeCode(const QString& text, const QString& letterMark)
 
 int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
 {
-    QStringList holders;
+    QList<Holder> holders;
     if (!BarcodeHolders(connection, text, holders))
         return -1;
     bool bindsText = false;
-    const QString barcode = BarcodeEntries(holders, QStringLiteral("e."), bindsText);
+    const QString barcode = BarcodeEntries(holders, QStringLiteral("e."), 0, bindsText);
     QList<QStringList> rows;
     BoundStatement st(connection);
     st.Int(IsDigits(text) ? text.toInt() : -1).Int(holdingCheckId).Int(holdingCheckId);
@@ -320,20 +341,20 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
         where = QStringLiteral("inventorynumber = ? AND inventorybookid = ?");
         st.Int(text.toInt()).Int(bookId);
     } else {
-        QStringList holders;
+        QList<Holder> holders;
         if (!BarcodeHolders(connection, text, holders)) {
             if (ok)
                 *ok = false;
             return info;
         }
         bool bindsText = false;
-        where = BarcodeEntries(holders, QString(), bindsText);
+        // The entries are looked up in the table, which keeps their copies; one per book and number.
+        where = QStringLiteral("(inventorybookid, inventorynumber) IN (SELECT e.inventorybookid, e.inventorynumber FROM "
+                               "HOLDINGCHECKENTRY e WHERE e.holdingcheckid = ? AND %1)")
+                    .arg(BarcodeEntries(holders, QStringLiteral("e."), mode == 3 ? bookId : 0, bindsText));
+        st.Int(holdingCheckId);
         if (bindsText)
             st.Text(text);
-        if (mode == 3) {
-            where += QStringLiteral(" AND inventorybookid = ?");
-            st.Int(bookId);
-        }
     }
     QList<QStringList> rows;
     if (!st.Run(QStringLiteral("SELECT zas_nri_lit, author, title, titlepartnumber, barcode, status, inventorynumber, "
@@ -402,22 +423,18 @@ bool MarkByInventoryNumber(CSQLConnection* connection, int holdingCheckId, int i
 
 bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId, MarkResult* result)
 {
-    QStringList holders;
+    QList<Holder> holders;
     if (!BarcodeHolders(connection, barcode, holders)) {
         if (result)
             *result = MarkResult::Error;
         return false;
     }
     bool bindsText = false;
-    QString condition = BarcodeEntries(holders, QStringLiteral("e."), bindsText);
+    const QString condition = BarcodeEntries(holders, QStringLiteral("e."), bookId, bindsText);
     BoundStatement st(connection);
     st.Int(holdingCheckId);
     if (bindsText)
         st.Text(barcode);
-    if (bookId >= 1) {
-        condition += QStringLiteral(" AND e.inventorybookid = ?");
-        st.Int(bookId);
-    }
     return MarkWhere(connection, holdingCheckId, condition, st, result);
 }
 

@@ -60,8 +60,9 @@ Active FindActiveStocktaking(CSQLConnection* connection, bool* ok = nullptr);
 
 // 1: some entry's inventory number reads as the text; 2: the text is a barcode that names an entry; 0
 // neither; -1 failed. A barcode names the entry of the copy that holds it now (whatever barcode the entry
-// kept from the start), and only when no copy holds it the entries that had it at the start; so do the
-// look-up and the marking by barcode below.
+// kept from the start, and wherever the copy was at the start: renumbered or moved to another book
+// meanwhile), and only when no copy holds it the entries that had it at the start; so do the look-up and
+// the marking by barcode below (in a book: a copy in that book now or at the start).
 int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text);
 
 // A code typed or scanned for a book with the given letter mark: upper-cased and trimmed; the letter mark

@@ -7,7 +7,9 @@
 //
 // A save that brings in a number or a barcode takes the lock of the code as the desk reads it inside
 // its transaction before it checks: two workstations saving the number and the barcode that the desk
-// reads alike wait for each other, and the second sees the first.
+// reads alike wait for each other, and the second sees the first. Such a save also shares the lock of the
+// letter mark it reads, which a change of an inventory book's mark to that mark takes alone: the change
+// and the save see each other as well.
 
 #include <QList>
 #include <QString>
@@ -26,6 +28,18 @@ struct Number {
     QString mark;
 };
 [[nodiscard]] bool Lock(CSQLConnection* connection, QList<Number> numbers, QString* error = nullptr);
+// The lock of a letter mark for a book's mark changing to it, held alone to the end of the transaction.
+[[nodiscard]] bool LockMark(CSQLConnection* connection, const QString& mark, QString* error = nullptr);
+
+// A letter mark the desk reads back: letters only (no digit, blank or sign, which the desk would read as
+// part of the number or pass over). The main book's empty mark reads back too.
+bool IsReadableMark(const QString& mark);
+
+// The codes the desk would read as the numbers of the book's copies in stock if the book's mark were
+// the mark given: copies' barcodes and readers' codes, each as "code (egzemplarz 37B)" or "code
+// (czytelnik Nowak Jan)"; a copy's own barcode is not counted. -1 when they could not be read.
+int CodesReadAsBookNumbers(CSQLConnection* connection, int bookId, const QString& mark, QStringList& codes,
+                           QString* error = nullptr);
 
 // A barcode of a copy other than exceptCopy that the desk reads as the number with the mark (the
 // book's). Returns 1 with the barcode and its copy's inventory number (empty for a copy outside the

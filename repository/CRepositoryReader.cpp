@@ -236,38 +236,35 @@ int CRepositoryReader::DescribeCode(const QString& code, QString& owner, QString
         detail = rows.first()[3];
         return 1;
     }
-    const QString c = code.trimmed();
-    int digits = 0;
-    while (digits < c.size() && c[digits].isDigit())
-        ++digits;
-    bool inventory = false;
-    QString sql;
-    if (digits > 0 && c.left(digits).toLongLong() > 0) {
-        inventory = true;
-        const QString number = QString::number(c.left(digits).toLongLong());
-        qsizetype letter = digits;
-        while (letter < c.size() && !c[letter].isLetter())
-            ++letter;
-        const QString mark = c.mid(letter).trimmed();
-        int book = -1;
-        if (CUDS* uds = GetUDS())
-            book = uds->m_inventoryBooks.FindIdByName(mark);
-        sql = QStringLiteral("SELECT zas_nri, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
-                             "WHERE zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
-                  .arg(number, QString::number(book));
-    } else {
-        sql = QStringLiteral("SELECT zas_barcod, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
-                             "WHERE zas_barcod = ") + T(code);
+    // The code read as the lending desk reads it: the inventory number of a copy in stock first, then a
+    // copy's barcode.
+    int number = 0, book = -1;
+    if (CUDS::ReadInventoryNumber(GetUDS(), code, number, book)) {
+        rows.clear();
+        if (!Sql::Rows(m_main,
+                       QStringLiteral("SELECT zas_nri, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
+                                      "WHERE zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
+                           .arg(QString::number(number), QString::number(book)),
+                       rows))
+            return -1;
+        if (!rows.isEmpty()) {
+            owner = rows.first()[1];
+            name = Cut47(rows.first()[2]);
+            detail = Cut47(rows.first()[3]);
+            return 2;
+        }
     }
     rows.clear();
-    if (!Sql::Rows(m_main, sql, rows))
+    if (!Sql::Rows(m_main, QStringLiteral("SELECT zas_barcod, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
+                                          "WHERE zas_barcod = ") + T(code),
+                   rows))
         return -1;
     if (rows.isEmpty())
         return 0;
     owner = rows.first()[1];
     name = Cut47(rows.first()[2]);
     detail = Cut47(rows.first()[3]);
-    return inventory ? 2 : 3;
+    return 3;
 }
 
 QString CRepositoryReader::Refusal(const QString& self)

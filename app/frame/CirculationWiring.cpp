@@ -46,11 +46,12 @@ void InstallCirculationWindows(CMainFrame& frame)
         if (CUDS* uds = GetUDS())
             uds->OpenReadersList();
     };
-    CLstCzyt::s_runLoanCard = [](QWidget* parent, int readerId, CUDS* uds, const QString& code) {
+    CLstCzyt::s_runLoanCard = [](QWidget* parent, int readerId, CUDS* uds, const QString& code, int copyId) {
         CKarWyp card(parent);
         card.m_readerId = readerId;
         card.m_uds = uds;
         card.m_code = code;
+        card.m_codeCopy = copyId;
         card.exec();
     };
     FrameServices().openBookCardsByNumber = [] {

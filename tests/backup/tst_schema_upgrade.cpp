@@ -857,6 +857,72 @@ private slots:
         main.Close();
     }
 
+    // A database whose stocktaking entries do not keep their copies gets the column and its index; the
+    // entries of the open stocktaking get the copies that hold their numbers now, a closed one's stay
+    // without. The next start changes nothing.
+    void stocktakingEntriesGetTheirCopies()
+    {
+        CSQLConnection main;
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Exec(main, QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (1, 11, 'Lalka'); "
+                                          "INSERT INTO ZASOB (ZAS_ID, ZAS_TYP, ZAS_OPIS_ID, ZAS_KSINW_ID, ZAS_NRI, ZAS_STATUS) "
+                                          "SELECT 5, 0, 1, min(KSINW_ID), 7, 0 FROM KSIEGA_INW; "
+                                          "INSERT INTO HOLDINGCHECK (id, number, startdate, status) VALUES "
+                                          "(1, 1, '2026-01-01', 1), (2, 2, '2026-12-01', 0); "
+                                          "INSERT INTO HOLDINGCHECKENTRY (holdingcheckid, inventorybookid, inventorynumber, "
+                                          "documenttype, status) SELECT h, min(KSINW_ID), 7, 11, 1 FROM KSIEGA_INW, "
+                                          "generate_series(1, 2) h GROUP BY h; "
+                                          "ALTER TABLE HOLDINGCHECKENTRY DROP COLUMN copyid")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        TestMessageBoxes boxes;
+        Run r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(r.version, 227);
+        QCOMPARE(r.transactionOpen, 0);
+        const QString copies = QStringLiteral("SELECT string_agg(holdingcheckid || ':' || COALESCE(CAST(copyid AS text), '-'), ',' "
+                                              "ORDER BY holdingcheckid) FROM HOLDINGCHECKENTRY");
+        QCOMPARE(Scalar(main, copies), QStringLiteral("1:-,2:5"));
+        const QString index = QStringLiteral("SELECT oid || ':' || xmin FROM pg_class WHERE relname = 'ix_holdingcheckentry_copy'");
+        const QString before = Scalar(main, index);
+        r = Upgrade(query);
+        QCOMPARE(r.result, 1);
+        QCOMPARE(Scalar(main, index), before);
+        EndsAsANewDatabase(main, boxes);
+    }
+
+    // Books whose letter mark the lending desk cannot read back (anything but letters) are named, with
+    // what to do, in the log and in one message at each pass; the books stay as they are.
+    void unreadableBookMarksAreNamed()
+    {
+        CSQLConnection main;
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Exec(main, QStringLiteral("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara'), "
+                                          "('.B', 'Kropka'), ('Ż', 'Dobra')")));
+        QFile::resize(UpgradeLog().Path(), 0);
+        CSQLQuery query;
+        query.SetConnection(&main);
+        for (int pass = 1; pass <= 2; ++pass) {
+            TestMessageBoxes boxes;
+            const Run r = Upgrade(query);
+            QCOMPARE(r.result, 1);
+            QCOMPARE(r.version, 227);
+            QCOMPARE(boxes.count(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.contains(QStringLiteral("Stara (wyróżnik \"2\")\nKropka (wyróżnik \".B\")")), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("Dobra")));
+            QVERIFY(text.contains(QStringLiteral("Księgi inwentarzowe, Edytuj")));
+            QCOMPARE(LogText().count(QStringLiteral("Stara (wyróżnik \"2\")")), pass);
+        }
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(KSINW_WYR_LIT, ',' ORDER BY KSINW_NUM) FROM KSIEGA_INW")),
+                 QStringLiteral(",2,.B,Ż"));
+        main.Close();
+    }
+
     // Each outcome that ends the start-up, with its message: a database newer than the program, a
     // version no stage handles, a database without its finish marker.
     void outcomesThatEndTheStartUp_data()

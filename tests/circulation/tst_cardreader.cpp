@@ -61,7 +61,7 @@ private slots:
         Q_UNUSED(first);
         QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KODRFID='\\x0a1b2c3d'::bytea WHERE ID=%1").arg(second)));
         QList<int> loanCards;
-        CLstCzyt::s_runLoanCard = [&loanCards](QWidget*, int reader, CUDS*, const QString&) { loanCards.append(reader); };
+        CLstCzyt::s_runLoanCard = [&loanCards](QWidget*, int reader, CUDS*, const QString&, int) { loanCards.append(reader); };
         CLstCzyt list;
         list.resize(800, 500);
         list.show();

@@ -101,7 +101,7 @@ private slots:
         f.copy("Quo vadis", 12, "A3");
         f.uds->Init();
         bool ran = false;
-        CLstCzyt::s_runLoanCard = [&](QWidget* parent, int reader, CUDS* uds, const QString& code) {
+        CLstCzyt::s_runLoanCard = [&](QWidget* parent, int reader, CUDS* uds, const QString& code, int copy) {
             ran = true;
             QCOMPARE(reader, jan);
             CKarWyp card(parent);
@@ -109,6 +109,7 @@ private slots:
             card.m_readerId = reader;
             card.m_uds = uds;
             card.m_code = code;
+            card.m_codeCopy = copy;
             card.OnInitDialog();
             QVERIFY(card.windowTitle().startsWith("Nowak Jan [3B]"));
             QCOMPARE(card.m_views->count(), 2); // web orders off
@@ -457,6 +458,104 @@ private slots:
         QCOMPARE(f.count(QString("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(jan)), 2);
         QVERIFY(!card.m_lendReserved->isEnabled());
         QVERIFY(card.m_undo->isEnabled());
+    }
+
+    // Two copies on one reader's card whose numbers print alike or read as another's: a copy of a book
+    // of an older library whose letter mark the desk cannot read ("2", ".B", "-1"), and the copy its
+    // number reads as at the desk. A return from the card takes back the copy of its row, whichever way:
+    // the current row, the marked rows, or the opening code of the readers list with its copy. The
+    // other copy stays on loan.
+    void returnsActOnTheCopyOfTheRow_data()
+    {
+        QTest::addColumn<QString>("mark");   // the old book's letter mark (its copy is number 15)
+        QTest::addColumn<int>("other");      // the other copy's number
+        QTest::addColumn<bool>("otherInB");  // the other copy in book "B" (else the main book)
+        QTest::addColumn<QString>("how");    // "row", "marked" or "opening"
+        QTest::newRow("mark 2, the current row") << "2" << 152 << false << "row";
+        QTest::newRow("mark 2, marked") << "2" << 152 << false << "marked";
+        QTest::newRow("mark 2, opening code") << "2" << 152 << false << "opening";
+        QTest::newRow("mark .B") << ".B" << 15 << true << "row";
+        QTest::newRow("mark -1") << "-1" << 15 << false << "row";
+    }
+    void returnsActOnTheCopyOfTheRow()
+    {
+        QFETCH(QString, mark);
+        QFETCH(int, other);
+        QFETCH(bool, otherInB);
+        QFETCH(QString, how);
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int oldBook = f.db->scalar(QString("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('%1', 'Stara') "
+                                                 "RETURNING KSINW_ID").arg(mark)).toInt();
+        const int mainBook = f.db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Główna'").toInt();
+        const int odd = f.copy("Lalka", 15);
+        QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(oldBook).arg(odd)));
+        const int second = f.copy("Potop", other);
+        if (!otherInB)
+            QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(mainBook).arg(second)));
+        for (int copy : {second, odd})
+            QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4');"
+                                       "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '%3')")
+                                   .arg(QString::number(jan), QString::number(copy), Today(), InDays(14))));
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        if (how == "opening") {
+            // As the readers list opens it in the alternative return mode.
+            f.settings.m_nReturnMode = 1;
+            card.m_code = QString::number(15) + mark;
+            card.m_codeCopy = odd;
+        }
+        QVERIFY(card.OnInitDialog());
+        card.show();
+        QCoreApplication::processEvents();
+        if (how != "opening") {
+            QCOMPARE(card.m_grid->GetRowCount(), 2);
+            card.SelectRowOfCopy(odd);
+            QCOMPARE(card.CurrentCopy(), odd);
+            if (how == "marked")
+                card.m_grid->MarkRow(card.m_grid->GetCurRow(), true, false);
+            card.WypozZwrot();
+        }
+        QVERIFY2(boxes.texts().size() == 1 && boxes.texts().first().contains(how == "marked" ? "zaznaczone" : "oddawana pozycja"),
+                 qPrintable(boxes.texts().join("|")));
+        QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)),
+                 QString::number(second));
+        QCOMPARE(f.count(QString("SELECT COUNT(*) FROM uSTWYP WHERE WOL_ID=%1 AND DT_ZWR IS NOT NULL").arg(odd)), 1);
+        QCOMPARE(card.m_grid->GetRowCount(), 1);
+    }
+
+    // A reserved copy is lent by its id: a copy of a book whose mark the desk cannot read, reserved, is
+    // lent, not the copy of the main book its number reads as.
+    void reservedCopyIsLentByItsId()
+    {
+        f.settings.m_bWebOrders = 1;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int oldBook = f.db->scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara') "
+                                         "RETURNING KSINW_ID").toInt();
+        const int odd = f.copy("Lalka", 15);
+        const int main152 = f.copy("Potop", 152);
+        QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2;"
+                                   "UPDATE ZASOB SET ZAS_KSINW_ID = (SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Główna') "
+                                   "WHERE ZAS_ID = %3;"
+                                   "INSERT INTO uZAM (CZ_ID, WOL_ID, STATUS, DT_ODB, GODZ) VALUES (%4, %2, 1, '%5', 12)")
+                               .arg(QString::number(oldBook), QString::number(odd), QString::number(main152),
+                                    QString::number(jan), Today())));
+        f.uds->Init();
+        TestMessageBoxes boxes;
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        QVERIFY(card.OnInitDialog());
+        card.show();
+        boxes.queueAnswer(Vey::IDYES);
+        card.LendReserved();
+        QVERIFY2(boxes.anyContains("Czy na pewno chcesz wypożyczyć pozycje: \n\n(152) ?"), qPrintable(boxes.texts().join("|")));
+        QCOMPARE(f.db->scalar(QString("SELECT string_agg(WOL_ID::text, ',') FROM uWYPOZ WHERE CZ_ID=%1").arg(jan)),
+                 QString::number(odd));
+        QCOMPARE(f.count(QString("SELECT STATUS FROM uZAM WHERE CZ_ID=%1").arg(jan)), 2);
     }
 };
 

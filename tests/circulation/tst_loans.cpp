@@ -31,12 +31,14 @@ private slots:
     {
         QTest::addColumn<QString>("klasa");
         QTest::addColumn<int>("kind");          // 0 none, 1 set book, 2 textbook
-        QTest::addColumn<QString>("situation"); // free, own, other, otherWithdrawn, withdrawn, lentOther, lentSelf
+        QTest::addColumn<QString>("situation"); // free, own, other, otherWithdrawn, withdrawn, lentOther, lentSelf,
+                                                // idOfABorrower
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("days");          // loan period of a loan made, -1 none
         QTest::addColumn<QString>("message");
         QTest::newRow("pupil") << "3b" << 0 << "free" << "K1" << 1 << 14 << "";
+        QTest::newRow("free copy whose id is a borrower's") << "3b" << 0 << "idOfABorrower" << "K1" << 1 << 14 << "";
         QTest::newRow("pupil by inventory number") << "3b" << 0 << "free" << " 5b " << 1 << 14 << "";
         QTest::newRow("teacher") << "N" << 0 << "free" << "K1" << 1 << 30 << "";
         QTest::newRow("class N with a blank is a pupil") << "N " << 0 << "free" << "K1" << 1 << 14 << "";
@@ -86,6 +88,20 @@ private slots:
         }
         if (situation.contains("ithdrawn"))
             f.withdraw(k);
+        // A reader whose id is the copy's (made so when the ids do not meet), with a loan of another copy:
+        // the copy is free all the same.
+        if (situation == "idOfABorrower") {
+            const int borrower = f.db->scalar(QStringLiteral("INSERT INTO uCZYTL (ID, NAZW, IMIE, NAZIM, KLASA, SZK) OVERRIDING "
+                                                             "SYSTEM VALUE VALUES (%1, 'Zięba', 'Ola', 'Zięba Ola', '1a', '') "
+                                                             "ON CONFLICT (ID) DO UPDATE SET ID = EXCLUDED.ID RETURNING ID")
+                                                  .arg(k))
+                                     .toInt();
+            QCOMPARE(borrower, k);
+            const int lent = f.copy("Potop", 6, "K2");
+            QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', "
+                                              "'2099-01-01'); INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
+                                   .arg(QString::number(borrower), QString::number(lent))));
+        }
         if (situation.startsWith("lent"))
             f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '2026-01-01', '2099-01-01');"
                                       "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-01-01')")
@@ -374,11 +390,14 @@ private slots:
     }
 
     // Two desks lend one copy to two readers at the same moment, both past the checks made before the
-    // transaction: the copy is lent once and the other desk is told why not.
+    // transaction: the copy is lent once and the other desk is told why not. A reader made first keeps
+    // the readers' ids apart from the copy's: the guard is seen to look at the copy's loan.
     void twoDesksRace()
     {
+        f.reader("Adamska", "Anna", "1a");
         const int reader[2] = {f.reader("Nowak", "Jan", "3b"), f.reader("Kowal", "Ewa", "3b")};
         const int k = f.copy("Lalka", 5, "K1");
+        QVERIFY(k != reader[0] && k != reader[1]);
         f.uds->Init();
         SafeBoxes boxes;
         const DeskRace::Outcome o =

@@ -24,6 +24,7 @@ class TestReadersList : public QObject {
     Q_OBJECT
     CircFixture f;
     QList<QPair<int, QString>> loanCards; // (reader, code) of every loan card run
+    QList<int> loanCardCopies;            // the copy each loan card was run for (0 none)
 
 private slots:
     void init()
@@ -34,8 +35,10 @@ private slots:
         // The log folder of the program (card events are logged).
         QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") + "/Korfin/VEY Lumetra/LOG");
         loanCards.clear();
-        CLstCzyt::s_runLoanCard = [this](QWidget*, int reader, CUDS*, const QString& code) {
+        loanCardCopies.clear();
+        CLstCzyt::s_runLoanCard = [this](QWidget*, int reader, CUDS*, const QString& code, int copy) {
             loanCards.append({reader, code});
+            loanCardCopies.append(copy);
         };
     }
     void cleanup()
@@ -149,8 +152,10 @@ private slots:
         CCzyt c;
         QVERIFY(c.Wypoz("99001", ewa));
         loanCards.clear();
+        loanCardCopies.clear();
         list.OnBarcodeEnter();
         QCOMPARE(loanCards.value(0), qMakePair(ewa, QStringLiteral("77B")));
+        QCOMPARE(loanCardCopies.value(0), copy);
         // Alternative return off: the copy is returned at once and the borrower's card opens.
         f.settings.m_nReturnMode = 0;
         loanCards.clear();
@@ -166,6 +171,37 @@ private slots:
         list.OnBarcodeEnter();
         QCOMPARE(boxes.texts(), QStringList{"Nie można sprawdzić, czy pozycja jest wypożyczona."});
         QVERIFY(loanCards.isEmpty());
+    }
+
+    // The alternative return reads a scanned code as the desk reads it on every path: a blank or a sign
+    // between the number and the letter mark, leading zeros, either letter case. The borrower's card opens
+    // with the copy's number, for that copy.
+    void alternativeReturnReadsTheCodeAsTheDesk_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a blank before the mark") << "150 B";
+        QTest::newRow("a sign before the mark") << "150-B";
+        QTest::newRow("zeros, small letter") << "0150b";
+        QTest::newRow("as printed") << "150B";
+    }
+    void alternativeReturnReadsTheCodeAsTheDesk()
+    {
+        QFETCH(QString, code);
+        const int ewa = f.reader("Kowal", "Ewa", "2A");
+        const int copy = f.copy("Lalka", 150);
+        f.uds->Init();
+        CCzyt c;
+        QVERIFY(c.Wypoz("150B", ewa));
+        f.settings.m_nReturnMode = 1;
+        CLstCzyt list;
+        list.resize(800, 500);
+        list.show();
+        TestMessageBoxes boxes;
+        list.m_barcode->setText(code);
+        list.OnBarcodeEnter();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(loanCards.value(0), qMakePair(ewa, QStringLiteral("150B")));
+        QCOMPARE(loanCardCopies.value(0), copy);
     }
 
     // A scanned reader code whose reader cannot be read whole: the list says so, not that the code

@@ -3,10 +3,16 @@
 #include "CollectionTestCase.h"
 
 #include "collection/CInventoryBookDlg.h"
+#include "collection/InventoryBookRecord.h"
+#include "db/SqlStatement.h"
+#include "editor/CopiesStore.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 
 #include <QCheckBox>
+
+#include <future>
 
 class TestBookDialog : public CollectionTestCase {
     Q_OBJECT
@@ -40,6 +46,11 @@ private slots:
         QTest::newRow("mark taken") << "Trzecia" << "z"
                                     << "Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny "
                                        "wyróżnik literowy!";
+        // A number with such a mark reads at the desk as another copy's number: "152" is the main book's.
+        QTest::newRow("mark a digit") << "Druga" << "2" << InventoryBookRecord::kMarkOfLetters;
+        QTest::newRow("mark a sign and a letter") << "Druga" << ".B" << InventoryBookRecord::kMarkOfLetters;
+        QTest::newRow("mark a minus and a digit") << "Druga" << "-1" << InventoryBookRecord::kMarkOfLetters;
+        QTest::newRow("mark a letter and a digit") << "Druga" << "B1" << InventoryBookRecord::kMarkOfLetters;
     }
     void refusals()
     {
@@ -98,6 +109,151 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(m_db->scalar(QString("SELECT KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(other)), QString("y"));
+    }
+
+    // The mark's field takes letters only; a book of an older library whose mark is not letters is
+    // refused until its mark is changed, then written.
+    void markIsLettersOnly()
+    {
+        TestMessageBoxes boxes;
+        auto dlg = Open();
+        dlg->MarkEdit()->setFocus();
+        QTest::keyClicks(dlg->MarkEdit(), "2.b-C1 ");
+        QCOMPARE(dlg->MarkEdit()->text(), QString("bC"));
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('2', 'Stara')"));
+        const int old = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Stara'").toInt();
+        auto edit = Open(old);
+        QCOMPARE(edit->MarkEdit()->text(), QString("2"));
+        edit->ValueEdit()->setText("5,00");
+        edit->accept();
+        QCOMPARE(boxes.texts(), QStringList{InventoryBookRecord::kMarkOfLetters});
+        QCOMPARE(edit->result(), 0);
+        boxes.clear();
+        edit->MarkEdit()->setText("S");
+        edit->accept();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(edit->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar(QString("SELECT KSINW_WYR_LIT || '|' || KSINW_WRT_UB FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(old)),
+                 QString("S|5.00"));
+    }
+
+    // A mark changed under existing codes: the barcode "150X" of copy 37B, or a reader's code, would be
+    // read at the desk as the number 150X of book C's copy 150 once C's mark is "X". The change is refused
+    // and names them; a copy's own barcode, a copy withdrawn and a change of the letter case only are not
+    // in the way.
+    void markChangeUnderExistingCodes_data()
+    {
+        QTest::addColumn<QString>("code");    // the code stored
+        QTest::addColumn<QString>("holder");  // "B37", "C150" (a copy of that book), "C150w" (withdrawn), "reader"
+        QTest::addColumn<QString>("newMark");
+        QTest::addColumn<QString>("named");   // the code as named in the refusal, empty when the change is written
+        QTest::newRow("another copy's barcode") << "150X" << "B37" << "X" << "150X (egzemplarz 37B)";
+        QTest::newRow("zeros and small letters") << "0150x" << "B37" << "X" << "0150x (egzemplarz 37B)";
+        QTest::newRow("a blank before the mark") << "150 X" << "B37" << "x" << "150 X (egzemplarz 37B)";
+        QTest::newRow("a reader's code") << "150X" << "reader" << "X" << "150X (czytelnik Nowak Jan)";
+        QTest::newRow("the copy's own barcode") << "150X" << "C150" << "X" << "";
+        QTest::newRow("a withdrawn copy's number") << "150X" << "C150w" << "X" << "";
+        QTest::newRow("letter case only") << "150c" << "B37" << "C" << "";
+        QTest::newRow("another number") << "151X" << "B37" << "X" << "";
+    }
+    void markChangeUnderExistingCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, holder);
+        QFETCH(QString, newMark);
+        QFETCH(QString, named);
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Druga'), ('c', 'Trzecia')"));
+        const int b = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        const int c = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Trzecia'").toInt();
+        AddCopies(b, 37, 37);
+        AddCopies(c, 150, 150);
+        if (holder == "reader")
+            QVERIFY(m_db->exec(QString("INSERT INTO uCZYTL (NAZW, IMIE, NAZIM, KLASA, SZK, KOD) VALUES ('Nowak', 'Jan', "
+                                       "'Nowak Jan', '3a', '', '%1')").arg(code)));
+        else
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_BARCOD = '%1' WHERE ZAS_KSINW_ID = %2")
+                                   .arg(code, QString::number(holder == "B37" ? b : c))));
+        if (holder == "C150w")
+            QVERIFY(m_db->exec(QString("INSERT INTO UBYTEK (UB_ID, UB_RUB_ID, UB_NUMER, UB_DATA) VALUES (1, 1, 1, '2020-01-01');"
+                                       "UPDATE ZASOB SET ZKS_UB_ID = 1, ZAS_STATUS = 1, ZAS_BARCOD = NULL WHERE ZAS_KSINW_ID = %1;"
+                                       "UPDATE ZASOB SET ZAS_BARCOD = '%2' WHERE ZAS_KSINW_ID = %3")
+                                   .arg(QString::number(c), code, QString::number(b))));
+        TestMessageBoxes boxes;
+        auto dlg = Open(c);
+        dlg->MarkEdit()->setText(newMark);
+        dlg->accept();
+        const QString stored = m_db->scalar(QString("SELECT KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(c));
+        if (named.isEmpty()) {
+            QCOMPARE(boxes.texts(), QStringList());
+            QCOMPARE(dlg->result(), int(QDialog::Accepted));
+            QCOMPARE(stored, newMark);
+            return;
+        }
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(QString("Nie można zmienić wyróżnika literowego na \"%1\"").arg(newMark)),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY2(boxes.texts().first().contains("\n" + named + "\n"), qPrintable(boxes.texts().first()));
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(stored, QString("c"));
+    }
+
+    // Two workstations at once: one sets the barcode "150X" on copy 37B while the other changes book C's
+    // mark to "X". The second waits for the first and then sees what it saved: the mark change is refused
+    // naming the barcode, or the barcode is refused as the number 150X.
+    void markChangeAndBarcodeOnTwoWorkstations_data()
+    {
+        QTest::addColumn<bool>("barcodeFirst");
+        QTest::newRow("barcode first") << true;
+        QTest::newRow("mark first") << false;
+    }
+    void markChangeAndBarcodeOnTwoWorkstations()
+    {
+        QFETCH(bool, barcodeFirst);
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Druga'), ('C', 'Trzecia')"));
+        const int b = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        const int c = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Trzecia'").toInt();
+        AddCopies(b, 37, 37);
+        AddCopies(c, 150, 150);
+        const int copy37 = m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(b)).toInt();
+        InventoryBookFields fields;
+        QVERIFY(InventoryBookRecord(Conn()).Load(c, fields) == Loaded::Row);
+        fields.mark = "X";
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        const QString pid = LockWait::BackendPid(*Conn());
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(second.BeginTrans());
+        if (barcodeFirst) {
+            // The other workstation stands between its barcode's update and its commit.
+            CopiesStore other(&second);
+            QString msg, error;
+            QVERIFY(other.LockBarcode("150X"));
+            QVERIFY(!other.IsBarcodeTaken("150X", copy37, msg));
+            QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = '150X' WHERE ZAS_ID = %1").arg(copy37), &error));
+            InventoryBookRecord record(Conn());
+            auto changing = std::async(std::launch::async, [&] { return record.Save(fields, false, c); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QVERIFY(!changing.get());
+            QVERIFY(record.Refused());
+            QVERIFY2(record.Error().contains("\n150X (egzemplarz 37B)\n"), qPrintable(record.Error()));
+            QCOMPARE(m_db->scalar(QString("SELECT KSINW_WYR_LIT FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(c)), QString("C"));
+        } else {
+            // The other workstation stands between its mark's update and its commit.
+            InventoryBookRecord other(&second);
+            QVERIFY2(other.Save(fields, false, c), qPrintable(other.Error()));
+            CopiesStore store(Conn());
+            QString msg;
+            auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(copy37, "150X", msg); });
+            QVERIFY(LockWait::AllWaiting({pid}));
+            QVERIFY(second.CommitTrans());
+            QVERIFY(!setting.get());
+            QVERIFY2(msg.startsWith("Dla podanego kodu kreskowego istnieje książka o takim numerze inwentarzowym!"), qPrintable(msg));
+            QCOMPARE(m_db->scalar(QString("SELECT COALESCE(ZAS_BARCOD, '') FROM ZASOB WHERE ZAS_ID = %1").arg(copy37)), QString());
+        }
+        second.Close();
     }
 
     void failedWriteKeepsDialogOpen()

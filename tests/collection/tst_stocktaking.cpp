@@ -269,6 +269,45 @@ private slots:
         QCOMPARE(Entries(id), entries);
     }
 
+    // A copy renumbered or moved to another book while the stocktaking is open keeps its barcode: the
+    // barcode marks that copy's entry (A1), whether scanned in the book it was in at the start, in the
+    // book it is in now, or in every book; also when its new number was another entry's at the start
+    // (A3, withdrawn, renumbered out of the way).
+    void renumberedOrMovedCopyIsMarkedByItsBarcode_data()
+    {
+        QTest::addColumn<QString>("move");   // "renumbered", "onto A3" or "to B"
+        QTest::addColumn<QString>("window"); // the book the code is marked in: "A", "B" or "every"
+        QTest::newRow("renumbered") << "renumbered" << "A";
+        QTest::newRow("renumbered, every book") << "renumbered" << "every";
+        QTest::newRow("renumbered onto another entry's number") << "onto A3" << "A";
+        QTest::newRow("moved to B, marked in A") << "to B" << "A";
+        QTest::newRow("moved to B, marked in B") << "to B" << "B";
+        QTest::newRow("moved to B, every book") << "to B" << "every";
+    }
+    void renumberedOrMovedCopyIsMarkedByItsBarcode()
+    {
+        QFETCH(QString, move);
+        QFETCH(QString, window);
+        const int id = StartAll();
+        QVERIFY(id > 0);
+        const QString a1 = QString("ZAS_KSINW_ID = %1 AND ZAS_NRI = 1").arg(m_bookA);
+        if (move == "renumbered")
+            QVERIFY(m_db->exec("UPDATE ZASOB SET ZAS_NRI = 50 WHERE " + a1));
+        if (move == "onto A3")
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_NRI = 99 WHERE ZAS_KSINW_ID = %1 AND ZAS_NRI = 3;"
+                                       "UPDATE ZASOB SET ZAS_NRI = 3 WHERE %2").arg(QString::number(m_bookA), a1)));
+        if (move == "to B")
+            QVERIFY(m_db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1, ZAS_NRI = 9 WHERE %2").arg(QString::number(m_bookB), a1)));
+        EntryInfo info;
+        MarkOptions options;
+        options.anyBook = window == "every";
+        const bool inB = window == "B";
+        QCOMPARE(MarkCode(Conn(), id, "1001", inB ? m_bookB : m_bookA, inB ? "B" : "", &info, options), MarkResult::Marked);
+        QCOMPARE(info.inventoryNumber, 1);
+        QCOMPARE(info.bookId, m_bookA);
+        QCOMPARE(Entries(id), QStringLiteral("1:3,2:5,3:4,4:1,B1:1,B2:1,B7:1"));
+    }
+
     // A copy withdrawn while the stocktaking is open is counted once, as the register has it: one still to
     // be found (A1) and one found already (A4) become withdrawn entries, neither a shortage with its value
     // nor a copy on the shelves. The last withdrawal moved back makes its copy one to be found again. A

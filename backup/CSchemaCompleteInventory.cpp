@@ -1,0 +1,75 @@
+#include "CSchemaUpgrade.h"
+
+#include "CSchemaStepRunner.h"
+#include "SchemaObjects.h"
+#include "db/DeskCodes.h"
+#include "db/Logger.h"
+#include "db/VeyMessageBox.h"
+
+// The stocktaking entries keep the id of their copy: a database made before gets the column and its
+// index in one transaction, and the entries of an open stocktaking the copies that hold their book and
+// number now (the nearest the start can be known). One that has them sees a single query.
+int CompleteStocktakingCopies(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const QString missing =
+        r.Scalar(QStringLiteral("SELECT CAST(NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                                "current_schema() AND table_name = 'holdingcheckentry' AND column_name = 'copyid') "
+                                "OR to_regclass('ix_holdingcheckentry_copy') IS NULL AS integer)"),
+                 &ok);
+    if (!ok)
+        return -1;
+    if (missing != QLatin1String("1"))
+        return 1;
+    if (!r.Begin())
+        return -1;
+    ok = r.AddColumn(QStringLiteral("HOLDINGCHECKENTRY"), QStringLiteral("copyid integer NULL")) &&
+         r.Exec(QStringLiteral("UPDATE HOLDINGCHECKENTRY e SET copyid = z.ZAS_ID FROM ZASOB z, HOLDINGCHECK h "
+                               "WHERE h.id = e.holdingcheckid AND h.status = 0 AND e.copyid IS NULL "
+                               "AND z.ZAS_KSINW_ID = e.inventorybookid AND z.ZAS_NRI = e.inventorynumber")) &&
+         r.Exec(QStringLiteral("DROP INDEX IF EXISTS IX_HOLDINGCHECKENTRY_COPY")) &&
+         r.Exec(SchemaObjects::Index(QStringLiteral("IX_HOLDINGCHECKENTRY_COPY")));
+    if (!ok || !r.Commit()) {
+        r.Rollback();
+        logger.WriteLine(QStringLiteral("[Upgrade] Uzupełnienie schematu bazy nie powiodło się."));
+        return -1;
+    }
+    return 1;
+}
+
+namespace {
+
+QString UnreadableBookMarksText(const QStringList& books)
+{
+    return QStringLiteral("Wyróżnik literowy może zawierać tylko litery. Wyróżnika tych ksiąg inwentarzowych wypożyczalnia nie "
+                          "odczytuje, a numery inwentarzowe ich egzemplarzy odczytuje jako numery innej księgi:\n%1\n\n"
+                          "Zmień wyróżnik każdej z nich na same litery (Inne, Ustawienia..., Księgi inwentarzowe, Edytuj). "
+                          "Do tego czasu wypożyczaj i zwracaj te egzemplarze po kodzie kreskowym albo z karty czytelnika.")
+        .arg(books.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+// The books whose letter mark the lending desk cannot read back (anything but letters, which the book
+// dialog now refuses) are named, with what to do, at every start on the server until they are changed:
+// in the log and in one message.
+int NameUnreadableBookMarks(int& transactionOpen, CSQLQuery& query, Logger& logger)
+{
+    CSchemaStepRunner r(query, logger, transactionOpen);
+    bool ok = false;
+    const QList<QStringList> rows =
+        r.Rows(QStringLiteral("SELECT KSINW_NAZWA, trim(KSINW_WYR_LIT) FROM KSIEGA_INW ORDER BY KSINW_NUM, KSINW_ID"), &ok);
+    if (!ok)
+        return -1;
+    QStringList books;
+    for (const QStringList& row : rows)
+        if (!DeskCodes::IsReadableMark(row.value(1)))
+            books << QStringLiteral("%1 (wyróżnik \"%2\")").arg(row.value(0), row.value(1));
+    if (books.isEmpty())
+        return 1;
+    const QString text = UnreadableBookMarksText(books);
+    logger.WriteLine(QStringLiteral("[Upgrade] ") + text);
+    VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONWARNING);
+    return 1;
+}
