@@ -1,6 +1,7 @@
 #include "CSQLConnection.h"
 
 #include "RunOnceMore.h"
+#include "ReplicationRole.h"
 #include "SslMode.h"
 #include "StatementRollback.h"
 #include "TransactionMark.h"
@@ -33,19 +34,6 @@ OpenConnections& Registry()
 // whatever the server's or the database's default.
 const char* const kSessionSettings[] = {"SET standard_conforming_strings TO on",
                                         "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"};
-
-// Only a superuser (or a login granted it) may set the replication role: in any other session a value
-// other than the ordinary one, which keeps the database's triggers from firing, refuses the session with
-// the setting named and where it comes from.
-const char* const kReplicationRoleCheck =
-    "DO $vey$DECLARE v pg_catalog.text := pg_catalog.current_setting('session_replication_role'); s pg_catalog.text; BEGIN "
-    "IF v OPERATOR(pg_catalog.<>) 'origin' THEN BEGIN SET session_replication_role TO origin; "
-    "EXCEPTION WHEN insufficient_privilege THEN "
-    "SELECT CASE source WHEN 'database' THEN 'bazy' WHEN 'user' THEN 'użytkownika' WHEN 'database user' THEN 'użytkownika w tej bazie' "
-    "ELSE 'serwera' END INTO s FROM pg_catalog.pg_settings WHERE name OPERATOR(pg_catalog.=) 'session_replication_role'; "
-    "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', MESSAGE = pg_catalog.format("
-    "'Ustawienie %s session_replication_role = %s wyłącza wyzwalacze bazy, a użytkownik %s nie może go zmienić. "
-    "Administrator serwera powinien je usunąć (RESET session_replication_role).', s, v, session_user); END; END IF; END$vey$";
 
 } // namespace
 
@@ -106,7 +94,7 @@ bool CSQLConnection::ApplySessionSettings(bool ownSettings)
     for (const char* setting : kSessionSettings)
         settings << QString::fromLatin1(setting);
     if (ownSettings)
-        settings << QString::fromUtf8(kReplicationRoleCheck);
+        settings << Odbc::ReplicationRoleCheckSql();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLRETURN rc = Odbc::AllocStmt(m_hdbc, &stmt);
     if (SqlSucceeded(rc)) {

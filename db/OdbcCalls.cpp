@@ -1,6 +1,7 @@
 #include "OdbcCalls.h"
 
 #include "Logger.h"
+#include "ReplicationRole.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,19 @@ QString OwnSettingsOptions()
 {
     return QStringLiteral(" -c default_transaction_read_only=off -c statement_timeout=0 -c lock_timeout=0"
                           " -c idle_in_transaction_session_timeout=0 -c role=none");
+}
+
+QString ReplicationRoleCheckSql()
+{
+    return QStringLiteral(
+        "DO $vey$DECLARE v pg_catalog.text := pg_catalog.current_setting('session_replication_role'); s pg_catalog.text; BEGIN "
+        "IF v OPERATOR(pg_catalog.<>) 'origin' THEN BEGIN SET session_replication_role TO origin; "
+        "EXCEPTION WHEN insufficient_privilege THEN "
+        "SELECT CASE source WHEN 'database' THEN 'bazy' WHEN 'user' THEN 'użytkownika' WHEN 'database user' THEN 'użytkownika w tej bazie' "
+        "ELSE 'serwera' END INTO s FROM pg_catalog.pg_settings WHERE name OPERATOR(pg_catalog.=) 'session_replication_role'; "
+        "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', MESSAGE = pg_catalog.format("
+        "'Ustawienie %s session_replication_role = %s wyłącza wyzwalacze bazy, a użytkownik %s nie może go zmienić. "
+        "Administrator serwera powinien je usunąć (RESET session_replication_role).', s, v, session_user); END; END IF; END$vey$");
 }
 
 SQLRETURN ConnectDataSource(SQLHDBC dbc, const QString& dsn, const QString& user, const QString& password,

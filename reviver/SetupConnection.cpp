@@ -1,5 +1,7 @@
 #include "SetupConnection.h"
 
+#include "db/ReplicationRole.h"
+
 SetupConnection::SetupConnection() = default;
 
 SetupConnection::~SetupConnection()
@@ -27,6 +29,14 @@ int SetupConnection::Open(const QString& dataSource, const QString& database, co
     // Cursors survive commits with this driver by themselves; nothing to set before connecting.
     const SQLRETURN rc = database.isEmpty() ? Odbc::Connect(dbc, dataSource, login, password)
                                             : Odbc::DriverConnect(dbc, DatabaseText(dataSource, database, login, password));
+    if (SqlSucceeded(rc) && !database.isEmpty()) {
+        const QList<Odbc::DiagRecord> refused = CheckReplicationRole(dbc);
+        if (!refused.isEmpty()) {
+            Odbc::Disconnect(dbc);
+            Odbc::FreeConnect(dbc);
+            return HandleSqlError(refused);
+        }
+    }
     if (SqlSucceeded(rc)) {
         m_hdbc = dbc;
         m_open = true;
@@ -41,6 +51,20 @@ int SetupConnection::Open(const QString& dataSource, const QString& database, co
         result = HandleSqlError(SQL_HANDLE_DBC, dbc);
     Odbc::FreeConnect(dbc);
     return result;
+}
+
+QList<Odbc::DiagRecord> SetupConnection::CheckReplicationRole(SQLHDBC dbc)
+{
+    // A session in a database fixes its settings (DatabaseText); the replication role only where the login
+    // may, else the session is refused with the setting named.
+    QList<Odbc::DiagRecord> refused;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SqlSucceeded(Odbc::AllocStmt(dbc, &stmt)))
+        return refused;
+    if (!SqlSucceeded(Odbc::ExecDirect(stmt, Odbc::ReplicationRoleCheckSql())))
+        refused = Odbc::ReadDiag(SQL_HANDLE_STMT, stmt);
+    Odbc::FreeStmt(stmt, SQL_DROP);
+    return refused;
 }
 
 QString SetupConnection::DatabaseText(const QString& dataSource, const QString& database, const QString& login,
@@ -99,6 +123,13 @@ bool SetupConnection::OpenDatabase(const QString& database, QList<Odbc::DiagReco
     if (!SqlSucceeded(rc)) {
         if (failure)
             *failure = Odbc::ReadDiag(SQL_HANDLE_DBC, dbc);
+        Odbc::FreeConnect(dbc);
+        return false;
+    }
+    if (const QList<Odbc::DiagRecord> refused = CheckReplicationRole(dbc); !refused.isEmpty()) {
+        if (failure)
+            *failure = refused;
+        Odbc::Disconnect(dbc);
         Odbc::FreeConnect(dbc);
         return false;
     }

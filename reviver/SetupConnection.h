@@ -37,6 +37,8 @@ public:
 private:
     // Connects through the data source, to database when it is given; 0 or a code.
     int Open(const QString& dataSource, const QString& database, const QString& login, const QString& password);
+    // Runs the replication role's check on a new session in a database: its diagnostics when refused.
+    static QList<Odbc::DiagRecord> CheckReplicationRole(SQLHDBC dbc);
     static QString DatabaseText(const QString& dataSource, const QString& database, const QString& login,
                                 const QString& password);
 
