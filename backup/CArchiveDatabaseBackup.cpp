@@ -6,6 +6,7 @@
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
 #include "db/DatabaseOwner.h"
+#include "db/DiskSpace.h"
 #include "db/PrivateFiles.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -498,8 +499,10 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     }
     QByteArray workName = QFile::encodeName(target + m_params.databaseName + QStringLiteral(".bak.zip.XXXXXX"));
     const int workFile = ::mkostemp(workName.data(), O_CLOEXEC);
-    if (workFile < 0)
-        return fail(0, QuickNoFolder, CVolumeArchive::WriteFailureText(QDir(target).absolutePath(), errno));
+    if (workFile < 0) {
+        const int error = errno;
+        return fail(0, QuickNoFolder, CVolumeArchive::WriteFailureText(QDir(target).absolutePath(), error));
+    }
     ::close(workFile);
     const QString zipPath = QFile::decodeName(workName);
     const QString zipName = QFileInfo(zipPath).fileName();
@@ -517,10 +520,12 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 
     // 3. Room for the archive. The packed copy (the dump stored as it is, with the zip's headers) and its
     //    masked copy lie side by side in the target folder, and so do later the archive and its decoded
-    //    copy for the test; the test unpacks the dump once more beside the dump in the work folder. Where
-    //    both folders are on one disk, it takes all of that at once.
+    //    copy for the test; the test unpacks the dump once more beside the dump in the work folder, and
+    //    leaves the system its reserve there (DiskSpace). Where both folders are on one disk, it takes all
+    //    of that at once.
     const qint64 dumpKb = (QFileInfo(BackupPath()).size() + 1023) / 1024;
     const qint64 packedKb = dumpKb + 1;
+    const qint64 unpackedKb = dumpKb + DiskSpace::kReserveBytes / 1024;
     const bool oneDisk = SameDisk(target, WorkFolder());
     const auto roomFor = [&](const QString& folder, qint64 required) {
         const qint64 freeKb = CVolumeArchive::GetFreeKilobytes(folder);
@@ -535,7 +540,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                  .arg(QString::number(required), QString::number(freeKb), where));
         return false;
     };
-    if (!roomFor(target, 2 * packedKb + (oneDisk ? dumpKb : 0)) || (!oneDisk && !roomFor(WorkFolder(), dumpKb)))
+    if (!roomFor(target, 2 * packedKb + (oneDisk ? unpackedKb : 0)) || (!oneDisk && !roomFor(WorkFolder(), unpackedKb)))
         return QuickNoSpace;
     if (m_cancel && m_cancel->load())
         return fail(2, QuickCancelled, QStringLiteral("Operacja przerwana przez użytkownika."));

@@ -188,6 +188,7 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                     if (got == 0)
                         break;
                     written += got;
+                    errno = 0;
                     if (written > limit || out.write(buffer.constData(), got) != got) {
                         m_writeError = written > limit ? pastLimit : (errno != 0 ? errno : EIO);
                         m_writeErrorFile = m_unpackedPath;
@@ -199,6 +200,7 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
                 }
                 if (zip_fclose(zf) != 0)
                     ok = false;
+                errno = 0;
                 if (ok && !out.flush()) {
                     m_writeError = errno != 0 ? errno : EIO;
                     m_writeErrorFile = m_unpackedPath;

@@ -275,6 +275,8 @@ private slots:
             << "running copy" << "archive" << 0 << QStringList{"Operacja składowania bazy przebiegła pomyślnie!"};
         QTest::newRow("update beside a running copy")
             << "running copy" << "update" << 1 << QStringList{"Błąd połączenia (1)!"};
+        QTest::newRow("start-up that ends before the job")
+            << "no login library" << "archive" << 255 << QStringList{"Bład podczas ładowania biblioteki \"atvey.dll\"!"};
         QTest::newRow("archive on a client machine")
             << "remote" << "archive" << 1
             << QStringList{"Archiwizacja z linii poleceń nie została wykonana: kopię bazy wykonuje się na komputerze serwera "
@@ -310,7 +312,9 @@ private slots:
         QVERIFY(home.isValid());
         const QString folder = home.filePath(QStringLiteral("kopie"));
         QVERIFY(QDir().mkpath(folder));
-        const QProcessEnvironment env = JobEnvironment(home.path(), setUp == "remote" ? "remote" : "local");
+        QProcessEnvironment env = JobEnvironment(home.path(), setUp == "remote" ? "remote" : "local");
+        if (setUp == "no login library")
+            env.insert(QStringLiteral("VEY_PROGRAM_DIR"), home.path()); // a folder without the library
 
         QStringList arguments = ArchiveArguments(folder, db.name());
         if (job == "update")
