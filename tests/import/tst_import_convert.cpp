@@ -281,6 +281,28 @@ private slots:
         QCOMPARE(f.isbnList, QString("83-01-2.- 83-01-3"));
     }
 
+    // A subject or series of a MARCBN record whose text begins with "%" (a value of its own, escaped in
+    // the program's files) is a heading of its own, never a subdivision: one escape for every list that
+    // uses "%" as a mark.
+    void marcBnValuesBeginningWithPercent()
+    {
+        for (const bool card : {false, true}) {
+            Import e;
+            e.ownDialect = 1;
+            e.codePage = 3;
+            const auto convert = [&](const QString& line) { card ? e.ConvertMarcBnCardField(line) : e.ConvertMarcBnBookField(line); };
+            convert(card ? "001  $aX$n7$r1" : "001  $aX");
+            convert(card ? "620  $a~%Procent$fHistoria" : "600  $a~%Procent$fHistoria");
+            if (!card)
+                convert("225  $a~%Seria$h5");
+            e.BuildRecordText();
+            const QString lines = e.recordLines.join('\n');
+            QVERIFY2(lines.contains("650  a%Procent\n650  xHistoria"), qPrintable(lines));
+            if (!card)
+                QVERIFY2(lines.contains("440  a%Seria"), qPrintable(lines));
+        }
+    }
+
     void marcBnCard()
     {
         Import e;
