@@ -287,19 +287,23 @@ private slots:
                                                   SumComma(sum + books + " AND " + kOld)}));
         QCOMPARE(row(r.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", SumComma(value + books + " AND ZKS_UB_ID IS NULL"),
                                                   SumComma(value + books + " AND ZKS_UB_ID IS NOT NULL"), SumComma(value + books)}));
-        // By way: every way's copies and value; the total is every book copy.
-        for (const QStringList& way : r.m_byWay.rows) {
-            const QString name = way.value(0);
-            QString condition;
-            if (name == "RAZEM")
-                condition = books;
-            else if (name == "\"bez sposobu\"")
-                condition = books + " AND ZKS_SPN_ID IS NULL";
-            else
-                condition = books + QString(" AND ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = '%1')").arg(name);
-            QCOMPARE((QStringList{name, way.value(1), way.value(3).trimmed()}),
-                     (QStringList{name, Q(count + condition), SumComma(value + condition)}));
-        }
+        // A table by way or kind as shown ("name|copies|value" a row) and as the SQL gives it: each row's
+        // copies and value, the row without a key, and the total over all (from).
+        const auto grouped = [&](const CollectionReportTable& t, const QString& from, const QString& noKey, const QString& key,
+                                 const QString& names) {
+            QPair<QStringList, QStringList> shownAndSql;
+            for (const QStringList& cells : t.rows) {
+                const QString name = cells.value(0);
+                const QString condition = name == "RAZEM" ? from
+                                          : name == noKey ? from + QString(" AND %1 IS NULL").arg(key)
+                                                          : from + QString(" AND %1 = (%2 '%3')").arg(key, names, name);
+                shownAndSql.first << QStringList{name, cells.value(1), cells.value(3).trimmed()}.join('|');
+                shownAndSql.second << QStringList{name, Q(count + condition), SumComma(value + condition)}.join('|');
+            }
+            return shownAndSql;
+        };
+        const auto ways = grouped(r.m_byWay, books, "\"bez sposobu\"", "ZKS_SPN_ID", "SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST =");
+        QCOMPARE(ways.first, ways.second);
 
         // Withdrawals mode: by kind, the withdrawals without a kind in a row of their own and in the total.
         CollectionReportRange withdrawals;
@@ -309,21 +313,9 @@ private slots:
         QVERIFY(!w.ReadFailed());
         const QString out = " FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE ZAS_TYP = 0";
         QCOMPARE(row(w.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", SumComma(value + out)}));
-        QStringList kinds;
-        for (const QStringList& kind : w.m_byWay.rows) {
-            const QString name = kind.value(0);
-            kinds << name;
-            QString condition;
-            if (name == "RAZEM")
-                condition = out;
-            else if (name == "\"bez rodzaju\"")
-                condition = out + " AND UB_RUB_ID IS NULL";
-            else
-                condition = out + QString(" AND UB_RUB_ID = (SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST = '%1')").arg(name);
-            QCOMPARE((QStringList{name, kind.value(1), kind.value(3).trimmed()}),
-                     (QStringList{name, Q(count + condition), SumComma(value + condition)}));
-        }
-        QVERIFY2(kinds.contains("\"bez rodzaju\""), qPrintable(kinds.join('|')));
+        const auto kinds = grouped(w.m_byWay, out, "\"bez rodzaju\"", "UB_RUB_ID", "SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST =");
+        QCOMPARE(kinds.first, kinds.second);
+        QVERIFY2(kinds.first.first().startsWith("\"bez rodzaju\"|"), qPrintable(kinds.first.join(' ')));
     }
 
     // A stocktaking: the lists (each book and the whole report), the control protocol and the
