@@ -22,7 +22,6 @@
 #include "collection/WithdrawalsPrintout.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
-#include "db/Money.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYStatGrid.h"
@@ -44,6 +43,18 @@ const QString kCopyValue = ValueSql(QStringLiteral("ZKS_CENA"), QStringLiteral("
 const QString kEntryValue = ValueSql(QStringLiteral("price"), QStringLiteral("currency"));
 const QString kOld = QStringLiteral("COALESCE(ZKS_R_CENY, 0) = 0");
 
+// An amount as the reports print it, with a decimal point: from a sum in hundredths, or from a sum kept
+// as floating point.
+QString Shown(qint64 hundredths)
+{
+    const qint64 m = hundredths < 0 ? -hundredths : hundredths;
+    return QStringLiteral("%1%2.%3").arg(hundredths < 0 ? "-" : "").arg(m / 100).arg(m % 100, 2, 10, QLatin1Char('0'));
+}
+QString Shown(double amount)
+{
+    return QString::asprintf("%.2f", amount);
+}
+
 } // namespace
 
 class TestOfficialFigures : public CollectionTestCase {
@@ -54,7 +65,9 @@ private:
 
     QString Q(const QString& sql) { return m_db->scalar(sql); }
     // An amount the SQL gives, as the program shows it with a decimal point ("0.00" for NULL).
-    QString SumText(const QString& sql) { return Money::Text(Money::FromText(Q(sql))); }
+    QString SumText(const QString& sql) { return Q(QString("SELECT round(COALESCE((%1), 0), 2)::text").arg(sql)); }
+    // The same with a decimal comma, as the value report shows amounts.
+    QString SumComma(const QString& sql) { return SumText(sql).replace('.', ','); }
 
     // One book copy with its own description: book, number, price (or NULL), kind of price (or NULL),
     // entry date (or NULL), way, withdrawal.
@@ -200,8 +213,8 @@ private slots:
         QCOMPARE(fromPage2.first, 21);
         InventoryBookPrintout::Result part;
         QVERIFY(InventoryBookPrintout::Build(printer, Conn(), fromPage2, &part));
-        const QStringList got{Money::Text(fromPage2.carryOver), Money::Text(wholeResult.finalSum), Money::Text(part.finalSum)};
-        QCOMPARE(got, (QStringList{page1, all, all}));
+        const QStringList got{dlg.AmountEdit()->text(), Shown(wholeResult.finalSum), Shown(part.finalSum)};
+        QCOMPARE(got, (QStringList{QString(page1).replace('.', ','), all, all}));
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -217,9 +230,9 @@ private slots:
         QVERIFY(CAcquisitionsPrintout::Build(printer, Conn(), params, &t));
         const QString range = QString(" FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(MainBook());
         QCOMPARE(QString::number(t.count), Q("SELECT count(*)" + range));
-        QCOMPARE(Money::Text(t.sumPln), SumText("SELECT sum(ZKS_CENA)" + range + " AND NOT " + kOld));
-        QCOMPARE(Money::Text(t.sumPlz), SumText("SELECT sum(ZKS_CENA)" + range + " AND " + kOld));
-        QCOMPARE(Money::Text(t.totalPln), SumText(QString("SELECT sum(%1)").arg(kCopyValue) + range));
+        QCOMPARE(Shown(t.sumPln), SumText("SELECT sum(ZKS_CENA)" + range + " AND NOT " + kOld));
+        QCOMPARE(Shown(t.sumPlz), SumText("SELECT sum(ZKS_CENA)" + range + " AND " + kOld));
+        QCOMPARE(Shown(t.totalPln), SumText(QString("SELECT sum(%1)").arg(kCopyValue) + range));
     }
 
     // The register of withdrawals, withdrawals without a kind included.
@@ -236,16 +249,15 @@ private slots:
         QVERIFY(WithdrawalsPrintout::Build(printer, Conn(), o, &r));
         const QString withdrawn = " FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID";
         QCOMPARE(QString::number(r.rows), Q("SELECT count(*)" + withdrawn));
-        QCOMPARE(Money::Text(r.pln), SumText("SELECT sum(ZKS_CENA)" + withdrawn + " WHERE NOT " + kOld));
-        QCOMPARE(Money::Text(r.plz), SumText("SELECT sum(ZKS_CENA)" + withdrawn + " WHERE " + kOld));
-        QCOMPARE(Money::Text(r.total), SumText(QString("SELECT sum(%1)").arg(kCopyValue) + withdrawn));
+        QCOMPARE(Shown(r.pln), SumText("SELECT sum(ZKS_CENA)" + withdrawn + " WHERE NOT " + kOld));
+        QCOMPARE(Shown(r.plz), SumText("SELECT sum(ZKS_CENA)" + withdrawn + " WHERE " + kOld));
+        QCOMPARE(Shown(r.total), SumText(QString("SELECT sum(%1)").arg(kCopyValue) + withdrawn));
     }
 
     // The collection value report: every book copy counted by its currency, whatever its entry date;
     // its values in złoty copy by copy; withdrawals without a kind in the table by kind.
     void valueReport()
     {
-        const auto shown = [](const QString& amount) { return Money::TextComma(Money::FromText(amount)); };
         const QString books = " FROM ZASOB WHERE ZAS_TYP = 0";
         const QString oldIn = books + " AND " + kOld + " AND ZKS_UB_ID IS NULL";
         const QString oldOut = books + " AND " + kOld + " AND ZKS_UB_ID IS NOT NULL";
@@ -271,23 +283,27 @@ private slots:
         QCOMPARE(row(r.m_copies, "Razem"), (QStringList{"Razem", Q(count + books + " AND ZKS_UB_ID IS NULL"),
                                                   Q(count + books + " AND ZKS_UB_ID IS NOT NULL"), Q(count + books)}));
         const QString sum = "SELECT sum(ZKS_CENA)";
-        QCOMPARE(row(r.m_values, "Do 31.12.1994"), (QStringList{"Do 31.12.1994", shown(Q(sum + oldIn)), shown(Q(sum + oldOut)),
-                                                  shown(Q(sum + books + " AND " + kOld))}));
-        QCOMPARE(row(r.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", shown(Q(value + books + " AND ZKS_UB_ID IS NULL")),
-                                                  shown(Q(value + books + " AND ZKS_UB_ID IS NOT NULL")), shown(Q(value + books))}));
-        // By way: every way's copies and value; the total is every book copy.
-        for (const QStringList& way : r.m_byWay.rows) {
-            const QString name = way.value(0);
-            QString condition;
-            if (name == "RAZEM")
-                condition = books;
-            else if (name == "\"bez sposobu\"")
-                condition = books + " AND ZKS_SPN_ID IS NULL";
-            else
-                condition = books + QString(" AND ZKS_SPN_ID = (SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST = '%1')").arg(name);
-            QCOMPARE((QStringList{name, way.value(1), way.value(3).trimmed()}),
-                     (QStringList{name, Q(count + condition), shown(Q(value + condition))}));
-        }
+        QCOMPARE(row(r.m_values, "Do 31.12.1994"), (QStringList{"Do 31.12.1994", SumComma(sum + oldIn), SumComma(sum + oldOut),
+                                                  SumComma(sum + books + " AND " + kOld)}));
+        QCOMPARE(row(r.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", SumComma(value + books + " AND ZKS_UB_ID IS NULL"),
+                                                  SumComma(value + books + " AND ZKS_UB_ID IS NOT NULL"), SumComma(value + books)}));
+        // A table by way or kind as shown ("name|copies|value" a row) and as the SQL gives it: each row's
+        // copies and value, the row without a key, and the total over all (from).
+        const auto grouped = [&](const CollectionReportTable& t, const QString& from, const QString& noKey, const QString& key,
+                                 const QString& names) {
+            QPair<QStringList, QStringList> shownAndSql;
+            for (const QStringList& cells : t.rows) {
+                const QString name = cells.value(0);
+                const QString condition = name == "RAZEM" ? from
+                                          : name == noKey ? from + QString(" AND %1 IS NULL").arg(key)
+                                                          : from + QString(" AND %1 = (%2 '%3')").arg(key, names, name);
+                shownAndSql.first << QStringList{name, cells.value(1), cells.value(3).trimmed()}.join('|');
+                shownAndSql.second << QStringList{name, Q(count + condition), SumComma(value + condition)}.join('|');
+            }
+            return shownAndSql;
+        };
+        const auto ways = grouped(r.m_byWay, books, "\"bez sposobu\"", "ZKS_SPN_ID", "SELECT SPN_ID FROM SPOS_NAB WHERE SPN_TEKST =");
+        QCOMPARE(ways.first, ways.second);
 
         // Withdrawals mode: by kind, the withdrawals without a kind in a row of their own and in the total.
         CollectionReportRange withdrawals;
@@ -296,22 +312,10 @@ private slots:
         w.Compute();
         QVERIFY(!w.ReadFailed());
         const QString out = " FROM ZASOB JOIN UBYTEK ON ZKS_UB_ID = UB_ID WHERE ZAS_TYP = 0";
-        QCOMPARE(row(w.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", shown(Q(value + out))}));
-        QStringList kinds;
-        for (const QStringList& kind : w.m_byWay.rows) {
-            const QString name = kind.value(0);
-            kinds << name;
-            QString condition;
-            if (name == "RAZEM")
-                condition = out;
-            else if (name == "\"bez rodzaju\"")
-                condition = out + " AND UB_RUB_ID IS NULL";
-            else
-                condition = out + QString(" AND UB_RUB_ID = (SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST = '%1')").arg(name);
-            QCOMPARE((QStringList{name, kind.value(1), kind.value(3).trimmed()}),
-                     (QStringList{name, Q(count + condition), shown(Q(value + condition))}));
-        }
-        QVERIFY2(kinds.contains("\"bez rodzaju\""), qPrintable(kinds.join('|')));
+        QCOMPARE(row(w.m_values, "Razem (nowe zł)"), (QStringList{"Razem (nowe zł)", SumComma(value + out)}));
+        const auto kinds = grouped(w.m_byWay, out, "\"bez rodzaju\"", "UB_RUB_ID", "SELECT RUB_ID FROM RODZ_UB WHERE RUB_TEKST =");
+        QCOMPARE(kinds.first, kinds.second);
+        QVERIFY2(kinds.first.first().startsWith("\"bez rodzaju\"|"), qPrintable(kinds.first.join(' ')));
     }
 
     // A stocktaking: the lists (each book and the whole report), the control protocol and the
@@ -329,7 +333,7 @@ private slots:
         ProtocolResult protocol;
         QVERIFY(BuildProtocol(printer, Conn(), id, StocktakingPrintOptions(), &protocol));
         QCOMPARE(protocol.books.size(), 2);
-        Money::Amount booksValue = 0;
+        std::decay_t<decltype(list.report.value[1])> booksValue = 0;
         const QString entries = QString(" FROM HOLDINGCHECKENTRY WHERE holdingcheckid = %1").arg(id);
         for (int i = 0; i < 2; ++i) {
             const int book = i == 0 ? MainBook() : m_bookB;
@@ -340,17 +344,17 @@ private slots:
             const CHoldingCheckInfoDlg::Totals info = CHoldingCheckInfoDlg::GetBookTotals(Conn(), id, book, 5);
             const CHoldingCheckInfoDlg::Totals infoAbsolute = CHoldingCheckInfoDlg::GetBookTotals(Conn(), id, book, 7);
             QVERIFY(info.read && infoAbsolute.read);
-            const QStringList got{Money::Text(sums.value[1] + sums.value[2]), protocol.books.at(i).missingValue,
-                                  Money::Text(info.value), Money::Text(sums.value[2]), protocol.books.at(i).missingAgainValue,
-                                  Money::Text(infoAbsolute.value)};
+            const QStringList got{Shown(sums.value[1] + sums.value[2]), protocol.books.at(i).missingValue,
+                                  Shown(info.value), Shown(sums.value[2]), protocol.books.at(i).missingAgainValue,
+                                  Shown(infoAbsolute.value)};
             QCOMPARE(got, (QStringList{toFind, toFind, toFind, absolute, absolute, absolute}));
-            QCOMPARE(Money::Text(sums.plz[1] + sums.plz[2]), SumText("SELECT sum(price)" + scope + " AND status IN (1, 2) AND "
+            QCOMPARE(Shown(sums.plz[1] + sums.plz[2]), SumText("SELECT sum(price)" + scope + " AND status IN (1, 2) AND "
                                                                    "COALESCE(NULLIF(currency, ''), '0')::int = 0"));
-            QCOMPARE(Money::Text(info.old), Money::Text(sums.plz[1] + sums.plz[2]));
+            QCOMPARE(Shown(info.old), Shown(sums.plz[1] + sums.plz[2]));
             booksValue += sums.value[1] + sums.value[2];
         }
         const QString all = SumText(QString("SELECT sum(%1)").arg(kEntryValue) + entries + " AND status IN (1, 2)");
-        QCOMPARE((QStringList{Money::Text(booksValue), Money::Text(list.report.value[1] + list.report.value[2]),
+        QCOMPARE((QStringList{Shown(booksValue), Shown(list.report.value[1] + list.report.value[2]),
                               protocol.total.missingValue}),
                  (QStringList{all, all, all}));
     }
