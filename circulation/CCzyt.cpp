@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "CUDS.h"
+#include "CUDSWindows.h"
 #include "db/Convert.h"
 #include "db/PasswordDigest.h"
 #include "db/SqlStatement.h"
@@ -65,18 +66,14 @@ Loaded CCzyt::LoadByKod(const QString& kod)
     return Load(kod, true);
 }
 
-Loaded CCzyt::Load(const QString& text, bool byKod)
+Loaded CCzyt::ReadRow(const QString& condition, CReaderRecord& r)
 {
-    m_lastReader = -1;
-    m_lastCopies.clear();
-    m_returnedHere.clear();
     m_table.SetAutoKey(false);
     m_table.SetSource(QStringLiteral("uCZYTL"), QStringLiteral("*"));
-    m_table.SetWhere(byKod ? QStringLiteral("KOD='%1'").arg(Q(text))
-                           : QStringLiteral("ID=%1").arg(StrToInt(text)));
+    m_table.SetWhere(condition);
     const Loaded read = m_table.Open() ? m_table.RequeryRow() : Loaded::Failed;
     if (read == Loaded::Row) {
-        CReaderRecord r;
+        r.Clear();
         r.ID = m_table.GetFieldInt(0);
         r.NAZW = m_table.GetFieldString(1);
         r.IMIE = m_table.GetFieldString(2);
@@ -105,10 +102,24 @@ Loaded CCzyt::Load(const QString& text, bool byKod)
         r.BD_INFODB = m_table.GetFieldString(20);
         r.BD_SPRZ = m_table.GetFieldString(21);
         r.PESEL = m_table.GetFieldString(22);
+    }
+    m_table.Close();
+    return read;
+}
+
+Loaded CCzyt::Load(const QString& text, bool byKod)
+{
+    m_lastReader = -1;
+    m_lastCopies.clear();
+    m_returnedHere.clear();
+    CReaderRecord r;
+    const Loaded read = ReadRow(byKod ? QStringLiteral("KOD='%1'").arg(Q(text))
+                                      : QStringLiteral("ID=%1").arg(StrToInt(text)),
+                                r);
+    if (read == Loaded::Row) {
         m_loaded = r;
         m_edited = r;
     }
-    m_table.Close();
     if (read == Loaded::Failed) {
         // Nothing of the reader loaded before is taken for this one.
         m_loaded.Clear();
@@ -369,14 +380,41 @@ int CCzyt::Save()
         return 0;
     }
     CSQLConnection& conn = *m_conn;
-    if (!conn.BeginTrans()) {
-        VeyMessageBox(QStringLiteral("CCzyt::Save : BeginTran() ERROR"), Vey::MB_ICONERROR);
-        return 0;
-    }
     CReaderRecord e = m_edited;
     e.NAZIM = e.NAZW + QLatin1Char(' ') + e.IMIE;
     e.V = 1;
     const bool isNew = e.ID == 0;
+    // An existing reader is written over his row as stored now, locked until the end: what this save
+    // changed goes over it, what other desks changed since the load stays (and is told).
+    StoredMerge merge;
+    for (;;) {
+        if (!conn.BeginTrans()) {
+            VeyMessageBox(QStringLiteral("CCzyt::Save : BeginTran() ERROR"), Vey::MB_ICONERROR);
+            return 0;
+        }
+        if (isNew)
+            break;
+        const MergeOutcome outcome = MergeOverStored(e, merge);
+        if (outcome == MergeOutcome::Merged)
+            break;
+        // No box is open while the row is locked.
+        conn.RollbackTrans();
+        if (outcome == MergeOutcome::Failed) {
+            if (conn.m_linkLost)
+                VeyMessageBox(LostLinkMessage(), Vey::MB_ICONERROR);
+            return 0;
+        }
+        if (outcome == MergeOutcome::Deleted) {
+            m_saveResult = 8;
+            VeyMessageBox(QStringLiteral("Czytelnik został w międzyczasie usunięty na innym stanowisku.\n\nNie zapisano zmian."),
+                          Vey::MB_OK | Vey::MB_ICONWARNING);
+            return 0;
+        }
+        if (VeyMessageBox(merge.question, Vey::MB_YESNO | Vey::MB_ICONWARNING | Vey::MB_DEFBUTTON2) != Vey::IDYES) {
+            m_saveResult = 8;
+            return 0;
+        }
+    }
     m_table.SetAutoKey(true);
     m_table.SetSource(QStringLiteral("uCZYTL"), QStringLiteral("*"));
     m_table.SetWhere(isNew ? QString() : QStringLiteral("ID=%1").arg(e.ID));
@@ -445,6 +483,8 @@ int CCzyt::Save()
         m_saveResult = 0;
         m_loaded = e;
         m_edited = e;
+        if (!merge.kept.isEmpty())
+            VeyMessageBox(merge.kept, Vey::MB_OK | Vey::MB_ICONINFORMATION);
         return 1;
     }
     if (conn.InTransaction())
@@ -461,6 +501,76 @@ int CCzyt::Save()
         VeyMessageBox(QStringLiteral("Nie można zapisać czytelnika:%1")
                           .arg(FormatReaderInfo(e.NAZW + QLatin1Char(' ') + e.IMIE, e.KLASA, e.SZK)));
     return 0;
+}
+
+QString CCzyt::ChangedBy(const CReaderRecord& stored) const
+{
+    // Who made the last change, as the row says; a change that left no mark (the promotion, the
+    // synchronisation of its data, the default passwords) names none.
+    if (stored.DATAAM == m_loaded.DATAAM && stored.USERAM_ID == m_loaded.USERAM_ID)
+        return QString();
+    QString who = QStringLiteral(" (ostatnia zmiana: ") + stored.DATAAM;
+    if (stored.USERAM_ID > 0 && stored.USERAM_ID != m_loaded.USERAM_ID)
+        who += QStringLiteral(", ") + (m_pUDS ? m_pUDS->GetNameById(stored.USERAM_ID, QStringLiteral("użytkownik usunięty"))
+                                              : QString::number(stored.USERAM_ID));
+    return who + QLatin1Char(')');
+}
+
+CCzyt::MergeOutcome CCzyt::MergeOverStored(CReaderRecord& e, StoredMerge& merge)
+{
+    QString out;
+    bool noRow = true;
+    if (!Scalar(QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(e.ID), out, noRow))
+        return MergeOutcome::Failed;
+    CReaderRecord stored;
+    const Loaded read = noRow ? Loaded::NoRow : ReadRow(QStringLiteral("ID=%1").arg(e.ID), stored);
+    if (read == Loaded::Failed)
+        return MergeOutcome::Failed;
+    // A reader deleted since the load is not brought back by this save (one loaded deleted is).
+    if (read == Loaded::NoRow || (stored.V == 0 && m_loaded.V != 0))
+        return MergeOutcome::Deleted;
+    CReaderRecord merged = stored;
+    QStringList kept, clashing;
+    QList<int> clashes;
+    const auto named = [&](int field) {
+        const QString text = stored.FieldText(field);
+        return text.isEmpty() ? CReaderRecord::FieldName(field) : CReaderRecord::FieldName(field) + QStringLiteral(": ") + text;
+    };
+    for (int field = 0; field < CReaderRecord::kFieldCount; ++field) {
+        const bool changedHere = !m_edited.SameField(m_loaded, field);
+        const bool changedThere = !stored.SameField(m_loaded, field);
+        if (changedHere) {
+            const bool agreed = merge.agreedFields.contains(field) && stored.SameField(merge.agreed, field);
+            if (changedThere && !stored.SameField(m_edited, field) && !agreed) {
+                clashes << field;
+                clashing << named(field);
+            }
+            merged.TakeField(m_edited, field);
+        } else if (changedThere) {
+            kept << named(field);
+        }
+    }
+    const QString who = ChangedBy(stored);
+    if (!clashes.isEmpty()) {
+        merge.agreed = stored;
+        merge.agreedFields = clashes;
+        merge.question = QStringLiteral("Dane czytelnika zmieniono w międzyczasie na innym stanowisku%1: %2.\n\n"
+                                        "Czy zapisać zmiany z tego okna mimo to (zmiany z innego stanowiska w tych "
+                                        "polach zostaną zastąpione)?")
+                             .arg(who, clashing.join(QStringLiteral("; ")));
+        return MergeOutcome::Asked;
+    }
+    merge.kept = kept.isEmpty() ? QString()
+                                : QStringLiteral("Dane czytelnika zmieniono w międzyczasie na innym stanowisku%1: %2.\n\n"
+                                                 "Te zmiany zachowano; zmiany z tego okna zapisano razem z nimi.")
+                                      .arg(who, kept.join(QStringLiteral("; ")));
+    // The change stamp is this save's; the creation stays as stored.
+    merged.NAZIM = merged.NAZW + QLatin1Char(' ') + merged.IMIE;
+    merged.V = 1;
+    merged.USERAM_ID = e.USERAM_ID;
+    merged.DATAAM = e.DATAAM;
+    e = merged;
+    return MergeOutcome::Merged;
 }
 
 QString CCzyt::LostLinkMessage()
@@ -504,9 +614,13 @@ int CCzyt::UsunCzytelnika(int id)
         return 0;
     }
     if (ok) {
+        // The deletion is the reader's last change: it dates the row (a synchronisation goes by that date).
+        const int user = m_pUDS ? m_pUDS->Windows().m_userId : 0;
         ok = Exec(QStringLiteral("UPDATE uCZYTL SET NAZW='Czytelnik', IMIE='Usunięty', NAZIM='ŻŻ%1', KOD=NULL, "
                                  "ADRES='', TEL='', HASLO='', UWAGI='', V=0, DATAFT=NULL, FOTO=NULL, PESEL=NULL, "
-                                 "KODRFID=NULL WHERE ID=%1").arg(id));
+                                 "KODRFID=NULL, DATAAM='%2', USERAM_ID=%3 WHERE ID=%1")
+                      .arg(QString::number(id), DateFromToday(0),
+                           user > 0 ? QString::number(user) : QStringLiteral("NULL")));
         // His current reservations end with him (they would hold the copies until their pick-up time)
         // and so do his reminders.
         ok = ok && Exec(QStringLiteral("UPDATE uZAM SET STATUS=3 WHERE CZ_ID=%1 AND STATUS=1").arg(id)) &&

@@ -78,7 +78,12 @@ public:
     void SetHaslo(const QString& text);
 
     int IsModified() const { return m_edited.DiffersFrom(m_loaded) ? 1 : 0; }
-    // 1 saved, 0 not saved; GetSaveResult tells why (0 saved, 1 same data, 2 barcode, 4 PESEL, 9 other).
+    // 1 saved, 0 not saved; GetSaveResult tells why (0 saved, 1 same data, 2 barcode, 4 PESEL, 8 deleted
+    // at another desk since the load, or changed there and the librarian kept that change, 9 other).
+    // An existing reader is saved over his row as stored at the save: the fields this account changed
+    // since the load are written, the fields another desk (or the promotion, a synchronisation, the
+    // default passwords) changed meanwhile stay, and the librarian is told which; a field changed on
+    // both sides is overwritten only when the librarian agrees.
     int Save();
     int GetSaveResult() const { return m_saveResult; }
     int AllocateId();
@@ -140,6 +145,19 @@ public:
 
 private:
     [[nodiscard]] Loaded Load(const QString& text, bool byKod);
+    // One uCZYTL row under the condition into r.
+    [[nodiscard]] Loaded ReadRow(const QString& condition, CReaderRecord& r);
+    // The save of an existing reader over his stored row (locked by it, inside the save's transaction).
+    enum class MergeOutcome { Merged, Asked, Deleted, Failed };
+    struct StoredMerge {
+        CReaderRecord agreed;    // the stored row the librarian agreed to write over
+        QList<int> agreedFields; // in these fields
+        QString question;        // asked when a field changed on both sides
+        QString kept;            // told after the save: what other desks changed and the save kept
+    };
+    MergeOutcome MergeOverStored(CReaderRecord& e, StoredMerge& merge);
+    // " (ostatnia zmiana: date, user)" when the stored row's change mark is not the loaded one.
+    QString ChangedBy(const CReaderRecord& stored) const;
     int CheckDuplicates();
     [[nodiscard]] Loaded LoadIfOther(int readerId);
     // Number and book of an inventory-number code; false (after the message) when either is wrong.

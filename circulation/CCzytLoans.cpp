@@ -229,16 +229,14 @@ int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
         VeyMessageBox(withdrawnMsg, kInfo);
         return 0;
     }
-    CProgramSettings* s = Settings();
+    // The period in force now: another workstation may have changed it since this one read its settings.
+    const int period = textbook ? PAR_LOAN_DAYS_TEXTBOOKS
+                       : setBook ? PAR_LOAN_DAYS_SET_BOOKS
+                       : m_loaded.KLASA == QStringLiteral("N") ? PAR_LOAN_DAYS_TEACHERS
+                                                               : PAR_LOAN_DAYS_STUDENTS;
     int days = 0;
-    if (setBook)
-        days = s ? s->m_nLoanDaysSetBooks : 0;
-    else if (m_loaded.KLASA == QStringLiteral("N"))
-        days = s ? s->m_nLoanDaysTeachers : 0;
-    else
-        days = s ? s->m_nLoanDaysStudents : 0;
-    if (textbook)
-        days = s ? s->m_nLoanDaysTextbooks : 0;
+    if (Settings() && !Settings()->ValueInForce(m_conn, period, days))
+        return 0;
 
     // The whole transaction, once more when the server cancels it as a deadlock or a serialization failure.
     return RunOnceMore(m_conn, [&] { return StoreLoan(readerId, copyId, days, reservedMsg, withdrawnMsg); });

@@ -79,12 +79,15 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::WypozCz");
+    // The period in force now: another workstation may have changed it since this one read its settings.
+    int days = 0;
+    if (VeyApp().m_settings && !VeyApp().m_settings->ValueInForce(m_conn, PAR_LOAN_DAYS_PERIODICALS, days))
+        return 0;
     if (!conn.BeginTrans()) {
         VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
         return 0;
     }
     const QString today = DateFromToday(0);
-    CProgramSettings* s = VeyApp().m_settings;
     bool ok = Scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID=%1 FOR SHARE").arg(readerId), out, noRow) && !noRow;
     // A reader deleted at another desk (the deletion held his row until its end) takes no loan.
     if (ok && out.trimmed() == QLatin1String("0")) {
@@ -141,7 +144,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     if (ok) {
         ok = Exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
-                      .arg(QString::number(readerId), QString::number(issueId), today, DateFromToday(s ? s->m_nLoanDaysPeriodicals : 0)));
+                      .arg(QString::number(readerId), QString::number(issueId), today, DateFromToday(days)));
         if (!ok && !conn.m_linkLost)
             VeyMessageBox(op + QStringLiteral(" : InsertData(uWYPOZ)"));
     }

@@ -13,6 +13,18 @@ public:
     // True when the fields a reader's editor can change differ (photo by length).
     bool DiffersFrom(const CReaderRecord& other) const;
 
+    // The fields a reader's editor can change, one by one (the photo with its date is one field):
+    // indexes 0 .. kFieldCount - 1.
+    static constexpr int kFieldCount = 15;
+    // The field's name as the reader's windows name it ("klasa", "telefon", ...).
+    static QString FieldName(int field);
+    // The field's value shown in a message (empty for the photo).
+    QString FieldText(int field) const;
+    // True when the field holds the same value in both records (the photo by its bytes).
+    bool SameField(const CReaderRecord& other, int field) const;
+    // Gives the field the value other holds.
+    void TakeField(const CReaderRecord& other, int field);
+
     int ID = 0;
     QString NAZW;
     QString IMIE;

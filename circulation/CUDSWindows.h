@@ -6,6 +6,7 @@
 #include "ui/CVEYPrinter.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <functional>
 

@@ -444,6 +444,33 @@ QList<CProgramSettings::ParamRow> CProgramSettings::Rows() const
     };
 }
 
+bool CProgramSettings::ValueInForce(CSQLConnection* connection, int id, int& value) const
+{
+    QString text, error;
+    bool noRow = true;
+    if (!Sql::Scalar(connection, QStringLiteral("SELECT par_int FROM param WHERE par_id = %1").arg(id), text, &noRow, &error)) {
+        Sql::TellReadFailure(QStringLiteral("ustawień programu"), error);
+        return false;
+    }
+    value = noRow || text.isEmpty() ? Packed(id).value : Atoi(text);
+    return true;
+}
+
+CProgramSettings::ParamValue CProgramSettings::StoredValue(CSQLConnection* connection, const ParamValue& written)
+{
+    QList<QStringList> stored;
+    if (!Sql::Rows(connection,
+                   QStringLiteral("SELECT par_int IS NULL, par_int, par_chr IS NULL, par_chr FROM param WHERE par_id = %1")
+                       .arg(written.id),
+                   stored) ||
+        stored.isEmpty())
+        return written;
+    const QStringList& c = stored.first();
+    CProgramSettings probe;
+    probe.ApplyParamRow(written.id, c[0] == QLatin1String("1"), c[1], c[2] == QLatin1String("1"), c[3]);
+    return probe.Packed(written.id);
+}
+
 CProgramSettings::ParamValue CProgramSettings::Packed(int id) const
 {
     for (const ParamRow& row : Rows())
@@ -467,6 +494,10 @@ CProgramSettings::SaveResult CProgramSettings::Save()
     QList<ParamRow> changed;
     for (const ParamRow& row : Rows()) {
         if (!app.m_repositoryFlag && (row.v.id == PAR_REPO_SYNC_DATE || row.v.id == PAR_REPO_SCHOOL))
+            continue;
+        // Not on the settings sheet: the synchronisation and the school's registration store it themselves,
+        // so it is neither written nor compared here.
+        if (row.v.id == PAR_REPO_SYNC_DATE)
             continue;
         if (!m_read.contains(row.v))
             changed << row;
@@ -520,10 +551,12 @@ CProgramSettings::SaveResult CProgramSettings::Save()
     }
 
     if (failure.isEmpty() && elsewhere.isEmpty() && (!ownTransaction || conn.CommitTrans())) {
+        // What was written is read back as the database holds it: the next save and reading go over that,
+        // not over what this workstation meant to write.
         for (const ParamRow& row : written)
             for (ParamValue& v : m_read)
                 if (v.id == row.v.id)
-                    v = row.v;
+                    v = StoredValue(&conn, row.v);
         // The per-machine values follow the library's.
         app.WriteProfileInt(kSectionB, QStringLiteral("1"), m_nFontSize);
         app.WriteProfileInt(kSectionB, QStringLiteral("2"), m_nIconSize);
@@ -547,6 +580,30 @@ CProgramSettings::SaveResult CProgramSettings::Save()
     }
     VeyMessageBox(failure.isEmpty() ? kParamFailed : failure, Vey::MB_OK | (failure.isEmpty() ? Vey::MB_ICONERROR : failureIcon));
     return SaveResult::Failed;
+}
+
+void CProgramSettings::MarkStored(int id)
+{
+    const ParamValue now = Packed(id);
+    for (ParamValue& v : m_read)
+        if (v.id == id)
+            v = now;
+}
+
+void CProgramSettings::Revert(const CProgramSettings& before, const CProgramSettings& opened)
+{
+    for (const ParamRow& row : Rows()) {
+        const int id = row.v.id;
+        // Changed since the sheet opened: a switch that acts at once, which stays.
+        if (!(row.v == opened.Packed(id)))
+            continue;
+        ApplyValue(before.Packed(id));
+        for (ParamValue& v : m_read)
+            if (v.id == id)
+                for (const ParamValue& old : before.m_read)
+                    if (old.id == id)
+                        v = old;
+    }
 }
 
 void CProgramSettings::TakeStoredValues(const CProgramSettings& other)

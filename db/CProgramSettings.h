@@ -44,6 +44,16 @@ public:
     SaveResult Save();
     // Takes the values another workstation stored, as the last Save of other found them.
     void TakeStoredValues(const CProgramSettings& other);
+    // The setting's value in memory is the one stored (written by the part that changed it, not by Save).
+    void MarkStored(int id);
+    // The settings sheet closed without saving: the settings in force go back to before (as they were,
+    // with the values they had read, before the sheet read the stored ones), but for the settings that
+    // changed since the sheet opened on opened (a switch of the sheet that acts at once), which stay.
+    void Revert(const CProgramSettings& before, const CProgramSettings& opened);
+    // The number a PARAM row holds now (par_int), for the settings taken at the moment they act (the loan
+    // periods): another workstation may have stored a new value since this one read its settings. A row
+    // missing or holding none gives the value in memory. False, told, when the row cannot be read.
+    [[nodiscard]] bool ValueInForce(CSQLConnection* connection, int id, int& value) const;
     // Writes one PARAM row on the application's main connection: updated when present, else inserted.
     // The text is cut to 50 characters.
     bool SetParam(int id, int value, const QString& text);
@@ -145,6 +155,8 @@ private:
     // The row id as the members give it.
     ParamValue Packed(int id) const;
     [[nodiscard]] bool ReadParams(CSQLConnection* connection);
+    // The row as stored now (the value written when it cannot be read).
+    static ParamValue StoredValue(CSQLConnection* connection, const ParamValue& written);
     void KeepRead();
     void ApplyValue(const ParamValue& v);
 

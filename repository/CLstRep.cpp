@@ -45,8 +45,11 @@ CLstRep::CLstRep(QWidget* parent, CSQLConnection* repository, CSQLConnection* ma
         const CRepositorySyncDlg::Source lib{m_main->m_dsn, m_main->m_user, m_main->m_password};
         CRepositorySyncDlg dlg(this, repo, lib, m_school(), s ? s->m_strRepoSyncDate : QString());
         m_exec(dlg);
-        if (s && dlg.m_libraryStampChanged)
+        if (s && dlg.m_libraryStampChanged) {
+            // The run stored the new stamp itself.
             s->m_strRepoSyncDate = dlg.m_newLibraryStamp;
+            s->MarkStored(PAR_REPO_SYNC_DATE);
+        }
     };
     m_stats = Button(this, QStringLiteral("Statystyka"));
     m_close = Button(this, QStringLiteral("&Zamknij"));

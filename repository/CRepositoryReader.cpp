@@ -3,6 +3,7 @@
 #include "circulation/CCzyt.h"
 #include "circulation/CUDS.h"
 #include "db/CSQLConnection.h"
+#include "db/Convert.h"
 #include "db/PasswordDigest.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -311,6 +312,17 @@ QString CRepositoryReader::Refusal(const QString& self)
     return QString();
 }
 
+QString CRepositoryReader::AsLoaded() const
+{
+    const CRepositoryReaderRecord& l = m_loaded;
+    return Fill(QStringLiteral(" AND V = %14 AND coalesce(NAZW, '') = %1 AND coalesce(IMIE, '') = %2 AND coalesce(KLASA, '') = %3 "
+                               "AND coalesce(SZK, '') = %4 AND coalesce(KOD, '') = %5 AND ADRES = %6 AND coalesce(TEL, '') = %7 "
+                               "AND HASLO = %8 AND coalesce(UWAGI, '') = %9 AND coalesce(BD_ZRDLDN, '') = %10 AND "
+                               "coalesce(BD_INFODB, '') = %11 AND coalesce(BD_SPRZ, '') = %12 AND coalesce(PESEL, '') = %13"),
+                {T(l.NAZW), T(l.IMIE), T(l.KLASA), T(l.SZK), T(l.KOD), T(l.ADRES), T(l.TEL), T(l.HASLO), T(l.UWAGI),
+                 T(l.BD_ZRDLDN), T(l.BD_INFODB), T(l.BD_SPRZ), T(l.PESEL), QString::number(l.V)});
+}
+
 QString CRepositoryReader::ChangedMeanwhile()
 {
     const CRepositoryReaderRecord& l = m_loaded;
@@ -375,14 +387,7 @@ int CRepositoryReader::Save()
     if (e.ID != 0) {
         // Written only over the reader as he was loaded: one deleted since is not brought back (one
         // loaded deleted is taken back by his save).
-        const CRepositoryReaderRecord& l = m_loaded;
-        const QString asLoaded =
-            Fill(QStringLiteral(" AND V = %14 AND coalesce(NAZW, '') = %1 AND coalesce(IMIE, '') = %2 AND coalesce(KLASA, '') = %3 "
-                                "AND coalesce(SZK, '') = %4 AND coalesce(KOD, '') = %5 AND ADRES = %6 AND coalesce(TEL, '') = %7 "
-                                "AND HASLO = %8 AND coalesce(UWAGI, '') = %9 AND coalesce(BD_ZRDLDN, '') = %10 AND "
-                                "coalesce(BD_INFODB, '') = %11 AND coalesce(BD_SPRZ, '') = %12 AND coalesce(PESEL, '') = %13"),
-                 {T(l.NAZW), T(l.IMIE), T(l.KLASA), T(l.SZK), T(l.KOD), T(l.ADRES), T(l.TEL), T(l.HASLO), T(l.UWAGI),
-                  T(l.BD_ZRDLDN), T(l.BD_INFODB), T(l.BD_SPRZ), T(l.PESEL), QString::number(l.V)});
+        const QString asLoaded = AsLoaded();
         int n = 0;
         written = Sql::ScalarInt(m_repo,
                                  Fill(QStringLiteral("WITH u AS (UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, "
@@ -457,18 +462,19 @@ int CRepositoryReader::Save()
 int CRepositoryReader::UpdateRepositoryRow()
 {
     // The row written is the repository reader in hand, never the row that happens to carry the
-    // library reader's id.
+    // library reader's id, and only while it holds what was loaded (another library's change, or a
+    // deletion, is not undone).
     const CRepositoryReaderRecord& e = m_edited;
     if (e.ID == 0)
         return 0;
     int n = 0;
     if (!Sql::ScalarInt(m_repo,
                         Fill(QStringLiteral("WITH u AS (UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, "
-                                            "ADRES=%7, TEL=%8, HASLO=%9, V=1, UWAGI=%10, USERAM_ID=%11, DATAAM=%12 WHERE ID=%13 "
+                                            "ADRES=%7, TEL=%8, HASLO=%9, V=1, UWAGI=%10, USERAM_ID=%11, DATAAM=%12 WHERE ID=%13%14 "
                                             "RETURNING 1) SELECT count(*) FROM u"),
                              {T(e.NAZW), T(e.IMIE), T(e.NAZW + QLatin1Char(' ') + e.IMIE), T(e.KLASA), T(e.SZK), OrNull(e.KOD),
                               T(e.ADRES), T(e.TEL), T(e.HASLO), T(e.UWAGI), UserId(e.USERAM_ID), T(e.DATAAM),
-                              QString::number(e.ID)}),
+                              QString::number(e.ID), AsLoaded()}),
                         n) ||
         n != 1)
         return 0;
@@ -491,9 +497,12 @@ int CRepositoryReader::UsunCzytelnika(int id)
         return 1;
     if (!Sql::Exec(m_repo, QStringLiteral("DELETE FROM uZaleglosci WHERE ID_CZ = %1").arg(id)))
         VeyMessageBox(QStringLiteral("Błąd podczas usuwania czytelnika!"), Vey::MB_OK | Vey::MB_ICONERROR);
+    // The deletion is the reader's last change: it dates the row, so that no library's synchronisation
+    // takes an older copy of him for newer.
     if (!Sql::Exec(m_repo, QStringLiteral("UPDATE uCzytl SET NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ%1', KOD = NULL, "
                                           "ADRES = '', TEL = '', HASLO = '', UWAGI = '', V = 0, DATAFT = NULL, FOTO = NULL, "
-                                          "PESEL = NULL WHERE ID = %1").arg(id)))
+                                          "PESEL = NULL, DATAAM = %2 WHERE ID = %1")
+                               .arg(QString::number(id), T(DateFromToday(0)))))
         VeyMessageBox(QStringLiteral("UsunCzytelnika ERR UpdateData"));
     return 1;
 }

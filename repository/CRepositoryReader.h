@@ -101,6 +101,8 @@ private:
     // What another library did to the loaded reader since he was loaded: deleted him, or changed the
     // fields named.
     QString ChangedMeanwhile();
+    // The condition that the stored row still holds the loaded reader's values.
+    QString AsLoaded() const;
 
     CSQLConnection* m_repo;
     CSQLConnection* m_main;

@@ -7,25 +7,73 @@
 
 namespace {
 
-bool HasKey(CSQLConnection* c, bool& has, QString* error)
+bool HasIndex(CSQLConnection* c, const char* name, bool& has, QString* error)
 {
     int missing = 1;
-    if (!Sql::ScalarInt(c, QStringLiteral("SELECT CAST(to_regclass('ix_uszkczytl_lokal_u') IS NULL AS integer)"), missing,
+    if (!Sql::ScalarInt(c, QStringLiteral("SELECT CAST(to_regclass('%1') IS NULL AS integer)").arg(QLatin1String(name)), missing,
                         nullptr, error))
         return false;
     has = missing == 0;
     return true;
 }
 
+bool HasKey(CSQLConnection* c, bool& has, QString* error) { return HasIndex(c, "ix_uszkczytl_lokal_u", has, error); }
+
+// The key of one active reader per PESEL, made when no two active readers share one.
+bool CompletePeselKey(CSQLConnection* repo, QString* error, QStringList* duplicates)
+{
+    bool has = false;
+    if (!HasIndex(repo, "ix_uczytl_pesel_v", has, error))
+        return false;
+    if (has)
+        return true;
+    if (!repo->BeginTrans())
+        return false;
+    QStringList lines;
+    bool ok = Sql::Exec(repo, QStringLiteral("LOCK TABLE uCzytl IN SHARE ROW EXCLUSIVE MODE"), error) &&
+              HasIndex(repo, "ix_uczytl_pesel_v", has, error) && (has || CRepositorySchema::Duplicates(repo, lines, error));
+    if (ok && !has && lines.isEmpty())
+        ok = Sql::Exec(repo, QStringLiteral("CREATE UNIQUE INDEX IX_uCzytl_PESEL_V ON uCzytl (PESEL) WHERE V = 1 AND "
+                                            "PESEL IS NOT NULL AND PESEL <> ''"),
+                       error);
+    if (!ok || !repo->CommitTrans() || repo->m_linkLost) {
+        repo->RollbackTrans();
+        return false;
+    }
+    if (duplicates)
+        *duplicates = lines;
+    if (!lines.isEmpty() && error)
+        *error = QStringLiteral("czytelnicy o tym samym numerze PESEL: ") + lines.join(QStringLiteral("; "));
+    return lines.isEmpty();
+}
+
 } // namespace
 
-bool CRepositorySchema::Complete(CSQLConnection* repo, QString* error)
+bool CRepositorySchema::Duplicates(CSQLConnection* repo, QStringList& lines, QString* error)
 {
+    QList<QStringList> rows;
+    if (!Sql::Rows(repo,
+                   QStringLiteral("SELECT PESEL, string_agg(NAZW || ' ' || IMIE || ' (' || coalesce(KLASA, '') || ', ' || "
+                                  "coalesce(SZK, '') || ', nr ' || ID || ')', '; ' ORDER BY ID) FROM uCzytl WHERE V = 1 AND "
+                                  "PESEL IS NOT NULL AND PESEL <> '' GROUP BY PESEL HAVING count(*) > 1 ORDER BY PESEL"),
+                   rows, error))
+        return false;
+    lines.clear();
+    for (const QStringList& r : rows)
+        lines << QStringLiteral("PESEL %1: %2").arg(r.value(0), r.value(1));
+    return true;
+}
+
+bool CRepositorySchema::Complete(CSQLConnection* repo, QString* error, QStringList* duplicates)
+{
+    if (duplicates)
+        duplicates->clear();
+    const bool peselKey = CompletePeselKey(repo, error, duplicates);
     bool has = false;
     if (!HasKey(repo, has, error))
         return false;
     if (has)
-        return true;
+        return peselKey;
     if (!repo->BeginTrans())
         return false;
     // The lock keeps links from being written meanwhile and lets one workstation at a time do this.
@@ -54,5 +102,5 @@ bool CRepositorySchema::Complete(CSQLConnection* repo, QString* error)
         repo->RollbackTrans();
         return false;
     }
-    return true;
+    return peselKey;
 }

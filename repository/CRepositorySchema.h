@@ -4,12 +4,20 @@
 // workstations that pushed the same reader at once) are put right first: the copy changed last keeps the
 // link, the other copies lose theirs, and a copy left without any institution is deleted the way the
 // repository deletes a reader. A repository that has the key sees one query.
+// The same for the key of one active reader per PESEL number: it is made once no two active readers share
+// a number; until then the readers that do are named (for the librarian to merge them) and the key is left
+// for a later run.
+
+#include <QStringList>
 
 class CSQLConnection;
 class QString;
 
 class CRepositorySchema {
 public:
-    // True when the key is there afterwards; false (with the reason in error) when it could not be made.
-    static bool Complete(CSQLConnection* repository, QString* error = nullptr);
+    // True when the keys are there afterwards; false (with the reason in error) when one could not be made.
+    // duplicates receives, for each PESEL number held by several active readers, a line naming them.
+    static bool Complete(CSQLConnection* repository, QString* error = nullptr, QStringList* duplicates = nullptr);
+    // The active readers sharing a PESEL number, a line per number; false when they cannot be read.
+    static bool Duplicates(CSQLConnection* repository, QStringList& lines, QString* error = nullptr);
 };

@@ -7,6 +7,8 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kColumns = QStringLiteral("ID, NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, USERPR_ID, "
@@ -43,10 +45,17 @@ CRepositorySync::Row ToRow(const QStringList& c)
 }
 
 QString T(const QString& s) { return Sql::QuoteLiteral(s); }
+// The library's lock held while new repository readers are taken in (one workstation at a time).
+const QString kFreshPullLock = QStringLiteral("hashtextextended('vey.repository.freshpull', 0)");
 // The condition that a row is still the version read (none when no version was read).
 QString VersionGuard(const QString& version)
 {
     return version.isEmpty() ? QString() : QStringLiteral(" AND xmin::text=") + T(version);
+}
+// The condition that an active reader's data go over no deleted reader's row (one deleted since it was read).
+QString NotReviving(int v)
+{
+    return v != 0 ? QStringLiteral(" AND V <> 0") : QString();
 }
 // Empty codes and PESEL numbers are stored as NULL (they belong to nobody).
 QString N(const QString& s) { return s.trimmed().isEmpty() ? QStringLiteral("NULL") : T(s); }
@@ -168,9 +177,14 @@ bool CRepositorySync::Run()
     // A repository of an earlier release gets the key of one link per library reader first; without it the
     // run goes on as before.
     QString error;
-    if (!CRepositorySchema::Complete(m_repo, &error))
+    QStringList duplicates;
+    if (!CRepositorySchema::Complete(m_repo, &error, &duplicates))
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-            .WriteLine(QStringLiteral("[Repozytorium] Nie utworzono klucza powiązań czytelników: ") + error.simplified());
+            .WriteLine(QStringLiteral("[Repozytorium] Nie utworzono klucza czytelników: ") + error.simplified());
+    // One pupil taken in twice before the repository had the key: the librarian is shown both, to merge them.
+    for (const QString& line : std::as_const(duplicates))
+        m_notes << QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL (należy ich połączyć w "
+                                  "jednego): ") + line;
     Synchronize();
     if (m_repo->m_linkLost) {
         m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");
@@ -325,16 +339,43 @@ void CRepositorySync::Synchronize()
     }
 
     // Readers created centrally for this school that the library does not have yet.
+    const auto readFresh = [this](QList<QStringList>& fresh) {
+        if (Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
+                                             "sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID")
+                                  .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")),
+                                       Num(m_school)),
+                      fresh))
+            return true;
+        m_errors << QStringLiteral("Nie można odczytać nowych czytelników repozytorium.");
+        return false;
+    };
     QList<QStringList> fresh;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT %1 FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ WHERE "
-                                          "sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL = 0 AND cz.V = 1 ORDER BY cz.ID")
-                               .arg(QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")),
-                                    Num(m_school)),
-                   fresh)) {
+    if (!readFresh(fresh))
+        return;
+    if (fresh.isEmpty())
+        return;
+    Range(int(fresh.size()));
+    // Two workstations of the library taking in the new readers at once: one waits for the other and then
+    // takes in what is still to be taken; the readers the other one took in are named as such.
+    if (!Sql::Exec(m_lib, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kFreshPullLock))) {
         m_errors << QStringLiteral("Nie można odczytać nowych czytelników repozytorium.");
         return;
     }
-    PullFresh(fresh);
+    QList<QStringList> still;
+    if (readFresh(still)) {
+        QSet<int> left;
+        for (const QStringList& c : std::as_const(still))
+            left.insert(c.value(0).toInt());
+        for (const QStringList& c : std::as_const(fresh)) {
+            if (left.contains(c.value(0).toInt()))
+                continue;
+            const Row r = ToRow(c);
+            m_notes << r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK +
+                           QStringLiteral("): czytelnika przeniosło do biblioteki w tym czasie inne stanowisko");
+        }
+        PullFresh(still);
+    }
+    (void)Sql::Exec(m_lib, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kFreshPullLock));
 }
 
 void CRepositorySync::PullFresh(const QList<QStringList>& fresh)
@@ -480,8 +521,11 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
         return Write::NotWritten;
     if (repo.V == 0 && HasLoans(shown.id)) {
         Ask(PersonalDataMessage(repo, shown, true), Vey::MB_OK | Vey::MB_ICONINFORMATION);
-        return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version);
+        return PushRow(shown, false, true, repoId, repo.DATAAM, repo.version, true);
     }
+    // A deletion is not a question of which data are right.
+    if ((repo.V == 0) != (shown.V == 0))
+        return CarryDeletion(shown, repo);
     const int answer = Ask(PersonalDataMessage(repo, shown, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
     if (answer == Vey::IDYES)
         return PullRow(shown.id, repo, &shown.DATAAM, shown.version);
@@ -518,14 +562,95 @@ bool CRepositorySync::PushReader(int libraryId, bool insert, bool force)
     return PushRow(r, insert, force, 0, QString()) == Write::Done;
 }
 
+CRepositorySync::Write CRepositorySync::CarryDeletion(const Row& local, const Row& repo)
+{
+    const Row& live = local.V == 0 ? repo : local;
+    QString name = live.NAZW + QLatin1Char(' ') + live.IMIE;
+    if (!live.KLASA.isEmpty() || !live.SZK.isEmpty())
+        name += QStringLiteral(" (") + live.KLASA + QStringLiteral(", ") + live.SZK + QLatin1Char(')');
+    if (local.V == 0) {
+        m_notes << name + QStringLiteral(": czytelnik został usunięty w bibliotece; nie przywrócono go z repozytorium, "
+                                         "usunięto go także w repozytorium");
+        return PushRow(local, false, true, repo.id, repo.DATAAM, repo.version);
+    }
+    // A reader who still holds loans here is not anonymised (PullRow sends him back to the repository).
+    if (!HasLoans(local.id))
+        m_notes << name + QStringLiteral(": czytelnik został usunięty w repozytorium; nie przywrócono go tam, "
+                                         "usunięto go także w bibliotece");
+    return PullRow(local.id, repo, &local.DATAAM, local.version);
+}
+
 CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId,
-                                                const QString& knownDataam, const QString& knownVersion)
+                                                const QString& knownDataam, const QString& knownVersion, bool restore)
 {
     const int libraryId = r.id;
     QString error;
     if (insert) {
         if (r.V != 1)
             return Write::NotWritten;
+        // The same pupil taken in by another library first (the same PESEL; without one, the same name, class
+        // and school) is this one: the library reader is linked to him, and the pair is then decided as any
+        // linked pair. The check and the insert are one step: the repository's readers are held against
+        // other libraries' pushes and saves until it ends.
+        const bool own = !m_repo->InTransaction() && m_repo->BeginTrans();
+        const auto end = [&](bool commit) {
+            if (!own)
+                return commit;
+            if (commit && m_repo->CommitTrans() && !m_repo->m_linkLost)
+                return true;
+            (void)m_repo->RollbackTrans();
+            return false;
+        };
+        QList<QStringList> same;
+        const QString samePupil =
+            r.PESEL.trimmed().isEmpty()
+                ? Fill(QStringLiteral("NAZW = %1 AND IMIE = %2 AND KLASA = %3 AND SZK = %4"), {T(r.NAZW), T(r.IMIE), T(r.KLASA), T(r.SZK)})
+                : QStringLiteral("PESEL = ") + T(r.PESEL.trimmed());
+        if (!Sql::Exec(m_repo, QStringLiteral("LOCK TABLE uCzytl IN SHARE ROW EXCLUSIVE MODE"), &error) ||
+            !Sql::Rows(m_repo,
+                       Fill(QStringLiteral("SELECT c.ID, l.ID_CZ_LOKAL FROM uCzytl c LEFT JOIN uSzkCzytl l ON l.ID_CZ = c.ID AND "
+                                           "l.ID_SZK = %1 WHERE c.V = 1 AND %2 ORDER BY c.ID LIMIT 1"),
+                            {Num(m_school), samePupil}),
+                       same, &error)) {
+            end(false);
+            Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+            return Write::NotWritten;
+        }
+        if (!same.isEmpty()) {
+            const int first = same.first().value(0).toInt();
+            const int linkedHere = same.first().value(1).toInt();
+            if (linkedHere == libraryId) {
+                // Pushed meanwhile by another workstation of the library: decided as a linked pair.
+                end(false);
+                return Write::Changed;
+            }
+            if (linkedHere != 0) {
+                end(false);
+                Error(r, QStringLiteral("nie zapisano w repozytorium: ten sam czytelnik jest już powiązany z innym "
+                                        "czytelnikiem biblioteki"));
+                return Write::NotWritten;
+            }
+            if (!Sql::Exec(m_repo, Fill(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3) "
+                                                       "ON CONFLICT (ID_SZK, ID_CZ) DO UPDATE SET ID_CZ_LOKAL = "
+                                                       "EXCLUDED.ID_CZ_LOKAL"),
+                                        {Num(m_school), Num(first), Num(libraryId)}),
+                           &error) ||
+                !end(true)) {
+                end(false);
+                int linkedId = 0;
+                QString linkedDataam;
+                // Linked meanwhile by another workstation of the library: decided as a linked pair.
+                if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
+                    return Write::Changed;
+                Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+                return Write::NotWritten;
+            }
+            m_notes << r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK +
+                           (r.PESEL.trimmed().isEmpty()
+                                ? QStringLiteral("): powiązano z czytelnikiem repozytorium o tych samych danych")
+                                : QStringLiteral("): powiązano z czytelnikiem repozytorium o tym samym numerze PESEL"));
+            return Write::Changed;
+        }
         // The reader and his link go in together, or neither does: one statement. The repository takes one
         // link per library reader, so a second workstation pushing the same reader at once is refused here.
         QString newId;
@@ -539,10 +664,11 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                               T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
                               T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(m_school), Num(libraryId)}),
                         newId, nullptr, &error) &&
-            newId.toInt() > 0) {
+            newId.toInt() > 0 && end(true)) {
             ++m_pushed;
             return Write::Done;
         }
+        end(false);
         int linkedId = 0;
         QString linkedDataam;
         if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
@@ -561,6 +687,21 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
         }
     }
     repoDataam = RTrim(repoDataam);
+    if (r.V != 0 && !restore) {
+        // An active library reader never brings back one deleted in the repository: the deletion goes
+        // the other way.
+        Row repo;
+        const Loaded read = LoadRepositoryRow(repoId, repo);
+        if (read == Loaded::Failed) {
+            Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"));
+            return Write::NotWritten;
+        }
+        if (read == Loaded::Row && repo.V == 0) {
+            if (RTrim(repo.DATAAM) != repoDataam)
+                return Write::Changed;
+            return CarryDeletion(r, repo);
+        }
+    }
     if (DaysBetween(repoDataam, r.DATAAM) == 0 && !force)
         return Write::NotWritten;
     const QString key = r.V == 0 ? DeletedKey(repoId) : r.NAZIM;
@@ -571,10 +712,11 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
     if (!Sql::Scalar(m_repo,
                      Fill(QStringLiteral("UPDATE uCzytl SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
                                          "TEL=%8, HASLO=%9, UWAGI=%10, DATAAM=%11, BD_ZRDLDN=%12, BD_INFODB=%13, BD_SPRZ=%14, "
-                                         "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18%19 RETURNING ID"),
+                                         "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18%19%20 RETURNING ID"),
                           {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                           Num(repoId), T(repoDataam), VersionGuard(knownVersion)}),
+                           Num(repoId), T(repoDataam), VersionGuard(knownVersion),
+                           restore ? QString() : NotReviving(r.V)}),
                      written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
         return Write::NotWritten;
@@ -656,7 +798,13 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
         m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-        return PushRow(local, false, true, repositoryId, r.DATAAM);
+        return PushRow(local, false, true, repositoryId, r.DATAAM, QString(), true);
+    }
+    // A reader deleted here is never brought back from the repository: the deletion goes there.
+    if (r.V != 0 && local.V == 0) {
+        if (libraryDataam && RTrim(local.DATAAM) != RTrim(*libraryDataam))
+            return Write::Changed;
+        return CarryDeletion(local, r);
     }
     int n = 0;
     if (!kod.isEmpty()) {
@@ -684,10 +832,10 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     QString written;
     if (!Sql::Scalar(m_lib, Fill(QStringLiteral("UPDATE uCZYTL SET NAZW=%1, IMIE=%2, NAZIM=%3, KLASA=%4, SZK=%5, KOD=%6, ADRES=%7, "
                                            "TEL=%8, UWAGI=%9, DATAAM=%10, BD_ZRDLDN=%11, BD_INFODB=%12, BD_SPRZ=%13, PESEL=%14, "
-                                           "V=%15 WHERE ID=%16%17 RETURNING ID"),
+                                           "V=%15 WHERE ID=%16%17%18 RETURNING ID"),
                              {T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(kod), T(r.ADRES), T(r.TEL),
                               T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                              Num(libraryId), guard}),
+                              Num(libraryId), guard, NotReviving(r.V)}),
                      written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zaktualizowano w bibliotece"), error);
         return Write::NotWritten;

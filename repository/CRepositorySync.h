@@ -86,8 +86,13 @@ private:
     // Pushes a library reader; the update of a linked repository reader happens only while its change date
     // is still knownDataam (read from the link when knownRepoId is 0) and, when knownVersion is given, the
     // row is still that version.
+    // A deleted repository reader is never brought back, but for restore (the reader still holds loans
+    // in the library: he goes back there).
     Write PushRow(const Row& library, bool insert, bool force, int knownRepoId, const QString& knownDataam,
-                  const QString& knownVersion = QString());
+                  const QString& knownVersion = QString(), bool restore = false);
+    // One side of a linked pair deleted, the other not: the deletion is the later change whatever the dates
+    // say, and is carried to the other side (a reader with loans here aside); the run says so, naming him.
+    Write CarryDeletion(const Row& library, const Row& repo);
     // Pulls a repository reader into the library; libraryDataam, when given, is the change date of the
     // library reader as read, which the update requires still to be there, as it requires the row's
     // version libraryVersion when that is given.

@@ -4,8 +4,8 @@
 --          LOCALE 'C.UTF-8' TEMPLATE template0
 -- and runs this script and vey2000_repo_insert_first.sql batch by batch (a line holding only GO ends a
 -- batch; text after the last GO line is not run).  Character columns are citext and compare without
--- regard to case.  The program keeps the rules between readers itself; the schema holds no constraint on
--- names, PESEL numbers or codes.
+-- regard to case.  The program keeps the rules between readers itself; of them the schema holds only one
+-- active reader per PESEL number (IX_uCzytl_PESEL_V) and one link per library reader (IX_uSzkCzytl_LOKAL_U).
 
 CREATE EXTENSION IF NOT EXISTS citext;
 GO
@@ -68,6 +68,8 @@ CREATE TABLE uCzytl (
 CREATE INDEX IX_uCzytl_KOD ON uCzytl (KOD);
 CREATE INDEX IX_uCzytl_NAZIM ON uCzytl (NAZIM);
 CREATE INDEX IX_uCzytl_PESEL ON uCzytl (PESEL);
+-- One active reader per PESEL: two libraries that take in the same pupil at once cannot make two.
+CREATE UNIQUE INDEX IX_uCzytl_PESEL_V ON uCzytl (PESEL) WHERE V = 1 AND PESEL IS NOT NULL AND PESEL <> '';
 
 -- Registered institutions.
 CREATE TABLE uSzkola (

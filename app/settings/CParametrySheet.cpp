@@ -261,8 +261,12 @@ int CParametrySheet::RunSettingsCommand(CParamHost& host, QWidget* parent,
         return -1;
     CProgramSettings& settings = host.Settings();
     // The sheet opens on the values stored now: another workstation may have changed them since the start.
+    // They come into force only with OK: Cancel puts back the settings of before (the card reader's mode
+    // among them, which the card thread runs on).
+    const CProgramSettings before(settings);
     int result = -1;
     if (settings.Reread(&host.MainConnection())) {
+        const CProgramSettings opened(settings);
         std::unique_ptr<CProgramSettings> shown;
         int page = 0;
         do {
@@ -275,6 +279,8 @@ int CParametrySheet::RunSettingsCommand(CParamHost& host, QWidget* parent,
             shown = std::move(sheet.m_reopenWith);
             page = qMax(0, sheet.GetActiveIndex());
         } while (result == Reopened);
+        if (result != QDialog::Accepted)
+            settings.Revert(before, opened);
     }
     settings.CreateAppFont();
     host.ReloadCirculationLists();

@@ -430,6 +430,78 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // This workstation saves a loan period, another one changes it later: the next sheet here opens on
+    // the other's value and its OK finds no change made meanwhile; the value comes into force here.
+    void savedHereChangedThereReachesHere()
+    {
+        TestHost host;
+        TestMessageBoxes boxes;
+        QCOMPARE(runSheet(host,
+                          [&](CParametrySheet& sheet) {
+                              sheet.SetActivePage(U1);
+                              sheet.m_u1->m_editSetBooks->setText("10");
+                          }),
+                 int(QDialog::Accepted));
+        QCOMPARE(param(3), QString("10"));
+        QVERIFY(m_db->exec("UPDATE param SET par_int = 12 WHERE par_id = 3"));
+        QCOMPARE(runSheet(host, [&](CParametrySheet& sheet) { QCOMPARE(sheet.m_u1->m_nSetBooks, 12); }), int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(param(3), QString("12"));
+        QCOMPARE(m_settings->m_nLoanDaysSetBooks, 12);
+    }
+
+    // The date of the last synchronisation is not on the sheet: another workstation's synchronisation
+    // (after this one's own) neither stops OK nor is named.
+    void syncDateIsNotOnTheSheet()
+    {
+        VeyApp().m_repositoryFlag = 1;
+        // This workstation's synchronisation stored its date and took it into the settings in force.
+        QVERIFY(m_db->exec("UPDATE param SET par_chr = '2026-12-05' WHERE par_id = 43"));
+        m_settings->m_strRepoSyncDate = "2026-12-05";
+        TestHost host;
+        TestMessageBoxes boxes;
+        QCOMPARE(runSheet(host,
+                          [&](CParametrySheet& sheet) {
+                              QVERIFY(m_db->exec("UPDATE param SET par_chr = '2026-12-07' WHERE par_id = 43"));
+                              sheet.SetActivePage(U1);
+                              sheet.m_u1->m_editStudents->setText("21");
+                          }),
+                 int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(param(1), QString("21"));
+        QCOMPARE(param(43, "par_chr"), QString("2026-12-07"));
+    }
+
+    // Cancel puts nothing another workstation stored into force here: not a loan period, and not the card
+    // reader's mode, which this workstation's card thread runs on. OK then does.
+    void cancelChangesNothingInForce()
+    {
+        QVERIFY(m_db->exec("UPDATE param SET par_int = 2 WHERE par_id = 40"));
+        {
+            TestMessageBoxes quiet;
+            QVERIFY(m_settings->LoadFrom(&VeyApp().m_mainConnection));
+        }
+        QVERIFY(m_db->exec("UPDATE param SET par_int = 1 WHERE par_id = 40; UPDATE param SET par_int = 20 WHERE par_id = 1"));
+        TestHost host;
+        TestMessageBoxes boxes;
+        QCOMPARE(runSheet(
+                     host,
+                     [&](CParametrySheet& sheet) {
+                         QCOMPARE(sheet.m_ekran->m_cardReader->GetCheck(), 1);
+                         QCOMPARE(sheet.m_u1->m_nStudents, 20);
+                     },
+                     false),
+                 int(QDialog::Rejected));
+        QCOMPARE(m_settings->m_nCardReader, 2);
+        QCOMPARE(m_settings->m_nLoanDaysStudents, 14);
+        QCOMPARE(host.starts + host.stops, 0);
+        QCOMPARE(runSheet(host, [](CParametrySheet&) {}), int(QDialog::Accepted));
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(m_settings->m_nCardReader, 1);
+        QCOMPARE(m_settings->m_nLoanDaysStudents, 20);
+        QCOMPARE(param(40), QString("1"));
+    }
+
     // Loan periods: 1 to 365 days; a bad value keeps the sheet on the page and OK does not close it.
     void loanPeriods_data()
     {

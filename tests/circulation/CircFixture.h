@@ -43,6 +43,10 @@ public:
         settings.m_nSchoolType = 0;
         settings.m_strYearStart = QStringLiteral("2026-09-01");
         settings.m_strYearEnd = QStringLiteral("2027-06-26");
+        // The desk lends with the periods stored in the library: the same there.
+        if (!db->exec("UPDATE PARAM SET PAR_INT = CASE PAR_ID WHEN 1 THEN 14 WHEN 2 THEN 30 WHEN 3 THEN 7 WHEN 23 THEN 300 "
+                      "WHEN 4 THEN 3 END WHERE PAR_ID IN (1, 2, 3, 4, 23)"))
+            return false;
         VeyApp().m_settings = &settings;
         VeyApp().m_repositoryFlag = 0;
         bookB = db->scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('B', 'Beletrystyka') "

@@ -137,6 +137,40 @@ private slots:
         }
     }
 
+    // Another workstation changes the loan periods after this one read its settings: the desk lends with
+    // the periods stored at the moment of the loan, a book and a periodical issue alike.
+    void lendsWithThePeriodsInForce()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b", "R1");
+        const int setBook = f.copy("Lalka", 5, "K1", f.setBooks);
+        const int pupils = f.copy("Potop", 6, "K2");
+        const int issue = f.issue("Świerszczyk", 2);
+        f.uds->Init();
+        CSQLConnection workstation;
+        workstation.SetDSN(f.db->connectionString());
+        QVERIFY(workstation.Open());
+        QVERIFY(Sql::Exec(&workstation, "UPDATE PARAM SET PAR_INT = 9 WHERE PAR_ID = 3; UPDATE PARAM SET PAR_INT = 12 "
+                                        "WHERE PAR_ID = 1; UPDATE PARAM SET PAR_INT = 5 WHERE PAR_ID = 4"));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QCOMPARE(c.Wypoz("K1", reader), 1);
+        QCOMPARE(c.Wypoz("K2", reader), 1);
+        QVERIFY(c.LoadById(reader) == Loaded::Row);
+        QCOMPARE(c.WypozCz(issue, reader), 1);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dueOf(setBook), DateFromToday(9));
+        QCOMPARE(dueOf(pupils), DateFromToday(12));
+        QCOMPARE(dueOf(issue), DateFromToday(5));
+        // A period that cannot be read lends nothing.
+        QVERIFY(Sql::Exec(&workstation, "ALTER TABLE PARAM RENAME COLUMN PAR_INT TO PAR_INT_GONE"));
+        const int another = f.copy("Kordian", 7, "K3");
+        QCOMPARE(c.Wypoz("K3", reader), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(another)), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać ustawień programu."), qPrintable(boxes.texts().first()));
+        QVERIFY(Sql::Exec(&workstation, "ALTER TABLE PARAM RENAME COLUMN PAR_INT_GONE TO PAR_INT"));
+    }
+
     void returns_data()
     {
         QTest::addColumn<int>("late");

@@ -184,6 +184,118 @@ private slots:
                  qPrintable(boxes.texts().first()));
     }
 
+    // A reader's save goes over what was stored since he was loaded (by the year-end promotion, the
+    // default passwords, another desk): the fields this desk changed are written, the others stay as stored
+    // and the librarian is told which; a field changed on both sides is overwritten only when the librarian
+    // agrees; a reader deleted meanwhile is not brought back.
+    void saveGoesOverWhatWasStoredMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("answer"); // to the question of a field changed on both sides; 0: none asked
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<QString>("row"); // KLASA|TEL|ADRES|the password's first three letters|V
+        QTest::addColumn<QString>("box"); // the last box
+        const QString kept = QStringLiteral(".\n\nTe zmiany zachowano; zmiany z tego okna zapisano razem z nimi.");
+        const QString both = QStringLiteral("Dane czytelnika zmieniono w międzyczasie na innym stanowisku (ostatnia zmiana: "
+                                            "2026-12-10): telefon: 111.\n\nCzy zapisać zmiany z tego okna mimo to (zmiany z "
+                                            "innego stanowiska w tych polach zostaną zastąpione)?");
+        QTest::newRow("promotion") << "promotion" << 0 << 1 << "4b|555 000|Polna 1||1"
+                                   << "Dane czytelnika zmieniono w międzyczasie na innym stanowisku: klasa: 4b" + kept;
+        QTest::newRow("default passwords") << "passwords" << 0 << 1 << "3b|555 000|Polna 1|vey|1"
+                                           << "Dane czytelnika zmieniono w międzyczasie na innym stanowisku: hasło" + kept;
+        QTest::newRow("another desk, another field")
+            << "address" << 0 << 1 << "3b|555 000|Leśna 2||1"
+            << "Dane czytelnika zmieniono w międzyczasie na innym stanowisku (ostatnia zmiana: 2026-12-10): adres: Leśna 2" + kept;
+        QTest::newRow("another desk, the same field, kept") << "phone" << int(Vey::IDNO) << 0 << "3b|111|Polna 1||1" << both;
+        QTest::newRow("another desk, the same field, overwritten") << "phone" << int(Vey::IDYES) << 1 << "3b|555 000|Polna 1||1" << both;
+        QTest::newRow("deleted at another desk")
+            << "deletion" << 0 << 0 << "3b||||0"
+            << "Czytelnik został w międzyczasie usunięty na innym stanowisku.\n\nNie zapisano zmian.";
+    }
+
+    void saveGoesOverWhatWasStoredMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, answer);
+        QFETCH(int, saved);
+        QFETCH(QString, row);
+        QFETCH(QString, box);
+        const int id = f.reader("Nowak", "Jan", "3b");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET ADRES='Polna 1', DATAAM='2026-12-01' WHERE ID=%1").arg(id)));
+        f.uds->Init();
+        // This desk's reader dialog is open on him.
+        CSQLConnection connection;
+        connection.SetDSN(f.db->connectionString());
+        QVERIFY(connection.Open());
+        CCzyt desk(&connection);
+        QVERIFY(desk.LoadById(id) == Loaded::Row);
+        TestMessageBoxes boxes;
+        if (meanwhile == "promotion") {
+            f.uds->m_today = [] { return QStringLiteral("2027-07-01"); };
+            boxes.queueAnswer(Vey::IDYES);
+            boxes.queueAnswer(Vey::IDYES);
+            f.uds->Promocja();
+            QCOMPARE(boxes.texts().last(), QStringLiteral("Promocja zakończona."));
+        } else if (meanwhile == "passwords") {
+            boxes.queueAnswer(Vey::IDYES);
+            f.uds->GenerujHasla();
+            QCOMPARE(boxes.texts().last(), QStringLiteral("Generowanie haseł zakończone."));
+        } else if (meanwhile == "deletion") {
+            boxes.queueAnswer(Vey::IDYES);
+            CCzyt other;
+            QCOMPARE(other.UsunCzytelnika(id), 1);
+        } else {
+            CCzyt other;
+            QVERIFY(other.LoadById(id) == Loaded::Row);
+            if (meanwhile == "address")
+                other.SetAdres(QStringLiteral("Leśna 2"));
+            else
+                other.SetTel(QStringLiteral("111"));
+            other.SetDataAm(QStringLiteral("2026-12-10"));
+            QCOMPARE(other.Save(), 1);
+        }
+        boxes.clear();
+        if (answer)
+            boxes.queueAnswer(answer);
+        desk.SetTel(QStringLiteral("555 000"));
+        desk.SetDataAm(QStringLiteral("2026-12-12"));
+        QCOMPARE(desk.Save(), saved);
+        QCOMPARE(desk.GetSaveResult(), saved ? 0 : 8);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT KLASA || '|' || TEL || '|' || ADRES || '|' || left(HASLO, 3) || '|' || V "
+                                             "FROM uCZYTL WHERE ID=%1").arg(id)),
+                 row);
+        QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().first() == box, qPrintable(boxes.texts().join("\n---\n")));
+        if (saved) {
+            QCOMPARE(f.db->scalar(QStringLiteral("SELECT DATAAM FROM uCZYTL WHERE ID=%1").arg(id)), QStringLiteral("2026-12-12"));
+            QCOMPARE(desk.GetTel(), QStringLiteral("555 000"));
+        }
+    }
+
+    // Two desks save one reader at once, each a field of its own: the second one waits for the first and
+    // writes over what it stored, so both changes stay.
+    void twoDesksSaveOneReader()
+    {
+        const int id = f.reader("Nowak", "Jan", "3b");
+        f.uds->Init();
+        SafeBoxes boxes;
+        const DeskRace::Outcome o = DeskRace::Run(f.db->connectionString(),
+                                                  QStringLiteral("SELECT ID FROM uCZYTL WHERE ID=%1 FOR UPDATE").arg(id),
+                                                  [&](CCzyt& desk, int n) {
+                                                      if (desk.LoadById(id) != Loaded::Row)
+                                                          return 0;
+                                                      if (n == 0)
+                                                          desk.SetTel(QStringLiteral("555 000"));
+                                                      else
+                                                          desk.SetAdres(QStringLiteral("Leśna 2"));
+                                                      return desk.Save();
+                                                  });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 2);
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT TEL || '|' || ADRES FROM uCZYTL WHERE ID=%1").arg(id)),
+                 QStringLiteral("555 000|Leśna 2"));
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
     void passwords()
     {
         const int id = f.reader("Nowak", "Jan", "3b");

@@ -1,8 +1,13 @@
 // Synchronisation of library readers with the central repository: one repository and two library
 // databases, each library a school of the repository.
 
+#include "circulation/CCzyt.h"
+#include "circulation/CUDS.h"
 #include "db/AppContext.h"
+#include "db/CProgramSettings.h"
+#include "db/Convert.h"
 #include "db/SqlStatement.h"
+#include "repository/CRepositoryReader.h"
 #include "db/VeyMessageBox.h"
 #include "repository/CRepositorySync.h"
 #include "repository/CRepositorySyncDlg.h"
@@ -21,6 +26,25 @@ using Sync = CRepositorySync;
 namespace {
 const QString kDigest = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kStamp = QStringLiteral("2026-12-01");
+// Two workstations (or libraries) each running a sync on connections of their own, made to meet at
+// their n-th progress range (after their reads, before their writes).
+struct Station {
+    CSQLConnection repo, lib;
+    std::unique_ptr<CRepositorySync> sync;
+    int ranges = 0;
+};
+void MeetAtRange(Station (&stations)[2], int n, std::atomic<int>& arrived)
+{
+    for (Station& st : stations)
+        st.sync->m_progressRange = [&arrived, &st, n](int) {
+            if (++st.ranges != n)
+                return;
+            ++arrived;
+            QDeadlineTimer deadline(20000);
+            while (arrived < 2 && !deadline.hasExpired())
+                QThread::msleep(2);
+        };
+}
 }
 
 class TestSync : public QObject {
@@ -391,11 +415,12 @@ private slots:
 
     void refusalsGoToTheSummary()
     {
-        // The repository offers school B a reader whose name key, class and school B already has.
-        const int rk = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM) VALUES ('Kowalski', 'Jan', "
-                                    "'Kowalski Jan', '3b', 'SP', '2026-11-20') RETURNING ID").toInt();
+        // The repository offers school B a reader whose barcode a reader of B already holds. (A reader of B
+        // with his name, class and school would be the same pupil: B's sync links the two.)
+        const int rk = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM, KOD) VALUES ('Kowalski', 'Jan', "
+                                    "'Kowalski Jan', '3b', 'SP', '2026-11-20', 'X1') RETURNING ID").toInt();
         QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)").arg(QString::number(schoolB), QString::number(rk))));
-        reader(*libB, "Kowalski", "Jan", "3b");
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET KOD = 'X1' WHERE ID = %1").arg(reader(*libB, "Nowak", "Ewa", "3b"))));
         TestMessageBoxes boxes;
         auto s = sync(*libB, schoolB);
         QVERIFY(s->Run());
@@ -555,6 +580,222 @@ private slots:
         QCOMPARE(inRepository ? repo->scalar(QStringLiteral("SELECT UWAGI || '|' || TEL FROM uCzytl WHERE ID = %1").arg(copy))
                               : libA->scalar(QStringLiteral("SELECT UWAGI || '|' || coalesce(TEL, '') FROM uCZYTL WHERE ID = %1").arg(local)),
                  inRepository ? QStringLiteral("zmiana|999") : QStringLiteral("zmiana|"));
+    }
+
+    // The reader dialog of this library is open on a reader while the library's sync brings in another
+    // library's change of him: the dialog's save keeps it (and says so), and the next sync takes both
+    // changes to the repository.
+    void deskSaveKeepsWhatTheSyncBroughtIn()
+    {
+        const int x = reader(*libA, "Nowak", "Jan", "1a");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        const int rx = linked(schoolA, x);
+        CCzyt desk(&libA->connection());
+        QVERIFY(desk.LoadById(x) == Loaded::Row);
+        QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET KLASA = '2a', DATAAM = '2026-12-05' WHERE ID = %1").arg(rx)));
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA FROM uCZYTL WHERE ID = %1").arg(x)), QStringLiteral("2a"));
+        TestMessageBoxes boxes;
+        desk.SetTel(QStringLiteral("555 000"));
+        desk.SetDataAm(QStringLiteral("2026-12-10"));
+        QCOMPARE(desk.Save(), 1);
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA || '|' || TEL FROM uCZYTL WHERE ID = %1").arg(x)),
+                 QStringLiteral("2a|555 000"));
+        QCOMPARE(boxes.texts(), QStringList{"Dane czytelnika zmieniono w międzyczasie na innym stanowisku (ostatnia zmiana: "
+                                            "2026-12-05): klasa: 2a.\n\nTe zmiany zachowano; zmiany z tego okna zapisano "
+                                            "razem z nimi."});
+        QVERIFY(sync(*libA, schoolA)->Run());
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || TEL FROM uCzytl WHERE ID = %1").arg(rx)),
+                 QStringLiteral("2a|555 000"));
+    }
+
+    // A deletion dates its row and is the last change of the reader whatever the dates of the other side:
+    // no sync brings him back, the run names him, and the deletion reaches the other side. "repository":
+    // deleted in the repository window, then library B (which changed him later) synchronises; "desk":
+    // deleted at library A's desk, then a later change of him in the repository reaches A by a central pull.
+    void deletionIsTheLastChange_data()
+    {
+        QTest::addColumn<bool>("inRepository");
+        QTest::newRow("repository") << true;
+        QTest::newRow("desk") << false;
+    }
+    void deletionIsTheLastChange()
+    {
+        QFETCH(bool, inRepository);
+        const int x = reader(*libA, "Kasowany", "Jan", "1a");
+        QVERIFY(sync(*libA, schoolA)->Run());
+        const int rx = linked(schoolA, x);
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)")
+                               .arg(QString::number(schoolB), QString::number(rx))));
+        QVERIFY(sync(*libB, schoolB)->Run());
+        const int y = libB->scalar("SELECT ID FROM uCZYTL WHERE NAZIM = 'Kasowany Jan'").toInt();
+        QVERIFY(y > 0);
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        std::unique_ptr<Sync> s;
+        QString note;
+        if (inRepository) {
+            CRepositoryReader deletion(&repo->connection(), &libA->connection(), schoolA);
+            QCOMPARE(deletion.UsunCzytelnika(rx), 1);
+            QCOMPARE(repo->scalar(QStringLiteral("SELECT DATAAM FROM uCzytl WHERE ID = %1").arg(rx)), DateFromToday(0));
+            // Library B changed him after the deletion's day.
+            QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '999', DATAAM = '2099-01-01' WHERE ID = %1").arg(y)));
+            s = sync(*libB, schoolB);
+            note = QStringLiteral("Kasowany Jan (1a, SP): czytelnik został usunięty w repozytorium; nie przywrócono go tam, "
+                                  "usunięto go także w bibliotece");
+        } else {
+            VeyApp().m_mainConnection.Close();
+            VeyApp().m_mainConnection.SetDSN(libA->connectionString());
+            QVERIFY(VeyApp().m_mainConnection.Open());
+            CProgramSettings settings;
+            VeyApp().m_settings = &settings;
+            {
+                CUDS uds;
+                SetUDS(&uds);
+                CCzyt desk;
+                QCOMPARE(desk.UsunCzytelnika(x), 1);
+                SetUDS(nullptr);
+            }
+            VeyApp().m_settings = nullptr;
+            VeyApp().m_mainConnection.Close();
+            QCOMPARE(libA->scalar(QStringLiteral("SELECT V || DATAAM FROM uCZYTL WHERE ID = %1").arg(x)), "0" + DateFromToday(0));
+            // A later change of him in the repository (another library's), and the school's stamp with it.
+            QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '999', DATAAM = '2099-01-01' WHERE ID = %1; UPDATE "
+                                              "uSzkola SET DATAM = '2099-01-01' WHERE id = %2")
+                                   .arg(QString::number(rx), QString::number(schoolA))));
+            s = sync(*libA, schoolA);
+            note = QStringLiteral("Kasowany Jan (1a, SP): czytelnik został usunięty w bibliotece; nie przywrócono go z "
+                                  "repozytorium, usunięto go także w repozytorium");
+        }
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(s->m_notes, QStringList{note});
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V || NAZW FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("0Czytelnik"));
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V || NAZW FROM uCZYTL WHERE ID = %1").arg(x)),
+                 inRepository ? QStringLiteral("1Kasowany") : QStringLiteral("0Czytelnik"));
+        // The other library's sync carries the deletion on, and a second run changes nothing.
+        QVERIFY(sync(inRepository ? *libA : *libB, inRepository ? schoolA : schoolB)->Run());
+        for (TestDb::Fresh* lib : {libA.get(), libB.get()})
+            QCOMPARE(lib->scalar("SELECT string_agg(V || NAZW, ',') FROM uCZYTL"), QStringLiteral("0Czytelnik"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("0"));
+    }
+
+    // One pupil new at two libraries that synchronise at once (the same PESEL; without one, the same
+    // name, class and school): one repository reader, linked to both, and the second library is told.
+    void onePupilNewAtTwoLibraries_data()
+    {
+        QTest::addColumn<QString>("pesel");
+        QTest::newRow("same PESEL") << "12345678903";
+        QTest::newRow("same name, class and school") << "";
+    }
+    void onePupilNewAtTwoLibraries()
+    {
+        QFETCH(QString, pesel);
+        const int a = reader(*libA, "Nowy", "Jan", "1a");
+        const int b = reader(*libB, "Nowy", "Jan", "1a", QString(), QStringLiteral("2026-11-25"));
+        if (!pesel.isEmpty()) {
+            QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '%1' WHERE ID = %2").arg(pesel, QString::number(a))));
+            // The other library wrote his first name otherwise: the PESEL tells he is the same pupil.
+            QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '%1', IMIE = 'Janek', NAZIM = 'Nowy Janek' WHERE ID = %2")
+                                   .arg(pesel, QString::number(b))));
+        }
+        Station stations[2];
+        std::atomic<int> arrived{0};
+        const int schools[2] = {schoolA, schoolB};
+        TestDb::Fresh* libs[2] = {libA.get(), libB.get()};
+        for (int i = 0; i < 2; ++i) {
+            stations[i].repo.SetDSN(repo->connectionString());
+            stations[i].lib.SetDSN(libs[i]->connectionString());
+            QVERIFY(stations[i].repo.Open() && stations[i].lib.Open());
+            stations[i].sync = std::make_unique<Sync>(&stations[i].repo, &stations[i].lib, schools[i], kStamp);
+        }
+        MeetAtRange(stations, 1, arrived);
+        std::thread second([&] { stations[1].sync->Synchronize(); });
+        stations[0].sync->Synchronize();
+        second.join();
+        QCOMPARE(arrived.load(), 2);
+        for (const Station& st : stations)
+            QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        const int ra = linked(schoolA, a), rb = linked(schoolB, b);
+        QVERIFY(ra > 0);
+        QCOMPARE(rb, ra);
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE V = 1 AND NAZW = 'Nowy'"), QStringLiteral("1"));
+        QCOMPARE(stations[0].sync->m_notes.size() + stations[1].sync->m_notes.size(), 1);
+        // The repository window saves him.
+        TestMessageBoxes boxes;
+        CRepositoryReader window(&repo->connection(), &libA->connection(), schoolA);
+        QVERIFY(window.LoadById(ra) == Loaded::Row);
+        window.SetTel(QStringLiteral("123"));
+        QCOMPARE(window.Save(), 1);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // A pupil taken in twice before the repository had its key: every run names both readers for the
+    // librarian to merge, and the key comes once only one of them is active.
+    void pupilTakenInTwiceIsShown()
+    {
+        QVERIFY(repo->exec("DROP INDEX IX_uCzytl_PESEL_V"));
+        const int first = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V) VALUES ('Dwa', 'Razy', "
+                                       "'Dwa Razy', '3a', 'SP', '12345678903', 1) RETURNING ID").toInt();
+        const int second = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V) VALUES ('Dwa', 'Razy', "
+                                        "'Dwa Razy', '3a', 'SP 2', '12345678903', 1) RETURNING ID").toInt();
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_notes, QStringList{QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL "
+                                                        "(należy ich połączyć w jednego): PESEL 12345678903: Dwa Razy (3a, "
+                                                        "SP, nr %1); Dwa Razy (3a, SP 2, nr %2)")
+                                             .arg(QString::number(first), QString::number(second))});
+        const QString def = QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_uczytl_pesel_v'");
+        QCOMPARE(repo->scalar(def), QString());
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        CRepositoryReader deletion(&repo->connection(), &libA->connection(), schoolA);
+        QCOMPARE(deletion.UsunCzytelnika(second), 1);
+        auto again = sync(*libA, schoolA);
+        QVERIFY(again->Run());
+        QCOMPARE(again->m_notes, QStringList());
+        TestDb::Fresh fresh(TestDb::Kind::Repository);
+        QVERIFY(!fresh.scalar(def).isEmpty());
+        QCOMPARE(repo->scalar(def), fresh.scalar(def));
+    }
+
+    // Two workstations of one library take in the repository's new readers at once: each reader comes in
+    // once, and the workstation that came second says the other one brought them in (no refusal).
+    void twoWorkstationsTakeInNewReadersAtOnce()
+    {
+        for (const char* name : {"Alfa", "Beta", "Gamma"}) {
+            const int id = repo->scalar(QStringLiteral("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM, ADRES, V) "
+                                                       "VALUES ('%1', 'Jan', '%1 Jan', '1a', 'SP', '2026-12-01', '', 1) "
+                                                       "RETURNING ID").arg(QLatin1String(name)))
+                               .toInt();
+            QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, 0)")
+                                   .arg(QString::number(schoolA), QString::number(id))));
+        }
+        Station stations[2];
+        std::atomic<int> arrived{0};
+        for (Station& st : stations) {
+            st.repo.SetDSN(repo->connectionString());
+            st.lib.SetDSN(libA->connectionString());
+            QVERIFY(st.repo.Open() && st.lib.Open());
+            st.sync = std::make_unique<Sync>(&st.repo, &st.lib, schoolA, kStamp);
+        }
+        // The first range is the local pass's, the second the new readers'.
+        MeetAtRange(stations, 2, arrived);
+        std::thread second([&] { stations[1].sync->Synchronize(); });
+        stations[0].sync->Synchronize();
+        second.join();
+        QCOMPARE(arrived.load(), 2);
+        for (const Station& st : stations)
+            QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        QCOMPARE(libA->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("3"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT count(*) FROM uSzkCzytl WHERE ID_SZK = %1 AND ID_CZ_LOKAL <> 0").arg(schoolA)),
+                 QStringLiteral("3"));
+        QCOMPARE(stations[0].sync->m_pulled + stations[1].sync->m_pulled, 3);
+        const int told = stations[0].sync->m_pulled == 3 ? 1 : 0;
+        QCOMPARE(stations[told].sync->m_notes,
+                 (QStringList{"Alfa Jan (1a, SP): czytelnika przeniosło do biblioteki w tym czasie inne stanowisko",
+                              "Beta Jan (1a, SP): czytelnika przeniosło do biblioteki w tym czasie inne stanowisko",
+                              "Gamma Jan (1a, SP): czytelnika przeniosło do biblioteki w tym czasie inne stanowisko"}));
     }
 
     // A repository of an earlier release, where a library reader was already linked three times, gets the
