@@ -181,10 +181,31 @@ bool CRepositorySync::Run()
     if (!CRepositorySchema::Complete(m_repo, &error, &duplicates))
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
             .WriteLine(QStringLiteral("[Repozytorium] Nie utworzono klucza czytelników: ") + error.simplified());
-    // One pupil taken in twice before the repository had the key: the librarian is shown both, to merge them.
-    for (const QString& line : std::as_const(duplicates))
-        m_notes << QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL (należy ich połączyć w "
-                                  "jednego): ") + line;
+    // One pupil taken in twice before the repository had the key: the librarian is shown them and merges
+    // them into one (the key is then made); those left apart are named in the summary.
+    if (!duplicates.isEmpty()) {
+        QStringList lines, numbers;
+        if (CRepositorySchema::Duplicates(m_repo, lines, nullptr, &numbers)) {
+            bool merged = false;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QString why;
+                if (Ask(QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL: %1.\n\nCzy połączyć "
+                                       "ich w jednego czytelnika (pierwszego z nich)?").arg(lines[i]),
+                        Vey::MB_YESNO | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON2) == Vey::IDYES) {
+                    if (CRepositorySchema::MergeSamePesel(m_repo, numbers[i], &why)) {
+                        merged = true;
+                        continue;
+                    }
+                    m_errors << QStringLiteral("Nie połączono czytelników o numerze PESEL %1").arg(numbers[i]) +
+                                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why.simplified());
+                }
+                m_notes << QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL (należy ich "
+                                          "połączyć w jednego): ") + lines[i];
+            }
+            if (merged)
+                (void)CRepositorySchema::Complete(m_repo);
+        }
+    }
     Synchronize();
     if (m_repo->m_linkLost) {
         m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");

@@ -730,8 +730,44 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
-    // A pupil taken in twice before the repository had its key: every run names both readers for the
-    // librarian to merge, and the key comes once only one of them is active.
+    // A pupil taken in twice before the repository had its key: the run asks the librarian to merge the two;
+    // merged, the first keeps both libraries' links (their readers are then his), the other is deleted and
+    // the key is made. Not merged, the summary names both and the key waits.
+    void pupilTakenInTwiceIsMerged()
+    {
+        QVERIFY(repo->exec("DROP INDEX IX_uCzytl_PESEL_V"));
+        const int a = reader(*libA, "Dwa", "Razy", "3a");
+        const int b = reader(*libB, "Dwa", "Razy", "3a");
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(a)));
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(b)));
+        const int first = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V, DATAAM, ADRES) VALUES ('Dwa', "
+                                       "'Razy', 'Dwa Razy', '3a', 'SP', '12345678903', 1, '2026-11-20', 'Polna 1') RETURNING ID").toInt();
+        const int second = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V, DATAAM, ADRES) VALUES ('Dwa', "
+                                        "'Razy', 'Dwa Razy', '3a', 'SP 2', '12345678903', 1, '2026-11-20', 'Polna 1') RETURNING ID").toInt();
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3), (%4, %5, %6); "
+                                          "INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%5, %4, 1)")
+                               .arg(QString::number(schoolA), QString::number(first), QString::number(a),
+                                    QString::number(schoolB), QString::number(second), QString::number(b))));
+        QStringList asked;
+        auto s = sync(*libB, schoolB);
+        s->m_ask = [&](const QString& text, unsigned) { asked << text; return int(Vey::IDYES); };
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(asked, QStringList{QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL: PESEL "
+                                                   "12345678903: Dwa Razy (3a, SP, nr %1); Dwa Razy (3a, SP 2, nr %2).\n\n"
+                                                   "Czy połączyć ich w jednego czytelnika (pierwszego z nich)?")
+                                        .arg(QString::number(first), QString::number(second))});
+        QCOMPARE(s->m_notes, QStringList());
+        QCOMPARE(linked(schoolA, a), first);
+        QCOMPARE(linked(schoolB, b), first);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(second)), QStringLiteral("0"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT count(*) FROM uZaleglosci WHERE ID_CZ = %1").arg(second)), QStringLiteral("0"));
+        QVERIFY(!repo->scalar("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_uczytl_pesel_v'").isEmpty());
+        // Both libraries keep their readers.
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(a)), QStringLiteral("1"));
+        QCOMPARE(libB->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(b)), QStringLiteral("1"));
+    }
+
     void pupilTakenInTwiceIsShown()
     {
         QVERIFY(repo->exec("DROP INDEX IX_uCzytl_PESEL_V"));
