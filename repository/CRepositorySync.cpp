@@ -622,6 +622,17 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
             (void)m_repo->RollbackTrans();
             return false;
         };
+        // Nothing written: linked meanwhile by another workstation of the library (then decided as a
+        // linked pair), or refused.
+        const auto notWritten = [&] {
+            end(false);
+            int linkedId = 0;
+            QString linkedDataam;
+            if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
+                return Write::Changed;
+            Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+            return Write::NotWritten;
+        };
         QList<QStringList> same;
         const QString samePupil =
             r.PESEL.trimmed().isEmpty()
@@ -656,16 +667,8 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                                                        "EXCLUDED.ID_CZ_LOKAL"),
                                         {Num(m_school), Num(first), Num(libraryId)}),
                            &error) ||
-                !end(true)) {
-                end(false);
-                int linkedId = 0;
-                QString linkedDataam;
-                // Linked meanwhile by another workstation of the library: decided as a linked pair.
-                if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
-                    return Write::Changed;
-                Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-                return Write::NotWritten;
-            }
+                !end(true))
+                return notWritten();
             m_notes << r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK +
                            (r.PESEL.trimmed().isEmpty()
                                 ? QStringLiteral("): powiązano z czytelnikiem repozytorium o tych samych danych")
@@ -689,13 +692,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
             ++m_pushed;
             return Write::Done;
         }
-        end(false);
-        int linkedId = 0;
-        QString linkedDataam;
-        if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
-            return Write::Changed;
-        Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-        return Write::NotWritten;
+        return notWritten();
     }
 
     int repoId = knownRepoId;
