@@ -49,7 +49,52 @@ bool CompletePeselKey(CSQLConnection* repo, QString* error, QStringList* duplica
 
 } // namespace
 
-bool CRepositorySchema::Duplicates(CSQLConnection* repo, QStringList& lines, QString* error)
+bool CRepositorySchema::MergeSamePesel(CSQLConnection* repo, const QString& pesel, QString* error)
+{
+    if (!repo->BeginTrans())
+        return false;
+    const QString p = Sql::QuoteLiteral(pesel);
+    QList<int> ids;
+    int clash = 0;
+    bool ok = Sql::Exec(repo, QStringLiteral("LOCK TABLE uCzytl, uSzkCzytl IN SHARE ROW EXCLUSIVE MODE"), error) &&
+              Sql::Ints(repo, QStringLiteral("SELECT ID FROM uCzytl WHERE V = 1 AND PESEL = %1 ORDER BY ID").arg(p), ids, error) &&
+              ids.size() > 1;
+    if (ok) {
+        QStringList others;
+        for (qsizetype i = 1; i < ids.size(); ++i)
+            others << QString::number(ids[i]);
+        const QString keep = QString::number(ids.first()), drop = others.join(QLatin1Char(','));
+        ok = Sql::ScalarInt(repo, QStringLiteral("SELECT count(*) FROM uSzkCzytl a JOIN uSzkCzytl b ON a.ID_SZK = b.ID_SZK AND "
+                                                 "a.ID_CZ <> b.ID_CZ WHERE a.ID_CZ IN (%1, %2) AND b.ID_CZ IN (%1, %2) AND "
+                                                 "a.ID_CZ_LOKAL <> 0 AND b.ID_CZ_LOKAL <> 0").arg(keep, drop),
+                            clash, nullptr, error) &&
+             clash == 0;
+        if (ok)
+            // Per institution one link stays: the one naming a library reader, else the kept reader's.
+            ok = Sql::Exec(repo,
+                           QStringLiteral("DELETE FROM uSzkCzytl l WHERE l.ID_CZ IN (%1, %2) AND EXISTS (SELECT 1 FROM uSzkCzytl o "
+                                          "WHERE o.ID_SZK = l.ID_SZK AND o.ID_CZ IN (%1, %2) AND o.ID_CZ <> l.ID_CZ AND "
+                                          "(o.ID_CZ_LOKAL > l.ID_CZ_LOKAL OR (o.ID_CZ_LOKAL = l.ID_CZ_LOKAL AND o.ID_CZ < l.ID_CZ)))")
+                               .arg(keep, drop),
+                           error) &&
+                 Sql::Exec(repo, QStringLiteral("UPDATE uSzkCzytl SET ID_CZ = %1 WHERE ID_CZ IN (%2)").arg(keep, drop), error) &&
+                 Sql::Exec(repo, QStringLiteral("DELETE FROM uZaleglosci WHERE ID_CZ IN (%1)").arg(drop), error) &&
+                 Sql::Exec(repo, QStringLiteral("UPDATE uCzytl SET NAZW = 'Czytelnik', IMIE = 'Usunięty', NAZIM = 'ŻŻ' || ID, "
+                                                "KOD = NULL, ADRES = '', TEL = '', HASLO = '', UWAGI = '', V = 0, DATAFT = NULL, "
+                                                "FOTO = NULL, PESEL = NULL, DATAAM = Date2Str(now()) WHERE ID IN (%1)")
+                                     .arg(drop),
+                           error);
+        else if (clash > 0 && error)
+            *error = QStringLiteral("w jednej placówce z każdym z nich jest powiązany inny czytelnik biblioteki");
+    }
+    if (!ok || !repo->CommitTrans() || repo->m_linkLost) {
+        repo->RollbackTrans();
+        return false;
+    }
+    return true;
+}
+
+bool CRepositorySchema::Duplicates(CSQLConnection* repo, QStringList& lines, QString* error, QStringList* numbers)
 {
     QList<QStringList> rows;
     if (!Sql::Rows(repo,
@@ -59,8 +104,13 @@ bool CRepositorySchema::Duplicates(CSQLConnection* repo, QStringList& lines, QSt
                    rows, error))
         return false;
     lines.clear();
-    for (const QStringList& r : rows)
+    if (numbers)
+        numbers->clear();
+    for (const QStringList& r : rows) {
         lines << QStringLiteral("PESEL %1: %2").arg(r.value(0), r.value(1));
+        if (numbers)
+            *numbers << r.value(0);
+    }
     return true;
 }
 

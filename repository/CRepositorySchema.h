@@ -19,5 +19,12 @@ public:
     // duplicates receives, for each PESEL number held by several active readers, a line naming them.
     static bool Complete(CSQLConnection* repository, QString* error = nullptr, QStringList* duplicates = nullptr);
     // The active readers sharing a PESEL number, a line per number; false when they cannot be read.
-    static bool Duplicates(CSQLConnection* repository, QStringList& lines, QString* error = nullptr);
+    // numbers, when given, receives the numbers in the order of the lines.
+    static bool Duplicates(CSQLConnection* repository, QStringList& lines, QString* error = nullptr,
+                           QStringList* numbers = nullptr);
+    // Merges the active readers holding the PESEL number into the first of them: the others' links to
+    // institutions go to him (their libraries' readers are then his), their arrears go, and they are
+    // deleted as the repository deletes a reader. Refused (false, why in error) when one institution has
+    // a library reader linked to two of them.
+    static bool MergeSamePesel(CSQLConnection* repository, const QString& pesel, QString* error = nullptr);
 };

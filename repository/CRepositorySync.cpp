@@ -181,10 +181,31 @@ bool CRepositorySync::Run()
     if (!CRepositorySchema::Complete(m_repo, &error, &duplicates))
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
             .WriteLine(QStringLiteral("[Repozytorium] Nie utworzono klucza czytelników: ") + error.simplified());
-    // One pupil taken in twice before the repository had the key: the librarian is shown both, to merge them.
-    for (const QString& line : std::as_const(duplicates))
-        m_notes << QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL (należy ich połączyć w "
-                                  "jednego): ") + line;
+    // One pupil taken in twice before the repository had the key: the librarian is shown them and merges
+    // them into one (the key is then made); those left apart are named in the summary.
+    if (!duplicates.isEmpty()) {
+        QStringList lines, numbers;
+        if (CRepositorySchema::Duplicates(m_repo, lines, nullptr, &numbers)) {
+            bool merged = false;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QString why;
+                if (Ask(QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL: %1.\n\nCzy połączyć "
+                                       "ich w jednego czytelnika (pierwszego z nich)?").arg(lines[i]),
+                        Vey::MB_YESNO | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON2) == Vey::IDYES) {
+                    if (CRepositorySchema::MergeSamePesel(m_repo, numbers[i], &why)) {
+                        merged = true;
+                        continue;
+                    }
+                    m_errors << QStringLiteral("Nie połączono czytelników o numerze PESEL %1").arg(numbers[i]) +
+                                    (why.isEmpty() ? QString() : QStringLiteral(": ") + why.simplified());
+                }
+                m_notes << QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL (należy ich "
+                                          "połączyć w jednego): ") + lines[i];
+            }
+            if (merged)
+                (void)CRepositorySchema::Complete(m_repo);
+        }
+    }
     Synchronize();
     if (m_repo->m_linkLost) {
         m_errors << QStringLiteral("Połączenie z centralnym repozytorium zostało przerwane.");
@@ -601,6 +622,17 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
             (void)m_repo->RollbackTrans();
             return false;
         };
+        // Nothing written: linked meanwhile by another workstation of the library (then decided as a
+        // linked pair), or refused.
+        const auto notWritten = [&] {
+            end(false);
+            int linkedId = 0;
+            QString linkedDataam;
+            if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
+                return Write::Changed;
+            Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
+            return Write::NotWritten;
+        };
         QList<QStringList> same;
         const QString samePupil =
             r.PESEL.trimmed().isEmpty()
@@ -635,16 +667,8 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                                                        "EXCLUDED.ID_CZ_LOKAL"),
                                         {Num(m_school), Num(first), Num(libraryId)}),
                            &error) ||
-                !end(true)) {
-                end(false);
-                int linkedId = 0;
-                QString linkedDataam;
-                // Linked meanwhile by another workstation of the library: decided as a linked pair.
-                if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
-                    return Write::Changed;
-                Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-                return Write::NotWritten;
-            }
+                !end(true))
+                return notWritten();
             m_notes << r.NAZW + QLatin1Char(' ') + r.IMIE + QStringLiteral(" (") + r.KLASA + QStringLiteral(", ") + r.SZK +
                            (r.PESEL.trimmed().isEmpty()
                                 ? QStringLiteral("): powiązano z czytelnikiem repozytorium o tych samych danych")
@@ -668,13 +692,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
             ++m_pushed;
             return Write::Done;
         }
-        end(false);
-        int linkedId = 0;
-        QString linkedDataam;
-        if (LinkOf(libraryId, linkedId, linkedDataam) && linkedId > 0)
-            return Write::Changed;
-        Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
-        return Write::NotWritten;
+        return notWritten();
     }
 
     int repoId = knownRepoId;

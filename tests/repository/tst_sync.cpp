@@ -33,8 +33,19 @@ struct Station {
     std::unique_ptr<CRepositorySync> sync;
     int ranges = 0;
 };
-void MeetAtRange(Station (&stations)[2], int n, std::atomic<int>& arrived)
+bool Open(Station& st, const QString& repository, const QString& library, int school)
 {
+    st.repo.SetDSN(repository);
+    st.lib.SetDSN(library);
+    if (!st.repo.Open() || !st.lib.Open())
+        return false;
+    st.sync = std::make_unique<CRepositorySync>(&st.repo, &st.lib, school, kStamp);
+    return true;
+}
+// Runs both stations' reader pass at once, met at the n-th range; the number of stations that met.
+int SyncBoth(Station (&stations)[2], int n)
+{
+    std::atomic<int> arrived{0};
     for (Station& st : stations)
         st.sync->m_progressRange = [&arrived, &st, n](int) {
             if (++st.ranges != n)
@@ -44,6 +55,10 @@ void MeetAtRange(Station (&stations)[2], int n, std::atomic<int>& arrived)
             while (arrived < 2 && !deadline.hasExpired())
                 QThread::msleep(2);
         };
+    std::thread second([&] { stations[1].sync->Synchronize(); });
+    stations[0].sync->Synchronize();
+    second.join();
+    return arrived;
 }
 }
 
@@ -115,6 +130,9 @@ private slots:
         }
         QVERIFY(repo->ok() && libA->ok() && libB->ok());
         QVERIFY(repo->exec("TRUNCATE uCzytl, uSzkola, uSzkCzytl, uZaleglosci RESTART IDENTITY"));
+        // The keys a test took away to play an earlier repository.
+        QVERIFY(repo->exec("CREATE UNIQUE INDEX IF NOT EXISTS IX_uCzytl_PESEL_V ON uCzytl (PESEL) WHERE V = 1 AND "
+                           "PESEL IS NOT NULL AND PESEL <> ''"));
         for (auto* lib : {libA.get(), libB.get()}) {
             QVERIFY(lib->exec("TRUNCATE uWYPOZ, uCZYTL, ZASOB, OPIS RESTART IDENTITY CASCADE"));
             QVERIFY(lib->exec("DELETE FROM PARAM WHERE PAR_ID = 43"));
@@ -478,31 +496,11 @@ private slots:
     {
         const int ala = reader(*libA, "Adamska", "Ala", "1a");
         const int bob = reader(*libA, "Bury", "Bob", "2b");
-        struct Station {
-            CSQLConnection repo, lib;
-            std::unique_ptr<Sync> sync;
-            bool waited = false;
-        } stations[2];
-        std::atomic<int> arrived{0};
-        for (Station& st : stations) {
-            st.repo.SetDSN(repo->connectionString());
-            st.lib.SetDSN(libA->connectionString());
-            QVERIFY(st.repo.Open() && st.lib.Open());
-            st.sync = std::make_unique<Sync>(&st.repo, &st.lib, schoolA, kStamp);
-            // The local pass sets its progress range after reading the links and before its first write.
-            st.sync->m_progressRange = [&arrived, &st](int) {
-                if (std::exchange(st.waited, true))
-                    return;
-                ++arrived;
-                QDeadlineTimer deadline(20000);
-                while (arrived < 2 && !deadline.hasExpired())
-                    QThread::msleep(2);
-            };
-        }
-        std::thread second([&] { stations[1].sync->Synchronize(); });
-        stations[0].sync->Synchronize();
-        second.join();
-        QCOMPARE(arrived.load(), 2);
+        Station stations[2];
+        for (Station& st : stations)
+            QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
+        // The local pass sets its progress range after reading the links and before its first write.
+        QCOMPARE(SyncBoth(stations, 1), 2);
         for (const Station& st : stations)
             QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
         QCOMPARE(stations[0].sync->m_pushed + stations[1].sync->m_pushed, 2);
@@ -700,20 +698,11 @@ private slots:
                                    .arg(pesel, QString::number(b))));
         }
         Station stations[2];
-        std::atomic<int> arrived{0};
         const int schools[2] = {schoolA, schoolB};
         TestDb::Fresh* libs[2] = {libA.get(), libB.get()};
-        for (int i = 0; i < 2; ++i) {
-            stations[i].repo.SetDSN(repo->connectionString());
-            stations[i].lib.SetDSN(libs[i]->connectionString());
-            QVERIFY(stations[i].repo.Open() && stations[i].lib.Open());
-            stations[i].sync = std::make_unique<Sync>(&stations[i].repo, &stations[i].lib, schools[i], kStamp);
-        }
-        MeetAtRange(stations, 1, arrived);
-        std::thread second([&] { stations[1].sync->Synchronize(); });
-        stations[0].sync->Synchronize();
-        second.join();
-        QCOMPARE(arrived.load(), 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(Open(stations[i], repo->connectionString(), libs[i]->connectionString(), schools[i]));
+        QCOMPARE(SyncBoth(stations, 1), 2);
         for (const Station& st : stations)
             QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
         const int ra = linked(schoolA, a), rb = linked(schoolB, b);
@@ -730,8 +719,44 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
-    // A pupil taken in twice before the repository had its key: every run names both readers for the
-    // librarian to merge, and the key comes once only one of them is active.
+    // A pupil taken in twice before the repository had its key: the run asks the librarian to merge the two;
+    // merged, the first keeps both libraries' links (their readers are then his), the other is deleted and
+    // the key is made. Not merged, the summary names both and the key waits.
+    void pupilTakenInTwiceIsMerged()
+    {
+        QVERIFY(repo->exec("DROP INDEX IX_uCzytl_PESEL_V"));
+        const int a = reader(*libA, "Dwa", "Razy", "3a");
+        const int b = reader(*libB, "Dwa", "Razy", "3a");
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(a)));
+        QVERIFY(libB->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '12345678903' WHERE ID = %1").arg(b)));
+        const int first = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V, DATAAM, ADRES) VALUES ('Dwa', "
+                                       "'Razy', 'Dwa Razy', '3a', 'SP', '12345678903', 1, '2026-11-20', 'Polna 1') RETURNING ID").toInt();
+        const int second = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, V, DATAAM, ADRES) VALUES ('Dwa', "
+                                        "'Razy', 'Dwa Razy', '3a', 'SP 2', '12345678903', 1, '2026-11-20', 'Polna 1') RETURNING ID").toInt();
+        QVERIFY(repo->exec(QStringLiteral("INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) VALUES (%1, %2, %3), (%4, %5, %6); "
+                                          "INSERT INTO uZaleglosci (ID_CZ, IDSZKOL, ILOSC) VALUES (%5, %4, 1)")
+                               .arg(QString::number(schoolA), QString::number(first), QString::number(a),
+                                    QString::number(schoolB), QString::number(second), QString::number(b))));
+        QStringList asked;
+        auto s = sync(*libB, schoolB);
+        s->m_ask = [&](const QString& text, unsigned) { asked << text; return int(Vey::IDYES); };
+        QVERIFY(s->Run());
+        QVERIFY2(s->m_errors.isEmpty(), qPrintable(s->m_errors.join("\n")));
+        QCOMPARE(asked, QStringList{QStringLiteral("W repozytorium jest kilku czytelników o tym samym numerze PESEL: PESEL "
+                                                   "12345678903: Dwa Razy (3a, SP, nr %1); Dwa Razy (3a, SP 2, nr %2).\n\n"
+                                                   "Czy połączyć ich w jednego czytelnika (pierwszego z nich)?")
+                                        .arg(QString::number(first), QString::number(second))});
+        QCOMPARE(s->m_notes, QStringList());
+        QCOMPARE(linked(schoolA, a), first);
+        QCOMPARE(linked(schoolB, b), first);
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT V FROM uCzytl WHERE ID = %1").arg(second)), QStringLiteral("0"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT count(*) FROM uZaleglosci WHERE ID_CZ = %1").arg(second)), QStringLiteral("0"));
+        QVERIFY(!repo->scalar("SELECT indexdef FROM pg_indexes WHERE indexname = 'ix_uczytl_pesel_v'").isEmpty());
+        // Both libraries keep their readers.
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(a)), QStringLiteral("1"));
+        QCOMPARE(libB->scalar(QStringLiteral("SELECT V FROM uCZYTL WHERE ID = %1").arg(b)), QStringLiteral("1"));
+    }
+
     void pupilTakenInTwiceIsShown()
     {
         QVERIFY(repo->exec("DROP INDEX IX_uCzytl_PESEL_V"));
@@ -772,19 +797,10 @@ private slots:
                                    .arg(QString::number(schoolA), QString::number(id))));
         }
         Station stations[2];
-        std::atomic<int> arrived{0};
-        for (Station& st : stations) {
-            st.repo.SetDSN(repo->connectionString());
-            st.lib.SetDSN(libA->connectionString());
-            QVERIFY(st.repo.Open() && st.lib.Open());
-            st.sync = std::make_unique<Sync>(&st.repo, &st.lib, schoolA, kStamp);
-        }
+        for (Station& st : stations)
+            QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
         // The first range is the local pass's, the second the new readers'.
-        MeetAtRange(stations, 2, arrived);
-        std::thread second([&] { stations[1].sync->Synchronize(); });
-        stations[0].sync->Synchronize();
-        second.join();
-        QCOMPARE(arrived.load(), 2);
+        QCOMPARE(SyncBoth(stations, 2), 2);
         for (const Station& st : stations)
             QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
         QCOMPARE(libA->scalar("SELECT count(*) FROM uCZYTL"), QStringLiteral("3"));
