@@ -44,7 +44,8 @@ QString UnreadableBookMarksText(const QStringList& books)
 {
     return QStringLiteral("Wyróżnik literowy może zawierać tylko litery. Wyróżnika tych ksiąg inwentarzowych wypożyczalnia nie "
                           "odczytuje, a numery inwentarzowe ich egzemplarzy odczytuje jako numery innej księgi:\n%1\n\n"
-                          "Zmień wyróżnik każdej z nich na same litery (Inne, Ustawienia..., Księgi inwentarzowe, Edytuj). "
+                          "Zmień wyróżnik każdej z nich na same litery: Inne › Ustawienia..., na stronie \"Księgi inwentarzowe\" przycisk "
+                          "\"Edytuj\". "
                           "Do tego czasu wypożyczaj i zwracaj te egzemplarze po kodzie kreskowym albo z karty czytelnika.")
         .arg(books.join(QLatin1Char('\n')));
 }

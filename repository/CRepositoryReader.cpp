@@ -238,34 +238,29 @@ int CRepositoryReader::DescribeCode(const QString& code, QString& owner, QString
         return 1;
     }
     // The code read as the lending desk reads it: the inventory number of a copy in stock first, then a
-    // copy's barcode.
-    int number = 0, book = -1;
-    if (CUDS::ReadInventoryNumber(GetUDS(), code, number, book)) {
+    // copy's barcode. 1 a copy found (its texts given), 0 none, -1 failed.
+    const auto copy = [&](const QString& where) {
         rows.clear();
-        if (!Sql::Rows(m_main,
-                       QStringLiteral("SELECT zas_nri, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
-                                      "WHERE zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
-                           .arg(QString::number(number), QString::number(book)),
+        if (!Sql::Rows(m_main, QStringLiteral("SELECT zas_nri, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM "
+                                              "zasob_ksinw WHERE ") + where,
                        rows))
             return -1;
-        if (!rows.isEmpty()) {
-            owner = rows.first()[1];
-            name = Cut47(rows.first()[2]);
-            detail = Cut47(rows.first()[3]);
-            return 2;
-        }
+        if (rows.isEmpty())
+            return 0;
+        owner = rows.first()[1];
+        name = Cut47(rows.first()[2]);
+        detail = Cut47(rows.first()[3]);
+        return 1;
+    };
+    int number = 0, book = -1;
+    if (CUDS::ReadInventoryNumber(GetUDS(), code, number, book)) {
+        const int found = copy(QStringLiteral("zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
+                                   .arg(QString::number(number), QString::number(book)));
+        if (found != 0)
+            return found < 0 ? -1 : 2;
     }
-    rows.clear();
-    if (!Sql::Rows(m_main, QStringLiteral("SELECT zas_barcod, zas_nri::text || ksinw_wyr_lit, opis_autor, opis_tytul FROM zasob_ksinw "
-                                          "WHERE zas_barcod = ") + T(code),
-                   rows))
-        return -1;
-    if (rows.isEmpty())
-        return 0;
-    owner = rows.first()[1];
-    name = Cut47(rows.first()[2]);
-    detail = Cut47(rows.first()[3]);
-    return 3;
+    const int found = copy(QStringLiteral("zas_barcod = ") + T(code));
+    return found < 0 ? -1 : (found ? 3 : 0);
 }
 
 QString CRepositoryReader::Refusal(const QString& self)

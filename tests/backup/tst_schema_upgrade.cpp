@@ -915,7 +915,7 @@ private slots:
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(QStringLiteral("Stara (wyróżnik \"2\")\nKropka (wyróżnik \".B\")")), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("Dobra")));
-            QVERIFY(text.contains(QStringLiteral("Księgi inwentarzowe, Edytuj")));
+            QVERIFY(text.contains(QStringLiteral("Inne › Ustawienia..., na stronie \"Księgi inwentarzowe\" przycisk \"Edytuj\"")));
             QCOMPARE(LogText().count(QStringLiteral("Stara (wyróżnik \"2\")")), pass);
         }
         QCOMPARE(Scalar(main, QStringLiteral("SELECT string_agg(KSINW_WYR_LIT, ',' ORDER BY KSINW_NUM) FROM KSIEGA_INW")),
