@@ -107,7 +107,7 @@ private slots:
         QVERIFY(records[1].contains("Mazurki – źdźbło"));
         QCOMPARE(CIso2709Import::DocumentType(records[0]), 11);
         QCOMPARE(CIso2709Import::DocumentType(records[1]), 21);
-        QCOMPARE(records[2], QString()); // the damaged record is kept as an empty one
+        QCOMPARE(records[2], QString("ERR  |structure\n")); // the damaged record is kept as a piece that says why
         QCOMPARE(QString::fromUtf8(importFile("/nonexistent/file.mrc")), QString());
         dlclose(handle);
     }
@@ -155,7 +155,9 @@ private slots:
         QVERIFY(engine.saved[0].lines.first() != engine.saved[1].lines.first());
         QCOMPARE(engine.saved[0].lines.mid(1),
                  QStringList({"100 1 \x1F" "aMickiewicz, Adam", "245 10\x1F" "aPan Tadeusz\x1F" "cAdam Mickiewicz"}));
-        QCOMPARE(CIso2709Import::ResultText(result), QString("Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3."));
+        QCOMPARE(CIso2709Import::ResultText(result), QString("Zapisano opisy do banku: 2 z 3.\nNie zapisano rekordów nr: 3.\nRekordy "
+                                                             "uszkodzone: ich etykieta lub katalog pól nie zgadza się z "
+                                                             "zawartością.\nRekordy nr: 3."));
     }
 
     void missingModule()

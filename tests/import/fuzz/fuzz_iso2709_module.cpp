@@ -1,7 +1,8 @@
 // libFuzzer target of the ISO 2709 reading module: the records of any bytes as the module's text. The
 // text must reach the program whole (no NUL inside it), and every piece between record terminators is
-// either empty (a damaged record) or one record's text opened by its leader line. The record that the
-// Z39.50 client makes of any damaged bytes is sound, or empty.
+// either a damaged record's line ("ERR  |" and why) or one record's text opened by its leader line. The
+// record that the Z39.50 client makes of any damaged bytes is sound, or empty, and a record's reading
+// (RecordReading) is one of its pages or none.
 #include "app/veyimp/veyimp.cpp"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::string piece = text.substr(start, end - start);
         start = end + 1;
         ++pieces;
-        if (piece.empty())
+        if (piece == "ERR  |length\n" || piece == "ERR  |structure\n")
             continue;
         // "LDR  |", the 24 bytes of the leader and the end of that line.
         if (piece.compare(0, 6, "LDR  |") != 0 || piece.size() < 31 || piece.find('\n') != 30)
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Every piece stands for a record of the input, which ends with a terminator or the end of the input.
     if (pieces > std::size_t(bytes.count(char(ISO2709_RS))) + 1)
         std::abort();
+    if (bytes.size() >= 24) {
+        const int page = RecordReading::Choose(bytes.constData(), int(bytes.size())).page;
+        if (page != ImportCodePage::Undecided && page != ImportCodePage::Utf8 && page != ImportCodePage::Marc8
+            && page != ImportCodePage::Cp1250 && page != ImportCodePage::Iso88592 && page != ImportCodePage::Cp852)
+            std::abort();
+    }
     // What the Z39.50 client makes of a damaged record is a sound record, or nothing.
     for (const bool utf8 : {false, true}) {
         const QByteArray salvaged = Iso2709Record::Salvage(bytes, utf8);

@@ -98,14 +98,14 @@ public:
 void CheckCodePages(const QByteArray& bytes)
 {
     const int page = ImportCodePage::Detect(bytes);
-    if (page != -1 && (page < 1 || page > 4))
+    if (page != -1 && (page < 1 || page > 5))
         std::abort();
     // A leading byte-order mark is read past, not kept in the text.
     const QByteArray mark("\xEF\xBB\xBF");
     const QByteArray text = bytes.startsWith(mark) ? bytes.mid(mark.size()) : bytes;
     if (page == ImportCodePage::Utf8 && QString::fromUtf8(bytes).toUtf8() != text)
         std::abort();
-    for (int p : {-1, 1, 2, 3, 4}) {
+    for (int p : {-1, 1, 2, 3, 4, 5}) {
         const QString text = ImportCodePage::Decode(bytes, p);
         if (p != -1 && p != 3 && ImportCodePage::ToCp1250Repertoire(text) != text)
             std::abort();
