@@ -488,10 +488,10 @@ private slots:
                                                  "RETURNING KSINW_ID").arg(mark)).toInt();
         const int mainBook = f.db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Główna'").toInt();
         const int odd = f.copy("Lalka", 15);
-        QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(oldBook).arg(odd)));
+        QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(oldBook), QString::number(odd))));
         const int second = f.copy("Potop", other);
         if (!otherInB)
-            QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(mainBook).arg(second)));
+            QVERIFY(f.db->exec(QString("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(mainBook), QString::number(second))));
         for (int copy : {second, odd})
             QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4');"
                                        "INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '%3')")

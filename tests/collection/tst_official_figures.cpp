@@ -48,7 +48,7 @@ const QString kOld = QStringLiteral("COALESCE(ZKS_R_CENY, 0) = 0");
 QString Shown(qint64 hundredths)
 {
     const qint64 m = hundredths < 0 ? -hundredths : hundredths;
-    return QStringLiteral("%1%2.%3").arg(hundredths < 0 ? "-" : "").arg(m / 100).arg(m % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3").arg(QString(hundredths < 0 ? "-" : ""), QString::number(m / 100), QString::number(m % 100).rightJustified(2, QLatin1Char('0')));
 }
 QString Shown(double amount)
 {
@@ -191,9 +191,9 @@ private slots:
     // copies' values; the carried amount is the first page's copies.
     void inventoryBook()
     {
-        const QString all = SumText(QString("SELECT sum(%1) FROM ZASOB WHERE ZAS_KSINW_ID = %2").arg(kCopyValue).arg(MainBook()));
+        const QString all = SumText(QString("SELECT sum(%1) FROM ZASOB WHERE ZAS_KSINW_ID = %2").arg(kCopyValue, QString::number(MainBook())));
         const QString page1 =
-            SumText(QString("SELECT sum(%1) FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI < 21").arg(kCopyValue).arg(MainBook()));
+            SumText(QString("SELECT sum(%1) FROM ZASOB WHERE ZAS_KSINW_ID = %2 AND ZAS_NRI < 21").arg(kCopyValue, QString::number(MainBook())));
         InventoryBookPrintRange whole;
         whole.bookId = MainBook();
         whole.bookName = "Główna";
@@ -397,7 +397,7 @@ private slots:
         for (int m : d.m_months) {
             const int c = Column(grid, month(m));
             QVERIFY(c > 0);
-            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(yearOf(m)).arg(month(m));
+            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(QString::number(yearOf(m)), month(m));
             const QStringList got{month(m), QString::number(grid.GetInt(c, pupils)), QString::number(grid.GetInt(c, teachers)),
                                   QString::number(grid.GetInt(c, total))};
             QCOMPARE(got, (QStringList{month(m), Q("SELECT count(*)" + loans + in + " AND COALESCE(c.KLASA, '') <> 'N'"),
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(grid.GetRowCount(), 14);
         for (int r = 1; r <= 12; ++r) {
             const int m = (startMonth - 1 + r - 1) % 12 + 1;
-            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(yearOf(m)).arg(month(m));
+            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(QString::number(yearOf(m)), month(m));
             QCOMPARE((QStringList{grid.GetText(0, r), QString::number(grid.GetInt(2, r))}),
                      (QStringList{ToRoman(m), Q("SELECT count(*)" + loans + in + " AND z.ZAS_TYP = 0")}));
         }
