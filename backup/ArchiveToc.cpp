@@ -96,11 +96,11 @@ bool Read(const QString& file, QList<Entry>& entries, QString* error)
     // The versions pg_dump writes since the large objects got entries of their own, up to the one the
     // server's release writes; integers and offsets of the sizes every such pg_dump uses.
     if (version < Version(1, 12) || version >= Version(1, 15))
-        return fail(QStringLiteral("wersja formatu %1.%2 nie jest obsługiwana").arg(major).arg(minor));
+        return fail(QStringLiteral("wersja formatu %1.%2 nie jest obsługiwana").arg(QString::number(major), QString::number(minor)));
     if (format != 1)
         return fail(QStringLiteral("to nie jest archiwum w formacie własnym programu pg_dump"));
     if (intSize != 4 || offSize != 8)
-        return fail(QStringLiteral("nieobsługiwany rozmiar liczb (%1, %2)").arg(intSize).arg(offSize));
+        return fail(QStringLiteral("nieobsługiwany rozmiar liczb (%1, %2)").arg(QString::number(intSize), QString::number(offSize)));
     r.m_intSize = intSize;
     qint64 ignored = 0;
     QByteArray text;
