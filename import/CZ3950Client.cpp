@@ -169,11 +169,16 @@ std::optional<QString> CZ3950Client::Record(int position)
     // in YAZ's reading: what it still holds is read from a sound record made of it, and it is named.
     const QByteArray bytes = WireBytes(record);
     const bool utf8 = m_utf8Negotiated || (bytes.size() > 9 && bytes.at(9) == 'a');
-    if (IsIso2709(bytes) && !Iso2709Record::Sound(bytes, utf8)) {
+    // A record of a MARC syntax is checked whatever its leader holds: its length may be what is damaged.
+    // One whose fields cannot be read apart comes empty (named, and kept out of a save).
+    int syntaxLength = 0;
+    const char* syntax = ZOOM_record_get(record, "syntax", &syntaxLength);
+    const bool marc = IsIso2709(bytes)
+                      || (bytes.size() >= 25 && syntax && QByteArray(syntax, syntaxLength).toLower().contains("marc"));
+    if (marc && !Iso2709Record::Sound(bytes, utf8)) {
         m_lastDamaged = true;
         const QString lines = SalvagedLines(Iso2709Record::Salvage(bytes, utf8), !utf8);
-        if (!lines.isEmpty())
-            return DecodeRendered(lines.toUtf8());
+        return lines.isEmpty() ? QString() : DecodeRendered(lines.toUtf8());
     }
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank. The record comes as MARCXML, whose subfields are the
