@@ -948,7 +948,7 @@ private slots:
         if (!batched)
             e.addToStatement = [](int statement, int opis) {
                 return Sql::Exec(&VeyApp().m_bankConnection,
-                                 QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(statement).arg(opis));
+                                 QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(statement), QString::number(opis)));
             };
         ImportTestProgress p;
         Run(e, p, WriteText("again.txt", "001  $ad1\n245  $aJest znowu\n001  $ad2\n245  $aNowy\n001  $aD3\n245  $aTeż jest znowu\n"), 1);
@@ -992,7 +992,7 @@ private slots:
         QFETCH(int, records);
         QString text;
         for (int i = 0; i < records; ++i)
-            text += QString("001  $aw%1\n100  $aAutor %2\n245  $aTytuł %1\n650  $aHasło %3\n").arg(i).arg(i % 50).arg(i % 40);
+            text += QString("001  $aw%1\n100  $aAutor %2\n245  $aTytuł %1\n650  $aHasło %3\n").arg(QString::number(i), QString::number(i % 50), QString::number(i % 40));
         const QString path = WriteText("both.txt", text);
         const auto drop = qScopeGuard([this] {
             (void)m_bank->exec("DROP TRIGGER IF EXISTS meet ON OPIS; DROP FUNCTION IF EXISTS meet(); DROP TABLE IF EXISTS meet");
