@@ -5,6 +5,7 @@
 #include "db/CProgramSettings.h"
 #include "CUDS.h"
 #include "db/Convert.h"
+#include "db/LostCommit.h"
 #include "COpenReaderMarks.h"
 #include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
@@ -80,19 +81,18 @@ QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, in
 bool CCzyt::StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText)
 {
     // The server may have stored the change before the link died: look, over a new link.
-    CSQLConnection& conn = *m_conn;
-    QString out;
-    bool noRow = true;
-    if (!COpenReaderMarks::Reconnect(&conn) || !Sql::Scalar(&conn, storedSql, out, &noRow)) {
+    const LostCommit::Outcome outcome = LostCommit::Look(m_conn, storedSql, &COpenReaderMarks::Reconnect);
+    if (outcome == LostCommit::Outcome::Unknown) {
         VeyMessageBox(QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu i nie udało się go "
                                      "odnowić. Nie wiadomo, czy zmiana została zapisana."),
                       kError);
         return false;
     }
+    const bool stored = outcome == LostCommit::Outcome::Stored;
     const QString head =
         QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
-    VeyMessageBox(head + (noRow ? notStoredText : storedText), noRow ? kError : kInfo);
-    return !noRow;
+    VeyMessageBox(head + (stored ? storedText : notStoredText), stored ? kInfo : kError);
+    return stored;
 }
 
 bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedSql, const QString& storedText,

@@ -1,5 +1,6 @@
 #include "CSQLQuery.h"
 
+#include "LinkLossReport.h"
 #include "TransactionMark.h"
 
 #include "RunOnceMore.h"
@@ -106,7 +107,8 @@ bool CSQLQuery::Open()
             if (!m_linkBroken && !m_pConnection->m_linkLost) {
                 m_linkBroken = 1;
                 m_pConnection->MarkLinkLost();
-                VeyMessageBox(QString::fromUtf8(kLinkLostWarning), Vey::MB_OK | Vey::MB_ICONWARNING);
+                if (!LinkLossReport::ByOwner(m_pConnection))
+                    VeyMessageBox(QString::fromUtf8(kLinkLostWarning), Vey::MB_OK | Vey::MB_ICONWARNING);
             }
             m_pConnection->MarkLinkLost();
         }

@@ -170,11 +170,17 @@ std::optional<QString> CZ3950Client::Record(int position)
     // A MARC record whose structure does not hold, or UTF-8 that is not, loses fields or whole subfields
     // in YAZ's reading: what it still holds is read from a sound record made of it, and it is named.
     const QByteArray bytes = WireBytes(record);
+    // A record of a MARC syntax is checked whatever its leader holds: its length may be what is damaged.
+    // One whose fields cannot be read apart comes empty (named, and kept out of a save).
+    int syntaxLength = 0;
+    const char* syntax = ZOOM_record_get(record, "syntax", &syntaxLength);
+    const bool marc = IsIso2709(bytes)
+                      || (bytes.size() >= 25 && syntax && QByteArray(syntax, syntaxLength).toLower().contains("marc"));
     // The reading of the record's bytes, whatever leader/09 says (RecordReading); a server that took the
     // negotiated character set sends UTF-8.
     ImportCodePage::ReadingChoice reading;
     reading.page = ImportCodePage::Utf8;
-    if (!m_utf8Negotiated && IsIso2709(bytes))
+    if (!m_utf8Negotiated && marc)
         reading = RecordReading::Choose(bytes.constData(), int(bytes.size()));
     const bool utf8 = reading.page == ImportCodePage::Utf8;
     if (reading.page == ImportCodePage::Undecided)
@@ -182,17 +188,16 @@ std::optional<QString> CZ3950Client::Record(int position)
     const bool oneByte = reading.page != ImportCodePage::Utf8 && reading.page != ImportCodePage::Marc8;
     // The record's text with its reading said after its leader line when it is not plainly leader/09's.
     const auto withReading = [&](const QString& lines) {
-        if (m_utf8Negotiated || !IsIso2709(bytes) || (reading.page == RecordReading::Declared(bytes.constData(), int(bytes.size()))
-                                                      && reading.others.isEmpty()))
+        if (m_utf8Negotiated || !marc || (reading.page == RecordReading::Declared(bytes.constData(), int(bytes.size()))
+                                          && reading.others.isEmpty()))
             return lines;
         const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
         return firstEnd < 0 ? lines : lines.left(firstEnd + 1) + ImportCodePage::ReadingLine(reading) + lines.mid(firstEnd);
     };
-    if (IsIso2709(bytes) && !Iso2709Record::Sound(bytes, utf8)) {
+    if (marc && !Iso2709Record::Sound(bytes, utf8)) {
         m_lastDamaged = true;
         const QString lines = SalvagedLines(Iso2709Record::Salvage(bytes, utf8), reading.page);
-        if (!lines.isEmpty())
-            return withReading(DecodeRendered(lines.toUtf8()));
+        return lines.isEmpty() ? QString() : withReading(DecodeRendered(lines.toUtf8()));
     }
     // By the leader: MARC-8 unless leader/09 says UTF-8. A server that took the negotiated character
     // set sends UTF-8 but leaves leader/09 blank. The record comes as MARCXML, whose subfields are the

@@ -5,10 +5,12 @@
 
 #include "db/AppContext.h"
 #include "db/CSQLConnection.h"
+#include "db/LinkLossReport.h"
 #include "db/SqlStatement.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QUuid>
 
 QString CZ3950Saver::StatementNotes(bool national, const QString& queryDescription)
@@ -30,6 +32,13 @@ QString CZ3950Saver::Result::Text() const
         else
             text += QStringLiteral("Nie zapisano żadnego opisu.\n");
         text += QStringLiteral("Opisy niezapisane (%1) pozostały na liście.").arg(total - saved);
+    }
+    if (!unreadable.isEmpty()) {
+        QStringList numbers;
+        for (int n : unreadable)
+            numbers << QString::number(n);
+        text += QStringLiteral("\nRekordów, których nie udało się odczytać, nie zapisano (rekordów: %1).\nRekordy nr: %2.")
+                    .arg(QString::number(unreadable.size()), numbers.join(QStringLiteral(", ")));
     }
     if (!replaced.isEmpty()) {
         QStringList numbers;
@@ -57,13 +66,31 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     };
     if (records.isEmpty())
         return result;
+    // The save runs on a session of its own, so that nothing else that uses the bank meanwhile (another
+    // results window saving, the bank's windows) takes part in its transactions. It is made with the
+    // application's settings once the application's connection is there. A lost link is told by the
+    // save's closing message: the records not saved stay in the list and can be saved again.
+    CSQLConnection own;
+    CSQLConnection* bank = bankConnection;
+    if (!bank) {
+        if (connectBank && !connectBank())
+            return nothingSaved();
+        const CSQLConnection& app = VeyApp().m_bankConnection;
+        own.SetDSN(app.m_dsn);
+        own.SetLogin(app.m_user, app.m_password);
+        own.SetDatabase(app.m_database);
+        own.SetCatalogSearchPath(app.CatalogSearchPath());
+        bank = &own;
+    }
+    // The save's own session: its closing message tells of a lost link.
+    LinkLossReport::OwnerReports(&own, true);
+    const auto unmark = qScopeGuard([&own] { LinkLossReport::OwnerReports(&own, false); });
     Import engine;
-    engine.bankConnection = bankConnection;
-    engine.connectBank = connectBank;
+    engine.bankConnection = bank;
+    engine.connectBank = bankConnection ? connectBank : std::function<bool()>();
     engine.dialog = messages;
     engine.createStatement = 1;
     engine.marc21Records = 1;
-    CSQLConnection* bank = bankConnection ? bankConnection : &VeyApp().m_bankConnection;
     if (!engine.OpenTables()) {
         result.linkLost = bank->m_linkLost != 0;
         return nothingSaved();
@@ -92,6 +119,12 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
             continue;
         }
         const QStringList& lines = records.at(r);
+        // A record that came damaged beyond reading holds no field: it is no description.
+        if (lines.isEmpty()) {
+            result.unreadable << int(r + 1);
+            result.notSaved << int(r);
+            continue;
+        }
         engine.Reset();
         engine.ConvertRecord(IdentifierLine());
         for (const QString& line : lines)
@@ -110,11 +143,20 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     }
     result.linkLost = result.linkLost || bank->m_linkLost != 0;
     engine.CloseTables();
-    // A statement that holds nothing is not left behind.
-    if (result.saved == 0 && !bank->m_linkLost) {
-        (void)Sql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(result.statementId));
+    // A statement that holds nothing is not left behind, also when the link was lost before anything was
+    // saved (it is deleted over the link made again).
+    if (result.saved == 0) {
+        if (bank->m_linkLost && bank == &own) {
+            own.Close();
+            (void)own.Open();
+        }
+        if (!bank->m_linkLost && bank->IsConnected())
+            (void)Sql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
+                                                 "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1)")
+                                      .arg(result.statementId));
         result.statementId = 0;
         result.name.clear();
     }
+    own.Close();
     return result;
 }

@@ -21,13 +21,15 @@ public:
         int total = 0;
         QList<int> replaced; // records (from 1) saved with "?" for characters outside the bank's code page
         QList<int> notSaved; // records (from 0) the bank did not take: they stay in the list
+        QList<int> unreadable; // records (from 1) that came without a field that could be read: not saved
         bool linkLost = false; // the link to the bank's server was lost: the records after it were not tried
         bool Complete() const { return total > 0 && saved == total; }
         // The message that ends the save: what was saved and what was not.
         QString Text() const;
     };
 
-    // Null: the application's bank connection (connected by connectBank when given).
+    // Null: a session of the save's own, made with the settings of the application's bank connection
+    // (connected by connectBank when given). Given: the save runs on it.
     CSQLConnection* bankConnection = nullptr;
     std::function<bool()> connectBank;
     // Where the engine's messages go (a save on a thread of its own shows them on the window's thread).

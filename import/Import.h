@@ -72,7 +72,8 @@ public:
     // when all is written.
     // Both return how many descriptions were committed since the last call.
     bool SavesInBatches() const;
-    int QueueSave(const QString& checkedNumber);
+    // label names the record in the closing notes (passed over for a number already in the bank).
+    int QueueSave(const QString& checkedNumber, const QString& label = QString());
     int FlushSaves();
     void RecordFtpFile(const QString& name, qint64 size);
 
@@ -147,6 +148,11 @@ public:
     // Zapisz shows no message of its own and leaves its reason in lastRefusal.
     bool quietRefusals = false;
     QString lastRefusal;
+    // The last Zapisz saved nothing because a description with the same number is in the bank already
+    // (saved meanwhile by another session: the bank keeps each number once).
+    bool numberTaken = false;
+    // The closing note that names the records passed over because their number is in the bank already.
+    static QString NumbersTakenNote(const QStringList& records);
     // The closing note that names the records refused for a heading or series too long.
     static QString HeadingsTooLongNote(const QStringList& records);
 
@@ -229,6 +235,7 @@ private:
         QStringList values;    // the OPIS columns: the type's number, then the texts as stored
         QString SqlValues() const; // the same as SQL literals, separated by commas
         QString checkedNumber; // the number to look up in the bank before writing (batches), empty: none
+        QString label;         // the record's name in the closing notes
         int statement = 0;     // the statement to link, 0: none
         int major = 1;         // the major document type, 1 to 8
         QList<SaveTerm> terms;
@@ -248,6 +255,10 @@ private:
     // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
     int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
     void ConfirmTerms(const Confirmed& confirmed);
+    // After a COMMIT of the bank's connection that did not go through (of a transaction with that id,
+    // holding so many descriptions): true when its link died there and the server, asked over the link
+    // made again, stored them all the same; otherwise says what was not saved (or that it is not known).
+    bool CommitLostButStored(const QString& transactionId, int descriptions);
     // The key of the term's row when this run has filed it under the major type typeBit stands for
     // (the server only links it then), else "NULL" (the server looks it up).
     QString KnownKey(const SaveTerm& term, quint32 typeBit) const;
@@ -304,6 +315,9 @@ private:
     bool m_writing = false;
     bool m_writerQuits = false;
     int m_writtenSinceAsked = 0; // descriptions committed by the writer since QueueSave or WaitForBatch last asked
+    // The records of the reading passed over because their number is in the bank already.
+    std::mutex m_skippedMutex;
+    QStringList m_numberTakenRecords;
     bool m_inSave = false;        // a description's transaction is open
     bool m_stepFailed = false;    // a step of the current save failed: the rest is skipped
     int m_lastBankId = 0;

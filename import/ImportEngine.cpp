@@ -441,10 +441,18 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // Named at the end: records not saved for a NUL byte or a heading too long, records saved with "?" for
     // characters outside the code page, and records with UTF-8 letters in a file of another code page.
     QStringList withNul, headingTooLong, replaced, utf8Letters, unreadable, otherPage, onlyNumber;
+    {
+        std::lock_guard lock(m_skippedMutex);
+        m_numberTakenRecords.clear();
+    }
+    // The records passed over because their number is in the bank already (saved one by one).
+    QStringList numbersTaken;
+    const auto recordLabel = [&] {
+        return recordNumber.isEmpty() ? QString::number(qMax(recordOrdinal, 1))
+                                      : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber);
+    };
     const auto save = [&] {
-        const QString label = recordNumber.isEmpty()
-                                  ? QString::number(qMax(recordOrdinal, 1))
-                                  : QStringLiteral("%1 (%2)").arg(QString::number(qMax(recordOrdinal, 1)), recordNumber);
+        const QString label = recordLabel();
         if (recordNul) {
             withNul << label;
             return;
@@ -472,9 +480,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (recordOtherPage)
             otherPage << QStringLiteral("%1 – %2").arg(label, ImportCodePage::Name(recordOtherPage));
         if (batched)
-            recordsAdded += QueueSave(checkedNumber);
+            recordsAdded += QueueSave(checkedNumber, label);
         else if (Zapisz())
             ++recordsAdded;
+        else if (numberTaken)
+            numbersTaken << label;
     };
 
     ImportCodePage::LineSplitter lines;
@@ -488,19 +498,25 @@ void Import::ReadDescriptions(qint64 length, int layout)
     QList<int> strayBytes;
     // The records of a file's guessed code page that hold bytes the guess decides (named at the end).
     QStringList guessedLetters;
+    // The number of the record being read, once known, is looked up in the bank: a record whose number
+    // is there already is read no further and is named at the end.
+    const auto lookUpNumber = [&] {
+        if (skipping || numberLooked || recordNumber.isEmpty())
+            return;
+        numberLooked = true;
+        if (batched) {
+            checkedNumber = recordNumber.left(50);
+        } else if (!IsNewNumber()) {
+            numbersTaken << recordLabel();
+            recordNumber.clear();
+            pending.clear();
+            fieldPending = false;
+            skipping = true;
+        }
+    };
     const auto handleLine = [&](QByteArray bytes, int recordPage) {
         const bool recordInUtf8 = recordPage == ImportCodePage::Utf8 && codePage != ImportCodePage::Utf8;
-        if (!skipping && !numberLooked && !recordNumber.isEmpty()) {
-            numberLooked = true;
-            if (batched) {
-                checkedNumber = recordNumber.left(50);
-            } else if (!IsNewNumber()) {
-                recordNumber.clear();
-                pending.clear();
-                fieldPending = false;
-                skipping = true;
-            }
-        }
+        lookUpNumber();
         const bool continuation = IsContinuation(bytes);
         const bool start = IsRecordStart(bytes);
         // Field lines before the first record belong to no record: counted, named at the end, not read.
@@ -651,6 +667,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         readRecord();
         if (!pending.isEmpty() && !skipping)
             convert(pending);
+        // The last record's number is looked up as any other's (its last field may have given it).
+        lookUpNumber();
         if (!skipping && recordSeen)
             save();
         recordsAdded += FlushSaves();
@@ -667,6 +685,13 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (!stopped() && !lost)
             dialog->ToEnd();
     }
+    {
+        std::lock_guard lock(m_skippedMutex);
+        numbersTaken += m_numberTakenRecords;
+        m_numberTakenRecords.clear();
+    }
+    if (!numbersTaken.isEmpty())
+        ShowMessage(NumbersTakenNote(numbersTaken));
     if (!notTaken.isEmpty())
         ShowMessage(QStringLiteral("Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: %1.\n"
                                    "Rekordy nr: %2.")
@@ -712,6 +737,12 @@ void Import::ReadDescriptions(qint64 length, int layout)
                         .arg(QString::number(recordsAdded), QString::number(recordsRead)));
     Reset();
     CloseTables();
+}
+
+QString Import::NumbersTakenNote(const QStringList& records)
+{
+    return QStringLiteral("Pominięto opisy, których numery są już w banku (opisów: %1).\nRekordy nr: %2.")
+        .arg(QString::number(records.size()), records.join(QStringLiteral(", ")));
 }
 
 bool Import::IsNewNumber()

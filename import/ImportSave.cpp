@@ -10,6 +10,7 @@
 #include "catalog/CatalogTransaction.h"
 #include "db/TransactionMark.h"
 #include "db/Convert.h"
+#include "db/LostCommit.h"
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -159,12 +160,22 @@ bool Import::CreateTermFunction()
         const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
                                          : QStringLiteral("%1, %2").arg(text, flags);
         const QString values = d.prefix ? QStringLiteral("pre, txt, newflags") : QStringLiteral("txt, newflags");
+        // The insert and the look-up are one step held by the dictionary's unique key: a row another
+        // session files meanwhile makes the insert do nothing (after that session has ended), and the row
+        // is then looked up again.
+        const QString select =
+            QStringLiteral("SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1;\n")
+                .arg(id, flags, table, where);
         const QString find =
-            QStringLiteral("  SELECT %1, rpad(coalesce(%2, '100000000'), 9, '0') INTO k, fl FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1;\n"
-                           "  IF k IS NULL THEN INSERT INTO %3 (%5) VALUES (%6) RETURNING %1 INTO k;\n"
-                           "  ELSIF substr(fl, pos, 1) <> '1' THEN UPDATE %3 SET %2 = overlay(fl placing '1' from pos for 1) WHERE %1 = k;\n"
-                           "  END IF;\n")
-                .arg(id, flags, table, where, columns, values);
+            QStringLiteral("  ") + select
+            + QStringLiteral("  IF k IS NULL THEN INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING RETURNING %4 INTO k;\n"
+                             "    IF k IS NULL THEN ")
+                  .arg(table, columns, values, id)
+            + select
+            + QStringLiteral("    END IF;\n  END IF;\n"
+                             "  IF fl IS NOT NULL AND substr(fl, pos, 1) <> '1' THEN UPDATE %1 SET %2 = overlay(fl placing '1' from pos for 1) WHERE %3 = k; "
+                             "END IF;\n")
+                  .arg(table, flags, id);
         const QString head = (which == Titles ? QStringLiteral("IF kind = ") : QStringLiteral("ELSIF kind = ")) + kind + QStringLiteral(" THEN\n");
         lookup += head + find;
         body += head + find
@@ -188,7 +199,8 @@ bool Import::CreateTermFunction()
                        "RETURNS int[] LANGUAGE plpgsql AS $fn$\nDECLARE opis int; k int; res int[];\nBEGIN\n"
                        "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
                        "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ, p_tytul, p_autor, p_ozn, "
-                       "p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane, 0) RETURNING OPIS_ID INTO opis;\n"
+                       "p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane, 0) ON CONFLICT DO NOTHING RETURNING OPIS_ID INTO opis;\n"
+                       "  IF opis IS NULL THEN RETURN ARRAY[0]; END IF;\n"
                        "  IF p_zst > 0 THEN INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (p_zst, opis) ON CONFLICT DO NOTHING; "
                        "END IF;\n"
                        "  res := ARRAY[opis];\n"
@@ -211,7 +223,8 @@ bool Import::CreateTermFunction()
     // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
     // the major type's position come one element per description; the terms come flat, each with its
     // description (t_rec, counted from 1) and its row's key when the caller knows it. A description whose
-    // number is already in the bank is passed over (id 0). The first description that fails ends the
+    // number is already in the bank (looked up first; held by the bank's unique key on the number when
+    // another session saves it meanwhile) is passed over (id 0). The first description that fails ends the
     // call. Returns the failed description (0: none), the ids of the descriptions before it, then the
     // keys of their terms.
     // The links of the descriptions are written together when the call ends (p_each false); should that
@@ -239,7 +252,11 @@ bool Import::CreateTermFunction()
                        "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
                        "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ[r], p_tytul[r], p_autor[r], "
                        "p_ozn[r], p_mwyd[r], p_wydawca[r], p_rwyd[r], p_numer[r], p_nr_kontr[r], p_data_mod[r], p_dane[r], 0) "
-                       "RETURNING OPIS_ID INTO opis;\n"
+                       "ON CONFLICT DO NOTHING RETURNING OPIS_ID INTO opis;\n"
+                       "  IF opis IS NULL THEN\n"
+                       "    ids := ids || 0;\n"
+                       "    CONTINUE;\n"
+                       "  END IF;\n"
                        "  pos := p_pos[r];\n"
                        "  newflags := overlay('100000000' placing '1' from pos for 1);\n"
                        "  part := t_keys[t0 : t - 1];\n"
@@ -317,7 +334,7 @@ QString Import::TermCtes(int which, const QString& term, const QString& n, const
         QStringLiteral("f@ AS (SELECT %1 AS id, rpad(coalesce(%2, '100000000'), 9, '0') AS flags FROM %3 WHERE %4 ORDER BY %1 + 0 LIMIT 1), "
                        "u@ AS (UPDATE %3 SET %2 = overlay(f@.flags placing '1' from %5 for 1) FROM f@ "
                        "WHERE %3.%1 = f@.id AND substr(f@.flags, %5, 1) <> '1' RETURNING f@.id), "
-                       "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) RETURNING %1 AS id), "
+                       "i@ AS (INSERT INTO %3 (%6) SELECT %7 WHERE NOT EXISTS (SELECT 1 FROM f@) ON CONFLICT DO NOTHING RETURNING %1 AS id), "
                        "k@ AS (SELECT id FROM f@ UNION ALL SELECT id FROM i@)")
             .replace(QLatin1Char('@'), n)
             .arg(id, flags, table, where, QString::number(position + 1), columns, values);
@@ -503,6 +520,7 @@ QString Import::PreparedSave::SqlValues() const
 
 int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
 {
+    numberTaken = false;
     CatalogTransaction transaction(Bank());
     if (!transaction.Begin()) {
         failed = 1;
@@ -514,7 +532,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     const quint32 typeBit = 1u << position;
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                                           "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
-                           + save.SqlValues() + QStringLiteral(", 0) RETURNING OPIS_ID");
+                           + save.SqlValues() + QStringLiteral(", 0) ON CONFLICT DO NOTHING RETURNING OPIS_ID");
 
     int opisId = 0;
     // The dictionary rows this description files; they count only once it is committed.
@@ -538,6 +556,14 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         QString result;
         if (Sql::Scalar(Bank(), call, result)) {
             const QStringList ids = result.split(QLatin1Char(','));
+            if (ids.size() == 1 && ids.first() == QLatin1String("0")) {
+                // Its number is in the bank already (saved meanwhile by another session).
+                transaction.Rollback();
+                numberTaken = true;
+                if (opisFailed)
+                    *opisFailed = true;
+                return 0;
+            }
             if (ids.size() == save.terms.size() + 1) {
                 opisId = ids.first().toInt();
                 for (qsizetype i = 0; i < save.terms.size(); ++i)
@@ -562,7 +588,16 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         m_termCache.clear();
         mine.clear();
         opisId = 0;
-        if (!Sql::ScalarInt(Bank(), insert, opisId) || opisId <= 0) {
+        bool noRow = false;
+        const bool inserted = Sql::ScalarInt(Bank(), insert, opisId, &noRow);
+        if (inserted && noRow) {
+            transaction.Rollback();
+            numberTaken = true;
+            if (opisFailed)
+                *opisFailed = true;
+            return 0;
+        }
+        if (!inserted || opisId <= 0) {
             transaction.Rollback();
             failed = 1;
             if (opisFailed)
@@ -578,14 +613,49 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
         transaction.Rollback();
         return 0;
     }
+    const QString transactionId = transaction.Owned() ? LostCommit::TransactionId(Bank()) : QString();
     if (!transaction.Commit()) {
+        if (transaction.Owned() && CommitLostButStored(transactionId, 1)) {
+            confirmed += mine;
+            return 1;
+        }
         failed = 1;
-        if (transaction.Owned())
-            ShowMessage(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: 1."));
         return 0;
     }
     confirmed += mine;
     return 1;
+}
+
+bool Import::CommitLostButStored(const QString& transactionId, int descriptions)
+{
+    const QString notSaved = QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(descriptions);
+    if (!Bank()->m_linkLost || transactionId.isEmpty()) {
+        ShowMessage(notSaved);
+        return false;
+    }
+    // The link died at the COMMIT: the server may have stored the descriptions all the same. It is asked
+    // over the link made again, on which the session's functions are made anew.
+    const LostCommit::Outcome outcome = LostCommit::Look(Bank(), LostCommit::CommittedSql(transactionId), [this](CSQLConnection* bank) {
+        bank->Close();
+        if (!bank->Open())
+            return false;
+        ReadFoldedIndexes();
+        m_termFunction = CreateTermFunction();
+        return true;
+    });
+    switch (outcome) {
+    case LostCommit::Outcome::Stored:
+        return true;
+    case LostCommit::Outcome::NotStored:
+        ShowMessage(notSaved);
+        return false;
+    case LostCommit::Outcome::Unknown:
+        break;
+    }
+    ShowMessage(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane podczas zatwierdzania zapisu i nie udało się go "
+                               "odnowić. Nie wiadomo, czy opisy zostały zapisane (opisów: %1).")
+                    .arg(descriptions));
+    return false;
 }
 
 QString Import::KnownKey(const SaveTerm& term, quint32 typeBit) const
@@ -638,12 +708,13 @@ bool Import::SavesInBatches() const
     return m_tablesOpen && m_termFunction && !addToStatement;
 }
 
-int Import::QueueSave(const QString& checkedNumber)
+int Import::QueueSave(const QString& checkedNumber, const QString& label)
 {
     if (documentType >= 70)
         return 0; // not taken into the bank
     PreparedSave save = Prepare();
     save.checkedNumber = checkedNumber;
+    save.label = label;
     const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (m_queue.isEmpty())
         m_queueStarted = now;
@@ -735,6 +806,8 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
     }
     int added = 0;
     Confirmed confirmed;
+    // The records passed over because their number is in the bank already: named when the batch is kept.
+    QStringList skipped;
     qsizetype from = 0;
     // A transaction that was aborted or taken back keeps nothing more: the rest is not tried in it.
     while (from < queue.size() && !TransactionMark::Broken(Bank())) {
@@ -779,8 +852,10 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             qsizetype next = 1 + done; // the first term key
             for (qsizetype r = from; r < from + done; ++r) {
                 const int opisId = ids.value(1 + r - from).toInt();
-                if (opisId <= 0)
-                    continue; // its number is already in the bank
+                if (opisId <= 0) {
+                    skipped << queue.at(r).label; // its number is already in the bank
+                    continue;
+                }
                 ++added;
                 m_lastBankId = opisId;
                 const int position = 10 - queue.at(r).major;
@@ -801,8 +876,12 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             confirmed.clear();
             for (; from < queue.size() && !TransactionMark::Broken(Bank()); ++from) {
                 Confirmed one;
-                if (!NumberTaken(queue.at(from).checkedNumber) && SaveOne(queue.at(from), one, nullptr))
+                if (NumberTaken(queue.at(from).checkedNumber))
+                    skipped << queue.at(from).label;
+                else if (SaveOne(queue.at(from), one, nullptr))
                     ++added;
+                else if (numberTaken)
+                    skipped << queue.at(from).label;
             }
             break;
         }
@@ -811,15 +890,29 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
             if (SaveOne(queue.at(from), one, nullptr)) {
                 ++added;
                 confirmed += one;
+            } else if (numberTaken) {
+                skipped << queue.at(from).label;
             }
             ++from;
         }
     }
+    const QString transactionId =
+        transaction.Owned() && !TransactionMark::Broken(Bank()) ? LostCommit::TransactionId(Bank()) : QString();
     if (!transaction.Commit()) {
-        // Nothing of the batch was kept, whatever its statements reported: none of it is counted.
+        // The batch is kept whole or not at all: counted whole when the server stored it though its answer
+        // was lost, else none of it, whatever its statements reported.
+        if (CommitLostButStored(transactionId, int(queue.size()))) {
+            std::lock_guard lock(m_skippedMutex);
+            m_numberTakenRecords += skipped;
+            ConfirmTerms(confirmed);
+            return added;
+        }
         failed = 1;
-        ShowMessage(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: %1.").arg(queue.size()));
         return 0;
+    }
+    {
+        std::lock_guard lock(m_skippedMutex);
+        m_numberTakenRecords += skipped;
     }
     ConfirmTerms(confirmed);
     return added;

@@ -2,6 +2,7 @@
 
 #include "ImportCodePage.h"
 
+#include <QList>
 #include <QString>
 
 #include <yaz/marcdisp.h>
@@ -130,30 +131,78 @@ QByteArray Salvage(const QByteArray& record, bool utf8)
             return QByteArray();
         base = int(terminator) + 1;
     }
-    const int indicators = LeaderCount(p, 10, 2);
     const int lengthDigits = LeaderCount(p, 20, 4);
     const int startDigits = LeaderCount(p, 21, 5);
     const int entry = 3 + lengthDigits + startDigits;
     QByteArray data = record.mid(base, end - base);
     data.replace('\0', '?');
+    // The directory's entries, their numbers as the digits give them (-1: none, or past the data).
+    struct Entry {
+        const char* tag;
+        int start = -1;
+        int length = -1;
+    };
+    QList<Entry> entries;
+    for (int at = 24; at + entry <= base - 1; at += entry) {
+        Entry e{p + at};
+        int value = 0;
+        if (Digits(p + at + 3, lengthDigits, &value))
+            e.length = value;
+        if (Digits(p + at + 3 + lengthDigits, startDigits, &value) && value < data.size())
+            e.start = value;
+        entries.append(e);
+    }
+    // The indicators: as many as the data fields show before their first subfield, when they agree (a
+    // damaged count in the leader would take the first subfield's code and text for indicators); else
+    // the leader's count.
+    int indicators = LeaderCount(p, 10, 2);
+    int shown = -1;
+    for (const Entry& e : std::as_const(entries)) {
+        if (e.start < 0 || (e.tag[0] == '0' && e.tag[1] == '0'))
+            continue;
+        const qsizetype delimiter = data.indexOf(char(ISO2709_IDFS), e.start);
+        const qsizetype terminator = data.indexOf(char(ISO2709_FS), e.start);
+        if (delimiter < 0 || (terminator >= 0 && delimiter > terminator))
+            continue;
+        const int count = int(delimiter - e.start);
+        if (shown == -1)
+            shown = count;
+        else if (shown != count)
+            shown = -2;
+    }
+    if (shown >= 1 && shown <= 9)
+        indicators = shown;
     QByteArray directory, fields;
     qsizetype next = 0; // where the field after the last one read starts
-    for (int at = 24; at + entry <= base - 1; at += entry) {
-        int start = 0;
-        if (!Digits(p + at + 3 + lengthDigits, startDigits, &start) || start >= data.size()
-            || (start > 0 && data.at(start - 1) != char(ISO2709_FS)))
-            start = int(next);
+    qsizetype cut = -1; // where the field after the last one starts when that one's terminator was lost
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries.at(i);
+        qsizetype start = e.start;
+        if (start < 0 || (start > 0 && data.at(start - 1) != char(ISO2709_FS) && start != cut))
+            start = next;
         if (start >= data.size())
             break;
         qsizetype stop = data.indexOf(char(ISO2709_FS), start);
         if (stop < 0)
             stop = data.size();
+        cut = -1;
+        if (i + 1 < entries.size()) {
+            // The next field starts inside this one: its terminator was lost. Where the directory agrees
+            // (this field's start and length give the next one's start) the fields part there; where it
+            // does not, they cannot be told apart, and the record is not made.
+            const int following = entries.at(i + 1).start;
+            if (following > start && following <= stop) {
+                if (e.length <= 0 || start + e.length != following)
+                    return QByteArray();
+                stop = following - 1;
+                cut = following;
+            }
+        }
         next = stop + 1;
-        // Four digits of length hold a field of at most 9998 bytes and its terminator.
         QByteArray field = data.mid(start, std::min<qsizetype>(stop - start, 9998));
         if (utf8)
             field = WithoutStrayBytes(field);
-        QByteArray tag(p + at, 3);
+        QByteArray tag(e.tag, 3);
         for (char& c : tag)
             if (NotPrintable(c))
                 c = '?';
@@ -164,13 +213,13 @@ QByteArray Salvage(const QByteArray& record, bool utf8)
         if (!tag.startsWith("00")) {
             if (field.size() < indicators)
                 field += QByteArray(indicators - field.size(), ' ');
-            for (int i = 0; i < indicators; ++i)
-                if (Control(field.at(i)))
-                    field[i] = ' ';
+            for (int k = 0; k < indicators; ++k)
+                if (Control(field.at(k)))
+                    field[k] = ' ';
         }
-        for (qsizetype i = 0; i + 1 < field.size(); ++i)
-            if (field.at(i) == char(ISO2709_IDFS) && Control(field.at(i + 1)))
-                field[i + 1] = '?';
+        for (qsizetype k = 0; k + 1 < field.size(); ++k)
+            if (field.at(k) == char(ISO2709_IDFS) && Control(field.at(k + 1)))
+                field[k + 1] = '?';
         field += char(ISO2709_FS);
         directory += tag + Number(int(field.size()), 4) + Number(int(fields.size()), 5);
         fields += field;

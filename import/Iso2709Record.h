@@ -26,8 +26,11 @@ bool Sound(const QByteArray& record, bool utf8);
 // order, each read up to its own field terminator (from where the directory says it starts when a field
 // starts there, else right after the field before it), whatever length the directory gives. NUL bytes, and
 // in a UTF-8 record every byte that is no part of a UTF-8 character, become "?"; so does a control
-// character as a subfield code, or in a tag; in the leader and the indicators it becomes a blank. The
-// result is Sound, or empty when the bytes hold no leader and directory.
+// character as a subfield code, or in a tag; in the leader and the indicators it becomes a blank. A field
+// whose terminator was lost ends where the directory starts the next one (when its start and length give
+// that place); the indicators are as many as the data fields show before their first subfield. The
+// result is Sound, or empty when the bytes hold no leader and directory or the fields cannot be told
+// apart (a field runs into the next one where the directory does not say where it ends).
 QByteArray Salvage(const QByteArray& record, bool utf8);
 
 } // namespace Iso2709Record

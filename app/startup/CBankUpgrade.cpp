@@ -3,6 +3,7 @@
 #include "backup/SchemaObjects.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/Logger.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -112,6 +113,109 @@ void CompleteBankIndexes(CSQLConnection& bank, Steps& steps)
         bank.RollbackTrans();
 }
 
+// The bank keeps each description number and each dictionary text once (the unique keys of the bank
+// script), so that imports at several workstations at once cannot store one twice. A bank made before
+// them may hold such twins: they are merged first, the one with the lowest key kept, the links of the
+// others moved to it and a dictionary row's type flags joined; how many were merged goes to the log. All
+// in one transaction, once; a failure leaves the bank as it was (the import then looks up before it
+// inserts, as before) and is logged.
+void CompleteBankUniqueKeys(CSQLConnection& bank, Steps& steps)
+{
+    struct Dictionary {
+        const char* index;
+        const char* table;
+        const char* id;
+        const char* prefix; // null: the text alone is unique
+        const char* text;
+        const char* flags;
+        const char* link;
+        const char* linkKey;
+        const char* linkOpis;
+    };
+    static const Dictionary dictionaries[] = {
+        {"UX_KTYT_TEKST", "KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID"},
+        {"UX_KUKD_TEKST", "KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID"},
+        {"UX_KIS_TEKST", "KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID"},
+        {"UX_KNUM_TEKST", "KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID"},
+        {"UX_SER_TEKST", "SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID"},
+        {"UX_HOS_TEKST", "HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID"},
+        {"UX_SKL_TEKST", "SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID"},
+    };
+    QStringList missing{QStringLiteral("to_regclass('ux_opis_numer') IS NULL")};
+    for (const Dictionary& d : dictionaries)
+        missing << QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(d.index).toLower());
+    int any = 0;
+    if (!Sql::ScalarInt(&bank, QStringLiteral("SELECT CAST(") + missing.join(QStringLiteral(" OR ")) + QStringLiteral(" AS integer)"), any) ||
+        !any)
+        return;
+    QStringList indexes{SchemaObjects::BankIndex(QStringLiteral("UX_OPIS_NUMER"))};
+    for (const Dictionary& d : dictionaries)
+        indexes << SchemaObjects::BankIndex(QString::fromLatin1(d.index));
+    for (QString& index : indexes) {
+        if (!index.startsWith(QLatin1String("CREATE UNIQUE INDEX ")))
+            return;
+        index = QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") + index.mid(int(qstrlen("CREATE UNIQUE INDEX ")));
+    }
+    Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+    // Moves the links of the rows listed in `merge` (id, keep) to the row kept.
+    const auto moveLinks = [&steps](const QString& merge, const QString& link, const QString& moved, const QString& other) {
+        return steps.Exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT m.keep, l.%3 FROM %1 l JOIN %4 m ON l.%2 = m.id "
+                                         "ON CONFLICT DO NOTHING")
+                              .arg(link, moved, other, merge)) &&
+               steps.Exec(QStringLiteral("DELETE FROM %1 l USING %2 m WHERE l.%3 = m.id").arg(link, merge, moved));
+    };
+    int descriptions = 0, entries = 0;
+    bool ok = bank.BeginTrans();
+    // Descriptions by their number.
+    ok = ok && steps.Exec(QStringLiteral("CREATE TEMP TABLE vey_merge_opis ON COMMIT DROP AS SELECT id, keep FROM (SELECT OPIS_ID AS id, "
+                                         "min(OPIS_ID) OVER (PARTITION BY lower(OPIS_NUMER::text)) AS keep FROM OPIS "
+                                         "WHERE OPIS_NUMER <> '') d WHERE id <> keep"));
+    ok = ok && Sql::ScalarInt(&bank, QStringLiteral("SELECT count(*) FROM vey_merge_opis"), descriptions);
+    if (ok && descriptions > 0) {
+        for (const Dictionary& d : dictionaries)
+            ok = ok && moveLinks(QStringLiteral("vey_merge_opis"), QLatin1String(d.link), QLatin1String(d.linkOpis), QLatin1String(d.linkKey));
+        ok = ok && moveLinks(QStringLiteral("vey_merge_opis"), QStringLiteral("WYST_ZST"), QStringLiteral("WST_OPIS_ID"), QStringLiteral("WST_ZST_ID"));
+        ok = ok && steps.Exec(QStringLiteral("DELETE FROM OPIS o USING vey_merge_opis m WHERE o.OPIS_ID = m.id"));
+    }
+    // Dictionary rows by their text (and filing prefix).
+    for (const Dictionary& d : dictionaries) {
+        if (!ok)
+            break;
+        const QString table = QLatin1String(d.table), id = QLatin1String(d.id), flags = QLatin1String(d.flags);
+        const QString merge = QStringLiteral("vey_merge_") + table.toLower();
+        const QString key = d.prefix ? QStringLiteral("lower(%1::text), lower(%2::text)").arg(QLatin1String(d.prefix), QLatin1String(d.text))
+                                     : QStringLiteral("lower(%1::text)").arg(QLatin1String(d.text));
+        int rows = 0;
+        ok = steps.Exec(QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT id, keep FROM (SELECT %2 AS id, "
+                                       "min(%2) OVER (PARTITION BY %3) AS keep FROM %4) d WHERE id <> keep")
+                            .arg(merge, id, key, table)) &&
+             Sql::ScalarInt(&bank, QStringLiteral("SELECT count(*) FROM ") + merge, rows);
+        if (!ok || rows == 0)
+            continue;
+        entries += rows;
+        // The row kept carries a document type when any of its twins did.
+        ok = steps.Exec(QStringLiteral("UPDATE %1 k SET %2 = f.flags FROM (SELECT keep, string_agg(bit, '' ORDER BY p) AS flags FROM ("
+                                       "SELECT g.keep, p, CASE WHEN bool_or(substr(rpad(coalesce(t.%2::text, '100000000'), 9, '0'), p, 1) = '1') "
+                                       "THEN '1' ELSE '0' END AS bit FROM (SELECT id, keep FROM %4 UNION SELECT keep, keep FROM %4) g "
+                                       "JOIN %1 t ON t.%3 = g.id CROSS JOIN generate_series(1, 9) AS p GROUP BY g.keep, p) b GROUP BY keep) f "
+                                       "WHERE k.%3 = f.keep")
+                            .arg(table, flags, id, merge)) &&
+             moveLinks(merge, QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis)) &&
+             steps.Exec(QStringLiteral("DELETE FROM %1 t USING %2 m WHERE t.%3 = m.id").arg(table, merge, id));
+    }
+    for (const QString& index : std::as_const(indexes))
+        ok = ok && steps.Exec(index);
+    if (!ok || !bank.CommitTrans()) {
+        bank.RollbackTrans();
+        log.WriteLine(QStringLiteral("Bank opisów: nie udało się założyć kluczy unikatowych numerów opisów i tekstów słowników."));
+        return;
+    }
+    if (descriptions > 0 || entries > 0)
+        log.WriteLine(QStringLiteral("Bank opisów: przed założeniem kluczy unikatowych scalono powtórzone opisy (%1) "
+                                     "i powtórzone hasła słowników (%2).")
+                          .arg(QString::number(descriptions), QString::number(entries)));
+}
+
 } // namespace
 
 CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
@@ -203,6 +307,7 @@ CBankUpgrade::Outcome CBankUpgrade::Run(CSQLConnection& bank)
     case 109:
         CompleteBankSchema(bank, steps);
         CompleteBankIndexes(bank, steps);
+        CompleteBankUniqueKeys(bank, steps);
         out.result = 1;
         out.version = kVersion;
         break;

@@ -5,6 +5,8 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +89,51 @@ private slots:
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
         QCOMPARE(bank.scalar(definitions), made);
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+    }
+
+    // A bank made before the unique keys of the numbers and dictionary texts, holding twins (imports at
+    // two workstations at once): the upgrade merges them (the lowest key kept, the links of the others
+    // moved to it, a heading's type flags joined), logs how many it merged, and ends with the keys of a
+    // new bank; descriptions without a number stay as they are.
+    void mergesTwinsBeforeTheUniqueKeys()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString definitions =
+            QStringLiteral("SELECT string_agg(indexdef, '; ' ORDER BY indexname) FROM pg_indexes WHERE indexname LIKE 'ux\\_%'");
+        const QString made = bank.scalar(definitions);
+        QCOMPARE(made.count(QStringLiteral("CREATE UNIQUE INDEX")), 8);
+        QVERIFY(bank.exec(QStringLiteral(
+            "DROP INDEX ux_opis_numer, ux_ktyt_tekst, ux_kukd_tekst, ux_kis_tekst, ux_knum_tekst, ux_ser_tekst, ux_hos_tekst, ux_skl_tekst;"
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYTUL, OPIS_NUMER) VALUES (1, 'A', 'n1'), (2, 'A', 'N1'), (3, 'B', 'n2'), (4, 'C', ''), (5, 'D', '');"
+            "INSERT INTO HASLA_OS (HOS_ID, HOS_TEKST, HOS_TYP_DOK) VALUES (10, 'Nowak', '100000001'), (11, 'NOWAK', '100000010'), "
+            "(12, 'Kowal', '100000001');"
+            "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (10, 1), (11, 2), (11, 3), (12, 2);"
+            "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST) VALUES (20, '', 'A'), (21, '', 'a'), (22, 'The', 'A');"
+            "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (20, 1), (21, 2), (22, 3);"
+            "INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA, ZST_WWW) VALUES (100, 'Z', 0);"
+            "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (100, 1), (100, 2), (100, 4)")));
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(definitions), made);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID::text, ',' ORDER BY OPIS_ID) FROM OPIS")), QStringLiteral("1,3,4,5"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(HOS_ID || ':' || HOS_TYP_DOK, ',' ORDER BY HOS_ID) FROM HASLA_OS")),
+                 QStringLiteral("10:100000011,12:100000001"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_HOS_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_HOS_ID, WST_OPIS_ID) FROM WYST_HOS")),
+                 QStringLiteral("10-1,10-3,12-1"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_KTYT_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_KTYT_ID) FROM WYST_TYT")),
+                 QStringLiteral("20-1,22-3"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_OPIS_ID::text, ',' ORDER BY WST_OPIS_ID) FROM WYST_ZST")), QStringLiteral("1,4"));
+        QString log;
+        QDirIterator files(m_dir.path(), {QStringLiteral("vey.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            if (f.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(f.readAll());
+        }
+        QVERIFY2(log.contains(QStringLiteral("scalono powtórzone opisy (1) i powtórzone hasła słowników (2)")), qPrintable(log));
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(definitions), made);
     }
 };
 

@@ -4,7 +4,7 @@
 #include "circulation/CCzyt.h"
 #include "collection/WithdrawalRegister.h"
 #include "CircFixture.h"
-#include "CommitCut.h"
+#include "tests/support/CommitCut.h"
 #include "DeskRace.h"
 #include "db/Convert.h"
 #include "SafeBoxes.h"

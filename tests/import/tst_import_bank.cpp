@@ -8,12 +8,14 @@
 #include "db/SqlStatement.h"
 #include "import/Import.h"
 #include "tests/import/ImportTestProgress.h"
+#include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QProcess>
 #include <QScopeGuard>
 #include <functional>
+#include <thread>
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include <QtTest>
@@ -521,7 +523,8 @@ private slots:
         ImportTestProgress p;
         Run(e, p, WriteText("batch.txt", text), 1);
         QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
-        QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID."}));
+        QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID.",
+                                          Import::NumbersTakenNote({"4 (b1)"})}));
         QCOMPARE(e.recordsAdded, 64);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 64);
         QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS WHERE OPIS_NUMER LIKE 'b%'"),
@@ -596,6 +599,11 @@ private slots:
         });
         if (!foldedIndexes)
             QVERIFY(m_bank->exec("DROP INDEX " + indexes));
+        // Two rows of one text: a bank whose older twins could not be merged (without the unique key).
+        const QString unique = S("SELECT indexdef FROM pg_indexes WHERE indexname = 'ux_ktyt_tekst'");
+        QVERIFY(!unique.isEmpty());
+        const auto restoreUnique = qScopeGuard([&] { (void)m_bank->exec("DELETE FROM KAT_TYTUL WHERE KTYT_ID = 900007; " + unique); });
+        QVERIFY(m_bank->exec("DROP INDEX ux_ktyt_tekst"));
         QVERIFY(m_bank->exec("INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_TEKST) VALUES (900007, 'Dubel'), (900003, 'Dubel');"
                              "INSERT INTO SLOWA_KL (SKL_TEKST, SKL_TYP_DOK) VALUES ('Stare hasło', '100000010')"));
         Import e;
@@ -605,7 +613,7 @@ private slots:
                                           "001  $am3\n100  $aNOWAK, ANNA\n245  $aWSPÓLNY\n650  $aNowe hasło\n900  $c120\n"
                                           "001  $ax4\n245  $aDubel\n650  $aStare hasło\n"
                                           "001  $ab5\n245  $adubel\n900  $c120\n"), 1);
-        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(p.messages, QStringList{Import::NumbersTakenNote({"2 (Q1)"})});
         QCOMPARE(e.recordsAdded, 4);
         QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',' ORDER BY HOS_ID) FROM HASLA_OS"), QString("Nowak, Anna/100000011"));
         QCOMPARE(S("SELECT string_agg(KTYT_TEKST || '#' || KTYT_ID / 900000 || '/' || coalesce(KTYT_TYP_DOK, '-'), ',' ORDER BY KTYT_ID) "
@@ -1027,6 +1035,127 @@ private slots:
         QCOMPARE(p.messages, QStringList{QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
                                                         "Zapisano opisów: %1 (z odczytanych: %2).")
                                              .arg(QString::number(saved), QString::number(e.recordsRead))});
+    }
+
+    // A record whose number is in the bank already is passed over and named in the closing message, the
+    // last record of the file (of two lines) as any other; saved as the file reader saves (in batches) and
+    // one by one. A description saved alone (as the ISO 2709 import and the Z39.50 save save) whose number
+    // is in the bank is not saved again either.
+    void numbersInTheBankAreNamed_data()
+    {
+        QTest::addColumn<bool>("batched");
+        QTest::newRow("in batches") << true;
+        QTest::newRow("one by one") << false;
+    }
+    void numbersInTheBankAreNamed()
+    {
+        QFETCH(bool, batched);
+        Import first;
+        ImportTestProgress p0;
+        Run(first, p0, WriteText("have.txt", "001  $ad1\n245  $aJest\n001  $ad3\n245  $aTeż jest\n"), 1);
+        QCOMPARE(first.recordsAdded, 2);
+        Import e;
+        if (!batched)
+            e.addToStatement = [](int statement, int opis) {
+                return Sql::Exec(&VeyApp().m_bankConnection,
+                                 QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(QString::number(statement), QString::number(opis)));
+            };
+        ImportTestProgress p;
+        Run(e, p, WriteText("again.txt", "001  $ad1\n245  $aJest znowu\n001  $ad2\n245  $aNowy\n001  $aD3\n245  $aTeż jest znowu\n"), 1);
+        QCOMPARE(e.recordsAdded, 1);
+        QCOMPARE(p.messages, QStringList{Import::NumbersTakenNote({"1 (d1)", "3 (D3)"})});
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS"), QString("d1:Jest|d3:Też jest|d2:Nowy"));
+
+        Import one;
+        ImportTestProgress p1;
+        one.dialog = &p1;
+        one.codePage = 3;
+        QVERIFY(one.OpenTables());
+        one.Reset();
+        for (const char* line : {"001  $ad2", "245  $aInny"})
+            one.ConvertRecord(QString::fromUtf8(line));
+        one.BuildRecordText();
+        QCOMPARE(one.Zapisz(), 0);
+        QVERIFY(one.numberTaken);
+        one.CloseTables();
+        QCOMPARE(p1.messages, QStringList());
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 3);
+        QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Inny'"), 0);
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // Two workstations import one file at once, each on its own session: every description and every
+    // dictionary text is in the bank once, each record is saved by one of them, and the other names it
+    // as passed over. Forced: both sessions have looked each number up before either inserts (a held row
+    // stops both at their first insert until both are seen waiting there). At once: a larger file, in
+    // no set order.
+    void twoWorkstationsImportOneFile_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<int>("records");
+        QTest::newRow("forced interleaving") << true << 2;
+        QTest::newRow("at once") << false << 600;
+    }
+    void twoWorkstationsImportOneFile()
+    {
+        QFETCH(bool, forced);
+        QFETCH(int, records);
+        QString text;
+        for (int i = 0; i < records; ++i)
+            text += QString("001  $aw%1\n100  $aAutor %2\n245  $aTytuł %1\n650  $aHasło %3\n").arg(QString::number(i), QString::number(i % 50), QString::number(i % 40));
+        const QString path = WriteText("both.txt", text);
+        const auto drop = qScopeGuard([this] {
+            (void)m_bank->exec("DROP TRIGGER IF EXISTS meet ON OPIS; DROP FUNCTION IF EXISTS meet(); DROP TABLE IF EXISTS meet");
+        });
+        if (forced)
+            QVERIFY(m_bank->exec("CREATE TABLE meet (id integer PRIMARY KEY); INSERT INTO meet VALUES (1); "
+                                 "CREATE FUNCTION meet() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                 "PERFORM 1 FROM meet WHERE id = 1 FOR SHARE; RETURN NEW; END $$; "
+                                 "CREATE TRIGGER meet BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION meet()"));
+        int added[2] = {0, 0};
+        QStringList messages[2];
+        const auto step = [&](CSQLConnection& c, int i) {
+            Import e;
+            ImportTestProgress p;
+            e.bankConnection = &c;
+            e.dialog = &p;
+            p.createStatement = 1;
+            e.Start(path, 0);
+            e.Wait();
+            added[i] = e.recordsAdded;
+            messages[i] = p.messages;
+            return e.recordsAdded;
+        };
+        if (forced) {
+            QVERIFY(RowMeeting::RunOn(m_bank->connectionString(), "SELECT id FROM meet WHERE id = 1 FOR UPDATE", step).met);
+        } else {
+            CSQLConnection c[2];
+            for (CSQLConnection& one : c) {
+                one.SetDSN(m_bank->connectionString());
+                QVERIFY(one.Open());
+            }
+            std::thread t0([&] { step(c[0], 0); });
+            std::thread t1([&] { step(c[1], 1); });
+            t0.join();
+            t1.join();
+        }
+        QCOMPARE(added[0] + added[1], records);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), records);
+        QCOMPARE(I("SELECT count(DISTINCT OPIS_NUMER) FROM OPIS"), records);
+        QCOMPARE(I("SELECT count(*) FROM KAT_NUMER"), records);
+        QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL"), records);
+        QCOMPARE(I("SELECT count(*) FROM HASLA_OS"), qMin(records, 50));
+        QCOMPARE(I("SELECT count(*) FROM SLOWA_KL"), qMin(records, 40));
+        QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), records);
+        QCOMPARE(I("SELECT count(*) FROM WYST_SKL"), records);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), records);
+        for (int i = 0; i < 2; ++i) {
+            const int skipped = records - added[i];
+            QCOMPARE(messages[i].size(), skipped > 0 ? 1 : 0);
+            if (skipped > 0)
+                QVERIFY2(messages[i].first().startsWith(QString("Pominięto opisy, których numery są już w banku (opisów: %1).").arg(skipped)),
+                         qPrintable(messages[i].join("|")));
+        }
     }
 
     void noteFileInFtpList()

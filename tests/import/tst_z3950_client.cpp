@@ -468,6 +468,18 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed_data()
     // terminators.
     QTest::newRow("wrong length in the directory")
         << QList<QByteArray>{"100001700100245003000117", "100009900100245003000117"} << QStringList();
+    // A leader whose record length is not five digits: the record is checked all the same.
+    QTest::newRow("letter in the record length") << QList<QByteArray>{"00366nam", "0036Xnam"} << QStringList();
+    QTest::newRow("blanks in the record length") << QList<QByteArray>{"00366nam", "  366nam"} << QStringList();
+    // The leader says 9 indicators: the fields show 2, and their first subfields stay subfields.
+    QTest::newRow("indicator count 9") << QList<QByteArray>{"00366nam  22001698a", "00366nam  92001698a"} << QStringList();
+    // The 100 field's terminator lost: it ends where the directory starts the 245 field.
+    QTest::newRow("field terminator lost") << QList<QByteArray>{"Collins\x1e", "Collins "} << QStringList();
+    // The same with a directory that gives the 100 field another length: where the fields part is not
+    // known, so the record is not read at all.
+    QTest::newRow("fields that cannot be told apart")
+        << QList<QByteArray>{"Collins\x1e", "Collins ", "100001700100245003000117", "100009900100245003000117"}
+        << QStringList{QStringLiteral("unreadable")};
 }
 
 // A record whose UTF-8 is not, or whose directory does not agree with its fields, is read as far as it
@@ -502,6 +514,10 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed()
     QCOMPARE(soundDamaged, (QList<bool>{false, false, false}));
     QCOMPARE(readDamaged, (QList<bool>{true, true, false}));
     for (int r = 0; r < 2; ++r) {
+        if (changes == QStringList{QStringLiteral("unreadable")}) {
+            QCOMPARE(read.at(r), QStringList());
+            continue;
+        }
         QStringList expected;
         for (QString line : sound.at(r)) {
             for (qsizetype i = 0; i + 1 < changes.size(); i += 2)

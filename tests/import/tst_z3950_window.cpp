@@ -8,6 +8,7 @@
 #include "import/CZ3950SearchDlg.h"
 #include "import/CZ39ResultForm.h"
 #include "import/Z3950Query.h"
+#include "tests/support/CommitCut.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -42,9 +43,13 @@ private slots:
     void takeHandsTheSelectedRecord();
     void saveOverADroppedBank();
     void aLinkLostMidSaveKeepsTheRest();
+    void lostCommitAnswer_data();
+    void lostCommitAnswer();
+    void twoWindowsSaveAtOnce();
     void saveWaitsForTheNewSearch_data();
     void saveWaitsForTheNewSearch();
     void damagedRecordsAreKeptAndNamed();
+    void unreadableRecordsAreNotSaved();
 
 private:
     Z3950Search SearchFor(const QString& term) const;
@@ -299,27 +304,26 @@ bool TestZ3950Window::Fetch(CZ39ResultForm& form, int count)
     return done.wait(20000) && form.RecordCount() == count;
 }
 
-// The bank's server ended the session (a restart, a cut link): nothing is said to be saved, and the
-// fetched records stay in the list until a save that reaches the bank.
+// The bank's server ends the save's session before its first description (a restart, a cut link):
+// nothing is said to be saved, no empty statement stays, no box asks for a restart of the program, and
+// the fetched records stay in the list until a save that reaches the bank.
 void TestZ3950Window::saveOverADroppedBank()
 {
     TestMessageBoxes boxes;
     CZ39ResultForm form;
     QVERIFY(Fetch(form, 4));
     QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
-    CSQLConnection& bank = VeyApp().m_bankConnection;
-    auto reopen = qScopeGuard([&bank] {
-        bank.Close();
-        (void)bank.Open();
-    });
+    auto dropTrigger = qScopeGuard([this] { (void)m_bank->exec("DROP TRIGGER end_session ON OPIS; DROP FUNCTION end_session()"); });
+    QVERIFY(m_bank->exec("CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                         "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+                         "CREATE TRIGGER end_session BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION end_session()"));
     const int descriptions = I("SELECT count(*) FROM OPIS"), statements = I("SELECT count(*) FROM ZESTAW");
-    int pid = 0;
-    QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), pid));
-    QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
     form.OnSave();
     QVERIFY(saved.wait(30000));
     QCOMPARE(saved.at(0).at(0).toInt(), 0);
     QVERIFY2(!boxes.anyContains(QStringLiteral("Zapisano opisy")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY2(!boxes.anyContains(QStringLiteral("Zamknij program")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Nie zapisano żadnego opisu.")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (4) pozostały na liście.")));
     QCOMPARE(form.RecordCount(), 4);
@@ -328,10 +332,9 @@ void TestZ3950Window::saveOverADroppedBank()
     QCOMPARE(I("SELECT count(*) FROM OPIS"), descriptions);
     QCOMPARE(I("SELECT count(*) FROM ZESTAW"), statements);
 
-    // With the bank back the same records are saved once.
-    reopen.dismiss();
-    bank.Close();
-    QVERIFY(bank.Open());
+    // With the bank back the same records are saved once, without a restart.
+    dropTrigger.dismiss();
+    QVERIFY(m_bank->exec("DROP TRIGGER end_session ON OPIS; DROP FUNCTION end_session()"));
     boxes.clear();
     form.OnSave();
     QVERIFY(saved.wait(30000));
@@ -379,6 +382,88 @@ void TestZ3950Window::aLinkLostMidSaveKeepsTheRest()
     QCOMPARE(form.Converter(0).RecordLines().join('\n'), last.at(0));
     QCOMPARE(form.Converter(1).RecordLines().join('\n'), last.at(1));
     QVERIFY(form.saveButton()->isEnabled());
+}
+
+void TestZ3950Window::lostCommitAnswer_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored, its answer lost") << true;
+    QTest::newRow("lost before the server got it") << false;
+}
+
+// The link to the bank dies at the COMMIT of the first description: after it the save connects again
+// and asks the bank whether that description was stored; it is counted as what it was, the save goes
+// on, and saving what stays in the list stores each record once.
+void TestZ3950Window::lostCommitAnswer()
+{
+    QFETCH(bool, stored);
+    TestMessageBoxes boxes;
+    CZ39ResultForm form;
+    QVERIFY(Fetch(form, 3));
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    CommitCut cut(stored ? CommitCut::AfterCommit : CommitCut::BeforeCommit);
+    QVERIFY(cut.ok());
+    CSQLConnection& bank = VeyApp().m_bankConnection;
+    const QString direct = bank.m_dsn;
+    auto restore = qScopeGuard([&bank, direct] {
+        bank.Close();
+        bank.SetDSN(direct);
+        (void)bank.Open();
+    });
+    bank.Close();
+    bank.SetDSN(cut.ConnectionString(m_bank->name()));
+    QVERIFY(bank.Open());
+    const int before = I("SELECT count(*) FROM OPIS");
+    cut.Arm();
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    QVERIFY(cut.HasCut());
+    QVERIFY2(!boxes.anyContains(QStringLiteral("Zamknij program")), qPrintable(boxes.texts().join(" | ")));
+    const int statementId = saved.at(0).at(0).toInt();
+    QVERIFY2(I("SELECT count(*) FROM OPIS") == before + (stored ? 3 : 2), qPrintable(boxes.texts().join(" | ")));
+    QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId)), stored ? 3 : 2);
+    QCOMPARE(form.RecordCount(), stored ? 0 : 1);
+    if (stored) {
+        QVERIFY2(boxes.texts() == QStringList{boxes.texts().last()}, qPrintable(boxes.texts().join(" | ")));
+        QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: Z39.50 - ")));
+        QVERIFY(!form.saveButton()->isEnabled());
+        return;
+    }
+    QVERIFY(boxes.anyContains(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: 1.")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Zapisano opisów: 2 (nazwa zestawienia: Z39.50 - ")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Opisy niezapisane (1) pozostały na liście.")));
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), before + 3);
+    QCOMPARE(form.RecordCount(), 0);
+}
+
+// Two results windows save at once (the program opens one per search): each save has its own session
+// and transaction, nothing fails, and what each window says it saved is what its statement holds.
+void TestZ3950Window::twoWindowsSaveAtOnce()
+{
+    TestMessageBoxes boxes;
+    CZ39ResultForm first, second;
+    QVERIFY(Fetch(first, 30));
+    QVERIFY(Fetch(second, 30));
+    QSignalSpy savedFirst(&first, &CZ39ResultForm::saveFinished), savedSecond(&second, &CZ39ResultForm::saveFinished);
+    // Each description takes a while, so that the two saves surely run side by side.
+    auto dropTrigger = qScopeGuard([this] { (void)m_bank->exec("DROP TRIGGER slow_down ON OPIS; DROP FUNCTION slow_down()"); });
+    QVERIFY(m_bank->exec("CREATE FUNCTION slow_down() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(0.01); "
+                         "RETURN NEW; END $$; CREATE TRIGGER slow_down BEFORE INSERT ON OPIS FOR EACH ROW EXECUTE FUNCTION slow_down()"));
+    const int before = I("SELECT count(*) FROM OPIS");
+    first.OnSave();
+    second.OnSave();
+    QVERIFY(savedFirst.wait(60000) || savedFirst.count() == 1);
+    QVERIFY(savedSecond.count() == 1 || savedSecond.wait(60000));
+    QCOMPARE(boxes.count(), 2);
+    for (const QString& text : boxes.texts())
+        QVERIFY2(text.startsWith(QStringLiteral("Zapisano opisy do banku. Nazwa zestawienia: Z39.50 - ")), qPrintable(text));
+    QCOMPARE(first.RecordCount(), 0);
+    QCOMPARE(second.RecordCount(), 0);
+    for (const QSignalSpy* spy : {&savedFirst, &savedSecond})
+        QCOMPARE(I(QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(spy->at(0).at(0).toInt())), 30);
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), before + 60);
 }
 
 void TestZ3950Window::saveWaitsForTheNewSearch_data()
@@ -459,6 +544,37 @@ void TestZ3950Window::damagedRecordsAreKeptAndNamed()
                               "AND OPIS_TYTUL LIKE 'How?to program a computer%'")
                    .arg(statementId)),
              2);
+}
+
+// Records whose fields cannot be read apart (a field's terminator lost where the directory gives another
+// length) come named and empty: the save keeps them out, counts them in its message, and they stay in
+// the list; the sound record is saved.
+void TestZ3950Window::unreadableRecordsAreNotSaved()
+{
+    TestMessageBoxes boxes;
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    proxy.Damage("Collins\x1e", "Collins ");
+    proxy.Damage("100001700100245003000117", "100009900100245003000117");
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    QSignalSpy saved(&form, &CZ39ResultForm::saveFinished);
+    Z3950Search s = SearchFor(QStringLiteral("3"));
+    s.nationalHost = proxy.Host(QStringLiteral("Default"));
+    form.ApplySearch(s, 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 3);
+    QVERIFY(boxes.texts().last().endsWith(QStringLiteral("(rekordów: 2).\nRekordy nr: 1, 2.")));
+    const int before = I("SELECT count(*) FROM OPIS");
+    boxes.clear();
+    form.OnSave();
+    QVERIFY(saved.wait(30000));
+    QCOMPARE(I("SELECT count(*) FROM OPIS"), before + 1);
+    QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = '' OR OPIS_TYTUL IS NULL"), 0);
+    QVERIFY2(boxes.texts().last().contains(QStringLiteral("Zapisano opisów: 1 (nazwa zestawienia: Z39.50 - ")), qPrintable(boxes.texts().join(" | ")));
+    QVERIFY(boxes.texts().last().contains(QStringLiteral("Rekordów, których nie udało się odczytać, nie zapisano (rekordów: 2).\nRekordy nr: 1, 2.")));
+    QCOMPARE(form.RecordCount(), 2);
 }
 
 QTEST_MAIN(TestZ3950Window)

@@ -70,7 +70,7 @@ bool Import::SavesInBatches() const
 {
     return true;
 }
-int Import::QueueSave(const QString&)
+int Import::QueueSave(const QString&, const QString&)
 {
     return Zapisz();
 }

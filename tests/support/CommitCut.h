@@ -85,6 +85,20 @@ private:
         return true;
     }
 
+    // A simple query or a parse message whose statement is a COMMIT (not one that only names the word,
+    // as "READ COMMITTED" of a new session's settings).
+    static bool IsCommit(const QByteArray& message)
+    {
+        QByteArray text;
+        if (message.at(0) == 'Q')
+            text = message.mid(5);
+        else if (message.at(0) == 'P')
+            text = message.mid(message.indexOf('\0', 5) + 1); // after the statement's name
+        else
+            return false;
+        return text.trimmed().toUpper().startsWith("COMMIT");
+    }
+
     void AcceptLoop()
     {
         for (;;) {
@@ -169,8 +183,7 @@ private:
                         if (up.size() < 5 || up.size() < 1 + qsizetype(Be32(up, 1)))
                             break;
                         size = 1 + qsizetype(Be32(up, 1));
-                        commit = m_armed && (up.at(0) == 'Q' || up.at(0) == 'P') &&
-                                 up.left(size).toUpper().contains("COMMIT");
+                        commit = m_armed && IsCommit(up.left(size));
                     }
                     if (commit && m_mode == BeforeCommit) {
                         m_armed = false;
