@@ -2,6 +2,7 @@
 
 #include "StocktakingReport.h"
 #include "StocktakingStore.h"
+#include "db/Convert.h"
 
 #include "ui/CVEYPrinter.h"
 
@@ -128,7 +129,7 @@ void StocktakingReportLayout::SummaryHead()
 void StocktakingReportLayout::SummaryRow(const QString& label, int count, double pln, double plz, double value, int valuesFont,
                                           int totalFont)
 {
-    const auto fixed = [](double value) { return QString::asprintf("%.2f", value); };
+    const auto fixed = [](double value) { return FormatFloat(value, 2); };
     Cell(label, 26, 60, Verdena10Bold, LeftOneLine, Boxed, m_greyA);
     Cell(QString::number(count), 9, 60, valuesFont, CentredOneLine);
     Cell(fixed(pln), 18, 60, valuesFont, RightOneLine);

@@ -54,9 +54,10 @@ QString StatusFilter(int kind)
     }
 }
 
+// A sum as the rows write their prices: two decimals after a comma.
 QString Fixed(double value)
 {
-    return QString::asprintf("%.2f", value);
+    return FormatFloat(value, 2);
 }
 
 // One line of a summary table: its label, the statuses it adds up, whether it is the "Razem" row.

@@ -30,9 +30,10 @@ constexpr int kAll = CVEYPrintItem::BorderAll;
 constexpr int L = CVEYPrintItem::BorderLeft, T = CVEYPrintItem::BorderTop, R = CVEYPrintItem::BorderRight,
               B = CVEYPrintItem::BorderBottom;
 
+// A sum as the rows write their prices: two decimals after a comma.
 QString Fixed(double v)
 {
-    return QString::asprintf("%.2f", v);
+    return FormatFloat(v, 2);
 }
 
 } // namespace

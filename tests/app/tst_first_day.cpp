@@ -38,6 +38,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
+#include "ui/CVEYPrintPrev.h"
 #include "ui/ProgramUi.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -65,6 +66,7 @@
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -692,7 +694,14 @@ private slots:
                                 << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
                                                "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
                                                "Wyszukiwanie swobodne", "Składowanie danych", "okno „Zasób księgozbioru”",
-                                               "zakres numerów", "Zezwól na odtworzenie danych"}
+                                               "zakres numerów", "Zezwól na odtworzenie danych",
+                                               // What the program's messages send the user to the manual for: the
+                                               // promotion's conditions, the index rebuild.
+                                               "Promocja uczniów na koniec roku szkolnego", "„Inne” › „Promocja”",
+                                               "klasa 3b staje się klasą 4b", "Absolwenci", "klas zaczynających się od 9",
+                                               "Organizacja roku szkolnego", "Promocji nie można cofnąć",
+                                               "bezpośrednio przed promocją wykonaj składowanie danych",
+                                               "Przebudowa indeksów bazy", "podwójne hasła"}
                                 << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
@@ -751,6 +760,102 @@ private slots:
         const QString title = m_frame->windowTitle();
         CloseAllWindows();
         QVERIFY2(title.count(QStringLiteral("Księgi inwentarzowe")) == 1, qPrintable(title));
+    }
+
+    // A window of daily work after its printout's preview, all by mouse: the main window's title still
+    // names the window, and Esc closes the window though the focus stayed on its "Drukuj" button. Also
+    // Esc after a plain click on one of its buttons.
+    void subWindowAfterItsPreview_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("maximized, after the preview") << true << true;
+        QTest::newRow("in the main window, after the preview") << false << true;
+        // "Drukuj" clicked and its question answered "Anuluj": no preview, the focus on the button.
+        QTest::newRow("after a click on a button") << false << false;
+    }
+    void subWindowAfterItsPreview()
+    {
+        QFETCH(bool, maximized);
+        QFETCH(bool, preview);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
+        QCOMPARE(sub->windowTitle(), QString("Raport wypożyczeń"));
+        if (maximized)
+            sub->showMaximized();
+        QTest::qWait(50);
+        const QString title = m_frame->windowTitle();
+        QCOMPARE(title.count(QStringLiteral("Raport wypożyczeń")), 1);
+        QPushButton* print = nullptr;
+        for (QPushButton* b : sub->findChildren<QPushButton*>())
+            if (b->text() == "D&rukuj" && b->isVisible())
+                print = b;
+        QVERIFY(print);
+        // The report's scope is asked first: "OK" takes every pupil, "Anuluj" prints nothing; then the
+        // page's set-up, taken as it stands. Bounded: a question that will not go is cancelled, and the
+        // checks below fail.
+        QTimer questions;
+        questions.setInterval(50);
+        int ticks = 0;
+        connect(&questions, &QTimer::timeout, this, [&ticks, preview] {
+            auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!asked)
+                return;
+            if (asked->inherits("QPageSetupDialog")) {
+                asked->accept();
+                return;
+            }
+            if (!asked->inherits("CReaderReportScopeDlg"))
+                return;
+            if (++ticks > 40) {
+                asked->reject();
+                return;
+            }
+            for (QComboBox* kinds : asked->findChildren<QComboBox*>())
+                if (const int all = kinds->findText("Wszyscy uczniowie"); all >= 0 && kinds->currentIndex() != all) {
+                    kinds->setCurrentIndex(all);
+                    Q_EMIT kinds->activated(all);
+                }
+            for (QPushButton* b : asked->findChildren<QPushButton*>())
+                if (b->text() == (preview ? "OK" : "Anuluj"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        questions.start();
+        QTest::mouseClick(print, Qt::LeftButton);
+        if (preview) {
+            CVEYPrintPrev* shown = nullptr;
+            QTRY_VERIFY2((shown = qobject_cast<CVEYPrintPrev*>(VeyApp().m_mainWindow)) != nullptr,
+                         qPrintable(boxes.texts().join(" | ")));
+            QPointer<CVEYPrintPrev> prev = shown;
+            QWidget* close = nullptr;
+            for (QToolBar* bar : prev->findChildren<QToolBar*>())
+                for (QAction* a : bar->actions())
+                    if (a->text() == "&Zamknij")
+                        close = bar->widgetForAction(a);
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!prev);
+        } else {
+            // The question gone, the window manager gives the main window back the keyboard (the
+            // offscreen platform does not).
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            m_frame->activateWindow();
+        }
+        QTRY_VERIFY2(m_frame->isVisible() && m_frame->isActiveWindow(),
+                      QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        QTest::qWait(50);
+        QCOMPARE(m_frame->windowTitle(), title);
+        QVERIFY(sub);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!sub);
+        CloseAllWindows();
     }
 
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
