@@ -65,7 +65,7 @@ int WindowManagerBarWidth(QWidget* frame)
         margins = window->frameMargins();
         bar = qMax(bar, margins.top());
     }
-    return metrics.horizontalAdvance(frame->windowTitle()) + 5 * bar + margins.left() + margins.right();
+    return metrics.horizontalAdvance(frame->windowTitle()) + 5 * bar;
 }
 
 } // namespace

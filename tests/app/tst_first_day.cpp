@@ -47,6 +47,7 @@
 #include "ui/VeyMessageBoxUi.h"
 #include "ui/VeyResources.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -767,33 +768,44 @@ private slots:
     // Esc after a plain click on one of its buttons.
     void subWindowAfterItsPreview_data()
     {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("maximized");
         QTest::addColumn<bool>("preview");
-        QTest::newRow("maximized, after the preview") << true << true;
-        QTest::newRow("in the main window, after the preview") << false << true;
+        QTest::newRow("loans report, maximized, after the preview")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << true << true;
+        QTest::newRow("loans report, after the preview")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << false << true;
         // "Drukuj" clicked and its question answered "Anuluj": no preview, the focus on the button.
-        QTest::newRow("after a click on a button") << false << false;
+        QTest::newRow("loans report, after a click on Drukuj")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << false << false;
+        // The readers by class: the focus on the check box.
+        QTest::newRow("readers, after a click on KL") << int(CMD_READERS_LIST) << "Lista czytelników" << "K&L" << false << false;
     }
     void subWindowAfterItsPreview()
     {
+        QFETCH(int, command);
+        QFETCH(QString, window);
+        QFETCH(QString, button);
         QFETCH(bool, maximized);
         QFETCH(bool, preview);
         TestMessageBoxes boxes;
         CloseAllWindows();
         m_frame->activateWindow();
         QTRY_VERIFY(m_frame->isActiveWindow());
-        m_frame->OnCommand(CMD_LOANS_REPORT);
+        m_frame->OnCommand(command);
         QTRY_VERIFY(Mdi()->activeSubWindow());
         QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
-        QCOMPARE(sub->windowTitle(), QString("Raport wypożyczeń"));
+        QCOMPARE(sub->windowTitle(), window);
         if (maximized)
             sub->showMaximized();
         QTest::qWait(50);
         const QString title = m_frame->windowTitle();
-        QCOMPARE(title.count(QStringLiteral("Raport wypożyczeń")), 1);
-        QPushButton* print = nullptr;
-        for (QPushButton* b : sub->findChildren<QPushButton*>())
-            if (b->text() == "D&rukuj" && b->isVisible())
+        QCOMPARE(title.count(window), 1);
+        QAbstractButton* print = nullptr;
+        for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
+            if (b->text() == button && b->isVisible())
                 print = b;
         QVERIFY(print);
         // The report's scope is asked first: "OK" takes every pupil, "Anuluj" prints nothing; then the
@@ -841,7 +853,7 @@ private slots:
             QTest::mouseClick(close, Qt::LeftButton);
             QTRY_VERIFY(!prev);
         } else {
-            // The question gone, the window manager gives the main window back the keyboard (the
+            // A question gone, the window manager gives the main window back the keyboard (the
             // offscreen platform does not).
             QTRY_VERIFY(!QApplication::activeModalWidget());
             m_frame->activateWindow();
