@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -109,6 +112,18 @@ void WholeTitle(QObject* watched, QEvent::Type type)
         frame->resize(need, frame->height());
 }
 
+// The file dialog's column of dates ("16.12.2026 06:02") as wide as its dates: Qt sizes it for dates
+// written the English way, which are shorter.
+void WholeFileDates(QObject* watched, QEvent::Type type)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (type != QEvent::Show || !dialog)
+        return;
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        if (details->header()->count() > 3)
+            details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+}
+
 // Esc that no control of a sub-window of the main window took (a button, a field, the window's own
 // frame had the focus) closes that sub-window, as its "Zamknij" does; the window's own checks on closing
 // still run. Controls that use Esc themselves (a list closing its search, an editor cancelling) take it
@@ -135,6 +150,7 @@ protected:
     {
         PlainTextLabel(watched, event->type());
         WholeTitle(watched, event->type());
+        WholeFileDates(watched, event->type());
         return EscClosesSubWindow(watched, event);
     }
 };

@@ -516,10 +516,12 @@ private slots:
             faults << FaultsOfOtherPages(w, w->windowTitle());
             // The range of a collection report chosen and confirmed as the librarian does: on to the report.
             // Once: the choice comes back when the report closes, and is then closed.
-            if ((qobject_cast<CRangeChoiceDlg*>(w) && !ranged.contains(w)) || qobject_cast<CRangeConfirmDlg*>(w)) {
+            // The description count's parameters, likewise on to the counts ("Liczba egzemplarzy").
+            if (((qobject_cast<CRangeChoiceDlg*>(w) || w->inherits("CStatParamsDlg")) && !ranged.contains(w)) ||
+                qobject_cast<CRangeConfirmDlg*>(w)) {
                 ranged << w;
                 for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == "&OK" || b->text() == "&Tak") {
+                    if (b->text() == "&OK" || b->text() == "&Tak" || b->text() == "OK") {
                         // Clicked once this check is over: the next window opens in the click's own loop.
                         QTimer::singleShot(0, b, &QPushButton::click);
                         return;
@@ -538,7 +540,7 @@ private slots:
         commands << CMD_FREE_SEARCH << CMD_APP_ABOUT << CMD_ACQUISITIONS_PRINT << CMD_VALUE_COLLECTION << CMD_VALUE_LOSSES
                  << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS << CMD_SETTINGS
                  << CMD_REPOSITORY << CMD_IMPORT << CMD_IMPORT_INTERNET << CMD_IMPORT_READERS << CMD_EXPORT
-                 << CMD_BACKUP << CMD_RESTORE << CMD_PROMOTION << CMD_USER_PASSWORD;
+                 << CMD_BACKUP << CMD_RESTORE << CMD_PROMOTION << CMD_USER_PASSWORD << CMD_BANK_DELETE;
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
@@ -559,7 +561,8 @@ private slots:
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
-                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg"})
+                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg", "CCopyCountDlg",
+                                   "CBankDeleteDlg"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))

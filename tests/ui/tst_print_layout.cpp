@@ -459,7 +459,9 @@ private slots:
             const int top = view->mapFromScene(first->sceneBoundingRect().topLeft()).y();
             return top >= 0 && top < view->viewport()->height() / 4;
         };
-        QTRY_VERIFY2(topShown(), qPrintable(QString("at %1 of %2..%3").arg(bar->value()).arg(bar->minimum()).arg(bar->maximum())));
+        QTRY_VERIFY2(topShown(), qPrintable(QString("at %1 of %2..%3")
+                                                .arg(QString::number(bar->value()), QString::number(bar->minimum()),
+                                                     QString::number(bar->maximum()))));
         // The window manager gives the window its size afterwards.
         prev->resize(prev->width() - 80, prev->height() - 40);
         QTest::qWait(50);

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -48,24 +49,33 @@ QImage Picture(const QIcon& icon)
 }
 
 // The child run: the application made as the program makes it, then the file dialog's date of the file
-// given and the C library's locale, one a line.
+// given, the C library's locale, and "whole" when the dialog's list of files shows the date whole (else
+// what it needs and has), one a line.
 int FileDatesMain(int argc, char** argv)
 {
     auto dates = std::make_unique<ProgramUi::PolishToolkitDates>();
     QApplication app(argc, argv);
     dates.reset();
+    ProgramUi::Prepare();
     const QString file = QString::fromLocal8Bit(argv[2]);
     QFileDialog dialog(nullptr, QString(), QFileInfo(file).path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
     auto* model = dialog.findChild<QFileSystemModel*>();
-    if (!model)
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!model || !details)
         return 2;
+    dialog.show();
     QString shown;
     for (int i = 0; i < 200 && shown.isEmpty(); ++i) {
         QTest::qWait(10);
         shown = model->index(file, 3).data().toString();
     }
-    std::printf("%s\n%s\n", shown.toUtf8().constData(), std::setlocale(LC_ALL, nullptr));
+    QTest::qWait(50);
+    const QModelIndex date = model->index(file, 3);
+    const int need = details->sizeHintForIndex(date).width(), has = details->visualRect(date).width();
+    const QByteArray whole = need <= has ? QByteArray("whole") : QByteArray::number(need) + " > " + QByteArray::number(has);
+    std::printf("%s\n%s\n%s\n", shown.toUtf8().constData(), std::setlocale(LC_ALL, nullptr), whole.constData());
     return shown.isEmpty() ? 3 : 0;
 }
 
@@ -151,8 +161,8 @@ private slots:
         QVERIFY(own->sizeHint().height() >= 300);
     }
 
-    // A session in another language (here the C locale) sees the file dialog's dates in Polish; the C
-    // library keeps the session's locale.
+    // A session in another language (here the C locale) sees the file dialog's dates in Polish, whole in
+    // their column; the C library keeps the session's locale.
     void fileDialogDatesInPolish_data()
     {
         QTest::addColumn<QString>("lang");
@@ -182,6 +192,8 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QVERIFY2(lines.value(0).startsWith(QStringLiteral("15.12.2026")), qPrintable(lines.value(0)));
         QCOMPARE(lines.value(1), lang);
+        // The dialog's column of dates as wide as the Polish dates.
+        QCOMPARE(lines.value(2), QStringLiteral("whole"));
     }
 
     // A dialog of its own shows its whole title in a window manager's bar, which carries the window's
