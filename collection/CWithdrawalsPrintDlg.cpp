@@ -26,15 +26,21 @@ CWithdrawalsPrintDlg::CWithdrawalsPrintDlg(QWidget* parent, CSQLConnection* conn
     setWindowTitle(QStringLiteral("Wydruk ubytków"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
+    // A label whose mnemonic takes the focus to its field.
+    const auto label = [this](const QString& text, QWidget* field) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(field);
+        return l;
+    };
     m_books = new CVEYComboBox(this);
     m_books->setObjectName(QStringLiteral("1479"));
-    grid->addWidget(new QLabel(QStringLiteral("&Księga inwentarzowa:"), this), 0, 0);
+    grid->addWidget(label(QStringLiteral("&Księga inwentarzowa:"), m_books), 0, 0);
     grid->addWidget(m_books, 0, 1, 1, 5);
     m_numbers = new NumberRangeEdits(this, 1617, 1619, 1618, 1620);
-    grid->addWidget(new QLabel(QStringLiteral("&Numery ubytków od:"), this), 1, 0);
+    grid->addWidget(label(QStringLiteral("&Numery ubytków od:"), m_numbers->fromEdit()), 1, 0);
     grid->addWidget(m_numbers->fromEdit(), 1, 1);
     grid->addWidget(m_numbers->fromSpin(), 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("d&o:"), this), 1, 3);
+    grid->addWidget(label(QStringLiteral("d&o:"), m_numbers->toEdit()), 1, 3);
     grid->addWidget(m_numbers->toEdit(), 1, 4);
     grid->addWidget(m_numbers->toSpin(), 1, 5);
     const QList<QPair<int, QString>> checks = {{1044, QStringLiteral("Rodzaj ubytku")}, {1045, QStringLiteral("Data ubytkowania")},
@@ -52,7 +58,7 @@ CWithdrawalsPrintDlg::CWithdrawalsPrintDlg(QWidget* parent, CSQLConnection* conn
     m_ordinal->setObjectName(QStringLiteral("1621"));
     m_ordinal->SetType(2);
     m_ordinal->SetRange(1, 99999999);
-    grid->addWidget(new QLabel(QStringLiteral("Nu&meracja porządkowa od:"), this), row, 0);
+    grid->addWidget(label(QStringLiteral("Nu&meracja porządkowa od:"), m_ordinal), row, 0);
     grid->addWidget(m_ordinal, row++, 1, 1, 5);
     m_committeeLabel = new QLabel(QStringLiteral("Skład Komisji:"), this);
     m_committeeLabel->setObjectName(QStringLiteral("1928"));

@@ -45,4 +45,33 @@ void CollectionReportTable::FillList(CVEYListCtrl* list, int reserve) const
             list->SetItemText(row, c, rows[r].value(c));
         list->SetItemData(row, rowData.value(r));
     }
+    FitColumnsToTexts(list);
+}
+
+// A column too narrow for its texts (a longer name of a kind, a larger font) takes the room it lacks from
+// the columns that have more than they need; what none can give widens the list's content, which then
+// scrolls rather than cut a text.
+void CollectionReportTable::FitColumnsToTexts(CVEYListCtrl* list)
+{
+    const int count = list->columnCount();
+    QList<int> need(count), spare(count);
+    int lacking = 0, spared = 0;
+    for (int c = 0; c < count; ++c) {
+        need[c] = std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(c),
+                           list->horizontalHeader()->sectionSizeHint(c));
+        const int width = list->columnWidth(c);
+        lacking += std::max(0, need[c] - width);
+        spare[c] = std::max(0, width - need[c]);
+        spared += spare[c];
+    }
+    if (lacking == 0)
+        return;
+    const int taken = std::min(lacking, spared);
+    for (int c = 0; c < count; ++c) {
+        const int width = list->columnWidth(c);
+        if (width < need[c])
+            list->setColumnWidth(c, need[c]);
+        else if (spared > 0)
+            list->setColumnWidth(c, width - spare[c] * taken / spared);
+    }
 }

@@ -27,4 +27,6 @@ struct CollectionReportTable {
     // Puts the rows into the list in place of its rows, and the columns when it has none yet; the widths
     // are fractions of the list's client width less `reserve` pixels.
     void FillList(CVEYListCtrl* list, int reserve = 16) const;
+    // Widens the columns of a filled list that cut their texts, at the cost of those with room to spare.
+    static void FitColumnsToTexts(CVEYListCtrl* list);
 };

@@ -310,9 +310,9 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                 const LineValues v = Add(sums, line.statuses);
                 lay.Cell(QString::fromUtf8(line.label), 26, oneLine, L::Verdena9, L::RightOneLine);
                 lay.Cell(QString::number(v.count), 9, oneLine, L::Verdena9, L::CentredOneLine);
-                lay.Cell(Money::Text(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Money::Text(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Money::Text(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::TextComma(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::TextComma(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::TextComma(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
                 lay.LineEnd();
                 lastRowHeight = oneLine;
             }

@@ -264,9 +264,9 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
     printer.NewLine();
     cell(QStringLiteral("Razem ubytki"), 26, 60, 13, kLeft, kAll);
     cell(QString::number(r.rows), 9, 60, 12, kCentred, kAll);
-    cell(Money::Text(r.pln), 18, 60, 12, kCentred, kAll);
-    cell(Money::Text(r.plz), 20, 60, 12, kCentred, kAll);
-    cell(Money::Text(r.total), 28, 60, 13, kCentred, kAll);
+    cell(Money::TextComma(r.pln), 18, 60, 12, kCentred, kAll);
+    cell(Money::TextComma(r.plz), 20, 60, 12, kCentred, kAll);
+    cell(Money::TextComma(r.total), 28, 60, 13, kCentred, kAll);
     printer.NewLine();
 
     if (o.protocol) {

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
+#include <QStyle>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -114,6 +116,7 @@ void CBankDeleteDlg::FillList()
         m_list->setEnabled(false);
         m_check->setEnabled(false);
         m_delete->setEnabled(false);
+        FitListToItems();
         return;
     }
     // Names need not be unique: each entry keeps its statement's id.
@@ -125,6 +128,17 @@ void CBankDeleteDlg::FillList()
     m_check->setEnabled(true);
     m_delete->setEnabled(false);
     m_list->setCurrentRow(0);
+    FitListToItems();
+}
+
+// The list is wide enough for its entries, up to half the screen: a longer name scrolls.
+void CBankDeleteDlg::FitListToItems()
+{
+    int need = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+               m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) + 4;
+    if (QScreen* screen = this->screen())
+        need = qMin(need, screen->availableGeometry().width() / 2);
+    m_list->setMinimumWidth(need);
 }
 
 void CBankDeleteDlg::OnCheck()

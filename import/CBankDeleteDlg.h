@@ -45,6 +45,7 @@ protected:
     void reject() override;
 
 private:
+    void FitListToItems();
     bool AskAbort();
     void OnProgress(int done, int value);
 

@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -48,15 +51,27 @@ CVEYPrintPrev::CVEYPrintPrev(CVEYPrinter* printer, QWidget* mainWindow, QWidget*
     m_view = new QPrintPreviewWidget(m_previewPrinter.get(), this);
     setCentralWidget(m_view);
     connect(m_view, &QPrintPreviewWidget::paintRequested, this, &CVEYPrintPrev::OnPaintRequested);
+    // The preview opens on the top of its first page, and stays there as the window takes its size, until
+    // the user moves about the pages.
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &CVEYPrintPrev::KeepToTheTop);
+    if (auto* pages = m_view->findChild<QGraphicsView*>()) {
+        const auto moved = [this] { m_atTheTop = false; };
+        connect(pages->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, moved);
+        connect(pages->horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, moved);
+        pages->installEventFilter(this);
+        pages->viewport()->installEventFilter(this);
+    }
 
     QToolBar* bar = addToolBar(QStringLiteral("Podgląd"));
     bar->setMovable(false);
     bar->addAction(QStringLiteral("&Drukuj..."), this, &CVEYPrintPrev::OnPrint);
     bar->addSeparator();
     bar->addAction(QStringLiteral("&Następna strona"), m_view, [this] {
+        m_atTheTop = false;
         m_view->setCurrentPage(m_view->currentPage() + 1);
     });
     bar->addAction(QStringLiteral("&Poprzednia strona"), m_view, [this] {
+        m_atTheTop = false;
         m_view->setCurrentPage(m_view->currentPage() - 1);
     });
     QAction* two = bar->addAction(QStringLiteral("&Dwie strony"));
@@ -86,8 +101,40 @@ int CVEYPrintPrev::GetPageCount() const
 
 void CVEYPrintPrev::StartPreview()
 {
+    m_atTheTop = true;
     m_view->fitToWidth();
     m_view->updatePreview();
+    KeepToTheTop();
+}
+
+// Fitted to the width, a page is taller than the window: Qt keeps the view's middle, which on a short
+// printout is an empty stretch of paper. The view goes to the top of the first page instead.
+void CVEYPrintPrev::KeepToTheTop()
+{
+    if (!m_atTheTop || m_scrolling)
+        return;
+    auto* pages = m_view->findChild<QGraphicsView*>();
+    if (!pages)
+        return;
+    m_scrolling = true;
+    pages->verticalScrollBar()->setValue(pages->verticalScrollBar()->minimum());
+    pages->horizontalScrollBar()->setValue(pages->horizontalScrollBar()->minimum());
+    m_scrolling = false;
+}
+
+bool CVEYPrintPrev::eventFilter(QObject* watched, QEvent* event)
+{
+    // The user's own move about the pages: a click or a drag on them, the wheel, a key.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        m_atTheTop = false;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // One pass of the preview over all pages: the printer prepares the preview's device, draws each page and
@@ -166,5 +213,15 @@ void CVEYPrintPrev::OnEndPrintPreview()
         m_owner->raise();
         m_owner->activateWindow();
     }
+    // Once the preview has gone from the screen, the owner's window takes the keyboard again: a window
+    // manager gives no focus of its own to a window shown again while another one had it, and the user's
+    // keys (Esc among them) would go nowhere.
+    QTimer::singleShot(0, qApp, [owner = QPointer<QWidget>(m_owner), main = m_mainWindow] {
+        QWidget* back = owner ? owner.data() : main.data();
+        if (back && back->isVisible() && !QApplication::activeModalWidget()) {
+            back->raise();
+            back->activateWindow();
+        }
+    });
     m_printer = nullptr;
 }

@@ -34,11 +34,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnPaintRequested(QPrinter* printer);
     void OnPrint();
     void OnEndPrintPreview();
+    void KeepToTheTop();
 
     CVEYPrinter* m_printer = nullptr;
     QPointer<QWidget> m_mainWindow;
@@ -50,4 +52,6 @@ private:
     QPrintPreviewWidget* m_view = nullptr;
     std::unique_ptr<QPrinter> m_previewPrinter;
     bool m_ended = false;
+    bool m_atTheTop = true; // until the user moves about the pages
+    bool m_scrolling = false;
 };

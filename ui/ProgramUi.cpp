@@ -5,12 +5,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -19,7 +26,11 @@
 
 namespace ProgramUi {
 
-int TitleBarWidth(QWidget* frame)
+namespace {
+
+// The bar Qt draws itself for a sub-window of the main window: its buttons and the title at the bar's
+// font, as the style lays them out.
+int SubWindowBarWidth(QWidget* frame)
 {
     QStyleOptionTitleBar opt;
     opt.initFrom(frame);
@@ -35,6 +46,37 @@ int TitleBarWidth(QWidget* frame)
     font.setBold(true);
     // The style elides a few pixels short of the label's room.
     return wide - label + 16 + QFontMetrics(font).horizontalAdvance(opt.text);
+}
+
+// The bar a window manager draws over a window of its own: the window's picture and three buttons
+// (minimize, maximize, close; most window managers show them for a dialog too), each about as wide as
+// the bar is high, a bar's height of room around the title, and the title in bold at the largest of the
+// session's desktop font, the program's and the window's (a window manager keeps its own font when the
+// program's is made smaller). The bar is as high as the window manager's once the window is framed,
+// and until then as the style's.
+int WindowManagerBarWidth(QWidget* frame)
+{
+    QFont font = QApplication::font();
+    for (const QFont& other : {frame->font(), QFontDatabase::systemFont(QFontDatabase::GeneralFont)})
+        if (other.pointSizeF() > font.pointSizeF())
+            font = other;
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int bar = qMax(frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame), metrics.height() + 8);
+    QMargins margins;
+    if (QWindow* window = frame->windowHandle()) {
+        margins = window->frameMargins();
+        bar = qMax(bar, margins.top());
+    }
+    return metrics.horizontalAdvance(frame->windowTitle()) + 5 * bar;
+}
+
+} // namespace
+
+int TitleBarWidth(QWidget* frame)
+{
+    const int sub = SubWindowBarWidth(frame);
+    return frame->isWindow() ? qMax(sub, WindowManagerBarWidth(frame)) : sub;
 }
 
 namespace {
@@ -70,6 +112,34 @@ void WholeTitle(QObject* watched, QEvent::Type type)
         frame->resize(need, frame->height());
 }
 
+// The file dialog's column of dates ("16.12.2026 06:02") as wide as its dates: Qt sizes it for dates
+// written the English way, which are shorter.
+void WholeFileDates(QObject* watched, QEvent::Type type)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    if (type != QEvent::Show || !dialog)
+        return;
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        if (details->header()->count() > 3)
+            details->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+}
+
+// Esc that no control of a sub-window of the main window took (a button, a field, the window's own
+// frame had the focus) closes that sub-window, as its "Zamknij" does; the window's own checks on closing
+// still run. Controls that use Esc themselves (a list closing its search, an editor cancelling) take it
+// before it gets here.
+bool EscClosesSubWindow(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    if (!sub || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !sub->mdiArea())
+        return false;
+    QTimer::singleShot(0, sub, &QWidget::close);
+    return true;
+}
+
 // What every widget of the program gets as it is polished, shown or retitled.
 class WidgetSetUp : public QObject {
 public:
@@ -80,7 +150,8 @@ protected:
     {
         PlainTextLabel(watched, event->type());
         WholeTitle(watched, event->type());
-        return false;
+        WholeFileDates(watched, event->type());
+        return EscClosesSubWindow(watched, event);
     }
 };
 

@@ -5,6 +5,7 @@
 //   and the edit fields' context menus;
 // - the program's icon for every window without an icon of its own;
 // - a dialog or a sub-window of the main window is wide enough for its whole title;
+// - Esc that no control of a sub-window of the main window takes closes the sub-window;
 // - labels show their text as plain text. Titles, headings and other data from the database or from
 //   imported records would otherwise be read as markup, and a picture named in it would be loaded from
 //   the disk. A label whose text is our own markup says so with setTextFormat(Qt::RichText).
@@ -22,7 +23,9 @@ void Prepare();
 bool LoadToolkitTranslations();
 
 // The width a window needs for its whole title in its title bar: the bar's buttons and the title at the
-// bar's font (a window manager's bar taken as the style draws the bar of a sub-window).
+// bar's font. A sub-window's bar as the style draws it; a window of its own at least as a window
+// manager draws its bar (the window's picture, three buttons and room around the title in bold at the
+// desktop's font).
 int TitleBarWidth(QWidget* frame);
 
 // The picture every window of the program carries unless its own is named.

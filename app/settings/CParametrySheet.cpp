@@ -18,9 +18,11 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 CParametrySheet::CParametrySheet(CParamHost& host, QWidget* parent)
     : QDialog(parent)
@@ -45,6 +47,9 @@ CParametrySheet::CParametrySheet(CParamHost& host, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabBar(this);
     m_tabs->setExpanding(false);
+    // Tabs whole: where the screen is too narrow for all of them, the bar scrolls them rather than cut
+    // their captions.
+    m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setUsesScrollButtons(true);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_tabs);
@@ -80,7 +85,22 @@ void CParametrySheet::ShowFirstPage()
 void CParametrySheet::showEvent(QShowEvent* event)
 {
     ShowFirstPage();
+    WidenForTheTabs();
     QDialog::showEvent(event);
+}
+
+// The sheet is as wide as its tabs need, within its screen: every page's tab in sight, "Archiwizacja"
+// too, where the manual and the messages send the user.
+void CParametrySheet::WidenForTheTabs()
+{
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    int need = m_tabs->sizeHint().width() + margins.left() + margins.right();
+    if (QScreen* screen = this->screen()) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        need = qMin(need, screen->availableGeometry().width() - frame.left() - frame.right());
+    }
+    if (width() < need)
+        resize(need, height());
 }
 
 void CParametrySheet::AddPages(bool withServerList)

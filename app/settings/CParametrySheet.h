@@ -89,6 +89,7 @@ private:
     void AddPage(CParamPage* page);
     void OnTabChanged(int index);
     void Activate(int index);
+    void WidenForTheTabs();
 
     CParamHost& m_host;
     QList<CParamPage*> m_pages;

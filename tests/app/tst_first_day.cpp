@@ -38,6 +38,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
+#include "ui/CVEYPrintPrev.h"
 #include "ui/ProgramUi.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -46,6 +47,7 @@
 #include "ui/VeyMessageBoxUi.h"
 #include "ui/VeyResources.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +67,7 @@
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -513,10 +516,12 @@ private slots:
             faults << FaultsOfOtherPages(w, w->windowTitle());
             // The range of a collection report chosen and confirmed as the librarian does: on to the report.
             // Once: the choice comes back when the report closes, and is then closed.
-            if ((qobject_cast<CRangeChoiceDlg*>(w) && !ranged.contains(w)) || qobject_cast<CRangeConfirmDlg*>(w)) {
+            // The description count's parameters, likewise on to the counts ("Liczba egzemplarzy").
+            if (((qobject_cast<CRangeChoiceDlg*>(w) || w->inherits("CStatParamsDlg")) && !ranged.contains(w)) ||
+                qobject_cast<CRangeConfirmDlg*>(w)) {
                 ranged << w;
                 for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == "&OK" || b->text() == "&Tak") {
+                    if (b->text() == "&OK" || b->text() == "&Tak" || b->text() == "OK") {
                         // Clicked once this check is over: the next window opens in the click's own loop.
                         QTimer::singleShot(0, b, &QPushButton::click);
                         return;
@@ -535,7 +540,7 @@ private slots:
         commands << CMD_FREE_SEARCH << CMD_APP_ABOUT << CMD_ACQUISITIONS_PRINT << CMD_VALUE_COLLECTION << CMD_VALUE_LOSSES
                  << CMD_COLLECTION_STRUCTURE << CMD_DESCRIPTION_COUNT << CMD_STOCKTAKING_REPORTS << CMD_SETTINGS
                  << CMD_REPOSITORY << CMD_IMPORT << CMD_IMPORT_INTERNET << CMD_IMPORT_READERS << CMD_EXPORT
-                 << CMD_BACKUP << CMD_RESTORE << CMD_PROMOTION << CMD_USER_PASSWORD;
+                 << CMD_BACKUP << CMD_RESTORE << CMD_PROMOTION << CMD_USER_PASSWORD << CMD_BANK_DELETE;
         for (int command : commands) {
             m_frame->OnCommand(command);
             QTest::qWait(100);
@@ -556,7 +561,8 @@ private slots:
         RunFtpAccountDialog(m_frame);
         QVERIFY(editorSeen && searched);
         for (const char* dialog : {"CAboutDlg", "CDocTypeChoiceDlg", "CFreeTextSearchDlg", "CStatsDlg", "CReaderDlg", "CKarWyp",
-                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg"})
+                                   "CFtpAccountDlg", "CParametrySheet", "CImportDlg", "CCollectionStructureDlg", "CCopyCountDlg",
+                                   "CBankDeleteDlg"})
             QVERIFY2(checked.contains(dialog), dialog);
         // Each fault on a line of its own: the test's message is cut after a few hundred characters.
         for (const QString& f : std::as_const(faults))
@@ -692,7 +698,14 @@ private slots:
                                 << QStringList{"Katalogowanie książki z egzemplarzami", "Czytelnicy", "Wypożyczanie i zwroty",
                                                "Wyszukiwanie", "Archiwizacja i odtwarzanie danych", "Lista czytelników",
                                                "Wyszukiwanie swobodne", "Składowanie danych", "okno „Zasób księgozbioru”",
-                                               "zakres numerów", "Zezwól na odtworzenie danych"}
+                                               "zakres numerów", "Zezwól na odtworzenie danych",
+                                               // What the program's messages send the user to the manual for: the
+                                               // promotion's conditions, the index rebuild.
+                                               "Promocja uczniów na koniec roku szkolnego", "„Inne” › „Promocja”",
+                                               "klasa 3b staje się klasą 4b", "Absolwenci", "klas zaczynających się od 9",
+                                               "Organizacja roku szkolnego", "Promocji nie można cofnąć",
+                                               "bezpośrednio przed promocją wykonaj składowanie danych",
+                                               "Przebudowa indeksów bazy", "podwójne hasła"}
                                 << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
@@ -751,6 +764,113 @@ private slots:
         const QString title = m_frame->windowTitle();
         CloseAllWindows();
         QVERIFY2(title.count(QStringLiteral("Księgi inwentarzowe")) == 1, qPrintable(title));
+    }
+
+    // A window of daily work after its printout's preview, all by mouse: the main window's title still
+    // names the window, and Esc closes the window though the focus stayed on its "Drukuj" button. Also
+    // Esc after a plain click on one of its buttons.
+    void subWindowAfterItsPreview_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("loans report, maximized, after the preview")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << true << true;
+        QTest::newRow("loans report, after the preview")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << false << true;
+        // "Drukuj" clicked and its question answered "Anuluj": no preview, the focus on the button.
+        QTest::newRow("loans report, after a click on Drukuj")
+            << int(CMD_LOANS_REPORT) << "Raport wypożyczeń" << "D&rukuj" << false << false;
+        // The readers by class: the focus on the check box.
+        QTest::newRow("readers, after a click on KL") << int(CMD_READERS_LIST) << "Lista czytelników" << "K&L" << false << false;
+    }
+    void subWindowAfterItsPreview()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        QFETCH(bool, maximized);
+        QFETCH(bool, preview);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        m_frame->OnCommand(command);
+        QTRY_VERIFY(Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
+        QCOMPARE(sub->windowTitle(), window);
+        if (maximized)
+            sub->showMaximized();
+        QTest::qWait(50);
+        const QString title = m_frame->windowTitle();
+        QCOMPARE(title.count(window), 1);
+        QAbstractButton* print = nullptr;
+        for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
+            if (b->text() == button && b->isVisible())
+                print = b;
+        QVERIFY(print);
+        // The report's scope is asked first: "OK" takes every pupil, "Anuluj" prints nothing; then the
+        // page's set-up, taken as it stands. Bounded: a question that will not go is cancelled, and the
+        // checks below fail.
+        QTimer questions;
+        questions.setInterval(50);
+        int ticks = 0;
+        connect(&questions, &QTimer::timeout, this, [&ticks, preview] {
+            auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!asked)
+                return;
+            if (asked->inherits("QPageSetupDialog")) {
+                asked->accept();
+                return;
+            }
+            if (!asked->inherits("CReaderReportScopeDlg"))
+                return;
+            if (++ticks > 40) {
+                asked->reject();
+                return;
+            }
+            for (QComboBox* kinds : asked->findChildren<QComboBox*>())
+                if (const int all = kinds->findText("Wszyscy uczniowie"); all >= 0 && kinds->currentIndex() != all) {
+                    kinds->setCurrentIndex(all);
+                    Q_EMIT kinds->activated(all);
+                }
+            for (QPushButton* b : asked->findChildren<QPushButton*>())
+                if (b->text() == (preview ? "OK" : "Anuluj"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        questions.start();
+        QTest::mouseClick(print, Qt::LeftButton);
+        if (preview) {
+            CVEYPrintPrev* shown = nullptr;
+            QTRY_VERIFY2((shown = qobject_cast<CVEYPrintPrev*>(VeyApp().m_mainWindow)) != nullptr,
+                         qPrintable(boxes.texts().join(" | ")));
+            QPointer<CVEYPrintPrev> prev = shown;
+            QWidget* close = nullptr;
+            for (QToolBar* bar : prev->findChildren<QToolBar*>())
+                for (QAction* a : bar->actions())
+                    if (a->text() == "&Zamknij")
+                        close = bar->widgetForAction(a);
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!prev);
+        } else {
+            // A question gone, the window manager gives the main window back the keyboard (the
+            // offscreen platform does not).
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            m_frame->activateWindow();
+        }
+        QTRY_VERIFY2(m_frame->isVisible() && m_frame->isActiveWindow(),
+                      QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+        QTest::qWait(50);
+        QCOMPARE(m_frame->windowTitle(), title);
+        QVERIFY(sub);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && sub->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!sub);
+        CloseAllWindows();
     }
 
     // A search that finds nothing says so; F4 on the open window asks the conditions again.

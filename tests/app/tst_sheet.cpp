@@ -27,11 +27,15 @@
 #include "ui/CVEYListCtrl.h"
 #include "app/settings/ParamPageRules.h"
 #include "db/SharedSecret.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -606,6 +610,27 @@ private slots:
         m_settings->m_nSchoolYearScheme = 7;
         runSheet(host, [&](CParametrySheet& sheet) { sheet.SetActivePage(U2); }, false);
         QCOMPARE(boxes.texts(), QStringList{"Page 2 1 LB_ERR"});
+    }
+
+    // On a screen with room for them (this program runs on a screen 1600 pixels wide), every page's tab
+    // is in sight and whole as the sheet opens, the last one, "Archiwizacja", too: the bar scrolls none.
+    void everyTabInSight()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.width() >= 1600, qPrintable(QString::number(screen.width())));
+        TestHost host;
+        TestMessageBoxes boxes;
+        runSheet(host, [&](CParametrySheet& sheet) {
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            QTabBar* bar = sheet.m_tabs;
+            QCOMPARE(bar->tabText(bar->count() - 1), QString("Archiwizacja"));
+            for (int i = 0; i < bar->count(); ++i)
+                QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+            QCOMPARE(LayoutCheck::Faults(&sheet, sheet.windowTitle(), LayoutCheck::CutTexts | LayoutCheck::Titles),
+                     QStringList());
+            sheet.hide();
+        }, false);
     }
 
     // The ordered list: a step exchanges the rows in the list and their numbers in the table.

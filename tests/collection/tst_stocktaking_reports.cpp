@@ -189,11 +189,12 @@ private slots:
                         "Braki bezwzględne", "Wydruk wykonano programem VEY Lumetra w dniu", "Strona 1/"});
         QVERIFY(!text.contains("Księga inwentarzowa : Główna ()"));
         QVERIFY(!text.contains("Tytuł 1 ")); // found: not a shortage
-        // The summary of the report: relative 25.00 + 3.00 PLZ (0.01), absolute 12.50, together 50.01.
+        // The summary of the report, its sums written as the rows write prices: relative 25.00 + 3.00 PLZ
+        // (0.01), absolute 12.50, together 50.01.
         const QString summary = text.mid(text.lastIndexOf("Podsumowanie "));
-        QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+32\\.50\\s+3\\.00\\s+32\\.51").match(summary).hasMatch(), qPrintable(summary));
-        QVERIFY2(QRegularExpression("Braki bezwzględne\\s+1\\s+12\\.50\\s+0\\.00\\s+12\\.50").match(summary).hasMatch(), qPrintable(summary));
-        QVERIFY2(QRegularExpression("Razem\\s+4\\s+45\\.00\\s+3\\.00\\s+45\\.01").match(summary).hasMatch(), qPrintable(summary));
+        QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+32,50\\s+3,00\\s+32,51").match(summary).hasMatch(), qPrintable(summary));
+        QVERIFY2(QRegularExpression("Braki bezwzględne\\s+1\\s+12,50\\s+0,00\\s+12,50").match(summary).hasMatch(), qPrintable(summary));
+        QVERIFY2(QRegularExpression("Razem\\s+4\\s+45,00\\s+3,00\\s+45,01").match(summary).hasMatch(), qPrintable(summary));
         // Status marks of the rows: "?" for a relative shortage, "!" for an absolute one.
         const QStringList cells = CellsInFont(printer, StocktakingReportLayout::Verdena9);
         QCOMPARE(cells.count("?"), 3);
@@ -213,8 +214,8 @@ private slots:
                         "Ubytków", "Wypożyczonych", "1234567"});
         // A price of a million and more keeps its grosze.
         QVERIFY2(text.contains("1234567,89"), qPrintable(text));
-        QVERIFY2(QRegularExpression("Ubytków\\s+1\\s+1234567\\.89\\s+0\\.00\\s+1234567\\.89").match(text).hasMatch(), qPrintable(text));
-        QVERIFY2(QRegularExpression("Wypożyczonych\\s+1\\s+0\\.00\\s+3\\.00\\s+0\\.01").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Ubytków\\s+1\\s+1234567,89\\s+0,00\\s+1234567,89").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Wypożyczonych\\s+1\\s+0,00\\s+3,00\\s+0,01").match(text).hasMatch(), qPrintable(text));
     }
 
     // A price without a recorded currency (old data) is an old-currency one in every report, as in the
@@ -264,9 +265,9 @@ private slots:
         // The whole report: A2 12.50, A3 12.50, C8 20.00 and the three of book B.
         QCOMPARE(Money::Text(r.report.value[1] + r.report.value[2]), QStringLiteral("45.03"));
         const QString text = Pdf(printer, "braki-plz.pdf");
-        QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+0\\.00\\s+180\\.00\\s+0\\.03").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+0,00\\s+180,00\\s+0,03").match(text).hasMatch(), qPrintable(text));
         const QString summary = text.mid(text.lastIndexOf("Podsumowanie "));
-        QVERIFY2(QRegularExpression("Razem\\s+6\\s+45\\.00\\s+180\\.00\\s+45\\.03").match(summary).hasMatch(), qPrintable(summary));
+        QVERIFY2(QRegularExpression("Razem\\s+6\\s+45,00\\s+180,00\\s+45,03").match(summary).hasMatch(), qPrintable(summary));
     }
 
     // The statuses are those of the start; the lists say what the lending desk did meanwhile: C8, still to
@@ -467,9 +468,9 @@ private slots:
         Contains(text, {"Raport ze skontrum rozpoczętego dnia 2020-01-10 (skontrum otwarte).", "Uwagi przed rozpoczęciem skontrum",
                         "Stare uwagi", "Lp", "Nr inw.", "Wal."});
         QVERIFY(text.contains(QRegularExpression("Księga inwentarzowa zawarta w raporcie:\\s*\\n")));
-        QVERIFY2(QRegularExpression("Braki względne\\s+1\\s+12\\.50\\s+0\\.00\\s+12\\.50").match(text).hasMatch(), qPrintable(text));
-        QVERIFY2(QRegularExpression("Braki bezwzględne\\s+2\\s+12\\.50\\s+3\\.00\\s+12\\.51").match(text).hasMatch(), qPrintable(text));
-        QVERIFY2(QRegularExpression("Razem\\s+3\\s+25\\.00\\s+3\\.00\\s+25\\.01").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Braki względne\\s+1\\s+12,50\\s+0,00\\s+12,50").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Braki bezwzględne\\s+2\\s+12,50\\s+3,00\\s+12,51").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Razem\\s+3\\s+25,00\\s+3,00\\s+25,01").match(text).hasMatch(), qPrintable(text));
         QVERIFY(!text.contains("Inwentaryzac"));
 
         // One book: its name with "()" kept when it has no letter mark; a closed stocktaking.

@@ -11,6 +11,7 @@
 #include "collection/NumberRangeEdits.h"
 #include "collection/WithdrawalRegister.h"
 #include "collection/WithdrawalsPrintout.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -126,11 +128,13 @@ private slots:
         QString pdf = PrintToPdf(printer, "rejestr.pdf");
         QString text = PdfText(pdf);
         for (const char* part : {"Raport ubytków", "Księga inwentarzowa \"Główna\"", "101.", "103.", "Autor 1 - Tytuł 1",
-                                 "1234567", "PLZ", "2024 05-17", "Razem ubytki", "5.00", "1234567.89", "128.46",
+                                 "1234567", "PLZ", "2024 05-17", "Razem ubytki", "5,00", "1234567,89", "128,46",
                                  "Wydruk wykonano programem VeyLumetra", "Strona 1/1"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(QString::fromUtf8(part) + "\n" + text));
         // A price of a million and more keeps its grosze.
         QVERIFY(text.contains("1234567,89"));
+        // The rows and the summary write amounts one way: with a decimal comma.
+        QVERIFY2(!text.contains(QRegularExpression("\\d\\.\\d\\d(\\D|$)")), qPrintable(text));
 
         o.protocol = true;
         o.committee = "Anna Nowak, Jan Kowalski\nEwa Lis";
@@ -238,6 +242,8 @@ private slots:
         TestMessageBoxes boxes;
         CWithdrawalsPrintDlg dlg(nullptr, Conn());
         dlg.show();
+        // Each label's mnemonic leads to its field rather than showing as "&".
+        QCOMPARE(LayoutCheck::Faults(&dlg, "Wydruk ubytków", LayoutCheck::RawMnemonics), QStringList());
         QCOMPARE(dlg.Numbers()->From(), 1);
         QCOMPARE(dlg.Numbers()->To(), 4);
         QVERIFY(dlg.Check(1044)->isChecked());

@@ -265,6 +265,13 @@ private slots:
         TestMessageBoxes boxes;
         QVERIFY(!again.OnTest().ok);
         QVERIFY(boxes.anyContains(QStringLiteral("Nie udało się połączyć z serwerem.")));
+        // Why, in Polish; the transfer library's own English words only as the detail of the last line.
+        const QStringList lines = boxes.texts().value(0).split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.size() >= 3 && lines.value(1).startsWith(QStringLiteral("Serwer odmówił połączenia")) &&
+                     lines.last().startsWith(QStringLiteral("Szczegóły: ")),
+                 qPrintable(boxes.texts().join('|')));
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY2(!lines.at(i).contains(QStringLiteral("connect"), Qt::CaseInsensitive), qPrintable(lines.at(i)));
     }
 
     void serverAddressWithAndWithoutPort_data()

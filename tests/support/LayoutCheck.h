@@ -119,6 +119,27 @@ inline int Advance(const QFontMetrics& fm, const QString& text)
     return widest;
 }
 
+// A control that the layouts of its window widen as the window widens: each widget from it up to the
+// window lies in its parent's layout.
+inline bool InLayout(QLayout* layout, QWidget* w)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || InLayout(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+inline bool GrowsWithItsWindow(QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || !InLayout(parent->layout(), w))
+            return false;
+    }
+    return w != nullptr;
+}
+
 // The texts of one control that do not fit in the room it gives them.
 inline QStringList CutTextsOf(QWidget* w)
 {
@@ -194,8 +215,12 @@ inline QStringList CutTextsOf(QWidget* w)
         for (int i = 0; i < t->count(); ++i)
             cut(Drawn(t->tabText(i)), fm.horizontalAdvance(Drawn(t->tabText(i))) + frame, t->tabRect(i).width());
         // Scrolled only where the window has no room for the whole bar: a tab reaching past a bar that
-        // could be wider is cut at the bar's edge.
-        const bool room = t->parentWidget() && t->sizeHint().width() <= t->parentWidget()->width() - t->x();
+        // could be wider is cut at the bar's edge. A bar that grows with its window could be wider when the
+        // window could, within its screen.
+        bool room = t->parentWidget() && t->sizeHint().width() <= t->parentWidget()->width() - t->x();
+        QWidget* window = t->window();
+        if (!room && window != t && window->screen() && GrowsWithItsWindow(t))
+            room = t->sizeHint().width() + window->width() - t->width() <= window->screen()->availableGeometry().width();
         for (int i = 0; room && i < t->count(); ++i)
             if (t->isTabVisible(i) && !t->rect().contains(t->tabRect(i)))
                 out << QStringLiteral("%1: tab \"%2\" cut at the edge of its bar (%3 wide)")
@@ -266,8 +291,16 @@ inline QWidget* TitledFrame(QWidget* root)
     return root->isWindow() ? root : nullptr;
 }
 
+// The width the title bar of a common window manager needs for a whole title: openbox with its default
+// theme (Clearlooks, title in 8 point bold sans, the window's picture and three buttons beside it), as
+// measured on a desktop at 96 dpi; the program's own measure is at least this.
+inline int OpenboxTitleBarWidth(const QString& title)
+{
+    return QFontMetrics(QFont(QStringLiteral("Sans"), 8, QFont::Bold)).horizontalAdvance(title) + 122;
+}
+
 // The window's title against the room its title bar gives it beside the bar's buttons, at the title
-// bar's font.
+// bar's font: a sub-window's bar as the style draws it, a window's own as a window manager draws it.
 inline QStringList CutTitleOf(QWidget* root)
 {
     QWidget* frame = TitledFrame(root);
@@ -276,7 +309,11 @@ inline QStringList CutTitleOf(QWidget* root)
     if (!frame || frame->windowTitle().isEmpty() || frame->isMaximized() ||
         (frame->isWindow() && frame->screen() && frame->width() >= frame->screen()->availableGeometry().width()))
         return {};
-    const int need = ProgramUi::TitleBarWidth(frame);
+    int need = ProgramUi::TitleBarWidth(frame);
+    if (frame->isWindow())
+        need = qMax(need, OpenboxTitleBarWidth(frame->windowTitle()));
+    if (frame->isWindow() && frame->screen())
+        need = qMin(need, frame->screen()->availableGeometry().width());
     if (need <= frame->width())
         return {};
     return {QStringLiteral("title \"%1\" cut (%2 > %3 pixels wide)")

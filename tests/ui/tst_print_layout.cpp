@@ -9,6 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QToolBar>
 #include <QWindow>
@@ -410,6 +414,69 @@ private slots:
         QTRY_VERIFY(!prev);
         QVERIFY(main.isVisible());
         QCOMPARE(VeyApp().m_mainWindow, static_cast<QObject*>(&main));
+        VeyApp().m_mainWindow = nullptr;
+    }
+
+    // A preview opens on the top of its first page, a short report as a long one, also when the window
+    // takes its final size only after it has been shown (a window manager maximizing it); once the user
+    // has moved about the pages, the view stays where the user left it.
+    void previewOpensOnTheTopOfItsFirstPage_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a few lines") << 3 << 1;
+        QTest::newRow("three pages") << 80 << 3;
+    }
+    void previewOpensOnTheTopOfItsFirstPage()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        QMainWindow main;
+        main.show();
+        VeyApp().m_mainWindow = &main;
+        QWidget owner;
+        CVEYPrinter printer;
+        printer.Reset();
+        printer.m_Title = "Raport wypożyczeń";
+        printer.AddFont(10, 400, false, false, false, "Arial");
+        FillRows(printer, rows);
+        printer.PrintPreview(&owner);
+        QPointer<CVEYPrintPrev> prev = printer.GetPreview();
+        QVERIFY(prev);
+        QVERIFY(QTest::qWaitForWindowExposed(prev.data()));
+        QTRY_COMPARE(prev->GetPageCount(), pages);
+        auto* view = prev->GetPreviewWidget()->findChild<QGraphicsView*>();
+        QVERIFY(view);
+        QScrollBar* bar = view->verticalScrollBar();
+        // The page is taller than the window: there is somewhere to scroll to.
+        QTRY_VERIFY(bar->maximum() > bar->minimum());
+        // The top edge of the first page, and nothing above it but the view's margin.
+        const auto topShown = [&] {
+            QGraphicsItem* first = nullptr;
+            for (QGraphicsItem* item : view->scene()->items())
+                if (!first || item->sceneBoundingRect().top() < first->sceneBoundingRect().top())
+                    first = item;
+            const int top = view->mapFromScene(first->sceneBoundingRect().topLeft()).y();
+            return top >= 0 && top < view->viewport()->height() / 4;
+        };
+        QTRY_VERIFY2(topShown(), qPrintable(QString("at %1 of %2..%3")
+                                                .arg(QString::number(bar->value()), QString::number(bar->minimum()),
+                                                     QString::number(bar->maximum()))));
+        // The window manager gives the window its size afterwards.
+        prev->resize(prev->width() - 80, prev->height() - 40);
+        QTest::qWait(50);
+        QVERIFY(topShown());
+        // The user scrolls down with the wheel: a later resize keeps the place.
+        const QPoint centre = view->viewport()->rect().center();
+        QWheelEvent wheel(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QTRY_VERIFY(bar->value() > bar->minimum());
+        prev->resize(prev->width() + 40, prev->height() + 20);
+        QTest::qWait(50);
+        QVERIFY(!topShown());
+        prev->close();
+        QTRY_VERIFY(!prev);
         VeyApp().m_mainWindow = nullptr;
     }
 

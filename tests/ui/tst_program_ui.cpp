@@ -5,6 +5,7 @@
 #include "db/VeyMessageBox.h"
 #include "ui/ProgramUi.h"
 #include "ui/VeyMessageBoxUi.h"
+#include "tests/support/LayoutCheck.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +13,11 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -19,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -42,24 +49,33 @@ QImage Picture(const QIcon& icon)
 }
 
 // The child run: the application made as the program makes it, then the file dialog's date of the file
-// given and the C library's locale, one a line.
+// given, the C library's locale, and "whole" when the dialog's list of files shows the date whole (else
+// what it needs and has), one a line.
 int FileDatesMain(int argc, char** argv)
 {
     auto dates = std::make_unique<ProgramUi::PolishToolkitDates>();
     QApplication app(argc, argv);
     dates.reset();
+    ProgramUi::Prepare();
     const QString file = QString::fromLocal8Bit(argv[2]);
     QFileDialog dialog(nullptr, QString(), QFileInfo(file).path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
     auto* model = dialog.findChild<QFileSystemModel*>();
-    if (!model)
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!model || !details)
         return 2;
+    dialog.show();
     QString shown;
     for (int i = 0; i < 200 && shown.isEmpty(); ++i) {
         QTest::qWait(10);
         shown = model->index(file, 3).data().toString();
     }
-    std::printf("%s\n%s\n", shown.toUtf8().constData(), std::setlocale(LC_ALL, nullptr));
+    QTest::qWait(50);
+    const QModelIndex date = model->index(file, 3);
+    const int need = details->sizeHintForIndex(date).width(), has = details->visualRect(date).width();
+    const QByteArray whole = need <= has ? QByteArray("whole") : QByteArray::number(need) + " > " + QByteArray::number(has);
+    std::printf("%s\n%s\n%s\n", shown.toUtf8().constData(), std::setlocale(LC_ALL, nullptr), whole.constData());
     return shown.isEmpty() ? 3 : 0;
 }
 
@@ -145,8 +161,8 @@ private slots:
         QVERIFY(own->sizeHint().height() >= 300);
     }
 
-    // A session in another language (here the C locale) sees the file dialog's dates in Polish; the C
-    // library keeps the session's locale.
+    // A session in another language (here the C locale) sees the file dialog's dates in Polish, whole in
+    // their column; the C library keeps the session's locale.
     void fileDialogDatesInPolish_data()
     {
         QTest::addColumn<QString>("lang");
@@ -176,6 +192,81 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QVERIFY2(lines.value(0).startsWith(QStringLiteral("15.12.2026")), qPrintable(lines.value(0)));
         QCOMPARE(lines.value(1), lang);
+        // The dialog's column of dates as wide as the Polish dates.
+        QCOMPARE(lines.value(2), QStringLiteral("whole"));
+    }
+
+    // A dialog of its own shows its whole title in a window manager's bar, which carries the window's
+    // picture and three buttons beside the title (openbox's default theme needed 256 pixels for
+    // "Odwiedziny w czytelni", where the bar Qt draws for a sub-window needs about 206), at a desktop's
+    // font larger or smaller than the usual one.
+    void dialogTitleWholeInTheWindowManagersBar_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("points");
+        QTest::newRow("reading room, usual font") << "Odwiedziny w czytelni" << 9;
+        QTest::newRow("reading room, small font") << "Odwiedziny w czytelni" << 6;
+        QTest::newRow("export, large font") << "Eksport danych bibliograficznych" << 14;
+    }
+    void dialogTitleWholeInTheWindowManagersBar()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, points);
+        const QFont desktop = QApplication::font();
+        QFont other = desktop;
+        other.setPointSize(points);
+        QApplication::setFont(other);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Liczba"), &dialog));
+        dialog.setWindowTitle(title);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(LayoutCheck::CutTitleOf(&dialog), QStringList());
+        QVERIFY(dialog.width() >= LayoutCheck::OpenboxTitleBarWidth(title));
+    }
+
+    // Esc closes a sub-window of the main window wherever its focus is, a button clicked a moment ago
+    // included; a control that uses Esc itself keeps it, and the sub-window stays.
+    void escClosesTheSubWindow()
+    {
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(600, 400);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        auto* button = new QPushButton(QStringLiteral("&Drukuj"), form);
+        auto* field = new QLineEdit(form);
+        layout->addWidget(button);
+        layout->addWidget(field);
+        // The field's own use of Esc: it empties itself.
+        struct EscEmpties : QObject {
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                    return false;
+                static_cast<QLineEdit*>(watched)->clear();
+                return true;
+            }
+        } empties;
+        field->installEventFilter(&empties);
+        QPointer<QMdiSubWindow> sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        field->setText(QStringLiteral("Kowalski"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTest::qWait(20);
+        QVERIFY(sub);
+        QVERIFY(field->text().isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Escape);
+        QTRY_VERIFY(!sub);
     }
 
     void windowsCarryTheProgramIcon()
