@@ -56,8 +56,15 @@ QString AnswerName(int answer)
 int AnswerUnattended(const MessageBoxRequest& request)
 {
     const int answer = DefaultAnswer(request.flags);
-    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
-        .WriteLine(QStringLiteral("[Bez obsługi] %1 (odpowiedź: %2)").arg(request.text, AnswerName(answer)));
+    // A box that the log raises itself (a log file that cannot be opened) is answered without being
+    // logged again, which would raise it once more.
+    static thread_local bool logging = false;
+    if (!logging) {
+        logging = true;
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
+            .WriteLine(QStringLiteral("[Bez obsługi] %1 (odpowiedź: %2)").arg(request.text, AnswerName(answer)));
+        logging = false;
+    }
     return answer;
 }
 
