@@ -98,6 +98,25 @@ private:
         return o.GetId();
     }
 
+    // The database rebuild or the index update run to its end; what went wrong, or nothing.
+    QString RebuildOrUpdate(bool rebuild)
+    {
+        if (rebuild) {
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            if (!job.CountRows())
+                return "rebuild: no rows counted";
+            if (RunJob(job) != int(CDatabaseRebuildJob::Done) || !job.FailedDescriptions().isEmpty())
+                return "rebuild: " + job.Error() + " " + job.FailedDescriptions().join(", ");
+        } else {
+            CIndexRebuildJob job(Conn());
+            if (job.CountDescriptions() <= 0)
+                return "index update: no descriptions counted";
+            if (RunJob(job) != int(CIndexRebuildJob::Done) || !job.FailedDescriptions().isEmpty())
+                return "index update: " + job.Error() + " " + job.FailedDescriptions().join(", ");
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -395,17 +414,8 @@ private slots:
         const char* const links = "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT 'hos ' || WST_HOS_ID AS t FROM WYST_HOS "
                                   "WHERE WST_OPIS_ID = 40 UNION ALL SELECT 'skl ' || WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = 40) x";
         QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
-        if (rebuild) {
-            CDatabaseRebuildJob job(Conn(), true, true, true, true);
-            QVERIFY(job.CountRows());
-            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        } else {
-            CIndexRebuildJob job(Conn());
-            QVERIFY(job.CountDescriptions() > 0);
-            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        }
+        const QString ran = RebuildOrUpdate(rebuild);
+        QVERIFY2(ran.isEmpty(), qPrintable(ran));
         QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
         QCOMPARE(Scalar("SELECT string_agg(HOS_KATAL, '' ORDER BY HOS_ID) FROM HASLA_OS WHERE HOS_ID IN (21, 23)"), QString("TT"));
         QVERIFY(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = 40").contains("700  a23"));
@@ -459,17 +469,8 @@ private slots:
         };
         QString differs = check("saved", true);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
-        if (rebuild) {
-            CDatabaseRebuildJob job(Conn(), true, true, true, true);
-            QVERIFY(job.CountRows());
-            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        } else {
-            CIndexRebuildJob job(Conn());
-            QVERIFY(job.CountDescriptions() > 0);
-            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        }
+        const QString ran = RebuildOrUpdate(rebuild);
+        QVERIFY2(ran.isEmpty(), qPrintable(ran));
         differs = check(rebuild ? "rebuilt" : "updated", !rebuild);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
