@@ -24,6 +24,7 @@ public:
     // are written to standard error.
     int Exit() const
     {
+        std::fflush(stdout);
         for (const QString& m : m_missed)
             std::fprintf(stderr, "goal missed: %s\n", qPrintable(m));
         return m_missed.isEmpty() ? 0 : 3;
