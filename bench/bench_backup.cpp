@@ -3,6 +3,7 @@
 // bare pg_dump and pg_restore of the same database in the same run.
 // Needs the test cluster (PG* variables, ODBCSYSINI with the data source VEY2000) and the main template
 // (vey_make_templates).
+#include "bench/BenchGoals.h"
 #include "backup/CArchiveDatabase.h"
 #include "backup/PgTools.h"
 
@@ -163,5 +164,9 @@ int main(int argc, char** argv)
     for (const auto& [name, ms] : std::as_const(steps))
         std::printf(" %s %.2f;", qPrintable(name), ms / 1000.0);
     std::printf("\n");
-    return 0;
+    // The goals: the quick archive and the restore each within 1.5× bare pg_dump and pg_restore.
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("backup, quick archive against bare pg_dump"), ourBackup / bareDump, 1.5);
+    goals.AtMost(QStringLiteral("restore, archive against bare pg_restore"), ourRestore / bareRestore, 1.5);
+    return goals.Exit();
 }

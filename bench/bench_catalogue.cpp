@@ -4,6 +4,7 @@
 //   opening the title index (the heading level built and its first block read), a title-prefix search
 //   in it, and entering one title (the description level).
 // Needs the test cluster (PG* variables) and the templates (vey_make_templates), offscreen Qt.
+#include "bench/BenchGoals.h"
 #include "browse/CKatalogForm.h"
 #include "browse/CSelectedBankStatement.h"
 #include "browse/KatalogQueries.h"
@@ -137,6 +138,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the title index shows %d rows\n", form.Grid()->GetRowCount());
     Line("open title index (bare block)", Median(winOpen), Median(bOpen));
     Line("open title index (bare count + block)", Median(winOpen), Median(bOpen) + Median(bOpenCount));
+    // The goals: each step of the window within 2× the bare statements it needs (the count and the block).
+    constexpr double kCatalogueGoal = 2.0;
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("open title index, window against its bare count and block"),
+                 Median(winOpen) / (Median(bOpen) + Median(bOpenCount)), kCatalogueGoal);
 
     // A title-prefix search typed into the search box of the open title index.
     std::vector<double> winSeek, bSeek;
@@ -159,6 +165,7 @@ int main(int argc, char** argv)
                          qPrintable(form.Grid()->GetCellText(0, form.Grid()->GetCurRow())));
     }
     Line("title-prefix search", Median(winSeek), Median(bSeek));
+    goals.AtMost(QStringLiteral("title-prefix search, window against its bare block"), Median(winSeek) / Median(bSeek), kCatalogueGoal);
 
     // Entering the current title: the description level of one heading.
     std::vector<double> winEnter, bEnter, bEnterCount;
@@ -184,6 +191,8 @@ int main(int argc, char** argv)
     }
     Line("enter a title (bare block)", Median(winEnter), Median(bEnter));
     Line("enter a title (bare count + block)", Median(winEnter), Median(bEnter) + Median(bEnterCount));
+    goals.AtMost(QStringLiteral("enter a title, window against its bare count and block"),
+                 Median(winEnter) / (Median(bEnter) + Median(bEnterCount)), kCatalogueGoal);
     std::printf("\nfree-text search: see bench_freesearch\n");
-    return 0;
+    return goals.Exit();
 }

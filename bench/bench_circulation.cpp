@@ -3,6 +3,7 @@
 // (the inserts, updates and deletes a loan and a return make, without the checks).
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "bench/BenchBoxes.h"
+#include "bench/BenchGoals.h"
 #include "db/AppContext.h"
 #include "circulation/CCzyt.h"
 #include "db/CProgramSettings.h"
@@ -209,19 +210,25 @@ int main(int argc, char** argv)
     }
     std::printf("Loans and returns per second (a loan or a return counts as one), %d copies per desk\n", kCopies);
     std::printf("%-10s %16s %16s %16s %8s\n", "desks", "reader account", "same, bare", "writes, bare", "ratio");
+    // The goal: the same statements sent bare at most 2× as fast as the reader account, at one desk and at four.
+    constexpr double kCirculationGoal = 2.0;
+    BenchGoals goals;
     for (int n : {1, 4}) {
         int a = 0, b = 0, w = 0;
         const double account = Run(desks, n, ThroughAccount, a);
         const double bare = Run(desks, n, SameStatementsBare, b);
         const double writes = Run(desks, n, WritesOnlyBare, w);
         std::printf("%-10d %16.0f %16.0f %16.0f %8.2f\n", n, account, bare, writes, bare / account);
-        if (a != b || a != w || a != 2 * kCopies * n)
+        goals.AtMost(QStringLiteral("%1 desks, bare against the reader account").arg(n), bare / account, kCirculationGoal);
+        if (a != b || a != w || a != 2 * kCopies * n) {
             std::fprintf(stderr, "operations: account %d, bare %d, writes %d\n", a, b, w);
+            return 1;
+        }
     }
     std::printf("ratio = bare (same statements) / reader account; the goal is at most 2\n");
     for (Desk& d : desks)
         d.conn.Close();
     VeyApp().m_mainConnection.Close();
     SetUDS(nullptr);
-    return 0;
+    return goals.Exit();
 }

@@ -2,6 +2,7 @@
 //   reading 100,000 rows in blocks of 50, inserting 10,000 rows in one transaction, 2,000 one-value
 //   queries, and 20 connects (the layer's connect also sets up the session).
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
+#include "bench/BenchGoals.h"
 #include "db/CSQLQuery.h"
 #include "db/SqlStatement.h"
 #include "tests/support/TestDb.h"
@@ -222,5 +223,12 @@ int main(int argc, char** argv)
     std::printf("20 connects and closes:              raw ODBC %9.1f per s     CSQLConnection %6.1f per s   cost %.2fx\n",
                 rawC, layC, rawC / layC);
     std::printf("(best of %d rounds)\n", rounds);
-    return 0;
+    // The goals: the layer costs at most 2× raw ODBC for reads, inserts and one-value queries, at most 3×
+    // for a connect (which also reads the session's settings).
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("read, cost against raw ODBC"), rawR / layR, 2.0);
+    goals.AtMost(QStringLiteral("insert, cost against raw ODBC"), rawI / layI, 2.0);
+    goals.AtMost(QStringLiteral("one-value queries, cost against raw ODBC"), rawS / layS, 2.0);
+    goals.AtMost(QStringLiteral("connect and close, cost against raw ODBC"), rawC / layC, 3.0);
+    return goals.Exit();
 }

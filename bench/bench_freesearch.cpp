@@ -6,6 +6,7 @@
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
 #include "bench/BenchBoxes.h"
+#include "bench/BenchGoals.h"
 #include "browse/FreeTextSearch.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
 
     const std::vector<FreeSearchCatalogue::Search> cases = FreeSearchCatalogue::Searches();
 
+    // The goals: every search's window within 2× its bare selection, and within 50 ms at 200,000
+    // descriptions.
+    constexpr double kRatioGoal = 2.0;
+    constexpr double kMsGoal = 50.0;
+    BenchGoals goals;
     // An argument of 200000 stops after the smaller catalogue.
     const bool smallOnly = argc > 1 && QByteArray(argv[1]).toInt() == kDescriptions;
     int filled = 0;
@@ -133,9 +139,13 @@ int main(int argc, char** argv)
                         bare > 0 ? window / bare : 0.0);
             if (found != bareFound && found > 0)
                 std::printf("  (grid count %d)\n", found);
+            goals.AtMost(QStringLiteral("%1 at %2, window against the bare selection").arg(QString::fromUtf8(k.name)).arg(size),
+                         bare > 0 ? window / bare : 0.0, kRatioGoal);
+            if (size == kDescriptions)
+                goals.AtMost(QStringLiteral("%1 at %2, window ms").arg(QString::fromUtf8(k.name)).arg(size), window, kMsGoal);
         }
         (void)results.Drop();
         std::printf("machine's load after the searches: %s\n", qPrintable(LoadAverage()));
     }
-    return 0;
+    return goals.Exit();
 }

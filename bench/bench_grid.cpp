@@ -3,6 +3,7 @@
 //   opening the grid, 100 page-downs and then 100 page-ups (beside the same blocks asked for bare by
 //   OFFSET and from the last title read), a seek by prefix, and the process's peak memory.
 // Needs the test cluster (PG* variables) and the empty template (vey_make_templates).
+#include "bench/BenchGoals.h"
 #include "db/CSQLQuery.h"
 #include "ui/CVEYGridQuery.h"
 #include "tests/support/TestDb.h"
@@ -61,7 +62,9 @@ void SetUp(CVEYGridQuery& g, CSQLConnection& c)
     g.SetVisibleRowCount(V);
 }
 
-void Run(CSQLConnection& c, int rows)
+constexpr double kGridGoal = 2.0;
+
+void Run(CSQLConnection& c, int rows, BenchGoals& goals)
 {
     const int reps = 7;
     std::printf("\n%d rows, %d visible rows\n", rows, V);
@@ -86,6 +89,7 @@ void Run(CSQLConnection& c, int rows)
     const double go = Median(gridOpen), bo = Median(bareOpen), bc = Median(bareCount);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "open (block only)", go, bo, go / bo);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "open (count + block)", go, bo + bc, go / (bo + bc));
+    goals.AtMost(QStringLiteral("%1 rows, open against the bare count and block").arg(rows), go / (bo + bc), kGridGoal);
 
     // 100 page-downs from the top, against the same 100 blocks asked for bare (by offset, the form
     // the grid uses, and by keyset, the cheapest a block can be had).
@@ -145,8 +149,10 @@ void Run(CSQLConnection& c, int rows)
     const double gp = Median(gridPages), bp = Median(barePages), kp = Median(keysetPages);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by offset)", gp, bp, gp / bp);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-downs (bare by keyset)", gp, kp, gp / kp);
+    goals.AtMost(QStringLiteral("%1 rows, 100 page-downs against the bare keyset").arg(rows), gp / kp, kGridGoal);
     const double gu = Median(gridUp), ku = Median(keysetUp);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "100 page-ups (bare by keyset)", gu, ku, gu / ku);
+    goals.AtMost(QStringLiteral("%1 rows, 100 page-ups against the bare keyset").arg(rows), gu / ku, kGridGoal);
 
     // Seek by prefix from the top of an open grid.
     std::vector<double> gridSeek, bareSeek;
@@ -165,6 +171,7 @@ void Run(CSQLConnection& c, int rows)
     }
     const double gs = Median(gridSeek), bs = Median(bareSeek);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "seek \"Lalka 8\"", gs, bs, gs / bs);
+    goals.AtMost(QStringLiteral("%1 rows, seek against its bare query").arg(rows), gs / bs, kGridGoal);
 
     // Last block (End key) and back up a page.
     std::vector<double> gridEnd, bareEnd, keysetEnd;
@@ -196,6 +203,7 @@ void Run(CSQLConnection& c, int rows)
     const double ge = Median(gridEnd), be = Median(bareEnd), ke = Median(keysetEnd);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by offset)", ge, be, ge / be);
     std::printf("%-34s %12.2f %12.2f %8.2f\n", "last block + page up (by keyset)", ge, ke, ge / ke);
+    goals.AtMost(QStringLiteral("%1 rows, last block and a page up against the bare keyset").arg(rows), ge / ke, kGridGoal);
     std::printf("%-34s %12ld\n", "peak memory so far (kB)", PeakKb());
 }
 } // namespace
@@ -225,13 +233,15 @@ int main(int argc, char** argv)
     CSQLConnection& c = db.connection();
     const long before = PeakKb();
     std::printf("peak memory at start: %ld kB\n", before);
-    Run(c, 20000);
+    // The goals: every step of the grid within 2× the same blocks asked bare.
+    BenchGoals goals;
+    Run(c, 20000, goals);
     const long at20k = PeakKb();
     if (!db.exec(fill.arg(QString::number(20001), QString::number(200000)).replace("%%", "%")) || !db.exec("ANALYZE katalog")) {
         std::fprintf(stderr, "could not grow the table\n");
         return 1;
     }
-    Run(c, 200000);
+    Run(c, 200000, goals);
     const long at200k = PeakKb();
     std::printf("\npeak memory: %ld kB after 20,000 rows, %ld kB after 200,000 rows (growth %ld kB)\n", at20k, at200k,
                 at200k - at20k);
@@ -249,5 +259,5 @@ int main(int argc, char** argv)
         std::printf("contrast: one unlimited SELECT of the table, first block: %.2f ms, peak memory %ld kB\n", Ms(t),
                     PeakKb());
     }
-    return 0;
+    return goals.Exit();
 }

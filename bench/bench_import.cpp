@@ -4,6 +4,7 @@
 // bank, then (10,000 other records) into the bank after 200,000 descriptions with their index rows were
 // added on the server.
 // Needs the test cluster (PG* variables), the bank template (vey_make_templates) and yaz-marcdump.
+#include "bench/BenchGoals.h"
 #include "db/AppContext.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
@@ -220,5 +221,12 @@ int main(int argc, char** argv)
     std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", full.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", full.yazSeconds, kRecords / full.yazSeconds);
     VeyApp().m_bankConnection.Close();
-    return afterEmpty == kRecords && afterFull - before == kRecords ? 0 : 2;
+    if (afterEmpty != kRecords || afterFull - before != kRecords)
+        return 2;
+    // The goal: at least 3,000 records a second into an empty bank and into the full one.
+    constexpr double kImportGoal = 3000;
+    BenchGoals goals;
+    goals.AtLeast(QStringLiteral("import into an empty bank, records a second"), kRecords / empty.importSeconds, kImportGoal);
+    goals.AtLeast(QStringLiteral("import into the full bank, records a second"), kRecords / full.importSeconds, kImportGoal);
+    return goals.Exit();
 }

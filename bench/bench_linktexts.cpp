@@ -7,6 +7,7 @@
 // time and outcome. Then 200 saves of new descriptions one after another with and without the kept texts.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "bench/BenchBoxes.h"
+#include "bench/BenchGoals.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "catalog/Opis.h"
 #include "db/AppContext.h"
@@ -151,5 +152,13 @@ int main(int argc, char** argv)
         std::printf("%-24s %12.1f %12.4f %14.1f %12.3f %10s %14.2f%s\n", name, r.jobMs / 1000.0, r.jobMs / links, r.saveStartedAt / 1000.0,
                     r.saveMs / 1000.0, r.saved ? "yes" : "no", saves, r.outcome == CIndexRebuildJob::Done ? "" : "  (update failed)");
     saver.Close();
-    return 0;
+    if (kept.outcome != CIndexRebuildJob::Done || bare.outcome != CIndexRebuildJob::Done)
+        return 1;
+    // The goals: the index update and a librarian's save with the kept texts each at most 1.5× the same
+    // without them, and the save in the middle of the update done.
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("index update, with kept texts against without"), kept.jobMs / std::max(bare.jobMs, 1.0), 1.5);
+    goals.AtMost(QStringLiteral("200 saves, with kept texts against without"), savesKept / std::max(savesBare, 1e-9), 1.5);
+    goals.AtLeast(QStringLiteral("save in the middle of the update, done"), kept.saved ? 1 : 0, 1);
+    return goals.Exit();
 }

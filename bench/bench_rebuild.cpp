@@ -7,6 +7,7 @@
 // first size (1.00 means the cost grows in proportion to the descriptions).
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "bench/BenchBoxes.h"
+#include "bench/BenchGoals.h"
 #include "app/admin/CDatabaseRebuildJob.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "db/AppContext.h"
@@ -128,5 +129,22 @@ int main(int argc, char** argv)
     for (const Figures& f : all)
         std::printf("%12d %14.1f %14.1f %9.2f (%4.2f) %9.2f (%4.2f)\n", f.n, f.n / f.rebuildS, f.n / f.updateS, 1000 * f.rebuildS / f.n,
                     (f.rebuildS / f.n) / (first.rebuildS / first.n), 1000 * f.updateS / f.n, (f.updateS / f.n) / (first.updateS / first.n));
-    return ok ? 0 : 1;
+    // The goals: both jobs keep at least 66.7 descriptions a second (20,000 in five minutes, 100,000 in
+    // 25), and the time per description grows at most 1.5× from the first size to each larger one.
+    constexpr double kRate = 20000.0 / 300.0;
+    constexpr double kGrowth = 1.5;
+    BenchGoals goals;
+    for (const Figures& f : all) {
+        goals.AtLeast(QStringLiteral("rebuild of %1, descriptions a second").arg(f.n), f.n / f.rebuildS, kRate);
+        goals.AtLeast(QStringLiteral("index update of %1, descriptions a second").arg(f.n), f.n / f.updateS, kRate);
+        if (f.n > first.n) {
+            goals.AtMost(QStringLiteral("rebuild, time per description at %1 against %2").arg(f.n).arg(first.n),
+                         (f.rebuildS / f.n) / (first.rebuildS / first.n), kGrowth);
+            goals.AtMost(QStringLiteral("index update, time per description at %1 against %2").arg(f.n).arg(first.n),
+                         (f.updateS / f.n) / (first.updateS / first.n), kGrowth);
+        }
+    }
+    if (!ok)
+        return 1;
+    return goals.Exit();
 }

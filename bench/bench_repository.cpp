@@ -2,6 +2,7 @@
 // all its readers, a second library takes them all in, and a run with nothing to change compares them all;
 // beside the bare single-row inserts of the same readers into the repository, measured in the same run.
 // Needs the test cluster (PG* variables) and the templates (vey_make_templates).
+#include "bench/BenchGoals.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
 #include "repository/CRepositorySync.h"
@@ -76,5 +77,13 @@ int main(int argc, char** argv)
     std::printf("time per reader against the bare inserts: push %.2f, pull %.2f, nothing to change %.2f; pull against "
                 "push %.2f\n",
                 ratio(pushMs, bareMs), ratio(pullMs, bareMs), ratio(sameMs, bareMs), ratio(pullMs, pushMs));
-    return 0;
+    if (push.m_pushed != kReaders || pull.m_pulled != kReaders || !push.m_errors.isEmpty() || !pull.m_errors.isEmpty())
+        return 1;
+    // The goals: a push and a pull each take at most the time of the same readers inserted bare, one
+    // committed insert each; a run with nothing to change takes less.
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("push against the bare inserts"), ratio(pushMs, bareMs), 1.0);
+    goals.AtMost(QStringLiteral("pull against the bare inserts"), ratio(pullMs, bareMs), 1.0);
+    goals.AtMost(QStringLiteral("nothing to change against the bare inserts"), ratio(sameMs, bareMs), 1.0);
+    return goals.Exit();
 }

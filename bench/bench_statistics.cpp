@@ -3,6 +3,7 @@
 // beside the bare aggregate statement of that kind sent alone in the same run; and the daily table
 // counted the old way, one scalar query per cell, for comparison.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
+#include "bench/BenchGoals.h"
 #include "circulation/CStatsData.h"
 #include "circulation/CStatsTables.h"
 #include "db/AppContext.h"
@@ -168,6 +169,9 @@ int main(int argc, char** argv)
         {"Ilości: wszyscy", false, QString(), [&] { t.m_groupIndex = 2; failed += !t.BuildReaderCounts(); },
          "SELECT " + key + ", COUNT(*)" + loans + "WHERE" + year + "GROUP BY 1"},
     };
+    // The goal: every table within 2× its bare statement.
+    constexpr double kStatisticsGoal = 2.0;
+    BenchGoals goals;
     std::printf("\n%-26s %12s %12s %8s %8s\n", "kind", "table ms", "bare ms", "ratio", "cells");
     for (const Kind& k : kinds) {
         t.FillPeriodList(k.withTerms);
@@ -181,6 +185,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bare query failed: %s\n", k.name);
         });
         std::printf("%-26s %12.1f %12.1f %8.2f %8d\n", k.name, table, bare, bare > 0 ? table / bare : 0.0, cells);
+        goals.AtMost(QString::fromUtf8(k.name) + QStringLiteral(", table against its bare statement"), bare > 0 ? table / bare : 0.0,
+                     kStatisticsGoal);
     }
 
     // The daily table counted one scalar query per cell, as a table of single counts would.
@@ -203,5 +209,7 @@ int main(int argc, char** argv)
     std::printf("message boxes: %d, tables not read: %d\n", boxes, failed);
     VeyApp().m_mainConnection.Close();
     VeyApp().m_settings = nullptr;
-    return boxes == 0 && failed == 0 && !data.ReadFailed() ? 0 : 1;
+    if (boxes != 0 || failed != 0 || data.ReadFailed())
+        return 1;
+    return goals.Exit();
 }

@@ -1,8 +1,9 @@
 // A stocktaking of 100,000 copies: the start (the frozen list of entries), marking 1,000 copies by
-// barcode one at a time as the window does (look-up, then the mark), 1,000 by inventory number, 1,000 by
-// barcode again without the index of the entries' barcodes (as before it was made), and the close.
+// barcode one at a time as the window does (look-up, then the mark), 1,000 by inventory number, and the
+// close.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates).
 #include "bench/BenchBoxes.h"
+#include "bench/BenchGoals.h"
 #include "collection/StocktakingStore.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -72,16 +73,21 @@ int main(int argc, char** argv)
     };
     const double byBarcode = markRun(0, true);
     const double byNumber = markRun(1, false);
-    // The same marking as before the entries' barcodes had their index.
-    const bool dropped = db.exec(QStringLiteral("DROP INDEX IX_HOLDINGCHECKENTRY_BARCODE"));
-    const double withoutIndex = dropped ? markRun(2, true) : -1;
-    std::printf("marking %d copies, ms per copy: by barcode %.2f, by inventory number %.2f, by barcode without the barcode "
-                "index (before) %.2f\n",
-                kMarks, byBarcode, byNumber, withoutIndex);
-    const int marked = byBarcode > 0 && byNumber > 0 && withoutIndex > 0 ? kMarks : 0;
+    std::printf("marking %d copies, ms per copy: by barcode %.2f, by inventory number %.2f\n", kMarks, byBarcode, byNumber);
+    const int marked = byBarcode > 0 && byNumber > 0 ? kMarks : 0;
 
     t.restart();
     const bool closed = Stocktaking::CloseHoldingCheck(&c, id, Stocktaking::CloseFields{"2026-12-15", "", "", "", "", "", ""});
-    std::printf("close: %s in %lld ms\n", closed ? "done" : "FAILED", t.elapsed());
-    return closed && marked == kMarks ? 0 : 1;
+    const qint64 closeMs = t.elapsed();
+    std::printf("close: %s in %lld ms\n", closed ? "done" : "FAILED", closeMs);
+    if (!closed || marked != kMarks)
+        return 1;
+    // The goals: a copy marked (looked up and marked, by either code) within 50 ms, as a scanner is read;
+    // the start and the close of 100,000 copies within 30 s each.
+    BenchGoals goals;
+    goals.AtMost(QStringLiteral("mark by barcode, ms per copy"), byBarcode, 50);
+    goals.AtMost(QStringLiteral("mark by inventory number, ms per copy"), byNumber, 50);
+    goals.AtMost(QStringLiteral("start, ms"), startMs, 30000);
+    goals.AtMost(QStringLiteral("close, ms"), closeMs, 30000);
+    return goals.Exit();
 }

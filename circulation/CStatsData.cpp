@@ -340,8 +340,9 @@ bool CStatsData::LoadVisitDays(int year, int period, bool readingRoom)
     m_days.clear();
     const QString where = DayCondition(year, period);
     QList<QStringList> rows;
-    if (!Read(QStringLiteral("SELECT DISTINCT DT_ODW::text FROM %1 WHERE %2 ORDER BY 1")
-                  .arg(readingRoom ? QStringLiteral("uODWCZ") : QStringLiteral("uODW"), where),
+    // The days in byte order (their text is the date), without the locale's rules of the database's sort.
+    if (!Read(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 ORDER BY 1")
+                  .arg(DateSql(QStringLiteral("DT_ODW")), readingRoom ? QStringLiteral("uODWCZ") : QStringLiteral("uODW"), where),
               rows)) {
         // Nothing is kept: the next call reads again.
         m_period = 0;
@@ -360,7 +361,8 @@ bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& 
     m_dayReadingRoom = true;
     m_days.clear();
     QList<QStringList> rows;
-    if (!Read(QStringLiteral("SELECT DT_ODW::text, %1 FROM uODWCZ WHERE %2 ORDER BY 1").arg(ReadingRoomCountSql(), DayCondition(year, period)),
+    if (!Read(QStringLiteral("SELECT %1, %2 FROM uODWCZ WHERE %3 ORDER BY 1")
+                  .arg(DateSql(QStringLiteral("DT_ODW")), ReadingRoomCountSql(), DayCondition(year, period)),
               rows)) {
         m_period = 0;
         return false;

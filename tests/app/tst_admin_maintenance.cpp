@@ -98,6 +98,25 @@ private:
         return o.GetId();
     }
 
+    // The database rebuild or the index update run to its end; what went wrong, or nothing.
+    QString RebuildOrUpdate(bool rebuild)
+    {
+        if (rebuild) {
+            CDatabaseRebuildJob job(Conn(), true, true, true, true);
+            if (!job.CountRows())
+                return "rebuild: no rows counted";
+            if (RunJob(job) != int(CDatabaseRebuildJob::Done) || !job.FailedDescriptions().isEmpty())
+                return "rebuild: " + job.Error() + " " + job.FailedDescriptions().join(", ");
+        } else {
+            CIndexRebuildJob job(Conn());
+            if (job.CountDescriptions() <= 0)
+                return "index update: no descriptions counted";
+            if (RunJob(job) != int(CIndexRebuildJob::Done) || !job.FailedDescriptions().isEmpty())
+                return "index update: " + job.Error() + " " + job.FailedDescriptions().join(", ");
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -395,20 +414,65 @@ private slots:
         const char* const links = "SELECT string_agg(t, ', ' ORDER BY t) FROM (SELECT 'hos ' || WST_HOS_ID AS t FROM WYST_HOS "
                                   "WHERE WST_OPIS_ID = 40 UNION ALL SELECT 'skl ' || WST_SKL_ID FROM WYST_SKL WHERE WST_OPIS_ID = 40) x";
         QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
-        if (rebuild) {
-            CDatabaseRebuildJob job(Conn(), true, true, true, true);
-            QVERIFY(job.CountRows());
-            QCOMPARE(RunJob(job), int(CDatabaseRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        } else {
-            CIndexRebuildJob job(Conn());
-            QVERIFY(job.CountDescriptions() > 0);
-            QCOMPARE(RunJob(job), int(CIndexRebuildJob::Done));
-            QCOMPARE(job.FailedDescriptions(), QStringList());
-        }
+        const QString ran = RebuildOrUpdate(rebuild);
+        QVERIFY2(ran.isEmpty(), qPrintable(ran));
         QCOMPARE(Scalar(links), QString("hos 21, hos 23, skl 21, skl 22"));
         QCOMPARE(Scalar("SELECT string_agg(HOS_KATAL, '' ORDER BY HOS_ID) FROM HASLA_OS WHERE HOS_ID IN (21, 23)"), QString("TT"));
         QVERIFY(Scalar("SELECT OPIS_DANE FROM OPIS WHERE OPIS_ID = 40").contains("700  a23"));
+    }
+
+    // Every document kind keeps its flag on the rows its description links, through the rebuild and
+    // through the index update: a description of each kind with headings of its own.
+    void everyKindKeepsItsFlags_data()
+    {
+        QTest::addColumn<bool>("rebuild");
+        QTest::newRow("database rebuild") << true;
+        QTest::newRow("index update") << false;
+    }
+    void everyKindKeepsItsFlags()
+    {
+        QFETCH(bool, rebuild);
+        // The flags each kind gives the title, the classification number, the author and the subject
+        // heading of its description: the kind's digit counted from the right.
+        const QStringList expected = {"100000001", "100000010", "100000100", "100001000",
+                                      "100010000", "100100000", "101000000", "110000000"};
+        QMap<int, int> ids;
+        for (int major = 1; major <= 8; ++major) {
+            const QString n = QString::number(major);
+            ids[major] = Save(major, 0, "Tytuł rodzaju " + n, {"Autor" + QString(QChar('A' + major)) + ", Jan"},
+                              {"Temat rodzaju " + n}, QString(), "00" + n);
+            QVERIFY(ids[major] > 0);
+        }
+        const auto flags = [&](int id) {
+            return Scalar(QString("SELECT concat_ws(' ',"
+                                  " 'tytuł ' || (SELECT string_agg(k.KTYT_TYP_DOK, ',') FROM WYST_TYT w JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID "
+                                  "WHERE w.WST_OPIS_ID = %1),"
+                                  " 'UKD ' || (SELECT string_agg(k.KUKD_TYP_DOK, ',') FROM WYST_UKD w JOIN KAT_UKD k ON k.KUKD_ID = w.WST_KUKD_ID "
+                                  "WHERE w.WST_OPIS_ID = %1),"
+                                  " 'hasło ' || (SELECT string_agg(k.HOS_KATAL || k.HOS_TYP_DOK, ',') FROM WYST_HOS w JOIN HASLA_OS k ON k.HOS_ID = "
+                                  "w.WST_HOS_ID WHERE w.WST_OPIS_ID = %1),"
+                                  " 'temat ' || (SELECT string_agg(k.SKL_KATAL || k.SKL_TYP_DOK, ',') FROM WYST_SKL w JOIN SLOWA_KL k ON k.SKL_ID = "
+                                  "w.WST_SKL_ID WHERE w.WST_OPIS_ID = %1))")
+                              .arg(id));
+        };
+        // The rebuild empties the UKD number of an article (kind 6) and of a periodical (type 70).
+        const auto check = [&](const char* when, bool withArticleUkd) {
+            for (int major = 1; major <= 8; ++major) {
+                const QString f = expected[major - 1];
+                const QString ukd = (major != 6 && major != 7) || withArticleUkd ? " UKD " + f : QString();
+                const QString want = "tytuł " + f + ukd + " hasło T" + f + " temat T" + f;
+                const QString got = flags(ids[major]);
+                if (got != want)
+                    return QString("%1, kind %2: %3, expected %4").arg(when).arg(major).arg(got, want);
+            }
+            return QString();
+        };
+        QString differs = check("saved", true);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        const QString ran = RebuildOrUpdate(rebuild);
+        QVERIFY2(ran.isEmpty(), qPrintable(ran));
+        differs = check(rebuild ? "rebuilt" : "updated", !rebuild);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     void rebuildDialogRunsToItsEnd()

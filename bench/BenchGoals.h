@@ -1,0 +1,35 @@
+#pragma once
+// A benchmark's goals: each figure is checked against its goal where it is measured, and the program
+// ends with a non-zero exit status, naming every figure that missed its goal, when one did. The goals
+// are listed in docs/benchmarks.md.
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+class BenchGoals {
+public:
+    // A figure that must not exceed its goal (a time, a ratio against the bare statements).
+    void AtMost(const QString& figure, double value, double goal)
+    {
+        if (!(value <= goal))
+            m_missed << QStringLiteral("%1: %2, goal at most %3").arg(figure).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
+    }
+    // A figure that must reach its goal (a rate).
+    void AtLeast(const QString& figure, double value, double goal)
+    {
+        if (!(value >= goal))
+            m_missed << QStringLiteral("%1: %2, goal at least %3").arg(figure).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
+    }
+    // The exit status: 0 when every goal was met, 3 otherwise (1 stays a failed run); the missed ones
+    // are written to standard error.
+    int Exit() const
+    {
+        std::fflush(stdout);
+        for (const QString& m : m_missed)
+            std::fprintf(stderr, "goal missed: %s\n", qPrintable(m));
+        return m_missed.isEmpty() ? 0 : 3;
+    }
+
+private:
+    QStringList m_missed;
+};
