@@ -12,13 +12,13 @@ public:
     void AtMost(const QString& figure, double value, double goal)
     {
         if (!(value <= goal))
-            m_missed << QStringLiteral("%1: %2, goal at most %3").arg(figure).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
+            m_missed << QStringLiteral("%1: %2, goal at most %3").arg(figure, QString::number(value, 'f', 2), QString::number(goal, 'f', 2));
     }
     // A figure that must reach its goal (a rate).
     void AtLeast(const QString& figure, double value, double goal)
     {
         if (!(value >= goal))
-            m_missed << QStringLiteral("%1: %2, goal at least %3").arg(figure).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
+            m_missed << QStringLiteral("%1: %2, goal at least %3").arg(figure, QString::number(value, 'f', 2), QString::number(goal, 'f', 2));
     }
     // The exit status: 0 when every goal was met, 3 otherwise (1 stays a failed run); the missed ones
     // are written to standard error.

@@ -139,10 +139,10 @@ int main(int argc, char** argv)
                         bare > 0 ? window / bare : 0.0);
             if (found != bareFound && found > 0)
                 std::printf("  (grid count %d)\n", found);
-            goals.AtMost(QStringLiteral("%1 at %2, window against the bare selection").arg(QString::fromUtf8(k.name)).arg(size),
+            goals.AtMost(QStringLiteral("%1 at %2, window against the bare selection").arg(QString::fromUtf8(k.name), QString::number(size)),
                          bare > 0 ? window / bare : 0.0, kRatioGoal);
             if (size == kDescriptions)
-                goals.AtMost(QStringLiteral("%1 at %2, window ms").arg(QString::fromUtf8(k.name)).arg(size), window, kMsGoal);
+                goals.AtMost(QStringLiteral("%1 at %2, window ms").arg(QString::fromUtf8(k.name), QString::number(size)), window, kMsGoal);
         }
         (void)results.Drop();
         std::printf("machine's load after the searches: %s\n", qPrintable(LoadAverage()));

@@ -138,9 +138,9 @@ int main(int argc, char** argv)
         goals.AtLeast(QStringLiteral("rebuild of %1, descriptions a second").arg(f.n), f.n / f.rebuildS, kRate);
         goals.AtLeast(QStringLiteral("index update of %1, descriptions a second").arg(f.n), f.n / f.updateS, kRate);
         if (f.n > first.n) {
-            goals.AtMost(QStringLiteral("rebuild, time per description at %1 against %2").arg(f.n).arg(first.n),
+            goals.AtMost(QStringLiteral("rebuild, time per description at %1 against %2").arg(QString::number(f.n), QString::number(first.n)),
                          (f.rebuildS / f.n) / (first.rebuildS / first.n), kGrowth);
-            goals.AtMost(QStringLiteral("index update, time per description at %1 against %2").arg(f.n).arg(first.n),
+            goals.AtMost(QStringLiteral("index update, time per description at %1 against %2").arg(QString::number(f.n), QString::number(first.n)),
                          (f.updateS / f.n) / (first.updateS / first.n), kGrowth);
         }
     }
