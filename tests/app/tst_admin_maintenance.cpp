@@ -463,7 +463,7 @@ private slots:
                 const QString want = "tytuł " + f + ukd + " hasło T" + f + " temat T" + f;
                 const QString got = flags(ids[major]);
                 if (got != want)
-                    return QString("%1, kind %2: %3, expected %4").arg(when, QString::number(major), got, want);
+                    return QString("%1, kind %2: %3, expected %4").arg(QString::fromUtf8(when), QString::number(major), got, want);
             }
             return QString();
         };
