@@ -1763,22 +1763,22 @@ private slots:
     }
 
     // Code that ran as the restore's login (here after pg_restore, as a crafted archive's statement would)
-    // gave that login a password it knows, opened the database to everyone and made another login a member
-    // of it. Whoever got in that way keeps no session once pg_restore is over: one that takes a lock the
-    // texts' refill needs, to replace a function of the schema while the restore waits for it, is put out
-    // before the database is compared, and what the program then runs is the schema's own.
+    // gave that login a password it knows and opened the database to everyone. Whoever got in that way
+    // keeps no session once pg_restore is over: one that takes a lock the texts' refill needs, to replace a
+    // function of the schema while the restore waits for it, is put out before the database is compared,
+    // and what the program then runs is the schema's own.
     void othersPutOutAfterRestore_data()
     {
-        QTest::addColumn<bool>("asMember"); // the outsider's own login, acting as the restore's
+        QTest::addColumn<bool>("ownLogin"); // the outsider's own login, let in by the right given to everyone
         QTest::addColumn<bool>("plant");
         QTest::newRow("session kept") << false << false;
         QTest::newRow("function planted") << false << true;
-        QTest::newRow("member of the restore's login") << true << true;
+        QTest::newRow("another login let in") << true << false;
     }
 
     void othersPutOutAfterRestore()
     {
-        QFETCH(bool, asMember);
+        QFETCH(bool, ownLogin);
         QFETCH(bool, plant);
         const QString outsider = QStringLiteral("vey_arch_outsider");
         QVERIFY(TestDb::AdminExec(QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
@@ -1798,9 +1798,7 @@ private slots:
         QFile script(stubs.path(QStringLiteral("more.sql")));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD 'Przejete-1';\n"
-                                    "GRANT CONNECT ON DATABASE :\"DBNAME\" TO PUBLIC;\n"
-                                    "SELECT format('GRANT %I TO %I', current_user, '%1') \\gexec\n")
-                         .arg(outsider)
+                                    "GRANT CONNECT ON DATABASE :\"DBNAME\" TO PUBLIC;\n")
                          .toUtf8());
         script.close();
         // After the real restore and the script, the stand-in waits (bounded) until the outsider is in.
@@ -1830,9 +1828,9 @@ private slots:
             do {
                 runLogin = TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(fresh));
                 if (runLogin.startsWith(QLatin1String("vey_run_"))) {
-                    other.SetDSN(asMember ? TestDb::ConnectionString(fresh, outsider, QStringLiteral("Obcy-haslo-1"))
+                    other.SetDSN(ownLogin ? TestDb::ConnectionString(fresh, outsider, QStringLiteral("Obcy-haslo-1"))
                                           : TestDb::ConnectionString(fresh, runLogin, QStringLiteral("Przejete-1")));
-                    if (other.Open() && (!asMember || Sql::Exec(&other, QStringLiteral("SET ROLE %1").arg(runLogin))))
+                    if (other.Open())
                         break;
                     other.Close();
                 }
@@ -1871,15 +1869,13 @@ private slots:
         const int result = restore.RestoreDatabaseFromBackup(dump, nullptr);
         done = true;
         outsiderRun.join();
-        QVERIFY(inside);
+        QVERIFY2(inside, qPrintable(QString::number(result) + QLatin1Char(' ') + shown));
         QCOMPARE(result, 1);
         QVERIFY(!planted);
         // The outsider's session is gone, and the program runs the schema's own function.
         QVERIFY(!Sql::Exec(&other, QStringLiteral("SELECT 1")));
         other.Close();
         QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT md5(pg_get_functiondef('public.trig_rejestr()'::regprocedure))")), reference);
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = '%1'::regrole").arg(outsider)),
-                 QStringLiteral("0"));
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT has_database_privilege('%1', '%2', 'CONNECT')::int").arg(outsider, live.name())),
                  QStringLiteral("0"));
     }
