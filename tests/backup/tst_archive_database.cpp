@@ -1385,8 +1385,8 @@ private slots:
                "EXECUTE 'ALTER ROLE ' || quote_ident(session_user) || ' PASSWORD ''przejete'''; RETURN NEW; END $f$; "
                "ALTER EXTENSION citext ADD FUNCTION public.trig_rejestr()"
             << -102 << "function public.trig_rejestr()" << 0;
-        QTest::newRow("default rights") << "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO PUBLIC"
-                                        << -102 << "default right owner r" << 0;
+        // Default rights belong to the login that set them: they go with it, and nothing of them is left.
+        QTest::newRow("default rights") << "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO PUBLIC" << 1 << "" << 0;
         QTest::newRow("table right") << "GRANT SELECT ON users TO PUBLIC" << -102 << "right table public.users PUBLIC" << 0;
         QTest::newRow("column right") << "GRANT SELECT (pesel) ON uczytl TO PUBLIC" << -102 << "right column public.uczytl.pesel PUBLIC" << 0;
         QTest::newRow("storage parameter") << "ALTER TABLE opacusr SET (fillfactor = 10)" << -102 << "relation public.opacusr" << 0;
@@ -1488,6 +1488,7 @@ private slots:
                                                         "WHERE setdatabase = d.oid) FROM pg_database d WHERE datname = '%1'")
                                              .arg(live.name())),
                      QStringLiteral("0 0"));
+            QCOMPARE(ScalarIn(live.name(), QStringLiteral("SELECT count(*) FROM pg_default_acl")), QStringLiteral("0"));
         }
     }
 
