@@ -182,6 +182,9 @@ private:
     // the new database is left, and no session there is left either (each ended and waited for). False
     // when something is left.
     bool CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh);
+    // The definitions of the target's database by entry (ArchiveCode::Entries), dumped through fileName in
+    // the work folder.
+    bool SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries);
     // The tables and sequences of the restored database (dumped by the administrator's login) that differ
     // from the archive's definitions (archiveSql, as CheckArchiveContents read them), either way.
     bool ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed);

@@ -325,15 +325,12 @@ bool CArchiveDatabase::CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& r
     return true;
 }
 
-bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+bool CArchiveDatabase::SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries)
 {
-    changed.clear();
-    // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
-    // restored database holds them, dumped by the administrator's login, against the archive's own
-    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
+    // Dumped into the work folder (and removed again), read back as the restore reads an archive.
     QDir().mkpath(WorkFolder());
-    const QString file = WorkFolder() + QStringLiteral("odtworzona.bak");
-    const PgTools::Result dumped = PgTools::DumpSchema(Target(fresh), file);
+    const QString file = WorkFolder() + fileName;
+    const PgTools::Result dumped = PgTools::DumpSchema(target, file);
     QString sql;
     const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
     QFile::remove(file);
@@ -341,9 +338,22 @@ bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& a
         m_sqlError = dumped.errors;
     if (!read)
         return false;
-    const QHash<QString, QString> restored = ArchiveCode::Entries(sql);
+    entries = ArchiveCode::Entries(sql);
+    return true;
+}
+
+bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+{
+    changed.clear();
+    // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
+    // restored database holds them, dumped by the administrator's login, against the archive's own
+    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
+    QHash<QString, QString> restored;
+    if (!SchemaEntries(Target(fresh), QStringLiteral("odtworzona.bak"), restored))
+        return false;
     const QHash<QString, QString> archive = ArchiveCode::Entries(archiveSql);
-    for (const QHash<QString, QString>* side : {&restored, &archive}) {
+    const QHash<QString, QString>* const sides[] = {&restored, &archive};
+    for (const QHash<QString, QString>* side : sides) {
         const QHash<QString, QString>& other = side == &restored ? archive : restored;
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const QString kind = it.key().section(QLatin1Char('|'), 0, 0);
@@ -530,17 +540,8 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
                      &m_sqlError))
         return false;
     size = bytes.toLongLong();
-    QDir().mkpath(WorkFolder());
-    const QString file = WorkFolder() + QStringLiteral("wzorzec.bak");
-    const PgTools::Result dumped = PgTools::DumpSchema(target, file);
-    QString sql;
-    const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
-    QFile::remove(file);
-    if (!dumped.ok())
-        m_sqlError = dumped.errors;
-    if (!read)
+    if (!SchemaEntries(target, QStringLiteral("wzorzec.bak"), entries))
         return false;
-    entries = ArchiveCode::Entries(sql);
     QMutexLocker lock(&mutex);
     made.insert(key, Reference{entries, code, size});
     return true;

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -130,6 +131,17 @@ QString ScalarIn(const QString& database, const QString& sql)
         (void)Sql::Scalar(&c, sql, out);
     c.Close();
     return out;
+}
+
+// The bytes of an archive, changed in place by edit (false: nothing written).
+bool RewriteArchive(const QString& path, const std::function<bool(QByteArray&)>& edit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    return edit(bytes) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Waits for the thread of an archive run when a test ends, whichever way it ends.
@@ -1731,18 +1743,14 @@ private slots:
         QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
         live.connection().Close();
         // The entry's statement, in the archive's table of contents, becomes another of the same length.
-        QFile file(dump);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        file.close();
-        const qsizetype at = bytes.indexOf(from);
-        QVERIFY(at >= 0);
-        const qsizetype end = bytes.indexOf(to, at) + to.size();
-        QVERIFY(end > at && statement.size() + 1 <= end - at);
-        bytes.replace(at, end - at, statement.leftJustified(end - at - 1, ' ') + '\n');
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-        file.close();
+        QVERIFY(RewriteArchive(dump, [&](QByteArray& bytes) {
+            const qsizetype at = bytes.indexOf(from);
+            const qsizetype end = at < 0 ? -1 : bytes.indexOf(to, at) + to.size();
+            if (at < 0 || end <= at || statement.size() + 1 > end - at)
+                return false;
+            bytes.replace(at, end - at, statement.leftJustified(end - at - 1, ' ') + '\n');
+            return true;
+        }));
         // pg_restore is watched: it may read the archive, never write it into a database.
         const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
         QFile::remove(wrote);
