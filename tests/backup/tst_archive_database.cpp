@@ -1857,6 +1857,8 @@ private slots:
                                                        "$f$ BEGIN EXECUTE 'ALTER ROLE ' || quote_ident(session_user) || ' PASSWORD ''przejete'''; "
                                                        "RETURN NEW; END $f$")) &&
                       other.CommitTrans();
+            // Gone before the new database takes the old one's place, which no session may be left in.
+            other.Close();
         });
         struct Stop {
             std::atomic_bool& done;
