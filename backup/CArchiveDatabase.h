@@ -178,10 +178,13 @@ private:
     // A database under the new database's name that an earlier run of the restore left (owned by a run
     // login of a run that has ended) is dropped, with a line in the log; any other is refused (-106), named.
     int ClearLeftoverDatabase(CSQLConnection& admin, const QString& fresh);
-    // Right after pg_restore: the run's login may log in no more and its sessions have ended, the roles it
-    // made members of itself are no more, no right on the new database is left, and no session there is
-    // left either (each ended and waited for). False when something is left.
+    // Right after pg_restore: the run's login may log in no more and its sessions have ended, no right on
+    // the new database is left, and no session there is left either (each ended and waited for). False
+    // when something is left.
     bool CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh);
+    // The definitions of the target's database by entry (ArchiveCode::Entries), dumped through fileName in
+    // the work folder.
+    bool SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries);
     // The tables and sequences of the restored database (dumped by the administrator's login) that differ
     // from the archive's definitions (archiveSql, as CheckArchiveContents read them), either way.
     bool ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed);

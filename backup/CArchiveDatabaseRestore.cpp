@@ -291,59 +291,29 @@ int CArchiveDatabase::ClearLeftoverDatabase(CSQLConnection& admin, const QString
 bool CArchiveDatabase::CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh)
 {
     const QString run = Sql::QuoteLiteral(runLogin.User());
-    const QString database = Sql::QuoteLiteral(fresh);
-    // The run's login logs in no more, and its sessions (pg_restore's, any other the archive's code may
-    // have let in with a password of its own) have ended.
+    const QString inDatabase = QStringLiteral("datname OPERATOR(pg_catalog.=) %1").arg(Sql::QuoteLiteral(fresh));
+    // The run's login logs in no more, and its sessions (pg_restore's, any other that the archive's code
+    // let in with a password of its own) have ended.
     LogSql(QStringLiteral("ALTER ROLE %1 NOLOGIN PASSWORD NULL").arg(QuoteIdentifier(runLogin.User())));
     if (!runLogin.Shut(&m_sqlError))
         return false;
-    // Roles the login made members of itself (a login may grant itself) act as it no more; a session of
-    // theirs, which may have taken its role, ends.
-    QList<QStringList> members;
-    if (!Sql::Rows(&admin,
-                   QStringLiteral("WITH RECURSIVE m (oid) AS (SELECT a.member FROM pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles r "
-                                  "ON r.oid OPERATOR(pg_catalog.=) a.roleid WHERE r.rolname OPERATOR(pg_catalog.=) %1 UNION "
-                                  "SELECT a.member FROM pg_catalog.pg_auth_members a JOIN m ON a.roleid OPERATOR(pg_catalog.=) m.oid) "
-                                  "SELECT pg_catalog.pg_get_userbyid(oid) FROM m")
-                       .arg(run),
-                   members, &m_sqlError))
-        return false;
-    QStringList former;
-    for (const QStringList& row : std::as_const(members))
-        former << Sql::QuoteLiteral(row.value(0));
-    const QString revoke =
-        QStringLiteral("DO $vey$DECLARE r record; BEGIN FOR r IN SELECT pg_catalog.pg_get_userbyid(a.member) AS m FROM "
-                       "pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles o ON o.oid OPERATOR(pg_catalog.=) a.roleid "
-                       "WHERE o.rolname OPERATOR(pg_catalog.=) %1 LOOP EXECUTE pg_catalog.format('REVOKE %I FROM %I', %1, r.m); "
-                       "END LOOP; END$vey$")
-            .arg(run);
-    auto endSessions = [&](const QString& which) {
-        const QString sql = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid, 10000) FROM pg_catalog.pg_stat_activity WHERE (%1) "
-                                           "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()")
-                                .arg(which);
-        LogSql(sql);
-        return Sql::Exec(&admin, sql, &m_sqlError);
-    };
-    const QString ofFormer = former.isEmpty() ? QStringLiteral("false")
-                                              : QStringLiteral("usename OPERATOR(pg_catalog.=) ANY (ARRAY[%1]::pg_catalog.name[])")
-                                                    .arg(former.join(QStringLiteral(", ")));
-    const QString inDatabase = QStringLiteral("datname OPERATOR(pg_catalog.=) %1").arg(database);
-    LogSql(revoke);
-    if (!Sql::Exec(&admin, revoke, &m_sqlError) || !endSessions(ofFormer))
-        return false;
     // Only the administrator may connect now (nobody, not even the owner, holds a right on the database),
-    // and whoever came in meanwhile is put out.
-    if (!RevokeDatabaseRights(admin, fresh) || !endSessions(inDatabase))
+    // and whoever came in meanwhile with a right the login gave is put out (each session waited for).
+    if (!RevokeDatabaseRights(admin, fresh))
         return false;
-    // Nothing of that may be left: a member, a session of the login or of a former member, one in the database.
+    const QString end = QStringLiteral("SELECT pg_catalog.pg_terminate_backend(pid, 10000) FROM pg_catalog.pg_stat_activity WHERE %1 "
+                                       "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()")
+                            .arg(inDatabase);
+    LogSql(end);
+    if (!Sql::Exec(&admin, end, &m_sqlError))
+        return false;
+    // Nothing of that may be left: a session of the login, or any in the database.
     int left = 0;
     if (!Sql::ScalarInt(&admin,
-                        QStringLiteral("SELECT (SELECT pg_catalog.count(*) FROM pg_catalog.pg_auth_members a JOIN pg_catalog.pg_roles o "
-                                       "ON o.oid OPERATOR(pg_catalog.=) a.roleid WHERE o.rolname OPERATOR(pg_catalog.=) %1) "
-                                       "OPERATOR(pg_catalog.+) (SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity WHERE "
-                                       "(usename OPERATOR(pg_catalog.=) %1 OR %2 OR %3) AND backend_type OPERATOR(pg_catalog.=) 'client backend' "
-                                       "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid())")
-                            .arg(run, ofFormer, inDatabase),
+                        QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity WHERE (usename OPERATOR(pg_catalog.=) %1 "
+                                       "OR %2) AND backend_type OPERATOR(pg_catalog.=) 'client backend' "
+                                       "AND pid OPERATOR(pg_catalog.<>) pg_catalog.pg_backend_pid()")
+                            .arg(run, inDatabase),
                         left, nullptr, &m_sqlError))
         return false;
     if (left > 0) {
@@ -355,15 +325,12 @@ bool CArchiveDatabase::CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& r
     return true;
 }
 
-bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+bool CArchiveDatabase::SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries)
 {
-    changed.clear();
-    // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
-    // restored database holds them, dumped by the administrator's login, against the archive's own
-    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
+    // Dumped into the work folder (and removed again), read back as the restore reads an archive.
     QDir().mkpath(WorkFolder());
-    const QString file = WorkFolder() + QStringLiteral("odtworzona.bak");
-    const PgTools::Result dumped = PgTools::DumpSchema(Target(fresh), file);
+    const QString file = WorkFolder() + fileName;
+    const PgTools::Result dumped = PgTools::DumpSchema(target, file);
     QString sql;
     const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
     QFile::remove(file);
@@ -371,9 +338,22 @@ bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& a
         m_sqlError = dumped.errors;
     if (!read)
         return false;
-    const QHash<QString, QString> restored = ArchiveCode::Entries(sql);
+    entries = ArchiveCode::Entries(sql);
+    return true;
+}
+
+bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+{
+    changed.clear();
+    // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
+    // restored database holds them, dumped by the administrator's login, against the archive's own
+    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
+    QHash<QString, QString> restored;
+    if (!SchemaEntries(Target(fresh), QStringLiteral("odtworzona.bak"), restored))
+        return false;
     const QHash<QString, QString> archive = ArchiveCode::Entries(archiveSql);
-    for (const QHash<QString, QString>* side : {&restored, &archive}) {
+    const QHash<QString, QString>* const sides[] = {&restored, &archive};
+    for (const QHash<QString, QString>* side : sides) {
         const QHash<QString, QString>& other = side == &restored ? archive : restored;
         for (auto it = side->cbegin(); it != side->cend(); ++it) {
             const QString kind = it.key().section(QLatin1Char('|'), 0, 0);
@@ -560,17 +540,8 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
                      &m_sqlError))
         return false;
     size = bytes.toLongLong();
-    QDir().mkpath(WorkFolder());
-    const QString file = WorkFolder() + QStringLiteral("wzorzec.bak");
-    const PgTools::Result dumped = PgTools::DumpSchema(target, file);
-    QString sql;
-    const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
-    QFile::remove(file);
-    if (!dumped.ok())
-        m_sqlError = dumped.errors;
-    if (!read)
+    if (!SchemaEntries(target, QStringLiteral("wzorzec.bak"), entries))
         return false;
-    entries = ArchiveCode::Entries(sql);
     QMutexLocker lock(&mutex);
     made.insert(key, Reference{entries, code, size});
     return true;

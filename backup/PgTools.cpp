@@ -184,8 +184,13 @@ Result Run(const QString& program, const QStringList& arguments, const PgTarget&
     QProcess process;
     PrivateFiles::RestrictChild(process, passFile.descriptor());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("PGPASSWORD"));
-    env.insert(QStringLiteral("PGPASSFILE"), passFile.childPath());
+    // A login given without a password (one the server trusts, or whose password the user's own password
+    // file or environment holds) reaches the server as the program's own connections reach it: no
+    // password of the program's is then handed over.
+    if (!target.password.isEmpty()) {
+        env.remove(QStringLiteral("PGPASSWORD"));
+        env.insert(QStringLiteral("PGPASSFILE"), passFile.childPath());
+    }
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
     // The link is encrypted as the program's own connections are.
     env.insert(QStringLiteral("PGSSLMODE"), sslMode);
