@@ -4,6 +4,7 @@
 // after it are not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
+#include "BankDictionaries.h"
 
 #include "ImportProgress.h"
 
@@ -23,38 +24,13 @@
 
 namespace {
 
-enum Dictionary { Titles, Ukd, Isbn, Numbers, Series, Personal, Subject };
-
-struct DictionaryInfo {
-    const char* table;
-    const char* id;
-    const char* prefix; // null: the whole text is stored
-    const char* text;
-    const char* flags;
-    const char* link;
-    const char* linkKey;
-    const char* linkOpis;
-    const char* label;
-    const char* foldedIndex; // the index of the lower-case text
-};
+using BankDictionaries::Titles, BankDictionaries::Ukd, BankDictionaries::Isbn, BankDictionaries::Numbers, BankDictionaries::Series,
+    BankDictionaries::Personal, BankDictionaries::Subject;
+using DictionaryInfo = BankDictionaries::Info;
 
 const DictionaryInfo& Info(int which)
 {
-    static const DictionaryInfo infos[] = {
-        {"KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID", "Kat_Tytul",
-         "ix_ktyt_tekst_szuk"},
-        {"KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID", "Kat_Ukd",
-         "ix_kukd_tekst_szuk"},
-        {"KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID", "Kat_Isbn", "ix_kis_tekst_szuk"},
-        {"KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID", "Kat_Numer",
-         "ix_knum_tekst_szuk"},
-        {"SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID", "Seria", "ix_ser_tekst_szuk"},
-        {"HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID", "HaslaOs",
-         "ix_hos_tekst_szuk"},
-        {"SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID", "Slowa_kl",
-         "ix_skl_tekst_szuk"},
-    };
-    return infos[which];
+    return BankDictionaries::Of(which);
 }
 
 // The ISBN as stored: up to 10 characters unchanged; a longer one cut to 13 when it begins with "978",

@@ -1,4 +1,5 @@
 #include "CBankUpgrade.h"
+#include "import/BankDictionaries.h"
 
 #include "backup/SchemaObjects.h"
 #include "db/CSQLConnection.h"
@@ -121,36 +122,19 @@ void CompleteBankIndexes(CSQLConnection& bank, Steps& steps)
 // inserts, as before) and is logged.
 void CompleteBankUniqueKeys(CSQLConnection& bank, Steps& steps)
 {
-    struct Dictionary {
-        const char* index;
-        const char* table;
-        const char* id;
-        const char* prefix; // null: the text alone is unique
-        const char* text;
-        const char* flags;
-        const char* link;
-        const char* linkKey;
-        const char* linkOpis;
-    };
-    static const Dictionary dictionaries[] = {
-        {"UX_KTYT_TEKST", "KAT_TYTUL", "KTYT_ID", "KTYT_DODAT", "KTYT_TEKST", "KTYT_TYP_DOK", "WYST_TYT", "WST_KTYT_ID", "WST_OPIS_ID"},
-        {"UX_KUKD_TEKST", "KAT_UKD", "KUKD_ID", "KUKD_DODAT", "KUKD_TEKST", "KUKD_TYP_DOK", "WYST_UKD", "WST_KUKD_ID", "WST_OPIS_ID"},
-        {"UX_KIS_TEKST", "KAT_ISBN", "KIS_ID", nullptr, "KIS_TEKST", "KIS_TYP_DOK", "WYST_ISBN", "WIS_KIS_ID", "WIS_OPIS_ID"},
-        {"UX_KNUM_TEKST", "KAT_NUMER", "KNUM_ID", nullptr, "KNUM_TEKST", "KNUM_TYP_DOK", "WYST_NUM", "WNUM_KNUM_ID", "WNUM_OPIS_ID"},
-        {"UX_SER_TEKST", "SERIA", "SER_ID", "SER_DODAT", "SER_TEKST", "SER_TYP_DOK", "WYST_SER", "WST_SER_ID", "WST_OPIS_ID"},
-        {"UX_HOS_TEKST", "HASLA_OS", "HOS_ID", "HOS_DODAT", "HOS_TEKST", "HOS_TYP_DOK", "WYST_HOS", "WST_HOS_ID", "WST_OPIS_ID"},
-        {"UX_SKL_TEKST", "SLOWA_KL", "SKL_ID", "SKL_DODAT", "SKL_TEKST", "SKL_TYP_DOK", "WYST_SKL", "WST_SKL_ID", "WST_OPIS_ID"},
-    };
+    QList<const BankDictionaries::Info*> dictionaries;
+    for (int which = 0; which < BankDictionaries::Count; ++which)
+        dictionaries << &BankDictionaries::Of(which);
     QStringList missing{QStringLiteral("to_regclass('ux_opis_numer') IS NULL")};
-    for (const Dictionary& d : dictionaries)
-        missing << QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(d.index).toLower());
+    for (const BankDictionaries::Info* d : dictionaries)
+        missing << QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(d->uniqueIndex).toLower());
     int any = 0;
     if (!Sql::ScalarInt(&bank, QStringLiteral("SELECT CAST(") + missing.join(QStringLiteral(" OR ")) + QStringLiteral(" AS integer)"), any) ||
         !any)
         return;
     QStringList indexes{SchemaObjects::BankIndex(QStringLiteral("UX_OPIS_NUMER"))};
-    for (const Dictionary& d : dictionaries)
-        indexes << SchemaObjects::BankIndex(QString::fromLatin1(d.index));
+    for (const BankDictionaries::Info* d : dictionaries)
+        indexes << SchemaObjects::BankIndex(QString::fromLatin1(d->uniqueIndex));
     for (QString& index : indexes) {
         if (!index.startsWith(QLatin1String("CREATE UNIQUE INDEX ")))
             return;
@@ -172,19 +156,19 @@ void CompleteBankUniqueKeys(CSQLConnection& bank, Steps& steps)
                                          "WHERE OPIS_NUMER <> '') d WHERE id <> keep"));
     ok = ok && Sql::ScalarInt(&bank, QStringLiteral("SELECT count(*) FROM vey_merge_opis"), descriptions);
     if (ok && descriptions > 0) {
-        for (const Dictionary& d : dictionaries)
-            ok = ok && moveLinks(QStringLiteral("vey_merge_opis"), QLatin1String(d.link), QLatin1String(d.linkOpis), QLatin1String(d.linkKey));
+        for (const BankDictionaries::Info* d : dictionaries)
+            ok = ok && moveLinks(QStringLiteral("vey_merge_opis"), QLatin1String(d->link), QLatin1String(d->linkOpis), QLatin1String(d->linkKey));
         ok = ok && moveLinks(QStringLiteral("vey_merge_opis"), QStringLiteral("WYST_ZST"), QStringLiteral("WST_OPIS_ID"), QStringLiteral("WST_ZST_ID"));
         ok = ok && steps.Exec(QStringLiteral("DELETE FROM OPIS o USING vey_merge_opis m WHERE o.OPIS_ID = m.id"));
     }
     // Dictionary rows by their text (and filing prefix).
-    for (const Dictionary& d : dictionaries) {
+    for (const BankDictionaries::Info* d : dictionaries) {
         if (!ok)
             break;
-        const QString table = QLatin1String(d.table), id = QLatin1String(d.id), flags = QLatin1String(d.flags);
+        const QString table = QLatin1String(d->table), id = QLatin1String(d->id), flags = QLatin1String(d->flags);
         const QString merge = QStringLiteral("vey_merge_") + table.toLower();
-        const QString key = d.prefix ? QStringLiteral("lower(%1::text), lower(%2::text)").arg(QLatin1String(d.prefix), QLatin1String(d.text))
-                                     : QStringLiteral("lower(%1::text)").arg(QLatin1String(d.text));
+        const QString key = d->prefix ? QStringLiteral("lower(%1::text), lower(%2::text)").arg(QLatin1String(d->prefix), QLatin1String(d->text))
+                                     : QStringLiteral("lower(%1::text)").arg(QLatin1String(d->text));
         int rows = 0;
         ok = steps.Exec(QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT id, keep FROM (SELECT %2 AS id, "
                                        "min(%2) OVER (PARTITION BY %3) AS keep FROM %4) d WHERE id <> keep")
@@ -200,7 +184,7 @@ void CompleteBankUniqueKeys(CSQLConnection& bank, Steps& steps)
                                        "JOIN %1 t ON t.%3 = g.id CROSS JOIN generate_series(1, 9) AS p GROUP BY g.keep, p) b GROUP BY keep) f "
                                        "WHERE k.%3 = f.keep")
                             .arg(table, flags, id, merge)) &&
-             moveLinks(merge, QLatin1String(d.link), QLatin1String(d.linkKey), QLatin1String(d.linkOpis)) &&
+             moveLinks(merge, QLatin1String(d->link), QLatin1String(d->linkKey), QLatin1String(d->linkOpis)) &&
              steps.Exec(QStringLiteral("DELETE FROM %1 t USING %2 m WHERE t.%3 = m.id").arg(table, merge, id));
     }
     for (const QString& index : std::as_const(indexes))
