@@ -28,13 +28,13 @@ bool CStatsTables::BuildLoanStructure(int scope)
     // One statement: the loans of each kind, of descriptions without a kind, and of periodicals. The table
     // is defined so: a periodical loan counts under its description's kind (or "Inne") and again under
     // "Czasopisma", so with periodicals the rows may add up to more than the loans of the period, and
-    // each row's share is of that sum.
+    // each row's share is of that sum. The loans are read once and counted per kind number (part 1: a
+    // description without a kind); only those few counts are named by their kind's text.
     QList<QStringList> parts;
-    if (!m_data.Read(QStringLiteral("SELECT 0, r.RKS_TEKST::text, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID "
-                                                "JOIN RODZ_KS r ON r.RKS_ID=o.OPIS_RKS_ID %2 GROUP BY r.RKS_TEKST "
-                                                "UNION ALL SELECT 1, NULL, COUNT(*)%1JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 AND "
-                                                "o.OPIS_RKS_ID IS NULL "
-                                                "UNION ALL SELECT 2, NULL, COUNT(*)%1%2 AND z.ZAS_TYP=1 ORDER BY 1, 3 DESC, 2")
+    if (!m_data.Read(QStringLiteral("SELECT CASE WHEN x.k IS NULL THEN 1 ELSE 0 END, r.RKS_TEKST::text, SUM(x.n), SUM(x.p) "
+                                    "FROM (SELECT o.OPIS_RKS_ID AS k, COUNT(*) AS n, COUNT(*) FILTER (WHERE z.ZAS_TYP=1) AS p%1"
+                                    "JOIN OPIS o ON o.OPIS_ID=z.ZAS_OPIS_ID %2 GROUP BY 1) x "
+                                    "LEFT JOIN RODZ_KS r ON r.RKS_ID=x.k GROUP BY 1, r.RKS_TEKST ORDER BY 1, 3 DESC, 2")
                          .arg(kLoans, where),
                      parts))
         return Finish();
@@ -44,9 +44,8 @@ bool CStatsTables::BuildLoanStructure(int scope)
         if (p.value(0) == QLatin1String("0"))
             kinds.append({p.value(1), p.value(2)});
         else if (p.value(0) == QLatin1String("1"))
-            other = p.value(2).toInt();
-        else
-            periodicals = p.value(2).toInt();
+            other += p.value(2).toInt();
+        periodicals += p.value(3).toInt();
     }
     if (m_noPeriodicals)
         periodicals = 0;
