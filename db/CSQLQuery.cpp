@@ -9,8 +9,26 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
+// A statement's bound buffers are sized for the longest value its columns may hold (four bytes a
+// character of the described size: about 32 kB a row for a text column of unbounded length), so each
+// row's value lies on a page of its own. The C library hands a freed block of that size back to the
+// system (unmapped, or trimmed off the top of the heap), and the next statement's rows then fault every
+// page in anew: for a block of 30 rows that costs more than reading them, and the more so the busier the
+// machine. The process keeps what it frees for reuse instead: blocks up to 32 MB come from the heap, and
+// up to 64 MB freed at its top stays there.
+[[maybe_unused]] const bool kBuffersStayMapped = [] {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    return true;
+}();
+
 const char* const kLinkLostWarning =
     "Wystąpił błąd połączenia z serwerem!\n\nUpewnij się, że Twoje łącze do sieci działa prawidłowo i że "
     "serwer SQL jest uruchomiony.\n\nZamknij program i uruchomo ponownie po naprawieniu połączenia.";
