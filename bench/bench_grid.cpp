@@ -66,7 +66,9 @@ constexpr double kGridGoal = 2.0;
 
 void Run(CSQLConnection& c, int rows, BenchGoals& goals)
 {
-    const int reps = 7;
+    // Each figure is the median of its runs: 15 for a single step, 7 for the 100 page-downs and page-ups.
+    const int reps = 15;
+    const int pageReps = 7;
     std::printf("\n%d rows, %d visible rows\n", rows, V);
     std::printf("%-34s %12s %12s %8s\n", "step", "grid ms", "bare ms", "ratio");
 
@@ -94,7 +96,7 @@ void Run(CSQLConnection& c, int rows, BenchGoals& goals)
     // 100 page-downs from the top, against the same 100 blocks asked for bare (by offset, the form
     // the grid uses, and by keyset, the cheapest a block can be had).
     std::vector<double> gridPages, barePages, keysetPages, gridUp, keysetUp;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < pageReps; ++i) {
         CVEYGridQuery g;
         SetUp(g, c);
         g.Open();

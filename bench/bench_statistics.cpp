@@ -188,7 +188,8 @@ int main(int argc, char** argv)
             {"2026-09-01", "2027-06-26"}, {"2026-09-01", "2027-01-31"}, {"2027-02-01", "2027-06-26"}};
         QString per, sums;
         for (int i = 0; i < periods; ++i) {
-            per += QStringLiteral(", COUNT(*) FILTER (WHERE %1) AS n%2").arg(range("s.DT_WYP", bounds[i][0], bounds[i][1])).arg(i);
+            per += QStringLiteral(", COUNT(*) FILTER (WHERE %1) AS n%2")
+                       .arg(range("s.DT_WYP", bounds[i][0], bounds[i][1]), QString::number(i));
             sums += QStringLiteral(", SUM(COALESCE(n%1,0)), COUNT(*) FILTER (WHERE n%1>0)").arg(i);
         }
         return "WITH per AS (SELECT s.CZ_ID" + per + " FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE" + year +
@@ -214,7 +215,8 @@ int main(int argc, char** argv)
              "UNION ALL SELECT substr(s.DT_WYP::text,1,7), COUNT(*), 0, 2 + z.ZAS_TYP FROM uSTWYP s JOIN ZASOB z ON "
              "z.ZAS_ID=s.WOL_ID WHERE " + range("s.DT_WYP", "2026-09-01", "2027-08-31") + " GROUP BY 1, 4"},
         {"Dzienna (IX)", false, "IX", [&] { failed += !t.BuildDaily(); }, daily(QStringLiteral("COUNT(*)"))},
-        {"Dzienna Ilości (IX)", false, "IX", [&] { failed += !t.BuildDailyReaders(); }, daily(QStringLiteral("COUNT(DISTINCT CZ_ID)"))},
+        {"Dzienna Ilości (IX)", false, "IX", [&] { failed += !t.BuildDailyReaders(); },
+         daily(QStringLiteral("COUNT(DISTINCT CZ_ID)"))},
         // Per class and group: the loans of each term, the year and each month; the months with visits.
         {"Okresowa", false, QString(), [&] { failed += !t.BuildTermStatistics(); },
          "SELECT 'm', substr(DT_ODW::text,1,7), NULL, 0, 0, 0, 0 FROM uODW WHERE " + range("DT_ODW", "2026-09-01", "2027-08-31") +
