@@ -225,11 +225,11 @@ bool CStatsTables::BuildClassReaderList()
     QList<QStringList> rows;
     m_data.ResetYear();
     const QString books = m_noPeriodicals ? QStringLiteral(" AND z.ZAS_TYP=0") : QString();
-    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, "
-                                "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1), "
-                                "(SELECT COUNT(*) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID WHERE s.CZ_ID=c.ID%1%2) "
-                                "FROM uCZYTL c WHERE c.V=1 AND %3=%4 ORDER BY c.NAZIM, c.ID")
-                     .arg(books, SelectedPeriodCondition(), CStatsData::ClassKeySql(QStringLiteral("c")),
+    // One pass over the class's loans: all of them and those of the period, per reader.
+    if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, COUNT(s.CZ_ID), COUNT(s.CZ_ID) FILTER (WHERE TRUE%2) "
+                                    "FROM uCZYTL c LEFT JOIN (uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID%1) ON s.CZ_ID=c.ID "
+                                    "WHERE c.V=1 AND %3=%4 GROUP BY c.ID, c.NAZIM ORDER BY c.NAZIM, c.ID")
+                         .arg(books, SelectedPeriodCondition(), CStatsData::ClassKeySql(QStringLiteral("c")),
                               Sql::QuoteLiteral(m_classKey)),
                      rows))
         return Finish();
