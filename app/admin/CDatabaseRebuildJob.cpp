@@ -5,6 +5,7 @@
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
+#include "db/SqlPrepared.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -282,31 +283,27 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
     o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
     if (const int loaded = LoadDescription(o, m_run, id, failure); loaded <= 0)
         return loaded;
+    o.heldTextsCurrent = true;
     const int major = o.typeCode / 10;
     if (major == 6 || o.typeCode == 70)
         o.ukd.clear();
     bool withdrawn = false;
     if (major != 6 && major != 7) {
-        bool read = false, readStock = false;
-        const int copies = Int(m_run, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id), 0, &read);
-        const int inStock = Int(m_run,
-                                QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id), 0,
-                                &readStock);
-        if (!read || !readStock) {
+        // Copies, and none of them in the collection.
+        QList<QStringList> counts;
+        if (!Sql::Rows(m_run, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE ZAS_STATUS = 0) FROM ZASOB WHERE ZAS_OPIS_ID = ?"),
+                       {id}, counts) ||
+            counts.size() != 1 || counts.first().size() != 2) {
             failure = QStringLiteral("ZASOB");
             return -1;
         }
-        withdrawn = copies > 0 && inStock == 0;
+        withdrawn = counts.first().at(0).toInt() > 0 && counts.first().at(1).toInt() == 0;
     }
     if (!withdrawn) {
-        if (!o.UpdateAllIndexes()) {
-            failure = o.GetLastError();
-            return -1;
-        }
-        // The links just made are the description's stored ones: the save below finds them and writes
-        // only what its terms change.
+        // Its links are gone (DescriptionLinks::Empty): the save below links each term of its record
+        // once, as the first save of a description does.
         for (OpisIndexWriter* w : {&o.titleIndex, &o.ukdIndex, &o.seriesIndex, &o.personIndex, &o.subjectIndex})
-            w->NewTermsStored();
+            w->ClearTerms();
     }
     if (!o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
