@@ -90,7 +90,14 @@ Part RunPart(CSQLConnection* connection, const std::function<int(QString& failur
         failure = QStringLiteral("SAVEPOINT: ") + unit.Error();
         return Stop;
     }
-    const int result = work(failure);
+    // The saves inside take no savepoints of their own: this one takes the part back whole.
+    int result = 0;
+    {
+        const CatalogTransaction::WholePart part(connection);
+        result = work(failure);
+        if (result > 0 && part.Failed())
+            result = -1;
+    }
     if (result > 0) {
         if (unit.Commit())
             return Kept;
