@@ -5,10 +5,55 @@
 #include "db/StatementRollback.h"
 #include "db/TransactionMark.h"
 
+#include <QHash>
+#include <QMutex>
+
 #include <atomic>
 
 namespace {
 std::atomic<unsigned> g_savepoints{0};
+
+// The connections inside a WholePart, and whether some work of the part was rolled back.
+QMutex& PartsLock()
+{
+    static QMutex* lock = new QMutex;
+    return *lock;
+}
+QHash<const CSQLConnection*, bool>& Parts()
+{
+    static auto* parts = new QHash<const CSQLConnection*, bool>;
+    return *parts;
+}
+bool InPart(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&PartsLock());
+    return Parts().contains(connection);
+}
+void PartFailed(const CSQLConnection* connection)
+{
+    QMutexLocker lock(&PartsLock());
+    if (auto it = Parts().find(connection); it != Parts().end())
+        *it = true;
+}
+} // namespace
+
+CatalogTransaction::WholePart::WholePart(CSQLConnection* connection)
+    : m_connection(connection)
+{
+    QMutexLocker lock(&PartsLock());
+    Parts().insert(connection, false);
+}
+
+CatalogTransaction::WholePart::~WholePart()
+{
+    QMutexLocker lock(&PartsLock());
+    Parts().remove(m_connection);
+}
+
+bool CatalogTransaction::WholePart::Failed() const
+{
+    QMutexLocker lock(&PartsLock());
+    return Parts().value(m_connection, false);
 }
 
 CatalogTransaction::CatalogTransaction(CSQLConnection* connection, Links links)
@@ -57,6 +102,13 @@ bool CatalogTransaction::Begin()
         return false;
     if (!m_connection->m_connected && !m_connection->Open())
         return false;
+    if (m_connection->InTransaction() && InPart(m_connection)) {
+        // Work of a part that is taken back whole when any of it fails: no savepoint of its own.
+        m_owned = false;
+        m_inPart = true;
+        m_pending = true;
+        return true;
+    }
     if (m_connection->InTransaction()) {
         // Nested work: a savepoint of its own, named uniquely so that nested savepoints never meet.
         m_savepoint = QStringLiteral("vey_catalog_%1").arg(++g_savepoints);
@@ -81,6 +133,10 @@ bool CatalogTransaction::Commit()
 {
     if (!m_pending)
         return false;
+    if (m_inPart) {
+        m_pending = false;
+        return true;
+    }
     if (!m_owned) {
         // The caller's transaction must still hold this work: one aborted or taken back meanwhile does not.
         // Where the driver takes back nothing by itself, a release that went through says so.
@@ -106,6 +162,11 @@ bool CatalogTransaction::Rollback()
     if (!m_pending)
         return true;
     m_pending = false;
+    if (m_inPart) {
+        // The part is taken back whole by its owner.
+        PartFailed(m_connection);
+        return true;
+    }
     if (m_owned)
         return m_connection->RollbackTrans();
     // Back to the savepoint, then drop it: the caller's transaction goes on as it was before Begin.

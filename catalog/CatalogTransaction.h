@@ -39,6 +39,22 @@ public:
     // when the database keeps no such texts.
     static bool HoldLinkTexts(CSQLConnection* connection, Links links, QString* error = nullptr);
 
+    // A part of a long run that the run takes back whole when any of it fails (a description of the
+    // rebuild, under the run's own savepoint): while it lives, the transactions begun on the connection
+    // take no savepoint of their own, and a rollback of any of them marks the part failed.
+    class WholePart {
+    public:
+        explicit WholePart(CSQLConnection* connection);
+        ~WholePart();
+        WholePart(const WholePart&) = delete;
+        WholePart& operator=(const WholePart&) = delete;
+        // Some work of the part was rolled back: the part must be taken back whole.
+        bool Failed() const;
+
+    private:
+        CSQLConnection* m_connection;
+    };
+
 private:
     bool Run(const QString& sql);
 
@@ -48,4 +64,5 @@ private:
     QString m_error;
     bool m_owned = false;
     bool m_pending = false;
+    bool m_inPart = false; // inside a WholePart: no savepoint of its own
 };

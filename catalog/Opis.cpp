@@ -249,11 +249,7 @@ void Opis::SplitHeadingText(const QString& heading, QString& text, QString& pref
 
 QString Opis::TypDokFlags(int code)
 {
-    QString flags = QStringLiteral("100000000");
-    const int major = code / 10;
-    if (major >= 1 && major <= 8)
-        flags[9 - major] = QLatin1Char('1');
-    return flags;
+    return OpisIndexWriter::WithKindFlag(QString(), code / 10);
 }
 
 QString Opis::GetTypDokFlags() const

@@ -154,6 +154,9 @@ public:
     // A run over every description (the rebuild, the index update) sets the document-type flags, the
     // catalogue marks and the use bits of the dictionaries once at its end: a link leaves them alone.
     bool flagsAtEnd = false;
+    // Such a run saves the description in the transaction that has just read it, holding the database
+    // alone: the held headings' texts are those it read, and a save does not read them again.
+    bool heldTextsCurrent = false;
     OpisIndexWriter titleIndex, ukdIndex, seriesIndex, personIndex, subjectIndex;
     bool isCopy = false;
     int id = 0;
@@ -244,7 +247,7 @@ private:
 
     // Dictionary helpers (OpisDictionary.cpp).
     void LookupFailed();
-    QString HeadingText(const QString& table, int number, const QString& sql);
+    QString HeadingText(const QString& table, int number);
     bool RefuseNamelessHeading(const QString& text, const QString& table);
     QString LookupText(const QString& sql);
     // The value a record field names a heading or series by (OpisBuild.cpp); empty when it is left out.

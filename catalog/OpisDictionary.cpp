@@ -6,6 +6,7 @@
 
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
+#include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
 
 namespace {
@@ -64,6 +65,8 @@ int Opis::HeldRowId(int kind, QString& text)
         return 0;
     const HeldTable t = TableOf(kind);
     const int heldId = heldHeadings.at(at).id;
+    if (heldTextsCurrent)
+        return heldId;
     QString now;
     bool noRow = false;
     if (!Sql::Scalar(connection,
@@ -165,17 +168,21 @@ void Opis::LookupFailed()
 
 // The text of a dictionary row by its number. A number that names no row gives an empty text and is
 // remembered: a save of the description refuses to write it as a heading without a name.
-QString Opis::HeadingText(const QString& table, int number, const QString& sql)
+QString Opis::HeadingText(const QString& table, int number)
 {
+    const char* prefix = table == QLatin1String("HASLA_OS") ? "HOS" : table == QLatin1String("SLOWA_KL") ? "SKL" : "SER";
     QString out;
-    int noRow = 1;
     if (connection) {
-        CSQLQuery q;
-        q.SetConnection(connection);
-        if (!q.ExecScalarString(out, &noRow, sql))
+        QList<QStringList> rows;
+        if (!Sql::Rows(connection,
+                       QStringLiteral("SELECT COALESCE(%1_DODAT, '') || COALESCE(%1_TEKST, '') FROM %2 WHERE %1_ID = ?")
+                           .arg(QLatin1String(prefix), table),
+                       {number}, rows))
             LookupFailed();
-        else if (noRow)
+        else if (rows.isEmpty())
             missingHeadings.append(QStringLiteral("%1 %2").arg(table, QString::number(number)));
+        else
+            out = rows.first().value(0);
     }
     return out;
 }
@@ -184,16 +191,12 @@ QString Opis::GetPersonalHeadingText(int hosId)
 {
     // A heading whose row is gone stays missing, also in the clean-up reading: the stored author in its
     // place would make a co-author the main author.
-    return HeadingText(QStringLiteral("HASLA_OS"), hosId,
-                       QStringLiteral("SELECT COALESCE(HOS_DODAT, '') || COALESCE(HOS_TEKST, '') FROM HASLA_OS WHERE HOS_ID = %1")
-                           .arg(hosId));
+    return HeadingText(QStringLiteral("HASLA_OS"), hosId);
 }
 
 QString Opis::GetSubjectHeadingText(int sklId)
 {
-    return HeadingText(QStringLiteral("SLOWA_KL"), sklId,
-                       QStringLiteral("SELECT COALESCE(SKL_DODAT, '') || COALESCE(SKL_TEKST, '') FROM SLOWA_KL WHERE SKL_ID = %1")
-                           .arg(sklId));
+    return HeadingText(QStringLiteral("SLOWA_KL"), sklId);
 }
 
 // A heading without a name is never added: the description names a heading that is gone (its number is
@@ -216,9 +219,7 @@ bool Opis::RefuseNamelessHeading(const QString& text, const QString& table)
 
 QString Opis::GetSeriesText(int serId)
 {
-    return HeadingText(QStringLiteral("SERIA"), serId,
-                       QStringLiteral("SELECT COALESCE(SER_DODAT, '') || COALESCE(SER_TEKST, '') FROM SERIA WHERE SER_ID = %1")
-                           .arg(serId));
+    return HeadingText(QStringLiteral("SERIA"), serId);
 }
 
 int Opis::TakingOthers(int (Opis::*add)(const QString&), const QString& text)

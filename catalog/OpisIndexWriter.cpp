@@ -3,6 +3,7 @@
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
 #include "Opis.h"
+#include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -29,6 +30,15 @@ qsizetype IndexOf(const QStringList& list, const QString& term, Qt::CaseSensitiv
 qsizetype IndexOfCi(const QStringList& list, const QString& term)
 {
     return IndexOf(list, term, Qt::CaseInsensitive);
+}
+
+// The failure of a step: the owner's last error and the log.
+void StepFailed(Opis* owner, const QString& step, const QString& error)
+{
+    const QString text = QStringLiteral("OpisIndexWriter::") + step + QStringLiteral(" : ") + error;
+    if (owner)
+        owner->lastError = text;
+    Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
 }
 
 } // namespace
@@ -69,13 +79,13 @@ bool OpisIndexWriter::FlagsAtEnd() const
     return owner && owner->flagsAtEnd;
 }
 
-QString OpisIndexWriter::WithOwnerFlag(const QString& flags, int major, QChar value)
+QString OpisIndexWriter::WithKindFlag(const QString& flags, int major, QChar value)
 {
     QString f = flags.isEmpty() ? QStringLiteral("100000000") : flags;
     while (f.size() < 9)
         f.append(QLatin1Char('0'));
     if (major >= 1 && major <= 8)
-        f[9 - major] = value;
+        f[KindFlagPosition(major) - 1] = value;
     return f;
 }
 
@@ -248,73 +258,60 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
     const int major = OwnerMajor();
     CSQLConnection* c = Connection();
 
-    CSQLQuery q;
-    q.SetConnection(c);
-    const QString where = QStringLiteral("(%1_DODAT = %2 AND %1_TEKST = %3)").arg(p, Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text));
-    const QString select = QStringLiteral("SELECT %1_ID, %1_TEKST, %1_TYP_DOK%2 FROM %3 WHERE ")
-                               .arg(p, series ? QStringLiteral(", SER_ICON") : QString(), table) +
-                           where;
-    if (!c || !q.Execute(select, 1)) {
-        const QString text2 = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
-        if (owner)
-            owner->lastError = text2;
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text2);
+    // The row of the text; a lookup that failed is no "not there": adding the entry again would make a
+    // second one.
+    const QString where = QStringLiteral("(%1_DODAT = ? AND %1_TEKST = ?)").arg(p);
+    QList<QStringList> rows;
+    QString error;
+    if (!c || !Sql::Rows(c, QStringLiteral("SELECT %1_ID, %1_TEKST, %1_TYP_DOK%2 FROM %3 WHERE ").arg(p, series ? QStringLiteral(", SER_ICON") : QString(), table) + where,
+                         {prefix, text}, rows, &error)) {
+        StepFailed(owner, QStringLiteral("Link"), error);
         return false;
     }
     int dictId = 0;
-    const Fetched first = q.ToFirst();
-    if (first == Fetched::Row) {
-        dictId = q.GetInt(0);
-        const QString storedText = q.GetString(1);
-        const QString storedFlags = q.IsNull(2) ? QString() : q.GetString(2);
-        const int icon = series ? (q.IsNull(3) ? 0 : q.GetInt(3)) : 1;
-        q.Close();
+    if (!rows.isEmpty()) {
+        const QStringList& row = rows.first();
+        dictId = row.at(0).toInt();
+        const QString& storedText = row.at(1);
+        const QString storedFlags = row.at(2).isNull() ? QString() : row.at(2);
+        const int icon = series ? row.at(3).toInt() : 1;
         QStringList sets;
-        if (storedText != text)
-            sets << QStringLiteral("%1_TEKST = %2").arg(p, Sql::QuoteLiteral(text));
+        Sql::Values values;
+        if (storedText != text) {
+            sets << QStringLiteral("%1_TEKST = ?").arg(p);
+            values << text;
+        }
         // A run that sets the flags at its end leaves them here, but for the series, which it keeps.
-        const QString flags = WithOwnerFlag(storedFlags, major, QLatin1Char('1'));
-        if (flags != storedFlags && (series || !FlagsAtEnd()))
-            sets << QStringLiteral("%1_TYP_DOK = %2").arg(p, Sql::QuoteLiteral(flags));
+        const QString flags = WithKindFlag(storedFlags, major);
+        if (flags != storedFlags && (series || !FlagsAtEnd())) {
+            sets << QStringLiteral("%1_TYP_DOK = ?").arg(p);
+            values << flags;
+        }
         if (series && icon == 0)
             sets << QStringLiteral("SER_ICON = 1");
+        values << dictId;
         if (!sets.isEmpty() &&
-            !Exec(QStringLiteral("Link"), QStringLiteral("UPDATE %1 SET %2 WHERE %3_ID = %4")
-                                              .arg(table, sets.join(QStringLiteral(", ")), p, QString::number(dictId))))
+            !Sql::Exec(c, QStringLiteral("UPDATE %1 SET %2 WHERE %3_ID = ?").arg(table, sets.join(QStringLiteral(", ")), p), values, &error)) {
+            StepFailed(owner, QStringLiteral("Link"), error);
             return false;
-    } else if (first == Fetched::Failed) {
-        // A lookup that failed is no "not there": adding the entry again would make a second one.
-        const QString text2 = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
-        if (owner)
-            owner->lastError = text2;
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text2);
-        return false;
+        }
     } else {
-        q.Close();
-        const QString flags = WithOwnerFlag(QString(), major, QLatin1Char('1'));
-        CSQLQuery ins;
-        ins.SetConnection(c);
+        const QString flags = WithKindFlag(QString(), major);
         const QString sql =
-            series ? QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES (%1, %2, %3, 1) "
+            series ? QStringLiteral("INSERT INTO SERIA (SER_DODAT, SER_TEKST, SER_TYP_DOK, SER_ICON) VALUES (?, ?, ?, 1) "
                                     "ON CONFLICT DO NOTHING RETURNING SER_ID")
-                         .arg(Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags))
-                   : QStringLiteral("INSERT INTO %1 (%2_DODAT, %2_TEKST, %2_TYP_DOK) VALUES (%3, %4, %5) RETURNING %2_ID")
-                         .arg(table, p, Sql::QuoteLiteral(prefix), Sql::QuoteLiteral(text), Sql::QuoteLiteral(flags));
-        if (!ins.Execute(sql, 1)) {
-            const QString detail = ins.GetErrorText();
+                   : QStringLiteral("INSERT INTO %1 (%2_DODAT, %2_TEKST, %2_TYP_DOK) VALUES (?, ?, ?) RETURNING %2_ID").arg(table, p);
+        if (!Sql::ScalarInt(c, sql, {prefix, text, flags}, dictId, nullptr, &error)) {
             if (series) {
                 Message(QStringLiteral("Nie wstawiono Serii ") + text);
             } else if (owner) {
-                owner->lastError = QStringLiteral("OpisIndexWriter::Link : ") + detail;
+                owner->lastError = QStringLiteral("OpisIndexWriter::Link : ") + error;
                 Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(owner->lastError);
             }
             return false;
         }
-        if (ins.ToFirst() == Fetched::Row) // otherwise no id: a failure below
-            dictId = ins.GetInt(0);
-        ins.Close();
         // A series another workstation has just added (its unique key): that row is the one wanted.
-        if (series && dictId < 1 && !Sql::ScalarInt(c, QStringLiteral("SELECT SER_ID FROM SERIA WHERE ") + where, dictId))
+        if (series && dictId < 1 && !Sql::ScalarInt(c, QStringLiteral("SELECT SER_ID FROM SERIA WHERE ") + where, {prefix, text}, dictId))
             dictId = 0;
         if (!series)
             lastNewId = dictId;
@@ -325,18 +322,13 @@ bool OpisIndexWriter::LinkDictionaryRow(const QString& text, const QString& pref
         return false;
     }
 
+    // The owner's link, added when it has none yet, in one step with its check.
     const QString linkTable = QString::fromLatin1(k.linkTable);
     const QString linkColumn = QString::fromLatin1(k.linkColumn);
-    QList<int> found;
-    if (!Ints(QStringLiteral("Link"),
-              QStringLiteral("SELECT %1 FROM %2 WHERE %1 = %3 AND WST_OPIS_ID = %4")
-                  .arg(linkColumn, linkTable, QString::number(dictId), QString::number(OwnerId())),
-              found))
-        return false;
-    if (!found.isEmpty())
-        return true;
-    if (!Exec(QStringLiteral("Link"), QStringLiteral("INSERT INTO %1 (%2, WST_OPIS_ID) VALUES (%3, %4)")
-                                          .arg(linkTable, linkColumn, QString::number(dictId), QString::number(OwnerId())))) {
+    if (!Sql::Exec(c, QStringLiteral("INSERT INTO %1 (%2, WST_OPIS_ID) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ? AND WST_OPIS_ID = ?)")
+                          .arg(linkTable, linkColumn),
+                   {dictId, OwnerId(), dictId, OwnerId()}, &error)) {
+        StepFailed(owner, QStringLiteral("Link"), error);
         const QString label = QString::fromUtf8(k.label);
         if (kind == Titles || kind == Series)
             Message(QStringLiteral("Opis.Zapisz") + label +
@@ -360,6 +352,18 @@ QString OpisIndexWriter::HeadingKeyLookup(const QString& prefixColumn, const QSt
         .arg(prefixColumn, textColumn, idColumn, p, t);
 }
 
+QString OpisIndexWriter::HeadingKeyLookupMarked(const QString& prefixColumn, const QString& textColumn, const QString& idColumn)
+{
+    return QStringLiteral("WHERE (%1 = ? AND %2 = ?) ORDER BY (COALESCE(CAST(%1 AS text), '') = CAST(? AS text) AND "
+                          "COALESCE(CAST(%2 AS text), '') = CAST(? AS text)) DESC, %3")
+        .arg(prefixColumn, textColumn, idColumn);
+}
+
+QList<Sql::Value> OpisIndexWriter::HeadingKeyValues(const QString& prefix, const QString& text)
+{
+    return {prefix, text, prefix, text};
+}
+
 bool OpisIndexWriter::LinkPersonalHeading(const QString& term)
 {
     return LinkHeading(false, term);
@@ -379,68 +383,57 @@ bool OpisIndexWriter::LinkHeading(bool subject, const QString& term)
     QString text, prefix;
     SplitHeading(term, text, prefix);
     CSQLConnection* c = Connection();
-    CSQLQuery q;
-    q.SetConnection(c);
     const QString select =
         subject ? QStringLiteral("SELECT SKL_ID, SKL_WLASC, SKL_TYP_DOK FROM SLOWA_KL ") +
-                      HeadingKeyLookup(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID"), prefix, text)
+                      HeadingKeyLookupMarked(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID"))
                 : QStringLiteral("SELECT HOS_ID, HOS_NUM_GR, HOS_TYP_DOK FROM HASLA_OS ") +
-                      HeadingKeyLookup(QStringLiteral("HOS_DODAT"), QStringLiteral("HOS_TEKST"), QStringLiteral("HOS_ID"), prefix, text);
-    if (!c || !q.Execute(select, 1)) {
-        const QString failure = QStringLiteral("OpisIndexWriter::Link : ") + q.GetErrorText();
-        if (owner)
-            owner->lastError = failure;
-        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(failure);
+                      HeadingKeyLookupMarked(QStringLiteral("HOS_DODAT"), QStringLiteral("HOS_TEKST"), QStringLiteral("HOS_ID"));
+    QList<QStringList> rows;
+    QString error;
+    if (!c || !Sql::Rows(c, select + QStringLiteral(" LIMIT 1"), HeadingKeyValues(prefix, text), rows, &error)) {
+        StepFailed(owner, QStringLiteral("Link"), error);
         return false;
     }
-    if (const Fetched first = q.ToFirst(); first != Fetched::Row) {
-        q.Close(); // no row: nothing to do; a failed read is a failure
-        return first == Fetched::End;
-    }
-    const int headingId = q.GetInt(0);
+    if (rows.isEmpty())
+        return true; // no row: nothing to do
+    const QStringList& row = rows.first();
+    const int headingId = row.at(0).toInt();
     // HOS_NUM_GR: the group; SKL_WLASC: the accepted form. NULL means the heading itself.
-    const int group = q.IsNull(1) ? headingId : q.GetInt(1);
-    const QString flags = WithOwnerFlag(q.IsNull(2) ? QString() : q.GetString(2), OwnerMajor(), QLatin1Char('1'));
-    q.Close();
+    const int group = row.at(1).isNull() ? headingId : row.at(1).toInt();
+    const QString flags = WithKindFlag(row.at(2).isNull() ? QString() : row.at(2), OwnerMajor());
     // A rejected subject form never stands in a description, so it gets no link.
     if (subject && group != headingId)
         return true;
 
-    const QString id = QString::number(headingId);
-    const QString ownerId = QString::number(OwnerId());
+    const int ownerId = OwnerId();
     // The group's flags first, then the link: an edit of the heading holds its rows before it writes the
     // texts kept beside the links, so a save takes them in that order too and waits for the edit instead
     // of holding the entry's lock that the edit waits for.
+    auto exec = [&](const QString& sql, const Sql::Values& values) {
+        if (Sql::Exec(c, sql, values, &error))
+            return true;
+        StepFailed(owner, QStringLiteral("Link"), error);
+        return false;
+    };
     const bool flagged =
         FlagsAtEnd() ||
-        (subject ? Exec(QStringLiteral("Link"),
-                       QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = %1 WHERE COALESCE(SKL_WLASC, SKL_ID) = %2")
-                           .arg(Sql::QuoteLiteral(flags), id)) &&
-                      Exec(QStringLiteral("Link"),
-                           QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = %1").arg(id))
-                : Exec(QStringLiteral("Link"),
-                       QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = %1 WHERE HOS_NUM_GR = %2")
-                           .arg(Sql::QuoteLiteral(flags), QString::number(group))) &&
-                      Exec(QStringLiteral("Link"),
-                           QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = %1").arg(id)));
+        (subject ? exec(QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = 'T', SKL_TYP_DOK = ? WHERE COALESCE(SKL_WLASC, SKL_ID) = ?"), {flags, headingId}) &&
+                       exec(QStringLiteral("UPDATE SLOWA_KL SET SKL_ICON = COALESCE(SKL_ICON, 0) | 1 WHERE SKL_ID = ?"), {headingId})
+                 : exec(QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = 'T', HOS_TYP_DOK = ? WHERE HOS_NUM_GR = ?"), {flags, group}) &&
+                       exec(QStringLiteral("UPDATE HASLA_OS SET HOS_ICON = COALESCE(HOS_ICON, 0) | 1 WHERE HOS_ID = ?"), {headingId}));
     if (!flagged)
         return false;
-    QList<int> found;
-    const QString linkSelect =
-        subject ? QStringLiteral("SELECT WST_SKL_ID FROM WYST_SKL WHERE WST_SKL_ID = %1 AND WST_OPIS_ID = %2").arg(id, ownerId)
-                : QStringLiteral("SELECT WST_HOS_ID FROM WYST_HOS WHERE WST_HOS_ID = %1 AND WST_OPIS_ID = %2").arg(id, ownerId);
-    if (!Ints(QStringLiteral("Link"), linkSelect, found))
+    // The link, added when the description has none yet, in one step with its check.
+    const bool linked =
+        subject ? exec(QStringLiteral("INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) SELECT ?, ? "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM WYST_SKL WHERE WST_SKL_ID = ? AND WST_OPIS_ID = ?)"),
+                       {headingId, ownerId, headingId, ownerId})
+                : exec(QStringLiteral("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) SELECT ?, ?, ? "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM WYST_HOS WHERE WST_HOS_ID = ? AND WST_OPIS_ID = ?)"),
+                       {headingId, ownerId, group, headingId, ownerId});
+    if (!linked) {
+        Message(subject ? QStringLiteral("Opis.ZapiszHasło: Błąd dodania wystąpienia") : QStringLiteral("ZapiszHasło: Błąd dodania wystąpienia"));
         return false;
-    if (found.isEmpty()) {
-        const QString insert =
-            subject ? QStringLiteral("INSERT INTO WYST_SKL (WST_SKL_ID, WST_OPIS_ID) VALUES (%1, %2)").arg(id, ownerId)
-                    : QStringLiteral("INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) VALUES (%1, %2, %3)")
-                          .arg(id, ownerId, QString::number(group));
-        if (!Exec(QStringLiteral("Link"), insert)) {
-            Message(subject ? QStringLiteral("Opis.ZapiszHasło: Błąd dodania wystąpienia")
-                            : QStringLiteral("ZapiszHasło: Błąd dodania wystąpienia"));
-            return false;
-        }
     }
     return true;
 }
@@ -622,7 +615,7 @@ bool OpisIndexWriter::UnlinkRow(int dictId, const QString& text, const QString& 
             return false;
         if (sameType.isEmpty())
             return Exec(step, QStringLiteral("UPDATE %1 SET %2_TYP_DOK = %3 WHERE %2_ID = %4")
-                                  .arg(table, p, Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+                                  .arg(table, p, Sql::QuoteLiteral(WithKindFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
         return true;
     }
     if (kind == Series)
@@ -699,9 +692,9 @@ bool OpisIndexWriter::UnlinkHeading(bool subject, bool byId, int dictId, const Q
             return false;
         if (sameType.isEmpty())
             return Exec(step, subject ? QStringLiteral("UPDATE SLOWA_KL SET SKL_TYP_DOK = %1 WHERE SKL_ID = %2")
-                                            .arg(Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id)
+                                            .arg(Sql::QuoteLiteral(WithKindFlag(flags, OwnerMajor(), QLatin1Char('0'))), id)
                                       : QStringLiteral("UPDATE HASLA_OS SET HOS_TYP_DOK = %1 WHERE HOS_ID = %2")
-                                            .arg(Sql::QuoteLiteral(WithOwnerFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
+                                            .arg(Sql::QuoteLiteral(WithKindFlag(flags, OwnerMajor(), QLatin1Char('0'))), id));
         return true;
     }
 

@@ -8,11 +8,15 @@
 // The writer has no transaction of its own: it runs in the one its owner holds. Every failed statement
 // makes its step return false, so the owner can roll the whole save back.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class Opis;
 class CSQLConnection;
+namespace Sql {
+class Value;
+}
 
 class OpisIndexWriter {
 public:
@@ -53,6 +57,16 @@ public:
     // then the lowest number, so that every run picks the same row and its text stays as stored.
     static QString HeadingKeyLookup(const QString& prefixColumn, const QString& textColumn, const QString& idColumn,
                                     const QString& prefix, const QString& text);
+    // The same with a marker for each value (Sql::Values: prefix, text, prefix, text; HeadingKeyValues).
+    static QString HeadingKeyLookupMarked(const QString& prefixColumn, const QString& textColumn, const QString& idColumn);
+    static QList<Sql::Value> HeadingKeyValues(const QString& prefix, const QString& text);
+
+    // The document-kind flags of a dictionary row: a leading "1", then one digit for each major kind,
+    // kind 1 the last digit and kind 8 the second. The flags with the digit of the kind (1..8) set to
+    // value; empty flags start from "100000000", shorter ones are filled with "0".
+    static QString WithKindFlag(const QString& flags, int major, QChar value = QLatin1Char('1'));
+    // The place of the kind's digit in the flags, counted from 1 (as SQL's overlay counts).
+    static constexpr int KindFlagPosition(int major) { return 10 - major; }
 
     int lastNewId = 0;
     Opis* owner = nullptr;
@@ -76,7 +90,6 @@ private:
     int OwnerMajor() const;
     // The owner's run sets the flags, catalogue marks and use bits of the dictionaries at its end.
     bool FlagsAtEnd() const;
-    static QString WithOwnerFlag(const QString& flags, int major, QChar value);
     // Runs a statement; false (with the failure reported) when it fails.
     bool Exec(const QString& step, const QString& sql);
     // The integers of the first column of every row; false when the query fails.

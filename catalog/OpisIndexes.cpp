@@ -9,8 +9,8 @@
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
 #include "db/RunOnceMore.h"
+#include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
-#include "db/VEYTable.h"
 
 namespace {
 
@@ -243,31 +243,15 @@ bool Opis::SaveAndRebuildIndexes()
     CollectPersonalTerms(true);
     CollectSubjectTerms(true);
 
-    VEYTable table;
-    table.SetConnection(connection);
-    table.SetSource(QStringLiteral("OPIS"), QStringLiteral("*"));
-    table.SetAutoKey(true);
-    table.SetWhere(QStringLiteral("OPIS_ID = %1").arg(id));
-    if (!table.Open())
-        return fail(QStringLiteral("Błąd zapisu opisu"));
-    if (!table.Requery()) {
-        // No stored row to rewrite: nothing is written and nothing is linked.
-        table.Close();
-        lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : OPIS_ID = ") + QString::number(id);
-        return fail(QStringLiteral("Błąd zapisu opisu"));
-    }
     recordText = text;
-    if (NewTermCount() == 0) {
-        table.Close();
+    if (NewTermCount() == 0)
         return fail(QStringLiteral("Opis musi posiadać przynajmniej jeden indeks"));
-    }
-    if (dictionaryFailed || !dictionaryRefusal.isEmpty()) {
-        table.Close();
+    if (dictionaryFailed || !dictionaryRefusal.isEmpty())
         return fail(dictionaryRefusal.isEmpty() ? QStringLiteral("Błąd zapisu opisu") : dictionaryRefusal);
-    }
 
-    auto col = [&](const char* name) { return table.GetColumnIndex(QString::fromLatin1(name)); };
-    bool set = true;
+    // The stored row gets the columns the save writes, in one statement with their values.
+    QStringList sets;
+    Sql::Values values;
     if (!stripPunctuation) {
         // The same author as the first save wrote: a description saved again unchanged keeps it.
         const QString author = AuthorText();
@@ -279,37 +263,40 @@ bool Opis::SaveAndRebuildIndexes()
                 }
             }
         }
-        if (bookKindNull)
-            set &= table.SetFieldNull(col("OPIS_RKS_ID"));
-        else
-            set &= table.SetFieldInt(col("OPIS_RKS_ID"), bookKindId);
-        set &= table.SetFieldString(col("OPIS_TYTUL"),
-                                    (titleAddition.isEmpty() ? title : title + QStringLiteral(" : ") + titleAddition).left(50));
-        if (!UpdateVariantTitleIndex()) {
-            table.Close();
+        sets << QStringLiteral("OPIS_RKS_ID = ?");
+        values << (bookKindNull ? Sql::Value() : Sql::Value(bookKindId));
+        sets << QStringLiteral("OPIS_TYTUL = ?");
+        values << (titleAddition.isEmpty() ? title : title + QStringLiteral(" : ") + titleAddition).left(50);
+        if (!UpdateVariantTitleIndex())
             return fail(QStringLiteral("Błąd zapisu opisu"));
+        if (VeyApp().m_schemaVersion >= 117) {
+            sets << QStringLiteral("OPIS_TYTUL_ODMIENNY_ID = ?");
+            values << (variantTitleId == -1 ? Sql::Value() : Sql::Value(variantTitleId));
         }
-        const int variantCol = col("OPIS_TYTUL_ODMIENNY_ID");
-        if (VeyApp().m_schemaVersion >= 117 && variantCol >= 0) {
-            if (variantTitleId == -1)
-                set &= table.SetFieldNull(variantCol);
-            else
-                set &= table.SetFieldInt(variantCol, variantTitleId);
+        const QString columns[] = {QStringLiteral("OPIS_AUTOR"), QStringLiteral("OPIS_OZN_TOMU"), QStringLiteral("OPIS_MWYD"),
+                                   QStringLiteral("OPIS_WYDAWCA"), QStringLiteral("OPIS_RWYD")};
+        const QString texts[] = {author.left(50), (MajorType() == 6 ? hostVolume : volumeNumber).left(10), place.left(30),
+                                 publisher.left(30), date.left(10)};
+        for (int k = 0; k < 5; ++k) {
+            sets << columns[k] + QStringLiteral(" = ?");
+            values << texts[k];
         }
-        set &= table.SetFieldString(col("OPIS_AUTOR"), author.left(50));
-        set &= table.SetFieldString(col("OPIS_OZN_TOMU"), MajorType() == 6 ? hostVolume.left(10) : volumeNumber.left(10));
-        set &= table.SetFieldString(col("OPIS_MWYD"), place.left(30));
-        set &= table.SetFieldString(col("OPIS_WYDAWCA"), publisher.left(30));
-        set &= table.SetFieldString(col("OPIS_RWYD"), date.left(10));
     }
-    set &= table.SetFieldString(col("OPIS_DANE"), recordText);
-    if (!set || !table.Update()) {
-        if (!table.GetErrorText().isEmpty())
-            lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : UPDATE(OPIS) ") + table.GetErrorText();
-        table.Close();
+    sets << QStringLiteral("OPIS_DANE = ?");
+    values << recordText;
+    values << id;
+    QString error;
+    long long updated = 0;
+    if (!Sql::Exec(connection, QStringLiteral("UPDATE OPIS SET %1 WHERE OPIS_ID = ?").arg(sets.join(QStringLiteral(", "))), values, &error,
+                   &updated)) {
+        lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : UPDATE(OPIS) ") + error;
         return fail(QStringLiteral("Błąd zapisu opisu"));
     }
-    table.Close();
+    if (updated != 1) {
+        // No stored row to rewrite: nothing is written and nothing is linked.
+        lastError = QStringLiteral("Opis::SaveAndRebuildIndexes : OPIS_ID = ") + QString::number(id);
+        return fail(QStringLiteral("Błąd zapisu opisu"));
+    }
 
     if (!stripPunctuation) {
         OpisIndexWriter* writers[] = {&titleIndex, &ukdIndex, &seriesIndex, &personIndex, &subjectIndex};

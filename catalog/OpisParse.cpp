@@ -4,6 +4,8 @@
 
 #include "Opis.h"
 
+#include "db/SqlPrepared.h"
+
 #include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
@@ -34,20 +36,16 @@ static bool IsReferenceForm(CSQLConnection* connection, const QString& heading)
 {
     if (!connection)
         return false;
-    CSQLQuery q;
-    q.SetConnection(connection);
-    QString icon;
-    int noRow = 1;
     // Of spellings in another letter case, the one spelt so, else the first; by the dictionary's key.
     QString text, prefix;
     Opis::SplitHeadingText(heading, text, prefix);
     const QString sql = QStringLiteral("SELECT SKL_ICON FROM SLOWA_KL ") +
-                        OpisIndexWriter::HeadingKeyLookup(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID"),
-                                                          prefix, text) +
+                        OpisIndexWriter::HeadingKeyLookupMarked(QStringLiteral("SKL_DODAT"), QStringLiteral("SKL_TEKST"), QStringLiteral("SKL_ID")) +
                         QStringLiteral(" LIMIT 1");
-    if (!q.ExecScalarString(icon, &noRow, sql) || noRow)
+    QList<QStringList> rows;
+    if (!Sql::Rows(connection, sql, OpisIndexWriter::HeadingKeyValues(prefix, text), rows) || rows.isEmpty())
         return false;
-    return icon.trimmed() == QLatin1String("4");
+    return rows.first().value(0).trimmed() == QLatin1String("4");
 }
 
 // Where the subfields shared by every reader go: the first level's members, or the second level's.

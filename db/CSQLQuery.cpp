@@ -1,6 +1,7 @@
 #include "CSQLQuery.h"
 
 #include "LinkLossReport.h"
+#include "StatementFailure.h"
 #include "TransactionMark.h"
 
 #include "RunOnceMore.h"
@@ -38,6 +39,27 @@ inline quint64 OverlongKey(int col, int row)
     return quint64(col) * 65536u + quint64(row);
 }
 } // namespace
+
+namespace StatementFailure {
+
+bool Note(CSQLConnection* connection, const QList<Odbc::DiagRecord>& records)
+{
+    TransactionFailure::Note(connection, records.isEmpty() ? QString() : records.first().state);
+    bool first = false;
+    if (Odbc::AnyLinkLost(records)) {
+        if (!connection->m_linkLost) {
+            first = true;
+            connection->MarkLinkLost();
+            if (!LinkLossReport::ByOwner(connection))
+                VeyMessageBox(QString::fromUtf8(kLinkLostWarning), Vey::MB_OK | Vey::MB_ICONWARNING);
+        }
+        connection->MarkLinkLost();
+    }
+    TransactionMark::NoteFailedStatement(connection);
+    return first;
+}
+
+} // namespace StatementFailure
 
 CSQLQuery::CSQLQuery() = default;
 
@@ -120,17 +142,8 @@ bool CSQLQuery::Open()
         m_errorText = LogSqlError(rc, SQL_HANDLE_STMT, m_hstmt, &recs);
         if (!recs.isEmpty())
             m_errorState = recs.first().state;
-        TransactionFailure::Note(m_pConnection, m_errorState);
-        if (Odbc::AnyLinkLost(recs)) {
-            if (!m_linkBroken && !m_pConnection->m_linkLost) {
-                m_linkBroken = 1;
-                m_pConnection->MarkLinkLost();
-                if (!LinkLossReport::ByOwner(m_pConnection))
-                    VeyMessageBox(QString::fromUtf8(kLinkLostWarning), Vey::MB_OK | Vey::MB_ICONWARNING);
-            }
-            m_pConnection->MarkLinkLost();
-        }
-        TransactionMark::NoteFailedStatement(m_pConnection);
+        if (StatementFailure::Note(m_pConnection, recs))
+            m_linkBroken = 1;
     }
 
     SQLSMALLINT cols = 0;

@@ -2,9 +2,9 @@
 
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
-#include "db/CSQLQuery.h"
 #include "db/Convert.h"
 #include "db/Logger.h"
+#include "db/SqlPrepared.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -142,18 +142,15 @@ bool CDatabaseRebuildJob::RowPass(int pass, const QString& table, const QString&
     return true;
 }
 
-int CDatabaseRebuildJob::ReadRow(CSQLQuery& q, const QString& sql, QString& failure)
+int CDatabaseRebuildJob::ReadRow(const QString& sql, int id, QStringList& row, QString& failure)
 {
-    q.SetConnection(m_run);
-    if (!q.Execute(sql, 1)) {
-        failure = q.GetErrorText();
+    QList<QStringList> rows;
+    if (!Sql::Rows(m_run, sql, {id}, rows, &failure))
         return -1;
-    }
-    const Fetched row = q.ToFirst();
-    if (row == Fetched::Row)
-        return 1;
-    failure = q.GetErrorText();
-    return row == Fetched::Failed ? -1 : 0; // otherwise gone meanwhile
+    if (rows.isEmpty())
+        return 0; // gone meanwhile
+    row = rows.first();
+    return 1;
 }
 
 bool CDatabaseRebuildJob::SubjectHeadingPass()
@@ -164,20 +161,21 @@ bool CDatabaseRebuildJob::SubjectHeadingPass()
 
 int CDatabaseRebuildJob::SubjectHeadingRow(int id, QString& failure)
 {
-    CSQLQuery q;
-    if (const int read = ReadRow(q, QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = %1").arg(id),
-                                 failure);
+    QStringList row;
+    if (const int read = ReadRow(QStringLiteral("SELECT SKL_WLASC, SKL_DODAT, SKL_TEKST, SKL_ODSYLACZ FROM SLOWA_KL WHERE SKL_ID = ?"), id,
+                                 row, failure);
         read <= 0)
         return read;
-    const int accepted = q.IsNull(0) ? id : q.GetInt(0);
-    const bool references = !q.IsNull(3) && q.GetInt(3) != 0;
+    const int accepted = row.at(0).isNull() ? id : row.at(0).toInt();
+    const bool references = !row.at(3).isNull() && row.at(3).toInt() != 0;
     QString text, prefix;
-    SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
-    q.Close();
+    SplitNumberPrefix(row.at(1) + row.at(2), text, prefix);
 
     // Flags are written only from counts that were read: a failed count leaves the row as it is.
-    bool read = true;
-    const bool used = Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), 0, &read) > 0;
+    const QString usedSql = QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = ?");
+    int uses = 0;
+    bool read = Sql::ScalarInt(m_run, usedSql, {id}, uses);
+    const bool used = uses > 0;
     QString katal;
     int icon = 0;
     if (read && accepted == id) {
@@ -187,18 +185,16 @@ int CDatabaseRebuildJob::SubjectHeadingRow(int id, QString& failure)
         icon = 4;
         if (used) {
             // A rejected form is not linked to descriptions.
-            read = Exec(m_run, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(id), &failure);
+            read = Sql::Exec(m_run, QStringLiteral("DELETE FROM WYST_SKL WHERE WST_SKL_ID = ?"), {id}, &failure);
             katal = QStringLiteral("F");
         } else {
-            const bool acceptedUsed =
-                Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_SKL WHERE WST_SKL_ID = %1").arg(accepted), 0, &read) > 0;
-            katal = acceptedUsed ? QStringLiteral("T") : QStringLiteral("F");
+            int acceptedUses = 0;
+            read = Sql::ScalarInt(m_run, usedSql, {accepted}, acceptedUses);
+            katal = acceptedUses > 0 ? QStringLiteral("T") : QStringLiteral("F");
         }
     }
-    if (!read || !Exec(m_run, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = %1, SKL_DODAT = %2, SKL_TEKST = %3, SKL_ICON = %4 "
-                                             "WHERE SKL_ID = %5")
-                                  .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
-                       &failure))
+    if (!read || !Sql::Exec(m_run, QStringLiteral("UPDATE SLOWA_KL SET SKL_KATAL = ?, SKL_DODAT = ?, SKL_TEKST = ?, SKL_ICON = ? WHERE SKL_ID = ?"),
+                            {katal, prefix, text, icon, id}, &failure))
         return -1;
     return 1;
 }
@@ -211,33 +207,31 @@ bool CDatabaseRebuildJob::PersonalHeadingPass()
 
 int CDatabaseRebuildJob::PersonalHeadingRow(int id, QString& failure)
 {
-    CSQLQuery q;
-    if (const int read = ReadRow(q, QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = %1").arg(id), failure);
+    QStringList row;
+    if (const int read = ReadRow(QStringLiteral("SELECT HOS_NUM_GR, HOS_DODAT, HOS_TEKST FROM HASLA_OS WHERE HOS_ID = ?"), id, row, failure);
         read <= 0)
         return read;
-    const bool groupHead = !q.IsNull(0) && q.GetInt(0) == id;
-    const int group = q.IsNull(0) ? id : q.GetInt(0);
+    const bool groupHead = !row.at(0).isNull() && row.at(0).toInt() == id;
+    const int group = row.at(0).isNull() ? id : row.at(0).toInt();
     QString text, prefix;
-    SplitNumberPrefix(q.GetString(1) + q.GetString(2), text, prefix);
-    q.Close();
+    SplitNumberPrefix(row.at(1) + row.at(2), text, prefix);
 
-    bool read = true;
-    const bool used = Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(id), 0, &read) > 0;
+    const QString usedSql = QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = ?");
+    int uses = 0;
+    bool read = Sql::ScalarInt(m_run, usedSql, {id}, uses);
     QString katal;
     int icon;
-    if (used) {
+    if (uses > 0) {
         katal = QStringLiteral("T");
         icon = groupHead ? 3 : 1;
     } else {
-        const bool headUsed =
-            read && Int(m_run, QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = %1").arg(group), 0, &read) > 0;
-        katal = headUsed ? QStringLiteral("T") : QStringLiteral("F");
+        int headUses = 0;
+        read = read && Sql::ScalarInt(m_run, usedSql, {group}, headUses);
+        katal = headUses > 0 ? QStringLiteral("T") : QStringLiteral("F");
         icon = groupHead ? 2 : 0;
     }
-    if (!read || !Exec(m_run, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = %1, HOS_DODAT = %2, HOS_TEKST = %3, HOS_ICON = %4 "
-                                             "WHERE HOS_ID = %5")
-                                  .arg(Q(katal), Q(prefix), Q(text), QString::number(icon), QString::number(id)),
-                       &failure))
+    if (!read || !Sql::Exec(m_run, QStringLiteral("UPDATE HASLA_OS SET HOS_KATAL = ?, HOS_DODAT = ?, HOS_TEKST = ?, HOS_ICON = ? WHERE HOS_ID = ?"),
+                            {katal, prefix, text, icon, id}, &failure))
         return -1;
     return 1;
 }
@@ -282,31 +276,27 @@ int CDatabaseRebuildJob::RebuildDescription(int id, QString& failure)
     o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
     if (const int loaded = LoadDescription(o, m_run, id, failure); loaded <= 0)
         return loaded;
+    o.heldTextsCurrent = true;
     const int major = o.typeCode / 10;
     if (major == 6 || o.typeCode == 70)
         o.ukd.clear();
     bool withdrawn = false;
     if (major != 6 && major != 7) {
-        bool read = false, readStock = false;
-        const int copies = Int(m_run, QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1").arg(id), 0, &read);
-        const int inStock = Int(m_run,
-                                QStringLiteral("SELECT count(*) FROM ZASOB WHERE ZAS_OPIS_ID = %1 AND ZAS_STATUS = 0").arg(id), 0,
-                                &readStock);
-        if (!read || !readStock) {
+        // Copies, and none of them in the collection.
+        QList<QStringList> counts;
+        if (!Sql::Rows(m_run, QStringLiteral("SELECT count(*), count(*) FILTER (WHERE ZAS_STATUS = 0) FROM ZASOB WHERE ZAS_OPIS_ID = ?"),
+                       {id}, counts) ||
+            counts.size() != 1 || counts.first().size() != 2) {
             failure = QStringLiteral("ZASOB");
             return -1;
         }
-        withdrawn = copies > 0 && inStock == 0;
+        withdrawn = counts.first().at(0).toInt() > 0 && counts.first().at(1).toInt() == 0;
     }
     if (!withdrawn) {
-        if (!o.UpdateAllIndexes()) {
-            failure = o.GetLastError();
-            return -1;
-        }
-        // The links just made are the description's stored ones: the save below finds them and writes
-        // only what its terms change.
+        // Its links are gone (DescriptionLinks::Empty): the save below links each term of its record
+        // once, as the first save of a description does.
         for (OpisIndexWriter* w : {&o.titleIndex, &o.ukdIndex, &o.seriesIndex, &o.personIndex, &o.subjectIndex})
-            w->NewTermsStored();
+            w->ClearTerms();
     }
     if (!o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
@@ -325,10 +315,9 @@ bool CDatabaseRebuildJob::PeriodicalCopyPass()
     return RowPass(PeriodicalCopies, QStringLiteral("ZASOB"),
                    QStringLiteral("SELECT ZAS_ID FROM ZASOB WHERE ZAS_TYP = 1 AND ZAS_NRI IS NULL ORDER BY ZAS_ID"),
                    [this](int id, QString& failure) {
-                       return Exec(m_run, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
-                                                         "WHERE ZAS_TYP = 1) WHERE ZAS_ID = %1 AND ZAS_NRI IS NULL")
-                                               .arg(id),
-                                   &failure)
+                       return Sql::Exec(m_run, QStringLiteral("UPDATE ZASOB SET ZAS_NRI = (SELECT COALESCE(MAX(ZAS_NRI), 0) + 1 FROM ZASOB "
+                                                              "WHERE ZAS_TYP = 1) WHERE ZAS_ID = ? AND ZAS_NRI IS NULL"),
+                                        {id}, &failure)
                                   ? 1
                                   : -1;
                    });

@@ -20,7 +20,6 @@
 #include <functional>
 
 class CSQLConnection;
-class CSQLQuery;
 class Opis;
 
 class CDatabaseRebuildJob : public CThreadJob {
@@ -63,8 +62,9 @@ private:
     // The rows the query names, each under a savepoint of the run (row: 1 done, 0 gone meanwhile, -1
     // failed). False when the pass cannot go on.
     bool RowPass(int pass, const QString& table, const QString& idsSql, const std::function<int(int id, QString& failure)>& row);
-    // The row of a heading pass on the run's link: 1 read, 0 gone meanwhile, -1 failed (failure says why).
-    int ReadRow(CSQLQuery& q, const QString& sql, QString& failure);
+    // The row of a heading pass on the run's link (sql names it by one marker for id): 1 read, 0 gone
+    // meanwhile, -1 failed (failure says why).
+    int ReadRow(const QString& sql, int id, QStringList& row, QString& failure);
     bool SubjectHeadingPass();
     int SubjectHeadingRow(int id, QString& failure);
     bool PersonalHeadingPass();

@@ -4,6 +4,7 @@
 #include "CDatabaseRebuildJob.h"
 #include "catalog/CatalogTransaction.h"
 #include "db/CSQLConnection.h"
+#include "db/SqlPrepared.h"
 #include "DescriptionLinks.h"
 #include "MaintenanceSql.h"
 #include "catalog/Opis.h"
@@ -115,18 +116,21 @@ int CIndexRebuildJob::UpdateDescription(int id, QString& failure)
     o.flagsAtEnd = true; // set for every description by DescriptionLinks::Finish
     if (const int loaded = LoadDescription(o, m_run, id, failure); loaded <= 0)
         return loaded;
+    o.heldTextsCurrent = true;
     if (!o.UpdateAllIndexes() || !o.SaveAndRebuildIndexes()) {
         failure = o.GetLastError();
         return -1;
     }
     // The variant title's index row is new: the description points at it again.
     if (VeyApp().m_schemaVersion >= 117) {
-        const QString target = o.variantTitle.isEmpty()
-                                   ? QStringLiteral("NULL")
-                                   : QStringLiteral("(SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = %1 ORDER BY KTYT_ID LIMIT 1)")
-                                         .arg(Q(OpisIndexWriter::StoredTitleText(o.variantTitle)));
-        if (!Exec(m_run, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = %1 WHERE OPIS_ID = %2").arg(target, QString::number(id)),
-                  &failure))
+        const bool ok =
+            o.variantTitle.isEmpty()
+                ? Sql::Exec(m_run, QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = NULL WHERE OPIS_ID = ?"), {id}, &failure)
+                : Sql::Exec(m_run,
+                            QStringLiteral("UPDATE OPIS SET OPIS_TYTUL_ODMIENNY_ID = (SELECT KTYT_ID FROM KAT_TYTUL WHERE KTYT_TEKST = ? "
+                                           "ORDER BY KTYT_ID LIMIT 1) WHERE OPIS_ID = ?"),
+                            {OpisIndexWriter::StoredTitleText(o.variantTitle), id}, &failure);
+        if (!ok)
             return -1;
     }
     return 1;

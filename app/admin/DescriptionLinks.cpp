@@ -2,8 +2,10 @@
 
 #include "MaintenanceSql.h"
 #include "catalog/CatalogTransaction.h"
+#include "catalog/OpisIndexWriter.h"
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
 #include "db/StatementRollback.h"
 #include "db/TransactionMark.h"
@@ -30,11 +32,12 @@ bool RunAll(CSQLConnection* connection, const QStringList& statements, QString* 
     return true;
 }
 
-// The flags text with the flag of the major type set, as the index writer sets it when it links.
+// The flags text with the flag of the major type set, as the index writer sets it when it links
+// (OpisIndexWriter::WithKindFlag: the same place of the kind's digit).
 QString FlagSet(const QString& column, int major)
 {
     return QStringLiteral("overlay(COALESCE(NULLIF(CAST(%1 AS text), ''), '100000000') placing '1' from %2 for 1)")
-        .arg(column, QString::number(10 - major));
+        .arg(column, QString::number(OpisIndexWriter::KindFlagPosition(major)));
 }
 
 } // namespace
@@ -75,6 +78,8 @@ int RunAlone(CSQLConnection* given, const QString& job, int failed, QString& err
     CSQLConnection run;
     if (!OpenRunConnection(given, run, &error))
         return failed;
+    // What is sent for each description is prepared once for the whole run.
+    const Sql::KeepPrepared prepared(&run);
     return work(&run);
 }
 
@@ -85,7 +90,14 @@ Part RunPart(CSQLConnection* connection, const std::function<int(QString& failur
         failure = QStringLiteral("SAVEPOINT: ") + unit.Error();
         return Stop;
     }
-    const int result = work(failure);
+    // The saves inside take no savepoints of their own: this one takes the part back whole.
+    int result = 0;
+    {
+        const CatalogTransaction::WholePart part(connection);
+        result = work(failure);
+        if (result > 0 && part.Failed())
+            result = -1;
+    }
     if (result > 0) {
         if (unit.Commit())
             return Kept;
@@ -126,10 +138,14 @@ bool ResetFlags(CSQLConnection* connection, QString* error)
 
 bool Empty(CSQLConnection* connection, int descriptionId, QString* error)
 {
-    QStringList statements;
-    for (const LinkTable& t : kLinks)
-        statements << QStringLiteral("DELETE FROM %1 WHERE WST_OPIS_ID = %2").arg(QLatin1String(t.links), QString::number(descriptionId));
-    return RunAll(connection, statements, error);
+    // One statement for the five link tables.
+    static const QString sql = [] {
+        QStringList deletes;
+        for (const LinkTable& t : kLinks)
+            deletes << QStringLiteral("d%1 AS (DELETE FROM %2 WHERE WST_OPIS_ID = ?)").arg(QString::number(deletes.size()), QLatin1String(t.links));
+        return QStringLiteral("WITH ") + deletes.join(QStringLiteral(", ")) + QStringLiteral(" SELECT 1");
+    }();
+    return Sql::Exec(connection, sql, {descriptionId, descriptionId, descriptionId, descriptionId, descriptionId}, error);
 }
 
 bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error)

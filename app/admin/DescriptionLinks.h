@@ -30,7 +30,9 @@ enum Part { Kept, Gone, TakenBack, Stop };
 // Runs work under a savepoint of the run's transaction. work returns 1 (done), 0 (its row is gone
 // meanwhile) or -1 (failed; failure says why). Kept: done and kept. A part that failed, or whose statement
 // failed unreported so that its savepoint cannot be released, is taken back whole (TakenBack; Gone when
-// its row had gone). Stop: the run's transaction cannot go on, failure says why.
+// its row had gone). Stop: the run's transaction cannot go on, failure says why. The saves inside take no
+// savepoints of their own (CatalogTransaction::WholePart): a part of which any save was rolled back is
+// taken back whole.
 Part RunPart(CSQLConnection* connection, const std::function<int(QString& failure)>& work, QString& failure);
 
 // At the run's start, right after the texts kept beside the links are taken (CatalogTransaction::

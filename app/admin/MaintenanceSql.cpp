@@ -1,5 +1,6 @@
 #include "MaintenanceSql.h"
 
+#include "catalog/OpisIndexWriter.h"
 #include "db/SqlStatement.h"
 
 namespace MaintenanceSql {
@@ -30,12 +31,8 @@ QString Q(const QString& text)
 
 QString WithTypeFlag(const QString& flags, int major)
 {
-    QString f = flags.trimmed();
-    if (f.size() != 9)
-        f = QStringLiteral("100000000");
-    if (major >= 1 && major <= 8)
-        f[9 - major] = QLatin1Char('1');
-    return f;
+    const QString f = flags.trimmed();
+    return OpisIndexWriter::WithKindFlag(f.size() == 9 ? f : QString(), major);
 }
 
 } // namespace MaintenanceSql

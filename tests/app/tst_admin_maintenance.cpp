@@ -332,8 +332,8 @@ private slots:
         QCOMPARE(Scalar("SELECT count(*) FROM ZASOB WHERE ZAS_NRI IS NULL"), QString(table == "ZASOB" ? "1" : "0"));
     }
 
-    // The rebuild and the index update take a few savepoints of their own for each description (its
-    // own and those of its save), not one for every statement: each is a subtransaction of the run's one
+    // The rebuild and the index update take one savepoint of their own for each description (the saves
+    // inside it take none), not one for every statement: each is a subtransaction of the run's one
     // transaction, which every later statement of the run pays for. Counted as the transaction numbers
     // the descriptions' rows and links were written under (each subtransaction that writes has one).
     void rebuildsTakeNoSavepointPerStatement_data()
@@ -359,9 +359,9 @@ private slots:
             rows << QString("SELECT xmin::text AS x FROM %1").arg(table);
         const QString links = Scalar("SELECT count(*) FROM (" + rows.mid(1).join(" UNION ALL ") + ") l");
         QVERIFY2(links.toInt() >= 14, qPrintable(links));
-        // Three descriptions saved again, each with its links in up to five indexes.
+        // Three descriptions saved again, each with its links in up to five indexes, each under one.
         const int numbers = Scalar("SELECT count(DISTINCT x) FROM (" + rows.join(" UNION ALL ") + ") r").toInt();
-        QVERIFY2(numbers >= 3 && numbers <= 3 * 3, qPrintable(QString::number(numbers)));
+        QCOMPARE(numbers, 3);
     }
 
     // A workstation whose login acts as the library's owner (a member of the owner role, which the

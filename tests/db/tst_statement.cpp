@@ -1,8 +1,10 @@
 #include "db/CSQLQuery.h"
 #include "db/RunOnceMore.h"
+#include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
 #include "tests/support/TestDb.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +46,108 @@ private slots:
         QVERIFY2(error.contains("no_such_column"), qPrintable(error));
         QVERIFY(logText().contains("[SQL_ERROR]"));
         QVERIFY(!Sql::Exec(nullptr, "SELECT 1"));
+    }
+
+    // Values bound to a statement reach the server as they are, whether the statement is kept prepared or
+    // sent once, and come back as they went.
+    void boundValuesReachTheServer_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("value"); // a null QString is NULL
+        const QList<QPair<const char*, QString>> values = {
+            {"quotes and marks", QString::fromUtf8("O'Brien \"cytat\" \\ ? $1 -- ;")},
+            {"NULL", QString()},
+            {"empty", QString("")},
+            {"Polish and beyond", QString::fromUtf8("Zażółć gęślą jaźń ✓ 𝄞")},
+            {"long", QString::fromUtf8("ąb").repeated(6000)},
+        };
+        for (const bool keep : {false, true})
+            for (const auto& [name, value] : values)
+                QTest::newRow(qPrintable(QString("%1, %2").arg(keep ? "kept" : "sent once", QString::fromLatin1(name)))) << keep << value;
+    }
+    void boundValuesReachTheServer()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QString, value);
+        std::unique_ptr<Sql::KeepPrepared> kept(keep ? new Sql::KeepPrepared(db()) : nullptr);
+        int id = 0;
+        QString error;
+        QVERIFY2(Sql::ScalarInt(db(), "INSERT INTO s (v) VALUES (?) RETURNING id", {Sql::Value::TextOrNull(value)}, id, nullptr, &error),
+                 qPrintable(error));
+        QVERIFY(id > 250);
+        // What the server holds, told by the server itself.
+        const QString expected = value.isNull() ? QString("NULL") : QString::number(value.toUcs4().size()) + "/" +
+                                 QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(m_db->scalar(QString("SELECT COALESCE(length(v) || '/' || md5(v), 'NULL') FROM s WHERE id = %1").arg(id)), expected);
+        QList<QStringList> rows;
+        QVERIFY(Sql::Rows(db(), "SELECT v, id FROM s WHERE id = ? AND (v = ? OR v IS NULL)", {id, Sql::Value::TextOrNull(value)}, rows, &error));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().at(0).isNull(), value.isNull());
+        QCOMPARE(rows.first().at(0), value);
+        QCOMPARE(rows.first().at(1), QString::number(id));
+        long long affected = -1;
+        QVERIFY(Sql::Exec(db(), "DELETE FROM s WHERE id = ?", {id}, &error, &affected));
+        QCOMPARE(affected, 1LL);
+        QVERIFY(Sql::Exec(db(), "DELETE FROM s WHERE id = ?", {id}, &error, &affected));
+        QCOMPARE(affected, 0LL);
+    }
+
+    // A kept statement is prepared on the server once and run again with new values; it goes when the
+    // keeping ends. Without keeping, nothing stays prepared.
+    void keptStatementRunsAgainWithNewValues()
+    {
+        const QString sql = "SELECT v FROM s WHERE id = ? AND v LIKE ?";
+        const QString named = "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE 'SELECT v FROM s WHERE id = $1%'";
+        {
+            Sql::KeepPrepared kept(db());
+            for (int id : {3, 5, 250}) {
+                QList<QStringList> rows;
+                QVERIFY(Sql::Rows(db(), sql, {id, QString("row %")}, rows));
+                QCOMPARE(rows, QList<QStringList>{{QString("row %1").arg(id)}});
+            }
+            int none = -1;
+            bool noRow = false;
+            QVERIFY(Sql::ScalarInt(db(), "SELECT id FROM s WHERE v = ?", {QString("no such row")}, none, &noRow));
+            QVERIFY(noRow);
+            QCOMPARE(none, -1);
+            QCOMPARE(kept.Prepared(), 2);
+            QString count;
+            QVERIFY(Sql::Scalar(db(), named, count));
+            QCOMPARE(count, QString("1"));
+        }
+        QList<QStringList> rows;
+        QVERIFY(Sql::Rows(db(), sql, {4, QString("row %")}, rows));
+        QCOMPARE(rows, QList<QStringList>{{QString("row 4")}});
+        QString count;
+        QVERIFY(Sql::Scalar(db(), named, count));
+        QCOMPARE(count, QString("0"));
+    }
+
+    // A statement the server refuses is reported as every statement of the layer: false, the server's
+    // text, vey.log; a kept statement runs again afterwards.
+    void refusedBoundStatement_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("sent once") << false;
+        QTest::newRow("kept") << true;
+    }
+    void refusedBoundStatement()
+    {
+        QFETCH(bool, keep);
+        std::unique_ptr<Sql::KeepPrepared> kept(keep ? new Sql::KeepPrepared(db()) : nullptr);
+        QFile::remove(m_home.path() + "/Korfin/VEY Lumetra/LOG/vey.log");
+        QString error;
+        QVERIFY(!Sql::Exec(db(), "UPDATE s SET no_such_column = ? WHERE id = ?", {QString("x"), 1}, &error));
+        QVERIFY2(error.contains("no_such_column"), qPrintable(error));
+        QVERIFY(logText().contains("[SQL_ERROR]"));
+        // A value the column cannot take: refused when run, not when prepared.
+        const QString cast = "UPDATE s SET n = CAST(? AS numeric) WHERE id = ?";
+        QVERIFY(!Sql::Exec(db(), cast, {QString("nie liczba"), 2}, &error));
+        QVERIFY2(error.contains("numeric"), qPrintable(error));
+        QVERIFY(Sql::Exec(db(), cast, {QString("2.25"), 2}, &error));
+        QCOMPARE(m_db->scalar("SELECT n::text FROM s WHERE id = 2"), QString("2.25"));
+        QVERIFY(m_db->exec("UPDATE s SET n = 0.50 WHERE id = 2"));
+        QVERIFY(!Sql::Exec(nullptr, "SELECT ?", {1}, &error));
     }
 
     // A value that does not come leaves the caller's default; "no row" is told apart from NULL.
