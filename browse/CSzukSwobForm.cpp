@@ -135,7 +135,7 @@ void CSzukSwobForm::ShowResults()
     m_grid->SetColumnCount(8, 7);
     m_grid->m_table = m_results.GridTable();
     m_grid->m_countSQL = FreeTextResults::CountStatement();
-    m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
+    m_grid->m_selectList = FreeTextResults::GridSelectList();
     m_grid->m_filter.clear();
     m_grid->m_orderBy.clear();
     DescriptionColumns columns;
@@ -144,9 +144,12 @@ void CSzukSwobForm::ShowResults()
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
+    // The search counted its results and described them as the grid reads them: the grid is told, and
+    // asks the server for its first screen alone.
+    if (m_results.Found() >= 0)
+        m_grid->TellResult(m_results.Found(), m_results.ColumnNames(), m_results.ColumnTypes());
     m_grid->Open();
-    const int counted = m_results.Count();
-    const int found = counted >= 0 ? counted : m_grid->GetRowCount();
+    const int found = m_grid->IsOpen() ? m_grid->m_totalRows : m_results.Found();
     m_found->setText(found > 0 ? QStringLiteral("Znalezione opisy: %1").arg(found)
                                : QStringLiteral("Znalezione opisy: 0. Żaden opis nie spełnia warunków (Esc lub F4 – nowe "
                                                 "warunki)."));
