@@ -32,8 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <functional>
-
 using namespace KatalogIndex;
 
 class TestCatalogueWorkWindows : public BrowseTestCase {
@@ -43,32 +41,39 @@ class TestCatalogueWorkWindows : public BrowseTestCase {
     CSelectedBankStatement m_bankHolder;
 
     bool NeedsBank() const override { return false; }
-    // The statements the main connection sends while step runs, as the server logs them (each line of
-    // the log names the session's process).
-    bool StatementsSent(const std::function<void()>& step, QStringList& sent)
-    {
-        QFile log(QString::fromLocal8Bit(qgetenv("VEY_PG_DIR")) + QStringLiteral("/server.log"));
+    // The statements the main connection sends from StartStatementLog to StatementsSince, as the server
+    // logs them (each line of the log names the session's process).
+    struct StatementLog {
         QString pid;
-        if (!log.open(QIODevice::ReadOnly) || !Sql::Scalar(Main(), QStringLiteral("SELECT pg_backend_pid()"), pid)
-            || !Sql::Exec(Main(), QStringLiteral("SET log_statement = 'all'")))
+        qint64 start = -1;
+    };
+    StatementLog StartStatementLog()
+    {
+        StatementLog log;
+        QFile file(QString::fromLocal8Bit(qgetenv("VEY_PG_DIR")) + QStringLiteral("/server.log"));
+        if (file.exists() && Sql::Scalar(Main(), QStringLiteral("SELECT pg_backend_pid()"), log.pid)
+            && Sql::Exec(Main(), QStringLiteral("SET log_statement = 'all'")))
+            log.start = file.size();
+        return log;
+    }
+    bool StatementsSince(const StatementLog& log, QStringList& sent)
+    {
+        QFile file(QString::fromLocal8Bit(qgetenv("VEY_PG_DIR")) + QStringLiteral("/server.log"));
+        if (log.start < 0 || !Sql::Exec(Main(), QStringLiteral("RESET log_statement")) || !file.open(QIODevice::ReadOnly)
+            || !file.seek(log.start))
             return false;
-        const qint64 start = log.size();
-        step();
-        if (!Sql::Exec(Main(), QStringLiteral("RESET log_statement")))
-            return false;
-        log.seek(start);
-        const QString mark = QStringLiteral("[%1] LOG:  ").arg(pid);
-        for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'))) {
+        const QString mark = QStringLiteral("[%1] LOG:  ").arg(log.pid);
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
             const qsizetype at = line.indexOf(mark);
             if (at < 0)
                 continue;
             const QString text = line.mid(at + mark.size());
             if (text.contains(QLatin1String("RESET log_statement")))
-                break;
+                return true;
             if (text.startsWith(QLatin1String("statement: ")) || text.startsWith(QLatin1String("execute ")))
                 sent << text;
         }
-        return true;
+        return false;
     }
 
     void Prepare() override
@@ -423,16 +428,25 @@ private slots:
                                           " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
                                           "ANALYZE")));
         CSzukSwobForm form(nullptr, Main());
+        form.resize(900, 600);
+        StatementLog log;
         form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
             dlg.TermEdit(0)->setText(term);
             dlg.IndexCombo(0)->setCurrentIndex(1);
+            if (form.Level() == 0 && form.Results().Found() >= 0)
+                log = StartStatementLog();
             dlg.OnSearch();
             return dlg.result();
         };
-        // The first search of a window also asks once what the database keeps for the search.
-        QVERIFY(form.RunConditionsDialog());
+        // Showing the window asks the conditions and searches; the first search of a window also asks
+        // once what the database keeps for the search. Esc and "Szukaj" search again: from "Szukaj" to
+        // the results shown.
+        form.show();
+        QTRY_COMPARE(form.Level(), 1);
+        form.AskConditionsAgain();
+        QCOMPARE(form.Level(), 1);
         QStringList sent;
-        QVERIFY(StatementsSent([&] { QVERIFY(form.RunConditionsDialog()); }, sent));
+        QVERIFY(StatementsSince(log, sent));
         // The search's batch (results made, counted and described as the grid reads them) and the grid's
         // first screen.
         QVERIFY2(sent.size() == 2, qPrintable(sent.join(QLatin1Char('\n'))));
