@@ -1,23 +1,32 @@
 // Free-text search over a catalogue of 200,000 and then 1,000,000 generated descriptions (made on the
 // server) with their author, title and series index rows: searches of one to three terms as the search
-// window runs them (the result table made and filled, then the first screen of the results read through
-// the grid's query), beside the bare selection the window sends, read whole, in the same run; "table" is
-// the making and filling of the result table alone. Median of five runs each.
+// window runs them, beside the bare selection the window sends, read whole, in the same run. "window" is
+// the window's own search (CSzukSwobForm under the offscreen platform, searching again as Esc and the
+// conditions dialog do): from "Szukaj" until the results stand, that is the result table made, filled and
+// counted, the grid's first screen read and the number found, the buttons and the caption shown; the
+// painting that follows is left out. "table" is the making and filling of the result table alone. Median
+// of five runs each.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
 #include "bench/BenchBoxes.h"
 #include "bench/BenchGoals.h"
+#include "browse/CFreeTextSearchDlg.h"
+#include "browse/CSzukSwobForm.h"
 #include "browse/FreeTextSearch.h"
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "tests/browse/FreeSearchCatalogue.h"
 #include "tests/support/TestDb.h"
-#include "ui/CVEYGridQuery.h"
+#include "ui/CVEYGrid.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,15 +39,15 @@ constexpr int kDescriptions = 200000;
 constexpr int kDescriptionsLarge = 1000000;
 constexpr int kRuns = 5;
 
-double Median(const std::function<bool()>& step)
+// The median of kRuns runs of step, which gives the milliseconds of what it measured (below 0: failed).
+double Median(const std::function<double()>& step)
 {
     std::vector<double> ms;
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!step())
+        const double one = step();
+        if (one < 0)
             return -1;
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(one);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -57,7 +66,11 @@ QString LoadAverage()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + "/Korfin/VEY Lumetra/LOG");
     BoxesToStandardError();
     TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("bench_freesearch"));
     if (!db.ok()) {
@@ -106,44 +119,75 @@ int main(int argc, char** argv)
         // them; the bare selection is the one it sends.
         int linkTexts = 0;
         (void)Sql::ScalarInt(&c, QStringLiteral("SELECT CAST(to_regclass('public.wyst_szuk') IS NOT NULL AS integer)"), linkTexts);
+        // One window searches again and again, as a librarian does: Esc at the results and the
+        // conditions once more. Its first search (the first case) is not measured.
+        CSzukSwobForm form(nullptr, &c);
+        form.resize(900, 600);
+        QElapsedTimer searchTime;
+        form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
+            searchTime.start();
+            dlg.OnSearch();
+            return dlg.result();
+        };
+        const auto conditions = [&form](const CSzukSwobDoc& doc) {
+            const int level = form.Document().level;
+            form.Document() = doc;
+            form.Document().level = level;
+        };
+        conditions(cases.front().doc);
+        form.show();
+        for (QDeadlineTimer shown(30000); form.Level() != 1 && !shown.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (form.Level() != 1) {
+            std::fprintf(stderr, "the search window did not show its results\n");
+            return 1;
+        }
+        std::printf("visible rows of the window's grid: %d\n", form.Grid()->GetVisibleRowCount());
         FreeTextResults results(&c);
         for (const FreeSearchCatalogue::Search& k : cases) {
             const QString select = FreeTextSearch::BuildSelect(k.doc, nullptr, linkTexts > 0);
-            int found = 0;
+            conditions(k.doc);
             const double window = Median([&] {
-                if (!results.Run(k.doc))
-                    return false;
-                CVEYGridQuery grid;
-                grid.SetConnection(&c);
-                grid.m_table = results.GridTable();
-                grid.m_countSQL = FreeTextResults::CountStatement();
-                grid.m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
-                grid.m_sortColumn = 1;
-                grid.SetVisibleRowCount(30);
-                if (!grid.Open())
-                    return false;
-                found = grid.m_totalRows;
-                grid.Close(true);
-                return true;
+                form.AskConditionsAgain();
+                const double ms = searchTime.nsecsElapsed() / 1e6;
+                if (form.Level() != 1 || !form.Grid()->IsOpen())
+                    return -1.0;
+                // The window paints what it shows before the next search.
+                QApplication::processEvents();
+                return ms;
             });
-            const double tableOnly = Median([&] { return results.Run(k.doc); });
+            const QString shown = form.FoundLabel()->text();
+            const int found = form.Grid()->m_totalRows;
+            const double tableOnly = Median([&] {
+                QElapsedTimer t;
+                t.start();
+                return results.Run(k.doc) ? t.nsecsElapsed() / 1e6 : -1.0;
+            });
             int bareFound = 0;
             const double bare = Median([&] {
+                QElapsedTimer t;
+                t.start();
                 QList<int> ids;
                 if (!Sql::Ints(&c, select, ids))
-                    return false;
+                    return -1.0;
                 bareFound = int(ids.size());
-                return true;
+                return t.nsecsElapsed() / 1e6;
             });
+            if (window < 0 || tableOnly < 0 || bare < 0) {
+                std::fprintf(stderr, "%s: a search failed\n", k.name);
+                return 1;
+            }
             std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare,
                         bare > 0 ? window / bare : 0.0);
-            if (found != bareFound && found > 0)
-                std::printf("  (grid count %d)\n", found);
+            if (found != bareFound || !shown.contains(QString::number(bareFound)))
+                std::printf("  (the window shows \"%s\", its grid counts %d)\n", qPrintable(shown), found);
             goals.AtMost(QStringLiteral("%1 at %2, window against the bare selection").arg(QString::fromUtf8(k.name), QString::number(size)),
                          bare > 0 ? window / bare : 0.0, kRatioGoal);
             if (size == kDescriptions)
                 goals.AtMost(QStringLiteral("%1 at %2, window ms").arg(QString::fromUtf8(k.name), QString::number(size)), window, kMsGoal);
         }
+        form.OnClose();
+        QApplication::processEvents();
         (void)results.Drop();
         std::printf("machine's load after the searches: %s\n", qPrintable(LoadAverage()));
     }

@@ -135,7 +135,7 @@ void CSzukSwobForm::ShowResults()
     m_grid->SetColumnCount(8, 7);
     m_grid->m_table = m_results.GridTable();
     m_grid->m_countSQL = FreeTextResults::CountStatement();
-    m_grid->m_selectList = QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
+    m_grid->m_selectList = FreeTextResults::GridSelectList();
     m_grid->m_filter.clear();
     m_grid->m_orderBy.clear();
     DescriptionColumns columns;
@@ -144,13 +144,26 @@ void CSzukSwobForm::ShowResults()
     m_grid->m_sortColumn = 1;
     m_grid->m_ascending = true;
     m_grid->SetSearchText(QString());
-    m_grid->Open();
-    const int counted = m_results.Count();
-    const int found = counted >= 0 ? counted : m_grid->GetRowCount();
-    m_found->setText(found > 0 ? QStringLiteral("Znalezione opisy: %1").arg(found)
-                               : QStringLiteral("Znalezione opisy: 0. Żaden opis nie spełnia warunków (Esc lub F4 – nowe "
-                                                "warunki)."));
+    const auto showFound = [this](int found) {
+        m_found->setText(found > 0 ? QStringLiteral("Znalezione opisy: %1").arg(found)
+                                   : QStringLiteral("Znalezione opisy: 0. Żaden opis nie spełnia warunków (Esc lub F4 – "
+                                                    "nowe warunki)."));
+    };
+    // The search counted its results and described them as the grid reads them. The number found is
+    // shown and the window laid out for the results before the grid opens, so the grid reads its first
+    // screen once, at its own size (a grid resized while open reads its screen again), and it is told
+    // the rest instead of asking the server.
+    const int found = m_results.Found();
+    showFound(found);
     Layout();
+    if (found >= 0)
+        m_grid->TellResult(found, m_results.ColumnNames(), m_results.ColumnTypes());
+    m_grid->Open();
+    if (found < 0 && m_grid->IsOpen()) {
+        // Results the search did not count (none made by this window's search): the grid's count.
+        showFound(m_grid->m_totalRows);
+        Layout();
+    }
     UpdateStatementButtons();
     UpdateCaption();
     m_grid->setFocus();

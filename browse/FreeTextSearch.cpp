@@ -234,60 +234,54 @@ QStringList FreeTextResults::Settings(bool linksByIndex)
 
 bool FreeTextResults::Run(const QString& select, QString* error, bool linksByIndex)
 {
+    m_found = -1;
+    m_columnNames.clear();
+    m_columnTypes.clear();
     if (!m_connection || !m_connection->IsConnected()) {
         if (error)
             *error = QStringLiteral("Brak połączenia z bazą danych");
         return false;
     }
-    m_found = -1;
-    // The table is made from the selection in one statement, which the server may spread over several
-    // processes as it would the selection alone (an insert into a table made before runs in one). Its
-    // key is built once the rows are in; that also gives the table its number of rows, which is all the
-    // window's join of the results with the catalogue needs to be planned for their number (the key says
-    // each id comes once).
-    const QString drop = QStringLiteral("DROP TABLE IF EXISTS ") + QualifiedName();
-    const QString create = QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select;
-    const QString key = QStringLiteral("ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id)");
-    const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QualifiedName() + QStringLiteral(" LIMIT ")
-                          + QString::number(kFewResults + 1) + QStringLiteral(") s");
-    int few = 0;
-    if (m_connection->InTransaction()) {
-        if (!Drop()) {
-            if (error)
-                *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
-            return false;
-        }
-        if (!Sql::Exec(m_connection, create, error))
-            return false;
-        if (!Sql::Exec(m_connection, key, error) || !Sql::ScalarInt(m_connection, count, few, nullptr, error)) {
-            (void)Drop();
-            return false;
-        }
-        m_found = few;
-        return true;
-    }
-    // The previous results go, the new ones are made, filled and keyed in one transaction with one
-    // commit; the settings of the search end with it.
-    if (!m_connection->BeginTrans()) {
-        if (error)
-            *error = QStringLiteral("Nie można rozpocząć transakcji");
-        return false;
-    }
-    bool ok = Sql::Exec(m_connection, Settings(linksByIndex).join(QStringLiteral("; ")), error);
-    if (ok && !Sql::Exec(m_connection, drop)) {
-        if (error)
-            *error = QStringLiteral("Nie można usunąć wyników poprzedniego wyszukiwania");
-        ok = false;
-    }
-    ok = ok && Sql::Exec(m_connection, create, error) && Sql::Exec(m_connection, key, error)
-         && Sql::ScalarInt(m_connection, count, few, nullptr, error) && m_connection->CommitTrans();
+    // One batch, one round trip: the previous results go, the new ones are made from the selection in
+    // one statement (which the server may spread over several processes as it would the selection
+    // alone; an insert into a table made before runs in one), keyed once the rows are in (which also
+    // gives the table its number of rows, all the window's join of the results with the catalogue needs
+    // to be planned for their number), and counted. The batch's last statement also describes what the
+    // window's grid reads, without reading a row of it, so the grid need not ask again. Outside a
+    // transaction the server runs the batch as one transaction, whose settings end with it.
+    //
+    // The drop and the key are sent as DO blocks: the driver forgets every table's columns it knows when a
+    // DROP TABLE or ALTER TABLE goes by, and would ask the catalogue for the view's columns once more before
+    // the grid's first block, though the result table is the only one that changes.
+    QStringList batch;
+    const bool ownTransaction = !m_connection->InTransaction();
+    if (ownTransaction)
+        batch << Settings(linksByIndex);
+    batch << QStringLiteral("DO $vey$BEGIN DROP TABLE IF EXISTS ") + QualifiedName() + QStringLiteral("; END$vey$")
+          << QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select
+          << QStringLiteral("DO $vey$BEGIN ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id); END$vey$")
+          << QStringLiteral("SELECT n.found, g.* FROM (SELECT count(*) AS found FROM ") + QualifiedName()
+                 + QStringLiteral(") n LEFT JOIN (SELECT ") + GridSelectList() + QStringLiteral(" FROM ") + JoinedTable()
+                 + QStringLiteral(" LIMIT 0) g ON true");
+    CSQLQuery q;
+    q.SetConnection(m_connection);
+    q.SetBatch(true);
+    const bool ok = q.Execute(batch.join(QStringLiteral(";\n")), 1) && q.GetColumnCount() > 1 && q.ToFirst() == Fetched::Row;
     if (!ok) {
-        // The rollback brings the previous results back: they go as well, nothing is left behind.
-        m_connection->RollbackTrans();
+        if (error)
+            *error = q.GetErrorText().isEmpty() ? QStringLiteral("Nie można zapisać wyników wyszukiwania") : q.GetErrorText();
+        q.Close();
+        // A failed batch is taken back whole, the drop of the previous results with it: they go as
+        // well, nothing is left behind.
         (void)Drop();
         return false;
     }
-    m_found = few;
+    m_found = q.GetInt(0);
+    for (int c = 1; c < q.GetColumnCount(); ++c) {
+        m_columnNames << q.GetColumnName(c);
+        m_columnTypes << q.GetColumnType(c);
+    }
+    q.Close();
     return true;
 }
 
@@ -303,11 +297,20 @@ bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
     return Run(select, error, linksByIndex);
 }
 
+QString FreeTextResults::GridSelectList()
+{
+    return QStringLiteral("TYP, AUTOR, TYTUL, OZN, MWYD, WYDAW, rok, ID, (typ/10)-1 as typ2");
+}
+
+QString FreeTextResults::JoinedTable()
+{
+    return QualifiedName() + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
+}
+
 QString FreeTextResults::GridTable() const
 {
-    const QString join = QualifiedName() + QStringLiteral(" inner join o_opis on o_opis.id = opis_temp.opis_id");
     if (m_found < 0 || m_found > kFewResults)
-        return join;
+        return JoinedTable();
     // A few results: each is looked up by its id, whatever the order of the window. Left to the
     // planner, the first screen of results sorted by author may be read by walking the whole catalogue
     // in that order, which is far when the results (an author search) sit together at its end.
@@ -318,6 +321,8 @@ QString FreeTextResults::GridTable() const
 bool FreeTextResults::Drop()
 {
     m_found = -1;
+    m_columnNames.clear();
+    m_columnTypes.clear();
     if (!m_connection || !m_connection->IsConnected())
         return true;
     // Only the temporary table: the name qualified with pg_temp never reaches a table of the database.

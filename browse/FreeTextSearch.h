@@ -9,6 +9,7 @@
 // table (FreeTextResults), so two workstations searching at the same moment never see or drop each
 // other's results.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -79,10 +80,10 @@ public:
         m_linkTexts = -1;
     }
 
-    // Drops the previous results, creates the table and fills it with the selection. False, with the
-    // server's text in error, when any step failed: nothing is left behind then. linksByIndex: the
-    // selection's terms are single terms, read through the index of their links (as BuildSelect tells);
-    // else the server reads the selection as it reads it sent alone.
+    // Drops the previous results, creates the table, fills it with the selection and counts it, in one
+    // round trip. False, with the server's text in error, when any step failed: nothing is left behind
+    // then. linksByIndex: the selection's terms are single terms, read through the index of their links
+    // (as BuildSelect tells); else the server reads the selection as it reads it sent alone.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
     // How the server is to read the selection (SET LOCAL statements, ending with Run's transaction).
     static QStringList Settings(bool linksByIndex);
@@ -93,7 +94,15 @@ public:
     bool Drop();
     // True while this connection has a result table.
     bool Exists() const;
-    // The number of descriptions found; -1 when it cannot be read.
+    // The number of descriptions the last Run found, as it counted them; -1 before a Run, after a
+    // failed one and after Drop.
+    int Found() const { return m_found; }
+    // What the window's grid reads of the results (GridSelectList from GridTable), as the server
+    // describes it: the result's column names and their ODBC types, from the last Run (empty when
+    // Found is -1).
+    const QStringList& ColumnNames() const { return m_columnNames; }
+    const QList<int>& ColumnTypes() const { return m_columnTypes; }
+    // The number of descriptions in the result table, counted again; -1 when it cannot be read.
     int Count() const;
     // The statement that counts the results; every id found is a description, so the window's grid
     // counts them here instead of in its join with the catalogue.
@@ -101,13 +110,20 @@ public:
     // What the window's grid reads (the text after FROM): the results joined with o_opis, one row per
     // description found, with the columns of o_opis.
     QString GridTable() const;
+    // The columns the window's grid shows of each description found.
+    static QString GridSelectList();
 
     // Up to this many results the grid looks each one up by its id instead of leaving the way to the
     // planner.
     static constexpr int kFewResults = 10000;
 
 private:
+    // The results joined with o_opis, as the planner is left to read them.
+    static QString JoinedTable();
+
     CSQLConnection* m_connection;
-    int m_found = -1; // the results of the last Run, counted up to kFewResults + 1; -1 unknown
+    int m_found = -1; // the results of the last Run; -1 unknown
+    QStringList m_columnNames;
+    QList<int> m_columnTypes;
     int m_linkTexts = -1; // whether the database keeps the texts of the lists beside the links; -1 not asked yet
 };

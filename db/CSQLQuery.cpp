@@ -135,6 +135,15 @@ bool CSQLQuery::Open()
     m_pConnection->ForgetIdentity();
 
     SQLRETURN rc = Odbc::ExecDirect(m_hstmt, m_sql);
+    // A batch reports each statement on a result of its own: the results without rows are passed over
+    // up to the first with rows; a failed statement's error comes with its result.
+    SQLSMALLINT batchColumns = 0;
+    while (m_batch && SqlSucceeded(rc) && SqlSucceeded(Odbc::NumResultCols(m_hstmt, &batchColumns)) && batchColumns == 0) {
+        const SQLRETURN more = Odbc::MoreResults(m_hstmt);
+        if (more == SQL_NO_DATA)
+            break; // no statement gave rows
+        rc = more;
+    }
     m_lastRc = rc;
     m_fetchedSinceExecute = false;
     if (rc == SQL_ERROR) {

@@ -29,6 +29,11 @@ public:
     void SetRowsetSize(int rows) { m_rowsetSize = rows > 0 ? rows : 1; }
     int GetRowsetSize() const { return m_rowsetSize; }
     void SetCursorType(int type) { m_cursorType = type; }
+    // The text is a batch of statements sent to the server at once (outside a transaction the server runs
+    // them as one): the cursor reads the rows of the first of them that gives rows, the ones before it
+    // only run, and a failure of any of these is the cursor's. Statements after it are not looked at:
+    // the statement that gives rows ends the batch.
+    void SetBatch(bool batch) { m_batch = batch; }
 
     [[nodiscard]] bool Open();
     [[nodiscard]] bool Execute(const QString& sql, int rowsetSize = 0);
@@ -143,6 +148,7 @@ private:
     QString m_sql;
     int m_concurrency = SQL_CONCUR_READ_ONLY;
     int m_cursorType = SQL_CURSOR_DYNAMIC;
+    bool m_batch = false;
     SQLSMALLINT m_columnCount = 0;
     SQLULEN m_rowsFetched = 0;
     SQLHSTMT m_hstmt = SQL_NULL_HSTMT;

@@ -273,6 +273,7 @@ SQLRETURN SetStmtAttr(SQLHSTMT stmt, SQLINTEGER attr, SQLPOINTER value, SQLINTEG
 }
 SQLRETURN ExecDirect(SQLHSTMT stmt, const QString& sql) { return SQLExecDirectW(stmt, W(sql), SQL_NTS); }
 SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) { return SQLNumResultCols(stmt, count); }
+SQLRETURN MoreResults(SQLHSTMT stmt) { return SQLMoreResults(stmt); }
 
 SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, QString* name, SQLSMALLINT nameChars, SQLSMALLINT* nameLen,
                       SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable)

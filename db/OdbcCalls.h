@@ -60,6 +60,7 @@ SQLRETURN SetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN value);
 SQLRETURN SetStmtAttr(SQLHSTMT stmt, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len);
 SQLRETURN ExecDirect(SQLHSTMT stmt, const QString& sql);
 SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count);
+SQLRETURN MoreResults(SQLHSTMT stmt);
 // Describes a column; the name is cut to nameChars - 1 characters, its full length goes to nameLen.
 SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, QString* name, SQLSMALLINT nameChars, SQLSMALLINT* nameLen,
                       SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable);

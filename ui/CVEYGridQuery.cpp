@@ -279,7 +279,13 @@ QString CVEYGridQuery::BuildQuery(bool forward)
         const QString describedKey = QStringList{m_table, m_selectList, m_groupBy}.join(QChar(1));
         const bool keep = !CVEYGridCursor::SplitList(m_selectList).contains(QStringLiteral("*")) &&
                           !m_selectList.contains(QStringLiteral(".*"));
-        Described d = keep ? m_described.value(describedKey) : Described();
+        const bool told = !m_told.names.isEmpty() && m_told.names.size() == m_told.types.size();
+        Described d = told ? m_told : keep ? m_described.value(describedKey) : Described();
+        if (told && keep) {
+            if (m_described.size() > 16)
+                m_described.clear();
+            m_described.insert(describedKey, d);
+        }
         if (d.names.isEmpty()) {
             q.SetSQL(pre.describe);
             if (q.Open())
@@ -313,7 +319,14 @@ QString CVEYGridQuery::BuildQuery(bool forward)
                             .arg(describeBody, QuoteIdentifier(m_sortName));
         }
         bool counted = false;
-        if (!nullCheck.isEmpty() && m_countSQL.isEmpty()) {
+        if (told) {
+            // The count was told; rows without a sort value are taken to be there, the form that is
+            // right either way.
+            m_totalRows = m_toldRows;
+            counted = true;
+            nullCheck.clear();
+        }
+        if (!counted && !nullCheck.isEmpty() && m_countSQL.isEmpty()) {
             q.SetSQL(QStringLiteral("SELECT (%1), CASE WHEN EXISTS (%2) THEN 1 ELSE 0 END").arg(pre.count, nullCheck));
             if (q.Open() && q.ToFirst() == Fetched::Row) {
                 m_totalRows = q.GetInt(0, 0);
@@ -438,6 +451,12 @@ bool CVEYGridQuery::Requery(bool forward)
 // ---------------------------------------------------------------------------------------------------
 // Opening
 
+void CVEYGridQuery::TellResult(int rows, const QStringList& names, const QList<int>& types)
+{
+    m_told = Described{names, types};
+    m_toldRows = rows;
+}
+
 bool CVEYGridQuery::Open()
 {
     if (m_open)
@@ -446,6 +465,8 @@ bool CVEYGridQuery::Open()
     ClearSearchBox();
     m_prevAnchor.clear();
     const QString sql = BuildQuery(true);
+    // What was told serves this open only.
+    m_told = Described();
     if (MainLinkLost()) {
         ShowMessage(QString::fromUtf8(kLinkLostRestart), Vey::MB_OK | Vey::MB_ICONERROR);
         VeyApp().Restart();

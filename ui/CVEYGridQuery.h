@@ -104,6 +104,12 @@ public:
     QString BuildQuery(bool forward);
 
     // ---- opening ----
+    // What a form that made the result itself already knows, told instead of asked: the number of rows
+    // and the result's columns (names and ODBC types, as the description query gives them). The next Open
+    // takes them in place of its description, its count and its check for rows without a sort value (it
+    // then takes such rows to be there) and asks the server for the first block alone. Any later open
+    // asks as before.
+    void TellResult(int rows, const QStringList& names, const QList<int>& types);
     bool Open();
     bool Close(bool dropMarks);
     bool IsOpen() const { return m_open; }
@@ -201,6 +207,9 @@ protected:
         QList<int> types;
     };
     QHash<QString, Described> m_described;
+    // What the next Open was told (TellResult); no names: nothing told.
+    Described m_told;
+    int m_toldRows = 0;
     QString m_columnExpressionsFor;
     QStringList m_columnExpressions;
     bool m_markIterating = false;

@@ -24,6 +24,8 @@
 #include "ui/CVEYGrid.h"
 
 #include <QAction>
+#include <QFile>
+#include <QLabel>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -39,6 +41,41 @@ class TestCatalogueWorkWindows : public BrowseTestCase {
     CSelectedBankStatement m_bankHolder;
 
     bool NeedsBank() const override { return false; }
+    // The statements the main connection sends from StartStatementLog to StatementsSince, as the server
+    // logs them (each line of the log names the session's process).
+    struct StatementLog {
+        QString pid;
+        qint64 start = -1;
+    };
+    StatementLog StartStatementLog()
+    {
+        StatementLog log;
+        QFile file(QString::fromLocal8Bit(qgetenv("VEY_PG_DIR")) + QStringLiteral("/server.log"));
+        if (file.exists() && Sql::Scalar(Main(), QStringLiteral("SELECT pg_backend_pid()"), log.pid)
+            && Sql::Exec(Main(), QStringLiteral("SET log_statement = 'all'")))
+            log.start = file.size();
+        return log;
+    }
+    bool StatementsSince(const StatementLog& log, QStringList& sent)
+    {
+        QFile file(QString::fromLocal8Bit(qgetenv("VEY_PG_DIR")) + QStringLiteral("/server.log"));
+        if (log.start < 0 || !Sql::Exec(Main(), QStringLiteral("RESET log_statement")) || !file.open(QIODevice::ReadOnly)
+            || !file.seek(log.start))
+            return false;
+        const QString mark = QStringLiteral("[%1] LOG:  ").arg(log.pid);
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(mark);
+            if (at < 0)
+                continue;
+            const QString text = line.mid(at + mark.size());
+            if (text.contains(QLatin1String("RESET log_statement")))
+                return true;
+            if (text.startsWith(QLatin1String("statement: ")) || text.startsWith(QLatin1String("execute ")))
+                sent << text;
+        }
+        return false;
+    }
+
     void Prepare() override
     {
         QVERIFY(FreeSearchFixture::Load(*m_db));
@@ -365,6 +402,63 @@ private slots:
         const QString top = g->GetCellText(7, 0);
         QVERIFY(g->PageDown());
         QVERIFY(g->GetCellText(7, 0) != top);
+    }
+
+    // A search in the window, up to its first screen of results and the number found, is a few
+    // statements whatever it finds, as the server logs them; the number shown is the number of rows the
+    // grid pages through.
+    void freeSearchSendsFewStatements_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<int>("found");
+        QTest::newRow("none") << "Żadnego" << 0;
+        QTest::newRow("one") << "Prus" << 1;
+        QTest::newRow("two") << "Kow*ski" << 2;
+        QTest::newRow("many") << "Nowak" << 15000;
+    }
+    void freeSearchSendsFewStatements()
+    {
+        QFETCH(QString, term);
+        QFETCH(int, found);
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                                          " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
+                                          "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+                                          " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
+                                          "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
+                                          " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
+                                          "ANALYZE")));
+        CSzukSwobForm form(nullptr, Main());
+        form.resize(900, 600);
+        StatementLog log;
+        form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
+            dlg.TermEdit(0)->setText(term);
+            dlg.IndexCombo(0)->setCurrentIndex(1);
+            if (form.Level() == 0 && form.Results().Found() >= 0)
+                log = StartStatementLog();
+            dlg.OnSearch();
+            return dlg.result();
+        };
+        // Showing the window asks the conditions and searches; the first search of a window also asks
+        // once what the database keeps for the search. Esc and "Szukaj" search again: from "Szukaj" to
+        // the results shown.
+        form.show();
+        QTRY_COMPARE(form.Level(), 1);
+        form.AskConditionsAgain();
+        QCOMPARE(form.Level(), 1);
+        QStringList sent;
+        QVERIFY(StatementsSince(log, sent));
+        // The search's batch (results made, counted and described as the grid reads them) and the grid's
+        // first screen.
+        QVERIFY2(sent.size() == 2, qPrintable(sent.join(QLatin1Char('\n'))));
+        CVEYGrid* g = form.Grid();
+        QCOMPARE(g->m_totalRows, found);
+        QCOMPARE(form.FoundLabel()->text().section(QLatin1Char(' '), 2, 2).remove(QLatin1Char('.')).toInt(), found);
+        // The rows of the grid's query.
+        int rows = -1;
+        QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM ") + g->m_table
+                                           + (g->m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + g->m_filter),
+                               rows));
+        QCOMPARE(rows, found);
     }
 
     void freeSearchFailureIsReported()

@@ -294,6 +294,27 @@ private slots:
         QCOMPARE(m_db->scalar("SELECT string_agg(opis_id::text, ',') FROM public.opis_temp"), QStringLiteral("77"));
     }
 
+    // A search inside a transaction the caller opened runs in it, counted as the search runs it; its
+    // table goes with the transaction's rollback, and a failed search leaves the transaction usable.
+    void searchInsideATransaction()
+    {
+        FreeTextResults results(Main());
+        QVERIFY(Main()->BeginTrans());
+        QVERIFY(results.Run(BuildSelect(Doc("Kow*", 1))));
+        QCOMPARE(results.Found(), 2);
+        QCOMPARE(results.Count(), 2);
+        QCOMPARE(Found(Main()), (QSet<int>{4, 5}));
+        QVERIFY(Main()->InTransaction());
+        QString error;
+        QVERIFY(!results.Run(QStringLiteral("select 1 / (opis_id - opis_id) from opis"), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(results.Found(), -1);
+        QVERIFY(results.Run(BuildSelect(Doc("Prus", 1))));
+        QCOMPARE(results.Found(), 1);
+        Main()->RollbackTrans();
+        QVERIFY(!results.Exists());
+    }
+
     // Two workstations search at the same moment, again and again: each sees only its own results, and
     // one dropping its results leaves the other's in place.
     void twoConnectionsAtOnce()

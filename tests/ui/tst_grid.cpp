@@ -74,6 +74,7 @@ private slots:
     void wildcardsAreLiteral();
     void keyList();
     void groupedCountCountsGroups();
+    void toldResultIsNotAsked();
     void emptyAndFailingResults();
     void lostLinkRestarts();
     void marksByKeyboardAndMouse();
@@ -441,6 +442,39 @@ void TestGrid::groupedCountCountsGroups()
     QCOMPARE(g.m_totalRows, 7);
     QCOMPARE(g.GetRowCount(), 7);
     QCOMPARE(g.GetCellInt(0, 0), 0);
+}
+
+// A form that made the result itself tells the grid its count and columns: the next open reads the first
+// block alone (the count shown is the one told), pages through the whole result as any open does, and a
+// later open asks the server again.
+void TestGrid::toldResultIsNotAsked()
+{
+    CSQLQuery described;
+    described.SetConnection(&m_db->connection());
+    QVERIFY(described.Execute("SELECT id, title, klasa FROM books LIMIT 0"));
+    QStringList names;
+    QList<int> types;
+    for (int c = 0; c < described.GetColumnCount(); ++c) {
+        names << described.GetColumnName(c);
+        types << described.GetColumnType(c);
+    }
+    described.Close();
+    GridProbe g;
+    setUp(g);
+    g.TellResult(12345, names, types);
+    QVERIFY(g.Open());
+    QCOMPARE(g.m_totalRows, 12345);
+    QCOMPARE(blockIds(g), expected(0, V));
+    QStringList seen = blockIds(g);
+    int pages = 0;
+    while (g.PageDown() && g.m_blockPos != 2 && pages < 1000) {
+        seen += blockIds(g);
+        ++pages;
+    }
+    QCOMPARE(seen, m_order);
+    QVERIFY(g.Close(true));
+    QVERIFY(g.Open());
+    QCOMPARE(g.m_totalRows, kRows + 4 + 25);
 }
 
 void TestGrid::emptyAndFailingResults()
