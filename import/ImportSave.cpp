@@ -1,7 +1,9 @@
-// Saving an imported description into the description bank: the OPIS row, the dictionary and link rows
-// of its index terms and its statement link, in one transaction (a subtransaction when the file reader
-// saves a batch of descriptions). The first failed step rolls the whole description back and the steps
-// after it are not run, so nothing that refers to it stays behind.
+// Saving imported descriptions into the description bank: the OPIS row, the dictionary and link rows of
+// its index terms and its statement link. A description saved alone is one transaction (a subtransaction
+// inside a caller's); the file reader's batch is one transaction written in one call, a few statements
+// over the whole batch, and saved again description by description, each in a subtransaction, only when
+// that call fails. The first failed step rolls the whole description back and the steps after it are
+// not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
 #include "BankDictionaries.h"
@@ -70,6 +72,11 @@ QString FlagsWith(const QString& f, const QString& m)
                           .arg(m, QString::number(1 << p), f, QString::number(p));
     return QLatin1Char('(') + characters.join(QStringLiteral(" || ")) + QLatin1Char(')');
 }
+
+// The descriptions of a batch, written in one call and one subtransaction: the statements, round trips and
+// commit of a batch are shared by so many. (Only a batch that fails is saved again one by one, each
+// description in a subtransaction of its own.)
+constexpr qsizetype kBatchSize = 200;
 
 // The longest heading and series text the bank's dictionaries hold, after its filing prefix.
 constexpr int kHeadingLimit = 100;
@@ -222,11 +229,14 @@ bool Import::CreateTermFunction()
                              "g_lpre[lo:hi], g_ltxt[lo:hi]) AS u(k, pre, txt, m, lp, lt) WHERE u.k IS NOT NULL "
                              "ORDER BY u.lp COLLATE \"C\", u.lt COLLATE \"C\" ON CONFLICT DO NOTHING RETURNING %5)\n"
                              "      SELECT coalesce(array_agg(%5), '{}') INTO done FROM i;\n"
-                             "      d_id := ARRAY(SELECT coalesce(d_id[j], CASE WHEN d_new[j] = ANY (done) THEN d_new[j] END) "
+                             "      IF cardinality(done) = cardinality(array_remove(d_new, NULL)) THEN\n"
+                             "        d_id := ARRAY(SELECT coalesce(d_id[j], d_new[j]) FROM generate_series(1, hi - lo + 1) AS j ORDER BY j);\n"
+                             "      ELSE\n"
+                             "        d_id := ARRAY(SELECT coalesce(d_id[j], CASE WHEN d_new[j] = ANY (done) THEN d_new[j] END) "
                              "FROM generate_series(1, hi - lo + 1) AS j ORDER BY j);\n"
-                             "      IF array_position(d_id, NULL) IS NOT NULL THEN\n")
+                             "  ")
                   .arg(nextKey(which), table, newColumns, newValues, id)
-            + QLatin1String("  ") + look
+            + look
             + QStringLiteral("      END IF;\n"
                              "    END IF;\n"
                              // In the order of the keys, for the same reason.
@@ -764,9 +774,7 @@ int Import::QueueSave(const QString& checkedNumber, const QString& label)
     if (m_queue.isEmpty())
         m_queueStarted = now;
     m_queue.append(std::move(save));
-    // At most 50 descriptions a batch: the server keeps up to 64 subtransactions of a transaction in its
-    // shared memory, and more than that slow down the other sessions' reading.
-    if (m_queue.size() < 50 && now - m_queueStarted < 150)
+    if (m_queue.size() < kBatchSize && now - m_queueStarted < 150)
         return 0;
     std::unique_lock lock(m_writerMutex);
     // At most one batch waits: the reader goes on once the writer has taken the one before.
