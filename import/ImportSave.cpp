@@ -302,9 +302,13 @@ bool Import::CreateTermFunction()
                        "  ids := ARRAY(SELECT CASE WHEN c.taken THEN 0 ELSE ")
         + nextOpis
         + QStringLiteral(" END FROM (SELECT x.o, x.num <> '' AND (row_number() OVER (PARTITION BY lower(x.num) COLLATE \"C\" ORDER BY x.o) > 1 "
-                         "OR EXISTS (SELECT 1 FROM OPIS WHERE ")
+                         "OR b.hit IS NOT NULL) AS taken FROM unnest(p_check) WITH ORDINALITY AS x(num, o) "
+                         // Each number sought alone through its index: a plan that reads the whole table
+                         // once for the batch, chosen while a new bank is still empty, would read it for
+                         // every batch as the bank grows.
+                         "LEFT JOIN LATERAL (SELECT 1 AS hit FROM OPIS WHERE x.num <> '' AND ")
         + TextEquals(kFoldedNumber, QStringLiteral("x.num::citext"))
-        + QStringLiteral(")) AS taken FROM unnest(p_check) WITH ORDINALITY AS x(num, o)) AS c ORDER BY c.o);\n"
+        + QStringLiteral(" LIMIT 1) AS b ON true) AS c ORDER BY c.o);\n"
                          "  WITH i AS (INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                          "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) SELECT u.*, 0 FROM unnest(ids, p_typ, "
                          "p_tytul, p_autor, p_ozn, p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane) "
