@@ -2,7 +2,7 @@
 // conversion and saving of the import dialog's worker) and reports records per second, beside
 // yaz-marcdump's parse of the same records (written as ISO 2709) in the same run: first into an empty
 // bank, then (10,000 other records) into the bank after 200,000 descriptions with their index rows were
-// added on the server.
+// added on the server (argument: their number, 200,000 when none).
 // Needs the test cluster (PG* variables), the bank template (vey_make_templates) and yaz-marcdump.
 #include "bench/BenchGoals.h"
 #include "db/AppContext.h"
@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -99,7 +100,7 @@ bool WriteFiles(const QTemporaryDir& dir, int first, QString& textPath, QString&
     return toMarc.waitForFinished(120000) && toMarc.exitCode() == 0;
 }
 
-// 200,000 descriptions as an import leaves them, added on the server: title, author (50,000 names),
+// Descriptions (200,000 unless the argument says) as an import leaves them, added on the server: title, author (50,000 names),
 // ISBN, number and series (200) rows with their links.
 bool FillBank(TestDb::Fresh& bank, int count)
 {
@@ -180,6 +181,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "PG* variables of the test cluster are not set\n");
         return 1;
     }
+    const int fill = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
+    if (fill <= 0) {
+        std::fprintf(stderr, "usage: bench_import [descriptions added before the second import]\n");
+        return 1;
+    }
     QTemporaryDir dir;
     QString emptyText, emptyMarc, fullText, fullMarc;
     if (!WriteFiles(dir, 0, emptyText, emptyMarc) || !WriteFiles(dir, kRecords, fullText, fullMarc)) {
@@ -201,7 +207,7 @@ int main(int argc, char** argv)
     const int afterEmpty = bank.scalar("SELECT count(*) FROM OPIS").toInt();
     QElapsedTimer t;
     t.start();
-    if (!FillBank(bank, 200000)) {
+    if (!FillBank(bank, fill)) {
         std::fprintf(stderr, "could not fill the bank\n");
         return 1;
     }
@@ -216,8 +222,8 @@ int main(int argc, char** argv)
                 afterEmpty);
     std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", empty.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", empty.yazSeconds, kRecords / empty.yazSeconds);
-    std::printf("%-62s %10.2f %14.0f %8d\n", "import into the bank of 210,000 descriptions", full.importSeconds, kRecords / full.importSeconds,
-                afterFull - before);
+    const QString fullLabel = QStringLiteral("import into the bank of %1 descriptions").arg(QLocale(QLocale::English).toString(before));
+    std::printf("%-62s %10.2f %14.0f %8d\n", qPrintable(fullLabel), full.importSeconds, kRecords / full.importSeconds, afterFull - before);
     std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", full.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", full.yazSeconds, kRecords / full.yazSeconds);
     VeyApp().m_bankConnection.Close();

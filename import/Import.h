@@ -65,10 +65,12 @@ public:
     void ReadDescriptions(qint64 length, int layout);
     bool IsNewNumber();
     // Saving in batches, as the file reader saves: the current description is queued (its number, when
-    // it was looked up, is checked against the bank when the batch is written); a queue of 50
+    // it was looked up, is checked against the bank when the batch is written); a queue of 200
     // descriptions, or one begun 150 ms ago, is handed to the run's writing thread while the reader goes
-    // on: one batch is written while at most one more waits for it. Each description of a batch lands
-    // whole or not at all; the batch is one transaction. FlushSaves writes what is queued and returns
+    // on: one batch is written while at most one more waits for it. The batch is one transaction, written
+    // in one call whose statements each serve the whole batch; when that call fails the descriptions are
+    // saved one by one in the same transaction, so that each lands whole or not at all and the one that
+    // fails is reported as a description saved alone is. FlushSaves writes what is queued and returns
     // when all is written.
     // Both return how many descriptions were committed since the last call.
     bool SavesInBatches() const;
@@ -262,7 +264,7 @@ private:
     // The key of the term's row when this run has filed it under the major type typeBit stands for
     // (the server only links it then), else "NULL" (the server looks it up).
     QString KnownKey(const SaveTerm& term, quint32 typeBit) const;
-    // Writes a batch in one transaction; returns how many of its descriptions were committed.
+    // Writes a batch in one transaction (see QueueSave); returns how many of its descriptions were committed.
     int WriteBatch(const QList<PreparedSave>& queue);
     // Waits until the batches handed over are written; returns how many descriptions were committed
     // since the last call.

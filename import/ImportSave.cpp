@@ -1,7 +1,9 @@
-// Saving an imported description into the description bank: the OPIS row, the dictionary and link rows
-// of its index terms and its statement link, in one transaction (a subtransaction when the file reader
-// saves a batch of descriptions). The first failed step rolls the whole description back and the steps
-// after it are not run, so nothing that refers to it stays behind.
+// Saving imported descriptions into the description bank: the OPIS row, the dictionary and link rows of
+// its index terms and its statement link. A description saved alone is one transaction (a subtransaction
+// inside a caller's); the file reader's batch is one transaction written in one call, a few statements
+// over the whole batch, and saved again description by description, each in a subtransaction, only when
+// that call fails. The first failed step rolls the whole description back and the steps after it are
+// not run, so nothing that refers to it stays behind.
 
 #include "Import.h"
 #include "BankDictionaries.h"
@@ -61,6 +63,21 @@ QString TextArray(const QStringList& items)
     return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
 }
 
+// The flags text f (nine characters) with the positions (counted from 1) of the bits of the mask m set.
+QString FlagsWith(const QString& f, const QString& m)
+{
+    QStringList characters;
+    for (int p = 1; p <= 9; ++p)
+        characters << QStringLiteral("CASE WHEN (%1 & %2) <> 0 THEN '1' ELSE substr(%3, %4, 1) END")
+                          .arg(m, QString::number(1 << p), f, QString::number(p));
+    return QLatin1Char('(') + characters.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+
+// The descriptions of a batch, written in one call and one subtransaction: the statements, round trips and
+// commit of a batch are shared by so many. (Only a batch that fails is saved again one by one, each
+// description in a subtransaction of its own.)
+constexpr qsizetype kBatchSize = 200;
+
 // The longest heading and series text the bank's dictionaries hold, after its filing prefix.
 constexpr int kHeadingLimit = 100;
 
@@ -113,12 +130,23 @@ QString Import::TextEquals(int which, const QString& value) const
 
 bool Import::CreateTermFunction()
 {
-    // The lookup of one term: finds the dictionary row (or inserts it) into k and marks the description's
-    // major type (position pos) in its flags. Of several rows with the text the first is taken; it is
-    // ordered by the key plus 0, an order the primary key cannot give, so that the row is always sought
-    // through its text: walking the keys until a row with the text comes, which the planner may choose
-    // from the statistics of a small table, reads the whole dictionary for every new term.
-    QString lookup;
+    // The keys' sequences of the descriptions and of each dictionary: a batch takes the keys of its new
+    // rows in the order of the file before it inserts them.
+    QStringList sequenceCalls{QStringLiteral("pg_get_serial_sequence('opis', 'opis_id')")};
+    for (int which = Titles; which <= Subject; ++which)
+        sequenceCalls << QStringLiteral("pg_get_serial_sequence('%1', '%2')")
+                             .arg(QString::fromLatin1(Info(which).table).toLower(), QString::fromLatin1(Info(which).id).toLower());
+    QString sequenceList;
+    if (!Sql::Scalar(Bank(), QStringLiteral("SELECT concat_ws(',', ") + sequenceCalls.join(QStringLiteral(", ")) + QLatin1Char(')'), sequenceList))
+        return false;
+    const QStringList sequences = sequenceList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (sequences.size() != sequenceCalls.size())
+        return false;
+    const auto nextKey = [&sequences](int which) {
+        return QStringLiteral("nextval(") + Sql::QuoteLiteral(sequences.at(which + 1)) + QStringLiteral("::regclass)::int");
+    };
+    const QString nextOpis = QStringLiteral("nextval(") + Sql::QuoteLiteral(sequences.first()) + QStringLiteral("::regclass)::int");
+
     // vey_import_term links the row to the description right after.
     QString body;
     // vey_import_record links a term whose row the caller already knows.
@@ -126,11 +154,19 @@ bool Import::CreateTermFunction()
     // vey_import_links writes the links of descriptions just written in one statement: each row once
     // for each description, which is new, so no link of it can be there yet.
     QStringList batchLinks;
+    // vey_import_batch files the batch's new terms of each dictionary at once.
+    QString batchTerms;
     for (int which = Titles; which <= Subject; ++which) {
         const DictionaryInfo& d = Info(which);
         const QString id = QLatin1String(d.id), table = QLatin1String(d.table), text = QLatin1String(d.text),
                       flags = QLatin1String(d.flags), link = QLatin1String(d.link), linkKey = QLatin1String(d.linkKey),
                       linkOpis = QLatin1String(d.linkOpis), kind = QString::number(which);
+        // The lookup of one term: finds the dictionary row (or inserts it) into k and marks the
+        // description's major type (position pos) in its flags. Of several rows with the text the first
+        // is taken; it is ordered by the key plus 0, an order the primary key cannot give, so that the row
+        // is always sought through its text: walking the keys until a row with the text comes, which the
+        // planner may choose from the statistics of a small table, reads the whole dictionary for every
+        // new term.
         const QString where = d.prefix ? QLatin1String(d.prefix) + QStringLiteral(" = pre AND ") + TextEquals(which, QStringLiteral("txt"))
                                        : TextEquals(which, QStringLiteral("txt"));
         const QString columns = d.prefix ? QStringLiteral("%1, %2, %3").arg(QLatin1String(d.prefix), text, flags)
@@ -153,14 +189,63 @@ bool Import::CreateTermFunction()
                              "END IF;\n")
                   .arg(table, flags, id);
         const QString head = (which == Titles ? QStringLiteral("IF kind = ") : QStringLiteral("ELSIF kind = ")) + kind + QStringLiteral(" THEN\n");
-        lookup += head + find;
         body += head + find
                 + QStringLiteral("  INSERT INTO %1 (%2, %3) VALUES (k, opis) ON CONFLICT DO NOTHING;\n").arg(link, linkKey, linkOpis);
         links += QStringLiteral("    ELSIF p_kinds[i] = %1 THEN INSERT INTO %2 (%3, %4) VALUES (k, opis) ON CONFLICT DO NOTHING;\n")
                      .arg(kind, link, linkKey, linkOpis);
         batchLinks << QStringLiteral("INSERT INTO %1 (%2, %3) SELECT kk, oo FROM l WHERE kd = %4").arg(link, linkKey, linkOpis, kind);
+
+        // The batch's texts of this dictionary are g_*[lo:hi]. Each is looked up as one term is (rows
+        // of the texts whose key is still unknown only: look); the rows found get the flags of the
+        // descriptions' types.
+        // The texts come lower-case as well (lp, lt), the form the index of the lower-case texts holds.
+        const QString batchWhere =
+            (d.prefix ? QStringLiteral("lower(%1::text) = w.lp AND ").arg(QLatin1String(d.prefix)) : QString())
+            + ((m_foldedLookups & (1u << which)) ? QStringLiteral("lower(%1::text) = w.lt").arg(text) : text + QStringLiteral(" = w.txt::citext"));
+        const QString look = QStringLiteral("    SELECT array_agg(coalesce(d_id[w.n], f.k) ORDER BY w.n), array_agg(coalesce(d_old[w.n], f.k) ORDER BY w.n) "
+                                            "INTO d_id, d_old FROM unnest(g_txt[lo:hi], g_lpre[lo:hi], g_ltxt[lo:hi]) WITH ORDINALITY AS w(txt, lp, lt, n) "
+                                            "LEFT JOIN LATERAL (SELECT %1 AS k FROM %2 WHERE d_id[w.n] IS NULL AND %3 ORDER BY %1 + 0 LIMIT 1) f ON true;\n")
+                                 .arg(id, table, batchWhere);
+        const QString padded = QStringLiteral("rpad(coalesce(%1, '100000000'), 9, '0')").arg(flags);
+        const QString newColumns = d.prefix ? QStringLiteral("%1, %2, %3, %4").arg(id, QLatin1String(d.prefix), text, flags)
+                                            : QStringLiteral("%1, %2, %3").arg(id, text, flags);
+        const QString newValues = (d.prefix ? QStringLiteral("u.k, u.pre, u.txt, ") : QStringLiteral("u.k, u.txt, "))
+                                  + FlagsWith(QStringLiteral("'100000000'"), QStringLiteral("u.m"));
+        batchTerms +=
+            QStringLiteral("  IF %1 = ANY (g_kind) THEN\n"
+                           "    lo := array_position(g_kind, %1);\n"
+                           "    hi := lo + cardinality(array_positions(g_kind, %1)) - 1;\n"
+                           "    d_id := array_fill(NULL::int, ARRAY[hi - lo + 1]);\n"
+                           "    d_old := d_id;\n")
+                .arg(kind)
+            + look
+            + QStringLiteral("    IF array_position(d_id, NULL) IS NOT NULL THEN\n"
+                             // The texts not found are new rows: their keys are taken in the order of the file; they are
+                             // inserted in the order of their texts, the order every session inserts them in, so that two
+                             // sessions filing the same texts at once never wait for each other in a circle. A row
+                             // another session files meanwhile makes its insert do nothing: it is looked up again.
+                             "      d_new := ARRAY(SELECT CASE WHEN d_id[j] IS NULL THEN %1 END FROM generate_series(1, hi - lo + 1) AS j ORDER BY j);\n"
+                             "      WITH i AS (INSERT INTO %2 (%3) SELECT %4 FROM unnest(d_new, g_pre[lo:hi], g_txt[lo:hi], g_mask[lo:hi], "
+                             "g_lpre[lo:hi], g_ltxt[lo:hi]) AS u(k, pre, txt, m, lp, lt) WHERE u.k IS NOT NULL "
+                             "ORDER BY u.lp COLLATE \"C\", u.lt COLLATE \"C\" ON CONFLICT DO NOTHING RETURNING %5)\n"
+                             "      SELECT coalesce(array_agg(%5), '{}') INTO done FROM i;\n"
+                             "      IF cardinality(done) = cardinality(array_remove(d_new, NULL)) THEN\n"
+                             "        d_id := ARRAY(SELECT coalesce(d_id[j], d_new[j]) FROM generate_series(1, hi - lo + 1) AS j ORDER BY j);\n"
+                             "      ELSE\n"
+                             "        d_id := ARRAY(SELECT coalesce(d_id[j], CASE WHEN d_new[j] = ANY (done) THEN d_new[j] END) "
+                             "FROM generate_series(1, hi - lo + 1) AS j ORDER BY j);\n"
+                             "  ")
+                  .arg(nextKey(which), table, newColumns, newValues, id)
+            + look
+            + QStringLiteral("      END IF;\n"
+                             "    END IF;\n"
+                             // In the order of the keys, for the same reason.
+                             "    UPDATE %1 SET %2 = %3 FROM (SELECT * FROM unnest(d_old, g_mask[lo:hi]) AS v(k, m) WHERE v.k IS NOT NULL "
+                             "ORDER BY v.k) AS u WHERE %4 = u.k AND %3 <> %5;\n"
+                             "    g_id := g_id || d_id;\n"
+                             "  END IF;\n")
+                  .arg(table, flags, FlagsWith(padded, QStringLiteral("u.m")), id, padded);
     }
-    lookup += QStringLiteral("END IF;\n");
     const QString term = QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_term(kind int, pre citext, txt citext, pos int, opis int) "
                                         "RETURNS int LANGUAGE plpgsql AS $fn$\nDECLARE k int; fl text; "
                                         "newflags text := overlay('100000000' placing '1' from pos for 1);\nBEGIN\n")
@@ -195,72 +280,70 @@ bool Import::CreateTermFunction()
                        "WITH l AS (SELECT DISTINCT u.kd, u.kk, u.oo FROM unnest(p_kinds, p_keys, p_opis) AS u(kd, kk, oo)), "
                        "z AS (INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT p_zst, zo FROM unnest(p_zopis) AS zo WHERE p_zst > 0)")
         + linkCtes + QLatin1Char(' ') + batchLinks.last() + QStringLiteral(";\nEND\n$fn$");
-    // A batch of descriptions in one call, in their order, each in a subtransaction of its own so that it
-    // lands whole or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and
-    // the major type's position come one element per description; the terms come flat, each with its
-    // description (t_rec, counted from 1) and its row's key when the caller knows it. A description whose
-    // number is already in the bank (looked up first; held by the bank's unique key on the number when
-    // another session saves it meanwhile) is passed over (id 0). The first description that fails ends the
-    // call. Returns the failed description (0: none), the ids of the descriptions before it, then the
-    // keys of their terms.
-    // The links of the descriptions are written together when the call ends (p_each false); should that
-    // fail, the call fails whole, and the caller writes the batch again with the links of each
-    // description in its own subtransaction (p_each true).
+    // A batch of descriptions in one call and one subtransaction (the caller's statement): it lands whole
+    // or not at all. The OPIS columns, the number to look up first (p_check, empty: none) and the major
+    // type's position come one element per description; the terms come flat, each with its description
+    // (t_rec, counted from 1) and its row's key when the caller knows it. A description whose number is
+    // in the bank already, or met earlier in the batch, is passed over (id 0); so is one whose number
+    // another session saves meanwhile (held by the bank's unique key on the number). The work is done
+    // over the whole batch at once: the numbers looked up, the OPIS rows inserted, each dictionary's new
+    // texts looked up, inserted and their flags completed, then every link, each in a few statements.
+    // Returns the id of each description (0: passed over), then the keys of the terms of those saved.
+    // Anything that fails fails the call; the caller then saves the descriptions one by one.
     const QString batch =
-        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_each boolean, p_typ int[], p_tytul text[], p_autor text[], "
+        QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_batch(p_typ int[], p_tytul text[], p_autor text[], "
                        "p_ozn text[], p_mwyd text[], p_wydawca text[], p_rwyd text[], p_numer text[], p_nr_kontr text[], "
                        "p_data_mod text[], p_dane text[], p_check text[], p_pos int[], p_zst int, t_rec int[], t_kinds int[], "
-                       "t_pres text[], t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql AS $fn$\n"
-                       "DECLARE n int := coalesce(array_length(p_typ, 1), 0); nt int := coalesce(array_length(t_rec, 1), 0); "
-                       "ids int[] := '{}'; keys int[] := '{}'; part int[]; t int := 1; t0 int; opis int; k int; "
-                       "kind int; pre citext; txt citext; pos int; fl text; newflags text; "
-                       "all_kinds int[] := '{}'; all_opis int[] := '{}'; written int[] := '{}';\nBEGIN\n"
-                       "FOR r IN 1 .. n LOOP\n"
-                       "  t0 := t;\n"
-                       "  WHILE t <= nt AND t_rec[t] = r LOOP t := t + 1; END LOOP;\n"
-                       "  IF p_check[r] <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE ")
-        + TextEquals(kFoldedNumber, QStringLiteral("p_check[r]::citext"))
-        + QStringLiteral(") THEN\n"
-                       "    ids := ids || 0;\n"
-                       "    CONTINUE;\n"
-                       "  END IF;\n"
-                       "  BEGIN\n"
-                       "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
-                       "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ[r], p_tytul[r], p_autor[r], "
-                       "p_ozn[r], p_mwyd[r], p_wydawca[r], p_rwyd[r], p_numer[r], p_nr_kontr[r], p_data_mod[r], p_dane[r], 0) "
-                       "ON CONFLICT DO NOTHING RETURNING OPIS_ID INTO opis;\n"
-                       "  IF opis IS NULL THEN\n"
-                       "    ids := ids || 0;\n"
-                       "    CONTINUE;\n"
-                       "  END IF;\n"
-                       "  pos := p_pos[r];\n"
-                       "  newflags := overlay('100000000' placing '1' from pos for 1);\n"
-                       "  part := t_keys[t0 : t - 1];\n"
-                       "  FOR i IN t0 .. t - 1 LOOP\n"
-                       "  IF t_keys[i] IS NULL THEN\n"
-                       "  kind := t_kinds[i]; pre := t_pres[i]; txt := t_txts[i]; k := NULL;\n")
-        + lookup
-        + QStringLiteral("  IF k IS NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
-                         "  part[i - t0 + 1] := k;\n"
+                       "t_pres text[], t_txts text[], t_keys int[]) RETURNS int[] LANGUAGE plpgsql SET enable_seqscan = off AS $fn$\n"
+                       "DECLARE ids int[]; done int[]; keys int[]; s_kinds int[]; s_opis int[]; t_need int[]; t_group int[]; "
+                       "g_kind int[]; g_pre text[]; g_txt text[]; g_lpre text[]; g_ltxt text[]; g_mask int[]; g_id int[] := '{}'; "
+                       "d_id int[]; d_old int[]; d_new int[]; lo int; hi int;\nBEGIN\n"
+                       // The descriptions' keys, in the order of the file; 0 for a number taken.
+                       "  ids := ARRAY(SELECT CASE WHEN c.taken THEN 0 ELSE ")
+        + nextOpis
+        + QStringLiteral(" END FROM (SELECT x.o, x.num <> '' AND (row_number() OVER (PARTITION BY lower(x.num) COLLATE \"C\" ORDER BY x.o) > 1 "
+                         "OR b.hit IS NOT NULL) AS taken FROM unnest(p_check) WITH ORDINALITY AS x(num, o) "
+                         // Each number sought alone through its index: a plan that reads the whole table
+                         // once for the batch, chosen while a new bank is still empty, would read it for
+                         // every batch as the bank grows.
+                         "LEFT JOIN LATERAL (SELECT 1 AS hit FROM OPIS WHERE x.num <> '' AND ")
+        + TextEquals(kFoldedNumber, QStringLiteral("x.num::citext"))
+        + QStringLiteral(" LIMIT 1) AS b ON true) AS c ORDER BY c.o);\n"
+                         "  WITH i AS (INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
+                         "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) SELECT u.*, 0 FROM unnest(ids, p_typ, "
+                         "p_tytul, p_autor, p_ozn, p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane) "
+                         "AS u(id, typ, tytul, autor, ozn, mwyd, wydawca, rwyd, numer, nr_kontr, data_mod, dane) "
+                         "WHERE u.id > 0 ORDER BY u.id ON CONFLICT DO NOTHING RETURNING OPIS_ID)\n"
+                         "  SELECT coalesce(array_agg(OPIS_ID), '{}') INTO done FROM i;\n"
+                         "  IF cardinality(done) <> cardinality(array_remove(ids, 0)) THEN\n"
+                         "    ids := ARRAY(SELECT CASE WHEN v.x = ANY (done) THEN v.x ELSE 0 END FROM unnest(ids) WITH ORDINALITY AS v(x, o) "
+                         "ORDER BY v.o);\n"
                          "  END IF;\n"
-                         "  END LOOP;\n"
-                         "  IF p_each THEN\n"
-                         "    PERFORM pg_temp.vey_import_links(t_kinds[t0 : t - 1], part, array_fill(opis, ARRAY[t - t0]), p_zst, ARRAY[opis]);\n"
-                         "  END IF;\n"
-                         "  EXCEPTION WHEN OTHERS THEN\n"
-                         "    IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
-                         "    RETURN ARRAY[r] || ids || keys;\n"
-                         "  END;\n"
-                         "  ids := ids || opis;\n"
-                         "  keys := keys || part;\n"
-                         "  written := written || opis;\n"
-                         "  IF NOT p_each THEN\n"
-                         "    all_kinds := all_kinds || t_kinds[t0 : t - 1];\n"
-                         "    all_opis := all_opis || array_fill(opis, ARRAY[t - t0]);\n"
-                         "  END IF;\n"
-                         "END LOOP;\n"
-                         "IF NOT p_each THEN PERFORM pg_temp.vey_import_links(all_kinds, keys, all_opis, p_zst, written); END IF;\n"
-                         "RETURN ARRAY[0] || ids || keys;\nEND\n$fn$");
+                         // The terms whose key the caller does not know, of the descriptions saved: each text once
+                         // (a dictionary, its prefix and its text, letter case aside), spelled as first met, with
+                         // the types of all its descriptions, grouped by dictionary in the order of the file.
+                         "  WITH t AS (SELECT u.i, u.kind, u.pre, u.txt, p_pos[u.rec] AS pos, lower(u.pre) COLLATE \"C\" AS lp, "
+                         "lower(u.txt) COLLATE \"C\" AS lt FROM unnest(t_rec, t_kinds, t_pres, t_txts, t_keys) WITH ORDINALITY "
+                         "AS u(rec, kind, pre, txt, key, i) WHERE u.key IS NULL AND ids[u.rec] > 0), "
+                         "w AS (SELECT t.*, min(t.i) OVER k AS first, bit_or(1 << t.pos) OVER k AS m FROM t "
+                         "WINDOW k AS (PARTITION BY t.kind, t.lp, t.lt)), "
+                         "r AS (SELECT w.*, dense_rank() OVER (ORDER BY w.kind, w.first) AS n FROM w)\n"
+                         "  SELECT array_agg(r.kind ORDER BY r.n) FILTER (WHERE r.i = r.first), array_agg(r.pre ORDER BY r.n) FILTER (WHERE r.i = r.first), "
+                         "array_agg(r.txt ORDER BY r.n) FILTER (WHERE r.i = r.first), array_agg(r.lp ORDER BY r.n) FILTER (WHERE r.i = r.first), "
+                         "array_agg(r.lt ORDER BY r.n) FILTER (WHERE r.i = r.first), array_agg(r.m ORDER BY r.n) FILTER (WHERE r.i = r.first), "
+                         "array_agg(r.i ORDER BY r.i), array_agg(r.n ORDER BY r.i) "
+                         "INTO g_kind, g_pre, g_txt, g_lpre, g_ltxt, g_mask, t_need, t_group FROM r;\n")
+        + batchTerms
+        + QStringLiteral(
+            // The terms of the descriptions saved, in their order, each with its key, and their links.
+            "  SELECT array_agg(u.kind ORDER BY u.i), array_agg(coalesce(u.key, g_id[x.n]) ORDER BY u.i), array_agg(ids[u.rec] ORDER BY u.i) "
+            "INTO s_kinds, keys, s_opis FROM unnest(t_rec, t_kinds, t_keys) WITH ORDINALITY AS u(rec, kind, key, i) "
+            "LEFT JOIN unnest(t_need, t_group) AS x(i, n) ON x.i = u.i WHERE ids[u.rec] > 0;\n"
+            "  IF array_position(keys, NULL) IS NOT NULL THEN RAISE EXCEPTION 'no key of a term'; END IF;\n"
+            "  PERFORM pg_temp.vey_import_links(coalesce(s_kinds, '{}'), coalesce(keys, '{}'), coalesce(s_opis, '{}'), p_zst, "
+            "array_remove(ids, 0));\n"
+            "  RETURN ids || coalesce(keys, '{}');\n"
+            "END\n$fn$");
     return Sql::Exec(Bank(), term) && Sql::Exec(Bank(), record) && Sql::Exec(Bank(), linkFunction) && Sql::Exec(Bank(), batch);
 }
 
@@ -695,9 +778,7 @@ int Import::QueueSave(const QString& checkedNumber, const QString& label)
     if (m_queue.isEmpty())
         m_queueStarted = now;
     m_queue.append(std::move(save));
-    // At most 50 descriptions a batch: the server keeps up to 64 subtransactions of a transaction in its
-    // shared memory, and more than that slow down the other sessions' reading.
-    if (m_queue.size() < 50 && now - m_queueStarted < 150)
+    if (m_queue.size() < kBatchSize && now - m_queueStarted < 150)
         return 0;
     std::unique_lock lock(m_writerMutex);
     // At most one batch waits: the reader goes on once the writer has taken the one before.
@@ -784,92 +865,71 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
     Confirmed confirmed;
     // The records passed over because their number is in the bank already: named when the batch is kept.
     QStringList skipped;
-    qsizetype from = 0;
-    // A transaction that was aborted or taken back keeps nothing more: the rest is not tried in it.
-    while (from < queue.size() && !TransactionMark::Broken(Bank())) {
-        // The descriptions from `from` on in one call. The server writes them in their order, each in a
-        // subtransaction of its own, and stops at the first that fails: that one is saved again alone,
-        // so that its failing step is reported as it always is, and the rest follow in the next call.
-        QStringList columns[11], checked, positions, recs, kinds, prefixes, texts, keys;
-        for (qsizetype r = from; r < queue.size(); ++r) {
-            const PreparedSave& save = queue.at(r);
-            for (int c = 0; c < 11; ++c)
-                columns[c] << save.values.value(c);
-            checked << save.checkedNumber;
-            const int position = 10 - save.major;
-            positions << QString::number(position);
-            const quint32 typeBit = 1u << position;
-            for (const SaveTerm& term : save.terms) {
-                recs << QString::number(r - from + 1);
-                kinds << QString::number(term.which);
-                prefixes << term.prefix;
-                texts << term.rest;
-                keys << KnownKey(term, typeBit);
-            }
+    // The whole batch in one call, in one subtransaction (the call's statement, taken back alone when
+    // it fails).
+    QStringList columns[11], checked, positions, recs, kinds, prefixes, texts, keys;
+    for (qsizetype r = 0; r < queue.size(); ++r) {
+        const PreparedSave& save = queue.at(r);
+        for (int c = 0; c < 11; ++c)
+            columns[c] << save.values.value(c);
+        checked << save.checkedNumber;
+        const int position = 10 - save.major;
+        positions << QString::number(position);
+        const quint32 typeBit = 1u << position;
+        for (const SaveTerm& term : save.terms) {
+            recs << QString::number(r + 1);
+            kinds << QString::number(term.which);
+            prefixes << term.prefix;
+            texts << term.rest;
+            keys << KnownKey(term, typeBit);
         }
-        QStringList arguments{IntArray(columns[0])};
-        for (int c = 1; c < 11; ++c)
-            arguments << TextArray(columns[c]);
-        arguments << TextArray(checked) << IntArray(positions) << QString::number(queue.at(from).statement) << IntArray(recs)
-                  << IntArray(kinds) << TextArray(prefixes) << TextArray(texts) << IntArray(keys);
-        const QString rest = arguments.join(QStringLiteral(", ")) + QStringLiteral("), ',', '')");
-        QString result;
-        qsizetype failedAt = 0; // counted from 1 in this call
-        // The links together first; when that call fails (its statement is taken back alone), the links
-        // of each description with the description.
-        if (Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(false, ") + rest, result)
-            || Sql::Scalar(Bank(), QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(true, ") + rest, result)) {
-            // The answer: the description that failed (0: none), the OPIS_ID of each description written
-            // before it (0: its number was already in the bank), then the keys of their terms.
-            const QStringList ids = result.split(QLatin1Char(','));
-            failedAt = ids.value(0).toInt();
-            const bool readable = failedAt >= 0 && failedAt <= queue.size() - from;
-            const qsizetype done = !readable ? 0 : failedAt > 0 ? failedAt - 1 : queue.size() - from;
-            qsizetype next = 1 + done; // the first term key
-            for (qsizetype r = from; r < from + done; ++r) {
-                const int opisId = ids.value(1 + r - from).toInt();
-                if (opisId <= 0) {
-                    skipped << queue.at(r).label; // its number is already in the bank
-                    continue;
-                }
-                ++added;
-                m_lastBankId = opisId;
-                const int position = 10 - queue.at(r).major;
-                for (const SaveTerm& term : queue.at(r).terms)
-                    confirmed.append({term.cacheKey, ids.value(next++).toInt(), position});
+    }
+    QStringList arguments{IntArray(columns[0])};
+    for (int c = 1; c < 11; ++c)
+        arguments << TextArray(columns[c]);
+    arguments << TextArray(checked) << IntArray(positions) << QString::number(queue.isEmpty() ? 0 : queue.first().statement) << IntArray(recs)
+              << IntArray(kinds) << TextArray(prefixes) << TextArray(texts) << IntArray(keys);
+    QString result;
+    const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
+                         + QStringLiteral("), ',', '')");
+    if (!queue.isEmpty() && Sql::Scalar(Bank(), call, result)) {
+        // The answer: the OPIS_ID of each description (0: its number is already in the bank), then the
+        // keys of the terms of those saved.
+        const QStringList ids = result.split(QLatin1Char(','));
+        qsizetype next = queue.size(); // the first term key
+        for (qsizetype r = 0; r < queue.size() && r < ids.size(); ++r) {
+            const int opisId = ids.at(r).toInt();
+            if (opisId <= 0) {
+                skipped << queue.at(r).label; // its number is already in the bank
+                continue;
             }
-            if (!readable || ids.size() != next) {
-                // An answer that cannot be read: nothing of this batch is kept.
-                transaction.Rollback();
-                failed = 1;
-                return 0;
-            }
-            from += done;
-        } else {
-            // The call itself did not go through (its statement is taken back alone): the descriptions
-            // go one by one, the number of each looked up first.
-            m_termCache.clear();
-            confirmed.clear();
-            for (; from < queue.size() && !TransactionMark::Broken(Bank()); ++from) {
-                Confirmed one;
-                if (NumberTaken(queue.at(from).checkedNumber))
-                    skipped << queue.at(from).label;
-                else if (SaveOne(queue.at(from), one, nullptr))
-                    ++added;
-                else if (numberTaken)
-                    skipped << queue.at(from).label;
-            }
-            break;
+            ++added;
+            m_lastBankId = opisId;
+            const int position = 10 - queue.at(r).major;
+            for (const SaveTerm& term : queue.at(r).terms)
+                confirmed.append({term.cacheKey, ids.value(next++).toInt(), position});
         }
-        if (failedAt > 0) {
+        if (ids.size() != next) {
+            // An answer that cannot be read: nothing of this batch is kept.
+            transaction.Rollback();
+            failed = 1;
+            return 0;
+        }
+    } else if (!TransactionMark::Broken(Bank())) {
+        // The batch failed and was taken back whole: the descriptions go one by one, the number of each
+        // looked up first, so that the one that fails is reported as it always is and the others are
+        // saved. What the cache knew may be out of date (a row deleted meanwhile): it starts afresh.
+        m_termCache.clear();
+        for (qsizetype r = 0; r < queue.size() && !TransactionMark::Broken(Bank()); ++r) {
             Confirmed one;
-            if (SaveOne(queue.at(from), one, nullptr)) {
+            if (NumberTaken(queue.at(r).checkedNumber)) {
+                skipped << queue.at(r).label;
+            } else if (SaveOne(queue.at(r), one, nullptr)) {
                 ++added;
                 confirmed += one;
             } else if (numberTaken) {
-                skipped << queue.at(from).label;
+                skipped << queue.at(r).label;
             }
-            ++from;
         }
     }
     const QString transactionId =

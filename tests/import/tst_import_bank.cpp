@@ -516,7 +516,7 @@ private slots:
                        "001  $ab1\n245  $aPowtórzony numer\n"
                        "001  $ab2\n245  $aDrugi raz b2\n";
         // Enough more to need a second batch, the last of them filing the failed one's rows again.
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 250; ++i)
             text += QString("001  $ac%1\n245  $aTytuł %1\n").arg(i);
         text += "001  $ab4\n100  $aAutor Nowy\n245  $aWspólny nowy\n650  $aHasło po błędzie\n";
         Import e;
@@ -525,8 +525,8 @@ private slots:
         QVERIFY(m_bank->exec("ALTER TABLE SERIA DROP CONSTRAINT CK_TEST_SERIA"));
         QCOMPARE(p.messages, (QStringList{"Import.Zapisz.Seria: Błąd dodania tytułu", "Import.Zapisz.Seria: Błąd pobrania ID.",
                                           Import::NumbersTakenNote({"4 (b1)"})}));
-        QCOMPARE(e.recordsAdded, 64);
-        QCOMPARE(I("SELECT count(*) FROM OPIS"), 64);
+        QCOMPARE(e.recordsAdded, 254);
+        QCOMPARE(I("SELECT count(*) FROM OPIS"), 254);
         QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS WHERE OPIS_NUMER LIKE 'b%'"),
                  QString("b1:Pierwszy|b3:Wspólny nowy|b2:Drugi raz b2|b4:Wspólny nowy"));
         QCOMPARE(I("SELECT count(*) FROM SERIA"), 0);
@@ -541,8 +541,8 @@ private slots:
                      QString("Autor Nowy"));
         }
         QCOMPARE(I("SELECT count(*) FROM KAT_NUMER WHERE KNUM_TEKST IN ('b1', 'b2', 'b3', 'b4')"), 4);
-        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 64);
-        QCOMPARE(I("SELECT count(*) FROM WYST_NUM"), 64);
+        QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 254);
+        QCOMPARE(I("SELECT count(*) FROM WYST_NUM"), 254);
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
@@ -554,8 +554,8 @@ private slots:
     void batchUndoneFurtherBackIsNotCounted()
     {
         QString text;
-        for (int i = 1; i <= 120; ++i)
-            text += QString("001  $an%1\n245  $aTytuł %1%2\n").arg(QString::number(i), i == 60 ? QString("\\") : QString());
+        for (int i = 1; i <= 480; ++i)
+            text += QString("001  $an%1\n245  $aTytuł %1%2\n").arg(QString::number(i), i == 240 ? QString("\\") : QString());
         const QString path = WriteText("undone.txt", text);
         QVERIFY(Sql::Exec(&VeyApp().m_bankConnection, "SET standard_conforming_strings = off"));
         Import e;
@@ -566,9 +566,9 @@ private slots:
         QCOMPARE(e.recordsAdded, stored);
         QCOMPARE(p.Read().label, QString("Ilość dołączonych opisów:"));
         QCOMPARE(p.Read().counter, QString::number(stored));
-        QVERIFY2(stored < 119, qPrintable(QString::number(stored)));
+        QVERIFY2(stored < 479, qPrintable(QString::number(stored)));
         QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Tytuł 1'"), 1);
-        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Tytuł 120'"), 1);
+        QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_TYTUL = 'Tytuł 480'"), 1);
         QVERIFY2(p.messages.join("|").contains("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: "),
                  qPrintable(p.messages.join("|")));
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
