@@ -684,7 +684,8 @@ QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
     for (const QStringList& l : std::as_const(linked))
         if (l.value(1).toInt() > 0)
             pushed.insert(l.value(1).toInt());
-    if (!ok || linked.isEmpty() || linked.first().value(0).toInt() != pushed.size() || !m_repo->CommitTrans() ||
+    const qsizetype readers = linked.isEmpty() ? -1 : linked.first().value(0).toInt();
+    if (!ok || readers != pushed.size() || (readers > 0 && readers != linked.size()) || !m_repo->CommitTrans() ||
         m_repo->m_linkLost) {
         if (m_repo->InTransaction())
             (void)m_repo->RollbackTrans();
