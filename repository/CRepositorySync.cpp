@@ -331,32 +331,52 @@ void CRepositorySync::Synchronize()
         m_errors << QStringLiteral("Nie można odczytać czytelników biblioteki.");
         return;
     }
+    // The linked repository readers as they are now, each with its row version: a pair found alike in both
+    // reads needs no further statement.
     QList<QStringList> linkRows;
-    if (!Sql::Rows(m_repo, QStringLiteral("SELECT sc.ID_CZ_LOKAL, cz.ID, cz.DATAAM FROM uSzkCzytl sc JOIN uCzytl cz ON "
-                                          "cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL <> 0").arg(m_school),
+    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT sc.ID_CZ_LOKAL, %1, cz.xmin::text FROM uSzkCzytl sc JOIN uCzytl cz ON "
+                                               "cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %2 AND sc.ID_CZ_LOKAL <> 0"),
+                                {QStringLiteral("cz.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", cz.")),
+                                 Num(m_school)}),
                    linkRows)) {
         m_errors << QStringLiteral("Nie można odczytać powiązań czytelników z repozytorium.");
         return;
     }
-    QHash<int, QPair<int, QString>> links;
+    QHash<int, Row> links;
     for (const QStringList& l : linkRows)
-        links.insert(l[0].toInt(), {l[1].toInt(), l[2]});
+        links.insert(l[0].toInt(), ToRow(l.mid(1)));
 
     Range(int(locals.size()));
-    int i = 0;
-    for (const QStringList& c : locals) {
+    // New library readers go to the repository a block at a time (PushBlock); those it leaves, and every
+    // linked reader, reader by reader in the library's order. The blocks start at one reader and double, so
+    // that a Stop takes effect after at most as many readers again as the run had done.
+    constexpr qsizetype kPushBlock = 512;
+    QSet<int> pushed;
+    qsizetype blockEnd = 0, blockSize = 1;
+    for (qsizetype i = 0; i < locals.size(); ++i) {
         if (m_stop)
             return;
-        const Row local = ToRow(c);
+        if (i == blockEnd) {
+            blockEnd = qMin(i + blockSize, locals.size());
+            blockSize = qMin(blockSize * 2, kPushBlock);
+            QList<Row> block;
+            for (qsizetype j = i; j < blockEnd; ++j) {
+                Row r = ToRow(locals[j]);
+                if (r.V == 1 && !links.contains(r.id))
+                    block.append(std::move(r));
+            }
+            pushed = PushBlock(block);
+        }
+        const Row local = ToRow(locals[i]);
         const auto link = links.constFind(local.id);
         if (link == links.cend()) {
             // Linked meanwhile (another workstation of this library pushed him): decided as a linked pair.
-            if (local.V == 1 && PushRow(local, true, false, 0, QString()) == Write::Changed)
+            if (local.V == 1 && !pushed.contains(local.id) && PushRow(local, true, false, 0, QString()) == Write::Changed)
                 SyncLinked(local, 0, QString());
         } else {
-            SyncLinked(local, link->first, link->second);
+            SyncLinked(local, link->id, link->DATAAM, &*link);
         }
-        Pos(++i);
+        Pos(int(i + 1));
     }
 
     // Readers created centrally for this school that the library does not have yet.
@@ -495,9 +515,9 @@ bool CRepositorySync::PullBlock(const QList<Row>& block)
     return true;
 }
 
-void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam)
+void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam, const Row* repoRead)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt, repoRead = nullptr) {
         if (repoId == 0) {
             QString error;
             if (!LinkOf(local.id, repoId, repoDataam, &error) || repoId == 0) {
@@ -505,7 +525,7 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam)
                 return;
             }
         }
-        if (SyncLinkedOnce(local, repoId, repoDataam) != Write::Changed)
+        if (SyncLinkedOnce(local, repoId, repoDataam, repoRead) != Write::Changed)
             return;
         // A side changed after its change date was read: both are read again and the pair decided anew.
         if (LoadLibraryRow(local.id, local) != Loaded::Row)
@@ -515,7 +535,8 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam)
     Error(local, QStringLiteral("nie zsynchronizowano: dane czytelnika zmieniały się w trakcie synchronizacji"));
 }
 
-CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam)
+CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam,
+                                                      const Row* repoRead)
 {
     switch (DecideReader(repoDataam, local.DATAAM)) {
     case ReaderAction::Pull: {
@@ -527,6 +548,10 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     case ReaderAction::Push: return PushRow(local, false, false, repoId, repoDataam);
     case ReaderAction::Compare: break;
     }
+    // Alike as the run read both sides: nothing to ask, nothing to write (a change made since then dates its
+    // row and is decided by the next run).
+    if (repoRead && repoRead->id == repoId && !PersonalDataDiffer(*repoRead, local))
+        return Write::NotWritten;
     // Both sides as the question shows them, with their row versions: the side that is written must still be
     // that version when the answer comes, or an edit made while the question was open would be lost.
     Row shown;
@@ -570,6 +595,11 @@ bool CRepositorySync::ComparePersonalData(int repositoryId, const Row& library, 
 {
     if (LoadRepositoryRow(repositoryId, repo) != Loaded::Row)
         return false;
+    return PersonalDataDiffer(repo, library);
+}
+
+bool CRepositorySync::PersonalDataDiffer(const Row& repo, const Row& library)
+{
     return repo.NAZW != library.NAZW || repo.IMIE != library.IMIE || repo.KLASA != library.KLASA ||
            repo.SZK != library.SZK || repo.ADRES != library.ADRES || repo.TEL != library.TEL ||
            repo.UWAGI != library.UWAGI || repo.PESEL != library.PESEL || repo.V != library.V;
@@ -599,6 +629,70 @@ CRepositorySync::Write CRepositorySync::CarryDeletion(const Row& local, const Ro
         m_notes << name + QStringLiteral(": czytelnik został usunięty w repozytorium; nie przywrócono go tam, "
                                          "usunięto go także w bibliotece");
     return PullRow(local.id, repo, &local.DATAAM, local.version);
+}
+
+QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
+{
+    QSet<int> pushed;
+    QStringList values;
+    for (const Row& r : block) {
+        if (r.V != 1)
+            continue;
+        const QString pesel = r.PESEL.trimmed();
+        values << QLatin1Char('(') +
+                      QStringList{Num(int(values.size())), Num(r.id), pesel.isEmpty() ? QStringLiteral("NULL") : T(pesel),
+                                  T(r.NAZW), T(r.IMIE), T(r.NAZIM), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL),
+                                  T(r.HASLO), T(r.UWAGI), Id(r.USERPR_ID), T(r.DATAPR), Id(r.USERAM_ID), T(r.DATAAM),
+                                  T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL)}
+                          .join(QStringLiteral(", ")) +
+                      QLatin1Char(')');
+    }
+    if (values.size() < 2 || m_repo->InTransaction())
+        return pushed;
+    // PushRow's step for the whole block: under the same lock, a reader goes in with his link only when no
+    // active repository reader is the same pupil (the same PESEL, or the same name, first name, class and
+    // school, whichever he has), none in the block might be, and his library id has no link yet. Any other
+    // reader, and the whole block when the statement fails, is left to PushRow, reader by reader. The readers
+    // that go in differ in name, first name, class and school: these tell each new row's library reader.
+    QList<QStringList> linked;
+    QString error;
+    const bool ok =
+        m_repo->BeginTrans() && Sql::Exec(m_repo, QStringLiteral("LOCK TABLE uCzytl IN SHARE ROW EXCLUSIVE MODE"), &error) &&
+        Sql::Rows(m_repo,
+                  Fill(QStringLiteral(
+                           "WITH v (n, lid, sp, NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, UWAGI, USERPR_ID, DATAPR, "
+                           "USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) AS (VALUES %1), k AS MATERIALIZED (SELECT "
+                           "v.*, CAST(v.sp AS citext) AS csp, CAST(v.NAZW AS citext) AS cn, CAST(v.IMIE AS citext) AS ci, "
+                           "CAST(v.KLASA AS citext) AS ck, CAST(v.SZK AS citext) AS cs FROM v), ok AS MATERIALIZED (SELECT "
+                           "k.* FROM k WHERE NOT EXISTS (SELECT 1 "
+                           "FROM uSzkCzytl l WHERE l.ID_SZK = %2 AND l.ID_CZ_LOKAL = k.lid) AND NOT EXISTS (SELECT 1 FROM "
+                           "uCzytl c WHERE c.V = 1 AND c.PESEL = k.csp) AND NOT EXISTS (SELECT 1 FROM uCzytl c WHERE c.V = 1 "
+                           "AND c.NAZW = k.cn AND c.IMIE = k.ci AND c.KLASA = k.ck AND c.SZK = k.cs) AND NOT EXISTS (SELECT 1 "
+                           "FROM k o WHERE o.n <> k.n AND o.csp = k.csp) AND NOT EXISTS (SELECT 1 FROM k o WHERE o.n <> k.n "
+                           "AND o.cn = k.cn AND o.ci = k.ci AND o.ck = k.ck AND o.cs = k.cs) ORDER BY k.n), c AS (INSERT INTO "
+                           "uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, KOD, ADRES, TEL, HASLO, V, UWAGI, USERPR_ID, DATAPR, "
+                           "USERAM_ID, DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL) SELECT NAZW, IMIE, NAZIM, KLASA, SZK, "
+                           "KOD, ADRES, TEL, HASLO, 1, UWAGI, CAST(USERPR_ID AS integer), DATAPR, CAST(USERAM_ID AS integer), "
+                           "DATAAM, BD_ZRDLDN, BD_INFODB, BD_SPRZ, PESEL FROM ok ORDER BY n RETURNING ID, NAZW, IMIE, KLASA, "
+                           "SZK), l AS (INSERT INTO uSzkCzytl (ID_SZK, ID_CZ, ID_CZ_LOKAL) SELECT %2, c.ID, ok.lid FROM c JOIN "
+                           "ok ON c.NAZW = ok.cn AND c.IMIE = ok.ci AND c.KLASA = ok.ck AND c.SZK = ok.cs RETURNING "
+                           "ID_CZ_LOKAL) SELECT n.readers, l.ID_CZ_LOKAL FROM (SELECT count(*) AS readers FROM c) n LEFT "
+                           "JOIN l ON true"),
+                       {values.join(QStringLiteral(", ")), Num(m_school)}),
+                  linked, &error);
+    // Every reader written with his link, or none.
+    for (const QStringList& l : std::as_const(linked))
+        if (l.value(1).toInt() > 0)
+            pushed.insert(l.value(1).toInt());
+    const qsizetype readers = linked.isEmpty() ? -1 : linked.first().value(0).toInt();
+    if (!ok || readers != pushed.size() || (readers > 0 && readers != linked.size()) || !m_repo->CommitTrans() ||
+        m_repo->m_linkLost) {
+        if (m_repo->InTransaction())
+            (void)m_repo->RollbackTrans();
+        return {};
+    }
+    m_pushed += int(pushed.size());
+    return pushed;
 }
 
 CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool force, int knownRepoId,

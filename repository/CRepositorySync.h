@@ -13,6 +13,7 @@
 #include "db/Loaded.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -61,6 +62,8 @@ public:
     // Overdue loans of one library reader; -1 when they cannot be counted (never taken for none).
     int CountOverdueLoans(int libraryId);
 
+    // True when the personal data of two rows of one reader differ.
+    static bool PersonalDataDiffer(const Row& repo, const Row& library);
     // "Wykryto zmienione dane osobowe czytelnika!!!..." for a pair.
     static QString PersonalDataMessage(const Row& repo, const Row& library, bool restoreWithLoans);
 
@@ -68,7 +71,8 @@ public:
     std::function<int(const QString&, unsigned)> m_ask;
     std::function<void(int)> m_progressRange;
     std::function<void(int)> m_progressPos;
-    // Set by the window's Stop: the run ends after the reader in hand and leaves the stamps as they were.
+    // Set by the window's Stop: the run ends after the reader (or the block of new readers) in hand and leaves
+    // the stamps as they were.
     std::atomic<bool> m_stop{false};
 
     QStringList m_errors;
@@ -99,8 +103,13 @@ private:
     Write PullRow(int libraryId, Row repo, const QString* libraryDataam = nullptr, const QString& libraryVersion = QString());
     // One linked pair, by the change dates as read; a write that finds a side changed since decides again
     // from what both sides hold then (repoId 0: the link is read first).
-    void SyncLinked(Row local, int repoId, QString repoDataam);
-    Write SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam);
+    // repoRead, when given, is the repository reader as the run read him: alike with local, the pair needs
+    // no further statement.
+    void SyncLinked(Row local, int repoId, QString repoDataam, const Row* repoRead = nullptr);
+    Write SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam, const Row* repoRead);
+    // Pushes the new library readers of a block that meet no one in the repository or the block, in one
+    // step (one lock, one statement, one commit); the library ids it pushed. The others are PushRow's.
+    QSet<int> PushBlock(const QList<Row>& block);
     // Takes in the repository's new readers of the school, a block at a time: one statement for the
     // readers (each with the checks of a single pull) and one for their links. A block whose statement
     // fails, and every reader the checks turn away, goes reader by reader.

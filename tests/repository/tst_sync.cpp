@@ -510,6 +510,70 @@ private slots:
         QVERIFY(linked(schoolA, ala) > 0 && linked(schoolA, bob) > 0);
     }
 
+    // New readers pushed together come out as pushed one by one in the library's order: a pupil the
+    // repository holds is linked, one met by an earlier reader of the same run is refused, others go in.
+    void newReadersPushedTogether()
+    {
+        const auto pesel = [&](int id, const QString& number) {
+            return libA->exec(QStringLiteral("UPDATE uCZYTL SET PESEL = '%1' WHERE ID = %2").arg(number, QString::number(id)));
+        };
+        const int ala = reader(*libA, "Adamska", "Ala", "1a");
+        const int fil = reader(*libA, "Filipek", "Filip", "1a");
+        const int gra = reader(*libA, "Grabowska", "Grażyna", "1a");
+        const int bob = reader(*libA, "Bury", "Bob", "2b");
+        const int bobToo = reader(*libA, "Bury", "Bob", "2b", QString(), "2026-11-20", 0);
+        const int cyryl = reader(*libA, "Cichy", "Cyryl", "3c");
+        const int cyrylToo = reader(*libA, "Cichy", "Cyryl", "3c", QString(), "2026-11-20", 0);
+        const int dora = reader(*libA, "Dudek", "Dorota", "4d");
+        const int ewa = reader(*libA, "Ernst", "Ewa", "1a");
+        const int hanna = reader(*libA, "Hala", "Hanna", "2a");
+        // Bob with a PESEL, the second Bob without one (his name finds the first); the first Cyryl without one,
+        // the second with one (his PESEL finds nobody); Dorota's PESEL is a repository reader's, and so are
+        // Hanna's name, class and school.
+        QVERIFY(pesel(bob, "12345678903"));
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET V = 1, NAZIM = 'Bury Bob II' WHERE ID = %1").arg(bobToo)));
+        QVERIFY(libA->exec(QStringLiteral("UPDATE uCZYTL SET V = 1, NAZIM = 'Cichy Cyryl II' WHERE ID = %1").arg(cyrylToo)));
+        QVERIFY(pesel(cyrylToo, "98765432109"));
+        QVERIFY(pesel(dora, "11111111116"));
+        const int held = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, PESEL, DATAAM, ADRES) VALUES ('Dudek', "
+                                      "'Dorota', 'Dudek Dorota', '4d', 'SP', '11111111116', '2026-11-20', 'Polna 1') RETURNING ID")
+                             .toInt();
+        const int same = repo->scalar("INSERT INTO uCzytl (NAZW, IMIE, NAZIM, KLASA, SZK, DATAAM, ADRES) VALUES ('Hala', 'Hanna', "
+                                      "'Hala Hanna', '2a', 'SP', '2026-11-20', 'Polna 1') RETURNING ID").toInt();
+        TestMessageBoxes boxes;
+        auto s = sync(*libA, schoolA);
+        QVERIFY(s->Run());
+        QCOMPARE(s->m_errors, QStringList{QStringLiteral("Bury Bob (2b, SP): nie zapisano w repozytorium: ten sam czytelnik jest "
+                                                         "już powiązany z innym czytelnikiem biblioteki")});
+        QCOMPARE(s->m_notes, (QStringList{QStringLiteral("Dudek Dorota (4d, SP): powiązano z czytelnikiem repozytorium o tym "
+                                                         "samym numerze PESEL"),
+                                          QStringLiteral("Hala Hanna (2a, SP): powiązano z czytelnikiem repozytorium o tych "
+                                                         "samych danych")}));
+        QCOMPARE(s->m_pushed, 7);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(linked(schoolA, dora), held);
+        QCOMPARE(linked(schoolA, hanna), same);
+        QCOMPARE(linked(schoolA, bobToo), 0);
+        QSet<int> ids{held, same};
+        for (int id : {ala, fil, gra, bob, cyryl, cyrylToo, ewa}) {
+            const int r = linked(schoolA, id);
+            QVERIFY(r > 0 && !ids.contains(r));
+            ids.insert(r);
+            QCOMPARE(repo->scalar(QStringLiteral("SELECT NAZW || IMIE || KLASA || SZK || ADRES || COALESCE(PESEL, '') || DATAAM "
+                                                 "FROM uCzytl WHERE ID = %1").arg(r)),
+                     libA->scalar(QStringLiteral("SELECT NAZW || IMIE || KLASA || SZK || ADRES || COALESCE(PESEL, '') || DATAAM "
+                                                 "FROM uCZYTL WHERE ID = %1").arg(id)));
+        }
+        QCOMPARE(repo->scalar("SELECT count(*) FROM uCzytl WHERE NAZW IN ('Bury', 'Hala')"), QStringLiteral("2"));
+        // The next run finds every pair alike and writes nothing.
+        auto again = sync(*libA, schoolA);
+        QVERIFY(again->Run());
+        QCOMPARE(again->m_pushed + again->m_pulled, 0);
+        QCOMPARE(again->m_notes, QStringList());
+        QCOMPARE(again->m_errors, s->m_errors);
+        QCOMPARE(boxes.count(), 0);
+    }
+
     // A change made after the run read the change dates and before it writes the reader (the repository
     // window on the repository side, another workstation on the library side) is not overwritten by the
     // older data: the pair is decided again, and the change reaches the other side.
