@@ -1,4 +1,5 @@
 #include "CVEYAuthApp.h"
+#include "db/BoundValues.h"
 #include "db/OdbcCalls.h"
 
 #include "AuthMessage.h"
@@ -34,44 +35,26 @@ std::u16string Wide(const QString& s)
     return s.toStdU16String();
 }
 
-// Buffers of the values bound to one statement; they live until the statement has run.
+// The values bound to one statement; they live until the statement has run.
 class BoundParams {
 public:
     bool Bind(SQLHSTMT stmt, const AuthParams& params)
     {
-        const size_t n = size_t(params.size());
-        m_texts.reserve(n);
-        m_ints.reserve(n);
-        m_inds.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-            const QVariant& v = params[qsizetype(i)];
-            const auto number = SQLUSMALLINT(i + 1);
-            SQLRETURN rc;
-            if (!v.isValid()) {
-                m_inds[i] = SQL_NULL_DATA;
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0,
-                                      &m_inds[i]);
-            } else if (v.typeId() == QMetaType::Int) {
-                m_ints.push_back(SQLINTEGER(v.toInt()));
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &m_ints.back(), 0,
-                                      &m_inds[i]);
-            } else {
-                m_texts.push_back(Wide(v.toString()));
-                std::u16string& t = m_texts.back();
-                m_inds[i] = SQLLEN(t.size() * sizeof(char16_t));
-                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                      SQLULEN(t.empty() ? 1 : t.size()), 0, t.data(), m_inds[i], &m_inds[i]);
-            }
-            if (!Ok(rc))
-                return false;
+        Sql::Values values;
+        values.reserve(params.size());
+        for (const QVariant& v : params) {
+            if (!v.isValid())
+                values << Sql::Value();
+            else if (v.typeId() == QMetaType::Int)
+                values << Sql::Value(v.toInt());
+            else
+                values << Sql::Value(v.toString());
         }
-        return true;
+        return Ok(m_bound.Bind(stmt, values));
     }
 
 private:
-    std::vector<std::u16string> m_texts;
-    std::vector<SQLINTEGER> m_ints;
-    std::vector<SQLLEN> m_inds;
+    Sql::BoundValues m_bound;
 };
 
 // The whole text of one column of the current row; isNull tells a NULL apart from empty text.

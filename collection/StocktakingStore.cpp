@@ -3,6 +3,7 @@
 #include "InventoryBooks.h"
 
 #include "catalog/CatalogTransaction.h"
+#include "db/BoundValues.h"
 #include "db/CSQLConnection.h"
 #include "db/Logger.h"
 #include "db/OdbcCalls.h"
@@ -11,7 +12,6 @@
 #include <QDate>
 #include <QVariant>
 
-#include <deque>
 #include <string>
 
 namespace Stocktaking {
@@ -26,12 +26,12 @@ public:
 
     BoundStatement& Text(const QString& value)
     {
-        m_params.push_back(Param{true, 0, value.toStdU16String(), 0});
+        m_params << Sql::Value(value);
         return *this;
     }
     BoundStatement& Int(int value)
     {
-        m_params.push_back(Param{false, value, {}, 0});
+        m_params << Sql::Value(value);
         return *this;
     }
 
@@ -51,20 +51,9 @@ public:
         }
         const std::u16string text = sql.toStdU16String();
         SQLRETURN rc = SQLPrepareW(h, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
-        SQLUSMALLINT n = 1;
-        for (Param& p : m_params) {
-            if (!SqlSucceeded(rc))
-                break;
-            if (p.isText) {
-                p.ind = SQLLEN(p.text.size() * sizeof(char16_t));
-                rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(1, p.text.size()),
-                                      0, const_cast<char16_t*>(p.text.c_str()), p.ind, &p.ind);
-            } else {
-                p.ind = 0;
-                rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &p.number, 0, &p.ind);
-            }
-            ++n;
-        }
+        Sql::BoundValues bound;
+        if (SqlSucceeded(rc))
+            rc = bound.Bind(h, m_params);
         if (SqlSucceeded(rc))
             rc = SQLExecute(h);
         Collect(h, rc);
@@ -114,13 +103,6 @@ public:
     SQLLEN RowCount() const { return m_rowCount; }
 
 private:
-    struct Param {
-        bool isText;
-        SQLINTEGER number;
-        std::u16string text;
-        SQLLEN ind;
-    };
-
     void Collect(SQLHSTMT h, SQLRETURN rc)
     {
         if (rc != SQL_SUCCESS_WITH_INFO && rc != SQL_ERROR)
@@ -134,7 +116,7 @@ private:
     }
 
     CSQLConnection* m_connection;
-    std::deque<Param> m_params; // stable addresses for the bound buffers
+    Sql::Values m_params;
     QString m_error;
     QStringList m_messages;
     QList<Odbc::DiagRecord> m_diag;

@@ -1,4 +1,5 @@
 #include "SqlPrepared.h"
+#include "BoundValues.h"
 
 #include "CSQLConnection.h"
 #include "StatementFailure.h"
@@ -73,42 +74,6 @@ SQLHSTMT KeptStatement(CSQLConnection* connection, const QString& sql, bool& kep
     return h;
 }
 
-// The values of one execution, bound to the statement's markers; they live until the execution is read.
-class Bound {
-public:
-    SQLRETURN Bind(SQLHSTMT h, const Values& values)
-    {
-        m_texts.assign(size_t(values.size()), std::u16string());
-        m_numbers.assign(size_t(values.size()), 0);
-        m_ind.assign(size_t(values.size()), 0);
-        Odbc::FreeStmt(h, SQL_RESET_PARAMS);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const Value& v = values.at(i);
-            const SQLUSMALLINT par = SQLUSMALLINT(i + 1);
-            SQLRETURN rc;
-            if (v.IsNumber()) {
-                m_numbers[size_t(i)] = v.Number();
-                rc = Odbc::BindParameter(h, par, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &m_numbers[size_t(i)], 0,
-                                         &m_ind[size_t(i)]);
-            } else {
-                m_texts[size_t(i)] = v.Text().toStdU16String();
-                std::u16string& t = m_texts[size_t(i)];
-                m_ind[size_t(i)] = v.IsNull() ? SQL_NULL_DATA : SQLLEN(t.size() * sizeof(char16_t));
-                rc = Odbc::BindParameter(h, par, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(1, t.size()), 0,
-                                         t.data(), SQLLEN(t.size() * sizeof(char16_t)), &m_ind[size_t(i)]);
-            }
-            if (!SqlSucceeded(rc))
-                return rc;
-        }
-        return SQL_SUCCESS;
-    }
-
-private:
-    std::vector<std::u16string> m_texts;
-    std::vector<SQLINTEGER> m_numbers;
-    std::vector<SQLLEN> m_ind;
-};
-
 bool Failed(CSQLConnection* connection, SQLHSTMT h, SQLRETURN rc, QString* error)
 {
     QList<Odbc::DiagRecord> records;
@@ -169,7 +134,7 @@ bool Run(CSQLConnection* connection, const QString& sql, const Values& values, Q
         if (!SqlSucceeded(rc))
             return Failed(connection, SQL_NULL_HSTMT, rc, error);
     }
-    Bound bound;
+    BoundValues bound;
     rc = bound.Bind(h, values);
     if (SqlSucceeded(rc))
         rc = kept ? SQLExecute(h) : Odbc::ExecDirect(h, sql);
@@ -189,6 +154,33 @@ bool Run(CSQLConnection* connection, const QString& sql, const Values& values, Q
 }
 
 } // namespace
+
+SQLRETURN BoundValues::Bind(SQLHSTMT h, const Values& values)
+{
+    m_texts.assign(size_t(values.size()), std::u16string());
+    m_numbers.assign(size_t(values.size()), 0);
+    m_ind.assign(size_t(values.size()), 0);
+    Odbc::FreeStmt(h, SQL_RESET_PARAMS);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const Value& v = values.at(i);
+        const SQLUSMALLINT par = SQLUSMALLINT(i + 1);
+        SQLRETURN rc;
+        if (v.IsNumber()) {
+            m_numbers[size_t(i)] = v.Number();
+            rc = Odbc::BindParameter(h, par, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &m_numbers[size_t(i)], 0,
+                                     &m_ind[size_t(i)]);
+        } else {
+            m_texts[size_t(i)] = v.Text().toStdU16String();
+            std::u16string& t = m_texts[size_t(i)];
+            m_ind[size_t(i)] = v.IsNull() ? SQL_NULL_DATA : SQLLEN(t.size() * sizeof(char16_t));
+            rc = Odbc::BindParameter(h, par, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(1, t.size()), 0,
+                                     t.data(), SQLLEN(t.size() * sizeof(char16_t)), &m_ind[size_t(i)]);
+        }
+        if (!SqlSucceeded(rc))
+            return rc;
+    }
+    return SQL_SUCCESS;
+}
 
 bool Exec(CSQLConnection* connection, const QString& sql, const Values& values, QString* error, long long* affected)
 {
