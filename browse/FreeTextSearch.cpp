@@ -207,7 +207,7 @@ QString FreeTextResults::QualifiedName()
 QStringList FreeTextResults::Settings(bool linksByIndex)
 {
     // The selection's "distinct" is done by sorting, so the rows come in the order of their ids: the
-    // table is written in that order and its key is built from sorted rows.
+    // table is written in that order and its key filled in that order.
     QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off")};
     if (linksByIndex) {
         // Single terms: the descriptions of the matching index entries are looked up through the index
@@ -242,24 +242,24 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
             *error = QStringLiteral("Brak połączenia z bazą danych");
         return false;
     }
-    // One batch, one round trip: the previous results go, the new ones are made from the selection in
-    // one statement (which the server may spread over several processes as it would the selection
-    // alone; an insert into a table made before runs in one), keyed once the rows are in (which also
-    // gives the table its number of rows, all the window's join of the results with the catalogue needs
-    // to be planned for their number), and counted. The batch's last statement also describes what the
-    // window's grid reads, without reading a row of it, so the grid need not ask again. Outside a
-    // transaction the server runs the batch as one transaction, whose settings end with it.
+    // One batch, one round trip: the previous results go, the new ones are written from the selection,
+    // and counted. The batch's last statement also describes what the window's grid reads, without
+    // reading a row of it, so the grid need not ask again. Outside a transaction the server runs the
+    // batch as one transaction, whose settings end with it.
     //
-    // The drop and the key are sent as DO blocks: the driver forgets every table's columns it knows when a
-    // DROP TABLE or ALTER TABLE goes by, and would ask the catalogue for the view's columns once more before
-    // the grid's first block, though the result table is the only one that changes.
+    // The result table is made once, with its key, at the session's first search and emptied and filled
+    // again for each search after it: making a table (and its key) writes catalogue rows each time, which
+    // costs several times the selection of a search that finds a few descriptions. EmptyStatement tells
+    // how it is emptied. The making and the emptying are sent as a DO block: the driver forgets every
+    // table's columns it knows when a DROP TABLE, ALTER TABLE or the like goes by, and would ask the
+    // catalogue for the view's columns once more before the grid's first block, though the result table
+    // is the only one that changes.
     QStringList batch;
     const bool ownTransaction = !m_connection->InTransaction();
     if (ownTransaction)
         batch << Settings(linksByIndex);
-    batch << QStringLiteral("DO $vey$BEGIN DROP TABLE IF EXISTS ") + QualifiedName() + QStringLiteral("; END$vey$")
-          << QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select
-          << QStringLiteral("DO $vey$BEGIN ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id); END$vey$")
+    batch << EmptyStatement()
+          << QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select
           << QStringLiteral("SELECT n.found, g.* FROM (SELECT count(*) AS found FROM ") + QualifiedName()
                  + QStringLiteral(") n LEFT JOIN (SELECT ") + GridSelectList() + QStringLiteral(" FROM ") + JoinedTable()
                  + QStringLiteral(" LIMIT 0) g ON true");
@@ -271,8 +271,8 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         if (error)
             *error = q.GetErrorText().isEmpty() ? QStringLiteral("Nie można zapisać wyników wyszukiwania") : q.GetErrorText();
         q.Close();
-        // A failed batch is taken back whole, the drop of the previous results with it: they go as
-        // well, nothing is left behind.
+        // A failed batch is taken back whole, the emptying of the previous results with it: they go
+        // with their table, nothing is left behind.
         (void)Drop();
         return false;
     }
@@ -283,6 +283,21 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     }
     q.Close();
     return true;
+}
+
+QString FreeTextResults::EmptyStatement()
+{
+    // A temporary table is never vacuumed by the server. Rows deleted stay in its pages (and their ids in
+    // its key) until it is emptied by TRUNCATE, which gives it new, empty files; that writes the
+    // catalogue, as a table made anew does, though less. Deleting the rows of a small table costs a
+    // fraction of that; once the table and its key together have grown past kEmptyByDeleteBytes (the
+    // rows of a large search, or of many small ones deleted), it is truncated, so that the table never
+    // grows past that and one search's results.
+    return QStringLiteral("DO $vey$BEGIN IF to_regclass('") + QualifiedName()
+           + QStringLiteral("') IS NULL THEN CREATE TEMPORARY TABLE ") + TableName()
+           + QStringLiteral(" (opis_id integer PRIMARY KEY); ELSIF pg_total_relation_size('") + QualifiedName()
+           + QStringLiteral("') > %1 THEN TRUNCATE ").arg(kEmptyByDeleteBytes) + QualifiedName()
+           + QStringLiteral("; ELSE DELETE FROM ") + QualifiedName() + QStringLiteral("; END IF; END$vey$");
 }
 
 bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
