@@ -329,7 +329,13 @@ QString FreeTextResults::GridTable() const
     // A few results: each is looked up by its id, whatever the order of the window. Left to the
     // planner, the first screen of results sorted by author may be read by walking the whole catalogue
     // in that order, which is far when the results (an author search) sit together at its end.
-    return QualifiedName()
+    //
+    // The table holds the rows counted, no more: the limit changes no result, it tells the planner their
+    // number. The server knows the size of the table's files alone, which after rows deleted from it
+    // (EmptyStatement) are those of the largest search since it was last truncated; planned for that
+    // many lookups, a screen of a few results would be compiled to machine code first (the server's JIT,
+    // for statements of a high cost), which takes several times their reading.
+    return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName()).arg(m_found)
            + QStringLiteral(" cross join lateral (select * from o_opis d where d.id = opis_temp.opis_id offset 0) o_opis");
 }
 
