@@ -94,7 +94,7 @@ public:
     static QString EmptyStatement();
     // Up to this size of the result table with its key the previous results are deleted; past it the
     // table is truncated.
-    static constexpr qint64 kEmptyByDeleteBytes = 1024 * 1024;
+    static constexpr qint64 kEmptyByDeleteBytes = 256 * 1024;
     // Drops the results (when there are any).
     bool Drop();
     // True while this connection has a result table.

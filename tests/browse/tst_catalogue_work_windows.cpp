@@ -500,11 +500,12 @@ private slots:
                 QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM ") + table, rows));
                 QCOMPARE(rows, found);
             }
-            // Its size: at most what the emptying lets stay and one search's results.
+            // Its size: at most what the emptying lets stay and one search's results (15,000 ids with their
+            // key take under 1 MB).
             int kilobytes = -1;
             QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT pg_total_relation_size('%1') / 1024").arg(FreeTextResults::QualifiedName()),
                                    kilobytes));
-            QVERIFY2(kilobytes <= 2 * FreeTextResults::kEmptyByDeleteBytes / 1024, qPrintable(QString::number(kilobytes)));
+            QVERIFY2(kilobytes <= FreeTextResults::kEmptyByDeleteBytes / 1024 + 1024, qPrintable(QString::number(kilobytes)));
         }
     }
 
