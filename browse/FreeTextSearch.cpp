@@ -335,7 +335,7 @@ QString FreeTextResults::GridTable() const
     // (EmptyStatement) are those of the largest search since it was last truncated; planned for that
     // many lookups, a screen of a few results would be compiled to machine code first (the server's JIT,
     // for statements of a high cost), which takes several times their reading.
-    return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName()).arg(m_found)
+    return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName(), QString::number(m_found))
            + QStringLiteral(" cross join lateral (select * from o_opis d where d.id = opis_temp.opis_id offset 0) o_opis");
 }
 
