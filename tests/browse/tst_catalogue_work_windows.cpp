@@ -87,6 +87,18 @@ class TestCatalogueWorkWindows : public BrowseTestCase {
         StatementRefresh::Instance().openDescription = nullptr;
     }
 
+    // 15,000 descriptions more, each by the author "Nowak, Jan".
+    bool AddNowaks()
+    {
+        return m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                                         " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
+                                         "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+                                         " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
+                                         "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
+                                         " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
+                                         "ANALYZE"));
+    }
+
 private slots:
     // The description list window builds its heading lists with the catalogue's index rules, without
     // the id column of the formal and subject headings.
@@ -420,13 +432,7 @@ private slots:
     {
         QFETCH(QString, term);
         QFETCH(int, found);
-        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
-                                          " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
-                                          "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
-                                          " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
-                                          "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
-                                          " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
-                                          "ANALYZE")));
+        QVERIFY(AddNowaks());
         CSzukSwobForm form(nullptr, Main());
         form.resize(900, 600);
         StatementLog log;
@@ -466,13 +472,7 @@ private slots:
     // than its emptying allows however many large searches went before.
     void freeSearchesInARow()
     {
-        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
-                                          " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
-                                          "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
-                                          " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
-                                          "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
-                                          " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
-                                          "ANALYZE")));
+        QVERIFY(AddNowaks());
         const QList<QPair<QString, int>> searches{{"Nowak", 15000}, {"Prus", 1},         {"Nowak", 15000}, {"Nowak", 15000},
                                                   {"Nowak", 15000}, {"Kow*ski", 2},      {"Żadnego", 0},   {"Nowak", 15000},
                                                   {"Prus", 1},      {"Kow*ski", 2}};
