@@ -247,10 +247,11 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     // reading a row of it, so the grid need not ask again. Outside a transaction the server runs the
     // batch as one transaction, whose settings end with it.
     //
-    // The result table is made once, with its key, at the session's first search and emptied and filled
-    // again for each search after it: making a table (and its key) writes catalogue rows each time, which
-    // costs several times the selection of a search that finds a few descriptions. EmptyStatement tells
-    // how it is emptied. The making and the emptying are sent as a DO block: the driver forgets every
+    // The result table is made at the session's first search and emptied and filled again for each
+    // search after it: making a table (and its key) writes catalogue rows each time, which costs several
+    // times the selection of a search that finds a few descriptions. EmptyStatement tells how it is
+    // emptied, KeyStatement when it gets its key. The making, the emptying and the key are sent as DO
+    // blocks: the driver forgets every
     // table's columns it knows when a DROP TABLE, ALTER TABLE or the like goes by, and would ask the
     // catalogue for the view's columns once more before the grid's first block, though the result table
     // is the only one that changes.
@@ -260,6 +261,7 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         batch << Settings(linksByIndex);
     batch << EmptyStatement()
           << QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select
+          << KeyStatement()
           << QStringLiteral("SELECT n.found, g.* FROM (SELECT count(*) AS found FROM ") + QualifiedName()
                  + QStringLiteral(") n LEFT JOIN (SELECT ") + GridSelectList() + QStringLiteral(" FROM ") + JoinedTable()
                  + QStringLiteral(" LIMIT 0) g ON true");
@@ -287,17 +289,28 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
 
 QString FreeTextResults::EmptyStatement()
 {
-    // A temporary table is never vacuumed by the server. Rows deleted stay in its pages (and their ids in
-    // its key) until it is emptied by TRUNCATE, which gives it new, empty files; that writes the
-    // catalogue, as a table made anew does, though less. Deleting the rows of a small table costs a
-    // fraction of that; once the table and its key together have grown past kEmptyByDeleteBytes (the
-    // rows of a large search, or of many small ones deleted), it is truncated, so that the table never
-    // grows past that and one search's results.
-    return QStringLiteral("DO $vey$BEGIN IF to_regclass('") + QualifiedName()
-           + QStringLiteral("') IS NULL THEN CREATE TEMPORARY TABLE ") + TableName()
-           + QStringLiteral(" (opis_id integer PRIMARY KEY); ELSIF pg_total_relation_size('") + QualifiedName()
-           + QStringLiteral("') > %1 THEN TRUNCATE ").arg(kEmptyByDeleteBytes) + QualifiedName()
-           + QStringLiteral("; ELSE DELETE FROM ") + QualifiedName() + QStringLiteral("; END IF; END$vey$");
+    // A temporary table is never vacuumed by the server. Rows deleted stay in its pages until the table
+    // goes, so once it has grown past kEmptyByDeleteBytes (the rows of a large search, or of many small
+    // ones deleted) it is made anew, and so is a table that has a key (KeyStatement: the results of the
+    // last search were many): the next search's rows are written faster without one. Otherwise the rows
+    // of the previous search are deleted, which costs a fraction of making a table (its catalogue rows).
+    const QString table = QualifiedName();
+    return QStringLiteral("DO $vey$BEGIN IF to_regclass('%1') IS NOT NULL AND (pg_total_relation_size('%1') > %2 "
+                          "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1'))) THEN DROP TABLE %1; "
+                          "END IF; IF to_regclass('%1') IS NULL THEN CREATE TEMPORARY TABLE %3 (opis_id integer); "
+                          "ELSE DELETE FROM %1; END IF; END$vey$")
+        .arg(table, QString::number(kEmptyByDeleteBytes), TableName());
+}
+
+QString FreeTextResults::KeyStatement()
+{
+    // Many results are read by the grid through the planner's way (JoinedTable), which wants the key to
+    // join them with the catalogue; a key made after the rows are in is built at once from them, which
+    // costs less than keeping it row by row. A few results are looked up by their ids and need none.
+    const QString table = QualifiedName();
+    return QStringLiteral("DO $vey$BEGIN IF EXISTS (SELECT 1 FROM %1 OFFSET %2) THEN "
+                          "ALTER TABLE %1 ADD PRIMARY KEY (opis_id); END IF; END$vey$")
+        .arg(table, QString::number(kFewResults));
 }
 
 bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
@@ -332,7 +345,7 @@ QString FreeTextResults::GridTable() const
     //
     // The table holds the rows counted, no more: the limit changes no result, it tells the planner their
     // number. The server knows the size of the table's files alone, which after rows deleted from it
-    // (EmptyStatement) are those of the largest search since it was last truncated; planned for that
+    // (EmptyStatement) are those of the largest search since it was last made; planned for that
     // many lookups, a screen of a few results would be compiled to machine code first (the server's JIT,
     // for statements of a high cost), which takes several times their reading.
     return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName(), QString::number(m_found))

@@ -90,10 +90,13 @@ public:
     // The same for the search of doc, as the search window runs it (through the texts kept beside the
     // links where the database has them).
     bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);
-    // The statement that makes the result table when the session has none and else empties it.
+    // The statement that makes the result table when the session has none (or has one too large, or one
+    // with a key) and else empties it.
     static QString EmptyStatement();
-    // Up to this size of the result table with its key the previous results are deleted; past it the
-    // table is truncated.
+    // The statement that gives the result table its key when it holds more than kFewResults rows.
+    static QString KeyStatement();
+    // Up to this size of the result table (without a key) the previous results are deleted; past it, or
+    // with a key, the table is made anew.
     static constexpr qint64 kEmptyByDeleteBytes = 256 * 1024;
     // Drops the results (when there are any).
     bool Drop();
