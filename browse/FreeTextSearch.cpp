@@ -295,9 +295,9 @@ QString FreeTextResults::EmptyStatement()
     // last search were many): the next search's rows are written faster without one. Otherwise the rows
     // of the previous search are deleted, which costs a fraction of making a table (its catalogue rows).
     const QString table = QualifiedName();
-    return QStringLiteral("DO $vey$BEGIN IF to_regclass('%1') IS NOT NULL AND (pg_total_relation_size('%1') > %2 "
-                          "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1'))) THEN DROP TABLE %1; "
-                          "END IF; IF to_regclass('%1') IS NULL THEN CREATE TEMPORARY TABLE %3 (opis_id integer); "
+    return QStringLiteral("DO $vey$BEGIN IF to_regclass('%1') IS NOT NULL THEN IF pg_total_relation_size(to_regclass('%1')) > %2 "
+                          "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1')) THEN DROP TABLE %1; "
+                          "END IF; END IF; IF to_regclass('%1') IS NULL THEN CREATE TEMPORARY TABLE %3 (opis_id integer); "
                           "ELSE DELETE FROM %1; END IF; END$vey$")
         .arg(table, QString::number(kEmptyByDeleteBytes), TableName());
 }
