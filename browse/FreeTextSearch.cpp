@@ -207,7 +207,7 @@ QString FreeTextResults::QualifiedName()
 QStringList FreeTextResults::Settings(bool linksByIndex)
 {
     // The selection's "distinct" is done by sorting, so the rows come in the order of their ids: the
-    // table is written in that order and its key is built from sorted rows.
+    // table is written in that order and its key filled in that order.
     QStringList settings{QStringLiteral("SET LOCAL enable_hashagg = off")};
     if (linksByIndex) {
         // Single terms: the descriptions of the matching index entries are looked up through the index
@@ -242,24 +242,26 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
             *error = QStringLiteral("Brak połączenia z bazą danych");
         return false;
     }
-    // One batch, one round trip: the previous results go, the new ones are made from the selection in
-    // one statement (which the server may spread over several processes as it would the selection
-    // alone; an insert into a table made before runs in one), keyed once the rows are in (which also
-    // gives the table its number of rows, all the window's join of the results with the catalogue needs
-    // to be planned for their number), and counted. The batch's last statement also describes what the
-    // window's grid reads, without reading a row of it, so the grid need not ask again. Outside a
-    // transaction the server runs the batch as one transaction, whose settings end with it.
+    // One batch, one round trip: the previous results go, the new ones are written from the selection,
+    // and counted. The batch's last statement also describes what the window's grid reads, without
+    // reading a row of it, so the grid need not ask again. Outside a transaction the server runs the
+    // batch as one transaction, whose settings end with it.
     //
-    // The drop and the key are sent as DO blocks: the driver forgets every table's columns it knows when a
-    // DROP TABLE or ALTER TABLE goes by, and would ask the catalogue for the view's columns once more before
-    // the grid's first block, though the result table is the only one that changes.
+    // The result table is made at the session's first search and emptied and filled again for each
+    // search after it: making a table (and its key) writes catalogue rows each time, which costs several
+    // times the selection of a search that finds a few descriptions. EmptyStatement tells how it is
+    // emptied, KeyStatement when it gets its key. The making, the emptying and the key are sent as DO
+    // blocks: the driver forgets every
+    // table's columns it knows when a DROP TABLE, ALTER TABLE or the like goes by, and would ask the
+    // catalogue for the view's columns once more before the grid's first block, though the result table
+    // is the only one that changes.
     QStringList batch;
     const bool ownTransaction = !m_connection->InTransaction();
     if (ownTransaction)
         batch << Settings(linksByIndex);
-    batch << QStringLiteral("DO $vey$BEGIN DROP TABLE IF EXISTS ") + QualifiedName() + QStringLiteral("; END$vey$")
-          << QStringLiteral("CREATE TEMPORARY TABLE ") + TableName() + QStringLiteral(" (opis_id) AS ") + select
-          << QStringLiteral("DO $vey$BEGIN ALTER TABLE ") + QualifiedName() + QStringLiteral(" ADD PRIMARY KEY (opis_id); END$vey$")
+    batch << EmptyStatement()
+          << QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select
+          << KeyStatement()
           << QStringLiteral("SELECT n.found, g.* FROM (SELECT count(*) AS found FROM ") + QualifiedName()
                  + QStringLiteral(") n LEFT JOIN (SELECT ") + GridSelectList() + QStringLiteral(" FROM ") + JoinedTable()
                  + QStringLiteral(" LIMIT 0) g ON true");
@@ -271,8 +273,8 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         if (error)
             *error = q.GetErrorText().isEmpty() ? QStringLiteral("Nie można zapisać wyników wyszukiwania") : q.GetErrorText();
         q.Close();
-        // A failed batch is taken back whole, the drop of the previous results with it: they go as
-        // well, nothing is left behind.
+        // A failed batch is taken back whole, the emptying of the previous results with it: they go
+        // with their table, nothing is left behind.
         (void)Drop();
         return false;
     }
@@ -283,6 +285,32 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     }
     q.Close();
     return true;
+}
+
+QString FreeTextResults::EmptyStatement()
+{
+    // A temporary table is never vacuumed by the server. Rows deleted stay in its pages until the table
+    // goes, so once it has grown past kEmptyByDeleteBytes (the rows of a large search, or of many small
+    // ones deleted) it is made anew, and so is a table that has a key (KeyStatement: the results of the
+    // last search were many): the next search's rows are written faster without one. Otherwise the rows
+    // of the previous search are deleted, which costs a fraction of making a table (its catalogue rows).
+    const QString table = QualifiedName();
+    return QStringLiteral("DO $vey$BEGIN IF to_regclass('%1') IS NOT NULL THEN IF pg_total_relation_size(to_regclass('%1')) > %2 "
+                          "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1')) THEN DROP TABLE %1; "
+                          "END IF; END IF; IF to_regclass('%1') IS NULL THEN CREATE TEMPORARY TABLE %3 (opis_id integer); "
+                          "ELSE DELETE FROM %1; END IF; END$vey$")
+        .arg(table, QString::number(kEmptyByDeleteBytes), TableName());
+}
+
+QString FreeTextResults::KeyStatement()
+{
+    // Many results are read by the grid through the planner's way (JoinedTable), which wants the key to
+    // join them with the catalogue; a key made after the rows are in is built at once from them, which
+    // costs less than keeping it row by row. A few results are looked up by their ids and need none.
+    const QString table = QualifiedName();
+    return QStringLiteral("DO $vey$BEGIN IF EXISTS (SELECT 1 FROM %1 OFFSET %2) THEN "
+                          "ALTER TABLE %1 ADD PRIMARY KEY (opis_id); END IF; END$vey$")
+        .arg(table, QString::number(kFewResults));
 }
 
 bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
@@ -314,7 +342,13 @@ QString FreeTextResults::GridTable() const
     // A few results: each is looked up by its id, whatever the order of the window. Left to the
     // planner, the first screen of results sorted by author may be read by walking the whole catalogue
     // in that order, which is far when the results (an author search) sit together at its end.
-    return QualifiedName()
+    //
+    // The table holds the rows counted, no more: the limit changes no result, it tells the planner their
+    // number. The server knows the size of the table's files alone, which after rows deleted from it
+    // (EmptyStatement) are those of the largest search since it was last made; planned for that
+    // many lookups, a screen of a few results would be compiled to machine code first (the server's JIT,
+    // for statements of a high cost), which takes several times their reading.
+    return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName(), QString::number(m_found))
            + QStringLiteral(" cross join lateral (select * from o_opis d where d.id = opis_temp.opis_id offset 0) o_opis");
 }
 

@@ -80,8 +80,8 @@ public:
         m_linkTexts = -1;
     }
 
-    // Drops the previous results, creates the table, fills it with the selection and counts it, in one
-    // round trip. False, with the server's text in error, when any step failed: nothing is left behind
+    // Empties the result table (made at the first search), fills it with the selection and counts it, in
+    // one round trip. False, with the server's text in error, when any step failed: nothing is left behind
     // then. linksByIndex: the selection's terms are single terms, read through the index of their links
     // (as BuildSelect tells); else the server reads the selection as it reads it sent alone.
     bool Run(const QString& select, QString* error = nullptr, bool linksByIndex = false);
@@ -90,6 +90,14 @@ public:
     // The same for the search of doc, as the search window runs it (through the texts kept beside the
     // links where the database has them).
     bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);
+    // The statement that makes the result table when the session has none (or has one too large, or one
+    // with a key) and else empties it.
+    static QString EmptyStatement();
+    // The statement that gives the result table its key when it holds more than kFewResults rows.
+    static QString KeyStatement();
+    // Up to this size of the result table (without a key) the previous results are deleted; past it, or
+    // with a key, the table is made anew.
+    static constexpr qint64 kEmptyByDeleteBytes = 256 * 1024;
     // Drops the results (when there are any).
     bool Drop();
     // True while this connection has a result table.

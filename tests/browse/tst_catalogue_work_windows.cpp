@@ -87,6 +87,18 @@ class TestCatalogueWorkWindows : public BrowseTestCase {
         StatementRefresh::Instance().openDescription = nullptr;
     }
 
+    // 15,000 descriptions more, each by the author "Nowak, Jan".
+    bool AddNowaks()
+    {
+        return m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
+                                         " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
+                                         "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
+                                         " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
+                                         "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
+                                         " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
+                                         "ANALYZE"));
+    }
+
 private slots:
     // The description list window builds its heading lists with the catalogue's index rules, without
     // the id column of the formal and subject headings.
@@ -420,13 +432,7 @@ private slots:
     {
         QFETCH(QString, term);
         QFETCH(int, found);
-        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR) "
-                                          " SELECT n, 11, 'Tytuł ' || n, 'Autor ' || n FROM generate_series(1001, 16000) n;"
-                                          "INSERT INTO HASLA_OS (HOS_ID, HOS_NUM_GR, HOS_KATAL, HOS_TEKST, HOS_TYP_DOK) "
-                                          " VALUES (900, 900, 'T', 'Nowak, Jan', '100000001');"
-                                          "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID, WST_HOS_NUM_GR) "
-                                          " SELECT 900, n, 900 FROM generate_series(1001, 16000) n;"
-                                          "ANALYZE")));
+        QVERIFY(AddNowaks());
         CSzukSwobForm form(nullptr, Main());
         form.resize(900, 600);
         StatementLog log;
@@ -459,6 +465,48 @@ private slots:
                                            + (g->m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + g->m_filter),
                                rows));
         QCOMPARE(rows, found);
+    }
+
+    // Searches one after another in one window, large and small in turn: each shows its own results
+    // alone and their number, and the result table, emptied and filled again for each, keeps no more
+    // than its emptying allows however many large searches went before.
+    void freeSearchesInARow()
+    {
+        QVERIFY(AddNowaks());
+        const QList<QPair<QString, int>> searches{{"Nowak", 15000}, {"Prus", 1},         {"Nowak", 15000}, {"Nowak", 15000},
+                                                  {"Nowak", 15000}, {"Kow*ski", 2},      {"Żadnego", 0},   {"Nowak", 15000},
+                                                  {"Prus", 1},      {"Kow*ski", 2}};
+        int next = 0;
+        CSzukSwobForm form(nullptr, Main());
+        form.resize(900, 600);
+        form.m_runDialog = [&](CFreeTextSearchDlg& dlg) {
+            dlg.TermEdit(0)->setText(searches.at(next).first);
+            dlg.IndexCombo(0)->setCurrentIndex(1);
+            dlg.OnSearch();
+            return dlg.result();
+        };
+        form.show();
+        for (next = 0; next < searches.size(); ++next) {
+            const int found = searches.at(next).second;
+            if (next == 0)
+                QTRY_COMPARE(form.Level(), 1);
+            else
+                form.AskConditionsAgain();
+            QCOMPARE(form.Level(), 1);
+            QCOMPARE(form.Grid()->m_totalRows, found);
+            QCOMPARE(form.FoundLabel()->text().section(QLatin1Char(' '), 2, 2).remove(QLatin1Char('.')).toInt(), found);
+            for (const QString& table : {form.Grid()->m_table, FreeTextResults::QualifiedName()}) {
+                int rows = -1;
+                QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT count(*) FROM ") + table, rows));
+                QCOMPARE(rows, found);
+            }
+            // Its size: at most what the emptying lets stay and one search's results (15,000 ids with their
+            // key take under 1 MB).
+            int kilobytes = -1;
+            QVERIFY(Sql::ScalarInt(Main(), QStringLiteral("SELECT pg_total_relation_size('%1') / 1024").arg(FreeTextResults::QualifiedName()),
+                                   kilobytes));
+            QVERIFY2(kilobytes <= FreeTextResults::kEmptyByDeleteBytes / 1024 + 1024, qPrintable(QString::number(kilobytes)));
+        }
     }
 
     void freeSearchFailureIsReported()
