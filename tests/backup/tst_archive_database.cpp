@@ -1129,9 +1129,7 @@ private slots:
         int result = 0;
         std::thread run([&] { result = backup.RunQuickArchive(report, true); });
         JoinAtEnd joiner{run};
-        QTRY_VERIFY_WITH_TIMEOUT(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                                                    "AND query LIKE '%bt_index_check%'")) == QLatin1String("1"),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), {QStringLiteral("%bt_index_check%")}) == QLatin1String("1"), 180000);
         QVERIFY(ExecIn(source.name(), QStringLiteral("DROP EXTENSION amcheck")));
         QVERIFY(holder.RollbackTrans());
         holder.Close();
@@ -1351,13 +1349,13 @@ private slots:
         QFile goFile(QFile::decodeName(go));
         QVERIFY(goFile.open(QIODevice::WriteOnly));
         goFile.close();
-        const QString waiting = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                               "AND query ILIKE '%RENAME TO%'");
+        // Only this test's swap: other test programs may share the cluster.
+        const QString ours = QStringLiteral("wait_event_type = 'Lock' AND query ILIKE '%RENAME TO%' AND query LIKE '%%1%'").arg(live.name());
+        const QString waiting = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE ") + ours;
         QTRY_VERIFY_WITH_TIMEOUT(!TestDb::AdminScalar(waiting).isEmpty(), 60000);
         const QString stillThere = TestDb::AdminScalar(QString(exists).replace(QLatin1String("%1"), live.name()));
         // The link of the swap is lost while it waits.
-        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
-                                                 "wait_event_type = 'Lock' AND query ILIKE '%RENAME TO%'")));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE ") + ours));
         QVERIFY(holder.RollbackTrans());
         holder.Close();
         run.join();
