@@ -2,7 +2,8 @@
 // conversion and saving of the import dialog's worker) and reports records per second, beside
 // yaz-marcdump's parse of the same records (written as ISO 2709) in the same run: first into an empty
 // bank, then (10,000 other records) into the bank after 200,000 descriptions with their index rows were
-// added on the server (argument: their number, 200,000 when none).
+// added on the server (argument: their number, 200,000 when none). Each figure is the median of three
+// imports.
 // Needs the test cluster (PG* variables), the bank template (vey_make_templates) and yaz-marcdump.
 #include "bench/BenchGoals.h"
 #include "db/AppContext.h"
@@ -18,8 +19,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -143,7 +146,7 @@ double CpuSeconds()
 }
 
 struct Run {
-    double importSeconds = 0, clientCpuSeconds = 0, yazSeconds = 0;
+    double importSeconds = 0, clientCpuSeconds = 0, yazSeconds = 0, walMegabytes = 0;
     int added = 0;
 };
 
@@ -186,25 +189,57 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_import [descriptions added before the second import]\n");
         return 1;
     }
+    // Each figure is the median of three imports, each of other records: into three new banks, and one
+    // after the other into the filled bank. Before each the server writes out what it has pending (the
+    // fill leaves some hundreds of megabytes), so that the import is not timed beside that writing.
+    constexpr int kRuns = 3;
     QTemporaryDir dir;
-    QString emptyText, emptyMarc, fullText, fullMarc;
-    if (!WriteFiles(dir, 0, emptyText, emptyMarc) || !WriteFiles(dir, kRecords, fullText, fullMarc)) {
+    QString emptyText, emptyMarc;
+    QString fullText[kRuns], fullMarc[kRuns];
+    bool written = WriteFiles(dir, 0, emptyText, emptyMarc);
+    for (int r = 0; r < kRuns && written; ++r)
+        written = WriteFiles(dir, (r + 1) * kRecords, fullText[r], fullMarc[r]);
+    if (!written) {
         std::fprintf(stderr, "yaz-marcdump could not write the ISO 2709 file\n");
         return 1;
     }
+    const auto timedImport = [](TestDb::Fresh& bank, const QString& text, const QString& marc, Run& run) {
+        (void)bank.exec(QStringLiteral("CHECKPOINT"));
+        const int before = bank.scalar("SELECT count(*) FROM OPIS").toInt();
+        const QString lsn = bank.scalar("SELECT pg_current_wal_lsn()::text");
+        run = ImportFile(text, marc);
+        run.added = bank.scalar("SELECT count(*) FROM OPIS").toInt() - before;
+        run.walMegabytes = bank.scalar(QStringLiteral("SELECT (pg_wal_lsn_diff(pg_current_wal_lsn(), '%1') / 1048576.0)::float8").arg(lsn)).toDouble();
+        return run.added == kRecords;
+    };
+    const auto median = [](std::vector<Run> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.importSeconds < b.importSeconds; });
+        return runs[runs.size() / 2];
+    };
+    bool allSaved = true;
+    std::vector<Run> emptyRuns(kRuns), fullRuns(kRuns);
+    // The first import into an empty bank is into the one filled afterwards; the others each into a new one.
     TestDb::Fresh bank(TestDb::Kind::Bank, "bench_import");
-    if (!bank.ok()) {
+    const auto connect = [](TestDb::Fresh& to) {
+        VeyApp().m_bankConnection.Close();
+        VeyApp().m_bankConnection.SetDSN(to.connectionString());
+        if (to.ok() && VeyApp().m_bankConnection.Open())
+            return true;
         std::fprintf(stderr, "no bank database\n");
+        return false;
+    };
+    if (!connect(bank))
         return 1;
+    allSaved = timedImport(bank, emptyText, emptyMarc, emptyRuns[0]);
+    for (int r = 1; r < kRuns; ++r) {
+        TestDb::Fresh other(TestDb::Kind::Bank, "bench_import");
+        if (!connect(other))
+            return 1;
+        allSaved = timedImport(other, emptyText, emptyMarc, emptyRuns[r]) && allSaved;
+        VeyApp().m_bankConnection.Close();
     }
-    VeyApp().m_bankConnection.SetDSN(bank.connectionString());
-    if (!VeyApp().m_bankConnection.Open()) {
-        std::fprintf(stderr, "no bank connection\n");
+    if (!connect(bank))
         return 1;
-    }
-
-    const Run empty = ImportFile(emptyText, emptyMarc);
-    const int afterEmpty = bank.scalar("SELECT count(*) FROM OPIS").toInt();
     QElapsedTimer t;
     t.start();
     if (!FillBank(bank, fill)) {
@@ -213,21 +248,29 @@ int main(int argc, char** argv)
     }
     const int before = bank.scalar("SELECT count(*) FROM OPIS").toInt();
     std::printf("bank filled to %d descriptions on the server in %.1f s\n", before, t.nsecsElapsed() / 1e9);
-    const Run full = ImportFile(fullText, fullMarc);
-    const int afterFull = bank.scalar("SELECT count(*) FROM OPIS").toInt();
+    for (int r = 0; r < kRuns; ++r)
+        allSaved = timedImport(bank, fullText[r], fullMarc[r], fullRuns[r]) && allSaved;
+    const Run empty = median(emptyRuns), full = median(fullRuns);
 
-    std::printf("records per file: %d\n", kRecords);
+    std::printf("records per file: %d; each figure the median of %d imports\n", kRecords, kRuns);
     std::printf("%-62s %10s %14s %8s\n", "", "seconds", "records/s", "saved");
     std::printf("%-62s %10.2f %14.0f %8d\n", "import into an empty bank (read+convert+save)", empty.importSeconds, kRecords / empty.importSeconds,
-                afterEmpty);
+                empty.added);
     std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", empty.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", empty.yazSeconds, kRecords / empty.yazSeconds);
     const QString fullLabel = QStringLiteral("import into the bank of %1 descriptions").arg(QLocale(QLocale::English).toString(before));
-    std::printf("%-62s %10.2f %14.0f %8d\n", qPrintable(fullLabel), full.importSeconds, kRecords / full.importSeconds, afterFull - before);
+    std::printf("%-62s %10.2f %14.0f %8d\n", qPrintable(fullLabel), full.importSeconds, kRecords / full.importSeconds, full.added);
     std::printf("%-62s %10.2f\n", "  of it the program's own processor time (reading, converting)", full.clientCpuSeconds);
     std::printf("%-62s %10.2f %14.0f\n", "  yaz-marcdump parse of the same records (ISO 2709)", full.yazSeconds, kRecords / full.yazSeconds);
+    std::printf("runs (records/s, the server's log written in MB), empty:");
+    for (const Run& run : emptyRuns)
+        std::printf(" %.0f (%.0f)", kRecords / run.importSeconds, run.walMegabytes);
+    std::printf("; full:");
+    for (const Run& run : fullRuns)
+        std::printf(" %.0f (%.0f)", kRecords / run.importSeconds, run.walMegabytes);
+    std::printf("\n");
     VeyApp().m_bankConnection.Close();
-    if (afterEmpty != kRecords || afterFull - before != kRecords)
+    if (!allSaved)
         return 2;
     // The goal: at least 3,000 records a second into an empty bank and into the full one.
     constexpr double kImportGoal = 3000;

@@ -261,9 +261,12 @@ private:
     // holding so many descriptions): true when its link died there and the server, asked over the link
     // made again, stored them all the same; otherwise says what was not saved (or that it is not known).
     bool CommitLostButStored(const QString& transactionId, int descriptions);
-    // The key of the term's row when this run has filed it under the major type typeBit stands for
-    // (the server only links it then), else "NULL" (the server looks it up).
-    QString KnownKey(const SaveTerm& term, quint32 typeBit) const;
+    // The array arguments of the terms of descriptions (ImportSave.cpp).
+    struct TermArguments;
+    // Adds the terms of a description (the rec-th of its call, 0: a call of its own) to the arguments:
+    // with the key of each term's row when this run has filed it under the description's major type
+    // (the server only links it then), else none (the server looks it up).
+    void AddTerms(TermArguments& to, const PreparedSave& save, int rec) const;
     // Writes a batch in one transaction (see QueueSave); returns how many of its descriptions were committed.
     int WriteBatch(const QList<PreparedSave>& queue);
     // Waits until the batches handed over are written; returns how many descriptions were committed

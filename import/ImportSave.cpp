@@ -21,8 +21,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,24 +46,80 @@ QString StoredIsbn(const QString& text)
     return text.left(text.startsWith(QLatin1String("978")) ? 13 : 10);
 }
 
-// An array as one SQL literal, which the server reads far faster than an expression of as many
-// constants: numbers (or NULL) as they are, texts each in double quotes with their quotes and
-// backslashes escaped.
-QString IntArray(const QStringList& items)
-{
-    return QStringLiteral("'{") + items.join(QLatin1Char(',')) + QStringLiteral("}'::int[]");
-}
-
-QString TextArray(const QStringList& items)
-{
-    QString literal = QStringLiteral("{");
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QString item = items.at(i);
-        item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-        literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + item + QLatin1Char('"');
+// An array argument written item by item straight into the text of one SQL literal, which the server
+// reads far faster than an expression of as many constants: numbers (or NULL) as they are, texts each in
+// double quotes with their quotes and backslashes escaped, and the literal's own quotes doubled. A batch
+// sends some tens of thousands of items, so each is written once, in place.
+class ArrayLiteral {
+public:
+    explicit ArrayLiteral(qsizetype reserve = 64)
+    {
+        m_text.reserve(reserve);
+        m_text += QLatin1String("'{");
     }
-    return Sql::QuoteLiteral(literal + QLatin1Char('}')) + QStringLiteral("::text[]");
-}
+    void AddNumber(qint64 n)
+    {
+        Separate();
+        char digits[24];
+        const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
+        m_text += QLatin1StringView(digits, length);
+    }
+    // A key: 0 is none (NULL).
+    void AddKey(int key)
+    {
+        if (key > 0) {
+            AddNumber(key);
+            return;
+        }
+        Separate();
+        m_text += QLatin1String("NULL");
+    }
+    // A number given as text (the stored values): as it is, NULL when empty.
+    void AddNumberText(QStringView number)
+    {
+        Separate();
+        if (number.isEmpty())
+            m_text += QLatin1String("NULL");
+        else
+            m_text += number;
+    }
+    void AddText(QStringView item)
+    {
+        Separate();
+        m_text += QLatin1Char('"');
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < item.size(); ++i) {
+            const QChar c = item[i];
+            if (c != QLatin1Char('\\') && c != QLatin1Char('"') && c != QLatin1Char('\''))
+                continue;
+            m_text += item.mid(from, i - from);
+            // A quote of the literal is doubled; a backslash or a double quote of the array is escaped.
+            m_text += c == QLatin1Char('\'') ? QLatin1Char('\'') : QLatin1Char('\\');
+            m_text += c;
+            from = i + 1;
+        }
+        m_text += item.mid(from);
+        m_text += QLatin1Char('"');
+    }
+    QString Ints() &&
+    {
+        m_text += QLatin1String("}'::int[]");
+        return std::move(m_text);
+    }
+    QString Texts() &&
+    {
+        m_text += QLatin1String("}'::text[]");
+        return std::move(m_text);
+    }
+
+private:
+    void Separate()
+    {
+        if (m_text.size() > 2)
+            m_text += QLatin1Char(',');
+    }
+    QString m_text;
+};
 
 // The flags text f (nine characters) with the positions (counted from 1) of the bits of the mask m set.
 QString FlagsWith(const QString& f, const QString& m)
@@ -82,6 +140,10 @@ constexpr qsizetype kBatchSize = 200;
 constexpr int kHeadingLimit = 100;
 
 } // namespace
+
+struct Import::TermArguments {
+    ArrayLiteral recs, kinds, prefixes, texts, keys;
+};
 
 int Import::OpenTables()
 {
@@ -588,7 +650,6 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     failed = 0;
     m_stepFailed = false;
     const int position = 10 - save.major; // counted from 1
-    const quint32 typeBit = 1u << position;
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
                                           "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
                            + save.SqlValues() + QStringLiteral(", 0) ON CONFLICT DO NOTHING RETURNING OPIS_ID");
@@ -599,17 +660,13 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     if (m_termFunction) {
         // The whole description in one call. A term whose row this run has already filed under the same
         // major type is only linked; the others are looked up (and inserted) by the server.
-        QStringList kinds, prefixes, texts, keys;
-        for (const SaveTerm& term : save.terms) {
-            kinds << QString::number(term.which);
-            prefixes << term.prefix;
-            texts << term.rest;
-            keys << KnownKey(term, typeBit);
-        }
+        TermArguments terms;
+        AddTerms(terms, save, 0);
         const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_record(") + save.SqlValues()
                              + QStringLiteral(", ")
-                             + QStringList{QString::number(save.statement), QString::number(position), IntArray(kinds),
-                                           TextArray(prefixes), TextArray(texts), IntArray(keys)}
+                             + QStringList{QString::number(save.statement), QString::number(position), std::move(terms.kinds).Ints(),
+                                           std::move(terms.prefixes).Texts(), std::move(terms.texts).Texts(),
+                                           std::move(terms.keys).Ints()}
                                    .join(QStringLiteral(", "))
                              + QStringLiteral("), ',')");
         QString result;
@@ -717,10 +774,18 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions)
     return false;
 }
 
-QString Import::KnownKey(const SaveTerm& term, quint32 typeBit) const
+void Import::AddTerms(TermArguments& to, const PreparedSave& save, int rec) const
 {
-    const auto hit = m_termCache.constFind(term.cacheKey);
-    return hit != m_termCache.constEnd() && (hit->types & typeBit) ? QString::number(hit->id) : QStringLiteral("NULL");
+    const quint32 typeBit = 1u << (10 - save.major);
+    for (const SaveTerm& term : save.terms) {
+        if (rec > 0)
+            to.recs.AddNumber(rec);
+        to.kinds.AddNumber(term.which);
+        to.prefixes.AddText(term.prefix);
+        to.texts.AddText(term.rest);
+        const auto hit = m_termCache.constFind(term.cacheKey);
+        to.keys.AddKey(hit != m_termCache.constEnd() && (hit->types & typeBit) ? hit->id : 0);
+    }
 }
 
 void Import::ConfirmTerms(const Confirmed& confirmed)
@@ -867,28 +932,28 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
     QStringList skipped;
     // The whole batch in one call, in one subtransaction (the call's statement, taken back alone when
     // it fails).
-    QStringList columns[11], checked, positions, recs, kinds, prefixes, texts, keys;
-    for (qsizetype r = 0; r < queue.size(); ++r) {
-        const PreparedSave& save = queue.at(r);
-        for (int c = 0; c < 11; ++c)
-            columns[c] << save.values.value(c);
-        checked << save.checkedNumber;
-        const int position = 10 - save.major;
-        positions << QString::number(position);
-        const quint32 typeBit = 1u << position;
-        for (const SaveTerm& term : save.terms) {
-            recs << QString::number(r + 1);
-            kinds << QString::number(term.which);
-            prefixes << term.prefix;
-            texts << term.rest;
-            keys << KnownKey(term, typeBit);
-        }
-    }
-    QStringList arguments{IntArray(columns[0])};
+    // About 16 terms a description; the texts' arrays are reserved for about as many characters each.
+    const qsizetype n = queue.size();
+    ArrayLiteral types(n * 4), checked(n * 16), positions(n * 3);
+    std::vector<ArrayLiteral> columns;
     for (int c = 1; c < 11; ++c)
-        arguments << TextArray(columns[c]);
-    arguments << TextArray(checked) << IntArray(positions) << QString::number(queue.isEmpty() ? 0 : queue.first().statement) << IntArray(recs)
-              << IntArray(kinds) << TextArray(prefixes) << TextArray(texts) << IntArray(keys);
+        columns.emplace_back(n * 48);
+    TermArguments terms{ArrayLiteral(n * 64), ArrayLiteral(n * 48), ArrayLiteral(n * 64), ArrayLiteral(n * 400), ArrayLiteral(n * 96)};
+    for (qsizetype r = 0; r < n; ++r) {
+        const PreparedSave& save = queue.at(r);
+        types.AddNumberText(save.values.value(0));
+        for (int c = 1; c < 11; ++c)
+            columns[c - 1].AddText(save.values.value(c));
+        checked.AddText(save.checkedNumber);
+        positions.AddNumber(10 - save.major);
+        AddTerms(terms, save, int(r + 1));
+    }
+    QStringList arguments{std::move(types).Ints()};
+    for (ArrayLiteral& column : columns)
+        arguments << std::move(column).Texts();
+    arguments << std::move(checked).Texts() << std::move(positions).Ints() << QString::number(queue.isEmpty() ? 0 : queue.first().statement)
+              << std::move(terms.recs).Ints() << std::move(terms.kinds).Ints() << std::move(terms.prefixes).Texts()
+              << std::move(terms.texts).Texts() << std::move(terms.keys).Ints();
     QString result;
     const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
                          + QStringLiteral("), ',', '')");
