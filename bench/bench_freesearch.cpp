@@ -5,7 +5,7 @@
 // conditions dialog do): from "Szukaj" until the results stand, that is the result table made, filled and
 // counted, the grid's first screen read and the number found, the buttons and the caption shown; the
 // painting that follows is left out. "table" is the making and filling of the result table alone. Median
-// of five runs each.
+// of 15 runs each, the three taking turns.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
 #include "bench/BenchBoxes.h"
@@ -30,25 +30,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kDescriptions = 200000;
 constexpr int kDescriptionsLarge = 1000000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
-// The median of kRuns runs of step, which gives the milliseconds of what it measured (below 0: failed).
-double Median(const std::function<double()>& step)
+// The median of the figures.
+double Median(std::vector<double> ms)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        const double one = step();
-        if (one < 0)
-            return -1;
-        ms.push_back(one);
-    }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
 }
@@ -147,32 +139,31 @@ int main(int argc, char** argv)
         for (const FreeSearchCatalogue::Search& k : cases) {
             const QString select = FreeTextSearch::BuildSelect(k.doc, nullptr, linkTexts > 0);
             conditions(k.doc);
-            const double window = Median([&] {
+            // The window's search, the result table alone and the bare selection take turns, kRuns rounds.
+            std::vector<double> windowMs, tableMs, bareMs;
+            int bareFound = 0;
+            bool failed = false;
+            for (int round = 0; round < kRuns && !failed; ++round) {
                 form.AskConditionsAgain();
                 const double ms = searchTime.nsecsElapsed() / 1e6;
-                if (form.Level() != 1 || !form.Grid()->IsOpen())
-                    return -1.0;
+                failed = form.Level() != 1 || !form.Grid()->IsOpen();
+                windowMs.push_back(ms);
                 // The window paints what it shows before the next search.
                 QApplication::processEvents();
-                return ms;
-            });
+                QElapsedTimer t;
+                t.start();
+                failed = failed || !results.Run(k.doc);
+                tableMs.push_back(t.nsecsElapsed() / 1e6);
+                QList<int> ids;
+                t.restart();
+                failed = failed || !Sql::Ints(&c, select, ids);
+                bareMs.push_back(t.nsecsElapsed() / 1e6);
+                bareFound = int(ids.size());
+            }
+            const double window = failed ? -1 : Median(windowMs), tableOnly = failed ? -1 : Median(tableMs),
+                         bare = failed ? -1 : Median(bareMs);
             const QString shown = form.FoundLabel()->text();
             const int found = form.Grid()->m_totalRows;
-            const double tableOnly = Median([&] {
-                QElapsedTimer t;
-                t.start();
-                return results.Run(k.doc) ? t.nsecsElapsed() / 1e6 : -1.0;
-            });
-            int bareFound = 0;
-            const double bare = Median([&] {
-                QElapsedTimer t;
-                t.start();
-                QList<int> ids;
-                if (!Sql::Ints(&c, select, ids))
-                    return -1.0;
-                bareFound = int(ids.size());
-                return t.nsecsElapsed() / 1e6;
-            });
             if (window < 0 || tableOnly < 0 || bare < 0) {
                 std::fprintf(stderr, "%s: a search failed\n", k.name);
                 return 1;

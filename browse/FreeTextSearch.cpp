@@ -243,32 +243,39 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
         return false;
     }
     // One batch, one round trip: the previous results go, the new ones are written from the selection,
-    // and counted. The batch's last statement also describes what the window's grid reads, without
-    // reading a row of it, so the grid need not ask again. Outside a transaction the server runs the
-    // batch as one transaction, whose settings end with it.
+    // and counted, all by the session's function FillFunction. The batch's last statement also describes
+    // what the window's grid reads, without reading a row of it, so the grid need not ask again. Outside
+    // a transaction the server runs the batch as one transaction, whose settings end with it.
     //
-    // The result table is made at the session's first search and emptied and filled again for each
-    // search after it: making a table (and its key) writes catalogue rows each time, which costs several
-    // times the selection of a search that finds a few descriptions. EmptyStatement tells how it is
-    // emptied, KeyStatement when it gets its key. The making, the emptying and the key are sent as DO
-    // blocks: the driver forgets every
-    // table's columns it knows when a DROP TABLE, ALTER TABLE or the like goes by, and would ask the
-    // catalogue for the view's columns once more before the grid's first block, though the result table
-    // is the only one that changes.
-    QStringList batch;
+    // The function is made with the first search of these results (and again when the session that
+    // had it is gone, the batch failing for it once); the server keeps the plans of its statements for
+    // the session, where statements sent each time were planned each time.
     const bool ownTransaction = !m_connection->InTransaction();
-    if (ownTransaction)
-        batch << Settings(linksByIndex);
-    batch << EmptyStatement()
-          << QStringLiteral("INSERT INTO ") + QualifiedName() + QStringLiteral(" (opis_id) ") + select
-          << KeyStatement()
-          << QStringLiteral("SELECT n.found, g.* FROM (SELECT count(*) AS found FROM ") + QualifiedName()
-                 + QStringLiteral(") n LEFT JOIN (SELECT ") + GridSelectList() + QStringLiteral(" FROM ") + JoinedTable()
-                 + QStringLiteral(" LIMIT 0) g ON true");
+    const QString fill = QStringLiteral("SELECT n.found, g.* FROM (SELECT pg_temp.vey_search_fill(") + Sql::QuoteLiteral(select)
+                         + QStringLiteral(", ") + QString::number(kFewResults) + QStringLiteral(", ") + QString::number(kEmptyByDeleteBytes)
+                         + QStringLiteral(") AS found) n LEFT JOIN (SELECT ")
+                         + GridSelectList() + QStringLiteral(" FROM o_opis LIMIT 0) g ON true");
     CSQLQuery q;
     q.SetConnection(m_connection);
     q.SetBatch(true);
-    const bool ok = q.Execute(batch.join(QStringLiteral(";\n")), 1) && q.GetColumnCount() > 1 && q.ToFirst() == Fetched::Row;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        if (attempt > 0) {
+            if (!m_functionMade)
+                break;
+            q.Close();
+            m_functionMade = false;
+        }
+        QStringList batch;
+        if (!m_functionMade)
+            batch << FillFunction();
+        if (ownTransaction)
+            batch << Settings(linksByIndex);
+        batch << fill;
+        ok = q.Execute(batch.join(QStringLiteral(";\n")), 1) && q.GetColumnCount() > 1 && q.ToFirst() == Fetched::Row;
+        if (ok)
+            m_functionMade = true;
+    }
     if (!ok) {
         if (error)
             *error = q.GetErrorText().isEmpty() ? QStringLiteral("Nie można zapisać wyników wyszukiwania") : q.GetErrorText();
@@ -287,30 +294,39 @@ bool FreeTextResults::Run(const QString& select, QString* error, bool linksByInd
     return true;
 }
 
-QString FreeTextResults::EmptyStatement()
+QString FreeTextResults::FillFunction()
 {
-    // A temporary table is never vacuumed by the server. Rows deleted stay in its pages until the table
-    // goes, so once it has grown past kEmptyByDeleteBytes (the rows of a large search, or of many small
-    // ones deleted) it is made anew, and so is a table that has a key (KeyStatement: the results of the
-    // last search were many): the next search's rows are written faster without one. Otherwise the rows
-    // of the previous search are deleted, which costs a fraction of making a table (its catalogue rows).
-    const QString table = QualifiedName();
-    return QStringLiteral("DO $vey$BEGIN IF to_regclass('%1') IS NOT NULL THEN IF pg_total_relation_size(to_regclass('%1')) > %2 "
-                          "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1')) THEN DROP TABLE %1; "
-                          "END IF; END IF; IF to_regclass('%1') IS NULL THEN CREATE TEMPORARY TABLE %3 (opis_id integer); "
-                          "ELSE DELETE FROM %1; END IF; END$vey$")
-        .arg(table, QString::number(kEmptyByDeleteBytes), TableName());
-}
-
-QString FreeTextResults::KeyStatement()
-{
-    // Many results are read by the grid through the planner's way (JoinedTable), which wants the key to
-    // join them with the catalogue; a key made after the rows are in is built at once from them, which
-    // costs less than keeping it row by row. A few results are looked up by their ids and need none.
-    const QString table = QualifiedName();
-    return QStringLiteral("DO $vey$BEGIN IF EXISTS (SELECT 1 FROM %1 OFFSET %2) THEN "
-                          "ALTER TABLE %1 ADD PRIMARY KEY (opis_id); END IF; END$vey$")
-        .arg(table, QString::number(kFewResults));
+    // The result table is made at the session's first search and emptied and filled again for each
+    // search after it: making a table (and its key) writes catalogue rows each time, which costs several
+    // times the selection of a search that finds a few descriptions.
+    //
+    // Emptying: a temporary table is never vacuumed by the server. Rows deleted stay in its pages until
+    // the table goes, so once it has grown past the size given (the rows of a large search, or of many
+    // small ones deleted) it is made anew, and so is a table that has a key (the results of the last
+    // search were many): the next search's rows are written faster without one. Otherwise the rows of
+    // the previous search are deleted, which costs a fraction of making a table (its catalogue rows).
+    //
+    // Key: many results are read by the grid through the planner's way (JoinedTable), which wants the
+    // key to join them with the catalogue; a key made after the rows are in is built at once from them,
+    // which costs less than keeping it row by row. A few results are looked up by their ids and need none.
+    //
+    // The selection is run as the text given: it is the statement the search would otherwise send
+    // itself. The making, the emptying and the key stay inside the function: the driver forgets every
+    // table's columns it knows when a DROP TABLE, ALTER TABLE or the like goes by in a statement sent,
+    // and would ask the catalogue for the view's columns once more before the grid's first block.
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION pg_temp.vey_search_fill(p_select text, p_few integer, p_bytes bigint) RETURNS integer "
+               "LANGUAGE plpgsql AS $vey$\nDECLARE found integer;\nBEGIN\n"
+               "  IF to_regclass('%1') IS NOT NULL AND (pg_total_relation_size(to_regclass('%1')) > p_bytes "
+               "OR EXISTS (SELECT 1 FROM pg_index WHERE indrelid = to_regclass('%1'))) THEN\n"
+               "    DROP TABLE %1;\n  END IF;\n"
+               "  IF to_regclass('%1') IS NULL THEN\n    CREATE TEMPORARY TABLE %2 (opis_id integer);\n"
+               "  ELSE\n    DELETE FROM %1;\n  END IF;\n"
+               "  EXECUTE 'INSERT INTO %1 (opis_id) ' || p_select;\n"
+               "  GET DIAGNOSTICS found = ROW_COUNT;\n"
+               "  IF found > p_few THEN\n    ALTER TABLE %1 ADD PRIMARY KEY (opis_id);\n  END IF;\n"
+               "  RETURN found;\nEND\n$vey$")
+        .arg(QualifiedName(), TableName());
 }
 
 bool FreeTextResults::Run(const CSzukSwobDoc& doc, QString* error)
@@ -345,7 +361,7 @@ QString FreeTextResults::GridTable() const
     //
     // The table holds the rows counted, no more: the limit changes no result, it tells the planner their
     // number. The server knows the size of the table's files alone, which after rows deleted from it
-    // (EmptyStatement) are those of the largest search since it was last made; planned for that
+    // (FillFunction) are those of the largest search since it was last made; planned for that
     // many lookups, a screen of a few results would be compiled to machine code first (the server's JIT,
     // for statements of a high cost), which takes several times their reading.
     return QStringLiteral("(select opis_id from %1 limit %2) opis_temp").arg(QualifiedName(), QString::number(m_found))

@@ -78,6 +78,7 @@ public:
     {
         m_connection = connection;
         m_linkTexts = -1;
+        m_functionMade = false;
     }
 
     // Empties the result table (made at the first search), fills it with the selection and counts it, in
@@ -90,11 +91,11 @@ public:
     // The same for the search of doc, as the search window runs it (through the texts kept beside the
     // links where the database has them).
     bool Run(const CSzukSwobDoc& doc, QString* error = nullptr);
-    // The statement that makes the result table when the session has none (or has one too large, or one
-    // with a key) and else empties it.
-    static QString EmptyStatement();
-    // The statement that gives the result table its key when it holds more than kFewResults rows.
-    static QString KeyStatement();
+    // The statement that makes the session's function vey_search_fill(selection, few, bytes): it makes
+    // the result table when the session has none (or has one larger than bytes, or one with a key) and
+    // else empties it, fills it with the selection, gives it its key when it holds more than few rows,
+    // and returns their number.
+    static QString FillFunction();
     // Up to this size of the result table (without a key) the previous results are deleted; past it, or
     // with a key, the table is made anew.
     static constexpr qint64 kEmptyByDeleteBytes = 256 * 1024;
@@ -133,5 +134,6 @@ private:
     int m_found = -1; // the results of the last Run; -1 unknown
     QStringList m_columnNames;
     QList<int> m_columnTypes;
+    bool m_functionMade = false; // FillFunction sent on this connection
     int m_linkTexts = -1; // whether the database keeps the texts of the lists beside the links; -1 not asked yet
 };

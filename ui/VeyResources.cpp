@@ -428,13 +428,24 @@ QPixmap Bitmap(int id)
 
 QIcon Icon(int id)
 {
+    // Each icon is made once: the lists ask for theirs each time they are filled. (Icons are made and
+    // shown by the window thread alone.)
+    static QHash<int, QIcon> made;
+    const auto hit = made.constFind(id);
+    if (hit != made.constEnd())
+        return *hit;
     const QString path = QStringLiteral(":/vey/%1.png").arg(id);
-    if (QFile::exists(path))
-        return QIcon(path);
-    const auto it = Pictures().constFind(id);
-    const Draw draw = it != Pictures().constEnd() ? *it : Draw(Missing);
-    // One size: the lists draw their icons at their own size inside cells no taller than that.
-    return QIcon(Render(draw, 16));
+    QIcon icon;
+    if (QFile::exists(path)) {
+        icon = QIcon(path);
+    } else {
+        const auto it = Pictures().constFind(id);
+        const Draw draw = it != Pictures().constEnd() ? *it : Draw(Missing);
+        // One size: the lists draw their icons at their own size inside cells no taller than that.
+        icon = QIcon(Render(draw, 16));
+    }
+    made.insert(id, icon);
+    return icon;
 }
 
 QIcon ProgramIcon()

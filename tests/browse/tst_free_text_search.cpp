@@ -313,6 +313,11 @@ private slots:
         QCOMPARE(results.Found(), 1);
         Main()->RollbackTrans();
         QVERIFY(!results.Exists());
+        // What the search made in the session went with the transaction taken back: the next search
+        // makes it again.
+        QVERIFY(results.Run(BuildSelect(Doc("Kow*", 1))));
+        QCOMPARE(results.Found(), 2);
+        QCOMPARE(Found(Main()), (QSet<int>{4, 5}));
     }
 
     // Two workstations search at the same moment, again and again: each sees only its own results, and
