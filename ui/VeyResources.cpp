@@ -429,10 +429,11 @@ QPixmap Bitmap(int id)
 QIcon Icon(int id)
 {
     // Each icon is made once: the lists ask for theirs each time they are filled. (Icons are made and
-    // shown by the window thread alone.)
-    static QHash<int, QIcon> made;
-    const auto hit = made.constFind(id);
-    if (hit != made.constEnd())
+    // shown by the window thread alone.) Never destroyed: an icon's pixmaps are not to be freed after
+    // the application object is gone, while the program's statics are being destroyed.
+    static auto* made = new QHash<int, QIcon>;
+    const auto hit = made->constFind(id);
+    if (hit != made->constEnd())
         return *hit;
     const QString path = QStringLiteral(":/vey/%1.png").arg(id);
     QIcon icon;
@@ -444,7 +445,7 @@ QIcon Icon(int id)
         // One size: the lists draw their icons at their own size inside cells no taller than that.
         icon = QIcon(Render(draw, 16));
     }
-    made.insert(id, icon);
+    made->insert(id, icon);
     return icon;
 }
 
