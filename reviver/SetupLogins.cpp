@@ -189,17 +189,22 @@ int SetupLogins::GrantDatabaseRights(const QString& db, const QString& role)
         QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %1"),
         QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
         QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"),
+    };
+    for (const QString& g : grants) {
+        rc = m_statement.Execute(g.arg(grantee));
+        if (rc != 0)
+            return rc;
+    }
+    // The library's own functions (not those of an extension): the login is named to format() as a text.
+    rc = m_statement.Execute(
         QStringLiteral("DO $vey$DECLARE f record; BEGIN FOR f IN SELECT p.oid::pg_catalog.regprocedure AS r FROM pg_catalog.pg_proc p "
                        "WHERE p.pronamespace OPERATOR(pg_catalog.=) 'public'::pg_catalog.regnamespace AND NOT EXISTS "
                        "(SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid OPERATOR(pg_catalog.=) 'pg_catalog.pg_proc'::pg_catalog.regclass "
                        "AND d.objid OPERATOR(pg_catalog.=) p.oid AND d.deptype OPERATOR(pg_catalog.=) 'e') LOOP "
-                       "EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO %I', f.r, %2); END LOOP; END$vey$"),
-    };
-    for (const QString& g : grants) {
-        rc = m_statement.Execute(g.contains(QLatin1String("%2")) ? g.arg(grantee, Sql::QuoteLiteral(role)) : g.arg(grantee));
-        if (rc != 0)
-            return rc;
-    }
+                       "EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO %I', f.r, %1); END LOOP; END$vey$")
+            .arg(Sql::QuoteLiteral(role)));
+    if (rc != 0)
+        return rc;
     for (const QString& sql : CDatabaseCheck::PrepareStatements(role)) {
         rc = m_statement.Execute(sql);
         if (rc != 0)

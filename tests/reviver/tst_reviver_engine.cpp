@@ -1078,9 +1078,18 @@ private slots:
         m_roles << login;
         TestDb::DropDatabase(db);
         QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
+        {
+            // A function of the library's own, as its schema has them, that nobody else may run.
+            CSQLConnection direct;
+            direct.SetDSN(TestDb::ConnectionString(db));
+            QVERIFY(direct.Open());
+            QVERIFY(Sql::Exec(&direct, QStringLiteral("CREATE FUNCTION public.vey_own() RETURNS integer LANGUAGE sql AS 'SELECT 1'; "
+                                                      "REVOKE EXECUTE ON FUNCTION public.vey_own() FROM PUBLIC")));
+        }
         QCOMPARE(MakeUser(db, login, QStringLiteral("Adm#Login1"), 2), 0);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(db)),
                  QStringLiteral("postgres"));
+        QCOMPARE(AsLogin(login, QStringLiteral("Adm#Login1"), db, QStringLiteral("SELECT public.vey_own()::text")), QStringLiteral("1"));
         QCOMPARE(AsLogin(login, QStringLiteral("Adm#Login1"), db,
                          QStringLiteral("SELECT has_function_privilege(session_user, 'public.bt_index_check(regclass, boolean)', 'EXECUTE')::int::text "
                                         "|| has_function_privilege(session_user, 'public.verify_heapam(regclass, boolean, boolean, text, bigint, "
