@@ -850,17 +850,18 @@ private slots:
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_runl"));
         QVERIFY(live.ok());
         live.connection().Close();
-        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000dead; DROP ROLE IF EXISTS vey_run_00000000live; "
-                                                 "CREATE ROLE vey_run_00000000dead LOGIN PASSWORD 'znane' VALID UNTIL '2000-01-01'; "
-                                                 "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%1'")
-                                      .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate))));
-        QVERIFY(ExecIn(live.name(), QStringLiteral("CREATE TABLE zz_stale (id int); ALTER TABLE zz_stale OWNER TO vey_run_00000000dead")));
-        // The live one's run holds its mark on a session of its own.
+        // The live one's run holds its mark on a session of its own, taken before its login is made, as a
+        // run takes it: another test program's run starting meanwhile leaves the login alone.
         CSQLConnection liveRun;
         liveRun.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
         QVERIFY(liveRun.Open());
         QVERIFY(Sql::Exec(&liveRun, QStringLiteral("SELECT pg_advisory_lock(%1)")
                                         .arg(CRunLogin::MarkKeySql(QStringLiteral("'vey_run_00000000live'")))));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_run_00000000dead; DROP ROLE IF EXISTS vey_run_00000000live; "
+                                                 "CREATE ROLE vey_run_00000000dead LOGIN PASSWORD 'znane' VALID UNTIL '2000-01-01'; "
+                                                 "CREATE ROLE vey_run_00000000live LOGIN VALID UNTIL '%1'")
+                                      .arg(QDateTime::currentDateTimeUtc().addSecs(1800).toString(Qt::ISODate))));
+        QVERIFY(ExecIn(live.name(), QStringLiteral("CREATE TABLE zz_stale (id int); ALTER TABLE zz_stale OWNER TO vey_run_00000000dead")));
         QStringList sent;
         const CRunLogin::AdminExec admin = CRunLogin::Through(TestDb::ConnectionString(QStringLiteral("postgres")));
         CRunLogin login;
