@@ -257,6 +257,8 @@ private:
     // through; the dictionary rows it filed go to confirmed. opisFailed tells the OPIS row itself failed.
     int SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed);
     void ConfirmTerms(const Confirmed& confirmed);
+    // Empties the run's cache of dictionary rows.
+    void ForgetTerms();
     // After a COMMIT of the bank's connection that did not go through (of a transaction with that id,
     // holding so many descriptions): true when its link died there and the server, asked over the link
     // made again, stored them all the same; otherwise says what was not saved (or that it is not known).
@@ -267,8 +269,11 @@ private:
     // with the key of each term's row when this run has filed it under the description's major type
     // (the server only links it then), else none (the server looks it up).
     void AddTerms(TermArguments& to, const PreparedSave& save, int rec) const;
-    // Writes a batch in one transaction (see QueueSave); returns how many of its descriptions were committed.
-    int WriteBatch(const QList<PreparedSave>& queue);
+    // The call that writes the batch, with the keys of the terms the run's committed batches filed.
+    QString BatchCall(const QList<PreparedSave>& queue) const;
+    // Writes a batch in one transaction through its call (see QueueSave); returns how many of its
+    // descriptions were committed.
+    int WriteBatch(const QList<PreparedSave>& queue, const QString& call);
     // Waits until the batches handed over are written; returns how many descriptions were committed
     // since the last call.
     int WaitForBatch();
@@ -309,13 +314,15 @@ private:
     quint32 m_foldedLookups = 0;  // see ReadFoldedIndexes
     QList<PreparedSave> m_queue;  // descriptions waiting for their batch
     qint64 m_queueStarted = 0;    // when the first of them was queued (ms of a monotonic clock)
-    // The writing thread and the batch waiting for it. While a batch is written or waits, the reader
-    // touches neither the bank connection nor the dictionary cache, and shows no message.
+    // The writing thread and the batch waiting for it, with its call. While a batch is written or waits,
+    // the reader touches neither the bank connection nor the writer's state, and shows no message; it
+    // reads the dictionary cache (under its lock) to write the next batch's call.
     std::thread m_writer;
     std::mutex m_writerMutex;
     std::condition_variable m_writerWake; // to the writer: a batch is handed over, or the run ends
     std::condition_variable m_writerDone; // to the reader: the waiting batch is taken, or one is written
     QList<PreparedSave> m_handedOver;
+    QString m_handedOverCall;
     bool m_batchWaits = false;
     bool m_writing = false;
     bool m_writerQuits = false;
@@ -330,10 +337,12 @@ private:
     // The dictionary rows this run has filed, by TermCacheKey: the row and the major types (bit 10 - k
     // for type k) it is known to carry in its flags. Entered only once the description that filed the
     // row is committed; emptied when the tables are opened or closed and when a save fails (a row may
-    // have been deleted meanwhile).
+    // have been deleted meanwhile). The reader writes a batch's call while the writer sends the batch
+    // before: both take m_cacheMutex.
     struct CachedTerm {
         int id = 0;
         quint32 types = 0;
     };
     QHash<QString, CachedTerm> m_termCache;
+    mutable std::mutex m_cacheMutex;
 };

@@ -149,7 +149,7 @@ int Import::OpenTables()
 {
     m_tablesOpen = false;
     m_foldedLookups = 0;
-    m_termCache.clear();
+    ForgetTerms();
     if (!ConnectBankNow())
         return 0;
     static const char* tables[] = {"KAT_TYTUL", "KAT_UKD", "KAT_ISBN", "KAT_NUMER", "SERIA", "HASLA_OS", "SLOWA_KL", "WYST_SKL",
@@ -416,7 +416,7 @@ void Import::CloseTables()
     m_queue.clear();
     m_tablesOpen = false;
     m_foldedLookups = 0;
-    m_termCache.clear();
+    ForgetTerms();
 }
 
 int Import::GetBankIdentity()
@@ -701,7 +701,7 @@ int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFa
     if (opisId <= 0) {
         // Again step by step, so that the failing step is known and reported. What the cache knew may be
         // out of date (a row deleted meanwhile): it starts afresh.
-        m_termCache.clear();
+        ForgetTerms();
         mine.clear();
         opisId = 0;
         bool noRow = false;
@@ -777,6 +777,7 @@ bool Import::CommitLostButStored(const QString& transactionId, int descriptions)
 void Import::AddTerms(TermArguments& to, const PreparedSave& save, int rec) const
 {
     const quint32 typeBit = 1u << (10 - save.major);
+    std::lock_guard lock(m_cacheMutex);
     for (const SaveTerm& term : save.terms) {
         if (rec > 0)
             to.recs.AddNumber(rec);
@@ -790,12 +791,19 @@ void Import::AddTerms(TermArguments& to, const PreparedSave& save, int rec) cons
 
 void Import::ConfirmTerms(const Confirmed& confirmed)
 {
+    std::lock_guard lock(m_cacheMutex);
     for (const FiledTerm& term : confirmed) {
         CachedTerm& entry = m_termCache[term.cacheKey];
         if (entry.id != term.id)
             entry = CachedTerm{term.id, 0};
         entry.types |= 1u << term.position;
     }
+}
+
+void Import::ForgetTerms()
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_termCache.clear();
 }
 
 int Import::Zapisz()
@@ -848,7 +856,14 @@ int Import::QueueSave(const QString& checkedNumber, const QString& label)
     std::unique_lock lock(m_writerMutex);
     // At most one batch waits: the reader goes on once the writer has taken the one before.
     m_writerDone.wait(lock, [this] { return !m_batchWaits; });
+    // The batch's call is written while the writer sends the batch before (only the reader hands a
+    // batch over, so none comes meanwhile): the terms that batch files are not known to this one yet,
+    // and the server looks them up.
+    lock.unlock();
+    QString call = BatchCall(m_queue);
+    lock.lock();
     m_handedOver = std::move(m_queue);
+    m_handedOverCall = std::move(call);
     m_queue.clear();
     m_batchWaits = true;
     if (!m_writer.joinable())
@@ -865,12 +880,14 @@ void Import::WriterLoop()
         if (!m_batchWaits)
             return;
         const QList<PreparedSave> batch = std::move(m_handedOver);
+        const QString call = std::move(m_handedOverCall);
         m_handedOver.clear();
+        m_handedOverCall.clear();
         m_batchWaits = false;
         m_writing = true;
         m_writerDone.notify_all();
         lock.unlock();
-        const int added = WriteBatch(batch);
+        const int added = WriteBatch(batch, call);
         lock.lock();
         m_writtenSinceAsked += added;
         m_writing = false;
@@ -914,24 +931,13 @@ int Import::FlushSaves()
     if (!m_queue.isEmpty()) {
         const QList<PreparedSave> queue = std::move(m_queue);
         m_queue.clear();
-        added += WriteBatch(queue);
+        added += WriteBatch(queue, BatchCall(queue));
     }
     return added;
 }
 
-int Import::WriteBatch(const QList<PreparedSave>& queue)
+QString Import::BatchCall(const QList<PreparedSave>& queue) const
 {
-    CatalogTransaction transaction(Bank());
-    if (!transaction.Begin()) {
-        failed = 1;
-        return 0;
-    }
-    int added = 0;
-    Confirmed confirmed;
-    // The records passed over because their number is in the bank already: named when the batch is kept.
-    QStringList skipped;
-    // The whole batch in one call, in one subtransaction (the call's statement, taken back alone when
-    // it fails).
     // About 16 terms a description; the texts' arrays are reserved for about as many characters each.
     const qsizetype n = queue.size();
     ArrayLiteral types(n * 4), checked(n * 16), positions(n * 3);
@@ -954,9 +960,24 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
     arguments << std::move(checked).Texts() << std::move(positions).Ints() << QString::number(queue.isEmpty() ? 0 : queue.first().statement)
               << std::move(terms.recs).Ints() << std::move(terms.kinds).Ints() << std::move(terms.prefixes).Texts()
               << std::move(terms.texts).Texts() << std::move(terms.keys).Ints();
+    return QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
+           + QStringLiteral("), ',', '')");
+}
+
+int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
+{
+    CatalogTransaction transaction(Bank());
+    if (!transaction.Begin()) {
+        failed = 1;
+        return 0;
+    }
+    int added = 0;
+    Confirmed confirmed;
+    // The records passed over because their number is in the bank already: named when the batch is kept.
+    QStringList skipped;
+    // The whole batch in one call, in one subtransaction (the call's statement, taken back alone when
+    // it fails).
     QString result;
-    const QString call = QStringLiteral("SELECT array_to_string(pg_temp.vey_import_batch(") + arguments.join(QStringLiteral(", "))
-                         + QStringLiteral("), ',', '')");
     if (!queue.isEmpty() && Sql::Scalar(Bank(), call, result)) {
         // The answer: the OPIS_ID of each description (0: its number is already in the bank), then the
         // keys of the terms of those saved.
@@ -984,7 +1005,7 @@ int Import::WriteBatch(const QList<PreparedSave>& queue)
         // The batch failed and was taken back whole: the descriptions go one by one, the number of each
         // looked up first, so that the one that fails is reported as it always is and the others are
         // saved. What the cache knew may be out of date (a row deleted meanwhile): it starts afresh.
-        m_termCache.clear();
+        ForgetTerms();
         for (qsizetype r = 0; r < queue.size() && !TransactionMark::Broken(Bank()); ++r) {
             Confirmed one;
             if (NumberTaken(queue.at(r).checkedNumber)) {
