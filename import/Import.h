@@ -52,10 +52,15 @@ public:
     // encodings the import reads.
     QString FormatRefusal() const;
     int DetectCodePage();
-    // A line of a MARC text file as the readers take it (every CR and LF ends a line: ImportCodePage::
+    // A line of a MARC text file as the readers take it (split at its line ends by ImportCodePage::
     // LineSplitter): a tab between the tag and the subfields in place of the indicators; fill (NUL,
     // Ctrl-Z) before a record start gone. Empty when the line is only fill.
     static QByteArray ReaderLine(QByteArray bytes);
+    // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
+    // field nor a continuation ("     $d...") nor blank has no field to be read into.
+    static bool IsFieldLine(const QByteArray& line);
+    // The closing note that names the lines of a file that are no field (each "record: text").
+    static QString StrayLinesNote(const QStringList& lines);
     // The page a record of a file in filePage is read in: the file's while it reads the record as plausible
     // text, else the page that does (ImportCodePage::NoPage: none does, the record is refused).
     static int RecordPage(const QByteArray& bytes, int filePage);

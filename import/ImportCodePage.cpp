@@ -1,4 +1,5 @@
 #include "ImportCodePage.h"
+#include "MarcText.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -6,6 +7,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -717,27 +719,156 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 namespace ImportCodePage {
 
+namespace {
+
+// How far the bytes match the start of a field line: 1 all of it, 0 not, -1 only so far.
+int MatchesField(const QByteArray& text)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto mark = [](char c) { return c == '$' || c == '%'; };
+    const auto code = [](char c) { return MarcText::IsCodeChar(QLatin1Char(c)); };
+    const auto indicator = [&](char c) { return c != '\r' && c != '\n' && c != '\t' && !mark(c); };
+    const qsizetype n = text.size();
+    // The pattern of classes, each byte by byte: 1 matched whole, 0 failed, -1 the bytes ran out first.
+    const auto run = [&](std::initializer_list<std::function<bool(char)>> classes) {
+        qsizetype at = 0;
+        for (const auto& matches : classes) {
+            if (at >= n)
+                return -1;
+            if (!matches(text.at(at++)))
+                return 0;
+        }
+        return 1;
+    };
+    const auto blank = [](char c) { return c == ' '; };
+    // "245  $a": a tag of three digits, two indicators, a mark and its code.
+    const int tagged = run({digit, digit, digit, indicator, indicator, mark, code});
+    // "     $d": the blanks of a continuation, a mark and its code.
+    const int continued = run({blank, blank, blank, blank, blank, mark, code});
+    // "245\t$a": a tab after the tag in place of the indicators (blanks may stand beside it).
+    int tabbed = run({digit, digit, digit});
+    if (tabbed == 1) {
+        qsizetype at = 3;
+        bool tab = false;
+        while (at < n && at < 3 + 8 && (text.at(at) == '\t' || text.at(at) == ' ')) {
+            tab = tab || (text.at(at) == '\t' && at < 5);
+            ++at;
+        }
+        if (at >= n)
+            tabbed = at < 3 + 8 && (tab || at < 5) ? -1 : 0;
+        else if (!tab || !mark(text.at(at)))
+            tabbed = 0;
+        else
+            tabbed = at + 1 >= n ? -1 : (code(text.at(at + 1)) ? 1 : 0);
+    }
+    if (tagged == 1 || continued == 1 || tabbed == 1)
+        return 1;
+    return tagged < 0 || continued < 0 || tabbed < 0 ? -1 : 0;
+}
+
+} // namespace
+
+int LineSplitter::BeginsField(const QByteArray& ahead)
+{
+    // Fill never lies inside a value: the CR before it ended the line.
+    if (!ahead.isEmpty() && IsFill(ahead.at(0)))
+        return 1;
+    // A byte-order mark may stand where a part of a joined file begins.
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    if (ahead.size() < byteOrderMark.size() && byteOrderMark.startsWith(ahead) && !ahead.isEmpty())
+        return -1;
+    return MatchesField(ahead.startsWith(byteOrderMark) ? ahead.mid(byteOrderMark.size()) : ahead);
+}
+
+bool LineSplitter::Complete(End end)
+{
+    m_done = std::exchange(m_line, QByteArray());
+    m_lastEnd = end;
+    return true;
+}
+
+void LineSplitter::JoinHeld()
+{
+    m_crHeld = false;
+    m_line += ' ';
+    m_line += std::exchange(m_ahead, QByteArray());
+}
+
 bool LineSplitter::Feed(char c)
+{
+    if (!m_crHeld)
+        return FeedFree(c);
+    if (m_ahead.isEmpty() && c == '\n') {
+        // CR LF.
+        m_crHeld = false;
+        return Complete(End::Pair);
+    }
+    if (m_lastEnd == End::LoneCr || (m_ahead.isEmpty() && c == '\r')) {
+        // In a part whose lines end in a lone CR, a CR ends the line; so does the first of two CRs (an empty
+        // line, or the CR of a CR LF, follows).
+        m_crHeld = false;
+        Complete(End::LoneCr);
+        FeedFree(c);
+        return true;
+    }
+    if (c == '\r' || c == '\n') {
+        // The text after the CR ended before it began a field: the CR lay inside the value.
+        JoinHeld();
+        return FeedFree(c);
+    }
+    m_ahead += c;
+    const int field = BeginsField(m_ahead);
+    if (field < 0)
+        return false;
+    if (field == 0) {
+        JoinHeld();
+        return false;
+    }
+    m_crHeld = false;
+    const QByteArray next = std::exchange(m_ahead, QByteArray());
+    Complete(End::LoneCr);
+    m_line = next;
+    return true;
+}
+
+bool LineSplitter::FeedFree(char c)
 {
     if (c != '\n' && c != '\r') {
         m_endedBy = 0;
         m_line += c;
         return false;
     }
-    // The second byte of CR LF or LF CR.
-    if (m_line.isEmpty() && m_endedBy && m_endedBy != c) {
+    // The second byte of LF CR (the pair CR LF is read through the held CR).
+    if (c == '\r' && m_line.isEmpty() && m_endedBy == '\n') {
         m_endedBy = 0;
+        m_lastEnd = End::Pair;
         return false;
     }
-    m_done = m_line;
-    m_line.clear();
-    m_endedBy = c;
-    return true;
+    m_endedBy = 0;
+    if (c == '\n') {
+        m_endedBy = c;
+        return Complete(End::Lf);
+    }
+    m_crHeld = true;
+    return false;
 }
 
 QByteArray LineSplitter::Take()
 {
     return std::exchange(m_done, QByteArray());
+}
+
+QByteArray LineSplitter::Rest()
+{
+    // The file ended after a CR: with nothing after it, it ended the last line; what followed it without
+    // beginning a field is part of the value.
+    if (m_crHeld) {
+        if (m_ahead.isEmpty())
+            m_crHeld = false;
+        else
+            JoinHeld();
+    }
+    return std::exchange(m_line, QByteArray());
 }
 
 QList<QByteArray> LineSplitter::Split(const QByteArray& bytes)
@@ -746,8 +877,9 @@ QList<QByteArray> LineSplitter::Split(const QByteArray& bytes)
     for (char c : bytes)
         if (Feed(c))
             lines << Take();
-    if (!m_line.isEmpty())
-        lines << std::exchange(m_line, QByteArray());
+    const QByteArray rest = Rest();
+    if (!rest.isEmpty())
+        lines << rest;
     return lines;
 }
 

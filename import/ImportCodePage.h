@@ -142,22 +142,36 @@ bool IsUtf16(const QByteArray& head);
 
 namespace ImportCodePage {
 
-// Splits the bytes of a text file into lines at its line ends, line by line as every text tool does: CR LF,
-// LF CR, a lone LF and a lone CR are one line end each, wherever they stand (files joined from parts with
-// different conventions).
+// Splits the bytes of a text file into lines at its line ends, line by line: CR LF, LF CR and a lone LF are
+// one line end each, wherever they stand (files joined from parts with different conventions). A lone CR
+// ends a line where the lines before it end in a lone CR (a file, or a part of one, of that convention), and
+// elsewhere only where the text after it begins a field (a tag, its indicators and a subfield mark, or a
+// continuation's blanks and mark): inside a value it is a blank of the value.
 class LineSplitter {
 public:
     // True when the byte completed a line; Take gives it.
     bool Feed(char c);
     QByteArray Take();
-    // The unfinished last line (the file ended without a line end).
-    const QByteArray& Rest() const { return m_line; }
+    // The unfinished last line (the file ended without a line end), once every byte has been fed.
+    QByteArray Rest();
     QList<QByteArray> Split(const QByteArray& bytes);
 
+    // Whether the bytes after a lone CR begin a field: 1 yes, 0 no, -1 too few bytes to tell yet.
+    static int BeginsField(const QByteArray& ahead);
+
 private:
+    enum class End { None, Pair, Lf, LoneCr };
+    bool Complete(End end);
+    // A lone CR read as a blank of the value: the bytes held after it join the line.
+    void JoinHeld();
+    bool FeedFree(char c);
+
     QByteArray m_line;
     QByteArray m_done;
     char m_endedBy = 0; // the line-end byte that completed the last line, while the next is still empty
+    End m_lastEnd = End::None;
+    bool m_crHeld = false; // a CR whose meaning waits for the bytes after it (m_ahead)
+    QByteArray m_ahead;
 };
 
 // The fill that DOS and some programs leave between records and after the last: NUL bytes and the DOS

@@ -178,10 +178,20 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     };
     QString pending;
     bool anyLine = false;
+    // The lines that are no field, named at the end with their record.
+    QStringList strays;
     const auto handleLine = [&](const QByteArray& raw) {
         QByteArray bytes = ReaderLine(raw);
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
+        if (!start && !continuation && !bytes.trimmed().isEmpty() && !IsFieldLine(bytes)) {
+            QString text = DecodeLine(bytes).trimmed();
+            if (text.size() > 80)
+                text = text.left(80) + QStringLiteral("…");
+            strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
+                                       : QStringLiteral("przed pierwszym rekordem: „%1”").arg(text));
+            return;
+        }
         if (!continuation && anyLine && pending.size() > 5) {
             convert(pending);
             pending.clear();
@@ -221,14 +231,15 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             end = true;
     }
     if (!stopped()) {
-        if (!pending.isEmpty())
-            convert(pending);
-        // The last line without its line end and the fill after it.
-        QByteArray line = ReaderLine(lines.Rest());
+        // The last line without its line end and the fill after it: a line like any other (a continuation
+        // joins its field).
+        QByteArray line = lines.Rest();
         while (!line.isEmpty() && ImportCodePage::IsFill(line.back()))
             line.chop(1);
         if (!line.isEmpty())
-            convert(DecodeLine(line));
+            handleLine(line);
+        if (!pending.isEmpty())
+            convert(pending);
         save();
     }
     if (dialog) {
@@ -241,6 +252,8 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     }
     if (headingsFailed > 0)
         ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.").arg(headingsFailed));
+    if (!strays.isEmpty())
+        ShowMessage(StrayLinesNote(strays));
     subjects ? ClearSubjectRecord() : ClearPersonalRecord();
     return true;
 }

@@ -87,6 +87,23 @@ QByteArray Import::ReaderLine(QByteArray bytes)
     return bytes;
 }
 
+bool Import::IsFieldLine(const QByteArray& line)
+{
+    return line.size() >= 3 && std::all_of(line.cbegin(), line.cbegin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QString Import::StrayLinesNote(const QStringList& lines)
+{
+    // A file of many such lines is named by its first ones.
+    constexpr qsizetype kNamed = 20;
+    QString listed = lines.mid(0, kNamed).join(QLatin1Char('\n'));
+    if (lines.size() > kNamed)
+        listed += QStringLiteral("\n(i dalsze wiersze: %1)").arg(QString::number(lines.size() - kNamed));
+    return QStringLiteral("Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                          "(wierszy: %1). Sprawdź te rekordy.\n%2")
+        .arg(QString::number(lines.size()), listed);
+}
+
 Import::Import() = default;
 
 Import::~Import()
@@ -441,6 +458,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // Named at the end: records not saved for a NUL byte or a heading too long, records saved with "?" for
     // characters outside the code page, and records with UTF-8 letters in a file of another code page.
     QStringList withNul, headingTooLong, replaced, utf8Letters, unreadable, otherPage, onlyNumber;
+    // The lines of the record being read that are no field, and of all records, named at the end.
+    QStringList recordStrays, strays;
     {
         std::lock_guard lock(m_skippedMutex);
         m_numberTakenRecords.clear();
@@ -453,6 +472,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
     };
     const auto save = [&] {
         const QString label = recordLabel();
+        for (const QString& text : std::as_const(recordStrays))
+            strays << QStringLiteral("rekord nr %1: %2").arg(label, text);
+        recordStrays.clear();
         if (recordNul) {
             withNul << label;
             return;
@@ -525,6 +547,17 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 ++linesBeforeFirst;
             return;
         }
+        // A line that is no field (text a line end cut off its value, say) is named with its record, not
+        // read into the field before it nor dropped in silence.
+        if (!start && !continuation && !bytes.trimmed().isEmpty() && !IsFieldLine(bytes)) {
+            if (!skipping) {
+                QString text = ImportCodePage::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage).trimmed();
+                if (text.size() > 80)
+                    text = text.left(80) + QStringLiteral("…");
+                recordStrays << QStringLiteral("„%1”").arg(text);
+            }
+            return;
+        }
         if (!start && !continuation && !bytes.trimmed().isEmpty())
             ++recordFields;
         if (!continuation && (fieldPending || start) && pending.size() > 5) {
@@ -545,6 +578,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 else
                     save();
                 checkedNumber.clear();
+                recordStrays.clear();
                 Reset();
                 recordNul = false;
                 recordUnreadable = false;
@@ -706,6 +740,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
         ShowMessage(ImportCodePage::GuessedPageNote(codePage, guessAgainstCp1250, guessedLetters));
+    if (!strays.isEmpty())
+        ShowMessage(StrayLinesNote(strays));
     if (linesBeforeFirst > 0)
         ShowMessage(QStringLiteral("Wierszy pliku przed pierwszym rekordem (przed pierwszym wierszem 001) nie odczytano: nie należą "
                                    "do żadnego opisu (wierszy: %1).")

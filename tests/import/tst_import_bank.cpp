@@ -315,27 +315,101 @@ private slots:
         QCOMPARE(p.Read().label + p.Read().counter, QStringLiteral("Ilość dołączonych opisów:%1").arg(records - 1));
     }
 
-    // A lone carriage return inside a file of CR LF ends a line as any line end does (the next field is
-    // read, not joined to the title); a byte-order mark inside a line (two texts joined) keeps the field
-    // whole, the mark goes.
-    void controlBytesInsideALine_data()
+    // The line ends of a text file, as they stand in it: every convention, files joined from parts of
+    // different conventions, the fill between and after records, and a CR or a byte-order mark inside a
+    // value. A lone CR ends a line in a part whose lines end in lone CRs, or where a field follows it;
+    // inside a value of any other part it is a blank. A line that is no field is named, never dropped.
+    // Each row: what was saved (number:title:author, by number) and what was said.
+    void lineEnds_data()
     {
-        QTest::addColumn<QByteArray>("line");
-        QTest::newRow("carriage return") << QByteArray("245  $aDruga g\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r500  $aUwaga\r\n");
-        QTest::newRow("byte-order mark") << QByteArray("245  $aDruga \xEF\xBB\xBFg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("messages");
+        const QString three("n1:Pierwszy:|n2:Drugi:Nowak, Anna|n3:Trzeci:");
+        const QList<QByteArray> records{"001  $an1\x01" "245  $aPierwszy\x01", "001  $an2\x01" "100  $aNowak, Anna\x01" "245  $aDrugi\x01",
+                                        "001  $an3\x01" "245  $aTrzeci\x01"};
+        const auto join = [&](const QByteArray& end, const QByteArray& between, const QByteArray& after) {
+            QByteArray out;
+            for (qsizetype i = 0; i < records.size(); ++i)
+                out += (i ? between : QByteArray()) + QByteArray(records.at(i)).replace('\x01', end);
+            return out + after;
+        };
+        QTest::newRow("LF") << join("\n", "", "") << three << QStringList();
+        QTest::newRow("CR LF") << join("\r\n", "", "") << three << QStringList();
+        QTest::newRow("lone CR") << join("\r", "", "") << three << QStringList();
+        QTest::newRow("LF CR") << join("\n\r", "", "") << three << QStringList();
+        // Files joined from parts of different conventions: each line end is read where it stands.
+        const auto mixed = [&](const QList<QByteArray>& ends) {
+            QByteArray out;
+            for (qsizetype i = 0; i < records.size(); ++i)
+                out += QByteArray(records.at(i)).replace('\x01', ends.at(i));
+            return out;
+        };
+        QTest::newRow("CR LF, then lone CR") << mixed({"\r\n", "\r\n", "\r"}) << three << QStringList();
+        QTest::newRow("lone CR, then CR LF") << mixed({"\r", "\r\n", "\r\n"}) << three << QStringList();
+        QTest::newRow("lone CR, then LF, then LF CR") << mixed({"\r", "\n", "\n\r"}) << three << QStringList();
+        {
+            // Another convention at every line end.
+            const QList<QByteArray> ends{"\r\n", "\r", "\n", "\n\r", "\r", "\r\n", "\n"};
+            QByteArray out;
+            qsizetype at = 0;
+            for (const QByteArray& line : join("\x01", "", "").split('\x01'))
+                if (!line.isEmpty())
+                    out += line + ends.at(at++ % ends.size());
+            QTest::newRow("line ends changing on every line") << out << three << QStringList();
+        }
+        QTest::newRow("NUL before a record") << join("\r\n", QByteArray(1, '\0'), "") << three << QStringList();
+        QTest::newRow("NULs between records") << join("\r\n", QByteArray(5, '\0') + "\r\n", "") << three << QStringList();
+        QTest::newRow("NUL padding after the last line") << join("\r\n", "", QByteArray(64, '\0')) << three << QStringList();
+        QByteArray noEnd = join("\r\n", "", "");
+        noEnd.chop(2);
+        QTest::newRow("Ctrl-Z after the last value") << noEnd + "\x1A" << three << QStringList();
+        QTest::newRow("NUL padding after the last value") << noEnd + QByteArray(16, '\0') << three << QStringList();
+
+        // Record k2's title field (in UTF-8) between two whole records, with what stands inside it.
+        const auto withTitle = [](const QByteArray& title, const QByteArray& end) {
+            return "001  $ak1" + end + "245  $aPierwsza" + end + "001  $ak2" + end + title + "100  $aKowalski, Jan" + end
+                   + "001  $ak3" + end + "245  $aTrzecia" + end;
+        };
+        const QString druga("k1:Pierwsza:|k2:Druga gęśla:Kowalski, Jan|k3:Trzecia:");
+        QTest::newRow("lone CR inside a value of a CR LF file")
+            << withTitle("24510$aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n", "\r\n") << druga << QStringList();
+        QTest::newRow("lone CR inside a value of a LF file")
+            << withTitle("24510$aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\n", "\n") << druga << QStringList();
+        QTest::newRow("lone CR before a field of a CR LF file")
+            << withTitle("24510$aDruga g\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r500  $aUwaga\r\n", "\r\n") << druga << QStringList();
+        QTest::newRow("byte-order mark inside a value")
+            << withTitle("24510$aDruga \xEF\xBB\xBFg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n", "\r\n") << druga << QStringList();
+        // In a file of lone CRs a CR ends its line wherever it stands: the rest of the value is a line of
+        // its own, which is named with its record.
+        QTest::newRow("lone CR inside a value of a lone-CR file")
+            << withTitle("24510$aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r", "\r")
+            << QString("k1:Pierwsza:|k2:Druga:Kowalski, Jan|k3:Trzecia:")
+            << QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano (wierszy: 1). "
+                           "Sprawdź te rekordy.\nrekord nr 2 (k2): „gęśla / $cJan Kowalski.”"};
+        QTest::newRow("stray line with no tag")
+            << withTitle("245  $aDruga g\xC4\x99\xC5\x9Bla\r\nto nie jest pole\r\n", "\r\n") << druga
+            << QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano (wierszy: 1). "
+                           "Sprawdź te rekordy.\nrekord nr 2 (k2): „to nie jest pole”"};
+        QTest::newRow("lone CR and a value's end at the end of the file")
+            << QByteArray("001  $ak2\r\n100  $aKowalski, Jan\r\n24510$aDruga\rg\xC4\x99\xC5\x9Bla") << QString("k2:Druga gęśla:Kowalski, Jan")
+            << QStringList();
     }
-    void controlBytesInsideALine()
+    void lineEnds()
     {
-        QFETCH(QByteArray, line);
-        const QByteArray bytes = "001  $ak1\r\n245  $aPierwsza\r\n001  $ak2\r\n" + line + "001  $ak3\r\n245  $aTrzecia\r\n";
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, messages);
         Import e;
         ImportTestProgress p;
-        Run(e, p, Write("inside.txt", bytes), 0);
-        QCOMPARE(p.messages, QStringList());
-        QCOMPARE(e.recordsAdded, 3);
-        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'k2'"), QString("Druga gęśla"));
-        QVERIFY2(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'").contains("\r\n245  aDruga gęśla\rcJan Kowalski\r\n"),
-                 qPrintable(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'")));
+        Run(e, p, Write("ends.txt", bytes), 0);
+        QCOMPARE(p.messages.join("\n|\n"), messages.join("\n|\n"));
+        QCOMPARE(e.recordsAdded, int(saved.count('|') + 1));
+        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || coalesce(OPIS_AUTOR, ''), '|' ORDER BY OPIS_NUMER) FROM OPIS"),
+                 saved);
+        if (saved.contains("Druga gęśla") && bytes.contains("$cJan"))
+            QVERIFY2(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'").contains("aDruga gęśla\rcJan Kowalski\r\n"),
+                     qPrintable(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'k2'")));
     }
 
     // Characters the bank's code page lacks are written as "?" and the records that held them named; a
@@ -827,52 +901,6 @@ private slots:
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
         for (const QString& message : std::as_const(p.messages))
             QVERIFY2(!message.contains("UTF-8"), qPrintable(message));
-    }
-
-    // Every line-end convention of a text file, and the fill that programs leave between records and
-    // after the last (NUL bytes, the DOS end-of-file mark), give the same three records.
-    void lineEndsAndFill_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        const QList<QByteArray> records{"001  $an1\x01" "245  $aPierwszy\x01", "001  $an2\x01" "100  $aNowak, Anna\x01" "245  $aDrugi\x01",
-                                        "001  $an3\x01" "245  $aTrzeci\x01"};
-        const auto join = [&](const QByteArray& end, const QByteArray& between, const QByteArray& after) {
-            QByteArray out;
-            for (qsizetype i = 0; i < records.size(); ++i)
-                out += (i ? between : QByteArray()) + QByteArray(records.at(i)).replace('\x01', end);
-            return out + after;
-        };
-        QTest::newRow("LF") << join("\n", "", "");
-        QTest::newRow("CR LF") << join("\r\n", "", "");
-        QTest::newRow("lone CR") << join("\r", "", "");
-        QTest::newRow("LF CR") << join("\n\r", "", "");
-        // Files joined from parts of different conventions: each line end is read where it stands.
-        const auto mixed = [&](const QList<QByteArray>& ends) {
-            QByteArray out;
-            for (qsizetype i = 0; i < records.size(); ++i)
-                out += QByteArray(records.at(i)).replace('\x01', ends.at(i));
-            return out;
-        };
-        QTest::newRow("CR LF, then lone CR") << mixed({"\r\n", "\r\n", "\r"});
-        QTest::newRow("lone CR, then LF, then LF CR") << mixed({"\r", "\n", "\n\r"});
-        QTest::newRow("NUL before a record") << join("\r\n", QByteArray(1, '\0'), "");
-        QTest::newRow("NULs between records") << join("\r\n", QByteArray(5, '\0') + "\r\n", "");
-        QTest::newRow("NUL padding after the last line") << join("\r\n", "", QByteArray(64, '\0'));
-        QByteArray noEnd = join("\r\n", "", "");
-        noEnd.chop(2);
-        QTest::newRow("Ctrl-Z after the last value") << noEnd + "\x1A";
-        QTest::newRow("NUL padding after the last value") << noEnd + QByteArray(16, '\0');
-    }
-    void lineEndsAndFill()
-    {
-        QFETCH(QByteArray, bytes);
-        Import e;
-        ImportTestProgress p;
-        Run(e, p, Write("ends.txt", bytes), 0);
-        QCOMPARE(p.messages, QStringList());
-        QCOMPARE(e.recordsAdded, 3);
-        QCOMPARE(S("SELECT string_agg(OPIS_NUMER || ':' || OPIS_TYTUL || ':' || coalesce(OPIS_AUTOR, ''), '|' ORDER BY OPIS_NUMER) FROM OPIS"),
-                 QString("n1:Pierwszy:|n2:Drugi:Nowak, Anna|n3:Trzeci:"));
     }
 
     // A tab between the tag and the subfields stands for the indicators.

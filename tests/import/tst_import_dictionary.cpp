@@ -91,6 +91,22 @@ private slots:
                  QString("Geografia|Geologia - historia"));
     }
 
+    // A CR inside a heading of a CR LF file is a blank of the heading; a line that is no field is named with
+    // its record; a continuation on the last line, without a line end, joins its field.
+    void linesThatAreNoField()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("skl_lines.txt", "001  $ad1\r\n150  $aKartografia\rfizyczna\r\n001  $ad2\r\nbłąd w pliku\r\n"
+                                         "150  $aHydrologia\r\n     $xhistoria"),
+            1);
+        QCOMPARE(p.messages, QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                         "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”"});
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia fizyczna', 'Kartografia', 'Hydrologia', 'Hydrologia - historia')"),
+                 QString("Hydrologia - historia|Kartografia fizyczna"));
+        QCOMPARE(e.recordsAdded, 2);
+    }
+
     // A headings file of the own dialect (the program's export) keeps "$", "%" and "~" of its headings:
     // its escapes are the program's own, not the old letters.
     void ownDialectHeadingsKeepTheirSigns()

@@ -17,7 +17,7 @@ data=$root/tests/import/data
 import=$root/import
 case $target in
   fuzz_iso2709_module)
-    sources=("$here/$target.cpp" "$import/MarcXmlLines.cpp" "$import/ImportCodePage.cpp" "$import/Iso2709Record.cpp"
+    sources=("$here/$target.cpp" "$import/MarcXmlLines.cpp" "$import/ImportCodePage.cpp" "$import/MarcText.cpp" "$import/Iso2709Record.cpp"
       "$import/RecordReading.cpp")
     packages=(Qt6Widgets yaz) ;;
   fuzz_marc_record_converter)
