@@ -149,7 +149,7 @@ int CLoanCardData::FindLoanCopy(const QString& codeIn, int kind) const
                   .arg(QString::number(m_readerId), Sql::QuoteLiteral(code));
     } else {
         int number = 0, book = -1;
-        if (!CUDS::ReadInventoryNumber(m_uds, code, number, book))
+        if (CUDS::ReadInventoryNumber(Conn(), code, number, book) != Loaded::Row)
             return 0;
         sql = QStringLiteral("SELECT WOL_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
                              "WHERE CZ_ID = %1 AND ZAS_NRI = %2 AND ZAS_KSINW_ID = %3")
