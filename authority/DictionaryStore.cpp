@@ -69,7 +69,7 @@ DictionaryStore::SaveResult DictionaryStore::SaveEntry(const QString& typed, int
         return m_lastError.contains(QStringLiteral("ix_unique_"), Qt::CaseInsensitive) ? SaveResult::Duplicate
                                                                                       : SaveResult::Failed;
     // An entry that another workstation deleted meanwhile is not there to change.
-    return changed.isEmpty() ? SaveResult::Failed : SaveResult::Saved;
+    return changed.isEmpty() ? SaveResult::Gone : SaveResult::Saved;
 }
 
 QString DictionaryStore::MessageFor(SaveResult result, bool modify)
@@ -80,6 +80,9 @@ QString DictionaryStore::MessageFor(SaveResult result, bool modify)
     case SaveResult::Failed:
         return modify ? QStringLiteral("Modyfikacja danych do słownika nie powiodła się!")
                       : QStringLiteral("Dodawanie danych do słownika nie powiodło się!");
+    case SaveResult::Gone:
+        return QStringLiteral("Modyfikacja danych do słownika nie powiodła się: hasło zostało w międzyczasie usunięte na "
+                              "innym stanowisku.");
     default: return QString();
     }
 }

@@ -28,6 +28,7 @@ public:
         Empty,      // "Hasło nie powinno być puste!"
         Duplicate,  // "Taki zapis już istnieje"
         Failed,     // the lookup, insert or update failed: nothing written
+        Gone,       // modify mode, the entry deleted at another workstation meanwhile: nothing written
     };
     // Adds the typed text as a new entry (id <= 0) or changes entry id to it; original is the entry's
     // text when the dialog opened (modify mode).

@@ -216,7 +216,10 @@ int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
     if (!noRow)
         return 1;
     int number = 0, book = -1;
-    if (!noInventoryNumber && CUDS::ReadInventoryNumber(m_pUDS, code, number, book)) {
+    const Loaded inventory = noInventoryNumber ? Loaded::NoRow : CUDS::ReadInventoryNumber(m_conn, code, number, book);
+    if (inventory == Loaded::Failed)
+        return -1;
+    if (inventory == Loaded::Row) {
         if (!Scalar(QStringLiteral("select zas_nri from zasob where zas_nri=%1 and zas_ksinw_id=%2 "
                                    "and zks_ub_id is NULL and zas_status = 0")
                         .arg(QString::number(number), QString::number(book)),
@@ -266,7 +269,10 @@ int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
         return found;
     };
     int number = 0, book = -1;
-    if (CUDS::ReadInventoryNumber(m_pUDS, code, number, book)) {
+    const Loaded inventory = CUDS::ReadInventoryNumber(m_conn, code, number, book);
+    if (inventory == Loaded::Failed)
+        return -1;
+    if (inventory == Loaded::Row) {
         const int r = copyTexts(QStringLiteral("zas_nri=%1 and zas_ksinw_id=%2 and zks_ub_id is NULL and "
                                                "zas_status = 0").arg(QString::number(number), QString::number(book)));
         if (r != 0)

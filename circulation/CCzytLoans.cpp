@@ -57,7 +57,11 @@ const QString CCzyt::kReturnNotStored = QStringLiteral("zwrot nie został zapisa
 bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
 {
     // The desk's one reading of the code: no number read leaves 0, a mark of no book leaves book -1.
-    (void)CUDS::ReadInventoryNumber(m_pUDS, code, number, book);
+    QString error;
+    if (CUDS::ReadInventoryNumber(m_conn, code, number, book, &error) == Loaded::Failed) {
+        Sql::TellReadFailure(QStringLiteral("ksiąg inwentarzowych"), error);
+        return false;
+    }
     if (number < 1) {
         VeyMessageBox(QStringLiteral("Błędny numer inwentarzowy (") + code + QStringLiteral(")."), kInfo);
         return false;
@@ -351,7 +355,9 @@ int CCzyt::ZwrotEgz(int copyId, const QString& number, int readerId, bool confir
 
 int CCzyt::ReturnCopy(const QString& code, const QString& condition, int readerId, bool confirm)
 {
-    const Fetched copy = m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, ZAS_KSINW_ID, ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
+    // The copy's number with its book's mark as stored now.
+    const Fetched copy = m_query.Execute(QStringLiteral("SELECT ZAS_ID, ZAS_NRI, COALESCE((SELECT trim(KSINW_WYR_LIT) FROM KSIEGA_INW "
+                                                        "WHERE KSINW_ID = ZAS_KSINW_ID), ''), ZAS_BARCOD, OPIS_TYTUL, OPIS_AUTOR "
                                                         "FROM ZASOB, OPIS WHERE ZAS_OPIS_ID=OPIS_ID AND ") +
                                              condition,
                                          1)
@@ -367,12 +373,7 @@ int CCzyt::ReturnCopy(const QString& code, const QString& condition, int readerI
         return 0;
     }
     const int copyId = m_query.GetInt(0);
-    QString inv = m_query.GetString(1);
-    if (m_pUDS) {
-        const int idx = m_pUDS->m_inventoryBooks.FindIndexById(m_query.GetInt(2));
-        if (idx >= 0)
-            inv += m_pUDS->m_inventoryBooks.GetAt(idx).name2;
-    }
+    const QString inv = m_query.GetString(1) + m_query.GetString(2);
     const QString barcode = m_query.GetString(3);
     const QString title = m_query.GetString(4);
     const QString author = m_query.GetString(5);

@@ -477,8 +477,16 @@ void CKarWyp::ChangeReturnDate()
         m_grid->viewport()->update();
     } else {
         m_lastCopy = m_grid->GetCellInt(7, row);
-        // A loan returned meanwhile at another desk keeps no new date: the librarian is told.
-        if (!m_data->SetReturnDate(m_lastCopy, newDate))
+        // The date goes over the one the card shows: a loan returned meanwhile at another desk, or renewed
+        // there, keeps what it has, and the librarian is told.
+        QString now;
+        const CLoanCardData::DateSet set = m_data->SetReturnDate(m_lastCopy, newDate, current, &now);
+        if (set == CLoanCardData::DateSet::Changed)
+            VeyMessageBox(QStringLiteral("Termin zwrotu nie został zmieniony: w międzyczasie zmieniono go na innym stanowisku "
+                                         "na %1.")
+                              .arg(now),
+                          Vey::MB_ICONINFORMATION);
+        else if (set != CLoanCardData::DateSet::Done)
             VeyMessageBox(QStringLiteral("Termin zwrotu nie został zmieniony."), Vey::MB_ICONINFORMATION);
         Reopen();
         SelectRowOfCopy(m_lastCopy);

@@ -149,7 +149,7 @@ int CLoanCardData::FindLoanCopy(const QString& codeIn, int kind) const
                   .arg(QString::number(m_readerId), Sql::QuoteLiteral(code));
     } else {
         int number = 0, book = -1;
-        if (!CUDS::ReadInventoryNumber(m_uds, code, number, book))
+        if (CUDS::ReadInventoryNumber(Conn(), code, number, book) != Loaded::Row)
             return 0;
         sql = QStringLiteral("SELECT WOL_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID "
                              "WHERE CZ_ID = %1 AND ZAS_NRI = %2 AND ZAS_KSINW_ID = %3")
@@ -200,17 +200,29 @@ CLoanCardData::Reserved CLoanCardData::ReservedItems() const
     return r;
 }
 
-bool CLoanCardData::SetReturnDate(int copyId, const QString& date) const
+CLoanCardData::DateSet CLoanCardData::SetReturnDate(int copyId, const QString& date, const QString& read,
+                                                    QString* current) const
 {
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return false;
-    // A loan returned meanwhile (at another desk) has no date left to set.
+        return DateSet::Failed;
+    const QString loan = QStringLiteral("CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(m_readerId), QString::number(copyId));
     QString out;
     bool noRow = true;
-    return Sql::Scalar(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE CZ_ID=%2 AND WOL_ID=%3 RETURNING WOL_ID")
-                                   .arg(Sql::QuoteLiteral(date), QString::number(m_readerId), QString::number(copyId)),
-                       out, &noRow) &&
-           !noRow;
+    if (!Sql::Scalar(Conn(), QStringLiteral("UPDATE uWYPOZ SET DT_ZWR = %1 WHERE %2 AND COALESCE(trim(DT_ZWR), '') = %3 "
+                                            "RETURNING WOL_ID")
+                                 .arg(Sql::QuoteLiteral(date), loan, Sql::QuoteLiteral(read.trimmed())),
+                     out, &noRow))
+        return DateSet::Failed;
+    if (!noRow)
+        return DateSet::Done;
+    // Not written: the loan returned meanwhile (at another desk), or its date changed there.
+    if (!Sql::Scalar(Conn(), QStringLiteral("SELECT COALESCE(trim(DT_ZWR), '') FROM uWYPOZ WHERE ") + loan, out, &noRow))
+        return DateSet::Failed;
+    if (noRow)
+        return DateSet::Returned;
+    if (current)
+        *current = out;
+    return DateSet::Changed;
 }
 
 CLoanCardData::Moved CLoanCardData::MoveReturnDate(int copy, int days, const QString& newDate, const QString& today) const
@@ -232,7 +244,8 @@ CLoanCardData::Moved CLoanCardData::MoveReturnDate(int copy, int days, const QSt
         if (target < today)
             return Moved::Earlier;
     }
-    return SetReturnDate(copy, target) ? Moved::Done : Moved::Failed;
+    // The loan is held since its date was read.
+    return SetReturnDate(copy, target, current) == DateSet::Done ? Moved::Done : Moved::Failed;
 }
 
 int CLoanCardData::ChangeReturnDates(const QList<int>& copies, int days, const QString& newDate,

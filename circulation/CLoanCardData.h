@@ -66,8 +66,11 @@ public:
     };
     Reserved ReservedItems() const;
 
-    // Sets the return date of one loan; false when it could not be stored or the loan is gone.
-    bool SetReturnDate(int copyId, const QString& date) const;
+    // Sets the return date of one loan over the date read (the one the card shows): only while the loan
+    // still has it, so a renewal made meanwhile elsewhere is not overwritten. Changed: the loan's date is
+    // another now (current, when given, receives it); Returned: the loan is gone.
+    enum class DateSet { Done, Changed, Returned, Failed };
+    DateSet SetReturnDate(int copyId, const QString& date, const QString& read, QString* current = nullptr) const;
     // Changes the return dates of several loans: by days (moving each loan's own date) or to newDate when
     // days is 0. Returns the number of loans left unchanged (moved before today, or failed). Clears the
     // reader's reminder flag when no loan of his is overdue any more.

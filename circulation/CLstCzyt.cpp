@@ -353,17 +353,21 @@ void CLstCzyt::OnBarcodeEnter()
             // The borrower of the copy, and the copy's inventory number as the loan card shows it; the
             // code is read as the desk reads it everywhere.
             QString condition;
-            CUDS* uds = GetUDS();
             if (kind == 2) {
                 condition = QStringLiteral("ZAS_BARCOD = %1").arg(Sql::QuoteLiteral(code));
             } else {
                 int number = 0, book = -1;
-                (void)CUDS::ReadInventoryNumber(uds, code, number, book);
+                if (CUDS::ReadInventoryNumber(&VeyApp().m_mainConnection, code, number, book) == Loaded::Failed) {
+                    VeyMessageBox(QStringLiteral("Nie można sprawdzić, czy pozycja jest wypożyczona."),
+                                  Vey::MB_OK | Vey::MB_ICONERROR);
+                    return;
+                }
                 condition = QStringLiteral("ZAS_NRI = %1 AND ZAS_KSINW_ID = %2").arg(QString::number(number), QString::number(book));
             }
             QList<QStringList> rows;
             if (!Sql::Rows(&VeyApp().m_mainConnection,
-                           QStringLiteral("SELECT ZAS_NRI, ZAS_KSINW_ID, CZ_ID, ZAS_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
+                           QStringLiteral("SELECT ZAS_NRI, COALESCE((SELECT trim(KSINW_WYR_LIT) FROM KSIEGA_INW WHERE KSINW_ID = "
+                                          "ZAS_KSINW_ID), ''), CZ_ID, ZAS_ID FROM ZASOB JOIN uWYPOZ ON ZAS_ID = WOL_ID WHERE ") +
                                condition,
                            rows)) {
                 VeyMessageBox(QStringLiteral("Nie można sprawdzić, czy pozycja jest wypożyczona."),
@@ -374,12 +378,8 @@ void CLstCzyt::OnBarcodeEnter()
                 VeyMessageBox(QStringLiteral("Ta pozycja nie jest wypożyczona."), Vey::MB_OK | Vey::MB_ICONINFORMATION);
                 return;
             }
-            QString number = rows[0][0];
-            if (uds) {
-                const int idx = uds->m_inventoryBooks.FindIndexById(rows[0][1].toInt());
-                if (idx >= 0)
-                    number += uds->m_inventoryBooks.GetAt(idx).name2;
-            }
+            // The number as the loan card shows it, with the book's mark as stored now.
+            const QString number = rows[0][0] + rows[0][1];
             const int borrower = rows[0][2].toInt();
             CCzyt b;
             if (b.LoadById(borrower) == Loaded::Row)

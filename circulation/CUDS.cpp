@@ -127,15 +127,26 @@ bool CUDS::GetSQLInt(const QString& sql, int& out, QString* error)
     return true;
 }
 
-bool CUDS::ReadInventoryNumber(const CUDS* uds, const QString& code, int& number, int& book)
+Loaded CUDS::ReadInventoryNumber(CSQLConnection* connection, const QString& code, int& number, int& book, QString* error)
 {
     QString mark;
+    number = 0;
     book = -1;
     if (!DeskCodes::ReadAsNumber(code, number, mark))
-        return false;
-    if (uds)
-        book = uds->m_inventoryBooks.FindIdByName(mark.trimmed());
-    return book >= 0;
+        return Loaded::NoRow;
+    // The book as its mark is stored now, in any letter case (the marks are unique so).
+    QString id;
+    bool noRow = true;
+    if (!Sql::Scalar(connection,
+                     QStringLiteral("SELECT KSINW_ID FROM KSIEGA_INW WHERE lower(trim(KSINW_WYR_LIT)) = lower(%1) ORDER BY KSINW_ID "
+                                    "LIMIT 1")
+                         .arg(Sql::QuoteLiteral(mark.trimmed())),
+                     id, &noRow, error))
+        return Loaded::Failed;
+    if (noRow)
+        return Loaded::NoRow;
+    book = id.toInt();
+    return Loaded::Row;
 }
 
 QString CUDS::GetNameById(int id, const QString& def) const

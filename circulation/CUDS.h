@@ -6,6 +6,7 @@
 
 #include "db/CIdNameList.h"
 #include "db/CSQLQuery.h"
+#include "db/Loaded.h"
 #include "db/VEYTable.h"
 
 #include <QDateTime>
@@ -34,9 +35,12 @@ public:
     QString GetNameById(int id, const QString& def) const;
     // The one reading of a typed or scanned code as an inventory number, for every path of the lending
     // desk: the number and the id of the inventory book whose letter mark follows it (in any letter case,
-    // after any blanks or signs: "150 B", "150-B" and "0150b" are 150B). False when the code reads as no
-    // number or its mark names no book (uds null: no book is known).
-    static bool ReadInventoryNumber(const CUDS* uds, const QString& code, int& number, int& book);
+    // after any blanks or signs: "150 B", "150-B" and "0150b" are 150B). The marks are those stored at the
+    // time of the read (another workstation may have changed a book's mark since the desk started), read
+    // on the caller's connection. Row: a book's number; NoRow: the code reads as no number (number 0) or
+    // its mark names no book (book -1); Failed: the books could not be read (error, when given, says why).
+    [[nodiscard]] static Loaded ReadInventoryNumber(CSQLConnection* connection, const QString& code, int& number, int& book,
+                                                    QString* error = nullptr);
     void CloseCirculationWindows();
     // "Import czytelników": closes the lending desk's windows, then runs the reader import dialog that the
     // application installs in m_readerImportDialog (the dialog belongs to the readers repository).

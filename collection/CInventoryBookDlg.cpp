@@ -96,8 +96,8 @@ void CInventoryBookDlg::OnInitDialog()
     InventoryBookRecord record(m_pConnection);
     if (record.HasWithdrawnCopies(m_nBookId))
         m_lastNumber->setReadOnly(true);
-    InventoryBookFields f;
-    // The book's form is filled only from the stored book: OK writes every field of it.
+    InventoryBookFields& f = m_read;
+    // The book's form is filled only from the stored book: OK writes the fields changed over what it read.
     if (const Loaded read = record.Load(m_nBookId, f); read != Loaded::Row) {
         m_readFailed = true;
         if (read == Loaded::Failed)
@@ -136,7 +136,7 @@ void CInventoryBookDlg::accept()
         return;
     }
     // A write that fails is reported and the dialog stays open with the values typed.
-    if (!record.Save(f, m_bNew != 0, m_nBookId)) {
+    if (!record.Save(f, m_bNew != 0, m_nBookId, m_read)) {
         QString text = QStringLiteral("Błąd zapisu księgi inwentarzowej!");
         if (record.Refused())
             text = record.Error();

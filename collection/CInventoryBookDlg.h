@@ -3,6 +3,8 @@
 // number and the value of the earlier paper register of withdrawals, whether those withdrawals count in
 // the value reports). The settings page of inventory books runs it; Accepted means the row was written.
 
+#include "collection/InventoryBookRecord.h"
+
 #include <QDialog>
 
 class CSQLConnection;
@@ -43,6 +45,8 @@ private:
     QCheckBox* m_count;
     bool m_initialised = false;
     bool m_readFailed = false;
+    // The book as the form read it: a save writes what changed over it.
+    InventoryBookFields m_read;
 };
 
 // The settings sheet's hook: runs the dialog for a new book (isNew) or the book bookId; true on OK.

@@ -1,13 +1,16 @@
 #include "InventoryBookRecord.h"
 
 #include "db/CSQLConnection.h"
+#include "db/ChangedColumns.h"
 #include "db/DeskCodes.h"
 #include "db/SqlStatement.h"
-#include "db/VEYTable.h"
 
 const QString InventoryBookRecord::kMarkOfLetters =
     QStringLiteral("Wyróżnik literowy może zawierać tylko litery!\nCyfrę lub inny znak wyróżnika wypożyczalnia odczytałaby "
                    "jako część numeru inwentarzowego i wypożyczała lub zwracała inny egzemplarz.");
+
+const QString InventoryBookRecord::kBookGone =
+    QStringLiteral("Księga inwentarzowa została w międzyczasie usunięta na innym stanowisku.");
 
 InventoryBookRecord::InventoryBookRecord(CSQLConnection* connection) : m_connection(connection) {}
 
@@ -92,7 +95,7 @@ QString InventoryBookRecord::Check(const InventoryBookFields& fields, bool isNew
     return QString();
 }
 
-bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, int bookId)
+bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, int bookId, const InventoryBookFields& read)
 {
     m_error.clear();
     m_refused = false;
@@ -114,12 +117,12 @@ bool InventoryBookRecord::Save(const InventoryBookFields& fields, bool isNew, in
         }
         return ok;
     };
-    if (!isNew) {
-        const int clash = MarkChangeClash(fields.mark.trimmed(), bookId);
-        if (clash != 0)
-            return end(false);
-    }
-    return end(Write(fields, isNew, bookId));
+    if (isNew)
+        return end(Insert(fields));
+    const int clash = MarkChangeClash(fields.mark.trimmed(), bookId);
+    if (clash != 0)
+        return end(false);
+    return end(Update(fields, bookId, read));
 }
 
 int InventoryBookRecord::MarkChangeClash(const QString& mark, int bookId)
@@ -151,44 +154,62 @@ int InventoryBookRecord::MarkChangeClash(const QString& mark, int bookId)
     return 1;
 }
 
-bool InventoryBookRecord::Write(const InventoryBookFields& fields, bool isNew, int bookId)
+namespace {
+
+// The typed fields as the columns store them (NULL for an empty number or value; the value with a dot).
+QString LastNumberSql(const InventoryBookFields& f)
 {
-    VEYTable table;
-    table.SetConnection(m_connection);
-    table.SetAutoKey(true);
-    table.SetSource(QStringLiteral("KSIEGA_INW"), QStringLiteral("*"));
-    table.SetWhere(isNew ? QString() : QStringLiteral("KSINW_ID = %1").arg(bookId));
-    bool ok = table.Open();
-    if (ok && !isNew)
-        ok = table.Requery() && table.HasRow();
-    if (ok) {
-        if (isNew)
-            table.SetFieldNull(1);
-        table.SetFieldString(2, fields.mark.trimmed());
-        table.SetFieldString(3, fields.name);
-        const QString last = fields.lastNumber.trimmed();
-        if (last.isEmpty())
-            table.SetFieldNull(4);
-        else
-            table.SetFieldString(4, last);
-        QString value = fields.value.trimmed();
-        const int comma = value.indexOf(QLatin1Char(','));
-        if (comma >= 0)
-            value[comma] = QLatin1Char('.');
-        if (value.isEmpty())
-            table.SetFieldNull(5);
-        else
-            table.SetFieldString(5, value);
-        table.SetFieldInt(6, fields.countRetro ? 1 : 0);
-        ok = isNew ? table.Insert() : table.Update();
-        if (!ok)
-            m_error = table.GetErrorText();
-        // Another workstation gave the mark to its book a moment ago: the unique key refuses it.
-        if (!ok && m_error.contains(QLatin1String("ix_ksinw_wyr_lit_u"), Qt::CaseInsensitive))
-            m_error = QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
-    } else {
-        m_error = table.GetErrorText();
+    const QString last = f.lastNumber.trimmed();
+    return last.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(last);
+}
+
+QString ValueSql(const InventoryBookFields& f)
+{
+    QString value = f.value.trimmed();
+    value.replace(QLatin1Char(','), QLatin1Char('.'));
+    return value.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(value);
+}
+
+// The refusal of the unique key of the marks, told as the check tells it.
+QString WriteError(const QString& error)
+{
+    // Another workstation gave the mark to its book a moment ago: the unique key refuses it.
+    if (error.contains(QLatin1String("ix_ksinw_wyr_lit_u"), Qt::CaseInsensitive))
+        return QStringLiteral("Księga inwentarzona o podanym wyróżniku już istnieje, proszę podać inny wyróżnik literowy!");
+    return error;
+}
+
+} // namespace
+
+bool InventoryBookRecord::Insert(const InventoryBookFields& fields)
+{
+    QString id;
+    if (!Sql::Scalar(m_connection,
+                     QStringLiteral("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA, KSINW_OST_UB, KSINW_WRT_UB, KSINW_SUM_RU) "
+                                    "VALUES (%1, %2, %3, %4, %5) RETURNING KSINW_ID")
+                         .arg(Sql::QuoteLiteral(fields.mark.trimmed()), Sql::QuoteLiteral(fields.name), LastNumberSql(fields),
+                              ValueSql(fields), QString::number(fields.countRetro ? 1 : 0)),
+                     id, nullptr, &m_error)) {
+        m_error = WriteError(m_error);
+        return false;
     }
-    table.Close();
-    return ok;
+    return true;
+}
+
+bool InventoryBookRecord::Update(const InventoryBookFields& fields, int bookId, const InventoryBookFields& read)
+{
+    // Only what the form changed over what it read: the other fields keep what is stored now.
+    ChangedColumns set;
+    set.Set(QStringLiteral("KSINW_WYR_LIT"), fields.mark.trimmed() != read.mark.trimmed(), Sql::QuoteLiteral(fields.mark.trimmed()));
+    set.Set(QStringLiteral("KSINW_NAZWA"), fields.name != read.name, Sql::QuoteLiteral(fields.name));
+    set.Set(QStringLiteral("KSINW_OST_UB"), fields.lastNumber.trimmed() != read.lastNumber.trimmed(), LastNumberSql(fields));
+    set.Set(QStringLiteral("KSINW_WRT_UB"), fields.value.trimmed() != read.value.trimmed(), ValueSql(fields));
+    set.Set(QStringLiteral("KSINW_SUM_RU"), fields.countRetro != read.countRetro, QString::number(fields.countRetro ? 1 : 0));
+    switch (set.Write(m_connection, QStringLiteral("KSIEGA_INW"), QStringLiteral("KSINW_ID"), bookId, &m_error)) {
+    case Loaded::Row: return true;
+    case Loaded::NoRow: m_error = kBookGone; return false;
+    case Loaded::Failed: break;
+    }
+    m_error = WriteError(m_error);
+    return false;
 }

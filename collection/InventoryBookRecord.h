@@ -30,20 +30,25 @@ public:
     // nameEditable: the name (and letter mark) can be changed (not the main book); bookId: the book
     // changed, whose mark may be no other book's.
     QString Check(const InventoryBookFields& fields, bool isNew, bool nameEditable, int bookId = 0);
-    // Inserts (isNew) or updates the book. False when the statement failed: Error() then holds the text
-    // to show. A changed mark is refused (Refused(), Error() naming them) where the desk would read
+    // Inserts (isNew) or updates the book. An update writes only the fields that differ from read (the
+    // book as the form read it), so what another workstation saved meanwhile in the others stays; nothing
+    // changed writes nothing. False when the statement failed or the book is gone: Error() then holds the
+    // text to show. A changed mark is refused (Refused(), Error() naming them) where the desk would read
     // existing barcodes or readers' codes as the numbers of the book's copies with it.
-    bool Save(const InventoryBookFields& fields, bool isNew, int bookId);
+    bool Save(const InventoryBookFields& fields, bool isNew, int bookId, const InventoryBookFields& read);
     const QString& Error() const { return m_error; }
     bool Refused() const { return m_refused; }
 
     // The refusal of a mark that is not letters only.
     static const QString kMarkOfLetters;
+    // The book was deleted at another workstation after the form read it.
+    static const QString kBookGone;
 
 private:
     // 1 the mark changes and codes would be read with it (the refusal in m_error), 0 none, -1 failed.
     int MarkChangeClash(const QString& mark, int bookId);
-    bool Write(const InventoryBookFields& fields, bool isNew, int bookId);
+    bool Insert(const InventoryBookFields& fields);
+    bool Update(const InventoryBookFields& fields, int bookId, const InventoryBookFields& read);
 
     CSQLConnection* m_connection;
     QString m_error;

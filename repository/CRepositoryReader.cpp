@@ -253,7 +253,10 @@ int CRepositoryReader::DescribeCode(const QString& code, QString& owner, QString
         return 1;
     };
     int number = 0, book = -1;
-    if (CUDS::ReadInventoryNumber(GetUDS(), code, number, book)) {
+    const ::Loaded inventory = CUDS::ReadInventoryNumber(m_main, code, number, book);
+    if (inventory == ::Loaded::Failed)
+        return -1;
+    if (inventory == ::Loaded::Row) {
         const int found = copy(QStringLiteral("zas_nri = %1 AND zas_ksinw_id = %2 AND zks_ub_id IS NULL AND zas_status = 0")
                                    .arg(QString::number(number), QString::number(book)));
         if (found != 0)

@@ -247,12 +247,14 @@ Loaded CRepositorySync::LoadRepositoryRow(int id, Row& row)
     return Loaded::Row;
 }
 
-bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error)
+bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error, QString* repoVersion)
 {
     repoId = 0;
     repoDataam.clear();
+    if (repoVersion)
+        repoVersion->clear();
     QList<QStringList> link;
-    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT cz.ID, cz.DATAAM FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
+    if (!Sql::Rows(m_repo, Fill(QStringLiteral("SELECT cz.ID, cz.DATAAM, cz.xmin::text FROM uCzytl cz JOIN uSzkCzytl sc ON cz.ID = sc.ID_CZ "
                                                "WHERE sc.ID_SZK = %1 AND sc.ID_CZ_LOKAL = %2 ORDER BY cz.ID"),
                                 {Num(m_school), Num(libraryId)}),
                    link, error))
@@ -260,6 +262,8 @@ bool CRepositorySync::LinkOf(int libraryId, int& repoId, QString& repoDataam, QS
     if (!link.isEmpty()) {
         repoId = link.first().value(0).toInt();
         repoDataam = link.first().value(1);
+        if (repoVersion)
+            *repoVersion = link.first().value(2);
     }
     return true;
 }
@@ -288,7 +292,7 @@ void CRepositorySync::Synchronize()
         // Every repository reader of the school: changes made centrally since this library's stamp win,
         // except over a library reader changed later still (that one goes back to the repository).
         QList<QStringList> links;
-        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.ID, sc.ID_CZ_LOKAL, cz.DATAAM FROM uCzytl cz JOIN uSzkCzytl sc "
+        if (!Sql::Rows(m_repo, QStringLiteral("SELECT cz.ID, sc.ID_CZ_LOKAL, cz.DATAAM, cz.xmin::text FROM uCzytl cz JOIN uSzkCzytl sc "
                                               "ON cz.ID = sc.ID_CZ WHERE sc.ID_SZK = %1 ORDER BY cz.ID").arg(m_school),
                        links)) {
             m_errors << QStringLiteral("Nie można odczytać czytelników placówki z repozytorium.");
@@ -309,11 +313,11 @@ void CRepositorySync::Synchronize()
             } else if (read == Loaded::Row) {
                 Write w = Write::NotWritten;
                 if (DecideReader(l[2], local.DATAAM) == ReaderAction::Push) {
-                    w = PushRow(local, false, true, repoId, l[2]);
+                    w = PushRow(local, false, true, repoId, l[2], l[3]);
                 } else {
                     Row repo;
                     if (LoadRepositoryRow(repoId, repo) == Loaded::Row)
-                        w = PullRow(libId, repo, &local.DATAAM);
+                        w = PullRow(libId, repo, &local.DATAAM, local.version);
                 }
                 if (w == Write::Changed)
                     SyncLinked(local, 0, QString());
@@ -327,7 +331,7 @@ void CRepositorySync::Synchronize()
 
     // Local pass: every library reader, deleted ones included, against his linked repository reader.
     QList<QStringList> locals;
-    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1 FROM uCZYTL ORDER BY ID").arg(kColumns), locals)) {
+    if (!Sql::Rows(m_lib, QStringLiteral("SELECT %1, xmin::text FROM uCZYTL ORDER BY ID").arg(kColumns), locals)) {
         m_errors << QStringLiteral("Nie można odczytać czytelników biblioteki.");
         return;
     }
@@ -517,15 +521,19 @@ bool CRepositorySync::PullBlock(const QList<Row>& block)
 
 void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam, const Row* repoRead)
 {
+    // The repository reader's row version read with his change date (empty: not known, then read with the link).
+    QString repoVersion = repoRead && repoRead->id == repoId ? repoRead->version : QString();
+    if (repoVersion.isEmpty())
+        repoId = 0;
     for (int attempt = 0; attempt < 3; ++attempt, repoRead = nullptr) {
         if (repoId == 0) {
             QString error;
-            if (!LinkOf(local.id, repoId, repoDataam, &error) || repoId == 0) {
+            if (!LinkOf(local.id, repoId, repoDataam, &error, &repoVersion) || repoId == 0) {
                 Error(local, QStringLiteral("nie zapisano w repozytorium"), error);
                 return;
             }
         }
-        if (SyncLinkedOnce(local, repoId, repoDataam, repoRead) != Write::Changed)
+        if (SyncLinkedOnce(local, repoId, repoDataam, repoVersion, repoRead) != Write::Changed)
             return;
         // A side changed after its change date was read: both are read again and the pair decided anew.
         if (LoadLibraryRow(local.id, local) != Loaded::Row)
@@ -536,16 +544,18 @@ void CRepositorySync::SyncLinked(Row local, int repoId, QString repoDataam, cons
 }
 
 CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam,
-                                                      const Row* repoRead)
+                                                      const QString& repoVersion, const Row* repoRead)
 {
+    // The side written must still be the row version read with its change date: a change that does not date
+    // the row (a promotion, the repository's window on the same day) is not overwritten.
     switch (DecideReader(repoDataam, local.DATAAM)) {
     case ReaderAction::Pull: {
         Row repo;
         if (LoadRepositoryRow(repoId, repo) != Loaded::Row)
             return Write::NotWritten;
-        return PullRow(local.id, repo, &local.DATAAM);
+        return PullRow(local.id, repo, &local.DATAAM, local.version);
     }
-    case ReaderAction::Push: return PushRow(local, false, false, repoId, repoDataam);
+    case ReaderAction::Push: return PushRow(local, false, false, repoId, repoDataam, repoVersion);
     case ReaderAction::Compare: break;
     }
     // Alike as the run read both sides: nothing to ask, nothing to write (a change made since then dates its
@@ -791,8 +801,9 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
 
     int repoId = knownRepoId;
     QString repoDataam = knownDataam;
+    QString repoVersion = knownVersion;
     if (repoId == 0) {
-        if (!LinkOf(libraryId, repoId, repoDataam, &error) || repoId == 0) {
+        if (!LinkOf(libraryId, repoId, repoDataam, &error, &repoVersion) || repoId == 0) {
             if (!error.isEmpty())
                 Error(r, QStringLiteral("nie można odczytać czytelnika z repozytorium"), error);
             return Write::NotWritten;
@@ -827,7 +838,7 @@ CRepositorySync::Write CRepositorySync::PushRow(const Row& r, bool insert, bool 
                                          "PESEL=%15, V=%16 WHERE ID=%17 AND COALESCE(rtrim(DATAAM::text), '')=%18%19%20 RETURNING ID"),
                           {T(r.NAZW), T(r.IMIE), T(key), T(r.KLASA), T(r.SZK), N(r.KOD), T(r.ADRES), T(r.TEL), T(r.HASLO),
                            T(r.UWAGI), T(r.DATAAM), T(r.BD_ZRDLDN), T(r.BD_INFODB), T(r.BD_SPRZ), N(r.PESEL), Num(r.V),
-                           Num(repoId), T(repoDataam), VersionGuard(knownVersion),
+                           Num(repoId), T(repoDataam), VersionGuard(repoVersion),
                            restore ? QString() : NotReviving(r.V)}),
                      written, &unchanged, &error)) {
         Error(r, QStringLiteral("nie zapisano w repozytorium"), error);
@@ -910,7 +921,7 @@ CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QStr
     if (r.V == 0 && local.V != 0 && HasLoans(libraryId)) {
         m_notes << local.NAZW + QLatin1Char(' ') + local.IMIE +
                        QStringLiteral(": czytelnik posiada wypożyczenia, dane przywrócono do repozytorium");
-        return PushRow(local, false, true, repositoryId, r.DATAAM, QString(), true);
+        return PushRow(local, false, true, repositoryId, r.DATAAM, r.version, true);
     }
     // A reader deleted here is never brought back from the repository: the deletion goes there.
     if (r.V != 0 && local.V == 0) {

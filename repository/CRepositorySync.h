@@ -106,7 +106,8 @@ private:
     // repoRead, when given, is the repository reader as the run read him: alike with local, the pair needs
     // no further statement.
     void SyncLinked(Row local, int repoId, QString repoDataam, const Row* repoRead = nullptr);
-    Write SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam, const Row* repoRead);
+    Write SyncLinkedOnce(const Row& local, int repoId, const QString& repoDataam, const QString& repoVersion,
+                         const Row* repoRead);
     // Pushes the new library readers of a block that meet no one in the repository or the block, in one
     // step (one lock, one statement, one commit); the library ids it pushed. The others are PushRow's.
     QSet<int> PushBlock(const QList<Row>& block);
@@ -115,8 +116,9 @@ private:
     // fails, and every reader the checks turn away, goes reader by reader.
     void PullFresh(const QList<QStringList>& fresh);
     bool PullBlock(const QList<Row>& block);
-    // The repository reader linked to a library reader of the school and its change date; 0 when none.
-    bool LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error = nullptr);
+    // The repository reader linked to a library reader of the school, its change date and (repoVersion, when
+    // given) its row version; 0 when none.
+    bool LinkOf(int libraryId, int& repoId, QString& repoDataam, QString* error = nullptr, QString* repoVersion = nullptr);
     // A failed read is never "no such reader": a reader taken for missing would be pulled over unseen.
     [[nodiscard]] Loaded LoadLibraryRow(int id, Row& row);
     [[nodiscard]] Loaded LoadRepositoryRow(int id, Row& row);

@@ -2,6 +2,8 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/ChangedColumns.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYEdit.h"
 #include "db/VEYTable.h"
 #include "db/VeyMessageBox.h"
@@ -16,6 +18,7 @@ namespace {
 struct KindDef {
     const char* table;
     const char* id;
+    const char* text;
     const char* label;
     int limit;
     const char* captionNew;
@@ -23,9 +26,9 @@ struct KindDef {
 };
 
 const KindDef kKinds[] = {
-    {"SPOS_NAB", "SPN_ID", "Spos. nab.:", 20, "Nowy sposób nabycia", "Modyfikacja sposobu nabycia"},
-    {"RODZ_KS", "RKS_ID", "Rodz. ks.:", 50, "Nowy rodzaj książki", "Modyfikacja rodzaju książki"},
-    {"RODZ_UB", "RUB_ID", "Rodz. ub.:", 20, "Nowy rodzaj ubytku", "Modyfikacja rodzaju ubytku"},
+    {"SPOS_NAB", "SPN_ID", "SPN_TEKST", "Spos. nab.:", 20, "Nowy sposób nabycia", "Modyfikacja sposobu nabycia"},
+    {"RODZ_KS", "RKS_ID", "RKS_TEKST", "Rodz. ks.:", 50, "Nowy rodzaj książki", "Modyfikacja rodzaju książki"},
+    {"RODZ_UB", "RUB_ID", "RUB_TEKST", "Rodz. ub.:", 20, "Nowy rodzaj ubytku", "Modyfikacja rodzaju ubytku"},
 };
 
 const KindDef& Kind(int kind)
@@ -73,6 +76,7 @@ void CDictionaryItemDlg::OnInitDialog()
     m_label->setText(QString::fromUtf8(k.label));
     m_edit->setMaxLength(k.limit);
     m_edit->setText(m_strText);
+    m_readText = m_strText;
     setWindowTitle(QString::fromUtf8(m_nMode == 1 ? k.captionNew : k.captionEdit));
 }
 
@@ -82,26 +86,29 @@ bool CDictionaryItemDlg::Save()
         OnInitDialog();
     m_strText = m_edit->text();
     const KindDef& k = Kind(m_nKind);
-    VEYTable t;
-    t.SetConnection(m_connection);
-    t.SetSource(QLatin1String(k.table));
-    t.SetAutoKey(true);
     bool ok = false;
+    QString error;
     if (m_nMode == 1) {
+        VEYTable t;
+        t.SetConnection(m_connection);
+        t.SetSource(QLatin1String(k.table));
+        t.SetAutoKey(true);
         if (t.Open()) {
             t.SetFieldNull(1); // the insert trigger numbers the entry
             t.SetFieldString(2, m_strText);
             ok = t.Insert();
         }
+        error = t.GetErrorText();
+        t.Close();
     } else {
-        t.SetWhere(QStringLiteral("%1 = %2").arg(QLatin1String(k.id), QString::number(m_nId)));
-        if (t.Open() && t.Requery() && t.HasRow()) {
-            t.SetFieldString(2, m_strText);
-            ok = t.Update();
-        }
+        // The text only when it changed since the dialog opened.
+        ChangedColumns set;
+        set.Set(QLatin1String(k.text), m_strText != m_readText, Sql::QuoteLiteral(m_strText));
+        const Loaded written = set.Write(m_connection, QLatin1String(k.table), QLatin1String(k.id), m_nId, &error);
+        ok = written == Loaded::Row;
+        if (written == Loaded::NoRow)
+            error = QStringLiteral("Ten wpis został w międzyczasie usunięty na innym stanowisku.");
     }
-    const QString error = t.GetErrorText();
-    t.Close();
     if (!ok)
         VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych.") +
                           (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error),

@@ -1,7 +1,8 @@
 #pragma once
 // Dialog 233: a new entry of one of the three dictionaries, or a new text for an existing one. The
-// entry is written when OK is pressed; a write the database refuses (a text the dictionary already
-// has, a lost connection) is reported and the dialog stays open.
+// entry is written when OK is pressed (an existing one only when its text changed); a write the database
+// refuses (a text the dictionary already has, a lost connection, an entry deleted meanwhile at another
+// workstation) is reported with its reason and the dialog stays open.
 
 #include <QDialog>
 
@@ -37,4 +38,5 @@ private:
 
     CSQLConnection* m_connection;
     bool m_initialised = false;
+    QString m_readText; // the entry's text as given when the dialog opened (edit mode)
 };

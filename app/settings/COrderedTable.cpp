@@ -2,6 +2,7 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/SqlStatement.h"
 #include "db/VEYTable.h"
 
 namespace {
@@ -87,33 +88,32 @@ bool COrderedTable::Fill(QList<Row>& rows) const
     return true;
 }
 
-bool COrderedTable::SwapNumbers(int idA, int idB) const
+bool COrderedTable::SwapNumbers(int idFirst, int idSecond) const
 {
     const TableDef& t = kTables[m_kind];
-    CSQLQuery q;
-    q.SetConnection(m_connection);
-    QString numbers[2];
-    const int ids[2] = {idA, idB};
-    for (int i = 0; i < 2; ++i) {
-        int noRow = 1;
-        if (!q.ExecScalarString(numbers[i], &noRow,
-                                QStringLiteral("SELECT COALESCE(%1::text, 'NULL') FROM %2 WHERE %3 = %4")
-                                    .arg(QLatin1String(t.number), QLatin1String(t.table), QLatin1String(t.id),
-                                         QString::number(ids[i]))) ||
-            noRow)
-            return false;
-    }
     // Both numbers change together or not at all.
     const bool ownTransaction = !m_connection->InTransaction();
     if (ownTransaction && !m_connection->BeginTrans())
         return false;
-    bool ok = true;
-    for (int i = 0; i < 2 && ok; ++i) {
-        ok = q.Execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")
-                           .arg(QLatin1String(t.table), QLatin1String(t.number), numbers[1 - i], QLatin1String(t.id),
-                                QString::number(ids[i])));
-        q.Close();
-    }
+    // The two rows held (in the order of their ids) and their numbers as they are now.
+    QList<QStringList> rows;
+    bool ok = Sql::Rows(m_connection,
+                        QStringLiteral("SELECT %1, COALESCE(%2::text, 'NULL') FROM %3 WHERE %1 IN (%4, %5) ORDER BY %1 FOR UPDATE")
+                            .arg(QLatin1String(t.id), QLatin1String(t.number), QLatin1String(t.table),
+                                 QString::number(idFirst), QString::number(idSecond)),
+                        rows) &&
+              rows.size() == 2;
+    QString numbers[2];
+    for (const QStringList& r : std::as_const(rows))
+        numbers[r.value(0).toInt() == idFirst ? 0 : 1] = r.value(1);
+    // Still in the page's order (a row of an older database without a number has none to compare).
+    const bool numbered = numbers[0] != QLatin1String("NULL") && numbers[1] != QLatin1String("NULL");
+    ok = ok && (!numbered || numbers[0].toInt() < numbers[1].toInt());
+    const int ids[2] = {idFirst, idSecond};
+    for (int i = 0; i < 2 && ok; ++i)
+        ok = Sql::Exec(m_connection, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = %5")
+                                         .arg(QLatin1String(t.table), QLatin1String(t.number), numbers[1 - i],
+                                              QLatin1String(t.id), QString::number(ids[i])));
     if (ownTransaction) {
         if (ok)
             ok = m_connection->CommitTrans();

@@ -29,9 +29,11 @@ public:
 
     // The page's rows in their order, read in blocks of 10; false when the statement failed.
     bool Fill(QList<Row>& rows) const;
-    // Exchanges the order numbers of two rows in one transaction; false (and nothing changed) when a
-    // number cannot be read or an update fails.
-    bool SwapNumbers(int idA, int idB) const;
+    // Exchanges the order numbers of two rows that the page lists first and second, in one transaction
+    // that holds both rows from the reading of their numbers to the writing: two workstations moving
+    // rows at once leave each number once. False (and nothing changed) when a number cannot be read, an
+    // update fails, or the rows are no longer in that order (another workstation moved them meanwhile).
+    bool SwapNumbers(int idFirst, int idSecond) const;
     // Deletes the row with the id; false when it could not be deleted.
     bool DeleteRow(int id) const;
     // Whether another table refers to the row: descriptions (book kinds), withdrawals (withdrawal kinds),

@@ -134,7 +134,7 @@ void CParamListPage::OnSpin(int step)
     m_list->scrollToItem(m_list->item(target, 0));
 
     // Then the order numbers. When they cannot be exchanged the list shows the table as it is.
-    if (!Table().SwapNumbers(int(idMoved), int(idOther))) {
+    if (!(step < 0 ? Table().SwapNumbers(int(idOther), int(idMoved)) : Table().SwapNumbers(int(idMoved), int(idOther)))) {
         Fill();
         for (int r = 0; r < m_list->GetItemCount(); ++r)
             if (m_list->GetItemData(r) == idMoved)

@@ -52,12 +52,35 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
         main.Close();
         return Failed;
     }
-    if (schoolId < 0)
-        schoolId = 0;
     // Rows that cannot be made leave the settings below unstored, which is told there.
     (void)main.Execute(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') "
                                       "ON CONFLICT (PAR_ID) DO NOTHING"));
     main.Close();
+    // The library's school row is held from here to the end of the registration: two workstations of the
+    // library registering at once take turns, and the second one sees the school the first registered
+    // (and renames it) instead of registering another.
+    const bool ownMain = !m_main.InTransaction();
+    if (ownMain && !m_main.BeginTrans()) {
+        VeyMessageBox(QStringLiteral("Błąd zapisu szkoły w bazie biblioteki."), Vey::MB_OK | Vey::MB_ICONERROR);
+        return Failed;
+    }
+    struct MainEnd {
+        CSQLConnection& connection;
+        bool own;
+        ~MainEnd()
+        {
+            if (own && connection.InTransaction())
+                (void)connection.RollbackTrans();
+        }
+    } mainEnd{m_main, ownMain};
+    if (!main.ExecScalarInt(schoolId, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 44 FOR UPDATE"))) {
+        Sql::TellReadFailure(QStringLiteral("szkoły zapisanej w bazie biblioteki"), main.GetErrorText());
+        main.Close();
+        return Failed;
+    }
+    main.Close();
+    if (schoolId < 0)
+        schoolId = 0;
 
     bool known = false;
     if (schoolId != 0) {
@@ -67,6 +90,7 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
     }
 
     Result result = Renamed;
+    QString syncDate; // the library's new synchronisation date, for a school registered here
     if (known) {
         // One substitution for both values: a name holding "%1" stays the name.
         const bool renamed = repo.Execute(QStringLiteral("UPDATE uSzkola SET nazwa = '%1' WHERE id = %2")
@@ -84,11 +108,14 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
         const bool ownTransaction = !m_repository.InTransaction() && m_repository.BeginTrans();
         int newId = 0;
         QString error;
-        bool ok = repo.ExecScalarInt(newId, QStringLiteral("INSERT INTO uSzkola (nazwa, datam) "
-                                                          "VALUES ('%1', Date2Str(now())) RETURNING id")
-                                                .arg(quoted)) &&
-                  newId > 0;
+        // The name checked above taken meanwhile (another library registering it at once) is refused as such.
+        const bool inserted = repo.ExecScalarInt(newId, QStringLiteral("INSERT INTO uSzkola (nazwa, datam) VALUES ('%1', "
+                                                                      "Date2Str(now())) ON CONFLICT (nazwa) DO NOTHING "
+                                                                      "RETURNING id")
+                                                            .arg(quoted));
+        bool ok = inserted && newId > 0;
         error = repo.GetErrorText();
+        const bool taken = inserted && newId <= 0;
         if (ok) {
             QString batch;
             for (int month = 1; month <= 12; ++month)
@@ -106,6 +133,10 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
         }
         if (ownTransaction)
             ok = ok ? m_repository.CommitTrans() : (m_repository.RollbackTrans(), false);
+        if (taken) {
+            VeyMessageBox(QStringLiteral("Taka nazwa szkoły już istnieje, proszę wpisać inną."));
+            return NameTaken;
+        }
         if (!ok) {
             VeyMessageBox(QStringLiteral("Błąd zapisu w centralnej bazie.\n\n") + error,
                           Vey::MB_OK | Vey::MB_ICONERROR);
@@ -122,19 +153,22 @@ CSchoolRegistration::Result CSchoolRegistration::Register(const QString& typedNa
             return Failed;
         }
         main.Close();
-        m_settings.m_strRepoSyncDate = today;
+        syncDate = today;
         result = Registered;
     }
 
-    m_settings.m_strRepoSchoolName = name;
-    m_settings.m_nRepoSchoolId = schoolId;
     if (!main.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT = %1, PAR_CHR = '%2' WHERE PAR_ID = 44")
-                          .arg(QString::number(schoolId), quoted))) {
+                          .arg(QString::number(schoolId), quoted)) ||
+        (ownMain && !m_main.CommitTrans())) {
         VeyMessageBox(QStringLiteral("Błąd zapisu szkoły w bazie biblioteki.\n\n") + main.GetErrorText(),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         main.Close();
         return Failed;
     }
     main.Close();
+    m_settings.m_strRepoSchoolName = name;
+    m_settings.m_nRepoSchoolId = schoolId;
+    if (result == Registered)
+        m_settings.m_strRepoSyncDate = syncDate;
     return result;
 }

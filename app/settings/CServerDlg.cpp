@@ -2,6 +2,8 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/ChangedColumns.h"
+#include "db/SqlStatement.h"
 #include "ui/CVEYEdit.h"
 #include "db/SharedSecret.h"
 #include "db/VEYTable.h"
@@ -86,6 +88,7 @@ void CServerDlg::OnInitDialog()
         m_port->setText(t.GetFieldString(ColPort));
         m_database->setText(t.GetFieldString(ColDatabase));
         m_user->setText(t.GetFieldString(ColUser));
+        m_read = Typed();
         m_storedPassword = t.GetFieldString(ColPass);
         QString clear;
         // A password that cannot be read back stays as stored unless a new one is typed.
@@ -93,6 +96,12 @@ void CServerDlg::OnInitDialog()
             m_password->setText(clear);
     }
     t.Close();
+}
+
+QStringList CServerDlg::Typed() const
+{
+    return {m_address->text().left(100), QString::number(m_port->text().toInt()), m_database->text().left(100),
+            m_user->text().left(50)};
 }
 
 bool CServerDlg::Save()
@@ -105,21 +114,33 @@ bool CServerDlg::Save()
             return false;
         }
     }
+    if (m_nServerId > 0) {
+        // The fields changed over what was read, and the password when typed or found in clear text.
+        const QStringList typed = Typed();
+        const char* columns[] = {"SRV_ADRES", "SRV_PORT", "SRV_DATABASE", "SRV_USER"};
+        ChangedColumns set;
+        for (int i = 0; i < 4; ++i)
+            set.Set(QLatin1String(columns[i]), typed[i] != m_read.value(i),
+                    i == 1 ? typed[i] : Sql::QuoteLiteral(typed[i]));
+        set.Set(QStringLiteral("SRV_PASS"), password != m_storedPassword, Sql::QuoteLiteral(password));
+        QString error;
+        const Loaded written = set.Write(m_connection, QStringLiteral("SERVER"), QStringLiteral("SRV_ID"), m_nServerId, &error);
+        if (written == Loaded::NoRow)
+            error = QStringLiteral("Serwer został w międzyczasie usunięty na innym stanowisku.");
+        if (written != Loaded::Row)
+            VeyMessageBox(QStringLiteral("Błąd zapisu do bazy danych.") +
+                              (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error),
+                          Vey::MB_OK | Vey::MB_ICONERROR);
+        return written == Loaded::Row;
+    }
     VEYTable t;
     t.SetConnection(m_connection);
     t.SetSource(QStringLiteral("SERVER"));
     t.SetAutoKey(true);
     bool ok = false;
-    bool opened = false;
-    if (m_nServerId > 0) {
-        t.SetWhere(QStringLiteral("SRV_ID = %1").arg(m_nServerId));
-        opened = t.Open() && t.Requery() && t.HasRow();
-    } else {
-        opened = t.Open();
-        if (opened)
-            t.SetFieldNull(ColNum); // the insert trigger numbers the server
-    }
+    const bool opened = t.Open();
     if (opened) {
+        t.SetFieldNull(ColNum); // the insert trigger numbers the server
         t.SetFieldString(ColName, m_name->text().left(100));
         t.SetFieldString(ColAddress, m_address->text().left(100));
         t.SetFieldInt(ColPort, m_port->text().toInt());
@@ -127,7 +148,7 @@ bool CServerDlg::Save()
         t.SetFieldString(ColUser, m_user->text().left(50));
         t.SetFieldString(ColPass, password);
         t.SetFieldString(ColCharset, QStringLiteral("ISO-6937-2"));
-        ok = m_nServerId > 0 ? t.Update() : t.Insert();
+        ok = t.Insert();
     }
     const QString error = t.GetErrorText();
     t.Close();

@@ -3,6 +3,7 @@
 // in SRV_PASS in its protected form (SharedSecret), never in clear text, and its edit masks it.
 
 #include <QDialog>
+#include <QStringList>
 
 class CSQLConnection;
 class CVEYEdit;
@@ -25,7 +26,8 @@ public:
 
     // Fills the edits from the row (done when the dialog is first shown).
     void OnInitDialog();
-    // Writes the row; true when the database took it.
+    // Writes a new row, or the fields of the row changed since it was read (another workstation's change
+    // of the others stays); true when the database took it.
     bool Save();
 
     void accept() override;
@@ -34,9 +36,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Address, port, database and user as they are written.
+    QStringList Typed() const;
+
     CSQLConnection* m_connection;
     bool m_initialised = false;
     QString m_storedPassword;   // SRV_PASS as read
+    QStringList m_read;         // address, port, database and user as read: a save writes what changed
     bool m_passwordClear = false; // it was found in clear text
     bool m_passwordEdited = false;
 };

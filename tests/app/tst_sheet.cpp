@@ -19,6 +19,7 @@
 #include "db/CProgramSettings.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
+#include "app/settings/COrderedTable.h"
 #include "app/settings/CSchoolRegistration.h"
 #include "app/settings/CServerDlg.h"
 #include "ui/CVEYCheckBox.h"
@@ -30,6 +31,8 @@
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/LockWait.h"
+#include "tests/support/CrossedSessions.h"
+#include "tests/support/RowMeeting.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QDateEdit>
@@ -43,6 +46,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -674,6 +678,39 @@ private slots:
         });
     }
 
+    // Two workstations move rows of one list at the same moment, both having read the list before either
+    // wrote: the neighbouring moves are both made and each number stays once; the same move is made once,
+    // and the second workstation is told it failed (its list is read again).
+    void orderedListSwapsAtOnce_data()
+    {
+        QTest::addColumn<bool>("sameMove");
+        QTest::newRow("neighbouring moves") << false;
+        QTest::newRow("the same move") << true;
+    }
+    void orderedListSwapsAtOnce()
+    {
+        QFETCH(bool, sameMove);
+        const auto id = [&](const char* text) {
+            return m_db->scalar(QString("SELECT rub_id FROM rodz_ub WHERE rub_tekst = '%1'").arg(text)).toInt();
+        };
+        // The list as both read it: Zagubienie, Zaczytanie, Przekazanie.
+        const int a = id("Zagubienie"), b = id("Zaczytanie"), c = id("Przekazanie");
+        QVERIFY(a < b && b < c);
+        const QList<QPair<int, int>> moves{{a, b}, sameMove ? qMakePair(a, b) : qMakePair(b, c)};
+        const RowMeeting::Outcome o = RowMeeting::RunOn(
+            m_db->connectionString(), QString("SELECT rub_id FROM rodz_ub WHERE rub_id = %1 FOR UPDATE").arg(b),
+            [&](CSQLConnection& workstation, int n) {
+                return COrderedTable(COrderedTable::WithdrawalKinds, &workstation).SwapNumbers(moves[n].first, moves[n].second)
+                           ? 1
+                           : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, sameMove ? 1 : 2);
+        QCOMPARE(m_db->scalar("SELECT count(DISTINCT rub_num) || '/' || count(*) FROM rodz_ub"), QString("3/3"));
+        QCOMPARE(m_db->scalar("SELECT string_agg(rub_tekst, ',' ORDER BY rub_num) FROM rodz_ub"),
+                 sameMove ? QString("Zaczytanie,Zagubienie,Przekazanie") : QString("Przekazanie,Zagubienie,Zaczytanie"));
+    }
+
     // The main inventory book and the set-books kind are protected whatever their case; rows in use are
     // refused; others are deleted without a question.
     void protections()
@@ -772,6 +809,30 @@ private slots:
         QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst = ''"), QString("1"));
     }
 
+    // An entry deleted at another workstation while its dialog is open: the save says so, and writes
+    // nothing.
+    void dictionaryItemDeletedMeanwhile()
+    {
+        QVERIFY(m_db->exec("INSERT INTO spos_nab (spn_tekst) VALUES ('Wymiana')"));
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        TestMessageBoxes boxes;
+        CDictionaryItemDlg way(&VeyApp().m_mainConnection);
+        way.m_nKind = 0;
+        way.m_nMode = 0;
+        way.m_nId = m_db->scalar("SELECT spn_id FROM spos_nab WHERE spn_tekst = 'Wymiana'").toInt();
+        way.m_strText = "Wymiana";
+        way.show();
+        QVERIFY(Sql::Exec(&other, "DELETE FROM spos_nab WHERE spn_tekst = 'Wymiana'"));
+        way.m_edit->setText("Wymiana książek");
+        way.accept();
+        QCOMPARE(way.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu do bazy danych.\n\nTen wpis został w międzyczasie usunięty na "
+                                            "innym stanowisku."});
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst LIKE 'Wymiana%'"), QString("0"));
+    }
+
     // The card-reader switch acts at once: a reader mode 2 shows ticked, a click switches it off and
     // stops the thread, the next one switches it on and starts a thread.
     void cardReaderSwitch()
@@ -865,6 +926,96 @@ private slots:
                                              "Czy usunąć informacje o serwerze: ORPEG",
                                              "Czy usunąć informacje o serwerze: ORPEG"}));
         QCOMPARE(boxes.shown()[1].flags, unsigned(Vey::MB_YESNO | Vey::MB_ICONQUESTION));
+    }
+
+    // A server's dialog is open at two workstations; each changes another field and saves: both changes
+    // stay. A server deleted meanwhile is told as such.
+    void serverSavedAtTwoWorkstations()
+    {
+        const int id = m_db->scalar("SELECT srv_id FROM server WHERE srv_nazwa = 'ORPEG'").toInt();
+        QVERIFY(id > 1);
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        TestMessageBoxes boxes;
+        CServerDlg here(&VeyApp().m_mainConnection), there(&other);
+        here.m_nServerId = there.m_nServerId = id;
+        here.show();
+        there.show();
+        there.m_user->setText("biblioteka");
+        there.accept();
+        QCOMPARE(there.result(), int(QDialog::Accepted));
+        here.m_port->setText("2100");
+        here.accept();
+        QCOMPARE(here.result(), int(QDialog::Accepted));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(m_db->scalar(QString("SELECT srv_port || '|' || srv_user FROM server WHERE srv_id = %1").arg(id)),
+                 QString("2100|biblioteka"));
+        CServerDlg gone(&VeyApp().m_mainConnection);
+        gone.m_nServerId = id;
+        gone.show();
+        QVERIFY(Sql::Exec(&other, QString("DELETE FROM server WHERE srv_id = %1").arg(id)));
+        gone.m_database->setText("inna");
+        gone.accept();
+        QCOMPARE(gone.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu do bazy danych.\n\nSerwer został w międzyczasie usunięty na "
+                                            "innym stanowisku."});
+    }
+
+    // Two workstations of one library register the school at the same moment under one name: they take
+    // turns, the second finds the school the first registered (and keeps it), and the repository holds one
+    // school. Another library registering the same name meanwhile is told the name is taken.
+    void schoolRegisteredAtTwoWorkstations()
+    {
+        TestDb::Fresh repo(TestDb::Kind::Repository, "sheet_twice");
+        QVERIFY(repo.ok());
+        const QString name = "Szkoła Podstawowa nr 1";
+        QVERIFY(m_db->exec("INSERT INTO PARAM (PAR_ID, PAR_INT, PAR_CHR) VALUES (43, 0, ''), (44, 0, '') ON CONFLICT (PAR_ID) "
+                           "DO NOTHING"));
+        std::atomic<int> registered{0}, renamed{0};
+        TestMessageBoxes boxes;
+        const RowMeeting::Outcome o = RowMeeting::RunOn(
+            m_db->connectionString(), "SELECT par_id FROM param WHERE par_id = 44 FOR UPDATE",
+            [&](CSQLConnection& workstation, int) {
+                CSQLConnection repository;
+                repository.SetDSN(repo.connectionString());
+                CProgramSettings settings;
+                CSchoolRegistration registration(settings, workstation, repository, {});
+                const CSchoolRegistration::Result r = registration.Register(name);
+                if (r == CSchoolRegistration::Registered)
+                    ++registered;
+                else if (r == CSchoolRegistration::Renamed)
+                    ++renamed;
+                repository.Close();
+                return r == CSchoolRegistration::Registered || r == CSchoolRegistration::Renamed ? 1 : 0;
+            });
+        QVERIFY(o.met);
+        QCOMPARE(o.succeeded, 2);
+        QCOMPARE(registered.load(), 1);
+        QCOMPARE(renamed.load(), 1);
+        QCOMPARE(boxes.count(), 0);
+        const QString school = repo.scalar("SELECT id FROM uszkola");
+        QCOMPARE(repo.scalar("SELECT count(*) FROM uszkola"), QString("1"));
+        QCOMPARE(param(44) + "|" + param(44, "par_chr"), school + "|" + name);
+
+        // Another library: the name is taken while its registration waits for the repository's key.
+        TestDb::Fresh otherLibrary(TestDb::Kind::Main, "sheet_other");
+        QVERIFY(otherLibrary.ok());
+        CSchoolRegistration::Result r = CSchoolRegistration::Failed;
+        QVERIFY(ChangedWhileWaiting(repo.connectionString(),
+                                    "INSERT INTO uSzkola (nazwa, datam) VALUES ('Gimnazjum', '2026-12-16')",
+                                    [&](CSQLConnection* repository) {
+                                        CSQLConnection main;
+                                        main.SetDSN(otherLibrary.connectionString());
+                                        CProgramSettings settings;
+                                        if (main.Open())
+                                            r = CSchoolRegistration(settings, main, *repository, [] { return true; })
+                                                    .Register("Gimnazjum");
+                                        main.Close();
+                                    }));
+        QCOMPARE(r, CSchoolRegistration::NameTaken);
+        QCOMPARE(boxes.texts(), QStringList{"Taka nazwa szkoły już istnieje, proszę wpisać inną."});
+        QCOMPARE(otherLibrary.scalar("SELECT coalesce(par_int, 0) FROM param WHERE par_id = 44"), QString("0"));
     }
 
     // "&Zapisz" registers the school in a real readers repository, once per name.

@@ -93,9 +93,15 @@ private slots:
         QCOMPARE(store.SaveEntry("   "), R::Saved);
         QCOMPARE(store.SaveEntry("Wrocław 'Ossolineum'"), R::Saved);
         QCOMPARE(Rows(DICT_PLACES), QString("(|Gdańsk)#|Kraków#   |#|Wrocław 'Ossolineum'"));
-        // An entry deleted meanwhile cannot be changed.
-        QVERIFY(store.Delete(id));
-        QCOMPARE(store.SaveEntry("Sopot", id, "(Gdańsk)"), R::Failed);
+        // An entry deleted meanwhile (at another workstation) cannot be changed, and the message says why.
+        CSQLConnection other;
+        other.SetDSN(m_db->connectionString());
+        QVERIFY(other.Open());
+        QVERIFY(DictionaryStore(DICT_PLACES, &other).Delete(id));
+        QCOMPARE(store.SaveEntry("Sopot", id, "(Gdańsk)"), R::Gone);
+        QCOMPARE(DictionaryStore::MessageFor(R::Gone, true),
+                 QString("Modyfikacja danych do słownika nie powiodła się: hasło zostało w międzyczasie usunięte na innym "
+                         "stanowisku."));
         QCOMPARE(Rows(DICT_PLACES), QString("|Kraków#   |#|Wrocław 'Ossolineum'"));
     }
 

@@ -9,6 +9,7 @@
 #include "circulation/CKarWyp.h"
 #include "circulation/CLoanCardData.h"
 #include "circulation/CLstCzyt.h"
+#include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
@@ -297,10 +298,11 @@ private slots:
         CCzyt c;
         QVERIFY(c.Wypoz("A1", jan));
         CLoanCardData data(jan, f.uds.get());
-        QVERIFY(data.SetReturnDate(a, InDays(10)));
+        const QString lent = f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a));
+        QVERIFY(data.SetReturnDate(a, InDays(10), lent) == CLoanCardData::DateSet::Done);
         QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(10));
         QVERIFY(c.Zwrot("A1", jan, false, false));
-        QVERIFY(!data.SetReturnDate(a, InDays(12)));
+        QVERIFY(data.SetReturnDate(a, InDays(12), InDays(10)) == CLoanCardData::DateSet::Returned);
         // The card on which the loan is still shown tells the librarian the new date was not stored.
         QVERIFY(c.Wypoz("A1", jan));
         CKarWyp card;
@@ -317,6 +319,44 @@ private slots:
         TestMessageBoxes boxes;
         card.ChangeReturnDate();
         QCOMPARE(boxes.texts(), QStringList{"Termin zwrotu nie został zmieniony."});
+    }
+
+    // The card shows a loan's date; a renewal at another desk (the web catalogue or another workstation)
+    // commits while the card's new date waits for the loan: the renewal stays, and the card says why its
+    // date was not stored.
+    void returnDateOverARenewalMeanwhile()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int a = f.copy("Lalka", 10, "A1");
+        f.uds->Init();
+        QVERIFY(f.db->exec(QString("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP, DT_ZWR) VALUES (%1, %2, '%3', '%4')")
+                               .arg(QString::number(jan), QString::number(a), Today(), InDays(5))));
+        CLoanCardData::DateSet set = CLoanCardData::DateSet::Failed;
+        QString now;
+        QVERIFY(ChangedWhileWaiting(
+            f.db->connectionString(),
+            QString("UPDATE uWYPOZ SET DT_ZWR = '%1', NUM_PROLONGAT = NUM_PROLONGAT + 1 WHERE WOL_ID = %2").arg(InDays(19)).arg(a),
+            [&](CSQLConnection* desk) { set = CLoanCardData(jan, nullptr, desk).SetReturnDate(a, InDays(30), InDays(5), &now); }));
+        QVERIFY(set == CLoanCardData::DateSet::Changed);
+        QCOMPARE(now, InDays(19));
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR || '|' || NUM_PROLONGAT FROM uWYPOZ WHERE WOL_ID=%1").arg(a)),
+                 InDays(19) + "|1");
+        // The card showing the older date tells the librarian.
+        CKarWyp card;
+        card.m_readerId = jan;
+        card.m_uds = f.uds.get();
+        card.OnInitDialog();
+        card.show();
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR = '%1' WHERE WOL_ID = %2").arg(InDays(26)).arg(a)));
+        g_runExtendLoanDialog = [&](QDialog& d) {
+            static_cast<CExtendLoanDlg&>(d).m_resultDate = InDays(30);
+            return int(QDialog::Accepted);
+        };
+        TestMessageBoxes boxes;
+        card.ChangeReturnDate();
+        QCOMPARE(boxes.texts(), QStringList{"Termin zwrotu nie został zmieniony: w międzyczasie zmieniono go na innym "
+                                            "stanowisku na " + InDays(26) + "."});
+        QCOMPARE(f.db->scalar(QString("SELECT DT_ZWR FROM uWYPOZ WHERE WOL_ID=%1").arg(a)), InDays(26));
     }
 
     // Two desks move one loan's return date by 7 days at the same moment, both having read it before

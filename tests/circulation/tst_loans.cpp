@@ -2,6 +2,7 @@
 // lending or returning one copy at the same moment, and a link lost in the middle of a loan.
 
 #include "circulation/CCzyt.h"
+#include "circulation/CLoanCardData.h"
 #include "collection/WithdrawalRegister.h"
 #include "CircFixture.h"
 #include "tests/support/CommitCut.h"
@@ -169,6 +170,47 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.texts().first().startsWith("Nie udało się odczytać ustawień programu."), qPrintable(boxes.texts().first()));
         QVERIFY(Sql::Exec(&workstation, "ALTER TABLE PARAM RENAME COLUMN PAR_INT_GONE TO PAR_INT"));
+    }
+
+    // Another workstation changes a book's letter mark after this desk started, then gives a copy of
+    // another book a barcode that the old mark would read as a number of that book (its check reads the
+    // marks stored, so the barcode is accepted). The desk reads the code with the marks stored at the time
+    // of the read: every path takes the code for the barcode, and the loan and the return are of that copy.
+    void readsCodesWithTheMarksInForce()
+    {
+        const int reader = f.reader("Nowak", "Jan", "3b", "R1");
+        const int bookC = f.db->scalar("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA) VALUES ('C', 'Czytanki') "
+                                       "RETURNING KSINW_ID").toInt();
+        QVERIFY(bookC > 0);
+        const int c150 = f.copy("Potop", 150);
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(bookC).arg(c150)));
+        const int b37 = f.copy("Lalka", 37);
+        f.uds->Init();
+        CSQLConnection workstation;
+        workstation.SetDSN(f.db->connectionString());
+        QVERIFY(workstation.Open());
+        QVERIFY(Sql::Exec(&workstation, QStringLiteral("UPDATE KSIEGA_INW SET KSINW_WYR_LIT = 'X' WHERE KSINW_ID = %1").arg(bookC)));
+        QVERIFY(Sql::Exec(&workstation, QStringLiteral("UPDATE ZASOB SET ZAS_BARCOD = '150C' WHERE ZAS_ID = %1").arg(b37)));
+        TestMessageBoxes boxes;
+        CCzyt c;
+        QCOMPARE(c.FindInwKod("150C", false), 2);
+        QString a, b, t;
+        QCOMPARE(c.DescribeCode("150C", a, b, t), 2);
+        QCOMPARE(t, QStringLiteral("Lalka"));
+        QCOMPARE(c.FindInwKod("150x", false), 3);
+        QCOMPARE(c.Wypoz("150C", reader), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1 AND CZ_ID=%2").arg(b37).arg(reader)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(c150)), 0);
+        QCOMPARE(c.Wypoz("150x", reader), 1);
+        // The loan card finds each loan by its code, and the returns are of those copies.
+        CLoanCardData card(reader, f.uds.get());
+        QCOMPARE(card.FindLoanCopy("150C", 2), b37);
+        QCOMPARE(card.FindLoanCopy("150X", 3), c150);
+        QCOMPARE(c.Zwrot("150X", reader, false, true), 1);
+        QCOMPARE(c.Zwrot("150C", reader, false, false), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID IN (%1, %2) AND DT_ZWR IS NOT NULL").arg(b37).arg(c150)), 2);
+        QVERIFY2(!boxes.anyContains(QStringLiteral("Nieznana")), qPrintable(boxes.texts().join('\n')));
     }
 
     void returns_data()

@@ -216,8 +216,9 @@ private slots:
         AddCopies(b, 37, 37);
         AddCopies(c, 150, 150);
         const int copy37 = m_db->scalar(QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_KSINW_ID = %1").arg(b)).toInt();
-        InventoryBookFields fields;
-        QVERIFY(InventoryBookRecord(Conn()).Load(c, fields) == Loaded::Row);
+        InventoryBookFields read;
+        QVERIFY(InventoryBookRecord(Conn()).Load(c, read) == Loaded::Row);
+        InventoryBookFields fields = read;
         fields.mark = "X";
         CSQLConnection second;
         second.SetDSN(m_db->connectionString());
@@ -233,7 +234,7 @@ private slots:
             QVERIFY(!other.IsBarcodeTaken("150X", copy37, msg));
             QVERIFY(Sql::Exec(&second, QString("UPDATE ZASOB SET ZAS_BARCOD = '150X' WHERE ZAS_ID = %1").arg(copy37), &error));
             InventoryBookRecord record(Conn());
-            auto changing = std::async(std::launch::async, [&] { return record.Save(fields, false, c); });
+            auto changing = std::async(std::launch::async, [&] { return record.Save(fields, false, c, read); });
             QVERIFY(LockWait::AllWaiting({pid}));
             QVERIFY(second.CommitTrans());
             QVERIFY(!changing.get());
@@ -243,7 +244,7 @@ private slots:
         } else {
             // The other workstation stands between its mark's update and its commit.
             InventoryBookRecord other(&second);
-            QVERIFY2(other.Save(fields, false, c), qPrintable(other.Error()));
+            QVERIFY2(other.Save(fields, false, c, read), qPrintable(other.Error()));
             CopiesStore store(Conn());
             QString msg;
             auto setting = std::async(std::launch::async, [&] { return store.SetBarcode(copy37, "150X", msg); });
@@ -306,6 +307,55 @@ private slots:
                            "UPDATE ZASOB SET ZKS_UB_ID = 1, ZAS_STATUS = 1"));
         auto withdrawn = Open(MainBook());
         QVERIFY(withdrawn->LastNumberEdit()->isReadOnly());
+    }
+
+    // Two workstations open one book. One sets the value and the last number of the earlier withdrawals
+    // and saves; the other, opened before that save, changes only the name and saves after it: the value
+    // and the last number stay as the first one saved them (the withdrawal numbers go on from there). A
+    // save of nothing changed writes nothing; a book deleted meanwhile is told as such.
+    void saveKeepsAnotherWorkstationsFields()
+    {
+        QVERIFY(m_db->exec("INSERT INTO KSIEGA_INW (KSINW_WYR_LIT, KSINW_NAZWA, KSINW_OST_UB, KSINW_WRT_UB) VALUES "
+                           "('B', 'Druga', 3, 1.50)"));
+        const int b = m_db->scalar("SELECT KSINW_ID FROM KSIEGA_INW WHERE KSINW_NAZWA = 'Druga'").toInt();
+        CSQLConnection second;
+        second.SetDSN(m_db->connectionString());
+        QVERIFY(second.Open());
+        TestMessageBoxes boxes;
+        auto first = Open(b);
+        auto other = std::make_unique<CInventoryBookDlg>();
+        other->m_pConnection = &second;
+        other->m_bNew = 0;
+        other->m_nBookId = b;
+        other->show();
+        QCOMPARE(other->ValueEdit()->text(), QString("1,50"));
+        first->ValueEdit()->setText("120,00");
+        first->LastNumberEdit()->setText("45");
+        first->accept();
+        QCOMPARE(first->result(), int(QDialog::Accepted));
+        other->NameEdit()->setText("Druga zmieniona");
+        other->accept();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(other->result(), int(QDialog::Accepted));
+        const QString row = QString("SELECT KSINW_NAZWA || '|' || KSINW_WYR_LIT || '|' || KSINW_OST_UB || '|' || KSINW_WRT_UB "
+                                    "|| '|' || xmin::text FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(b);
+        const QString saved = m_db->scalar(row);
+        QVERIFY2(saved.startsWith("Druga zmieniona|B|45|120.00|"), qPrintable(saved));
+        // Nothing changed: the row is not written.
+        auto unchanged = Open(b);
+        unchanged->accept();
+        QCOMPARE(unchanged->result(), int(QDialog::Accepted));
+        QCOMPARE(m_db->scalar(row), saved);
+        // Deleted meanwhile: not written, and the reason told.
+        auto gone = Open(b);
+        QVERIFY(Sql::Exec(&second, QString("DELETE FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(b)));
+        gone->ValueEdit()->setText("7,00");
+        gone->accept();
+        QCOMPARE(gone->result(), 0);
+        QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu księgi inwentarzowej!\n\n" + InventoryBookRecord::kBookGone});
+        QCOMPARE(m_db->scalar(QString("SELECT count(*) FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(b)), QString("0"));
+        other.reset();
+        second.Close();
     }
 };
 

@@ -342,6 +342,27 @@ private slots:
         QVERIFY(!VeyApp().m_mainConnection.InTransaction());
     }
 
+    // The database keeps a saved value otherwise than it was written (here a rule of the library's
+    // database rounds the pupils' loan period up to whole weeks). What the save left is what this
+    // workstation has read: the next change of the setting goes over the stored value, is written, and is
+    // not taken for another workstation's change.
+    void nextSaveGoesOverWhatTheDatabaseKept()
+    {
+        QVERIFY(m_db->exec("CREATE FUNCTION whole_weeks() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.par_id = 1 "
+                           "THEN NEW.par_int := ((NEW.par_int + 6) / 7) * 7; END IF; RETURN NEW; END$$;"
+                           "CREATE TRIGGER whole_weeks BEFORE UPDATE ON param FOR EACH ROW EXECUTE FUNCTION whole_weeks()"));
+        TestMessageBoxes boxes;
+        CProgramSettings s;
+        QVERIFY(s.Load());
+        s.m_nLoanDaysStudents = 20;
+        QCOMPARE(s.Save(), CProgramSettings::SaveResult::Saved);
+        QCOMPARE(param(1), QString("21"));
+        s.m_nLoanDaysStudents = 10;
+        QCOMPARE(s.Save(), CProgramSettings::SaveResult::Saved);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(param(1), QString("14"));
+    }
+
     void setParamInsertsAndCuts()
     {
         TestMessageBoxes boxes;

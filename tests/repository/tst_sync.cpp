@@ -644,6 +644,56 @@ private slots:
                  inRepository ? QStringLiteral("zmiana|999") : QStringLiteral("zmiana|"));
     }
 
+    // A year-end promotion at another workstation moves the reader's class on both sides without dating his
+    // row. It is made while the run waits at its write of the reader, after the run read both sides: the
+    // row the run writes (the library's on a pull, the repository's on a push) is held by the promotion,
+    // whose other side commits first. The run's older class does not go over the promotion: both sides end
+    // in the new class, with the run's change as well.
+    void promotionMadeWhileTheRunWrites_data()
+    {
+        QTest::addColumn<bool>("pull");
+        QTest::newRow("pull into the library") << true;
+        QTest::newRow("push to the repository") << false;
+    }
+    void promotionMadeWhileTheRunWrites()
+    {
+        QFETCH(bool, pull);
+        QVERIFY(repo->exec("DELETE FROM uPromocja"));
+        // The side with the later date carries a phone number the run takes to the other side.
+        const int local = reader(*libA, "Cieślak", "Cela", "3b", QString(), pull ? "2026-11-20" : "2026-12-05");
+        const int copy = linkedCopy(schoolA, local, "Cieślak", "Cela", "3b", pull ? "2026-12-05" : "2026-11-20");
+        QVERIFY(copy > 0);
+        QVERIFY((pull ? repo : libA)->exec(QStringLiteral("UPDATE %1 SET TEL = '777' WHERE ID = %2")
+                                               .arg(pull ? "uCzytl" : "uCZYTL", QString::number(pull ? copy : local))));
+        const QString promoteLibrary = QStringLiteral("UPDATE uCZYTL SET KLASA = '4b' WHERE ID = %1 AND KLASA = '3b'").arg(local);
+        const QString promoteRepository =
+            QStringLiteral("WITH m AS (UPDATE uCzytl SET KLASA = '4b' WHERE ID = %1 AND KLASA = '3b' RETURNING ID) INSERT INTO "
+                           "uPromocja (ID_CZ, ROK) SELECT ID, '2027-06-30' FROM m")
+                .arg(copy);
+        // The promotion's side the run writes, held uncommitted; the other side commits once the run waits.
+        TestDb::Fresh& held = pull ? *libA : *repo;
+        CSQLConnection promotion;
+        promotion.SetDSN(held.connectionString());
+        QVERIFY(promotion.Open() && promotion.BeginTrans() &&
+                Sql::Exec(&promotion, pull ? promoteLibrary : promoteRepository));
+        Station st;
+        QVERIFY(Open(st, repo->connectionString(), libA->connectionString(), schoolA));
+        const QString pid = LockWait::BackendPid(pull ? st.lib : st.repo);
+        QVERIFY(!pid.isEmpty());
+        std::thread run([&] { st.sync->Synchronize(); });
+        const bool met = LockWait::AllWaiting({pid});
+        const bool other = (pull ? repo : libA)->exec(pull ? promoteRepository : promoteLibrary);
+        const bool committed = promotion.CommitTrans();
+        run.join();
+        promotion.Close();
+        QVERIFY(met && other && committed);
+        QVERIFY2(st.sync->m_errors.isEmpty(), qPrintable(st.sync->m_errors.join("\n")));
+        QCOMPARE(libA->scalar(QStringLiteral("SELECT KLASA || '|' || TEL FROM uCZYTL WHERE ID = %1").arg(local)),
+                 QStringLiteral("4b|777"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || TEL FROM uCzytl WHERE ID = %1").arg(copy)),
+                 QStringLiteral("4b|777"));
+    }
+
     // The reader dialog of this library is open on a reader while the library's sync brings in another
     // library's change of him: the dialog's save keeps it (and says so), and the next sync takes both
     // changes to the repository.
