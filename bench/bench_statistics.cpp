@@ -11,6 +11,7 @@
 #include "circulation/CStatsTables.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "tests/support/TestDb.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
     // figures, all of them (the row lists, the readers the averages divide by, the groups' rows), and
     // nothing more. Dates compare as the tables compare them (byte by byte).
     const QString key = CStatsData::ClassKeySql(QStringLiteral("c"));
-    const QString pupil = CStatsData::PupilSql(QStringLiteral("c"));
+    const QString pupil = ReaderGroups::PupilSql(QStringLiteral("c"));
     const QString loans = QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
     const auto range = [](const char* column, const char* from, const char* to) {
         return CStatsData::DateRange(QString::fromLatin1(column), QString::fromLatin1(from), QString::fromLatin1(to));

@@ -5,6 +5,7 @@
 #include "CUDSWindows.h"
 #include "db/Convert.h"
 #include "db/PasswordDigest.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -181,7 +182,7 @@ bool CCzyt::Scalar(const QString& sql, QString& out, bool& noRow)
 
 QString CCzyt::FormatReaderInfo(const QString& name, const QString& klasa, const QString& szkola)
 {
-    if (klasa == QStringLiteral("N"))
+    if (ReaderGroups::IsTeacher(klasa))
         return QStringLiteral("\n nazwisko, imię: %1 (nauczyciel)").arg(name);
     QString s = QStringLiteral("\n nazwisko, imię: %1\n klasa: %2").arg(name, klasa);
     if (!szkola.isEmpty())

@@ -7,6 +7,7 @@
 #include "db/Convert.h"
 #include "db/LostCommit.h"
 #include "COpenReaderMarks.h"
+#include "db/ReaderGroups.h"
 #include "db/RunOnceMore.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
@@ -236,7 +237,7 @@ int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
     // The period in force now: another workstation may have changed it since this one read its settings.
     const int period = textbook ? PAR_LOAN_DAYS_TEXTBOOKS
                        : setBook ? PAR_LOAN_DAYS_SET_BOOKS
-                       : m_loaded.KLASA == QStringLiteral("N") ? PAR_LOAN_DAYS_TEACHERS
+                       : ReaderGroups::IsTeacher(m_loaded.KLASA) ? PAR_LOAN_DAYS_TEACHERS
                                                                : PAR_LOAN_DAYS_STUDENTS;
     int days = 0;
     if (Settings() && !Settings()->ValueInForce(m_conn, period, days))

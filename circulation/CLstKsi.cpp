@@ -9,6 +9,8 @@
 #include "CUDSWindows.h"
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/Money.h"
+#include "db/ReaderGroups.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYGrid.h"
@@ -50,9 +52,8 @@ QString CLstKsi::HeadingsFilter()
 
 QString CLstKsi::ReportFilter(bool overdue, bool teachers, const QString& today)
 {
-    return QStringLiteral("KLASA") + (teachers ? QStringLiteral("=") : QStringLiteral("<>")) +
-           (overdue ? QStringLiteral("'N' AND DT_ZWR<'") : QStringLiteral("'N' AND DT_ZWR>='")) + today +
-           QStringLiteral("'");
+    return (teachers ? ReaderGroups::TeacherSql() : ReaderGroups::PupilSql()) +
+           (overdue ? QStringLiteral(" AND DT_ZWR<'") : QStringLiteral(" AND DT_ZWR>='")) + today + QStringLiteral("'");
 }
 
 BooksListSetup CLstKsi::Setup(int aNum, bool group, int key, const QString& item, bool teachers, const QString& today)
@@ -64,8 +65,8 @@ BooksListSetup CLstKsi::Setup(int aNum, bool group, int key, const QString& item
         s.table = QStringLiteral("ZASOB_KSINW");
         s.selectList = QStringLiteral(
             "CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), ZKS_OZN_TOMU, ZKS_DATA_WPS, ZKS_SYGNAT, OPIS_AUTOR, "
-            "OPIS_TYTUL, OPIS_OZN_TOMU, OPIS_RWYD, OPIS_WYDAWCA, ZKS_NR_DOW_WPL, SPN_TEKST, ZKS_CENA, RKS_TEKST, "
-            "ZAS_BARCOD, UB_NUMER, ZAS_NRI, ZAS_ID, KSINW_ID, ZAS_STATUS, ZAS_TYP");
+            "OPIS_TYTUL, OPIS_OZN_TOMU, OPIS_RWYD, OPIS_WYDAWCA, ZKS_NR_DOW_WPL, SPN_TEKST, %1, RKS_TEKST, "
+            "ZAS_BARCOD, UB_NUMER, ZAS_NRI, ZAS_ID, KSINW_ID, ZAS_STATUS, ZAS_TYP").arg(Money::ShownSql(QStringLiteral("ZKS_CENA")));
         s.filter = QStringLiteral("ZAS_TYP = 0 AND KSINW_ID = %1").arg(key);
         s.sortColumn = 15;
         s.caption = QStringLiteral("Księga inwentarzowa");

@@ -8,6 +8,7 @@
 #include "CUDS.h"
 #include "db/AppContext.h"
 #include "db/CSQLQuery.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYGrid.h"
@@ -101,10 +102,10 @@ bool CLstKsi::PrintScope(int scope, const QString& text)
         condition += QStringLiteral("ID=%1").arg(scope);
     } else if (scope == -1) {
         header = overdue ? QStringLiteral("Lista zaległości - uczniowie") : QStringLiteral("Lista wypożyczeń - uczniowie ");
-        condition += QStringLiteral("KLASA<>'N'");
+        condition += ReaderGroups::PupilSql();
     } else if (scope == -2) {
         header = overdue ? QStringLiteral("Lista zaległości - nauczyciele") : QStringLiteral("Lista wypożyczeń - nauczyciele ");
-        condition += QStringLiteral("KLASA='N'");
+        condition += ReaderGroups::TeacherSql();
     } else if (scope == -3) {
         header = (overdue ? QStringLiteral("Lista zaległości klasy ") : QStringLiteral("Lista wypożyczeń klasy ")) + text;
         condition += ReaderReports::ClassCondition(text);

@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYTabCtrl.h"
@@ -153,7 +154,7 @@ bool CReaderDlg::OnInitDialog()
     d.m_haslo->setText(m_reader.GetHaslo());
     d.m_uwagi->setText(m_reader.GetUwagi());
     d.m_pesel->setText(m_reader.GetPesel());
-    d.m_teacher->setChecked(m_reader.GetKlasa() == QStringLiteral("N"));
+    d.m_teacher->setChecked(ReaderGroups::IsTeacher(m_reader.GetKlasa()));
     d.m_cardCode->setText(!m_cardCode.isEmpty() ? m_cardCode : m_reader.GetKodRfid());
     d.m_clearCard->setEnabled(!d.m_cardCode->text().isEmpty() && !m_readOnly);
     m_cardCode.clear();

@@ -4,6 +4,7 @@
 #include "CReaderChecks.h"
 #include "CUDS.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
 
@@ -121,7 +122,7 @@ void CReaderDataPage::OnTeacher()
 {
     const bool teacher = m_teacher->isChecked();
     if (teacher) {
-        m_klasa->setText(QStringLiteral("N"));
+        m_klasa->setText(ReaderGroups::TeacherClass());
         m_szk->setEditText(QString());
     } else if (m_reader) {
         m_klasa->setText(m_reader->GetKlasa());

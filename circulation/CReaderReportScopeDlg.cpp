@@ -2,6 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYGrid.h"
 #include "ui/CVEYGridSearchEdit.h"
@@ -63,8 +64,8 @@ void CReaderReportScopeDlg::OnInitDialog()
     QList<QStringList> rows;
     m_classes->clear();
     if (Sql::Rows(&VeyApp().m_mainConnection,
-                  QStringLiteral("SELECT COALESCE(SZK, '') || ' ' || COALESCE(KLASA, '') AS A FROM uCZYTL WHERE V=1 AND "
-                                 "KLASA<>'N' GROUP BY 1 ORDER BY A"),
+                  QStringLiteral("SELECT COALESCE(SZK, '') || ' ' || COALESCE(KLASA, '') AS A FROM uCZYTL WHERE V=1 AND %1 "
+                                 "GROUP BY 1 ORDER BY A").arg(ReaderGroups::PupilSql()),
                   rows))
         for (const QStringList& r : rows)
             m_classes->addItem(r.value(0));
@@ -97,8 +98,9 @@ void CReaderReportScopeDlg::ApplyKind()
     const bool pupil = kind == QStringLiteral("Uczeń"), teacher = kind == QStringLiteral("Nauczyciel");
     if (!byClass) {
         m_grid->m_table = QStringLiteral("uCZYTL");
-        m_grid->m_filter = pupil ? QStringLiteral("V=1 AND KLASA<>'N'") : teacher ? QStringLiteral("V=1 AND KLASA='N'")
-                                                                             : QStringLiteral("V=1");
+        m_grid->m_filter = pupil     ? QStringLiteral("V=1 AND ") + ReaderGroups::PupilSql()
+                           : teacher ? QStringLiteral("V=1 AND ") + ReaderGroups::TeacherSql()
+                                     : QStringLiteral("V=1");
         if (!group) {
             m_grid->m_selectList = QStringLiteral("NAZW, IMIE, KLASA, UWAGI, NAZIM, ID");
             m_grid->SetColumnCount(6, 3);
@@ -119,7 +121,7 @@ void CReaderReportScopeDlg::ApplyKind()
         m_imieColumn = 1;
     } else {
         m_grid->m_table = group ? QStringLiteral("LSTCZYT2") : QStringLiteral("LSTCZYT1");
-        m_grid->m_filter = pupil ? QStringLiteral("KLASA<>'N'") : teacher ? QStringLiteral("KLASA='N'") : QString();
+        m_grid->m_filter = pupil ? ReaderGroups::PupilSql() : teacher ? ReaderGroups::TeacherSql() : QString();
         m_grid->m_selectList = QStringLiteral("*");
         if (!group) {
             m_grid->SetColumnCount(7, 3);

@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/Convert.h"
 #include "db/CSQLQuery.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYPrinter.h"
@@ -340,15 +341,15 @@ void RunReport(QWidget* parent, int code, const QString& text, int reader)
     if (code >= 0)
         ready = loans(QStringLiteral("Stan wypożyczeń czytelnika ") + text, QStringLiteral("ID = %1").arg(code));
     else if (code == -1)
-        ready = loans(QStringLiteral("Stan wypożyczeń - uczniowie"), QStringLiteral("KLASA<>'N'"));
+        ready = loans(QStringLiteral("Stan wypożyczeń - uczniowie"), ReaderGroups::PupilSql());
     else if (code == -2)
-        ready = loans(QStringLiteral("Stan wypożyczeń - nauczyciele"), QStringLiteral("KLASA='N'"));
+        ready = loans(QStringLiteral("Stan wypożyczeń - nauczyciele"), ReaderGroups::TeacherSql());
     else if (code == -3)
         ready = loans(QStringLiteral("Stan wypożyczeń klasy ") + text, ClassCondition(text));
     else if (code == -4)
         ready = withSetup([&] { return BuildPasswords(p, QStringLiteral("Hasła dla klasy ") + text, ClassCondition(text)); });
     else if (code == -5)
-        ready = withSetup([&] { return BuildPasswords(p, QStringLiteral("Hasła dla nauczycieli"), QStringLiteral("KLASA='N'")); });
+        ready = withSetup([&] { return BuildPasswords(p, QStringLiteral("Hasła dla nauczycieli"), ReaderGroups::TeacherSql()); });
     else if (code == -6)
         ready = BuildPersonalData(p, reader);
     else if (code == -7)

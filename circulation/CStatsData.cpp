@@ -3,16 +3,12 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
 #include <QSet>
 #include <cstdlib>
-
-QString MonthLikePattern(int year, int month)
-{
-    return QStringLiteral("%1-%2%").arg(QString::number(year).rightJustified(4, u'0'), QString::number(month).rightJustified(2, u'0'));
-}
 
 double SafeRatio(double numerator, double denominator)
 {
@@ -24,18 +20,6 @@ QString CStatsData::ClassKeySql(const QString& alias)
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     // citext again, so that keys compare without regard to case as the other texts do.
     return QStringLiteral("(COALESCE(%1SZK,'') || ' ' || COALESCE(%1KLASA,''))::citext").arg(a);
-}
-
-QString CStatsData::PupilSql(const QString& alias)
-{
-    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("COALESCE(%1KLASA,'')<>'N'").arg(a);
-}
-
-QString CStatsData::TeacherSql(const QString& alias)
-{
-    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("COALESCE(%1KLASA,'')='N'").arg(a);
 }
 
 CStatsData::CStatsData(CSQLConnection* connection)
@@ -66,10 +50,10 @@ bool CStatsData::LoadLists()
     m_schools.clear();
     QList<QStringList> rows;
     m_pupils = m_teachers = 0;
-    const bool counts = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(PupilSql()), m_pupils) &&
-                        GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(TeacherSql()), m_teachers);
+    const bool counts = GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(ReaderGroups::PupilSql()), m_pupils) &&
+                        GetSQLInt(QStringLiteral("SELECT COUNT(ID) AS A FROM uCZYTL WHERE V=1 AND %1").arg(ReaderGroups::TeacherSql()), m_teachers);
     const bool schools = Read(QStringLiteral("SELECT DISTINCT COALESCE(SZK,'') FROM uCZYTL WHERE V=1 AND %1 "
-                                             "ORDER BY 1").arg(PupilSql()), rows);
+                                             "ORDER BY 1").arg(ReaderGroups::PupilSql()), rows);
     for (const QStringList& r : rows)
         m_schools.append(r.value(0));
     return classes && counts && schools;
@@ -101,7 +85,7 @@ bool CStatsData::ReadClasses(const QString& condition, QStringList& classes, QLi
     QList<QStringList> rows;
     const bool ok = Read(QStringLiteral("SELECT %1 AS A, COUNT(c.ID) FILTER (WHERE c.V=1) AS B FROM uCZYTL c "
                                         "WHERE %3 AND (%2) GROUP BY 1 ORDER BY 1")
-                             .arg(ClassKeySql(QStringLiteral("c")), condition, PupilSql(QStringLiteral("c"))),
+                             .arg(ClassKeySql(QStringLiteral("c")), condition, ReaderGroups::PupilSql(QStringLiteral("c"))),
                          rows);
     for (const QStringList& r : rows) {
         classes.append(r.value(0));
@@ -172,7 +156,7 @@ int CStatsData::CountLoansByType(const QString& from, const QString& to, bool bo
 int CStatsData::CountGroupLoans(const QString& from, const QString& to, bool pupils)
 {
     return Count(QStringLiteral("SELECT COUNT(*)%1WHERE %2 AND %3%4")
-                         .arg(LoanJoin(), pupils ? PupilSql(QStringLiteral("c")) : TeacherSql(QStringLiteral("c")),
+                         .arg(LoanJoin(), pupils ? ReaderGroups::PupilSql(QStringLiteral("c")) : ReaderGroups::TeacherSql(QStringLiteral("c")),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
@@ -186,7 +170,7 @@ int CStatsData::CountClassLoans(const QString& from, const QString& to, const QS
 int CStatsData::CountGroupReaders(const QString& from, const QString& to, bool pupils)
 {
     return Count(QStringLiteral("SELECT COUNT(DISTINCT s.CZ_ID)%1WHERE %2 AND %3%4")
-                         .arg(LoanJoin(), pupils ? PupilSql(QStringLiteral("c")) : TeacherSql(QStringLiteral("c")),
+                         .arg(LoanJoin(), pupils ? ReaderGroups::PupilSql(QStringLiteral("c")) : ReaderGroups::TeacherSql(QStringLiteral("c")),
                               DateRange(QStringLiteral("s.DT_WYP"), from, to), BooksOnly()));
 }
 
@@ -237,7 +221,7 @@ bool CStatsData::LoansReadersAndNow(const QList<QPair<QString, QString>>& ranges
                        "FULL JOIN cur USING (CZ_ID) JOIN uCZYTL c ON c.ID=CZ_ID) x "
                        "GROUP BY GROUPING SETS ((k), (p))")
             .arg(per, where, BooksOnly(), n > 0 ? sums.join(QStringLiteral(", ")) : QStringLiteral("0"),
-                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")), PupilSql(QStringLiteral("c")));
+                 ClassKeySql(QStringLiteral("c")), columns.join(QStringLiteral(", ")), ReaderGroups::PupilSql(QStringLiteral("c")));
     return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         now[key] += r.value(2).toInt();
         for (qsizetype i = 0; i < n; ++i) {
@@ -278,7 +262,7 @@ bool CStatsData::GroupedCount(const QString& table, const QString& where, bool r
                        "GROUPING(k), b, %5 FROM (SELECT %6 AS k, %7 AS p, per.b, per.n FROM per "
                        "JOIN uCZYTL c ON c.ID=per.CZ_ID) x GROUP BY GROUPING SETS ((k, b), (p, b))")
             .arg(b, table, where, BooksOnly(), readers ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(n)"),
-                 ClassKeySql(QStringLiteral("c")), PupilSql(QStringLiteral("c")));
+                 ClassKeySql(QStringLiteral("c")), ReaderGroups::PupilSql(QStringLiteral("c")));
     return GroupRows(sql, [&](const QString& key, const QStringList& r) {
         out[bucket != WholeRange ? key + QLatin1Char('\t') + r.value(2) : key] += r.value(3).toInt();
     });
@@ -378,6 +362,7 @@ bool CStatsData::LoadReadingRoomDays(int year, int period, QHash<QString, int>& 
 
 QString CStatsData::DayCondition(int year, int period) const
 {
+    Q_UNUSED(year); // a month of the period is named by its number alone
     const QString column = QStringLiteral("DT_ODW");
     switch (period) {
     case -10: return DateRange(column, m_yearStart, m_yearEnd);
@@ -385,7 +370,7 @@ QString CStatsData::DayCondition(int year, int period) const
     case -2:
         return m_twoTerms ? DateRange(column, m_term2Start, m_yearEnd) : DateRange(column, m_term2Start, m_term3Start, true);
     case -3: return DateRange(column, m_term3Start, m_yearEnd);
-    default: return DateSql(column) + QStringLiteral(" LIKE ") + Sql::QuoteLiteral(MonthLikePattern(year, period));
+    default: return MonthCondition(PeriodMonthOf(period), column);
     }
 }
 
@@ -395,22 +380,18 @@ bool CStatsData::LoadVisitMonths()
     const int start = MonthOf(m_yearStart);
     if (start < 1 || start > 12)
         return true;
-    const QList<QPair<int, int>> months = PeriodMonths();
-    QString first, last, dummy;
-    MonthRange(months.first().first, months.first().second, first, dummy);
-    MonthRange(months.last().first, months.last().second, dummy, last);
-    // One statement for the twelve months: the months with at least one library visit.
+    // One statement for the period: the months with at least one library visit on a day of the period.
     QList<QStringList> rows;
-    QSet<QString> withVisits;
-    if (!Read(QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,1,7) FROM uODW WHERE %1")
-                  .arg(DateRange(QStringLiteral("DT_ODW"), first, last)),
+    QSet<int> withVisits;
+    if (!Read(QStringLiteral("SELECT DISTINCT substr(DT_ODW::text,6,2) FROM uODW WHERE %1")
+                  .arg(DateRange(QStringLiteral("DT_ODW"), m_yearStart, m_yearEnd)),
               rows))
         return false;
     for (const QStringList& r : rows)
-        withVisits.insert(r.value(0));
-    for (const auto& [y, m] : months)
-        if (withVisits.contains(MonthLikePattern(y, m).left(7)))
-            m_months.append(m);
+        withVisits.insert(r.value(0).toInt());
+    for (const PeriodMonth& p : PeriodMonths())
+        if (!p.ranges.isEmpty() && withVisits.contains(p.month))
+            m_months.append(p.month);
     return true;
 }
 
@@ -427,15 +408,66 @@ int CStatsData::MonthYear(int month) const
     return month >= start ? year : year + 1;
 }
 
-QList<QPair<int, int>> CStatsData::PeriodMonths() const
+QList<CStatsData::PeriodMonth> CStatsData::PeriodMonths() const
 {
-    QList<QPair<int, int>> months;
+    QList<PeriodMonth> months;
     const int start = qBound(1, MonthOf(m_yearStart), 12);
     for (int i = 0; i < 12; ++i) {
-        const int m = (start - 1 + i) % 12 + 1;
-        months.append({MonthYear(m), m});
+        PeriodMonth p;
+        p.month = (start - 1 + i) % 12 + 1;
+        p.year = MonthYear(p.month);
+        months.append(p);
+    }
+    // The calendar months from the start's to the end's, each cut to the period and given to the month
+    // of its number. Dates that are no dates give no days; the dialog refuses them before any table.
+    int y = YearOf(m_yearStart), m = MonthOf(m_yearStart);
+    const int lastYear = YearOf(m_yearEnd), lastMonth = MonthOf(m_yearEnd);
+    if (m < 1 || m > 12 || lastMonth < 1 || lastMonth > 12 || m_yearEnd < m_yearStart)
+        return months;
+    for (int guard = 0; (y < lastYear || (y == lastYear && m <= lastMonth)) && guard < 1200; ++guard) {
+        QString from, to;
+        MonthRange(y, m, from, to);
+        PeriodMonth& p = months[(m - start + 12) % 12];
+        p.ranges.append({qMax(from, m_yearStart), qMin(to, m_yearEnd)});
+        p.part = p.part || from < m_yearStart || to > m_yearEnd || p.ranges.size() > 1;
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
     }
     return months;
+}
+
+CStatsData::PeriodMonth CStatsData::PeriodMonthOf(int month) const
+{
+    for (const PeriodMonth& p : PeriodMonths())
+        if (p.month == month)
+            return p;
+    return PeriodMonth();
+}
+
+QString CStatsData::MonthCondition(const PeriodMonth& month, const QString& column)
+{
+    if (month.ranges.isEmpty())
+        return QStringLiteral("1=0");
+    QStringList parts;
+    for (const auto& [from, to] : month.ranges)
+        parts << QLatin1Char('(') + DateRange(column, from, to) + QLatin1Char(')');
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString CStatsData::MonthLabel(const QString& text, bool part)
+{
+    return part ? text + QStringLiteral(" (cz.)") : text;
+}
+
+int CStatsData::MonthOfLabel(const QString& label)
+{
+    const QString roman = label.section(QLatin1Char(' '), 0, 0);
+    for (int m = 1; m <= 12; ++m)
+        if (ToRoman(m) == roman)
+            return m;
+    return 0;
 }
 
 QString CStatsData::ReadingRoomCountSql()

@@ -17,8 +17,6 @@
 
 class CSQLConnection;
 
-// The LIKE pattern of a month: "YYYY-MM%".
-QString MonthLikePattern(int year, int month);
 // numerator / denominator; 0 when the denominator is 0.
 double SafeRatio(double numerator, double denominator);
 
@@ -27,11 +25,6 @@ public:
     static constexpr int NoRow = int(0x80000000);
     // The class key of a reader in SQL: school mark, blank, class.
     static QString ClassKeySql(const QString& alias = QString());
-    // Whether a reader is a pupil (a class other than the teachers' "N") or a teacher, in SQL. A reader
-    // without a class is a pupil of the class "" of his school: in its class row, in "Uczniowie" and in
-    // "Razem", as in the tables by month.
-    static QString PupilSql(const QString& alias = QString());
-    static QString TeacherSql(const QString& alias = QString());
     // A date column (texts YYYY-MM-DD) compared byte by byte: dates need no case-blind comparison, and the
     // plain one is several times faster on a year of loans.
     static QString DateSql(const QString& column);
@@ -89,7 +82,8 @@ public:
     static QString Fold(const QString& classKey) { return classKey.toCaseFolded(); }
 
     QString LoanPeriodCondition(int code) const;
-    // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of year).
+    // The DT_ODW condition of a day-selection period (-10 year, -1..-3 terms, 1..12 a month of the period:
+    // its days of the period, as PeriodMonthOf gives them; the year does not change them).
     QString DayCondition(int year, int period) const;
     [[nodiscard]] bool LoadVisitDays(int year, int period, bool readingRoom);
     // The reading-room days of a period as LoadVisitDays(year, period, true) keeps them, together with each
@@ -103,8 +97,28 @@ public:
     // the year start, so that every month column, row and title names the month the period holds, for a
     // period starting in September, in March or on 1 January alike.
     int MonthYear(int month) const;
-    // The twelve months of the period from the month of the year start: (year, month) pairs.
-    QList<QPair<int, int>> PeriodMonths() const;
+    // One month row or column of the period: the month (1..12), its calendar year (MonthYear) and the days
+    // of the period [year start, year end] that lie in a calendar month of that number, as inclusive date
+    // ranges. A month cell counts those days and no other: none for a month outside a shorter period, the
+    // days from the start or up to the end for the period's edge months, and for a period longer than
+    // twelve months the days of both calendar months of the start's number, so that no day of the period
+    // is left out of the columns. A month is a part of a month when its days are not one whole month.
+    struct PeriodMonth {
+        int month = 0;
+        int year = 0;
+        QList<QPair<QString, QString>> ranges;
+        bool part = false;
+    };
+    // The twelve months of the period, from the month of the year start.
+    QList<PeriodMonth> PeriodMonths() const;
+    // The month of that number among them (an empty one for a number outside 1..12).
+    PeriodMonth PeriodMonthOf(int month) const;
+    // The condition that a date column lies in one of the month's days ("1=0" for a month without days).
+    static QString MonthCondition(const PeriodMonth& month, const QString& column);
+    // A month's label (its Roman numeral, or its two digits) with the mark of a part of a month.
+    static QString MonthLabel(const QString& text, bool part);
+    // The month (1..12) of a label made by MonthLabel from a Roman numeral; 0 for another text.
+    static int MonthOfLabel(const QString& label);
     // A day's reading-room count in SQL (column ILOSC): a missing or negative count reads as 0.
     static QString ReadingRoomCountSql();
 

@@ -477,7 +477,9 @@ void CStatsDlg::OnDateChange()
     bool monthChanged = false;
     for (int i = 0; i < 4; ++i) {
         const QString v = m_dates[i]->date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (v.left(7) != values[i]->left(7))
+        // A month of the period holds the period's days only: any day of its start or end changes the
+        // months (which had visits, which are parts of months).
+        if (v.left(7) != values[i]->left(7) || ((i == 0 || i == 3) && v != *values[i]))
             monthChanged = true;
         *values[i] = v;
     }
@@ -487,9 +489,20 @@ void CStatsDlg::OnDateChange()
         m_data.ClearReadFailure();
         if (!m_data.LoadVisitMonths())
             TellReadFailure();
-        // The list keeps the form the selected kind uses (with the terms where it shows them).
+        // The list keeps the form the selected kind uses (with the terms where it shows them), and the
+        // entry chosen when the list still offers it.
+        const QString chosen = m_periodList->currentText();
         const Kind k = SelectedKind();
         FillPeriodList(k == Class || k == Level || k == School || k == Whole);
+        const int month = CStatsData::MonthOfLabel(chosen);
+        for (int i = 0; i < m_tables.m_periodEntries.size(); ++i) {
+            const QString& entry = m_tables.m_periodEntries.at(i);
+            if (entry == chosen || (month != 0 && CStatsData::MonthOfLabel(entry) == month)) {
+                m_tables.m_periodIndex = i;
+                m_periodList->setCurrentIndex(i);
+                break;
+            }
+        }
         UpdateComputable();
     }
 }

@@ -21,14 +21,6 @@ QString Dot(double value)
 }
 } // namespace
 
-int MonthFromRoman(const QString& label)
-{
-    for (int m = 1; m <= 12; ++m)
-        if (ToRoman(m) == label)
-            return m;
-    return 0;
-}
-
 StatsExportResult ExportSyntheticStatistics(const CVEYStatGrid& grid, CSQLConnection* repository, int schoolId,
                                             const std::function<void(int)>& progress)
 {
@@ -36,7 +28,8 @@ StatsExportResult ExportSyntheticStatistics(const CVEYStatGrid& grid, CSQLConnec
     const int rows = grid.GetRowCount();
     for (int r = 1; r <= rows - 2; ++r) {
         ++result.expected;
-        const int month = MonthFromRoman(grid.GetText(0, r));
+        // A row's month from its label (a part of a month's label too).
+        const int month = CStatsData::MonthOfLabel(grid.GetText(0, r));
         if (month != 0) {
             result.written += UpdatedRows(repository,
                                           QStringLiteral("UPDATE uStatSyntetyk SET wypoz=%1, odwiedziny=%2, srdzienna=%3, "

@@ -16,9 +16,6 @@ struct StatsExportResult {
     bool complete() const { return expected > 0 && written == expected; }
 };
 
-// The month number of a synthetic table's row label ("IX" 9 ... "VIII" 8); 0 for any other label.
-int MonthFromRoman(const QString& label);
-
 // From the synthetic table (header, twelve months, total). progress gets each month row's number.
 StatsExportResult ExportSyntheticStatistics(const CVEYStatGrid& grid, CSQLConnection* repository, int schoolId,
                                             const std::function<void(int)>& progress = {});

@@ -4,6 +4,7 @@
 
 #include "CStatsData.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYStatGrid.h"
 
@@ -178,7 +179,7 @@ bool CStatsTables::BuildBestReaders(int scope)
     if (!m_data.Read(QStringLiteral("SELECT c.NAZIM::text, %1::text, COUNT(*)%2WHERE c.V=1 AND %6 AND %3%4%5 "
                                 "GROUP BY c.NAZIM, %1 ORDER BY 3 DESC, 1 LIMIT 10")
                          .arg(key, kLoans, ScopeCondition(scope), SelectedPeriodCondition(), BooksOnly(),
-                              CStatsData::PupilSql(QStringLiteral("c"))),
+                              ReaderGroups::PupilSql(QStringLiteral("c"))),
                      rows))
         return Finish();
     const QString name = SelectedPeriodName();

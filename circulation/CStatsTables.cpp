@@ -38,7 +38,7 @@ void CStatsTables::FillPeriodList(bool withTerms)
 {
     m_periodEntries.clear();
     for (int m : m_data.m_months)
-        m_periodEntries.append(ToRoman(m));
+        m_periodEntries.append(CStatsData::MonthLabel(ToRoman(m), m_data.PeriodMonthOf(m).part));
     if (withTerms) {
         if (m_data.m_twoTerms)
             m_periodEntries << QStringLiteral("S. I") << QStringLiteral("S. II") << QStringLiteral("Rok");
@@ -92,8 +92,8 @@ QString CStatsTables::SelectedPeriodCondition() const
         return QString();
     if (code >= 0)
         return QStringLiteral(" AND ") + m_data.LoanPeriodCondition(code);
-    return QStringLiteral(" AND %1 LIKE %2 ").arg(CStatsData::DateSql(QStringLiteral("DT_WYP")),
-                                                 Sql::QuoteLiteral(MonthLikePattern(year, month)));
+    return QStringLiteral(" AND ") + CStatsData::MonthCondition(m_data.PeriodMonthOf(month), QStringLiteral("DT_WYP")) +
+           QLatin1Char(' ');
 }
 
 QString CStatsTables::SelectedPeriodName() const
@@ -111,7 +111,8 @@ QString CStatsTables::SelectedPeriodName() const
     case 1: return (two ? QStringLiteral("I semestrze ") : QStringLiteral("I trymestrze ")) + years;
     case 2: return (two ? QStringLiteral("II semestrze ") : QStringLiteral("II trymestrze ")) + years;
     case 3: return QStringLiteral("III trymestrze ") + years;
-    default: return ToRoman(month) + QLatin1Char(' ') + QString::number(year);
+    default:
+        return CStatsData::MonthLabel(ToRoman(month) + QLatin1Char(' ') + QString::number(year), m_data.PeriodMonthOf(month).part);
     }
 }
 
@@ -206,8 +207,8 @@ bool CStatsTables::BuildSynthetic()
 {
     Begin();
     Start(6, 14);
-    // The twelve months of the period, from the month of the year start.
-    const QList<QPair<int, int>> months = m_data.PeriodMonths();
+    // The twelve months of the period, from the month of the year start; each counts its days of the period.
+    const QList<CStatsData::PeriodMonth> months = m_data.PeriodMonths();
     Column(0, QStringLiteral("Miesiąc"), 60);
     Column(1, QStringLiteral("Odwiedziny"), 90);
     Column(2, QStringLiteral("Wypożyczenia"), 120);
@@ -215,20 +216,18 @@ bool CStatsTables::BuildSynthetic()
     Column(4, QStringLiteral("Odwiedziny czytelnia"), 160);
     Column(5, QStringLiteral("Wypożyczenia czas."), 140);
     Range(12);
-    QString from, to, dummy;
-    CStatsData::MonthRange(months.first().first, months.first().second, from, dummy);
-    CStatsData::MonthRange(months.last().first, months.last().second, dummy, to);
-    const auto range = [&](const QString& column) { return CStatsData::DateRange(column, from, to); };
-    // One statement for the whole year, grouped by month on the server: visits and visit days (the visits
-    // are counted per day first), reading-room visits, and book and periodical loans.
+    const auto range = [&](const QString& column) { return CStatsData::DateRange(column, m_data.m_yearStart, m_data.m_yearEnd); };
+    // One statement for the period, grouped by the month's number on the server (a month of the period
+    // holds the period's days of that number): visits and visit days (the visits are counted per day
+    // first), reading-room visits, and book and periodical loans.
     QHash<QString, int> visits, days, room, books, periodicals;
     QList<QStringList> rows;
     if (!m_data.Read(QStringLiteral("SELECT m, SUM(v), SUM(d), SUM(r), SUM(b), SUM(p) FROM ("
-                                        "SELECT substr(day,1,7) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
+                                        "SELECT substr(day,6,2) AS m, SUM(n) AS v, COUNT(*) AS d, 0 AS r, 0 AS b, 0 AS p FROM "
                                         "(SELECT DT_ODW::text AS day, COUNT(*) AS n FROM uODW WHERE %1 GROUP BY 1) x GROUP BY 1 "
-                                        "UNION ALL SELECT substr(DT_ODW::text,1,7), 0, 0, SUM(%3), 0, 0 FROM uODWCZ "
+                                        "UNION ALL SELECT substr(DT_ODW::text,6,2), 0, 0, SUM(%3), 0, 0 FROM uODWCZ "
                                         "WHERE %1 GROUP BY 1 "
-                                        "UNION ALL SELECT substr(s.DT_WYP::text,1,7), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
+                                        "UNION ALL SELECT substr(s.DT_WYP::text,6,2), 0, 0, 0, COUNT(*) FILTER (WHERE z.ZAS_TYP=0), "
                                         "COUNT(*) FILTER (WHERE z.ZAS_TYP=1) FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID "
                                         "WHERE %2 AND z.ZAS_TYP IN (0,1) GROUP BY 1) u GROUP BY m")
                          .arg(range(QStringLiteral("DT_ODW")), range(QStringLiteral("s.DT_WYP")), CStatsData::ReadingRoomCountSql()),
@@ -243,9 +242,9 @@ bool CStatsTables::BuildSynthetic()
     }
     int totalDays = 0;
     for (int r = 1; r <= 12; ++r) {
-        const auto [y, m] = months.at(r - 1);
-        const QString key = MonthLikePattern(y, m).left(7);
-        m_grid.Set(0, r, ToRoman(m));
+        const CStatsData::PeriodMonth& month = months.at(r - 1);
+        const QString key = QString::number(month.month).rightJustified(2, QLatin1Char('0'));
+        m_grid.Set(0, r, CStatsData::MonthLabel(ToRoman(month.month), month.part));
         m_grid.SetInt(1, r, visits.value(key));
         const int b = books.value(key);
         m_grid.SetInt(2, r, b);
@@ -291,9 +290,9 @@ bool CStatsTables::BuildDaily(bool readers)
     Range(k * n);
     QHash<QString, int> counts;
     if (k > 0) {
-        QString from, to;
-        CStatsData::MonthRange(y, m, from, to);
-        if (!m_data.GroupedLoans(from, to, readers, CStatsData::ByDay, counts))
+        // The days listed are the month's days of the period; the loans are read from its first to its last.
+        const CStatsData::PeriodMonth month = m_data.PeriodMonthOf(m);
+        if (!m_data.GroupedLoans(month.ranges.first().first, month.ranges.last().second, readers, CStatsData::ByDay, counts))
             return Finish();
     }
     const auto cell = [&](const QString& key, const QString& day) { return counts.value(key + QLatin1Char('\t') + day); };
@@ -335,8 +334,12 @@ bool CStatsTables::BuildTermStatistics()
         Column(2 + 3 * t, prefix + QStringLiteral(" Śr."), 70);
         Column(3 + 3 * t, prefix + QStringLiteral(" Poz."), 70);
     }
-    for (int i = 0; i < M; ++i)
-        Column(firstMonthColumn + i, QStringLiteral("%1").arg(months.at(i), 2, 10, QLatin1Char('0')), 30);
+    for (int i = 0; i < M; ++i) {
+        // A part of a month is marked, its column wide enough for the mark.
+        const bool part = m_data.PeriodMonthOf(months.at(i)).part;
+        Column(firstMonthColumn + i, CStatsData::MonthLabel(QStringLiteral("%1").arg(months.at(i), 2, 10, QLatin1Char('0')), part),
+               part ? 60 : 30);
+    }
     for (int c = 0; c < n; ++c)
         m_grid.Set(0, c + 1, m_data.m_tableClasses.at(c));
     m_grid.Set(0, n + 1, QStringLiteral("Uczniowie"));
@@ -354,31 +357,21 @@ bool CStatsTables::BuildTermStatistics()
         m_grid.SetInt(column, n + 2, counts.value(CStatsData::TeachersKey() + suffix));
         m_grid.SetInt(column, n + 3, m_grid.GetInt(column, n + 1) + m_grid.GetInt(column, n + 2));
     };
-    // One statement for the whole table: the loans per class and group, per month and per the terms and
-    // the year each loan day lies in; the columns are sums of those buckets. Each month is the one the
-    // period holds, whichever months of the list had visits.
-    QList<int> years;
-    for (int m : months)
-        years.append(m_data.MonthYear(m));
+    // One statement for the whole table: the loans of the period per class and group, per month and per the
+    // terms and the year each loan day lies in; the columns are sums of those buckets. A month column counts
+    // the period's days of its month, whichever months of the list had visits.
     QString from, to;
     m_data.PeriodRange(0, from, to);
-    if (M > 0) {
-        QString first, last, dummy;
-        CStatsData::MonthRange(years.first(), months.first(), first, dummy);
-        CStatsData::MonthRange(years.last(), months.last(), dummy, last);
-        from = qMin(from, first);
-        to = qMax(to, last);
-    }
     QHash<QString, int> buckets;
     if (!m_data.GroupedLoans(from, to, false, CStatsData::TermsAndMonths, buckets))
         return Finish();
     QHash<QString, int> ranges[4];   // terms I..III, the year
-    QHash<QString, int> perMonth;    // "key\tYYYY-MM"
+    QHash<QString, int> perMonth;    // "key\tMM"
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
         const qsizetype tab = it.key().lastIndexOf(QLatin1Char('\t'));
         const QString key = it.key().left(tab);
         const QString bucket = it.key().mid(tab + 1);   // YYYY-MM|abcd
-        perMonth[key + QLatin1Char('\t') + bucket.left(7)] += it.value();
+        perMonth[key + QLatin1Char('\t') + bucket.mid(5, 2)] += it.value();
         for (int r = 0; r < 4; ++r)
             if (bucket.mid(8 + r, 1) == QLatin1String("1"))
                 ranges[r][key] += it.value();
@@ -388,7 +381,7 @@ bool CStatsTables::BuildTermStatistics()
         FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kDash5);
     }
     for (int i = 0; i < M; ++i)
-        fill(firstMonthColumn + i, perMonth, QLatin1Char('\t') + MonthLikePattern(years.at(i), months.at(i)).left(7));
+        fill(firstMonthColumn + i, perMonth, QLatin1Char('\t') + QString::number(months.at(i)).rightJustified(2, QLatin1Char('0')));
     m_grid.m_Title = QStringLiteral("Statystyka okresowa");
     return Finish();
 }

@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -228,7 +229,7 @@ void CUDS::Promocja()
         return;
     }
     int loans = 0;
-    if (!count(QStringLiteral("SELECT COUNT(*) FROM uCZYTL, uWYPOZ WHERE ID=CZ_ID AND KLASA<>'N'"),
+    if (!count(QStringLiteral("SELECT COUNT(*) FROM uCZYTL, uWYPOZ WHERE ID=CZ_ID AND %1").arg(ReaderGroups::PupilSql()),
                QStringLiteral("liczby wypożyczeń uczniów"), loans))
         return;
     if (VeyMessageBox(QStringLiteral("Na kontach czytelników jest ") + QString::number(loans) +

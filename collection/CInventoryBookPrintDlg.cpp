@@ -27,7 +27,7 @@ void Error(const char* code)
 
 QString AmountText(Money::Amount amount)
 {
-    return Money::TextComma(amount);
+    return Money::Text(amount);
 }
 
 } // namespace

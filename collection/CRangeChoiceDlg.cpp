@@ -253,13 +253,13 @@ bool CRangeChoiceDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CRangeChoiceDlg::FillList(CVEYListCtrl* list, const QString& title, const QString& sql, bool noWayItem)
+void CRangeChoiceDlg::FillList(CVEYListCtrl* list, const QString& title, const QString& sql, const QString& noneItem)
 {
     list->DeleteAllItems();
     if (list->columnCount() == 0)
         list->InsertColumn(0, title, Qt::AlignLeft, 250);
-    if (noWayItem) {
-        const int row = list->InsertItem(list->GetItemCount(), CollectionRangeBuilder::NoWayItemText());
+    if (!noneItem.isEmpty()) {
+        const int row = list->InsertItem(list->GetItemCount(), noneItem);
         list->SetItemData(row, 0);
     }
     QList<QStringList> rows;
@@ -274,18 +274,19 @@ void CRangeChoiceDlg::FillList(CVEYListCtrl* list, const QString& title, const Q
 void CRangeChoiceDlg::FillBooks()
 {
     FillList(m_books, QStringLiteral("Księga"), QStringLiteral("SELECT KSINW_ID, KSINW_NAZWA FROM KSIEGA_INW ORDER BY KSINW_NUM"),
-             false);
+             QString());
 }
 
 void CRangeChoiceDlg::FillWaysOfAcquisition()
 {
-    FillList(m_ways, QStringLiteral("Sposób"), QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM"), true);
+    FillList(m_ways, QStringLiteral("Sposób"), QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM"),
+             CollectionRangeBuilder::NoWayItemText());
 }
 
 void CRangeChoiceDlg::FillWithdrawalKinds()
 {
     FillList(m_ways, QStringLiteral("Rodzaj ubytku"), QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM"),
-             false);
+             CollectionRangeBuilder::NoKindItemText());
 }
 
 QList<CollectionRangeItem> CRangeChoiceDlg::Items(const CVEYListCtrl* list)

@@ -84,7 +84,7 @@ private:
     void SetNumberRange(bool on);
     void SetBooksChosen(bool on);
     void SetWaysChosen(bool on);
-    void FillList(CVEYListCtrl* list, const QString& title, const QString& sql, bool noWayItem);
+    void FillList(CVEYListCtrl* list, const QString& title, const QString& sql, const QString& noneItem);
     static QList<CollectionRangeItem> Items(const CVEYListCtrl* list);
 
     CSQLConnection* m_connection;

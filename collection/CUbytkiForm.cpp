@@ -8,6 +8,7 @@
 
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
+#include "db/Money.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYGrid.h"
@@ -111,8 +112,8 @@ void CUbytkiForm::Load(int sortColumn)
     m_grid->SetColumnCount(13, 7);
     m_grid->m_table = QStringLiteral("UBYTEK_KSINW");
     m_grid->m_selectList = QStringLiteral("UB_NUMER, CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), OPIS_AUTOR, OPIS_TYTUL, "
-                                          "RUB_TEKST, UB_DATA, ZKS_CENA, ZAS_NRI, ZAS_ID, KSINW_ID, OPIS_ID, ZKS_UB_ID, "
-                                          "ZKS_CENA_CHAR");
+                                          "RUB_TEKST, UB_DATA, %1, ZAS_NRI, ZAS_ID, KSINW_ID, OPIS_ID, ZKS_UB_ID, "
+                                          "ZKS_CENA_CHAR").arg(Money::ShownSql(QStringLiteral("ZKS_CENA")));
     m_grid->SetFilter(QStringLiteral("KSINW_ID = %1 AND ZKS_UB_ID IS NOT NULL").arg(book));
     m_grid->m_orderBy.clear();
     struct ColumnDef {

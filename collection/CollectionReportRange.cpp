@@ -26,6 +26,16 @@ QString CollectionRangeBuilder::NoWayItemText()
     return QStringLiteral("\"Bez sposobu nabycia\"");
 }
 
+QString CollectionRangeBuilder::NoKindItemText()
+{
+    return QStringLiteral("\"Bez rodzaju ubytku\"");
+}
+
+QString CollectionRangeBuilder::NoneItemText(bool withdrawalsMode)
+{
+    return withdrawalsMode ? NoKindItemText() : NoWayItemText();
+}
+
 QString CollectionRangeBuilder::LowerPlaceholder()
 {
     return QStringLiteral("początku");
@@ -61,7 +71,7 @@ QString CollectionRangeBuilder::IdList(const QString& column, const QList<Collec
 {
     QStringList terms;
     for (const CollectionRangeItem& item : items) {
-        if (!item.checked || (skipNoWay && item.text == NoWayItemText()))
+        if (!item.checked || (skipNoWay && (item.text == NoWayItemText() || item.text == NoKindItemText())))
             continue;
         terms << column + QStringLiteral(" = ") + QString::number(item.id);
     }
@@ -106,24 +116,33 @@ QString CollectionRangeBuilder::DatesCondition(const CollectionRangeChoice& c)
     return RangeOf(column, lower, upper);
 }
 
-QString CollectionRangeBuilder::WaysCondition(const CollectionRangeChoice& c)
+bool CollectionRangeBuilder::NoneChosen(const CollectionRangeChoice& c)
+{
+    const QString none = NoneItemText(c.withdrawalsMode);
+    for (const CollectionRangeItem& item : c.ways)
+        if (item.checked && item.text == none)
+            return true;
+    return false;
+}
+
+QString CollectionRangeBuilder::ChosenCondition(const QString& column, const CollectionRangeChoice& c)
 {
     if (!c.waysOneByOne)
         return QString();
-    QString terms = IdList(QStringLiteral("ZKS_SPN_ID"), c.ways, true);
-    bool noWay = false;
-    for (const CollectionRangeItem& item : c.ways)
-        noWay = noWay || (item.checked && item.text == NoWayItemText());
-    if (noWay)
-        terms += terms.isEmpty() ? QStringLiteral("ZKS_SPN_ID IS NULL") : QStringLiteral(" OR ZKS_SPN_ID IS NULL");
+    QString terms = IdList(column, c.ways, true);
+    if (NoneChosen(c))
+        terms += (terms.isEmpty() ? QString() : QStringLiteral(" OR ")) + column + QStringLiteral(" IS NULL");
     return Parenthesised(terms);
+}
+
+QString CollectionRangeBuilder::WaysCondition(const CollectionRangeChoice& c)
+{
+    return ChosenCondition(QStringLiteral("ZKS_SPN_ID"), c);
 }
 
 QString CollectionRangeBuilder::KindsCondition(const CollectionRangeChoice& c)
 {
-    if (!c.waysOneByOne)
-        return QString();
-    return Parenthesised(IdList(QStringLiteral("UB_rub_id"), c.ways, false));
+    return ChosenCondition(QStringLiteral("UB_RUB_ID"), c);
 }
 
 QString CollectionRangeBuilder::NumbersText(const CollectionRangeChoice& c)
@@ -201,6 +220,14 @@ CollectionReportRange CollectionRangeBuilder::Build(const CollectionRangeChoice&
     r.booksCondition = BooksCondition(c);
     r.numbersCondition = c.withdrawalsMode ? WithdrawalNumbersCondition(c) : NumbersCondition(c);
     r.waysCondition = c.withdrawalsMode ? KindsCondition(c) : WaysCondition(c);
+    r.waysChosen = c.waysOneByOne;
+    if (c.waysOneByOne) {
+        const QString none = NoneItemText(c.withdrawalsMode);
+        for (const CollectionRangeItem& item : c.ways)
+            if (item.checked && item.text != none)
+                r.wayIds.append(item.id);
+        r.noWayChosen = NoneChosen(c);
+    }
     r.includeWithdrawn = c.includeWithdrawn ? 1 : 0;
     r.includeWithdrawnText = c.includeWithdrawn ? QStringLiteral("Tak") : QStringLiteral("Nie");
     return r;

@@ -25,6 +25,13 @@ struct CollectionReportRange {
     QString numbersCondition; // ZAS_NRI, in withdrawals mode UB_NUMER
     QString booksCondition;   // ZAS_KSINW_ID
 
+    // The ways of acquisition (in withdrawals mode the kinds of withdrawal) chosen one by one, as the
+    // tables by way or kind list them: whether they were chosen so, the ids chosen, and whether the item
+    // of the copies without a way (withdrawals without a kind) was.
+    bool waysChosen = false;
+    QList<int> wayIds;
+    bool noWayChosen = false;
+
     int withdrawalsMode = 0;
     int includeWithdrawn = 1;
     QString includeWithdrawnText = QStringLiteral("Tak");
@@ -61,7 +68,8 @@ struct CollectionRangeChoice {
     QDate endDate;
     QDate today = QDate::currentDate();
 
-    // "Wybrane" (true) or "Wszystkie"; the ways of acquisition (the no-way item first) or the kinds.
+    // "Wybrane" (true) or "Wszystkie"; the ways of acquisition or the kinds, each list with its no-way
+    // (no-kind) item first.
     bool waysOneByOne = false;
     QList<CollectionRangeItem> ways;
 
@@ -71,8 +79,11 @@ struct CollectionRangeChoice {
 
 class CollectionRangeBuilder {
 public:
-    // The fixed first item of the ways list: copies without a way of acquisition.
+    // The fixed first item of the ways list: copies without a way of acquisition; of the kinds list:
+    // withdrawals without a kind. NoneItemText gives the one of the mode.
     static QString NoWayItemText();
+    static QString NoKindItemText();
+    static QString NoneItemText(bool withdrawalsMode);
     static QString LowerPlaceholder();
     static QString UpperPlaceholder();
 
@@ -104,4 +115,9 @@ private:
     // The chosen range of inventory numbers on that column; "" when the whole book is chosen.
     static QString NumberRangeOf(const QString& column, const CollectionRangeChoice& c);
     static QString IdList(const QString& column, const QList<CollectionRangeItem>& items, bool skipNoWay);
+    // The condition of the ways or kinds chosen one by one on that column: the ids ticked, and NULL when
+    // the mode's no-way item is.
+    static QString ChosenCondition(const QString& column, const CollectionRangeChoice& c);
+    // Whether the mode's no-way item is ticked.
+    static bool NoneChosen(const CollectionRangeChoice& c);
 };

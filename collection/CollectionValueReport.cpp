@@ -322,23 +322,19 @@ void CollectionValueReport::FillGroupedTable(bool kinds)
         grouped.insert(key, Grouped{StrToInt(row.value(1)), value});
     }
 
+    // The rows of the range: every way (kind) and the no-way row, or those chosen one by one.
     QList<QPair<QString, QString>> rowKeys; // (row text, key)
-    const QString& condition = m_range.waysCondition;
-    if (kinds ? condition.isEmpty()
-              : (condition.isEmpty() || condition.contains(QStringLiteral("ZKS_SPN_ID IS NULL"))))
+    if (!m_range.waysChosen || m_range.noWayChosen)
         rowKeys.append({noKey, noKey});
-    QString sql;
-    if (kinds) {
-        QString named = condition;
-        named.remove(QStringLiteral("UB_"));
-        sql = named.isEmpty() ? QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB ORDER BY RUB_NUM")
-                              : QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB WHERE ") + named + QStringLiteral(" ORDER BY RUB_NUM");
-    } else {
-        QString named = condition;
-        named.remove(QStringLiteral("ZKS_"));
-        sql = named.isEmpty() ? QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB ORDER BY SPN_NUM")
-                              : QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB WHERE ") + named + QStringLiteral(" ORDER BY SPN_NUM");
-    }
+    const QString table = kinds ? QStringLiteral("SELECT RUB_ID, RUB_TEKST FROM RODZ_UB") : QStringLiteral("SELECT SPN_ID, SPN_TEKST FROM SPOS_NAB");
+    const QString order = kinds ? QStringLiteral(" ORDER BY RUB_NUM") : QStringLiteral(" ORDER BY SPN_NUM");
+    QStringList ids;
+    for (int id : m_range.wayIds)
+        ids << QString::number(id);
+    const QString idColumn = kinds ? QStringLiteral("RUB_ID") : QStringLiteral("SPN_ID");
+    const QString sql = !m_range.waysChosen ? table + order
+                        : ids.isEmpty()     ? table + QStringLiteral(" WHERE 1=0") + order
+                                            : table + QStringLiteral(" WHERE %1 IN (%2)").arg(idColumn, ids.join(QStringLiteral(", "))) + order;
     QList<QStringList> named;
     if (!Sql::Rows(m_connection, sql, named))
         m_readFailed = true;

@@ -30,7 +30,7 @@ struct Copy {
 
 QString AmountText(Money::Amount value)
 {
-    return Money::TextComma(value).rightJustified(8, QLatin1Char(' ')) + QStringLiteral(" PLN");
+    return Money::Text(value).rightJustified(8, QLatin1Char(' ')) + QStringLiteral(" PLN");
 }
 
 } // namespace
@@ -132,7 +132,7 @@ bool InventoryBookPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         c.year = r.value(7);
         c.document = r.value(8);
         c.way = r.value(9);
-        c.price = r.value(10);
+        c.price = Money::Shown(r.value(10));
         c.withdrawal = r.value(11);
         c.remarks = r.value(14);
         c.value = Money::PriceValue(r.value(10), r.value(13));

@@ -3,6 +3,7 @@
 #include "db/CSQLConnection.h"
 #include "db/ChangedColumns.h"
 #include "db/DeskCodes.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 
 const QString InventoryBookRecord::kMarkOfLetters =
@@ -40,8 +41,7 @@ Loaded InventoryBookRecord::Load(int bookId, InventoryBookFields& fields)
     fields.name = r.value(0);
     fields.mark = r.value(1).trimmed();
     fields.lastNumber = r.value(2);
-    fields.value = r.value(3);
-    fields.value.replace(QLatin1Char('.'), QLatin1Char(','));
+    fields.value = Money::Shown(r.value(3));
     fields.countRetro = r.value(4).toInt() == 1;
     return Loaded::Row;
 }

@@ -1,6 +1,7 @@
 #include "InventoryCopies.h"
 
 #include "authority/AuthoritySql.h"
+#include "db/Money.h"
 #include "db/CSQLConnection.h"
 #include "db/SqlStatement.h"
 
@@ -10,9 +11,10 @@ QString InventoryCopies::SelectList()
 {
     return QStringLiteral("CAST(ZAS_NRI AS varchar(10)) || trim(KSINW_WYR_LIT), ZAS_BARCOD, ZKS_DATA_WPS, ZKS_SYGNAT, "
                           "OPIS_AUTOR, OPIS_TYTUL, OPIS_OZN_TOMU, OPIS_RWYD, OPIS_WYDAWCA, ZKS_NR_DOW_WPL, SPN_TEKST_CHAR, "
-                          "ZKS_CENA_CHAR, RKS_TEKST_CHAR, ZKS_OZN_TOMU, UB_NUMER, ZAS_UWAGI, ZAS_NRI, ZAS_ID, KSINW_ID, "
+                          "%1, RKS_TEKST_CHAR, ZKS_OZN_TOMU, UB_NUMER, ZAS_UWAGI, ZAS_NRI, ZAS_ID, KSINW_ID, "
                           "ZAS_STATUS, ZAS_TYP, KSINW_WYR_LIT, ZKS_CENA, RKS_TEKST, UB_NUMER, SPN_TEKST, ZKS_SPN_ID, "
-                          "ZAS_OPIS_ID");
+                          "ZAS_OPIS_ID")
+        .arg(Money::ShownSql(QStringLiteral("ZKS_CENA")));
 }
 
 QString InventoryCopies::Filter(int bookId, int wayItem, int wayId)

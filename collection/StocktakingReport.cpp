@@ -10,7 +10,6 @@
 
 #include <QWidget>
 
-#include <QLocale>
 #include <QPageLayout>
 #include <QPrinter>
 
@@ -80,17 +79,6 @@ QString TitleCell(const QString& title)
     if (title.size() == 50)
         return title + QStringLiteral("(\u2026)");
     return title;
-}
-
-QString PriceText(const QString& stored)
-{
-    QString text = stored.trimmed();
-    const QString point = QLocale().decimalPoint();
-    if (point == QLatin1String(","))
-        text.replace(QLatin1Char('.'), QLatin1Char(','));
-    else if (point == QLatin1String("."))
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return text;
 }
 
 int WrappedLines(int height, int lineHeight)

@@ -64,8 +64,6 @@ QString StatusMark(int status);
 int CountedStatus(int status);
 // A title of exactly 50 characters gets "(…)" appended (it may have been cut when it was stored).
 QString TitleCell(const QString& title);
-// The price as the program shows numbers: the decimal separator of the run-time locale.
-QString PriceText(const QString& stored);
 // Whole lines of a wrapped text of that height in lines of lh: the quotient rounded half up.
 int WrappedLines(int height, int lineHeight);
 // A name with every "()" taken out (a book without a letter mark shows its name alone).

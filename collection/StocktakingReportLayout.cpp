@@ -129,7 +129,7 @@ void StocktakingReportLayout::SummaryHead()
 void StocktakingReportLayout::SummaryRow(const QString& label, int count, Money::Amount pln, Money::Amount plz, Money::Amount value,
                                           int valuesFont, int totalFont)
 {
-    const auto fixed = [](Money::Amount value) { return Money::TextComma(value); };
+    const auto fixed = [](Money::Amount value) { return Money::Text(value); };
     Cell(label, 26, 60, Verdena10Bold, LeftOneLine, Boxed, m_greyA);
     Cell(QString::number(count), 9, 60, valuesFont, CentredOneLine);
     Cell(fixed(pln), 18, 60, valuesFont, RightOneLine);

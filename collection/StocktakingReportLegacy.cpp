@@ -6,6 +6,7 @@
 #include "StocktakingReportLayout.h"
 
 #include "db/Convert.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYPrinter.h"
 
@@ -140,7 +141,7 @@ bool BuildLegacy(CVEYPrinter& printer, CSQLConnection* connection, int skontrumI
         lay.Cell(e.value(0) + e.value(1).trimmed(), widths[1], height, numberFont, L::RightOneLine);
         lay.Cell(e.value(2), widths[2], height, L::Verdena9, authorWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
         lay.Cell(title, widths[3], height, L::Verdena9, titleWrapped ? L::LeftWrappedCentred : L::LeftOneLine);
-        const QString price = PriceText(e.value(4));
+        const QString price = Money::Shown(e.value(4));
         lay.Cell(price, widths[4], height, InventoryBooks::IsLongPrice(price) ? int(L::Courier6) : priceFont, L::RightOneLine);
         lay.Cell(old ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[5], height, L::Verdena9, L::CentredOneLine);
         lay.LineEnd();

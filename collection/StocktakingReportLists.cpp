@@ -8,6 +8,7 @@
 
 #include "db/Convert.h"
 #include "db/Logger.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 #include "ui/CVEYPrinter.h"
 
@@ -287,7 +288,7 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
             lay.Cell(e.value(4), widths[4], height, L::Verdena9, byAuthor);
             lay.Cell(title, widths[5], height, L::Verdena9, byTitle);
             lay.Cell(e.value(6), widths[6], height, L::Verdena9, byTitle);
-            const QString price = PriceText(e.value(7));
+            const QString price = Money::Shown(e.value(7));
             lay.Cell(price, widths[7], height, InventoryBooks::IsLongPrice(price) ? L::Courier6 : L::Verdena9, L::RightOneLine);
             lay.Cell(e.value(8).toInt() == 1 ? QStringLiteral("PLZ") : QStringLiteral("PLN"), widths[8], height, L::Verdena9,
                      L::RightOneLine);
@@ -310,9 +311,9 @@ bool BuildList(CVEYPrinter& printer, CSQLConnection* connection, int holdingChec
                 const LineValues v = Add(sums, line.statuses);
                 lay.Cell(QString::fromUtf8(line.label), 26, oneLine, L::Verdena9, L::RightOneLine);
                 lay.Cell(QString::number(v.count), 9, oneLine, L::Verdena9, L::CentredOneLine);
-                lay.Cell(Money::TextComma(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Money::TextComma(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
-                lay.Cell(Money::TextComma(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.pln), 18, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.plz), 20, oneLine, L::Verdena9, L::RightOneLine);
+                lay.Cell(Money::Text(v.value), 28, oneLine, L::Verdena9, L::RightOneLine);
                 lay.LineEnd();
                 lastRowHeight = oneLine;
             }

@@ -499,7 +499,7 @@ int LegacyRemainingCount(CSQLConnection* connection, int skontrumId, int bookId)
 bool CountEntries(CSQLConnection* connection, int holdingCheckId, int bookId, int kind, int& count, QString& value)
 {
     count = 0;
-    value = QStringLiteral("0.00");
+    value = Money::Text(0);
     QString where = QStringLiteral("holdingcheckid = %1").arg(holdingCheckId);
     if (bookId >= 1)
         where += QStringLiteral(" AND inventorybookid = %1").arg(bookId);

@@ -227,8 +227,7 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
         const QString description = DescriptionText(row.value(2), row.value(3), row.value(8));
         CVEYPrintRect measure(0, 0, descriptionWidth, 75);
         const int h = RowHeight(printer.CalcTextRect(measure, description, 2, kWrapped).Height());
-        QString price = row.value(6);
-        price.replace(QLatin1Char('.'), QLatin1Char(','));
+        const QString price = Money::Shown(row.value(6));
         const bool pln = !Money::IsOldCurrency(row.value(7));
         (pln ? r.pln : r.plz) += Money::FromText(row.value(6));
         r.total += Money::PriceValue(row.value(6), row.value(7));
@@ -264,9 +263,9 @@ bool WithdrawalsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection
     printer.NewLine();
     cell(QStringLiteral("Razem ubytki"), 26, 60, 13, kLeft, kAll);
     cell(QString::number(r.rows), 9, 60, 12, kCentred, kAll);
-    cell(Money::TextComma(r.pln), 18, 60, 12, kCentred, kAll);
-    cell(Money::TextComma(r.plz), 20, 60, 12, kCentred, kAll);
-    cell(Money::TextComma(r.total), 28, 60, 13, kCentred, kAll);
+    cell(Money::Text(r.pln), 18, 60, 12, kCentred, kAll);
+    cell(Money::Text(r.plz), 20, 60, 12, kCentred, kAll);
+    cell(Money::Text(r.total), 28, 60, 13, kCentred, kAll);
     printer.NewLine();
 
     if (o.protocol) {

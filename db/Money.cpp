@@ -61,17 +61,26 @@ Amount FromText(const QString& text)
 
 QString Text(Amount amount)
 {
-    return Digits(amount, QLatin1Char('.'));
-}
-
-QString TextComma(Amount amount)
-{
     return Digits(amount, QLatin1Char(','));
 }
 
 QString Padded(Amount amount)
 {
-    return TextComma(amount).rightJustified(15, QLatin1Char(' '));
+    return Text(amount).rightJustified(15, QLatin1Char(' '));
+}
+
+QString Shown(const QString& stored)
+{
+    const QString text = stored.trimmed();
+    if (text.isEmpty())
+        return QString();
+    Amount amount = 0;
+    return Read(text, amount) ? Text(amount) : text;
+}
+
+QString ShownSql(const QString& column)
+{
+    return QStringLiteral("replace(to_char(%1, 'FM999999999999999990.00'), '.', ',')").arg(column);
 }
 
 bool IsOldCurrency(const QString& kind)

@@ -25,12 +25,17 @@ bool Read(const QString& text, Amount& amount);
 // As Read, 0 for a text that is no amount (a NULL of the database reads as an empty text).
 Amount FromText(const QString& text);
 
-// "%.2f" of the amount, with a decimal point ("1234.50", "-0.05").
+// The one text of an amount that the program shows or prints: two decimals after a decimal comma
+// ("1234,50", "-0,05"), whatever the locale. Exports for other programs write their own forms.
 QString Text(Amount amount);
-// As Text with the decimal comma the program shows.
-QString TextComma(Amount amount);
-// As TextComma, right-aligned in 15 characters (the form of the collection value report).
+// As Text, right-aligned in 15 characters (the form of the collection value report).
 QString Padded(Amount amount);
+// The shown text of an amount as the database or a stored text gives it ("12.5" gives "12,50"): empty for
+// an empty text, and a text that is no amount as it stands, so that nothing stored is hidden.
+QString Shown(const QString& stored);
+// The same text made by the server from a numeric column (for grids that show a column as it comes):
+// two decimals after a decimal comma, NULL for NULL.
+QString ShownSql(const QString& column);
 
 // Whether a kind of price, as the database gives it as text, is the old złoty: 0, a text without a
 // leading whole number, or none.

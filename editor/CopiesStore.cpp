@@ -5,6 +5,8 @@
 #include "db/CSQLConnection.h"
 #include "db/Convert.h"
 #include "db/DeskCodes.h"
+#include "db/Money.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -91,12 +93,6 @@ QString CopiesStore::TextOrNull(const QString& text, int limit)
     return cut.isEmpty() ? QStringLiteral("NULL") : Sql::QuoteLiteral(cut);
 }
 
-QString CopiesStore::ShownPrice(const QString& stored)
-{
-    QString s = stored;
-    return s.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString CopiesStore::TruncateBarcode(const QString& code, bool* cut)
 {
     if (cut)
@@ -127,7 +123,7 @@ bool CopiesStore::IsBarcodeTaken(const QString& code, int exceptCopy, QString& m
         const QString reader = rule ? QStringLiteral("Jest już taki kod kreskowy czytelnika!\nNazwisko,imię: %1\nKlasa: %2")
                                     : QStringLiteral("Dla podanego kodu kreskowego istnieje taki kod kreskowy czytelnika:\n"
                                                      "Nazwisko,imię: %1\nKlasa: %2");
-        if (r.value(1).trimmed() == QLatin1String("N"))
+        if (ReaderGroups::IsTeacher(r.value(1)))
             message = teacher.arg(r.value(0));
         else if (r.value(2).trimmed().isEmpty())
             message = reader.arg(r.value(0), r.value(1));
@@ -411,7 +407,7 @@ Loaded CopiesStore::LoadCopy(int copyId, BookCopyData& data, int& number)
     data.remarks = r.value(4);
     data.acquisitionId = r.value(5).toInt();
     data.entryDate = QDate::fromString(r.value(6).left(10), QStringLiteral("yyyy-MM-dd"));
-    data.price = ShownPrice(r.value(7));
+    data.price = Money::Shown(r.value(7));
     data.document = r.value(8);
     data.callNumber = r.value(9);
     data.volume = r.value(10);

@@ -55,8 +55,6 @@ public:
     static QRegularExpression PriceInput() { return QRegularExpression(QStringLiteral("[0-9]*,?[0-9]*")); }
     // The stored price as a value of a statement: NULL for no price.
     static QString PriceValue(const QString& stored);
-    // The price shown again with a decimal comma.
-    static QString ShownPrice(const QString& stored);
     // The currency of a price entered on the day: 1 the new złoty from 1995-01-01, else 0.
     static int PriceCurrency(const QDate& entryDate) { return entryDate >= QDate(1995, 1, 1) ? 1 : 0; }
     // The text cut to limit characters as an SQL literal, NULL when nothing is left.

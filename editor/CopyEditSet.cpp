@@ -2,6 +2,7 @@
 
 #include "CopiesStore.h"
 #include "authority/AuthoritySql.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 
 #include <QDate>
@@ -37,7 +38,7 @@ void Fill(const QStringList& r, CopyEditValues& v)
     v.remarks = r.value(6);
     v.acquisitionId = r.value(7).toInt();
     v.entryDate = r.value(8);
-    v.price = r.value(9).isEmpty() ? QString() : CopiesStore::ShownPrice(r.value(9));
+    v.price = r.value(9).isEmpty() ? QString() : Money::Shown(r.value(9));
     v.document = r.value(10);
     v.callNumber = r.value(11);
     v.volume = r.value(12);

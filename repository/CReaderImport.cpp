@@ -2,6 +2,7 @@
 
 #include "backup/CVolumeArchive.h"
 #include "db/CSQLConnection.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
 #include "db/VeyMessageBox.h"
@@ -94,8 +95,8 @@ int CReaderImport::CheckNames(CReaderImportSource& source)
             pupils ? QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND SZK = %2 AND KLASA = %3")
                          .arg(Sql::QuoteLiteral(source.NAZIM), Sql::QuoteLiteral(source.SZK),
                               Sql::QuoteLiteral(source.KLASA))
-                   : QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND SZK = '' AND KLASA = 'N'")
-                         .arg(Sql::QuoteLiteral(source.NAZIM));
+                   : QStringLiteral("SELECT count(*) FROM uCZYTL WHERE V = 1 AND NAZIM = %1 AND SZK = '' AND %2")
+                         .arg(Sql::QuoteLiteral(source.NAZIM), ReaderGroups::TeacherSql());
         int n = -1;
         QString error;
         if (!Sql::ScalarInt(m_conn, sql, n, nullptr, &error) || n < 0) {

@@ -1,6 +1,7 @@
 #include "CReaderImportSource.h"
 
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/VeyMessageBox.h"
 #include "ui/UiHelpers.h"
 
@@ -76,7 +77,7 @@ void CReaderImportSource::MapRow()
     if (!IsEOF()) {
         NAZW = r.nazwisko;
         IMIE = r.imie;
-        KLASA = m_kind == Pupils ? r.poziom + r.symbol : QStringLiteral("N");
+        KLASA = m_kind == Pupils ? r.poziom + r.symbol : ReaderGroups::TeacherClass();
         SZK = m_kind == Pupils ? r.skrot : QString();
         KOD = 0;
         ADRES = ComposeAddress(r.ulica, r.nr_domu, r.nr_lok, r.kod, r.miejscowosc, r.poczta);

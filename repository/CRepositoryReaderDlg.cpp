@@ -4,6 +4,7 @@
 #include "CArrearsEditDlg.h"
 #include "CRepositorySync.h"
 #include "db/Convert.h"
+#include "db/ReaderGroups.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "ui/CVEYEdit.h"
@@ -150,7 +151,7 @@ bool CRepositoryReaderDlg::InitDialog()
     m_kod->setText(m_reader.GetKod());
     m_haslo->setText(m_reader.GetHaslo());
     m_uwagi->setText(m_reader.GetUwagi());
-    m_teacher->setChecked(m_klasa->text() == QStringLiteral("N"));
+    m_teacher->setChecked(ReaderGroups::IsTeacher(m_klasa->text()));
     m_klasa->setVisible(!m_teacher->isChecked());
     m_klasaLabel->setVisible(!m_teacher->isChecked());
     m_assigned->setEnabled(true);
@@ -168,7 +169,7 @@ bool CRepositoryReaderDlg::InitDialog()
 void CRepositoryReaderDlg::OnTeacherClicked(bool checked)
 {
     if (checked) {
-        m_klasa->setText(QStringLiteral("N"));
+        m_klasa->setText(ReaderGroups::TeacherClass());
     } else {
         m_klasa->setText(m_reader.GetKlasa());
         m_szk->setEditText(m_reader.GetSzk());

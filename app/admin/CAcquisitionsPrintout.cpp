@@ -62,13 +62,6 @@ int CAcquisitionsPrintout::RowHeight(const QString& author, const QString& title
     return height;
 }
 
-QString CAcquisitionsPrintout::PriceText(const QString& stored)
-{
-    if (stored.trimmed().isEmpty())
-        return QString();
-    return Money::TextComma(Money::FromText(stored));
-}
-
 bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connection, const AcquisitionsParams& params,
                                   AcquisitionsTotals* totals)
 {
@@ -135,7 +128,7 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
         printer.AddText(q.GetString(0) + q.GetString(1), -13, height, CVEYPrintItem::Flow, 1, kSingle | DT_CENTER);
         printer.AddText(AuthorCell(author), -28, height, CVEYPrintItem::Flow, 0, author.size() > 24 ? kWrapped : kSingle);
         printer.AddText(TitleCell(title), -37, height, CVEYPrintItem::Flow, 0, title.size() > 32 ? kWrapped : kSingle);
-        const QString price = PriceText(q.GetString(4));
+        const QString price = Money::Shown(q.GetString(4));
         const QString stored = q.IsNull(4) ? QString() : q.GetString(4);
         (newZloty ? t.sumPln : t.sumPlz) += Money::FromText(stored);
         t.totalPln += Money::PriceValue(stored, kind);
@@ -167,9 +160,9 @@ bool CAcquisitionsPrintout::Build(CVEYPrinter& printer, CSQLConnection* connecti
     printer.NewLine();
     summary(QStringLiteral("Razem nabytków"), 26, 6, kSingle);
     summary(QString::number(t.count), 9, 6, kSingle | DT_CENTER);
-    summary(Money::TextComma(t.sumPln), 18, 6, kSingle | DT_CENTER);
-    summary(Money::TextComma(t.sumPlz), 20, 6, kSingle | DT_CENTER);
-    summary(Money::TextComma(t.totalPln), 28, 6, kSingle | DT_CENTER);
+    summary(Money::Text(t.sumPln), 18, 6, kSingle | DT_CENTER);
+    summary(Money::Text(t.sumPlz), 20, 6, kSingle | DT_CENTER);
+    summary(Money::Text(t.totalPln), 28, 6, kSingle | DT_CENTER);
     printer.NewLine();
     printer.NewLine();
 

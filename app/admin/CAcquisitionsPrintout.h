@@ -38,8 +38,6 @@ public:
     static QString AuthorCell(const QString& author);
     static QString TitleCell(const QString& title);
     static int RowHeight(const QString& author, const QString& title);
-    // A price of the view as shown: the amount with a decimal comma, whole.
-    static QString PriceText(const QString& stored);
 };
 
 // The command "Wydruk nabytków...": the choice dialog (dialog 283 of the collection management), the page

@@ -2,6 +2,7 @@
 
 #include "db/CSQLConnection.h"
 #include "db/CSQLQuery.h"
+#include "db/Money.h"
 #include "db/SqlStatement.h"
 #include "db/VEYTable.h"
 
@@ -76,8 +77,11 @@ bool COrderedTable::Fill(QList<Row>& rows) const
     const bool whole = q.ReadRows([&](int r) {
         Row row;
         row.id = q.GetInt(0, r);
-        for (int c : shown)
-            row.texts << q.GetStringAt(c, r);
+        for (int c : shown) {
+            // The value of the retrospective withdrawals is an amount.
+            const QString text = q.GetStringAt(c, r);
+            row.texts << (m_kind == InventoryBooks && c == 5 ? Money::Shown(text) : text);
+        }
         rows << row;
     });
     if (!whole) {

@@ -163,6 +163,31 @@ private slots:
         f.uds->Promocja();
     }
 
+    // The promotion's warning counts the loans of every pupil, a reader without a class included, and
+    // not a teacher's.
+    void promotionWarningCountsEveryPupilsLoans()
+    {
+        const int jan = f.reader("Nowak", "Jan", "3b");
+        const int bez = f.reader("Bezklasy", "Adam", "");
+        const int tom = f.reader("Kowal", "Tomasz", "N");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KLASA=NULL WHERE ID=%1").arg(bez)));
+        const int a = f.copy("Lalka", 10, "A1"), b = f.copy("Potop", 11, "A2"), c = f.copy("Dziady", 12, "A3");
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uWYPOZ (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2027-06-01'), "
+                                          "(%3, %4, '2027-06-01'), (%5, %6, '2027-06-01')")
+                               .arg(QString::number(jan), QString::number(a), QString::number(bez), QString::number(b),
+                                    QString::number(tom), QString::number(c))));
+        f.settings.m_strYearStart = "2026-09-01";
+        f.settings.m_strYearEnd = "2027-06-26";
+        f.uds->m_today = [] { return QStringLiteral("2027-07-01"); };
+        TestMessageBoxes boxes;
+        boxes.queueAnswer(Vey::IDYES);
+        boxes.queueAnswer(Vey::IDNO);
+        f.uds->Promocja();
+        QVERIFY2(boxes.anyContains("Na kontach czytelników jest 2 wypożyczeń.\n\rCzy na pewno chcesz kontynuować ?"),
+                 qPrintable(boxes.texts().join('/')));
+        QCOMPARE(classes(*f.db), QStringLiteral("Kowal:N,Nowak:3b"));
+    }
+
     // Namesakes in consecutive classes, stored lower class first: each moves into the class the other
     // has left.
     void promotionMovesNamesakesInConsecutiveClasses()

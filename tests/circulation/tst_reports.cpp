@@ -1,10 +1,16 @@
 // The reader reports printed to PDF and read back.
 #include "CircFixture.h"
 #include "circulation/CCzyt.h"
+#include "circulation/CLstKsi.h"
+#include "circulation/CReaderReportScopeDlg.h"
 #include "circulation/CReaderReports.h"
 #include "circulation/CUDSWindows.h"
 #include "tests/support/TestMessageBoxes.h"
+#include "ui/CVEYComboBox.h"
+#include "ui/CVEYGrid.h"
 #include "ui/CVEYPrinter.h"
+
+#include <QComboBox>
 
 #include <QPageSize>
 #include <QPrinter>
@@ -85,6 +91,70 @@ private slots:
         ReaderReports::RunReport(nullptr, -8, "Nowak Jan", jan);
         QVERIFY(lastText.contains("Karta analityczna czytelnika Nowak Jan"));
         QVERIFY(lastText.contains("Potop / Autor"));
+    }
+
+    // A reader without a class is a pupil wherever readers are split into pupils and teachers: in the
+    // loans status and the overdue list of all pupils, in the overdue report's pupils, and in the report
+    // scope dialog's pupils and classes; a teacher only among the teachers.
+    void readerWithoutAClassIsAPupil()
+    {
+        TestMessageBoxes boxes;
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        const int bez = f.reader("Bezklasy", "Adam", "");
+        const int tom = f.reader("Kowal", "Tomasz", "N");
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE uCZYTL SET KLASA=NULL WHERE ID=%1").arg(bez)));
+        f.copy("Lalka", 10, "A1");
+        f.copy("Potop", 11, "A2");
+        f.copy("Dziady", 12, "A3");
+        CCzyt c;
+        QVERIFY(c.Wypoz("A1", jan));
+        QVERIFY(c.Wypoz("A2", bez));
+        QVERIFY(c.Wypoz("A3", tom));
+        QVERIFY(f.db->exec("UPDATE uWYPOZ SET DT_ZWR='2001-01-01'"));
+        // The readers a text names.
+        const auto names = [](const QString& text) {
+            QStringList found;
+            for (const char* name : {"Nowak", "Bezklasy", "Kowal"})
+                if (text.contains(QLatin1String(name)))
+                    found << QLatin1String(name);
+            return found.join(',');
+        };
+        const auto report = [&](int code) {
+            lastText.clear();
+            ReaderReports::RunReport(nullptr, code, QString(), 0);
+            return names(lastText);
+        };
+        CLstKsi w;
+        w.resize(900, 600);
+        w.show();
+        w.m_Typ = 2;
+        const auto overdue = [&](int scope) {
+            lastText.clear();
+            w.PrintScope(scope, QString());
+            return names(lastText);
+        };
+        w.OnInitialUpdate();
+        const auto listed = [&](int kind) {
+            w.m_kinds->setCurrentIndex(kind);
+            w.OnKindChanged();
+            return w.m_grid->GetRowCount();
+        };
+        CReaderReportScopeDlg dlg;
+        dlg.resize(700, 500);
+        dlg.show();
+        dlg.OnInitDialog();
+        QStringList classes;
+        for (int i = 0; i < dlg.m_classes->count(); ++i)
+            classes << dlg.m_classes->itemText(i);
+        const auto chosen = [&](int kind) {
+            dlg.m_kinds->setCurrentIndex(kind);
+            dlg.ApplyKind();
+            return dlg.m_grid->GetRowCount();
+        };
+        const QStringList got{report(-1), report(-2), overdue(-1), overdue(-2), QString::number(listed(0)),
+                              QString::number(listed(1)), QString::number(chosen(0)), QString::number(chosen(1)),
+                              classes.join('|')};
+        QCOMPARE(got, (QStringList{"Nowak,Bezklasy", "Kowal", "Nowak,Bezklasy", "Kowal", "2", "1", "2", "1", " | 3B"}));
     }
 
     void passwords()

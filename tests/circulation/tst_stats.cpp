@@ -98,8 +98,9 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("name");
-        QTest::newRow("September") << 0 << "IX" << " AND DT_WYP LIKE '2026-09%' " << "IX 2026";
-        QTest::newRow("February is of the next year") << 0 << "II" << " AND DT_WYP LIKE '2027-02%' " << "II 2027";
+        QTest::newRow("September") << 0 << "IX" << " AND ((DT_WYP>='2026-09-01' AND DT_WYP<='2026-09-30')) " << "IX 2026";
+        QTest::newRow("February is of the next year") << 0 << "II" << " AND ((DT_WYP>='2027-02-01' AND DT_WYP<='2027-02-28')) "
+                                                      << "II 2027";
         QTest::newRow("term I") << 0 << "S. I" << " AND DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' " << "I semestrze 2026-2027";
         QTest::newRow("term II") << 0 << "S. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<='2027-06-26' " << "II semestrze 2026-2027";
         QTest::newRow("year") << 0 << "Rok" << " AND DT_WYP>='2026-09-01' AND DT_WYP<='2027-06-26' " << "roku 2026-2027";
@@ -163,7 +164,7 @@ private slots:
         QTest::newRow("synthetic") << "synthetic" << "" << true << "Statystyka syntetyczna"
             << QStringList{"IX|3|4|2,00|5|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
                            "I|0|1|0,00|0|0", "II|1|1|1,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
-                           "V|0|0|0,00|0|0", "VI|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
+                           "V|0|0|0,00|0|0", "VI (cz.)|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
                            "Razem|5|6|1,50|5|1"};
         QTest::newRow("daily") << "daily" << "IX" << false << "Statystyka dzienna - IX"
             << QStringList{"SP1 1a|4|2,00|1|3|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|4|1,33|- - -|3|1",
@@ -388,6 +389,32 @@ private slots:
         QCOMPARE(rows.value(0).section(QLatin1Char('|'), 10), QStringLiteral("01|02"));
         QCOMPARE(rows.value(2).section(QLatin1Char('|'), 10), QStringLiteral("0|1"));   // SP1 2b: 2027-02-01
         QCOMPARE(rows.value(4).section(QLatin1Char('|'), 10), QStringLiteral("1|0"));   // the teacher: 2027-01-31
+    }
+
+    // Periodical loans of descriptions of two kinds (one with a kind, one without): "Czasopisma" holds
+    // both, each also under its description's kind.
+    void periodicalsOfTwoKinds()
+    {
+        const int opis = f.db->scalar(QStringLiteral("INSERT INTO OPIS (OPIS_TYTUL, OPIS_AUTOR, OPIS_RKS_ID) VALUES ('Lektura', "
+                                                     "'Redakcja', %1) RETURNING OPIS_ID").arg(f.setBooks)).toInt();
+        const int issue = f.db->scalar(QStringLiteral("INSERT INTO ZASOB (ZAS_TYP, ZAS_OPIS_ID, ZAS_NRI, ZCZ_ILOSC_RAZEM, "
+                                                      "ZCZ_ILOSC_WYPOZ, ZCZ_SZEREG) VALUES (1, %1, 77, 1, 0, 1) RETURNING ZAS_ID")
+                                           .arg(opis)).toInt();
+        QVERIFY(issue > 0);
+        QVERIFY(f.db->exec(QStringLiteral("INSERT INTO uSTWYP (CZ_ID, WOL_ID, DT_WYP) VALUES (%1, %2, '2026-10-06'), "
+                                          "(%1, %2, '2026-10-07')").arg(QString::number(f.bob), QString::number(issue))));
+        CStatsData d;
+        QVERIFY(d.LoadVisitMonths());
+        CVEYStatGrid grid;
+        CStatsTables t(d, grid);
+        t.FillPeriodList(true);
+        Select(t, "Rok");
+        const bool built = t.BuildLoanStructure(CStatsTables::AllScope);
+        const QStringList rows = Table(grid).mid(1);
+        QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID=%1; DELETE FROM ZASOB WHERE ZAS_ID=%1; "
+                                          "DELETE FROM OPIS WHERE OPIS_ID=%2").arg(QString::number(issue), QString::number(opis))));
+        QVERIFY(built);
+        QCOMPARE(rows, (QStringList{"lektury|5|41,7%", "Inne|4|33,3%", "Czasopisma|3|25,0%"}));
     }
 
     void chartsFollowTheGroupTables()

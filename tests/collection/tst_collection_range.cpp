@@ -100,8 +100,15 @@ private slots:
         QTest::newRow("withdrawals: numbers, dates, kinds")
             << true << "5;9" << "1:Główna:1" << "2024-01-01;2024-06-30" << "1:Zagubienie:0|2:Zaczytanie:1|3:Przekazanie:1"
             << "(UB_NUMER >= 5 AND UB_NUMER <= 9)" << "(ZAS_KSINW_ID = 1)"
-            << "(UB_DATA >= '2024-01-01' AND UB_DATA <= '2024-06-30')" << "(UB_rub_id = 2 OR UB_rub_id = 3)" << " od 5 do 9"
+            << "(UB_DATA >= '2024-01-01' AND UB_DATA <= '2024-06-30')" << "(UB_RUB_ID = 2 OR UB_RUB_ID = 3)" << " od 5 do 9"
             << "Główna" << " od 2024-01-01 do 2024-06-30" << "Zaczytanie; Przekazanie";
+        const QString noKind = CollectionRangeBuilder::NoKindItemText();
+        QTest::newRow("withdrawals: no kind and 2") << true << "" << "" << "" << QString("0:%1:1|1:Zagubienie:0|2:Zaczytanie:1").arg(noKind)
+                                                    << "" << "" << "" << "(UB_RUB_ID = 2 OR UB_RUB_ID IS NULL)" << "cała księga"
+                                                    << "wszystkie księgi" << "cały przedział" << QString("%1; Zaczytanie").arg(noKind);
+        QTest::newRow("withdrawals: no kind alone") << true << "" << "" << "" << QString("0:%1:1|1:Zagubienie:0").arg(noKind) << ""
+                                                    << "" << "" << "(UB_RUB_ID IS NULL)" << "cała księga" << "wszystkie księgi"
+                                                    << "cały przedział" << noKind;
     }
     void builder()
     {
@@ -268,8 +275,9 @@ private slots:
         QCOMPARE(withdrawals.WaysGroup()->title(), QString("Rodzaje ubytków"));
         QCOMPARE(withdrawals.NumbersGroup()->title(), QString("Zakres numerów ubytków"));
         QCOMPARE(withdrawals.DatesGroup()->title(), QString("Zakres dat ubytkowania"));
-        QCOMPARE(withdrawals.WaysList()->GetItemCount(), 3);
-        QCOMPARE(withdrawals.WaysList()->GetItemText(0, 0), QString("Zagubienie"));
+        QCOMPARE(withdrawals.WaysList()->GetItemCount(), 4);
+        QCOMPARE(withdrawals.WaysList()->GetItemText(0, 0), CollectionRangeBuilder::NoKindItemText());
+        QCOMPARE(withdrawals.WaysList()->GetItemText(1, 0), QString("Zagubienie"));
         withdrawals.ChosenWaysRadio()->click();
         withdrawals.OnOK();
         QCOMPARE(boxes.texts(), QStringList{"Proszę wybrać przynajmniej jeden sposób nabycia!"});

@@ -82,6 +82,9 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::newRow("tenths") << QStringList{"0,10", "0,20"} << "0,30";
         QTest::newRow("beyond a double's grosze") << QStringList{"90071992547409,91", "0,01"} << "90071992547409,92";
+        // 2^53 + 1 grosze and one grosz more: neither a sum in złoty nor one in grosze kept as a double holds
+        // them.
+        QTest::newRow("past a double's whole grosze") << QStringList{"90071992547409,93", "0,01"} << "90071992547409,94";
         QTest::newRow("point or comma") << QStringList{"1234000.00", "35,75"} << "1234035,75";
         QTest::newRow("all missing") << QStringList{"brak", "brak"} << "brak";
         QTest::newRow("missing counts 0") << QStringList{"brak", "5,00"} << "5,00";
@@ -153,6 +156,8 @@ private slots:
         // Ways 2 and 5 only: no row for copies without a way; rows from SPOS_NAB filtered by the ids.
         CollectionReportRange ways;
         ways.waysCondition = QString("(ZKS_SPN_ID = %1 OR ZKS_SPN_ID = 5)").arg(m_dar);
+        ways.waysChosen = true;
+        ways.wayIds = {m_dar, 5};
         CollectionValueReport byWays(Conn(), ways);
         byWays.Compute();
         QCOMPARE(byWays.m_byWay.rows.size(), 2);
@@ -213,14 +218,49 @@ private slots:
         CollectionReportRange lost;
         lost.withdrawalsMode = 1;
         lost.datesCondition = "(UB_DATA >= '2011-01-01')";
-        lost.waysCondition = QString("(UB_rub_id = %1)").arg(m_lost);
+        lost.waysCondition = QString("(UB_RUB_ID = %1)").arg(m_lost);
+        lost.waysChosen = true;
+        lost.wayIds = {m_lost};
         CollectionValueReport l(Conn(), lost);
-        QCOMPARE(l.RangeFilter(), QString("((UB_DATA >= '2011-01-01') AND (UB_rub_id = %1) AND ZKS_UB_ID IS NOT NULL)").arg(m_lost));
+        QCOMPARE(l.RangeFilter(), QString("((UB_DATA >= '2011-01-01') AND (UB_RUB_ID = %1) AND ZKS_UB_ID IS NOT NULL)").arg(m_lost));
         l.Compute();
         QCOMPARE(Row(l.m_copies, 1), (QStringList{"Do 31.12.1994", "0"}));
         QCOMPARE(Row(l.m_values, 2), (QStringList{"Od  1.01.1995", "12,00"}));
         QCOMPARE(l.m_byWay.rows.size(), 2);
         QCOMPARE(Row(l.m_byWay, 0), (QStringList{"Zagubienie", "1", "100,0", "12,00", "100,0"}));
+    }
+
+    // Kinds chosen one by one from the range dialog's items: the withdrawals without a kind can be chosen,
+    // alone or with others, and the table by kind has their row and the chosen kinds' rows only.
+    void withdrawalsWithoutAKindChosen_data()
+    {
+        QTest::addColumn<bool>("none");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no kind alone") << true << false << QStringList{"\"bez rodzaju\"|1|100,0|0,01|100,0", "RAZEM|1|100|0,01|100"};
+        QTest::newRow("no kind and lost") << true << true
+                                          << QStringList{"\"bez rodzaju\"|1|50,0|0,01|0,1", "Zagubienie|1|50,0|12,00|99,9",
+                                                         "RAZEM|2|100|12,01|100"};
+        QTest::newRow("lost alone") << false << true << QStringList{"Zagubienie|1|100,0|12,00|100,0", "RAZEM|1|100|12,00|100"};
+    }
+    void withdrawalsWithoutAKindChosen()
+    {
+        QFETCH(bool, none);
+        QFETCH(bool, lost);
+        // Copy 3 (50 old złoty, 0,01 zł) loses its kind.
+        QVERIFY(m_db->exec("UPDATE UBYTEK SET UB_RUB_ID = NULL WHERE UB_NUMER = 1"));
+        CollectionRangeChoice c;
+        c.withdrawalsMode = true;
+        c.waysOneByOne = true;
+        c.ways = {{0, CollectionRangeBuilder::NoKindItemText(), none}, {m_lost, "Zagubienie", lost}, {m_worn, "Zaczytanie", false}};
+        const CollectionReportRange range = CollectionRangeBuilder::Build(c);
+        CollectionValueReport r(Conn(), range);
+        r.Compute();
+        QVERIFY(!r.ReadFailed());
+        QStringList rows;
+        for (int i = 0; i < r.m_byWay.rows.size(); ++i)
+            rows << Row(r.m_byWay, i).join('|');
+        QTEST(rows, "rows");
     }
 
     void dialogAndPrintout()

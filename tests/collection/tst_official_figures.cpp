@@ -344,10 +344,12 @@ private slots:
             const CHoldingCheckInfoDlg::Totals info = CHoldingCheckInfoDlg::GetBookTotals(Conn(), id, book, 5);
             const CHoldingCheckInfoDlg::Totals infoAbsolute = CHoldingCheckInfoDlg::GetBookTotals(Conn(), id, book, 7);
             QVERIFY(info.read && infoAbsolute.read);
-            const QStringList got{Shown(sums.value[1] + sums.value[2]), protocol.books.at(i).missingValue,
-                                  Shown(info.value), Shown(sums.value[2]), protocol.books.at(i).missingAgainValue,
-                                  Shown(infoAbsolute.value)};
-            QCOMPARE(got, (QStringList{toFind, toFind, toFind, absolute, absolute, absolute}));
+            // As shown and printed: the one amount text, with the decimal comma.
+            const QStringList got{Money::Text(sums.value[1] + sums.value[2]), protocol.books.at(i).missingValue,
+                                  Money::Text(info.value), Money::Text(sums.value[2]), protocol.books.at(i).missingAgainValue,
+                                  Money::Text(infoAbsolute.value)};
+            const QString toFindShown = QString(toFind).replace('.', ','), absoluteShown = QString(absolute).replace('.', ',');
+            QCOMPARE(got, (QStringList{toFindShown, toFindShown, toFindShown, absoluteShown, absoluteShown, absoluteShown}));
             QCOMPARE(Shown(sums.plz[1] + sums.plz[2]), SumText("SELECT sum(price)" + scope + " AND status IN (1, 2) AND "
                                                                    "COALESCE(NULLIF(currency, ''), '0')::int = 0"));
             QCOMPARE(Shown(info.old), Shown(sums.plz[1] + sums.plz[2]));
@@ -356,16 +358,22 @@ private slots:
         const QString all = SumText(QString("SELECT sum(%1)").arg(kEntryValue) + entries + " AND status IN (1, 2)");
         QCOMPARE((QStringList{Shown(booksValue), Shown(list.report.value[1] + list.report.value[2]),
                               protocol.total.missingValue}),
-                 (QStringList{all, all, all}));
+                 (QStringList{all, all, QString(all).replace('.', ',')}));
     }
 
-    // The statistics of a period starting in March and of a calendar year: every month column, row and
-    // title is the month of the period; the reader without a class is in "Uczniowie" and "Razem".
+    // The statistics of periods starting in March, on 1 January and in mid-November, of twelve months from
+    // the 15th and of 366 days: every month cell counts the days of the period in its month and no other,
+    // a month that is not one whole month of the period is marked as a part of a month, and no day of a
+    // period longer than twelve months is left out of the month columns; the reader without a class is in
+    // "Uczniowie" and "Razem".
     void statistics_data()
     {
         QTest::addColumn<QStringList>("dates"); // year start, second term, year end
         QTest::newRow("March to October") << QStringList{"2026-03-01", "2026-06-01", "2026-10-31"};
         QTest::newRow("calendar year") << QStringList{"2026-01-01", "2026-09-01", "2026-12-31"};
+        QTest::newRow("mid-November to mid-February") << QStringList{"2026-11-15", "2027-01-01", "2027-02-14"};
+        QTest::newRow("twelve months from 15 March") << QStringList{"2026-03-15", "2026-09-01", "2027-03-14"};
+        QTest::newRow("366 days from 15 March") << QStringList{"2026-03-15", "2026-09-01", "2027-03-15"};
     }
     void statistics()
     {
@@ -383,60 +391,96 @@ private slots:
         TestMessageBoxes boxes;
         CStatsData d;
         QVERIFY(d.LoadVisitMonths());
+        // Every period of the table has visits: the month loops below check something.
+        QVERIFY(!d.m_months.isEmpty());
         CVEYStatGrid grid;
         CStatsTables t(d, grid);
         const QString loans = " FROM uSTWYP s JOIN ZASOB z ON z.ZAS_ID = s.WOL_ID JOIN uCZYTL c ON c.ID = s.CZ_ID WHERE ";
         const auto month = [](int m) { return QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')); };
         const int startYear = dates[0].left(4).toInt(), startMonth = dates[0].mid(5, 2).toInt();
         const auto yearOf = [&](int m) { return m >= startMonth ? startYear : startYear + 1; };
+        // The condition of a month of the period on a date column: its days in the period.
+        const auto inMonth = [&](const QString& column, int m) {
+            return QString("%1 BETWEEN '%2' AND '%3' AND substr(%1::text, 6, 2) = '%4'").arg(column, dates[0], dates[2], month(m));
+        };
+        // Whether the period's days of a month are not one whole calendar month (none are none).
+        const auto part = [&](int m) {
+            return Q(QString("SELECT CASE WHEN count(*) > 0 AND NOT (count(*) = max(extract(day FROM date_trunc('month', d) + "
+                             "interval '1 month - 1 day')) AND count(DISTINCT extract(year FROM d)) = 1) THEN 'part' ELSE 'whole' END "
+                             "FROM generate_series('%1'::date, '%2'::date, interval '1 day') d WHERE extract(month FROM d) = %3")
+                         .arg(dates[0], dates[2], QString::number(m))) == "part";
+        };
+        const auto label = [&](const QString& text, int m) { return part(m) ? text + " (cz.)" : text; };
+        // The month list: the months of the period with a visit on one of their days in the period.
+        QStringList listed;
+        for (int m : d.m_months)
+            listed << month(m);
+        QCOMPARE(listed.join(','), Q(QString("SELECT string_agg(m, ',' ORDER BY (m::int - %1 + 12) % 12) FROM (SELECT DISTINCT "
+                                             "substr(DT_ODW::text, 6, 2) AS m FROM uODW WHERE DT_ODW BETWEEN '%2' AND '%3') x")
+                                         .arg(QString::number(startMonth), dates[0], dates[2])));
 
-        // The term statistics: each month column's pupils, teachers and total; the year's total.
+        // The term statistics: each month column's pupils, teachers and total; the year's total; the month
+        // columns together hold every loan of the period.
         QVERIFY(t.BuildTermStatistics());
         const int pupils = Row(grid, "Uczniowie"), teachers = Row(grid, "Nauczyciele"), total = Row(grid, "Razem");
         QVERIFY(pupils > 0 && teachers > 0 && total > 0);
+        int monthsTotal = 0;
         for (int m : d.m_months) {
-            const int c = Column(grid, month(m));
-            QVERIFY(c > 0);
-            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(QString::number(yearOf(m)), month(m));
+            const int c = Column(grid, label(month(m), m));
+            QVERIFY2(c > 0, qPrintable(label(month(m), m)));
+            const QString in = inMonth("s.DT_WYP", m);
             const QStringList got{month(m), QString::number(grid.GetInt(c, pupils)), QString::number(grid.GetInt(c, teachers)),
                                   QString::number(grid.GetInt(c, total))};
             QCOMPARE(got, (QStringList{month(m), Q("SELECT count(*)" + loans + in + " AND COALESCE(c.KLASA, '') <> 'N'"),
                                        Q("SELECT count(*)" + loans + in + " AND c.KLASA = 'N'"), Q("SELECT count(*)" + loans + in)}));
+            monthsTotal += grid.GetInt(c, total);
         }
         const QString period = QString("s.DT_WYP BETWEEN '%1' AND '%2'").arg(dates[0], dates[2]);
         QCOMPARE(QString::number(grid.GetInt(Column(grid, "R.S. Suma"), total)), Q("SELECT count(*)" + loans + period));
         QCOMPARE(QString::number(grid.GetInt(Column(grid, "R.S. Suma"), pupils)),
                  Q("SELECT count(*)" + loans + period + " AND COALESCE(c.KLASA, '') <> 'N'"));
+        QCOMPARE(QString::number(monthsTotal), Q("SELECT count(*)" + loans + period));
 
-        // The synthetic table: twelve months from the start's month, each its own month's books.
+        // The synthetic table: twelve months from the start's month, each its period's days of the month;
+        // "Razem" is the period's.
         QVERIFY(t.BuildSynthetic());
         QCOMPARE(grid.GetRowCount(), 14);
         for (int r = 1; r <= 12; ++r) {
             const int m = (startMonth - 1 + r - 1) % 12 + 1;
-            const QString in = QString("substr(s.DT_WYP::text, 1, 7) = '%1-%2'").arg(QString::number(yearOf(m)), month(m));
-            QCOMPARE((QStringList{grid.GetText(0, r), QString::number(grid.GetInt(2, r))}),
-                     (QStringList{ToRoman(m), Q("SELECT count(*)" + loans + in + " AND z.ZAS_TYP = 0")}));
+            QCOMPARE((QStringList{grid.GetText(0, r), QString::number(grid.GetInt(1, r)), QString::number(grid.GetInt(2, r)),
+                                  QString::number(grid.GetInt(4, r))}),
+                     (QStringList{label(ToRoman(m), m), Q("SELECT count(*) FROM uODW WHERE " + inMonth("DT_ODW", m)),
+                                  Q("SELECT count(*)" + loans + inMonth("s.DT_WYP", m) + " AND z.ZAS_TYP = 0"),
+                                  Q("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE " + inMonth("DT_ODW", m))}));
         }
+        QCOMPARE((QStringList{grid.GetText(0, 13), QString::number(grid.GetInt(2, 13))}),
+                 (QStringList{"Razem", Q("SELECT count(*)" + loans + period + " AND z.ZAS_TYP = 0")}));
 
         // March: the daily table, the reading room and a title naming the month.
         t.FillPeriodList(true);
-        t.m_periodIndex = int(t.m_periodEntries.indexOf("III"));
-        QVERIFY(t.m_periodIndex >= 0);
-        const QString march = QString("%1-03").arg(yearOf(3));
+        t.m_periodIndex = int(t.m_periodEntries.indexOf(label("III", 3)));
+        if (t.m_periodIndex < 0) {
+            // A period without March (mid-November to mid-February).
+            QVERIFY(!d.m_months.contains(3));
+            QCOMPARE(boxes.count(), 0);
+            VeyApp().m_settings = nullptr;
+            VeyApp().m_mainConnection.Close();
+            return;
+        }
         QVERIFY(t.BuildDaily());
         QStringList days;
         for (int c = 4; c < grid.GetColCount(); ++c)
             days << grid.GetText(c, 0);
-        QCOMPARE(days.join(','), Q(QString("SELECT string_agg(DISTINCT substr(DT_ODW::text, 9, 2), ',') FROM uODW "
-                                           "WHERE substr(DT_ODW::text, 1, 7) = '%1'").arg(march)));
+        QCOMPARE(days.join(','), Q(QString("SELECT string_agg(substr(day, 9, 2), ',' ORDER BY day) FROM (SELECT DISTINCT "
+                                           "DT_ODW::text AS day FROM uODW WHERE %1) x").arg(inMonth("DT_ODW", 3))));
         QCOMPARE(QString::number(grid.GetInt(1, Row(grid, "Razem"))),
-                 Q(QString("SELECT count(*)%1substr(s.DT_WYP::text, 1, 7) = '%2' AND s.DT_WYP IN (SELECT DT_ODW FROM uODW)")
-                       .arg(loans, march)));
+                 Q(QString("SELECT count(*)%1%2 AND s.DT_WYP IN (SELECT DT_ODW FROM uODW)").arg(loans, inMonth("s.DT_WYP", 3))));
         QVERIFY(t.BuildReadingRoomVisits());
         QCOMPARE(QString::number(grid.GetInt(1, grid.GetRowCount() - 1)),
-                 Q(QString("SELECT sum(ILOSC) FROM uODWCZ WHERE substr(DT_ODW::text, 1, 7) = '%1'").arg(march)));
+                 Q(QString("SELECT COALESCE(sum(ILOSC), 0) FROM uODWCZ WHERE %1").arg(inMonth("DT_ODW", 3))));
         QVERIFY(t.BuildClassAverages(false));
-        QVERIFY2(grid.m_Title.endsWith(" w III " + march.left(4)), qPrintable(grid.m_Title));
+        const QString name = label("III " + QString::number(yearOf(3)), 3);
+        QVERIFY2(grid.m_Title.endsWith(" w " + name), qPrintable(grid.m_Title));
         QCOMPARE(boxes.count(), 0);
         VeyApp().m_settings = nullptr;
         VeyApp().m_mainConnection.Close();

@@ -237,7 +237,7 @@ private slots:
         Money::Amount carried = -1;
         QVERIFY(InventoryBooks::ValueBelow(Conn(), book, 21, carried));
         const QStringList got{Money::Text(carried), sumOf(1, 20, 0), sumOf(21, 40, carried), sumOf(1, 40, 0)};
-        QCOMPARE(got, (QStringList{"19.33", "19.33", "39.33", "39.33"}));
+        QCOMPARE(got, (QStringList{"19,33", "19,33", "39,33", "39,33"}));
     }
 };
 

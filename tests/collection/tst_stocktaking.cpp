@@ -330,7 +330,7 @@ private slots:
         QString value;
         QVERIFY(CountEntries(Conn(), id, m_bookA, 4, count, value));
         QCOMPARE(count, 0);
-        QCOMPARE(value, QStringLiteral("0.00"));
+        QCOMPARE(value, QStringLiteral("0,00"));
         QVERIFY(CountEntries(Conn(), id, m_bookA, 2, count, value));
         QCOMPARE(count, 0);
         QVERIFY(reg.MoveWithdrawalBack(copy(4), Q(QString("SELECT ZKS_UB_ID FROM ZASOB WHERE ZAS_ID = %1").arg(copy(4))).toInt(), 7,
@@ -396,18 +396,18 @@ private slots:
         QString value;
         QVERIFY(CountEntries(Conn(), id, 0, 1, count, value));
         QCOMPARE(count, 5);
-        QCOMPARE(value, QStringLiteral("0.00"));
+        QCOMPARE(value, QStringLiteral("0,00"));
         QVERIFY(CountEntries(Conn(), id, 0, 2, count, value));
         QCOMPARE(count, 1);
         QVERIFY(CountEntries(Conn(), id, 0, 3, count, value));
         QCOMPARE(count, 1);
-        // Shortages: A4 12.50, B1 and B2 old currency below 100 (0.01 each), B7 150000 old = 15.00.
+        // Shortages: A4 12,50, B1 and B2 old currency below 100 (0,01 each), B7 150000 old = 15,00.
         QVERIFY(CountEntries(Conn(), id, 0, 4, count, value));
         QCOMPARE(count, 4);
-        QCOMPARE(value, QStringLiteral("27.52"));
+        QCOMPARE(value, QStringLiteral("27,52"));
         QVERIFY(CountEntries(Conn(), id, m_bookB, 5, count, value));
         QCOMPARE(count, 0);
-        QCOMPARE(value, QStringLiteral("0.00"));
+        QCOMPARE(value, QStringLiteral("0,00"));
         QCOMPARE(GetBookCaption(Conn(), m_bookB), QStringLiteral("Druga (B)"));
     }
 

@@ -221,14 +221,15 @@ private slots:
         QCOMPARE(labels, (QStringList{"Główna", "  * w tym ubytki ", "  * w tym wypożyczone ", "  * podlegających skontrum",
                                       "  * braki względne", "  * braki bezwzględne", "  * zainwentaryzowano "}));
         QCOMPARE(list->topLevelItem(0)->text(1), QString("3"));
-        QCOMPARE(list->topLevelItem(0)->text(2), QString("3.00"));
-        // Book B: 160 in the old currency is 0.016 in the current one; one entry of 80 counts as 0.01.
+        QCOMPARE(list->topLevelItem(0)->text(2), QString("3,00"));
+        // Book B: 160 in the old currency is 0,016 in the current one; one entry of 80 counts as 0,01. The
+        // amounts have the decimal comma of every amount the program shows.
         QTreeWidgetItem* b = list->topLevelItem(7);
         QCOMPARE(b->text(0), QString("Druga"));
-        QCOMPARE(b->text(3), QString("160.00"));
-        QCOMPARE(b->text(4), QString("0.02"));
-        QCOMPARE(list->topLevelItem(11)->text(3), QString("80.00"));
-        QCOMPARE(list->topLevelItem(11)->text(4), QString("0.01"));
+        QCOMPARE(b->text(3), QString("160,00"));
+        QCOMPARE(b->text(4), QString("0,02"));
+        QCOMPARE(list->topLevelItem(11)->text(3), QString("80,00"));
+        QCOMPARE(list->topLevelItem(11)->text(4), QString("0,01"));
 
         // Compared with an earlier stocktaking; a scope without books says there is nothing to list.
         QVERIFY(m_db->exec(QString("INSERT INTO HOLDINGCHECK (id, number, startdate, enddate, status) VALUES (900, 7, '2020-01-01', "

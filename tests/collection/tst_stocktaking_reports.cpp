@@ -122,7 +122,10 @@ private slots:
         QCOMPARE(TitleCell(kTitle50 + "x"), kTitle50 + "x");
         QCOMPARE(WrappedLines(250, 100), 3);
         QCOMPARE(WrappedLines(249, 100), 2);
-        QCOMPARE(PriceText("12.50"), QString("12,50"));
+        // One amount text for every amount shown or printed: a decimal comma, two decimals, whatever the locale.
+        const QStringList shown{Money::Shown("12.50"), Money::Shown("12.5"), Money::Shown(" 1234000.00 "), Money::Shown("-0.05"),
+                                Money::Shown(""), Money::Shown("abc"), Money::Text(-5), Money::Padded(123456)};
+        QCOMPARE(shown, (QStringList{"12,50", "12,50", "1234000,00", "-0,05", "", "abc", "-0,05", "        1234,56"}));
         const QStringList marks = {StatusMark(1), StatusMark(2), StatusMark(3), StatusMark(4), StatusMark(5), StatusMark(9)};
         QCOMPARE(marks, (QStringList{"?", "!", "v", "U", "W", "?"}));
         QCOMPARE(CountedStatus(7), 5);
@@ -234,7 +237,7 @@ private slots:
         QString value;
         QVERIFY(Stocktaking::CountEntries(Conn(), m_id, m_bookC, 4, count, value));
         QCOMPARE(count, 1);
-        QCOMPARE(value, QStringLiteral("15.00"));
+        QCOMPARE(value, QStringLiteral("15,00"));
         const CHoldingCheckInfoDlg::Totals t = CHoldingCheckInfoDlg::GetBookTotals(Conn(), m_id, m_bookC, 6);
         QCOMPARE(t.count, 1);
         QCOMPARE(t.old, 15000000);
@@ -261,9 +264,9 @@ private slots:
         QCOMPARE(count, 3);
         QCOMPARE(info.count, 3);
         const QStringList values{protocol, Money::Text(r.byBook[m_bookB].value[1]), Money::Text(info.value)};
-        QCOMPARE(values, (QStringList{"0.03", "0.03", "0.03"}));
+        QCOMPARE(values, (QStringList{"0,03", "0,03", "0,03"}));
         // The whole report: A2 12.50, A3 12.50, C8 20.00 and the three of book B.
-        QCOMPARE(Money::Text(r.report.value[1] + r.report.value[2]), QStringLiteral("45.03"));
+        QCOMPARE(Money::Text(r.report.value[1] + r.report.value[2]), QStringLiteral("45,03"));
         const QString text = Pdf(printer, "braki-plz.pdf");
         QVERIFY2(QRegularExpression("Braki względne\\s+3\\s+0,00\\s+180,00\\s+0,03").match(text).hasMatch(), qPrintable(text));
         const QString summary = text.mid(text.lastIndexOf("Podsumowanie "));
@@ -378,27 +381,27 @@ private slots:
         QCOMPARE(printer.m_Title, QStringLiteral("Raport ze skontrum - VEY Lumetra"));
         QCOMPARE(r.books.size(), 3);
         ProtocolRow sum;
-        double missing = 0, again = 0;
+        Money::Amount missing = 0, again = 0;
         for (const ProtocolRow& b : r.books) {
             sum.subject += b.subject;
             sum.found += b.found;
             sum.loaned += b.loaned;
             sum.missing += b.missing;
             sum.missingAgain += b.missingAgain;
-            missing += b.missingValue.toDouble();
-            again += b.missingAgainValue.toDouble();
+            missing += Money::FromText(b.missingValue);
+            again += Money::FromText(b.missingAgainValue);
         }
         QCOMPARE(r.total.subject, sum.subject);
         QCOMPARE(r.total.found, sum.found);
         QCOMPARE(r.total.loaned, sum.loaned);
         QCOMPARE(r.total.missing, sum.missing);
         QCOMPARE(r.total.missingAgain, sum.missingAgain);
-        QCOMPARE(r.total.missingValue.toDouble(), missing);
-        QCOMPARE(r.total.missingAgainValue.toDouble(), again);
+        QCOMPARE(Money::FromText(r.total.missingValue), missing);
+        QCOMPARE(Money::FromText(r.total.missingAgainValue), again);
         // On the shelves + not found = in scope.
         QCOMPARE(r.total.found + r.total.missing, r.total.subject);
         QCOMPARE(r.total.subject, 6);
-        QCOMPARE(r.total.missingValue, QStringLiteral("45.01"));
+        QCOMPARE(r.total.missingValue, QStringLiteral("45,01"));
 
         const QString text = Pdf(printer, "protokol.pdf");
         Contains(text, {"Protokół z kontroli księgozbioru (skontrum)", "Skontrum zostało przeprowadzone w dniach od 2026-12-01 do 2026-12-05",
@@ -407,7 +410,7 @@ private slots:
                         "W dniu rozpoczęcia skontrum stwierdzono stan.", "Stan stwierdzony podczas kontroli.", "półkach",
                         "Nieodnalezione", "Podstawa kontroli.", "Zarządzenie dyrektora", "Uwagi i zalecenia.", "brak danych",
                         "Załączniki.", "Strona 1/"});
-        QVERIFY2(QRegularExpression("Razem\\s+6\\s+2\\s+1\\s+4\\s+45\\.01\\s+1\\s+12\\.50").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("Razem\\s+6\\s+2\\s+1\\s+4\\s+45,01\\s+1\\s+12,50").match(text).hasMatch(), qPrintable(text));
         // The initial state: the last inventory numbers of the books.
         QVERIFY2(QRegularExpression("Trzecia \\(C\\)\\s+8\\s+0").match(text).hasMatch(), qPrintable(text));
     }
