@@ -148,6 +148,13 @@ bool Named(const ReadingChoice& choice, int declared)
     return choice.page != declared;
 }
 
+QString OtherPageNote(int page, int declared, const QStringList& records)
+{
+    return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje %2, odczytano jako %1. Sprawdź te "
+                          "opisy.\nRekordy nr: %3.")
+        .arg(Name(page), Name(declared), records.join(QStringLiteral(", ")));
+}
+
 const QList<int>& Pages()
 {
     static const QList<int> pages = {Utf8, Cp1250, Iso88592, Cp852, Mazovia, Marc8};

@@ -41,6 +41,10 @@ QString Decode(const QByteArray& bytes, int page, ImportCodePage::DecodeNotes* n
 // with its alternatives, or none.
 bool Named(const ImportCodePage::ReadingChoice& choice, int declared);
 
+// The closing note of the records read in another page than the one their leader/09 names, each list
+// of record numbers under its page read and its page declared.
+QString OtherPageNote(int page, int declared, const QStringList& records);
+
 // The pages weighed, in their order on a tie.
 const QList<int>& Pages();
 
