@@ -1,5 +1,7 @@
 #include "CImportDlg.h"
 
+#include "ImportCodePage.h"
+
 #include "CImportFormatDlg.h"
 #include "ImportPending.h"
 #include "WorkerThread.h"
@@ -10,6 +12,7 @@
 #include "ui/CVEYEdit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -95,6 +98,17 @@ CImportDlg::CImportDlg(QWidget* parent) : QDialog(parent)
     connect(m_browse, &QPushButton::clicked, this, &CImportDlg::OnBrowse);
     fileRow->addWidget(m_browse);
     layout->addLayout(fileRow);
+    // The page the file is read in: recognised, or chosen to read the file again in another page that the
+    // closing message named.
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(new QLabel(QStringLiteral("strona kodowa:"), this));
+    m_page = new QComboBox(this);
+    m_page->addItem(QStringLiteral("rozpoznaj z pliku"), 0);
+    for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
+                     ImportCodePage::Marc8, ImportCodePage::Utf8})
+        m_page->addItem(ImportCodePage::Name(page), page);
+    pageRow->addWidget(m_page, 1);
+    layout->addLayout(pageRow);
 
     auto* counts = new QGridLayout;
     m_label = new QLabel(QStringLiteral("Czas do zakończenia importu:"), this);
@@ -256,6 +270,8 @@ void CImportDlg::OnImport()
     m_progress.cancelRequest = 0;
     m_progress.cancelEnabled = 0;
     m_progress.createStatement = kind == 0 ? createStatement : 0;
+    m_progress.codePageChoice = m_page->currentData().toInt();
+    m_page->setEnabled(false);
     m_counter->clear();
     m_label->setText(QStringLiteral("Trwa przygotowanie do importu..."));
     m_bar->setValue(0);
@@ -295,6 +311,7 @@ void CImportDlg::GiveControlsBack()
     for (QRadioButton* b : m_kinds)
         b->setEnabled(true);
     m_statement->setEnabled(kind == 0);
+    m_page->setEnabled(true);
     m_close->setText(QStringLiteral("&Zamknij"));
     m_close->setEnabled(true);
     m_progress.noteFile = 0;

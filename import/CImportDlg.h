@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QComboBox;
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +51,8 @@ public:
 
     QRadioButton* KindButton(int i) const { return m_kinds[i]; }
     QCheckBox* StatementBox() const { return m_statement; }
+    // The code page of the file: recognised from the file, or the one the user chose to read it again in.
+    QComboBox* PageBox() const { return m_page; }
     QLineEdit* PathEdit() const { return m_path; }
     QPushButton* ImportButton() const { return m_import; }
     QPushButton* BrowseButton() const { return m_browse; }
@@ -95,6 +99,7 @@ private:
 
     QRadioButton* m_kinds[3] = {};
     QCheckBox* m_statement = nullptr;
+    QComboBox* m_page = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
     QPushButton* m_import = nullptr;

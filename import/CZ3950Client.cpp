@@ -134,6 +134,8 @@ int CZ3950Client::Search(const QString& pqf)
     // A query that does not parse is sent all the same: the server's error leaves 0 hits.
     ZOOM_query_prefix(query, pqf.toUtf8().constData());
     m_resultSet = ZOOM_connection_search(m_connection, query);
+    m_source = RecordReading::Source();
+    m_sourcePlaces.clear();
     ZOOM_query_destroy(query);
     if (ReadError() != 0)
         return 0;
@@ -176,12 +178,12 @@ std::optional<QString> CZ3950Client::Record(int position)
     const char* syntax = ZOOM_record_get(record, "syntax", &syntaxLength);
     const bool marc = IsIso2709(bytes)
                       || (bytes.size() >= 25 && syntax && QByteArray(syntax, syntaxLength).toLower().contains("marc"));
-    // The reading of the record's bytes, whatever leader/09 says (RecordReading); a server that took the
-    // negotiated character set sends UTF-8.
+    // The reading of the record's bytes, decided with the result set's other records (RecordReading); a
+    // server that took the negotiated character set sends UTF-8.
     ImportCodePage::ReadingChoice reading;
     reading.page = ImportCodePage::Utf8;
     if (!m_utf8Negotiated && marc)
-        reading = RecordReading::Choose(bytes.constData(), int(bytes.size()));
+        reading = Reading(position, bytes);
     const bool utf8 = reading.page == ImportCodePage::Utf8;
     if (reading.page == ImportCodePage::Undecided)
         return QStringLiteral("LDR  |") + QString::fromLatin1(bytes.left(24)) + QLatin1Char('\n') + ImportCodePage::ReadingLine(reading);
@@ -218,6 +220,27 @@ std::optional<QString> CZ3950Client::Record(int position)
         return QString();
     const QByteArray rendered(text, length);
     return DecodeRendered(oneByte ? ImportCodePage::Reading(rendered, reading.page).toUtf8() : rendered);
+}
+
+ImportCodePage::ReadingChoice CZ3950Client::Reading(int position, const QByteArray& bytes)
+{
+    const auto add = [this](int at, const QByteArray& record) {
+        if (!m_sourcePlaces.contains(at))
+            m_sourcePlaces.insert(at, m_source.Add(record, RecordReading::Declared(record.constData(), int(record.size()))));
+    };
+    add(position, bytes);
+    // The records the server sent in the same piece are here already: they are weighed as well.
+    const int size = int(ZOOM_resultset_size(m_resultSet));
+    for (int at = position + 1; at < size && !m_sourcePlaces.contains(at); ++at) {
+        ZOOM_record next = ZOOM_resultset_record_immediate(m_resultSet, size_t(at));
+        if (!next)
+            break;
+        const QByteArray nextBytes = WireBytes(next);
+        if (!IsIso2709(nextBytes))
+            break;
+        add(at, nextBytes);
+    }
+    return m_source.Of(m_sourcePlaces.value(position));
 }
 
 QByteArray CZ3950Client::WireBytes(ZOOM_record_p* record)

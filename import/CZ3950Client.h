@@ -2,15 +2,18 @@
 // One Z39.50 server reached through YAZ's ZOOM client: its own option set (the national library server or
 // the ORPEG server called "Patron"), connect, one search by a PQF query and the records of the result as
 // MARC line text with each subfield after the record's own delimiter (read from YAZ's MARCXML:
-// MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are read in the
-// encoding under which their bytes are plausible text (RecordReading), UTF-8 when the server took the
-// negotiated UTF-8, normalised to NFC; a reading not plainly leader/09's is said in the line "ENC  |"
+// MarcXmlLines; a record that is no MARC record in YAZ's rendered line form). Records are read as the
+// result set is decided (RecordReading: leader/09 while it holds, else the page that reads the set's
+// records), UTF-8 when the server took the negotiated UTF-8, normalised to NFC; a reading not plainly leader/09's is said in the line "ENC  |"
 // after the leader line (ImportCodePage::ReadingLine), and a record no reading makes text is its leader
 // line and "ENC  |none" only. A MARC record whose directory does not agree with its fields, or
 // whose UTF-8 is not, is read from a sound record made of what it holds (Iso2709Record::Salvage) and said
 // to be damaged. Not thread-safe: one thread uses one client (Interrupt excepted).
 
+#include "import/RecordReading.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QString>
 
@@ -87,7 +90,13 @@ private:
     // page); empty when YAZ cannot read it.
     static QString SalvagedLines(const QByteArray& record, int page);
 
+    // The reading of a record, decided with the others of its result set: those fetched so far and the
+    // rest of the piece the server sent with it (RecordReading::Source).
+    ImportCodePage::ReadingChoice Reading(int position, const QByteArray& bytes);
+
     Server m_server;
+    RecordReading::Source m_source;
+    QHash<int, int> m_sourcePlaces; // a record's position in the result set: its place in m_source
     ZOOM_options_p* m_options = nullptr;
     ZOOM_connection_p* m_connection = nullptr;
     ZOOM_resultset_p* m_resultSet = nullptr;

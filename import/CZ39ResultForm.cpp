@@ -191,8 +191,13 @@ void CZ39ResultForm::StartWorker(int server)
             OnRecord(text);
             if (damaged)
                 m_damaged << QString::number(m_converters.size());
-            if (reading && !reading->others.isEmpty() && RecordReading::Named(*reading, RecordReading::DeclaredInText(text)))
-                m_readings << QStringLiteral("%1 – %2").arg(QString::number(m_converters.size()), ImportCodePage::ReadingNames(*reading));
+            const int declared = RecordReading::DeclaredInText(text);
+            if (reading && RecordReading::Named(*reading, declared)) {
+                if (!reading->others.isEmpty())
+                    m_readings << QStringLiteral("%1 – %2").arg(QString::number(m_converters.size()), ImportCodePage::ReadingNames(*reading));
+                else
+                    m_otherPages[reading->page * 16 + declared] << QString::number(m_converters.size());
+            }
         });
         connect(worker.get(), &CZ3950Worker::finished, this, [this, server](bool, int fetched, int hits) {
             m_fetched[server] = fetched;
@@ -269,6 +274,9 @@ void CZ39ResultForm::OnWorkerFinished(int server)
         m_damaged.clear();
         VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
     }
+    for (auto it = m_otherPages.cbegin(); it != m_otherPages.cend(); ++it)
+        VeyMessageBox(RecordReading::OtherPageNote(it.key() / 16, it.key() % 16, it.value()), Vey::MB_OK | Vey::MB_ICONWARNING);
+    m_otherPages.clear();
     if (!m_readings.isEmpty()) {
         const QString note = ImportCodePage::AmbiguousReadingsNote(m_readings);
         m_readings.clear();

@@ -8,6 +8,7 @@
 #include "CMarcRecordConverter.h"
 #include "Z3950Query.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -102,6 +103,7 @@ private:
     // The records of the running search whose reading is named (place – reading), and those no page reads
     // as text (their numbers among the server's records fetched), which are not listed.
     QStringList m_readings;
+    QMap<int, QStringList> m_otherPages; // by the page read times 16 and the page leader/09 names
     QStringList m_unreadable;
     std::unique_ptr<std::thread> m_saveThread;
 

@@ -14,6 +14,8 @@
 //
 // Texts are kept as Unicode in the repertoire of Windows 1250 (see ImportCodePage).
 
+#include "import/RecordReading.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -61,9 +63,10 @@ public:
     static bool IsFieldLine(const QByteArray& line);
     // The closing note that names the lines of a file that are no field (each "record: text").
     static QString StrayLinesNote(const QStringList& lines);
-    // The page a record of a file in filePage is read in: the file's while it reads the record as plausible
-    // text, else the page that does (ImportCodePage::NoPage: none does, the record is refused).
-    static int RecordPage(const QByteArray& bytes, int filePage);
+    // The reading of a record of the file (RecordReading::Source, decided by DetectCodePage): the file's
+    // page while it reads the record as text, else the page that does (ImportCodePage::NoPage: none does,
+    // the record is refused); a record of ASCII alone is read in the file's page.
+    ImportCodePage::ReadingChoice RecordReadingOf(QByteArray bytes) const;
     QString ConvertToCp1250(const QString& text) const;
     QString DecodeLine(const QByteArray& bytes) const;
     void ImportDescriptions(qint64 length);
@@ -133,6 +136,8 @@ public:
     int kind = 0;
     QString filePath;
     int codePage = -1;
+    // The file's records weighed for their page (DetectCodePage).
+    RecordReading::Source m_source;
     // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
     bool codePageGuessed = false;
     bool guessAgainstCp1250 = false;

@@ -340,13 +340,15 @@ QString Name(int codePage)
     }
 }
 
-QString GuessedPageNote(int codePage, bool againstCp1250, const QStringList& records)
+QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records)
 {
-    const QString why = againstCp1250 ? QStringLiteral("najwięcej liter pliku jest literami tej strony")
-                                      : QStringLiteral("żaden znak pliku jej nie wyklucza");
-    return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej niż jednej "
-                          "strony kodowej. Przyjęto stronę %1, bo %2. Sprawdź litery w tych opisach.\nRekordy nr: %3.")
-        .arg(Name(codePage), why, records.join(QStringLiteral(", ")));
+    QStringList names;
+    for (int page : others)
+        names << Name(page);
+    return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie %1 i "
+                          "w stronie %2. Przyjęto stronę %1, bo jej litery lepiej pasują do tekstu. Sprawdź litery w tych opisach; "
+                          "plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu.\nRekordy nr: %3.")
+        .arg(Name(codePage), names.join(QStringLiteral(", ")), records.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -410,6 +412,26 @@ bool IsSign(QChar c)
     case QChar::Symbol_Currency:
     case QChar::Symbol_Modifier:
     case QChar::Symbol_Other: return true;
+    default: return false;
+    }
+}
+
+// Punctuation outside ASCII that never stands inside a word: all but the apostrophes, the middle dot and
+// the hyphens and dashes.
+bool IsInnerPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || u == 0x2019 || u == 0x2018 || u == 0x02BC || u == 0x00B7 || (u >= 0x2010 && u <= 0x2015) || u == 0x00AD)
+        return false;
+    switch (c.category()) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+        return false;
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other: return true;
     default: return false;
     }
 }
@@ -483,12 +505,20 @@ int ReadingFaults(const QString& reading)
             if (u != '\t' && u != '\n' && u != '\r' && (u < 0x1D || u > 0x1F))
                 ++faults;
         } else if (c.category() == QChar::Mark_NonSpacing) {
-            // A combining mark carries a letter; on a Latin letter it makes one (composed above).
+            // A combining mark carries a letter; on a Latin letter it makes one (composed above), but for
+            // the marks that join two letters (a ligature's halves, a double diacritic).
             qsizetype base = i - 1;
             while (base >= 0 && text.at(base).category() == QChar::Mark_NonSpacing)
                 --base;
-            if (base < 0 || !text.at(base).isLetter() || text.at(base).script() == QChar::Script_Latin)
+            const bool joining = (u >= 0xFE20 && u <= 0xFE2F) || (u >= 0x035C && u <= 0x0362);
+            if (base < 0 || !text.at(base).isLetter() || (text.at(base).script() == QChar::Script_Latin && !joining))
                 ++faults;
+        } else if (IsInnerPunctuation(c) && previous.isLetter() && next.isLetter()) {
+            // A quotation mark, an ellipsis or a dagger between two letters of a word ("Gr”áe", "D…m").
+            ++faults;
+        } else if (c.category() == QChar::Number_Other && next.isLetter()) {
+            // A superscript or a fraction before a letter ("²eky"); after one it may be the text's own ("m²").
+            ++faults;
         } else if (IsSign(c) && (IsAsciiLetter(previous) || IsAsciiLetter(next) || (previous.isLetter() && next.isLetter()))) {
             // A sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka") or between letters ("Î´Î"); after a letter
             // outside ASCII, ending a word, it may be the page's own ("Î±").

@@ -80,9 +80,9 @@ private:
 int Detect(const QByteArray& bytes);
 // The name of a code page for the user.
 QString Name(int codePage);
-// The closing note of a file whose code page was a guess: which page was taken and why (the guess
-// against Windows 1250 or not), and the records whose letters depend on it.
-QString GuessedPageNote(int codePage, bool againstCp1250, const QStringList& records);
+// The closing note of a file whose code page was a guess: which page was taken, which other pages read
+// the file as text too, and the records whose letters depend on it.
+QString GuessedPageNote(int codePage, const QList<int>& others, const QStringList& records);
 // The text of bytes in that code page; undecided is read as Windows 1250. UTF-8 comes composed (NFC).
 QString Decode(const QByteArray& bytes, int codePage);
 // What decoding a line met besides its code page's own text.

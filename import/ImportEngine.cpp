@@ -5,6 +5,7 @@
 
 #include "ImportCodePage.h"
 #include "ImportProgress.h"
+#include "RecordReading.h"
 
 #include "catalog/CCoPublishedItem.h"
 #include "db/AppContext.h"
@@ -42,29 +43,20 @@ bool IsContinuation(const QByteArray& line)
 
 } // namespace
 
-int Import::RecordPage(const QByteArray& bytes, int filePage)
+ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
 {
+    // A NUL byte damages its record on its own (named as such), whatever page the rest is in.
+    bytes.replace('\0', ' ');
+    ImportCodePage::ReadingChoice choice = m_source.Of(bytes);
+    // A record of letters of no page (ASCII) is read in the file's page.
     bool high = false;
     for (char c : bytes)
         high = high || static_cast<unsigned char>(c) >= 0x80;
     if (!high)
-        return filePage;
-    // The file's page while it reads the record as text; else valid UTF-8 that reads as text, whatever
-    // letters the one-byte pages would give; else the page that does (ImportCodePage::ChooseReading);
-    // none: the record is refused.
-    const int page = filePage == ImportCodePage::Undecided ? ImportCodePage::Cp1250 : filePage;
-    const QString filePageReading = ImportCodePage::Reading(bytes, page);
-    if (ImportCodePage::ReadingFaults(filePageReading) == 0)
-        return filePage;
-    const QString utf8 = ImportCodePage::Reading(bytes, ImportCodePage::Utf8);
-    if (page != ImportCodePage::Utf8 && ImportCodePage::ReadingFaults(utf8) == 0)
-        return ImportCodePage::Utf8;
-    QList<QPair<int, QString>> readings;
-    for (int other : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia})
-        if (other != page)
-            readings.append({other, ImportCodePage::Reading(bytes, other)});
-    const int chosen = ImportCodePage::ChooseReading(readings, false).page;
-    return chosen == ImportCodePage::Undecided ? int(ImportCodePage::NoPage) : chosen;
+        choice.page = codePage;
+    else if (choice.page == ImportCodePage::Undecided)
+        choice.page = ImportCodePage::NoPage;
+    return choice;
 }
 
 QByteArray Import::ReaderLine(QByteArray bytes)
@@ -315,40 +307,59 @@ QString Import::FormatRefusal() const
 
 int Import::DetectCodePage()
 {
+    m_source = RecordReading::Source();
+    codePageGuessed = false;
+    guessAgainstCp1250 = false;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    // UTF-8 asks for the whole file; the letters of the older code pages decide as soon as one leads. A
-    // file that is UTF-8 but for a few stray bytes is UTF-8: the records that hold them are named when
-    // the import ends (ReadDescriptions).
-    // The letters of the one-byte pages are weighed over the whole file: a page is taken for sure only
-    // on letters that no other page reads as letters; else the page taken is a guess, named at the end.
-    ImportCodePage::Utf8Check utf8;
-    ImportCodePage::Detector detector;
+    // The file is one source: its page is the one that reads the most of its records as text, weighed
+    // on all of them (RecordReading::Source). The records are told apart by their 001 lines, as the
+    // reader tells them; the lines before the first are weighed as one more.
+    ImportCodePage::SkipByteOrderMark(file);
+    ImportCodePage::LineSplitter lines;
+    QByteArray record;
+    const auto flush = [&] {
+        if (!record.isEmpty())
+            m_source.Add(record.replace('\0', ' '));
+        record.clear();
+    };
+    const auto feed = [&](const QByteArray& raw) {
+        const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
+        if (IsRecordStart(bytes))
+            flush();
+        if (!record.isEmpty())
+            record += '\n';
+        record += bytes;
+    };
     while (!file.atEnd()) {
         const QByteArray block = file.read(65536);
         if (block.isEmpty())
             break;
-        for (char c : block) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            (void)utf8.Feed(byte);
-            detector.Feed(byte);
-        }
+        for (char c : block)
+            if (lines.Feed(c))
+                feed(lines.Take());
     }
-    codePageGuessed = false;
-    if (utf8.IsUtf8Text() || utf8.IsMostlyUtf8Text())
-        return ImportCodePage::Utf8;
-    // The program's own export writes Windows 1250 (a no-break space there is Ź of Mazovia, which proves
-    // nothing).
-    if (sourceName == QLatin1String(kOwnExportSource))
+    QByteArray last = lines.Rest();
+    while (!last.isEmpty() && ImportCodePage::IsFill(last.back()))
+        last.chop(1);
+    if (!last.isEmpty())
+        feed(last);
+    flush();
+    // The page the user chose holds for the file; the program's own export writes Windows 1250 (a
+    // no-break space there is Ź of Mazovia, which proves nothing).
+    if (const int chosen = dialog ? dialog->codePageChoice.load() : 0; chosen > 0) {
+        m_source.Choose(chosen);
+        return chosen;
+    }
+    if (sourceName == QLatin1String(kOwnExportSource)) {
+        m_source.Choose(ImportCodePage::Cp1250);
         return ImportCodePage::Cp1250;
-    const int sure = detector.Result();
-    if (sure != ImportCodePage::Undecided)
-        return sure;
-    const int guess = detector.Guess();
-    codePageGuessed = guess != ImportCodePage::Undecided;
-    guessAgainstCp1250 = detector.AgainstCp1250();
-    return guess;
+    }
+    // Another page that reads every record as text too makes the page taken a guess: named at the end
+    // with the records whose letters it decides.
+    codePageGuessed = !m_source.OtherPages().isEmpty();
+    return m_source.Page();
 }
 
 QString Import::ConvertToCp1250(const QString& text) const
@@ -451,6 +462,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     // No page reads the record as text (not saved); the page of a record read in another page than the file's.
     bool recordUnreadable = false;
     int recordOtherPage = 0;
+    ImportCodePage::ReadingChoice recordReading;
     // The field lines of the record besides its number, and the lines before the first record.
     int recordFields = 0;
     int linesBeforeFirst = 0;
@@ -500,7 +512,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (recordNotes.utf8)
             utf8Letters << label;
         if (recordOtherPage)
-            otherPage << QStringLiteral("%1 – %2").arg(label, ImportCodePage::Name(recordOtherPage));
+            otherPage << QStringLiteral("%1 – %2").arg(label, recordReading.others.isEmpty() ? ImportCodePage::Name(recordOtherPage)
+                                                                                           : ImportCodePage::ReadingNames(recordReading));
         if (batched)
             recordsAdded += QueueSave(checkedNumber, label);
         else if (Zapisz())
@@ -516,10 +529,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
     bool skipping = false;
     bool numberLooked = false;
 
-    // The records whose lines hold bytes that are no UTF-8 in a file read as UTF-8 (numbered from 1).
-    QList<int> strayBytes;
-    // The records of a file's guessed code page that hold bytes the guess decides (named at the end).
-    QStringList guessedLetters;
+    // The records of a file's guessed code page whose letters another page reads otherwise (named at the
+    // end), and those of a sure page whose letters are their own and read otherwise in another page.
+    QStringList guessedLetters, ambiguous;
     // The number of the record being read, once known, is looked up in the bank: a record whose number
     // is there already is read no further and is named at the end.
     const auto lookUpNumber = [&] {
@@ -536,7 +548,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
             skipping = true;
         }
     };
-    const auto handleLine = [&](QByteArray bytes, int recordPage) {
+    const auto handleLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
+        const int recordPage = reading.page;
         const bool recordInUtf8 = recordPage == ImportCodePage::Utf8 && codePage != ImportCodePage::Utf8;
         lookUpNumber();
         const bool continuation = IsContinuation(bytes);
@@ -551,7 +564,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
         // read into the field before it nor dropped in silence.
         if (!start && !continuation && !bytes.trimmed().isEmpty() && !IsFieldLine(bytes)) {
             if (!skipping) {
-                QString text = ImportCodePage::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage).trimmed();
+                QString text = RecordReading::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage, nullptr).trimmed();
                 if (text.size() > 80)
                     text = text.left(80) + QStringLiteral("…");
                 recordStrays << QStringLiteral("„%1”").arg(text);
@@ -566,9 +579,6 @@ void Import::ReadDescriptions(qint64 length, int layout)
             fieldPending = false;
         }
         const int lineRecord = start ? recordOrdinal + 1 : qMax(recordOrdinal, 1);
-        if (codePage == ImportCodePage::Utf8 && !ImportCodePage::IsValidUtf8(bytes)
-            && (strayBytes.isEmpty() || strayBytes.last() != lineRecord))
-            strayBytes << lineRecord;
         if (start) {
             seriesSeen = 0;
             numberLooked = false;
@@ -605,12 +615,14 @@ void Import::ReadDescriptions(qint64 length, int layout)
                 recordOtherPage = recordPage;
             if (recordInUtf8)
                 recordNotes.utf8 = true;
-            pending += ImportCodePage::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage, &recordNotes);
+            // A record no page reads is not saved: its text only names it (its number).
+            pending += RecordReading::Decode(bytes, recordPage == ImportCodePage::NoPage ? codePage : recordPage, &recordNotes);
             fieldPending = true;
-            if (codePageGuessed && recordPage == codePage && std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
-                    return ImportCodePage::Detector::PolishInAnyPage(static_cast<unsigned char>(c));
-                }) && (guessedLetters.isEmpty() || guessedLetters.last() != QString::number(recordOrdinal)))
-                guessedLetters << QString::number(recordOrdinal);
+            if (start) {
+                recordReading = reading;
+                if (recordPage == codePage && reading.tie)
+                    (codePageGuessed ? guessedLetters : ambiguous) << QString::number(recordOrdinal);
+            }
         }
     };
 
@@ -620,9 +632,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
     const auto readRecord = [&] {
         if (recordBytes.isEmpty())
             return;
-        const int page = codePage == ImportCodePage::Utf8 ? codePage : RecordPage(recordBytes.join('\n'), codePage);
+        const ImportCodePage::ReadingChoice reading = RecordReadingOf(recordBytes.join('\n'));
         for (const QByteArray& bytes : std::as_const(recordBytes))
-            handleLine(bytes, page);
+            handleLine(bytes, reading);
         recordBytes.clear();
     };
     const auto gatherLine = [&](const QByteArray& raw) {
@@ -739,9 +751,13 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (!replaced.isEmpty())
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
-        ShowMessage(ImportCodePage::GuessedPageNote(codePage, guessAgainstCp1250, guessedLetters));
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
+    if (!ambiguous.isEmpty())
+        ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów nie występują w innych "
+                                   "rekordach pliku, a w innej stronie kodowej odczytują się inaczej. Sprawdź te opisy.\nRekordy nr: %2.")
+                        .arg(ImportCodePage::Name(codePage), ambiguous.join(QStringLiteral(", "))));
     if (linesBeforeFirst > 0)
         ShowMessage(QStringLiteral("Wierszy pliku przed pierwszym rekordem (przed pierwszym wierszem 001) nie odczytano: nie należą "
                                    "do żadnego opisu (wierszy: %1).")
@@ -759,14 +775,6 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                                    "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: %2.")
                         .arg(ImportCodePage::Name(codePage), utf8Letters.join(QStringLiteral(", "))));
-    if (!strayBytes.isEmpty()) {
-        QStringList numbers;
-        for (int n : std::as_const(strayBytes))
-            numbers << QString::number(n);
-        ShowMessage(QStringLiteral("Plik odczytano jako UTF-8, ale niektóre rekordy zawierają bajty, które nie są znakami "
-                                   "UTF-8 (zapisano je jako \"?\").\nRekordy nr: ")
-                    + numbers.join(QStringLiteral(", ")) + QLatin1Char('.'));
-    }
     if (lost)
         ShowMessage(QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
                                    "Zapisano opisów: %1 (z odczytanych: %2).")

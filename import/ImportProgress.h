@@ -35,6 +35,8 @@ public:
     std::atomic<int> noteFile{0};      // note the file in FTP_LIST after reading
     std::atomic<int> createStatement{1};
     std::atomic<int> cancelEnabled{0};
+    // The code page the user chose for the file (ImportCodePage's pages); 0: recognised from the file.
+    std::atomic<int> codePageChoice{0};
 
     // ---- questions and messages of the worker ----
     // Yes/No question (question icon): true on Yes.

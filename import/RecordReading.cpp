@@ -3,12 +3,15 @@
 #include <yaz/yaz-iconv.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 namespace RecordReading {
 
 namespace {
+
+using namespace ImportCodePage;
 
 // Whether MARC-8 (ASCII and ANSEL, its default sets) has no character for the byte: YAZ drops such a
 // byte without a word. Asked of YAZ once per byte.
@@ -28,6 +31,9 @@ bool Marc8Lacks(unsigned char byte)
             (void)yaz_iconv(cd, nullptr, nullptr, &outPos, &outLeft);
             table[size_t(b)] = std::string(out, size_t(outPos - out)) == "aa";
         }
+        // The second halves of a ligature and of a double tilde: YAZ writes the pair as one mark after the
+        // first half, and this one as nothing.
+        table[0xEC] = table[0xFB] = false;
         if (cd)
             yaz_iconv_close(cd);
         return table;
@@ -35,16 +41,59 @@ bool Marc8Lacks(unsigned char byte)
     return lacks[byte];
 }
 
+// How usual a letter outside ASCII is in the languages written in Latin letters whose records a library
+// meets (per mille of the letters of the language that uses it most): Polish, Czech, Slovak, German,
+// French, Hungarian, Lithuanian, Turkish, Croatian, and the romanisation of Cyrillic. A character that
+// is no letter weighs least: in a word it is next to never right.
+double LetterWeight(QChar c)
+{
+    static const QHash<char16_t, double> weights = [] {
+        const std::pair<char16_t, double> table[] = {
+            {u'ą', 10}, {u'ć', 4},  {u'ę', 11}, {u'ł', 18}, {u'ń', 2},  {u'ó', 8},  {u'ś', 7},  {u'ź', 1},  {u'ż', 8},
+            {u'á', 9},  {u'č', 5},  {u'ď', 1},  {u'é', 10}, {u'ě', 8},  {u'í', 6},  {u'ň', 1},  {u'ř', 4},  {u'š', 7},
+            {u'ť', 1},  {u'ú', 3},  {u'ů', 2},  {u'ý', 5},  {u'ž', 6},  {u'ľ', 2},  {u'ĺ', 1},  {u'ô', 1},  {u'ŕ', 1},
+            {u'ä', 5},  {u'ö', 3},  {u'ü', 6},  {u'ß', 2},  {u'à', 4},  {u'â', 1},  {u'ç', 1},  {u'è', 3},  {u'ê', 2},
+            {u'ë', 1},  {u'î', 1},  {u'ï', 1},  {u'ù', 1},  {u'û', 1},  {u'œ', 1},  {u'ő', 1},  {u'ű', 1},  {u'ė', 3},
+            {u'į', 2},  {u'ų', 3},  {u'ū', 3},  {u'ğ', 1},  {u'ı', 5},  {u'ş', 2},  {u'đ', 1},  {u'ĭ', 2},  {u'ʹ', 3},
+            {u'ʺ', 1},  {u'ā', 1},  {u'ē', 1},  {u'ī', 1},  {u'ș', 1},  {u'ț', 1},  {u'ă', 1},  {u'ñ', 1},  {u'ò', 1},
+            {u'ì', 1},  {u'ã', 1},  {u'õ', 1},  {u'ø', 1},  {u'å', 1},  {u'æ', 1},  {u'ÿ', 1}};
+        QHash<char16_t, double> w;
+        for (const auto& [letter, weight] : table)
+            w.insert(letter, weight);
+        return w;
+    }();
+    const QChar lower = c.toLower();
+    if (const auto it = weights.constFind(lower.unicode()); it != weights.cend())
+        return *it;
+    if (c.isLetter())
+        return 0.1;
+    // The marks of Latin letters (a ligature's halves) go with their letter.
+    if (c.category() == QChar::Mark_NonSpacing)
+        return 1;
+    return 0.02;
+}
+
+int ComposedMarks(const QByteArray& bytes)
+{
+    int marks = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b >= 0xE0 && b <= 0xFE)
+            ++marks;
+    }
+    return marks;
+}
+
 } // namespace
 
 int Declared(const char* record, int length)
 {
-    return length > 9 && record[9] == 'a' ? ImportCodePage::Utf8 : ImportCodePage::Marc8;
+    return length > 9 && record[9] == 'a' ? Utf8 : Marc8;
 }
 
 int DeclaredInText(const QString& recordText)
 {
-    return recordText.size() > 15 && recordText.at(15) == QLatin1Char('a') ? ImportCodePage::Utf8 : ImportCodePage::Marc8;
+    return recordText.size() > 15 && recordText.at(15) == QLatin1Char('a') ? Utf8 : Marc8;
 }
 
 QString Marc8Reading(const QByteArray& bytes)
@@ -73,41 +122,295 @@ QString Marc8Reading(const QByteArray& bytes)
     return text;
 }
 
-ImportCodePage::ReadingChoice Choose(const char* record, int length)
+QString Text(const QByteArray& bytes, int page)
 {
-    using namespace ImportCodePage;
-    const QByteArray bytes = QByteArray::fromRawData(record, length);
-    const int declared = Declared(record, length);
-    ReadingChoice utf8Only;
-    utf8Only.page = Utf8;
-    if (declared == Utf8)
-        return utf8Only;
-    bool high = false;
-    for (char c : bytes)
-        high = high || static_cast<unsigned char>(c) >= 0x80;
-    if (!high && !bytes.contains('\x1B')) {
-        ReadingChoice ascii;
-        ascii.page = declared;
-        return ascii;
-    }
-    const QString utf8 = Reading(bytes, Utf8);
-    const QList<QPair<int, QString>> others = {{Marc8, Marc8Reading(bytes)},
-                                               {Cp1250, Reading(bytes, Cp1250)},
-                                               {Iso88592, Reading(bytes, Iso88592)},
-                                               {Cp852, Reading(bytes, Cp852)}};
-    // Valid UTF-8 that reads plausibly is UTF-8 (a MARC-8 escape is no UTF-8 text).
-    if (high && !bytes.contains('\x1B') && IsValidUtf8(bytes) && ReadingFaults(utf8) == 0)
-        return ChooseReading(QList<QPair<int, QString>>{{Utf8, utf8}} + others, true);
-    return ChooseReading(others + QList<QPair<int, QString>>{{Utf8, utf8}}, false);
+    return page == Marc8 ? Marc8Reading(bytes) : Reading(bytes, page);
 }
 
-bool Named(const ImportCodePage::ReadingChoice& choice, int declared)
+QString Decode(const QByteArray& bytes, int page, DecodeNotes* notes)
 {
-    if (choice.page == ImportCodePage::Undecided)
+    if (page != Marc8)
+        return ImportCodePage::Decode(bytes, page, notes);
+    const QString raw = Marc8Reading(bytes).normalized(QString::NormalizationForm_C);
+    const QString text = ToCp1250Repertoire(raw);
+    if (notes && text != raw)
+        notes->replaced = true;
+    return text;
+}
+
+bool Named(const ReadingChoice& choice, int declared)
+{
+    if (choice.page == Undecided || choice.tie)
         return true;
+    // UTF-8 under a blank leader/09 is what servers and programs write: only logged.
     if (choice.others.isEmpty())
-        return choice.page != declared && choice.page != ImportCodePage::Utf8;
-    return choice.page != declared || choice.tie;
+        return choice.page != declared && choice.page != Utf8;
+    return choice.page != declared;
+}
+
+QString OtherPageNote(int page, int declared, const QStringList& records)
+{
+    return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje %2, odczytano jako %1. Sprawdź te "
+                          "opisy.\nRekordy nr: %3.")
+        .arg(Name(page), Name(declared), records.join(QStringLiteral(", ")));
+}
+
+const QList<int>& Pages()
+{
+    static const QList<int> pages = {Utf8, Cp1250, Iso88592, Cp852, Mazovia, Marc8};
+    return pages;
+}
+
+Weighing Weigh(const QByteArray& bytes, int declared)
+{
+    Weighing w;
+    w.declared = declared;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\x1B') {
+            w.plain = false;
+            break;
+        }
+    if (w.plain)
+        return w;
+    for (int page : Pages()) {
+        Weighing::Page& p = w.pages[page];
+        if (page == Utf8 && !IsValidUtf8(bytes))
+            continue;
+        const QString text = Text(bytes, page).normalized(QString::NormalizationForm_C);
+        p.valid = ReadingFaults(text) == 0;
+        if (!p.valid)
+            continue;
+        p.hash = qHash(text);
+        for (QChar c : text)
+            if (c.unicode() >= 0x80) {
+                p.fit += std::log(LetterWeight(c));
+                if (!p.others.contains(c.unicode()))
+                    p.others << c.unicode();
+            }
+        if (page == Marc8)
+            p.marks = ComposedMarks(bytes);
+    }
+    return w;
+}
+
+namespace {
+
+// The order of two pages' claims on records: how many they read, then UTF-8, MARC-8 whose marks made
+// letters, the one-byte page whose letters fit, the order of Pages.
+struct Claim {
+    int page = Undecided;
+    int read = 0;
+    int rank = 0;
+    double fit = 0;
+    int order = 0;
+    bool operator<(const Claim& o) const
+    {
+        if (read != o.read)
+            return read < o.read;
+        if (rank != o.rank)
+            return rank < o.rank;
+        if (std::abs(fit - o.fit) > 1e-9)
+            return fit < o.fit;
+        return order > o.order;
+    }
+};
+
+Claim ClaimOf(int page, const QList<const Weighing*>& records)
+{
+    Claim claim;
+    claim.page = page;
+    claim.order = int(Pages().indexOf(page));
+    int marks = 0;
+    for (const Weighing* w : records) {
+        const Weighing::Page& p = w->pages[page];
+        if (!p.valid)
+            continue;
+        ++claim.read;
+        claim.fit += p.fit;
+        marks += p.marks;
+    }
+    claim.rank = page == Utf8 ? 3 : page == Marc8 ? (marks > 0 ? 2 : 0) : 1;
+    return claim;
+}
+
+int Best(const QList<const Weighing*>& records)
+{
+    Claim best;
+    for (int page : Pages()) {
+        const Claim claim = ClaimOf(page, records);
+        if (claim.read > 0 && (best.page == Undecided || best < claim))
+            best = claim;
+    }
+    return best.page;
+}
+
+// Whether the record's declaration holds: its bytes read validly in the page it declares. A blank
+// leader/09 is what MARC-8 writes, and what every program that writes its own page leaves: a record whose
+// bytes use none of MARC-8's combining marks holds MARC-8 only while no other page reads it with letters
+// that fit better ("Miœ" against "Miś").
+bool DeclarationHolds(const Weighing& w)
+{
+    if (w.declared == Undecided || !w.pages[w.declared].valid)
+        return false;
+    if (w.declared != Marc8 || w.pages[Marc8].marks > 0)
+        return true;
+    for (int page : Pages())
+        if (page != Marc8 && w.pages[page].valid && w.pages[page].fit > w.pages[Marc8].fit + 1e-9)
+            return false;
+    return true;
+}
+
+// The page a record is read in within a source of page sourcePage: its declaration while it holds, the
+// source's page while it reads the record, else the page that reads the record alone; Undecided: none.
+int PageIn(const Weighing& w, int sourcePage)
+{
+    if (w.plain)
+        return w.declared != Undecided ? w.declared : sourcePage != Undecided ? sourcePage : int(Cp1250);
+    if (DeclarationHolds(w))
+        return w.declared;
+    if (sourcePage != Undecided && w.pages[sourcePage].valid)
+        return sourcePage;
+    return Best({&w});
+}
+
+} // namespace
+
+int Source::Add(const QByteArray& bytes, int declared)
+{
+    m_records << Weigh(bytes, declared);
+    m_decided = false;
+    return int(m_records.size()) - 1;
+}
+
+void Source::Decide() const
+{
+    if (m_decided)
+        return;
+    m_decided = true;
+    QList<const Weighing*> undeclared;
+    for (const Weighing& w : m_records)
+        if (!w.plain && !DeclarationHolds(w))
+            undeclared << &w;
+    m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
+    m_others.clear();
+    if (m_page != Undecided && m_chosen == Undecided)
+        for (int page : Pages()) {
+            if (page == m_page)
+                continue;
+            bool all = true, differs = false;
+            for (const Weighing* w : std::as_const(undeclared)) {
+                all = all && w->pages[page].valid;
+                differs = differs || (w->pages[page].valid && w->pages[page].hash != w->pages[m_page].hash);
+            }
+            // MARC-8 without a combining mark is no other reading while its letters fit worse ("Tytuđ").
+            if (all && differs && page == Marc8) {
+                const Claim marc8 = ClaimOf(Marc8, undeclared);
+                all = marc8.rank > 0 || marc8.fit >= ClaimOf(m_page, undeclared).fit;
+            }
+            if (all && differs)
+                m_others << page;
+        }
+    m_letters.clear();
+    for (const Weighing& w : m_records) {
+        const int page = PageIn(w, m_page);
+        if (w.plain || page == Undecided)
+            continue;
+        for (char16_t c : w.pages[page].others)
+            ++m_letters[c];
+    }
+}
+
+int Source::Page() const
+{
+    Decide();
+    return m_page;
+}
+
+QList<int> Source::OtherPages() const
+{
+    Decide();
+    return m_others;
+}
+
+ReadingChoice Source::Of(int index) const
+{
+    return Choose(m_records.at(index));
+}
+
+ReadingChoice Source::Of(const QByteArray& bytes, int declared) const
+{
+    return Choose(Weigh(bytes, declared));
+}
+
+ReadingChoice Source::Choose(const Weighing& w) const
+{
+    Decide();
+    ReadingChoice choice;
+    choice.page = PageIn(w, m_page);
+    if (w.plain || choice.page == Undecided)
+        return choice;
+    const Weighing::Page& taken = w.pages[choice.page];
+    QList<int> others;
+    for (int page : Pages())
+        if (page != choice.page && w.pages[page].valid && w.pages[page].hash != taken.hash)
+            others << page;
+    if (others.isEmpty())
+        return choice;
+    const auto differs = [&](int page) { return page != Undecided && w.pages[page].valid && w.pages[page].hash != taken.hash; };
+    // Read in its declaration in a source whose other records do not hold theirs: named when the source's
+    // page reads it otherwise.
+    if (DeclarationHolds(w) && w.declared == choice.page) {
+        if (differs(m_page)) {
+            choice.others = {m_page};
+            choice.tie = true;
+        }
+        return choice;
+    }
+    // Read outside the source's page: named with what else it could be.
+    if (choice.page != m_page) {
+        choice.others = others;
+        return choice;
+    }
+    // Read in the source's page while another page reads the whole source as well: named.
+    for (int page : m_others)
+        if (differs(page))
+            choice.others << page;
+    if (!choice.others.isEmpty()) {
+        choice.tie = true;
+        return choice;
+    }
+    // A record whose letters in the source's page are its own (no other record holds one of them), which
+    // another one-byte page reads with letters of the other records alone, was written in that page (a
+    // record of another program in the file): read there, named.
+    bool own = false;
+    for (char16_t c : taken.others)
+        own = own || m_letters.value(c) <= 1;
+    if (!own)
+        return choice;
+    for (int page : others) {
+        // UTF-8 and MARC-8 that another page reads as text too are no sign of a record of another program.
+        if (page == Utf8 || page == Marc8)
+            continue;
+        bool sourceLetters = true;
+        for (char16_t c : w.pages[page].others)
+            sourceLetters = sourceLetters && m_letters.value(c) - (taken.others.contains(c) ? 1 : 0) >= 1;
+        if (sourceLetters) {
+            choice.others = {choice.page};
+            choice.page = page;
+            for (int other : others)
+                if (other != page && !choice.others.contains(other))
+                    choice.others << other;
+            return choice;
+        }
+    }
+    return choice;
+}
+
+ReadingChoice Choose(const char* record, int length)
+{
+    Source source;
+    source.Add(QByteArray::fromRawData(record, length), Declared(record, length));
+    return source.Of(0);
 }
 
 } // namespace RecordReading

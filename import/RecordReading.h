@@ -1,16 +1,27 @@
 #pragma once
-// The reading of a MARC 21 record's bytes, one decision for the ISO 2709 reading module and the Z39.50
-// client. Leader/09 "a" says UTF-8; blank says MARC-8, but programs write records in their own code page
-// and servers send UTF-8 under a blank leader/09. A record is read in the encoding under which its bytes
-// are plausible text (ImportCodePage::ReadingFaults): valid UTF-8 with a character of more than one byte
-// that reads plausibly is UTF-8 whatever leader/09 says; otherwise, of MARC-8, UTF-8, Windows 1250,
-// ISO-8859-2 and DOS 852, the plausible reading with the most Polish letters, leader/09's on a tie. A
-// record that no reading makes plausible text has no reading (ReadingChoice::page Undecided): it is
-// refused, never saved changed.
+// The reading of MARC records' bytes as text, one decision for the text import, the ISO 2709 reading
+// module and the Z39.50 client. The pages weighed are always the same: UTF-8, Windows 1250, ISO-8859-2,
+// DOS 852, Mazovia and MARC-8. A record's bytes read validly in a page when every byte is a character
+// there and the text is plausible (ImportCodePage::ReadingFaults: MARC-8's combining marks each on a base
+// letter, no control or undefined byte, no sign fastened to a word).
+//
+// A source (a file, or one server's result set) is decided as a whole (Source):
+// - a record that declares its page (ISO 2709 and Z39.50: leader/09 "a" is UTF-8, blank is MARC-8) is
+//   read in it while its bytes read validly there;
+// - the other records (those whose declaration does not hold, and the records of a text file, which
+//   declare nothing) are read in the source's page: the page that reads the most of them, on a tie the
+//   one their letters fit better (UTF-8 first, then MARC-8 whose marks made letters, then the one-byte
+//   page whose letters are the more usual ones of the languages written in Latin letters);
+// - a record the source's page cannot read is read in the page that reads it alone, weighed the same way;
+//   a record that no page reads is refused, never saved changed.
+// A record read validly in another page too, with other letters, is named with both readings when it was
+// read outside the source's page or when its letters are found in no other record of the source.
 
 #include "import/ImportCodePage.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace RecordReading {
@@ -19,14 +30,71 @@ namespace RecordReading {
 // and the leader first).
 int Declared(const char* record, int length);
 int DeclaredInText(const QString& recordText);
-// The reading of a whole record (leader, directory and fields). A record whose leader/09 says UTF-8 is
-// read as UTF-8 (a record that is not is damaged, not in another page).
-ImportCodePage::ReadingChoice Choose(const char* record, int length);
 // The MARC-8 bytes as text; a byte MARC-8 has no character for becomes U+FFFD.
 QString Marc8Reading(const QByteArray& bytes);
-// Whether the reading taken is told with the record: another page than leader/09 names, or a reading
-// the letters did not decide. A record read as UTF-8 despite its leader, with no other reading, is only
-// logged.
+// The text of the bytes in a page (ImportCodePage's pages and MARC-8); U+FFFD where a byte is no character.
+QString Text(const QByteArray& bytes, int page);
+// The text of a line of a record read in a page, as the program keeps it (ImportCodePage::Decode; MARC-8
+// composed, characters outside Windows 1250 as "?", noted).
+QString Decode(const QByteArray& bytes, int page, ImportCodePage::DecodeNotes* notes);
+// Whether the reading named is told with the record: another page than leader/09 names, a reading named
+// with its alternatives, or none.
 bool Named(const ImportCodePage::ReadingChoice& choice, int declared);
+
+// The closing note of the records read in another page than the one their leader/09 names, each list
+// of record numbers under its page read and its page declared.
+QString OtherPageNote(int page, int declared, const QStringList& records);
+
+// The pages weighed, in their order on a tie.
+const QList<int>& Pages();
+
+// One record's readings in every page weighed.
+struct Weighing {
+    int declared = ImportCodePage::Undecided; // the page the record declares; Undecided: none
+    bool plain = true;                        // ASCII without escapes: every page reads it alike
+    struct Page {
+        bool valid = false;
+        size_t hash = 0;        // of the text, to tell readings apart
+        double fit = 0;         // how usual its letters are (higher: more)
+        int marks = 0;          // MARC-8: combining marks that made a letter
+        QList<char16_t> others; // its characters outside ASCII, each once
+    };
+    Page pages[ImportCodePage::Marc8 + 1];
+};
+Weighing Weigh(const QByteArray& bytes, int declared);
+
+// The records of one source and the page decided for it.
+class Source {
+public:
+    // The record's bytes, with the page it declares (Undecided for a text file's record); records are
+    // counted from 0 in the order added.
+    int Add(const QByteArray& bytes, int declared = ImportCodePage::Undecided);
+    int Count() const { return int(m_records.size()); }
+    // The page the user chose for the source (ImportCodePage's pages and MARC-8): the source's page
+    // whatever the weighing says; records it cannot read are read as any other's.
+    void Choose(int page) { m_chosen = page; m_decided = false; }
+    // The source's page: the one that reads the most of the records whose declaration does not hold
+    // (Undecided while every record is plain or reads in its declaration).
+    int Page() const;
+    // The other pages that read every such record validly too, with other letters in one at least.
+    QList<int> OtherPages() const;
+    // The reading of a record added.
+    ImportCodePage::ReadingChoice Of(int index) const;
+    // The reading of bytes weighed as a record of this source (a text file's record as its reader gathers it).
+    ImportCodePage::ReadingChoice Of(const QByteArray& bytes, int declared = ImportCodePage::Undecided) const;
+
+private:
+    void Decide() const;
+    ImportCodePage::ReadingChoice Choose(const Weighing& w) const;
+    QList<Weighing> m_records;
+    int m_chosen = ImportCodePage::Undecided;
+    mutable bool m_decided = false;
+    mutable int m_page = ImportCodePage::Undecided;
+    mutable QList<int> m_others;
+    mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
+};
+
+// The reading of one record taken alone (a source of one record).
+ImportCodePage::ReadingChoice Choose(const char* record, int length);
 
 } // namespace RecordReading

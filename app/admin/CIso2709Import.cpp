@@ -143,7 +143,7 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
             else if (RecordReading::Named(*reading, declared) && !reading->others.isEmpty())
                 result.readings << QStringLiteral("%1 – %2").arg(QString::number(number), ImportCodePage::ReadingNames(*reading));
             else if (RecordReading::Named(*reading, declared))
-                result.despite09[reading->page] << number;
+                result.despite09[reading->page * 16 + declared] << number;
         }
         if (record.startsWith(QStringLiteral("ERR  |length")))
             result.tooLong << number;
@@ -208,10 +208,7 @@ QString CIso2709Import::ResultText(const Result& result)
     if (!result.unreadable.isEmpty())
         text += QLatin1Char('\n') + ImportCodePage::UnreadableRecordsNote(NumberTexts(result.unreadable));
     for (auto it = result.despite09.cbegin(); it != result.despite09.cend(); ++it)
-        text += QStringLiteral("\nRekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, "
-                               "odczytano jako %1. Sprawdź te opisy.\nRekordy nr: ")
-                    .arg(ImportCodePage::Name(it.key()))
-                + NumberTexts(it.value()).join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += QLatin1Char('\n') + RecordReading::OtherPageNote(it.key() / 16, it.key() % 16, NumberTexts(it.value()));
     if (!result.readings.isEmpty())
         text += QLatin1Char('\n') + ImportCodePage::AmbiguousReadingsNote(result.readings);
     if (!result.headingTooLong.isEmpty())

@@ -52,7 +52,8 @@ public:
         QList<int> utf8Despite09; // numbers of the records whose leader/09 says MARC-8 but which were read as UTF-8
         QList<int> replaced;  // numbers of the records saved with "?" for characters outside the code page
         QList<int> headingTooLong; // numbers of the records refused for a heading or series too long
-        // The records read in another page than leader/09 names, by page (ImportCodePage), which no
+        // The records read in another page than leader/09 names, by the page read times 16 and the page
+        // declared (ImportCodePage), which no
         // other page reads plausibly; the records whose reading is named with the others possible ("3 –
         // Windows 1250 (możliwy też odczyt: MARC-8)"); the records that no page reads as text, refused.
         QMap<int, QList<int>> despite09;

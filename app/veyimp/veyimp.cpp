@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>
@@ -101,7 +102,7 @@ bool RecordStartAt(const QByteArray& bytes, qsizetype at)
 
 // The record in the converter's line form (MarcXmlLines), UTF-8; empty when the record is damaged or
 // YAZ refuses it. The record is read through YAZ's MARCXML, so that its subfields stay its own.
-std::string RenderRecord(const char* p, int length)
+std::string RenderRecord(const char* p, int length, const ImportCodePage::ReadingChoice& reading)
 {
     if (!Iso2709Record::Consistent(p, length))
         return std::string();
@@ -117,9 +118,9 @@ std::string RenderRecord(const char* p, int length)
     }
     yaz_marc_xml(mt, YAZ_MARC_MARCXML);
     yaz_iconv_t cd = nullptr;
-    // The reading of the record's bytes (RecordReading), named in the text after the leader line when it
-    // is not plainly leader/09's. A record that reads as no plausible text keeps no field: it is refused.
-    const ImportCodePage::ReadingChoice reading = RecordReading::Choose(p, length);
+    // The reading of the record's bytes, decided with the file's other records (RecordReading), named in
+    // the text after the leader line when it is not plainly leader/09's. A record that reads as text in
+    // no page keeps no field: it is refused.
     const int declared = RecordReading::Declared(p, length);
     std::string readingLine;
     if (reading.page != declared || !reading.others.isEmpty())
@@ -153,8 +154,9 @@ std::string RenderRecord(const char* p, int length)
     return text;
 }
 
-// The records of a file's bytes as the module's text.
-std::string ReadRecords(const QByteArray& bytes)
+// One reading of a file's records, each whole record given to render (empty: the record is damaged).
+template <typename Render>
+std::string ReadPass(const QByteArray& bytes, Render render)
 {
     std::string result;
     const char* data = bytes.constData();
@@ -170,7 +172,7 @@ std::string ReadRecords(const QByteArray& bytes)
         // take the records after it in.
         const qsizetype firstEnd = bytes.indexOf(char(ISO2709_RS), pos);
         const bool holds = ends && firstEnd == pos + length - 1;
-        std::string record = holds ? RenderRecord(data + pos, length) : std::string();
+        std::string record = holds ? render(data + pos, length) : std::string();
         if (record.empty()) {
             // A damaged record stays in the text as a piece of its own, so that the import can count it; reading
             // goes on after its first terminator when a record begins there (the length took it in; it is
@@ -198,6 +200,22 @@ std::string ReadRecords(const QByteArray& bytes)
         pos += length;
     }
     return result;
+}
+
+// The records of a file's bytes as the module's text. The file is one source: the reading of each record
+// is decided with all the others (RecordReading::Source), so the records are weighed before any is read.
+std::string ReadRecords(const QByteArray& bytes)
+{
+    RecordReading::Source source;
+    QHash<qsizetype, int> places; // a sound record's position: its place in the source
+    const char* data = bytes.constData();
+    (void)ReadPass(bytes, [&](const char* p, int length) {
+        if (!Iso2709Record::Consistent(p, length))
+            return std::string();
+        places.insert(p - data, source.Add(QByteArray(p, length), RecordReading::Declared(p, length)));
+        return std::string("-");
+    });
+    return ReadPass(bytes, [&](const char* p, int length) { return RenderRecord(p, length, source.Of(places.value(p - data))); });
 }
 
 const char* ReadFile(const QString& path)

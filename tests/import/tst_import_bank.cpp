@@ -7,6 +7,8 @@
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
 #include "import/Import.h"
+#include "import/ImportCodePage.h"
+#include "tests/import/CodePageCases.h"
 #include "tests/import/ImportTestProgress.h"
 #include "tests/support/RowMeeting.h"
 #include "tests/support/TestDb.h"
@@ -265,7 +267,7 @@ private slots:
     }
 
     // A UTF-8 file with one stray byte that is no UTF-8 is read as UTF-8; the record that holds the byte
-    // is named (the byte became "?").
+    // reads as text in no page: it is refused and named, never saved with "?".
     void strayByteInUtf8File()
     {
         Import e;
@@ -275,15 +277,13 @@ private slots:
         bytes += '\xB3'; // "ł" of Windows 1250
         bytes += QStringLiteral("\n001  $au3\n245  $aZażółć gęślą jaźń\n").toUtf8();
         Run(e, p, Write("stray.txt", bytes), 0);
-        QCOMPARE(e.recordsAdded, 3);
-        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"),
-                 QString("Przedwiośnie|Żółta łódź|Zażółć gęślą jaźń"));
+        QCOMPARE(e.recordsAdded, 2);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Przedwiośnie|Zażółć gęślą jaźń"));
         QCOMPARE(S("SELECT OPIS_AUTOR FROM OPIS WHERE OPIS_NUMER = 'u1'"), QString("Żeromski, Stefan"));
-        QVERIFY(S("SELECT OPIS_DANE FROM OPIS WHERE OPIS_NUMER = 'u2'").contains("500  aCena 10 z?"));
         const ImportProgress::Snapshot closing = p.Read();
         QCOMPARE(closing.secondLabel + ' ' + closing.secondCounter, QString("Strona kodowa: UTF-8"));
-        QCOMPARE(p.messages, QStringList{"Plik odczytano jako UTF-8, ale niektóre rekordy zawierają bajty, które nie są znakami "
-                                         "UTF-8 (zapisano je jako \"?\").\nRekordy nr: 2."});
+        QCOMPARE(p.messages, QStringList{"Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                                         "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (u2)."});
     }
 
     // A NUL byte is no character: the record that holds it is refused and named, the others are saved,
@@ -466,26 +466,22 @@ private slots:
         QTest::newRow("ISO-8859-2") << Iconv("001  $ai1\n245  $aMiś\n001  $ai2\n245  $aźródła\n001  $ai3\n245  $aBiblioteka Śląska\n",
                                              "ISO-8859-2")
                                     << "Miś|źródła|Biblioteka Śląska" << "ISO-8859-2" << "";
-        // One sign of Windows 1250 is too little to be sure: the page is a guess, named with its records.
-        const auto guessed = [](const QString& page, const QString& records) {
-            return QStringLiteral("Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej niż "
-                                  "jednej strony kodowej. Przyjęto stronę %1, bo najwięcej liter pliku jest literami tej strony. "
-                                  "Sprawdź litery w tych opisach.\nRekordy nr: %2.").arg(page, records);
-        };
-        QTest::newRow("ISO-8859-2, one record") << Iconv("001  $ai1\n245  $aMiś\n", "ISO-8859-2") << "Miś" << "ISO-8859-2 (przyjęta)"
-                                                << guessed("ISO-8859-2", "1");
+        // One record: MARC-8 reads its bytes as letters too ("Miœ"), but as no better letters and with no
+        // combining mark; the page is taken for sure.
+        QTest::newRow("ISO-8859-2, one record") << Iconv("001  $ai1\n245  $aMiś\n", "ISO-8859-2") << "Miś" << "ISO-8859-2" << "";
+        // A record of DOS 852 among Windows 1250 ones is read in its page and named with the other page that
+        // reads it (Mazovia shares its letters but "Ł").
         QTest::newRow("Windows 1250 and DOS 852")
             << Iconv("001  $am1\n245  $aZażółć gęślą jaźń\n001  $am2\n245  $aŚląsk i Pomorze\n", "CP1250")
                    + Iconv("001  $am3\n245  $aŁódź\n", "CP852")
-            << "Zażółć gęślą jaźń|Śląsk i Pomorze|Łódź" << "Windows 1250 (przyjęta)"
-            << guessed("Windows 1250", "1, 2") + "|Plik odczytano w stronie kodowej Windows 1250, ale litery niektórych rekordów są "
-                                                 "literami innej strony kodowej; odczytano je w tej stronie. Sprawdź te opisy.\n"
-                                                 "Rekordy nr: 3 (m3) – DOS 852.";
+            << "Zażółć gęślą jaźń|Śląsk i Pomorze|Łódź" << "Windows 1250"
+            << "Plik odczytano w stronie kodowej Windows 1250, ale litery niektórych rekordów są literami innej strony kodowej; "
+               "odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 (m3) – DOS 852 (możliwy też odczyt: Mazovia).";
         // Bytes Windows 1250 leaves undefined, which no page reads as text here: the record is refused.
         QTest::newRow("no page") << Iconv("001  $ag1\n245  $aZażółć gęślą jaźń\n001  $ag2\n245  $a", "CP1250")
                                         + QByteArray("a\x81\x83\x88\x90\x98" "b") + Iconv("\n001  $ag3\n245  $aŁódź\n", "CP1250")
-                                 << "Zażółć gęślą jaźń|Łódź" << "Windows 1250 (przyjęta)"
-                                 << guessed("Windows 1250", "1, 3") + "|Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                                 << "Zażółć gęślą jaźń|Łódź" << "Windows 1250"
+                                 << "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
                                     "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (g2).";
     }
     void recordsReadInThePageTheirLettersFit()
@@ -500,6 +496,112 @@ private slots:
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
         QCOMPARE(p.Read().secondCounter, page);
         QCOMPARE(p.messages.join('|'), message);
+    }
+
+    // A file of one record in each page and language: the title is saved with its own letters ("?" only
+    // for a letter Windows 1250 cannot hold), as iconv and YAZ read the bytes.
+    void recordOfEachPage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        for (const CodePageCases::Case& c : CodePageCases::Cases())
+            QTest::newRow(c.name) << CodePageCases::Bytes(c) << CodePageCases::Kept(CodePageCases::Read(c));
+    }
+    void recordOfEachPage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        QVERIFY(!bytes.isEmpty());
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("page.txt", "001  $ap1\n245  $a" + bytes + "\n"), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), title);
+    }
+
+    // Files of several records: the file's page is decided on all of them, and a record of another page
+    // among them is read in its own page and named.
+    void filesOfMixedPages_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("message");
+        const auto records = [](const QStringList& titles, const char* codePage) {
+            QByteArray bytes;
+            for (qsizetype i = 0; i < titles.size(); ++i) {
+                const CodePageCases::Case c{"", codePage, nullptr};
+                const QByteArray title = titles.at(i).toUtf8();
+                bytes += "001  $ar" + QByteArray::number(i + 1) + "\n245  $a"
+                         + CodePageCases::Bytes(CodePageCases::Case{c.name, c.page, title.constData()}) + "\n";
+            }
+            return bytes;
+        };
+        const auto otherPage = [](const QString& page, const QString& records) {
+            return QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów są literami innej strony "
+                                  "kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: %2.").arg(page, records);
+        };
+        // A record of Windows 1250 whose bytes ISO-8859-2 reads as other letters ("Wšwóz").
+        QTest::newRow("Windows 1250 among ISO-8859-2")
+            << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
+            << "Śląsk|Miś i źródła|Ząb|Wąwóz" << "ISO-8859-2"
+            << otherPage("ISO-8859-2", "4 (r4) – Windows 1250 (możliwy też odczyt: ISO-8859-2)");
+        // A Mazovia record among Windows 1250 ones: DOS 852 reads it as other letters too ("Wćwóz").
+        QTest::newRow("Mazovia among Windows 1250")
+            << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")
+            << "Zażółć gęślą jaźń|Śląsk|Wąwóz" << "Windows 1250"
+            << otherPage("Windows 1250", "3 (r3) – Mazovia (możliwy też odczyt: DOS 852)");
+        // A file of UTF-8 with one record of Windows 1250: that one is read in its page, not as "?".
+        QTest::newRow("Windows 1250 among UTF-8")
+            << records({"Łódź – Gdańsk", "Źródła"}, "UTF-8") + Iconv("001  $ar3\n245  $aŁódź\n", "CP1250")
+            << "Łódź – Gdańsk|Źródła|Łódź" << "UTF-8" << otherPage("UTF-8", "3 (r3) – Windows 1250 (możliwy też odczyt: DOS 852)");
+        // MARC-8 in a text file: read as MARC-8, its marks on their letters. Windows 1250 and ISO-8859-2
+        // read the file as text too (other letters): the page taken is named with them.
+        QTest::newRow("MARC-8") << records({"Dům u řeky", "Où êtes-vous, François", "Lietuvių kalba"}, "MARC-8")
+                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba" << "MARC-8 (przyjęta)"
+                                << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 2).\nRekordy nr: 2 (r2), 3 (r3).|"
+                                   "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w stronie MARC-8 "
+                                   "i w stronie Windows 1250, ISO-8859-2. Przyjęto stronę MARC-8, bo jej litery lepiej pasują do tekstu. "
+                                   "Sprawdź litery w tych opisach; plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu."
+                                   "\nRekordy nr: 1, 2, 3.";
+    }
+    void filesOfMixedPages()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titles);
+        QFETCH(QString, page);
+        QFETCH(QString, message);
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("mixed.txt", bytes), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
+        QCOMPARE(p.Read().secondCounter, page);
+        QCOMPARE(p.messages.join('|'), message);
+    }
+
+    // A file whose letters two pages read as text: the page taken is named with the other, and the file
+    // read again in the page the user chose takes that page.
+    void pageChosenByTheUser()
+    {
+        const QString path = Write("hasek.txt", Iconv("001  $ah1\n245  $aHašek\n", "ISO-8859-2"));
+        {
+            Import e;
+            ImportTestProgress p;
+            Run(e, p, path, 0);
+            QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Haąek"));
+            QCOMPARE(p.Read().secondCounter, QStringLiteral("Windows 1250 (przyjęta)"));
+            QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
+                                             "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
+                                             "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
+                                             "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 1."});
+        }
+        init();
+        Import e;
+        ImportTestProgress p;
+        p.codePageChoice = ImportCodePage::Iso88592;
+        Run(e, p, path, 0);
+        QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Hašek"));
+        QCOMPARE(p.Read().secondCounter, QStringLiteral("ISO-8859-2"));
+        QCOMPARE(p.messages, QStringList());
     }
 
     // A heading or series longer than the bank's dictionaries hold is refused with its record, never
@@ -532,8 +634,13 @@ private slots:
                                        "001  $ap1\n245  $aCzasopismo\n900  $c170\n"), 0);
         QCOMPARE(e.recordsAdded, 1);
         QCOMPARE(S("SELECT string_agg(OPIS_NUMER, '|') FROM OPIS"), QString("b1"));
-        QCOMPARE(p.messages, QStringList{"Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: 2.\n"
-                                         "Rekordy nr: 1 (m1), 3 (p1)."});
+        // ISO-8859-2 reads "Książka" as letters too ("Ksišżka"): the page taken is named.
+        QCOMPARE(p.messages, (QStringList{"Opisów czasopism i dokumentów kartograficznych bank nie przyjmuje. Pominięto opisów: 2.\n"
+                                          "Rekordy nr: 1 (m1), 3 (p1).",
+                                          "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
+                                          "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
+                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
+                                          "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 2."}));
     }
 
     // A truncated last record and a bad escape: the good records are in, the damaged text stays as it
@@ -871,9 +978,10 @@ private slots:
         ImportTestProgress p;
         Run(e, p, WriteText("guess.txt", "001  $ag1\n245  $aMädchen und Bären\n001  $ag2\n245  $aBez liter\n"), 0);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QString("Mädchen und Bären|Bez liter"));
-        QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego litery narodowe mogą należeć do więcej "
-                                         "niż jednej strony kodowej. Przyjęto stronę Windows 1250, bo żaden znak pliku jej nie "
-                                         "wyklucza. Sprawdź litery w tych opisach.\nRekordy nr: 1."});
+        QCOMPARE(p.messages, QStringList{"Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
+                                         "stronie Windows 1250 i w stronie DOS 852, Mazovia. Przyjęto stronę Windows 1250, bo jej "
+                                         "litery lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie "
+                                         "w innej stronie, wybierając ją w oknie importu.\nRekordy nr: 1."});
         QCOMPARE(p.Read().secondLabel + ' ' + p.Read().secondCounter, QString("Strona kodowa: Windows 1250 (przyjęta)"));
     }
 

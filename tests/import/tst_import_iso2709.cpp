@@ -11,6 +11,7 @@
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Saver.h"
 #include "import/Z3950Query.h"
+#include "tests/import/CodePageCases.h"
 #include "tests/import/Z3950TestServer.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
@@ -191,6 +192,7 @@ private slots:
         VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
         QVERIFY(VeyApp().m_bankConnection.Open());
         InstallImportServices();
+        QVERIFY(QDir().mkpath(VeyPaths::LogFolder())); // the program makes its folders at start
     }
     void cleanupTestCase()
     {
@@ -317,7 +319,6 @@ private slots:
         xml.close();
         const QString file = work.filePath("blank09.mrc");
         QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", xml.fileName()}, work.path(), file));
-        QVERIFY(QDir().mkpath(VeyPaths::LogFolder())); // the program makes its folders at start
         QFile log(VeyPaths::LogFolder() + "/vey.log");
         const qint64 logBefore = log.exists() ? log.size() : 0;
         QCOMPARE(RunCommand(file), QStringList{"Zapisano opisy do banku: 1 z 1."});
@@ -343,8 +344,8 @@ private slots:
                  QStringLiteral("Zażółć gęślą jaźń|Bez liter"));
     }
 
-    // Each record is read in the encoding under which its bytes are text, whatever leader/09 says: records
-    // of Windows 1250, DOS 852 and ISO-8859-2 whose letters MARC-8 has codes for too, UTF-8 under a blank
+    // Records whose leader/09 does not hold are read in the page of the file: records of Windows 1250, DOS
+    // 852 and ISO-8859-2 whose letters MARC-8 has codes for too (but no combining mark), UTF-8 under a blank
     // leader/09; a record that reads as text in more than one page is named with the reading taken, and
     // one that reads as text in none is refused by name.
     void recordsReadByWhatTheirBytesAre_data()
@@ -365,20 +366,19 @@ private slots:
             return QStringLiteral("Rekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
                                   "opisy.\nRekordy nr: %2.").arg(page, records);
         };
+        // The file is one source: Windows 1250 reads every record, ISO-8859-2 all of them too ("Łška"), so
+        // the one whose letters differ there is named. "Wrocław" is no MARC-8 "Wrocđaw": no combining mark,
+        // and its letters fit Windows 1250 better.
         QTest::newRow("Windows 1250") << bytes << titles.join('|')
-                                      << "Zapisano opisy do banku: 7 z 7.\n" + despite("Windows 1250", "3, 5, 6") + "\n" + ambiguous
-                                             + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2); 2 – Windows 1250 (możliwy też odczyt: "
-                                               "MARC-8); 4 – Windows 1250 (możliwy też odczyt: DOS 852); 7 – Windows 1250 (możliwy też "
-                                               "odczyt: DOS 852).";
+                                      << "Zapisano opisy do banku: 7 z 7.\n" + despite("Windows 1250", "2, 3, 4, 5, 6, 7") + "\n" + ambiguous
+                                             + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
                                  << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + despite("DOS 852", "1, 2");
         QTest::newRow("ISO-8859-2") << HandRecord(Encoded("Biblioteka Śląska", "ISO-8859-2")) + HandRecord(Encoded("Miś", "ISO-8859-2"))
                                     << "Biblioteka Śląska|Miś"
-                                    << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
-                                           + "1 – ISO-8859-2 (możliwy też odczyt: MARC-8); 2 – ISO-8859-2 (możliwy też odczyt: MARC-8).";
+                                    << "Zapisano opisy do banku: 2 z 2.\n" + despite("ISO-8859-2", "1, 2");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
-                               << "Zapisano opisy do banku: 2 z 2.\n" + ambiguous
-                                      + "2 – UTF-8 (możliwy też odczyt: Windows 1250, DOS 852).";
+                               << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it.
         QTest::newRow("MARC-8") << HandRecord("Za\xE7z\xE2o\xB1\xE2" "c g\xF1" "e\xE2sl\xF1" "a ja\xE2z\xE2n")
                                        + HandRecord("\xA1\xE2od\xE2z i Krak\xE2ow")
@@ -395,6 +395,73 @@ private slots:
         QFETCH(QString, titles);
         QFETCH(QString, message);
         const QString path = WriteCase("pages.mrc", bytes);
+        QVERIFY(!path.isEmpty());
+        const QStringList messages = RunCommand(path);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                "WHERE WST_ZST_ID = " + LastStatement()),
+                 titles);
+        QCOMPARE(messages.join('|'), message);
+    }
+
+    // A file of one record in each page and language, leader/09 "a" for UTF-8 and blank for the others, as
+    // programs write them: the title is saved with its own letters ("?" only for a letter Windows 1250
+    // cannot hold), as iconv and YAZ read the bytes.
+    void recordOfEachPage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        for (const CodePageCases::Case& c : CodePageCases::Cases())
+            QTest::newRow(c.name) << HandRecord(CodePageCases::Bytes(c), QByteArray(c.page) == "UTF-8" ? 'a' : ' ')
+                                  << CodePageCases::Kept(CodePageCases::Read(c));
+    }
+    void recordOfEachPage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        const QString path = WriteCase("page.mrc", bytes);
+        QVERIFY(!path.isEmpty());
+        const QStringList messages = RunCommand(path);
+        QVERIFY2(messages.value(0).startsWith("Zapisano opisy do banku: 1 z 1."), qPrintable(messages.join('|')));
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                "WHERE WST_ZST_ID = " + LastStatement()),
+                 title);
+    }
+
+    // Files of several records: MARC-8 records are read as their leader says even where another page
+    // reads their bytes as letters too; records of other pages under a blank leader/09 are read in the
+    // page of the file; a record whose leader/09 says UTF-8 but whose bytes are of a one-byte page is read
+    // in that page (its structure is sound), named.
+    void filesOfMixedPages_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("message");
+        const auto marc8 = [](const char* utf8) {
+            return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                      QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
+        };
+        QTest::newRow("MARC-8") << HandRecord(marc8("Dům u řeky")) + HandRecord(marc8("Où êtes-vous, François"))
+                                       + HandRecord(marc8("Lietuvių kalba")) + HandRecord(marc8("Voĭna i mir"))
+                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
+                                << "Zapisano opisy do banku: 4 z 4.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
+                                   "\"?\" (rekordów: 3).\nRekordy nr: 2, 3, 4.";
+        QTest::newRow("Windows 1250 under leader/09 a")
+            << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
+            << "Zażółć gęślą jaźń|Bez liter"
+            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje UTF-8, "
+               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1.";
+        QTest::newRow("DOS 852, German and Czech")
+            << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
+            << "Größe und Übermut|Dům u řeky"
+            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje MARC-8, "
+               "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.";
+    }
+    void filesOfMixedPages()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, titles);
+        QFETCH(QString, message);
+        const QString path = WriteCase("mixed.mrc", bytes);
         QVERIFY(!path.isEmpty());
         const QStringList messages = RunCommand(path);
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "

@@ -5,6 +5,7 @@
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Worker.h"
 
+#include "CodePageCases.h"
 #include "Z3950TestServer.h"
 
 #include <QElapsedTimer>
@@ -77,6 +78,8 @@ private slots:
     void damagedRecordsAreReadAndNamed();
     void recordsReadByWhatTheirBytesAre_data();
     void recordsReadByWhatTheirBytesAre();
+    void recordOfEachPage_data();
+    void recordOfEachPage();
 
 private:
     QTemporaryDir m_dir;
@@ -461,9 +464,11 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed_data()
     // The first two of yaz-ztest's records differ in their numbers only; the third stays sound.
     QTest::addColumn<QList<QByteArray>>("damage");  // sound bytes, damaged bytes, ...
     QTest::addColumn<QStringList>("changes");       // what the damage leaves in the record's lines: from, to, ...
+    // Leader/09 says UTF-8, but the bytes are no UTF-8: the record is sound, and DOS 852 reads it as text
+    // (0xFF is its no-break space), so it is read in that page, not as damaged.
     QTest::newRow("invalid UTF-8 in the title")
         << QList<QByteArray>{"00366nam  22001698a", "00366nam a22001698a", "How to program", "How\xFFto program"}
-        << QStringList{"How to program", "How?to program"};
+        << QStringList{"How to program", "How\u00A0to program"};
     // The 100 field is said to run past the end of the record: it and the fields after it are read by their
     // terminators.
     QTest::newRow("wrong length in the directory")
@@ -512,7 +517,8 @@ void TestZ3950Client::damagedRecordsAreReadAndNamed()
     fetch(m_server.Host("Default"), sound, soundDamaged);
     fetch(proxy.Host("Default"), read, readDamaged);
     QCOMPARE(soundDamaged, (QList<bool>{false, false, false}));
-    QCOMPARE(readDamaged, (QList<bool>{true, true, false}));
+    const bool anotherPage = QTest::currentDataTag() == QByteArray("invalid UTF-8 in the title");
+    QCOMPARE(readDamaged, anotherPage ? (QList<bool>{false, false, false}) : (QList<bool>{true, true, false}));
     for (int r = 0; r < 2; ++r) {
         if (changes == QStringList{QStringLiteral("unreadable")}) {
             QCOMPARE(read.at(r), QStringList());
@@ -540,7 +546,7 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre_data()
     QTest::newRow("UTF-8") << QByteArray("\xC5\x81\xC4\x85ka") << QStringLiteral("Łąka program a computer")
                            << QStringLiteral("ENC  |utf-8");
     QTest::newRow("Windows 1250") << QByteArray("\xA3\xB9kami") << QStringLiteral("Łąkami program a computer")
-                                  << QStringLiteral("ENC  |cp1250|iso-8859-2");
+                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie");
 }
 
 // A record is read in the encoding under which its bytes are text, whatever its leader/09 says; a reading
@@ -566,6 +572,35 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre()
     QCOMPARE(records.at(0).at(3).toBool(), false);
     const QStringList lines = text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(1).startsWith(QStringLiteral("ENC  |")) ? lines.value(1) : QString(), reading);
+}
+
+void TestZ3950Client::recordOfEachPage_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("read");
+    for (const CodePageCases::Case& c : CodePageCases::Cases())
+        QTest::newRow(c.name) << CodePageCases::Bytes(c) << CodePageCases::Read(c);
+}
+
+// A record in each page and language, its title put in place of yaz-ztest's (padded with blanks): read
+// with its own letters, as iconv and YAZ read them.
+void TestZ3950Client::recordOfEachPage()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, read);
+    QVERIFY(!title.isEmpty() && title.size() <= 25);
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    proxy.Damage("How to program a computer", title + QByteArray(25 - title.size(), ' '));
+    CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    QSignalSpy records(&worker, &CZ3950Worker::record);
+    QSignalSpy finished(&worker, &CZ3950Worker::finished);
+    QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+    QCOMPARE(records.size(), 1);
+    CMarcRecordConverter c;
+    c.Convert(records.at(0).at(0).toString());
+    QCOMPARE(c.Title().trimmed(), read);
 }
 
 QTEST_GUILESS_MAIN(TestZ3950Client)

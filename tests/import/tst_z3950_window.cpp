@@ -510,8 +510,9 @@ void TestZ3950Window::saveWaitsForTheNewSearch()
     QCOMPARE(boxes.anyContains(QStringLiteral("Zapisano opisy do banku")), after > 0);
 }
 
-// Records that come damaged (UTF-8 that is not, in a title; a directory length that is wrong) stay in the
-// list with what they hold, the end of the search names them, and their titles reach the bank.
+// Records that come damaged (a directory length that is wrong) stay in the list with what they hold, the
+// end of the search names them, and their titles reach the bank. Their leader/09 says UTF-8 but their
+// bytes are no UTF-8: DOS 852 reads them (0xFF is its no-break space), and they are named for it.
 void TestZ3950Window::damagedRecordsAreKeptAndNamed()
 {
     TestMessageBoxes boxes;
@@ -531,17 +532,19 @@ void TestZ3950Window::damagedRecordsAreKeptAndNamed()
     QVERIFY(done.wait(20000));
     QCOMPARE(form.RecordCount(), 3);
     for (int r = 0; r < 2; ++r) {
-        QCOMPARE(form.Converter(r).Title(), QStringLiteral("How?to program a computer"));
+        QCOMPARE(form.Converter(r).Title(), QStringLiteral("How\u00A0to program a computer"));
         QCOMPARE(form.Converter(r).FirstName(), QStringLiteral("Jack Collins"));
     }
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Niektóre pobrane rekordy są uszkodzone: odczytano z nich to, co dało się "
-                                                       "odczytać (bajty, które nie są znakami UTF-8, jako \"?\"). Sprawdź te opisy "
-                                                       "(rekordów: 2).\nRekordy nr: 1, 2.")});
+    QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("Niektóre pobrane rekordy są uszkodzone: odczytano z nich to, co dało się "
+                                                        "odczytać (bajty, które nie są znakami UTF-8, jako \"?\"). Sprawdź te opisy "
+                                                        "(rekordów: 2).\nRekordy nr: 1, 2."),
+                                         QStringLiteral("Rekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje UTF-8, "
+                                                        "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.")}));
     form.OnSave();
     QVERIFY(saved.wait(30000));
     const int statementId = saved.at(0).at(0).toInt();
     QCOMPARE(I(QStringLiteral("SELECT count(*) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID WHERE WST_ZST_ID = %1 "
-                              "AND OPIS_TYTUL LIKE 'How?to program a computer%'")
+                              "AND OPIS_TYTUL LIKE 'How\u00A0to program a computer%'")
                    .arg(statementId)),
              2);
 }

@@ -1,0 +1,131 @@
+#pragma once
+// Titles of records in each code page the import reads, in the languages a library meets, with their bytes
+// made by converters that are not the program's: iconv for Windows 1250, ISO-8859-2 and DOS 852, YAZ's
+// yaz-iconv for MARC-8 (from decomposed text: marks before their letters, ligature halves), and the
+// published table of Mazovia's Polish letters over code page 437. The title as the bank keeps it is the
+// text with every character Windows 1250 cannot hold as "?", asked of iconv character by character.
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <iconv.h>
+
+namespace CodePageCases {
+
+struct Case {
+    const char* name;
+    const char* page; // iconv's name, "MARC-8", "Mazovia" or "UTF-8"
+    const char* title;
+};
+
+// One record each: the title is in its page's letters only, at most 25 bytes in its page.
+inline const QList<Case>& Cases()
+{
+    static const QList<Case> cases = {
+        {"Polish, Windows 1250", "CP1250", "Zażółć gęślą jaźń"},
+        {"Polish, ISO-8859-2", "ISO-8859-2", "Śląsk i źródła Odry"},
+        {"Polish, DOS 852", "CP852", "Wąwóz i Łódź"},
+        {"Polish, Mazovia", "Mazovia", "Wąwóz, Żółw i Łódź"},
+        {"Polish, MARC-8", "MARC-8", "Stanisław Żółkiewski"},
+        {"Polish, UTF-8", "UTF-8", "Łódź – Gdańsk"},
+        {"Czech, Windows 1250", "CP1250", "Šťastný Hašek a Švejk"},
+        {"Czech, ISO-8859-2", "ISO-8859-2", "Dobrý voják Švejk"},
+        {"Czech, DOS 852", "CP852", "Dům u řeky"},
+        {"Czech, MARC-8", "MARC-8", "Dům u řeky"},
+        {"Czech, UTF-8", "UTF-8", "Žluťoučký kůň"},
+        {"Slovak, Windows 1250", "CP1250", "Ťahavé ľudové piesne"},
+        {"Slovak, ISO-8859-2", "ISO-8859-2", "Šťastné ľudové piesne"},
+        {"Slovak, MARC-8", "MARC-8", "Ľudové piesne, ťava"},
+        {"German, Windows 1250", "CP1250", "Über die Größe"},
+        {"German, DOS 852", "CP852", "Größe und Übermut"},
+        {"German, MARC-8", "MARC-8", "Über die Größe"},
+        {"French, Windows 1250", "CP1250", "Ça ira, l'été"},
+        {"French, MARC-8", "MARC-8", "Où êtes-vous, François"},
+        {"French, UTF-8", "UTF-8", "Où êtes-vous, François"},
+        {"Hungarian, Windows 1250", "CP1250", "Ők ügyes tűzoltók"},
+        {"Hungarian, MARC-8", "MARC-8", "Ők ügyes tűzoltók"},
+        {"Lithuanian, MARC-8", "MARC-8", "Lietuvių kalba"},
+        {"Lithuanian, UTF-8", "UTF-8", "Lietuvių kalba, ėjimas"},
+        {"Turkish, MARC-8", "MARC-8", "Türkçe ağaç, ışık"},
+        {"Turkish, UTF-8", "UTF-8", "Türkçe ağaç, ışık"},
+        {"Russian romanised, MARC-8", "MARC-8", "Voĭna i mir"},
+        {"Russian romanised with ligature halves, MARC-8", "MARC-8", "Stanisław, Istorii︠a︡"},
+        {"Russian romanised with ligature halves, UTF-8", "UTF-8", "Istorii︠a︡ Rossii"},
+    };
+    return cases;
+}
+
+inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
+// The Polish letters of Mazovia, as the code page's table places them, over code page 437.
+inline QByteArray MazoviaBytes(const QString& text)
+{
+    static const QString letters = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    static const unsigned char bytes[18] = {0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA6, 0xA7,
+                                            0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA0, 0xA1};
+    QByteArray out;
+    for (QChar c : text) {
+        const qsizetype i = letters.indexOf(c);
+        out += i >= 0 ? QByteArray(1, char(bytes[i])) : c.unicode() < 0x80 ? QByteArray(1, c.toLatin1()) : Run("iconv", {"-f", "UTF-8", "-t", "CP437"}, QString(c).toUtf8());
+    }
+    return out;
+}
+
+// The title's bytes in the page; empty when the converter cannot write it.
+inline QByteArray Bytes(const Case& c)
+{
+    const QString title = QString::fromUtf8(c.title);
+    const QByteArray page(c.page);
+    if (page == "UTF-8")
+        return title.toUtf8();
+    if (page == "Mazovia")
+        return MazoviaBytes(title);
+    if (page == "MARC-8")
+        return Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"}, title.normalized(QString::NormalizationForm_D).toUtf8());
+    return Run("iconv", {"-f", "UTF-8", "-t", c.page}, title.toUtf8());
+}
+
+// The title as the converter reads its bytes back (MARC-8's ligature halves come back as YAZ writes them),
+// composed.
+inline QString Read(const Case& c)
+{
+    const QByteArray page(c.page);
+    const QByteArray bytes = Bytes(c);
+    if (page == "UTF-8" || page == "Mazovia")
+        return QString::fromUtf8(c.title).normalized(QString::NormalizationForm_C);
+    if (page == "MARC-8")
+        return QString::fromUtf8(Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)).normalized(QString::NormalizationForm_C);
+    return QString::fromUtf8(Run("iconv", {"-f", c.page, "-t", "UTF-8"}, bytes)).normalized(QString::NormalizationForm_C);
+}
+
+// The text as the bank keeps it: a character Windows 1250 cannot hold becomes "?" (asked of iconv).
+inline QString Kept(const QString& text)
+{
+    QString out;
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    for (QChar ch : composed) {
+        QByteArray in = QString(ch).toUtf8();
+        char buffer[8];
+        char* src = in.data();
+        size_t srcLeft = size_t(in.size());
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        iconv_t cd = iconv_open("CP1250", "UTF-8");
+        const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0;
+        iconv_close(cd);
+        out += ok ? ch : QChar(u'?');
+    }
+    return out;
+}
+
+} // namespace CodePageCases
