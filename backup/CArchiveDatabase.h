@@ -74,11 +74,13 @@ public:
     // The archive a restore reads, as the history of restores names it; empty: the dump's own file name.
     QString m_restoredArchive;
 
-    // Deletes the quick archives of this prefix and schema version dated on or before the date
-    // ("yyyy-mm-dd"), or all of them for "*"; the newest file always stays, and nothing is deleted while
-    // the newest is damaged (its checksum is not the one in its name) or holds an unchecked database.
-    // The report ends with "Usunięto plików: %d".
-    QString DeleteOldQuickArchives(const QString& date);
+    // Deletes this library's quick archives (those whose zip entry is the dump of databaseName) of this
+    // prefix and schema version dated on or before the date ("yyyy-mm-dd"), or all of them for "*"; the
+    // library's newest file always stays, and nothing is deleted while it is damaged (its checksum is not
+    // the one in its name) or holds an unchecked database. Archives whose library cannot be told stay and
+    // are named. The report ends with "Usunięto plików: %d"; succeeded tells whether everything asked was
+    // done (false: a wrong date, no folder, a refusal or a file that could not be deleted).
+    QString DeleteOldQuickArchives(const QString& date, bool* succeeded = nullptr);
 
     // ---- The restore ----
     // Restores the backup file into the database: 1, or -90 login, -91 reconnect, -101 database in use,

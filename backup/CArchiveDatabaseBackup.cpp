@@ -11,6 +11,7 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 #include "db/VeySecret.h"
+#include "QuickArchiveFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,115 @@ bool SameDisk(const QString& a, const QString& b)
     struct stat sa {}, sb {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev;
+}
+
+// Makes the folder and the folders above it; false with the system's error number.
+bool MakeFolder(const QString& path, int& error)
+{
+    error = 0;
+    const QString absolute = QDir(path).absolutePath();
+    QString sofar;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        sofar += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(sofar);
+        if (::mkdir(name.constData(), 0777) == 0)
+            continue;
+        const int e = errno;
+        struct stat st {};
+        if (e == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        error = e == EEXIST ? ENOTDIR : e;
+        return false;
+    }
+    return true;
+}
+
+// A name of a run's own (a file or a folder made new from a template ending in "XXXXXX"), held with a
+// lock for as long as the run lasts: a later run knows it for a live run's and leaves it alone, and takes
+// a name that no run holds for what a killed run left (SweepLeftovers).
+class RunClaim {
+public:
+    RunClaim() = default;
+    RunClaim(const RunClaim&) = delete;
+    RunClaim& operator=(const RunClaim&) = delete;
+    ~RunClaim()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // False with errno when no name could be made.
+    bool Make(const QString& pathTemplate, bool folder)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QByteArray name = QFile::encodeName(pathTemplate);
+            int fd = -1;
+            if (folder) {
+                if (!::mkdtemp(name.data()))
+                    return false;
+                fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0) {
+                    const int e = errno;
+                    ::rmdir(name.constData());
+                    errno = e;
+                    return false;
+                }
+            } else {
+                fd = ::mkostemp(name.data(), O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+            }
+            // Another run's sweep may have taken the new name for a leftover between its making and its
+            // lock; a sweep removes only what it holds, so a name that is still there once held is ours.
+            struct stat st {};
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+                m_fd = fd;
+                m_path = QFile::decodeName(name);
+                return true;
+            }
+            ::close(fd);
+        }
+        errno = EAGAIN;
+        return false;
+    }
+    const QString& Path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// Removes what runs that ended without tidying up (killed by a time limit, a power cut) left in the
+// folder: each name that is prefix followed by six characters, a folder (folders) or a file, that no run
+// holds (RunClaim), with everything in it, or every file whose name is it followed by a full stop. The
+// names of live runs are held and stay. Each removal is logged.
+void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, Logger& log)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (folders ? O_DIRECTORY : 0));
+        if (fd < 0)
+            continue;
+        struct stat held {}, now {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &now) == 0 &&
+            held.st_ino == now.st_ino && held.st_dev == now.st_dev && (folders ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode))) {
+            bool removed = true;
+            if (folders) {
+                removed = QDir(dir.filePath(name)).removeRecursively();
+            } else {
+                for (const QString& part : names)
+                    if (part.startsWith(name + QLatin1Char('.')))
+                        removed = QFile::remove(dir.filePath(part)) && removed;
+                removed = ::unlink(path.constData()) == 0 && removed;
+            }
+            log.WriteLine(QStringLiteral("Pozostałość przerwanej archiwizacji %1: %2")
+                              .arg(dir.filePath(name), removed ? QStringLiteral("usunięta") : QStringLiteral("nie usunięta")));
+        }
+        ::close(fd);
+    }
 }
 
 // Waits for a worker thread of a step when the step ends, whichever way it ends.
@@ -248,7 +359,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             Fail(QStringLiteral("operacja logowania do bazy nie powiodła się! (kod: %1)").arg(-90), unattended);
             return -90;
         }
-        m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.dataSource + QStringLiteral("'."));
+        m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.databaseName + QStringLiteral("'."));
         if (!ActAsOwner(connection, m_params.databaseName)) {
             // Why: a setting of the database the run's login may not change is named there.
             Fail(QStringLiteral("Nie można działać w bazie jako jej właściciel.") +
@@ -377,6 +488,15 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             return refusal();
         if (!dump.ok()) {
             m_sqlError = dump.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : dump.errors;
+            // A dump that found no room (or passed the largest file allowed) names the folder, as the later
+            // steps do, before the dump program's own words.
+            for (const int error : {ENOSPC, EDQUOT, EFBIG}) {
+                if (!dump.cancelled && dump.errors.contains(QString::fromLocal8Bit(std::strerror(error)))) {
+                    m_sqlError = CVolumeArchive::WriteFailureText(QDir(WorkFolder()).absolutePath(), error) +
+                                 QStringLiteral("\r\n") + dump.errors;
+                    break;
+                }
+            }
             QFile::remove(BackupPath());
             Fail(QString::fromUtf8(kOperationFailed).arg(-106), unattended);
             return -106;
@@ -459,8 +579,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         }
     } endRun{*this};
     m_engine.SetVersions(200, m_params.programVersion, m_params.schemaVersion);
-    m_engine.SetWorkFolder(Folder(m_params.tempFolder));
-    QDir().mkpath(WorkFolder());
     const QString target = Folder(m_params.fastPath);
     auto fail = [&](int step, int code, const QString& text) {
         m_failedStep = step;
@@ -469,16 +587,46 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         return code;
     };
 
-    // What the run writes besides the archive goes whichever way the run ends: the dump, the packed copy
-    // under its work name with its masked copy, and the copies of the test. (The read-back of the dump is
-    // joined before, being declared after this.)
-    QStringList leftovers{BackupPath()};
+    // 0. A work folder of this run's own, inside the working folder's TEMP: the dump and the test's copy
+    //    lie there under names that no other run (a job, a copy of the program) uses at the same time.
+    //    It is held for as long as the run lasts; what runs that were killed left there goes first.
+    int folderError = 0;
+    if (!MakeFolder(m_params.tempFolder, folderError)) {
+        return fail(0, QuickNoFolder, QStringLiteral("Nie można utworzyć folderu roboczego archiwizacji w %1: %2")
+                                          .arg(m_params.tempFolder, QString::fromLocal8Bit(std::strerror(folderError))));
+    }
+    const QString runPrefix = QStringLiteral("archiwizacja-") + m_params.databaseName + QLatin1Char('-');
+    SweepLeftovers(Folder(m_params.tempFolder), runPrefix, true, m_log);
+    RunClaim runFolder;
+    if (!runFolder.Make(Folder(m_params.tempFolder) + runPrefix + QStringLiteral("XXXXXX"), true)) {
+        const int error = errno;
+        return fail(0, QuickNoFolder, QStringLiteral("Nie można utworzyć folderu roboczego archiwizacji w %1: %2")
+                                          .arg(m_params.tempFolder, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    // The engine's work folder is the run's while it runs (BackupPath() lies there), and the run's folder
+    // goes with everything in it whichever way the run ends.
+    struct EndWork {
+        CArchiveDatabase& run;
+        QString folder;
+        ~EndWork()
+        {
+            QDir(folder).removeRecursively();
+            run.m_engine.SetWorkFolder(Folder(run.m_params.tempFolder));
+        }
+    } endWork{*this, runFolder.Path()};
+    m_engine.SetWorkFolder(Folder(runFolder.Path()));
+
+    // What the run writes besides the archive goes whichever way the run ends: the packed copy under its
+    // work name, its masked copy and the decoded copy of the test. (The read-back of the dump is joined
+    // before, being declared after this.)
+    QStringList leftovers;
     struct RemoveAtEnd {
         QStringList& files;
         ~RemoveAtEnd()
         {
             for (const QString& file : std::as_const(files))
-                QFile::remove(file);
+                if (!file.isEmpty())
+                    QFile::remove(file);
         }
     } removeAtEnd{leftovers};
     // A step that could not write says where and why (a full disk above all).
@@ -488,25 +636,27 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
                         CVolumeArchive::WriteFailureText(QFileInfo(engine.m_writeErrorFile).absolutePath(), engine.m_writeError));
     };
 
-    // 1. The target folder, created when missing, and the packed copy's file in it under a work name of
-    //    this run's own (another run may pack into the same folder at the same time). A folder that takes
-    //    no file is named with the system's reason before the database is dumped.
-    if (target.isEmpty() || !QDir().mkpath(target)) {
-        const QString text = QStringLiteral("Nie znaleziono katalogu '%1'!").arg(m_params.fastPath);
+    // 1. The target folder, created when missing, and a name of this run's own in it, held for as long as
+    //    the run lasts: the packed copy and its copies are that name followed by ".pack" (another run may
+    //    pack into the same folder at the same time). What killed runs of this library left there goes
+    //    first. A folder that takes no file is named with the system's reason before the database is dumped.
+    if (target.isEmpty() || !MakeFolder(target, folderError)) {
+        const QString text = QStringLiteral("Nie znaleziono katalogu '%1'!").arg(m_params.fastPath) +
+                             (target.isEmpty() ? QString() : QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(folderError)));
         m_log.WriteLine(text);
         report += QStringLiteral("\r\n") + text;
         return QuickNoFolder;
     }
-    QByteArray workName = QFile::encodeName(target + m_params.databaseName + QStringLiteral(".bak.zip.XXXXXX"));
-    const int workFile = ::mkostemp(workName.data(), O_CLOEXEC);
-    if (workFile < 0) {
+    const QString claimPrefix = m_params.databaseName + QStringLiteral(".bak.zip.");
+    SweepLeftovers(target, claimPrefix, false, m_log);
+    RunClaim claim;
+    if (!claim.Make(target + claimPrefix + QStringLiteral("XXXXXX"), false)) {
         const int error = errno;
         return fail(0, QuickNoFolder, CVolumeArchive::WriteFailureText(QDir(target).absolutePath(), error));
     }
-    ::close(workFile);
-    const QString zipPath = QFile::decodeName(workName);
+    const QString zipPath = claim.Path() + QStringLiteral(".pack");
     const QString zipName = QFileInfo(zipPath).fileName();
-    leftovers << zipPath << zipPath + QStringLiteral(".tmp");
+    leftovers << claim.Path() << zipPath << zipPath + QStringLiteral(".tmp");
 
     // 2. The backup.
     const int size = BackupDatabase(backupBar, unattended);
@@ -570,7 +720,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         packError = QString::fromStdString(e.what());
     }
     if (packed != 0) {
-        QFile::remove(zipPath);
         if (m_engine.m_writeError != 0)
             return writeFailed(2, QuickPackFailed, QStringLiteral("Operacja pakowania bazy nie powiodła się."), m_engine);
         if (!packError.isEmpty())
@@ -584,7 +733,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     // 5. Masking, which gives the checksum of the stored bytes.
     quint32 crc = 0;
     if (m_engine.MaskCopy(zipPath, QString(), crc, testBar) != 0) {
-        QFile::remove(zipPath);
         if (m_engine.m_writeError != 0)
             return writeFailed(3, QuickMaskFailed, QStringLiteral("Operacja weryfikacji spakowanego pliku nie powiodła się."),
                                m_engine);
@@ -593,45 +741,27 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
 
     m_stepTimes.append({QStringLiteral("suma kontrolna"), step.restart()});
 
-    // 6. The name carries the schema version and the checksum.
-    const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
-                                                          QString::number(m_params.schemaVersion).left(3), crc);
-    const QString finalPath = target + name;
-    if (QFileInfo::exists(finalPath))
-        QFile::remove(finalPath); // the same content under the same name
-    if (!QFile::rename(zipPath, finalPath)) {
-        const QString text = QStringLiteral("Operacja zmiany nazwy pliku (z:\"%1\" na: \"%2\", w katalogu \"%3\" nie "
-                                            "powiodła się. ")
-                                 .arg(zipName, name, target) +
-                             QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(zipPath);
-        return fail(3, QuickRenameFailed, text);
-    }
-
-    // 7. The archive read back: its stored checksum, its zip entry and the dump inside it must be whole.
+    // 6. The masked copy read back under its work name: its stored checksum, its zip entry and the dump
+    //    inside it must be whole. A failed test removes only this run's own files.
     const auto testFailed = [&](const QString& why) {
-        QFile::remove(finalPath);
         if (!why.isEmpty())
             m_log.WriteLine(why);
         return fail(3, QuickTestFailed, QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."));
     };
     // A test that could not write its copies says so: the archive may be whole, but it is not tested.
     const auto testNotWritten = [&](const CVolumeArchive& engine) {
-        QFile::remove(finalPath);
         return writeFailed(3, QuickTestFailed,
                            QStringLiteral("Test zapisanego archiwum nie powiódł się. Archiwum zostało usunięte."), engine);
     };
-    // Decoding gives the checksum of the stored bytes, which must be the one in the name.
+    // Decoding gives the checksum of the stored bytes, which must be the one of the masking.
     quint32 stored = 0;
     // The decoded copy (private, like every archive file) lives only for the test.
-    const QString decoded = finalPath + QStringLiteral(".test.zip");
+    const QString decoded = zipPath + QStringLiteral(".test.zip");
     leftovers << decoded;
-    QFile::remove(decoded);
     {
         CVolumeArchive reader(m_params);
         reader.m_notify = m_engine.m_notify;
-        if (reader.MaskCopy(finalPath, QStringLiteral(".test.zip"), stored, nullptr) != 0 || stored != crc) {
-            QFile::remove(decoded);
+        if (reader.MaskCopy(zipPath, QStringLiteral(".test.zip"), stored, nullptr) != 0 || stored != crc) {
             if (reader.m_writeError != 0)
                 return testNotWritten(reader);
             return testFailed(QStringLiteral("Suma kontrolna zapisanego pliku nie zgadza się z jego nazwą."));
@@ -647,8 +777,6 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         }
         QFile::remove(decoded);
         if (unpacked != 1) {
-            QFile::remove(reader.m_unpackedPath);
-            QDir().rmdir(testFolder);
             if (reader.m_writeError != 0)
                 return testNotWritten(reader);
             return testFailed(QStringLiteral("Dekompresja archiwum nie udała się."));
@@ -656,8 +784,7 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         // The zip entry's own checksum was checked as it was read: the unpacked file is the dump, which
         // must have been read back whole.
         const bool same = SameContent(reader.m_unpackedPath, BackupPath());
-        QFile::remove(reader.m_unpackedPath);
-        QDir().rmdir(testFolder);
+        QDir(testFolder).removeRecursively();
         if (!same)
             return testFailed(QStringLiteral("Rozpakowany plik różni się od kopii bazy."));
         verifier.join();
@@ -670,20 +797,82 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     if (testBar)
         testBar->SetPos(0x7FFF);
     m_stepTimes.append({QStringLiteral("test"), step.restart()});
+
+    // 7. The name carries the schema version and the checksum. It is taken without replacing a file that
+    //    has it already: another run may have made an archive of the same bytes (a dump of the same second)
+    //    at the same time, or earlier. That archive stays and stands for this run's. A database that could
+    //    not be checked is marked beside the archive before the archive has its name, so that no archive
+    //    is ever seen without its mark; a mark that is there already stays.
+    const QString name = CVolumeArchive::QuickArchiveName(m_params.archivePrefix,
+                                                          QString::number(m_params.schemaVersion).left(3), crc);
+    const QString finalPath = target + name;
+    const bool checked = m_checkResult == CDatabaseCheck::Consistent;
+    bool markMade = false;
+    if (!checked) {
+        const int fd = ::open(QFile::encodeName(UncheckedMarkPath(finalPath)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int markError = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            const QByteArray text = m_checkReport.toUtf8();
+            markMade = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            markError = markMade ? 0 : (errno != 0 ? errno : EIO);
+            ::close(fd);
+            if (!markMade)
+                ::unlink(QFile::encodeName(UncheckedMarkPath(finalPath)).constData());
+        }
+        if (!markMade && markError != EEXIST) {
+            return fail(3, QuickRenameFailed,
+                        QStringLiteral("Nie można zapisać znacznika niesprawdzonej bazy %1: %2")
+                            .arg(UncheckedMarkPath(finalPath), QString::fromLocal8Bit(std::strerror(markError))));
+        }
+    }
+    bool existing = false;
+    int renameError = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (PrivateFiles::RenameWithoutReplacing(zipPath, finalPath)) {
+            renameError = 0;
+            break;
+        }
+        renameError = errno;
+        if (renameError != EEXIST)
+            break;
+        if (SameContent(zipPath, finalPath)) {
+            existing = true;
+            break;
+        }
+        // Another file under the name: an archive removed meanwhile lets the name be tried again.
+        if (QFileInfo::exists(finalPath))
+            break;
+    }
+    if (renameError != 0 && !existing) {
+        if (markMade)
+            QFile::remove(UncheckedMarkPath(finalPath));
+        if (renameError == EEXIST)
+            return fail(3, QuickRenameFailed,
+                        QStringLiteral("W katalogu \"%1\" jest już inny plik o nazwie \"%2\": pozostawiono go, a nowe archiwum "
+                                       "zostało usunięte.")
+                            .arg(target, name));
+        return fail(3, QuickRenameFailed,
+                    QStringLiteral("Operacja zmiany nazwy pliku (z:\"%1\" na: \"%2\", w katalogu \"%3\" nie "
+                                   "powiodła się. ")
+                            .arg(zipName, name, target) +
+                        QString::fromLocal8Bit(std::strerror(renameError)));
+    }
+    // A checked run whose own archive took the name: a mark left by an earlier archive of the same bytes
+    // (removed since) does not stand for it.
+    if (checked && !existing)
+        QFile::remove(UncheckedMarkPath(finalPath));
+    if (existing) {
+        const QString text = QStringLiteral("Archiwum o tej samej zawartości już istnieje: %1 - zostało zachowane.").arg(name);
+        m_log.WriteLine(text);
+        report += QStringLiteral("\r\n ") + text;
+    }
     m_archivePath = finalPath;
 
-    // 8. The backup is recorded in the database it describes; one of a database that could not be checked
-    //    says so in the history, beside the archive and in the report.
-    const bool checked = m_checkResult == CDatabaseCheck::Consistent;
-    if (!checked) {
-        QFile mark(UncheckedMarkPath(finalPath));
-        if (PrivateFiles::OpenForWriting(mark)) {
-            mark.write(m_checkReport.toUtf8());
-            mark.close();
-        }
-    } else {
-        QFile::remove(UncheckedMarkPath(finalPath));
-    }
+    // 8. The backup is recorded in the database it describes, when its archive is there; one of a database
+    //    that could not be checked says so in the history, beside the archive and in the report.
+    if (!QFileInfo::exists(finalPath))
+        return fail(3, QuickRenameFailed, QStringLiteral("Archiwum %1 zniknęło z katalogu \"%2\".").arg(name, target));
     if (!RecordHistory(QStringLiteral("D"), checked ? name : name + QString::fromUtf8(kUncheckedSuffix)))
         report += QStringLiteral("\r\n Nie udało się zapisać daty archiwizacji w bazie danych.");
     if (!checked) {
@@ -698,19 +887,48 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     return QuickOk;
 }
 
-QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
+QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succeeded)
 {
     const QString folder = Folder(m_params.fastPath);
     QString report = QStringLiteral("Rozpoczęto usunięcie plików po ścieżce: ") + folder;
     int count = 0;
-    const bool all = date == QLatin1String("*");
-    if (!all && !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid()) {
-        const QString text = QStringLiteral("Nieprawidłowa data: '%1' (wymagany format rrrr-mm-dd albo *).").arg(date);
+    bool ok = true;
+    const auto result = [&] {
+        if (succeeded)
+            *succeeded = ok;
+        return QStringLiteral("%1\r\nUsunięto plików: %2").arg(report, QString::number(count));
+    };
+    const auto failed = [&](const QString& text) {
         m_log.WriteLine(text);
-        return report + QStringLiteral("\r\n") + text + QStringLiteral("\r\nUsunięto plików: %1").arg(0);
-    }
+        report += QStringLiteral("\r\n") + text;
+        ok = false;
+        return result();
+    };
+    const bool all = date == QLatin1String("*");
+    if (!all && !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return failed(QStringLiteral("Nieprawidłowa data: '%1' (wymagany format rrrr-mm-dd albo *).").arg(date));
+    if (m_params.databaseName.isEmpty())
+        return failed(QStringLiteral("Nie podano bazy, której archiwa mają zostać usunięte."));
+    const QFileInfo where(folder);
+    if (folder.isEmpty() || !where.isDir())
+        return failed(QStringLiteral("Nie znaleziono katalogu '%1'!").arg(m_params.fastPath));
+    if (!where.isReadable())
+        return failed(QStringLiteral("Nie można odczytać katalogu '%1'!").arg(m_params.fastPath));
     const QString pattern = m_params.archivePrefix + QString::number(m_params.schemaVersion) + QStringLiteral("????????.bkc");
-    QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time);
+    // Only this library's archives: each tells its library in its zip entry, read without unpacking it.
+    // Another library's archives in the same folder are no concern of this run; an archive whose library
+    // cannot be told is left alone and named.
+    QFileInfoList files;
+    for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time)) {
+        const QString library = QuickArchiveFiles::Library(file.absoluteFilePath());
+        if (library == m_params.databaseName) {
+            files << file;
+        } else if (library.isEmpty()) {
+            const QString text = QStringLiteral("%1: nie można ustalić bazy, której kopię zawiera - pozostawiony.").arg(file.fileName());
+            m_log.WriteLine(text);
+            report += QStringLiteral("\r\n") + text;
+        }
+    }
     // The newest archive is never deleted: a run with a wrong date cannot leave the library without one.
     // Nor is any other while the newest cannot stand in for them: damaged since it was written, or made of
     // a database that could not be checked.
@@ -723,14 +941,11 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
         else if (!CVolumeArchive::ParseQuickArchiveName(newest.fileName(), nullptr, &expected) ||
                  CVolumeArchive::FileCrc32(newest.absoluteFilePath(), actual, nullptr) != 0 || actual != expected)
             why = QStringLiteral("suma kontrolna pliku nie zgadza się z jego nazwą");
-        if (!why.isEmpty() && !files.isEmpty()) {
-            const QString text = QStringLiteral("Najnowsze archiwum %1 nie może zastąpić starszych (%2): nie usunięto żadnego pliku.")
-                                     .arg(newest.fileName(), why);
-            m_log.WriteLine(text);
-            return QStringLiteral("%1\r\n%2\r\nUsunięto plików: %3").arg(report, text, QString::number(0));
-        }
+        if (!why.isEmpty() && !files.isEmpty())
+            return failed(QStringLiteral("Najnowsze archiwum %1 nie może zastąpić starszych (%2): nie usunięto żadnego pliku.")
+                              .arg(newest.fileName(), why));
     }
-    for (const QFileInfo& file : files) {
+    for (const QFileInfo& file : std::as_const(files)) {
         const QString day = file.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         if (!all && day > date)
             continue;
@@ -743,9 +958,10 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date)
             const QString text = QStringLiteral("%1: błąd usunięcia...\r\nBłąd: %2").arg(file.fileName(), f.errorString());
             report += QStringLiteral("\r\n") + text;
             m_log.WriteLine(text);
+            ok = false;
         }
     }
-    return QStringLiteral("%1\r\nUsunięto plików: %2").arg(report, QString::number(count));
+    return result();
 }
 
 QString CArchiveDatabase::UncheckedMarkPath(const QString& archivePath)

@@ -88,8 +88,8 @@ QString CArchiveWizard::RunQuickArchive(bool* succeeded)
     return report;
 }
 
-QString CArchiveWizard::DeleteOldQuickArchives(const QString& date)
+QString CArchiveWizard::DeleteOldQuickArchives(const QString& date, bool* succeeded)
 {
     CArchiveDatabase run(m_params);
-    return run.DeleteOldQuickArchives(date);
+    return run.DeleteOldQuickArchives(date, succeeded);
 }

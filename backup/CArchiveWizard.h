@@ -22,8 +22,9 @@ public:
     // A quick archive without windows; the report text. succeeded (when given): the archive was written,
     // tested and made of a database that passed its check.
     QString RunQuickArchive(bool* succeeded = nullptr);
-    // Deletes old quick archives (date "yyyy-mm-dd" or "*"); the report text ends with "Usunięto plików: %d".
-    QString DeleteOldQuickArchives(const QString& date);
+    // Deletes the library's old quick archives (date "yyyy-mm-dd" or "*"); the report text ends with
+    // "Usunięto plików: %d", succeeded tells whether everything asked was done.
+    QString DeleteOldQuickArchives(const QString& date, bool* succeeded = nullptr);
 
     CVolumeArchiveParams m_params;
 };

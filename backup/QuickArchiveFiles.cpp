@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,32 @@ bool Test(const QString& path, quint32 expected)
 {
     quint32 crc = 0;
     return CVolumeArchive::FileCrc32(path, crc, nullptr) == 0 && crc == expected;
+}
+
+QString Library(const QString& path)
+{
+    // The local header of the first entry: signature, 22 bytes of versions, flags, sizes and checksum,
+    // the name's length and the extra field's, then the name; every byte masked.
+    constexpr int kHeader = 30;
+    constexpr int kMaxName = 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.read(kHeader + kMaxName);
+    for (char& c : bytes)
+        c = char(uchar(c) ^ CVolumeArchive::kQuickArchiveMask);
+    if (bytes.size() < kHeader || !bytes.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return QString();
+    const int length = uchar(bytes[26]) | (uchar(bytes[27]) << 8);
+    if (length <= 4 || length > kMaxName || bytes.size() < kHeader + length)
+        return QString();
+    const QByteArray entry = bytes.mid(kHeader, length);
+    if (!entry.endsWith(".bak") || entry.contains('/') || entry.contains('\\') || entry.contains('\0'))
+        return QString();
+    // The name is UTF-8 (the packing writes it so); a name that is not is no name of a database.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(entry.left(entry.size() - 4));
+    return utf8.hasError() ? QString() : name;
 }
 
 bool HasFullAccess(const QString& folder)

@@ -27,6 +27,10 @@ QString SizeText(qint64 bytes);
 QString ChecksumText(const QString& name);
 // True when the file's stored bytes have the checksum its name carries.
 bool Test(const QString& path, quint32 expected);
+// The database whose dump the quick archive holds, as its zip entry names it ("<database>.bak", the first
+// entry's name in its local header, read without unpacking); empty when the file does not tell it (too
+// short, damaged, no such entry).
+QString Library(const QString& path);
 // True when the folder exists and its permission bits give the user reading, writing and entering (a
 // read-only folder is refused also for root), and it is none of the system's own folders.
 bool HasFullAccess(const QString& folder);

@@ -113,24 +113,28 @@ QString PrepareTemporary(const QString& path, QString* error)
     return QFile::decodeName(name);
 }
 
+bool RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the flag: a hard link is refused just the same where the name is taken.
+        rc = ::link(a.constData(), b.constData());
+        if (rc == 0)
+            ::unlink(a.constData());
+    }
+    return rc == 0;
+}
+
 QString PlaceWithoutReplacing(const QString& temp, const QString& path, QString* error)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    const QByteArray from = QFile::encodeName(temp);
     for (int n = 1; n < 1000; ++n) {
         const QString target =
             n == 1 ? path : stem + QLatin1Char('_') + QString::number(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-        const QByteArray to = QFile::encodeName(target);
-        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the flag: a hard link is refused just the same where the name is taken.
-            rc = ::link(from.constData(), to.constData());
-            if (rc == 0)
-                ::unlink(from.constData());
-        }
-        if (rc == 0)
+        if (RenameWithoutReplacing(temp, target))
             return target;
         if (errno != EEXIST)
             break;

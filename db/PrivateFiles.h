@@ -34,6 +34,11 @@ bool Restrict(const QString& path);
 // copy that is written before it takes its name. Empty, with the reason in error, when none can be made.
 QString PrepareTemporary(const QString& path, QString* error = nullptr);
 
+// Renames the file from to the name to unless a file of that name exists (then false with errno EEXIST,
+// and from is left as it is); on a file system that cannot refuse in the rename, through a hard link.
+// False with errno set on any failure.
+bool RenameWithoutReplacing(const QString& from, const QString& to);
+
 // Gives the finished file temp its final name without replacing any file: path, or when a file of that
 // name exists, path with "_2", "_3", ... before its extension. The name it now has; empty, with the
 // reason in error, when it cannot be placed (temp is left as it is).

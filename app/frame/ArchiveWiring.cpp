@@ -88,11 +88,11 @@ public:
         wizard.m_params = FromStartup(params);
         return wizard.RunQuickArchive(&succeeded);
     }
-    QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date) override
+    QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date, bool& succeeded) override
     {
         CArchiveWizard wizard;
         wizard.m_params = FromStartup(params);
-        return wizard.DeleteOldQuickArchives(date);
+        return wizard.DeleteOldQuickArchives(date, &succeeded);
     }
     void RunArchiveReminder() override
     {

@@ -164,6 +164,15 @@ bool CCommandLine::IsRestartWord(const QString& firstArgument)
     return firstArgument.toUpper().contains(QLatin1String("APPRESTART"));
 }
 
+qint64 CCommandLine::RestartPredecessor(const QStringList& arguments)
+{
+    if (!IsRestartWord(arguments.value(1)))
+        return 0;
+    bool ok = false;
+    const qint64 pid = arguments.value(2).toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
 bool CCommandLine::IsResetWord(const QString& firstArgument)
 {
     return firstArgument.toUpper().contains(QLatin1String("DARURAZ"));

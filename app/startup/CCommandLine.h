@@ -51,6 +51,9 @@ public:
     // The first word after the program's name, in capitals, holds "APPRESTART" / "DARURAZ".
     static bool IsRestartWord(const QString& firstArgument);
     static bool IsResetWord(const QString& firstArgument);
+    // The process id that a restart's command line (program name first) names after the restart word:
+    // the copy that started the restart, which the restarted copy waits for. 0 when it names none.
+    static qint64 RestartPredecessor(const QStringList& arguments);
 
     // A deletion date the archive deletion accepts: "*" or ten characters, each a digit or "-".
     static bool IsValidDeletionDate(const QString& date);

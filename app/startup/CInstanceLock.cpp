@@ -81,44 +81,48 @@ qint64 CInstanceLock::HolderPid(const QString& path)
     return f.readLine().trimmed().toLongLong();
 }
 
-QList<qint64> CInstanceLock::FindOtherInstances(const QString& executableName)
+bool CInstanceLock::IsProgramCopy(qint64 pid, const QString& executableName, quint64* startTime)
 {
-    QList<qint64> found;
-    const qint64 self = ::getpid();
-    const uid_t uid = ::getuid();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == self)
-            continue;
-        const QByteArray dir = QByteArrayLiteral("/proc/") + entry.toLatin1();
-        struct stat st {};
-        if (::stat(dir.constData(), &st) != 0 || st.st_uid != uid)
-            continue;
-        char target[4096];
-        const ssize_t n = ::readlink((dir + "/exe").constData(), target, sizeof target - 1);
-        if (n <= 0)
-            continue; // ended, a zombie, or not ours to look at
-        QString exe = QFile::decodeName(QByteArray(target, int(n)));
-        if (exe.endsWith(QLatin1String(" (deleted)")))
-            exe.chop(10);
-        if (QFileInfo(exe).fileName().compare(executableName, Qt::CaseInsensitive) != 0)
-            continue;
-        // A job of the scheduler (an archive, a silent update) is no copy the user works in: a restart
-        // neither waits for it nor ends it.
-        QFile cmdline(QString::fromLatin1(dir + "/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly)) {
-            QByteArray all = cmdline.readAll();
-            if (all.endsWith('\0'))
-                all.chop(1);
-            QStringList arguments;
-            for (const QByteArray& argument : all.split('\0'))
-                arguments << QFile::decodeName(argument);
-            if (CCommandLine::RunsWithoutWindows(arguments))
-                continue;
-        }
-        found << pid;
+    if (pid <= 0 || pid == qint64(::getpid()))
+        return false;
+    const QByteArray dir = QByteArrayLiteral("/proc/") + QByteArray::number(pid);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0 || st.st_uid != ::getuid())
+        return false;
+    char target[4096];
+    const ssize_t n = ::readlink((dir + "/exe").constData(), target, sizeof target - 1);
+    if (n <= 0)
+        return false; // ended, a zombie, or not ours to look at
+    QString exe = QFile::decodeName(QByteArray(target, int(n)));
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    if (QFileInfo(exe).fileName().compare(executableName, Qt::CaseInsensitive) != 0)
+        return false;
+    // A job of the scheduler (an archive, a silent update) is no copy the user works in: a restart
+    // neither waits for it nor ends it.
+    QFile cmdline(QString::fromLatin1(dir + "/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        QByteArray all = cmdline.readAll();
+        if (all.endsWith('\0'))
+            all.chop(1);
+        QStringList arguments;
+        for (const QByteArray& argument : all.split('\0'))
+            arguments << QFile::decodeName(argument);
+        if (CCommandLine::RunsWithoutWindows(arguments))
+            return false;
     }
-    return found;
+    if (startTime) {
+        // The 22nd field of the process's status line; the name (the 2nd) may hold spaces and brackets.
+        QFile stat(QString::fromLatin1(dir + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        bool ok = false;
+        *startTime = fields.value(19).toULongLong(&ok);
+        if (close < 0 || !ok)
+            return false;
+    }
+    return true;
 }

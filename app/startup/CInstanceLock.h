@@ -1,7 +1,8 @@
 #pragma once
 // One copy of the program per user at a time: a lock file held with flock() for the whole run, holding
 // the process id of its holder. The lock ends with the process, however it ends, so a crashed run never
-// keeps the next one out. Also finds the other running copies of the program, which a restart waits for.
+// keeps the next one out. Also tells whether a process is a running copy of the program (a restart waits
+// for the copy that started it, and its "Anuluj" ends that copy only).
 // The jobs of the command line that show no window (the archive, the silent update) neither take nor
 // look at the lock: they ask nothing and run beside a copy the user works in.
 
@@ -29,10 +30,12 @@ public:
     // The process id written in a lock file (0 when none can be read).
     static qint64 HolderPid(const QString& path);
 
-    // Processes of this user, other than this one, whose executable has the given file name (letter case
-    // ignored), leaving out the jobs that show no window (CCommandLine::RunsWithoutWindows): they run
-    // beside a copy of the program and end by themselves.
-    static QList<qint64> FindOtherInstances(const QString& executableName);
+    // Whether the process is a running copy of the program: a process of this user, other than this one,
+    // whose executable has the given file name (letter case ignored), and no job that shows no window
+    // (CCommandLine::RunsWithoutWindows: it runs beside a copy of the program and ends by itself). Its
+    // start time (clock ticks after the machine's start) goes to startTime, which tells it from a later
+    // process that gets the same id.
+    static bool IsProgramCopy(qint64 pid, const QString& executableName, quint64* startTime = nullptr);
 
 private:
     int m_fd = -1;

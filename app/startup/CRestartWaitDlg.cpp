@@ -53,13 +53,19 @@ void CRestartWaitDlg::reject()
 {
 }
 
+void CRestartWaitDlg::SetPredecessor(qint64 pid, quint64 startTime)
+{
+    m_pid = pid;
+    m_started = startTime;
+}
+
 void CRestartWaitDlg::OnCancel()
 {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QList<qint64> others = CInstanceLock::FindOtherInstances(exe);
-    if (others.isEmpty()) {
+    quint64 started = 0;
+    if (m_pid <= 0 || !CInstanceLock::IsProgramCopy(m_pid, exe, &started) || started != m_started) {
         QCoreApplication::exit(18);
         return;
     }
-    ::kill(pid_t(others.first()), SIGTERM);
+    ::kill(pid_t(m_pid), SIGTERM);
 }

@@ -14,8 +14,10 @@ public:
     void SetText(const QString& text);
     QString Text() const;
 
-    // "Anuluj": the first other copy of the program found is ended; when there is none, the program's
-    // event loops are told to quit with the code 18.
+    // The copy of the program the restart waits for: its process id and start time (CInstanceLock).
+    void SetPredecessor(qint64 pid, quint64 startTime);
+    // "Anuluj": that copy is ended, and no other; when it is no longer there (or none was named), the
+    // program's event loops are told to quit with the code 18.
     void OnCancel();
 
 protected:
@@ -24,4 +26,6 @@ protected:
 
 private:
     QLabel* m_text = nullptr;
+    qint64 m_pid = 0;
+    quint64 m_started = 0;
 };

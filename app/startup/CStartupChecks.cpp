@@ -141,15 +141,23 @@ QString CStartupChecks::LockFilePath()
 
 void CStartupChecks::WaitForPredecessor()
 {
-    CRestartWaitDlg* dlg = RestartWaitDlg();
-    dlg->show();
+    // Only the copy that started this one, as the command line names it, and only while that very
+    // process runs (its start time tells it from a later process of the same id): other copies of the
+    // same user (with other set-ups) are no concern of the restart.
+    const qint64 pid = CCommandLine::RestartPredecessor(m_app->m_arguments);
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    quint64 started = 0;
+    if (!CInstanceLock::IsProgramCopy(pid, exe, &started))
+        return;
+    CRestartWaitDlg* dlg = RestartWaitDlg();
+    dlg->SetPredecessor(pid, started);
+    dlg->show();
     for (;;) {
-        const QList<qint64> others = CInstanceLock::FindOtherInstances(exe);
         QCoreApplication::processEvents();
-        if (others.isEmpty())
+        quint64 now = 0;
+        if (!CInstanceLock::IsProgramCopy(pid, exe, &now) || now != started)
             break;
-        WaitForAnyExit(others);
+        WaitForAnyExit({pid});
     }
     Pause(500);
     dlg->hide();

@@ -161,7 +161,9 @@ void CVEY2000App::Restart()
     }
     QCoreApplication::processEvents();
     QThread::msleep(500);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-apprestart")});
+    // The new copy waits for this one, named by its process id, and for no other copy of the program.
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("-apprestart"), QString::number(QCoreApplication::applicationPid())});
     QCoreApplication::exit(18);
 }
 

@@ -40,8 +40,9 @@ QString IStartupServices::RunQuickArchive(const CArchiveParams&, bool& succeeded
     return QStringLiteral("Szybka archiwizacja nie jest dostępna w tej wersji programu.");
 }
 
-QString IStartupServices::DeleteOldQuickArchives(const CArchiveParams&, const QString&)
+QString IStartupServices::DeleteOldQuickArchives(const CArchiveParams&, const QString&, bool& succeeded)
 {
+    succeeded = false;
     return QStringLiteral("Usuwanie plików szybkiej archiwizacji nie jest dostępne w tej wersji programu.");
 }
 

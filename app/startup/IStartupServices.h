@@ -45,8 +45,9 @@ public:
     virtual bool RunBackup(CArchiveParams& params, QWidget* parent);
     // A quick archive without the wizard; its result text, and whether the archive was made in full.
     virtual QString RunQuickArchive(const CArchiveParams& params, bool& succeeded);
-    // Deletes the quick archives older than the date ("*" all of them); its result text.
-    virtual QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date);
+    // Deletes the library's quick archives older than the date ("*" all of them); its result text, and
+    // whether everything asked was done.
+    virtual QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date, bool& succeeded);
     // The archive reminder (last backup 8 to 14 days old), modal.
     virtual void RunArchiveReminder();
 

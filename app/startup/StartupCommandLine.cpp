@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -119,35 +118,22 @@ int CVEY2000App::RunCommandLineArchive()
     params.tempFolder = (m_workingFolder.isEmpty() ? VeyPaths::WorkingFolder() : m_workingFolder) + QStringLiteral("/TEMP/");
 
     Logger log = AppLog();
-    // The job's work files lie in a folder of its own, removed with everything in it when the job ends: a
-    // copy of the program open beside the job, or another job, works in the shared folder.
-    std::optional<QTemporaryDir> work;
-    if (m_settings.m_bArchiveBackupMode) {
-        QDir().mkpath(params.tempFolder);
-        work.emplace(params.tempFolder + QStringLiteral("archiwizacja-XXXXXX"));
-        if (!work->isValid()) {
-            const QString result = QStringLiteral("Nie można utworzyć folderu roboczego archiwizacji w %1: %2")
-                                       .arg(params.tempFolder, work->errorString());
-            log.WriteLine(QStringLiteral("------Początek archiwizacji------"));
-            log.WriteLine(result);
-            log.WriteLine(QStringLiteral("------Koniec archiwizacji------"));
-            CStartupChecks::Of(*this).PrintLine(result);
-            return 1;
-        }
-        params.tempFolder = work->path() + QLatin1Char('/');
-    }
+    // The quick archive works in a folder of its own under TEMP, removed with everything in it when it
+    // ends: a copy of the program open beside the job, or another job, works there too.
     IStartupServices& services = StartupServices();
     int exitCode = 0;
     if (m_settings.m_bArchiveDeleteMode) {
         log.WriteLine(QStringLiteral("------Początek usunięcia plików archiwizacji------"));
         QString result;
+        bool succeeded = false;
         {
             WaitCursor wait;
-            result = services.DeleteOldQuickArchives(params, o.deletionDate);
+            result = services.DeleteOldQuickArchives(params, o.deletionDate, succeeded);
         }
         log.WriteLine(result);
         log.WriteLine(QStringLiteral("------Koniec usunięcia plików archiwizacji------"));
         CStartupChecks::Of(*this).PrintLine(result);
+        exitCode = succeeded ? 0 : 1;
     } else if (m_settings.m_bArchiveBackupMode) {
         log.WriteLine(QStringLiteral("------Początek archiwizacji------"));
         QString result;
@@ -221,9 +207,11 @@ int CVEY2000App::RunCommandLineUpdate()
             return true;
         };
         if (!DatabaseOwner::OpenAsOwner(main, runLogin, asAdmin, nullptr, &error, prepare)) {
-            if (!runLogin.IsCreated() && error == main.m_lastConnectMessage)
+            // The login is blamed only when the server refused it; any other reason (no such data source or
+            // database, no server) is told as the server or the driver gives it.
+            if (!runLogin.IsCreated() && error == main.m_lastConnectMessage && main.m_lastState == QLatin1String("28000"))
                 report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
-                       QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H)."));
+                       QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H).\r\n") + error.trimmed());
             else
                 report(QStringLiteral("Błąd połączenia (1)!\r\n") + error);
             return 1;

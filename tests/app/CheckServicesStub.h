@@ -51,9 +51,10 @@ public:
         succeeded = archiveWorks;
         return archiveWorks ? QStringLiteral("Archiwum zapisane.") : QStringLiteral("Archiwizacja nie powiodła się.");
     }
-    QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date) override
+    QString DeleteOldQuickArchives(const CArchiveParams& params, const QString& date, bool& succeeded) override
     {
         calls << QStringLiteral("delete archives");
+        succeeded = true;
         lastParams = params;
         lastDate = date;
         return QStringLiteral("Usunięto plików: 3");

@@ -156,13 +156,17 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("elsewhere.lock")));
     }
 
+    // The restart waits for the copy that started it (its process id on the command line), and for no other
+    // copy of the same user: here one with a set-up of its own that runs on.
     void restartWaitsForPredecessor()
     {
+        QProcess other;
+        QVERIFY(startHolder(other, 60000));
         QProcess old;
         QVERIFY(startHolder(old, 1500));
 
         CVEY2000App app;
-        app.m_arguments = QStringList{"VEYLumetra", "-apprestart"};
+        app.m_arguments = QStringList{"VEYLumetra", "-apprestart", QString::number(old.processId())};
         QVERIFY(app.HandleFirstArgument());
         QVERIFY(app.m_restartMode);
         QElapsedTimer clock;
@@ -173,7 +177,8 @@ private slots:
         const double used = CpuSeconds() - cpu;
 
         QCOMPARE(old.state(), QProcess::NotRunning);
-        QVERIFY2(waited >= 1400, qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= 1400 && waited < 30000, qPrintable(QString::number(waited)));
+        QCOMPARE(other.state(), QProcess::Running);
         // The wait sleeps until the predecessor ends: it takes next to no processor time.
         QVERIFY2(used < 0.5, qPrintable(QString::number(used)));
         QVERIFY(!CStartupChecks::Of(app).RestartWaitDlg()->isVisible());
@@ -182,6 +187,39 @@ private slots:
         QString printed;
         QCOMPARE(runSecond(&printed), 1);
         QCOMPARE(printed, QStringLiteral("Jednocześnie może być uruchomiona tylko jedna kopia programu VEY Lumetra!"));
+        other.kill();
+        QVERIFY(other.waitForFinished(10000));
+    }
+
+    // A restart that names no predecessor, or one that has ended, waits for nobody.
+    void restartWithoutPredecessor_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("none named") << false;
+        QTest::newRow("ended") << true;
+    }
+
+    void restartWithoutPredecessor()
+    {
+        QFETCH(bool, named);
+        QProcess other;
+        QVERIFY(startHolder(other, 60000));
+        QProcess ended;
+        QVERIFY(startHolder(ended, 0));
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(10000));
+        CVEY2000App app;
+        app.m_arguments = QStringList{"VEYLumetra", "-apprestart"};
+        if (named)
+            app.m_arguments << QString::number(endedPid);
+        QVERIFY(app.HandleFirstArgument());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(app.AcquireSingleInstance());
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        QVERIFY(other.waitForFinished(10000));
     }
 
     // A job of the scheduler (here the archive) is no predecessor: a restart neither waits for it nor ends it.
@@ -192,24 +230,27 @@ private slots:
         QVERIFY(job.waitForStarted(10000) && job.waitForReadyRead(10000));
 
         CVEY2000App app;
-        app.m_arguments = QStringList{"VEYLumetra", "-apprestart"};
+        app.m_arguments = QStringList{"VEYLumetra", "-apprestart", QString::number(job.processId())};
         QVERIFY(app.HandleFirstArgument());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(app.AcquireSingleInstance());
-        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(job.state(), QProcess::Running);
         job.kill();
         QVERIFY(job.waitForFinished(10000));
     }
 
+    // "Anuluj" ends the predecessor and no other copy of the same user.
     void cancelEndsThePredecessor()
     {
+        QProcess other;
+        QVERIFY(startHolder(other, 60000));
         QProcess old;
         QVERIFY(startHolder(old, 60000));
 
         CVEY2000App app;
-        app.m_arguments = QStringList{"VEYLumetra", "-APPRESTART"};
+        app.m_arguments = QStringList{"VEYLumetra", "-APPRESTART", QString::number(old.processId())};
         app.HandleFirstArgument();
         CRestartWaitDlg* dlg = CStartupChecks::Of(app).RestartWaitDlg();
         QCOMPARE(dlg->Text(), QString("Trwa restart programu…"));
@@ -224,6 +265,9 @@ private slots:
             QVERIFY(old.waitForFinished(5000));
         QCOMPARE(old.exitStatus(), QProcess::CrashExit); // ended from outside
         QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        QVERIFY(other.waitForFinished(10000));
     }
 };
 

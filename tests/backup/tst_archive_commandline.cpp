@@ -11,6 +11,7 @@
 #include "app/startup/IStartupServices.h"
 
 #include "db/AppContext.h"
+#include "backup/CVolumeArchive.h"
 #include "backup/PgTools.h"
 #include "db/AppPaths.h"
 #include "tests/support/TestDb.h"
@@ -214,14 +215,30 @@ private slots:
             QCOMPARE(app.RunCommandLineArchive(), 0);
         }
         QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 2);
+        // Another library archives into the same folder, later: the deletion of the first library's archives
+        // leaves the other's alone and keeps the first library's newest.
+        TestDb::Fresh branch(TestDb::Kind::Main, QStringLiteral("arch_cli_b"));
+        QVERIFY(branch.ok());
         {
             CVEY2000App app;
-            app.m_arguments = {"VEYLumetra", "-ARCH", "-D", "*", "-A", folder};
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
+                               "-HFILE", PasswordFile(), "-DB", branch.name()};
+            QVERIFY(app.ParseCommandLineSwitches());
+            QCOMPARE(app.RunCommandLineArchive(), 0);
+        }
+        const QStringList before = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files, QDir::Time);
+        QCOMPARE(before.size(), 3);
+        {
+            CVEY2000App app;
+            QStringList printed;
+            CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
+            app.m_arguments = {"VEYLumetra", "-ARCH", "-D", "*", "-A", folder, "-DB", db.name()};
             QVERIFY(app.ParseCommandLineSwitches());
             QCOMPARE(app.m_settings.m_bArchiveDeleteMode, 1);
             QCOMPARE(app.RunCommandLineArchive(), 0);
+            QVERIFY2(printed.join(QLatin1Char('\n')).endsWith(QStringLiteral("Usunięto plików: 1")), qPrintable(printed.join(QLatin1Char('\n'))));
         }
-        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files, QDir::Time), before.mid(0, 2));
         QVERIFY(ReadLog().contains(QStringLiteral("Usunięto plików: 1")));
         QVERIFY(ReadLog().contains(QStringLiteral("------Koniec usunięcia plików archiwizacji------")));
     }
@@ -283,12 +300,24 @@ private slots:
                            "bazy danych", "SQLServerLocalization=remote"};
         QTest::newRow("deletion on a client machine")
             << "remote" << "delete" << 1 << QStringList{"archiwa usuwa się na komputerze serwera bazy danych"};
+        QTest::newRow("deletion in a read-only folder")
+            << "read-only" << "delete" << 1
+            << QStringList{"błąd usunięcia...", "Usunięto plików: 0",
+                           QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EROFS : EACCES))};
+        QTest::newRow("deletion in a folder that is not there")
+            << "no folder" << "delete" << 1 << QStringList{"Nie znaleziono katalogu '%1'!", "Usunięto plików: 0"};
+        QTest::newRow("update of a library that is not there")
+            << "" << "update" << 1 << QStringList{"Błąd połączenia (1)!", "Data source name not found", "!Upewnij się"};
         QTest::newRow("disk too small for the archive and its copy")
             << "small disk" << "archive" << 1
             << QStringList{"Za mało miejsca na dysku żeby wykonać kopię zapasową bazy danych!", "Folder:           %1"};
         QTest::newRow("disk full while the archive is written")
             << "full disk" << "archive" << 1
             << QStringList{"Operacja pakowania bazy nie powiodła się. Dysk jest pełny: brak miejsca na zapis w folderze '%1'",
+                           QString::fromLocal8Bit(std::strerror(ENOSPC))};
+        QTest::newRow("disk full while the database is dumped")
+            << "full work disk" << "archive" << 1
+            << QStringList{"Dysk jest pełny: brak miejsca na zapis w folderze", "/TEMP/archiwizacja-",
                            QString::fromLocal8Bit(std::strerror(ENOSPC))};
         QTest::newRow("file-size limit")
             << "size limit" << "archive" << 1
@@ -320,7 +349,32 @@ private slots:
         if (job == "update")
             arguments = {"-UPDATE", "-SILENT", "-DSN", "VEY_BRAK", "-U:nikt", "-H:zle"};
         else if (job == "delete")
-            arguments = {"-ARCH", "-D", "*", "-A", folder};
+            arguments = {"-ARCH", "-D", "*", "-A", folder, "-DB", db.name()};
+        if (job == "delete" && setUp == "read-only") {
+            // Two archives of the library: the older is to be deleted.
+            for (const QByteArray& content : {QByteArray("starsze"), QByteArray("nowsze")}) {
+                const QByteArray name = db.name().toUtf8() + ".bak";
+                QByteArray bytes = QByteArray("PK\x03\x04", 4) + QByteArray(22, '\0') + char(name.size()) + QByteArray(3, '\0') + name + content;
+                for (char& c : bytes)
+                    c = char(uchar(c) ^ 0xA5);
+                const QString work = folder + QStringLiteral("/nowe");
+                QFile f(work);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+                f.close();
+                quint32 crc = 0;
+                QCOMPARE(CVolumeArchive::FileCrc32(work, crc, nullptr), 0);
+                f.setFileName(folder + QLatin1Char('/') + CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc));
+                QVERIFY(QFile::rename(work, f.fileName()));
+                if (content == "starsze") {
+                    QVERIFY(f.open(QIODevice::ReadWrite));
+                    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+                    f.close();
+                }
+            }
+        }
+        if (setUp == "no folder")
+            QVERIFY(QDir(folder).removeRecursively());
 
         // A copy of the program of the same user holds the single-instance lock.
         CInstanceLock running;
@@ -329,10 +383,16 @@ private slots:
         QString mount;
         qint64 limit = 0;
         const bool root = ::geteuid() == 0;
-        if (setUp == "small disk" || setUp == "full disk" || (setUp == "read-only" && root)) {
+        // The working folder's TEMP, where the dump is made.
+        const QString work = home.filePath(QStringLiteral(".local/share/Korfin/VEY Lumetra/TEMP"));
+        if (setUp == "small disk" || setUp == "full disk" || setUp == "full work disk" || (setUp == "read-only" && root)) {
             if (!root)
                 QSKIP("a file system of the test's own needs root");
-            if (setUp == "read-only") {
+            if (setUp == "full work disk") {
+                // Room for the job's work folder and for nothing in it.
+                QVERIFY(QDir().mkpath(work));
+                mount = QStringLiteral("mount -t tmpfs -o size=64m,nr_inodes=2,mode=0700 tmpfs \"$d\"");
+            } else if (setUp == "read-only") {
                 mount = QStringLiteral("mount --bind \"$d\" \"$d\" && mount -o remount,bind,ro \"$d\"");
             } else if (setUp == "full disk") {
                 // Room for any number of bytes but for no file more than the job's first: full as any disk is.
@@ -351,18 +411,31 @@ private slots:
             limit = archive / 2;
         }
 
-        const JobResult result = RunJob(env, arguments, folder, mount, limit);
+        const JobResult result = RunJob(env, arguments, setUp == "full work disk" ? work : folder, mount, limit);
         if (result.exitCode == 97 && !mount.isEmpty())
             QSKIP("no mount namespace of the test's own");
         QVERIFY2(result.exitCode == exitCode, qPrintable(QString::number(result.exitCode) + ": " + result.output));
-        for (const QString& text : said)
-            QVERIFY2(result.output.contains(text.contains("%1") ? text.arg(folder) : text), qPrintable(result.output));
+        for (const QString& text : said) {
+            if (text.startsWith(QLatin1Char('!')))
+                QVERIFY2(!result.output.contains(text.mid(1)), qPrintable(result.output));
+            else
+                QVERIFY2(result.output.contains(text.contains("%1") ? text.arg(folder) : text), qPrintable(result.output));
+        }
+        // A failure tells its own reason, never the toolkit's complaints about an empty file name.
+        QVERIFY2(!result.output.contains(QStringLiteral("QFile::")), qPrintable(result.output));
+        // A folder that takes no file is found before the database is dumped.
+        if (job == "archive" && setUp == "read-only") {
+            QFile log(home.filePath(QStringLiteral(".local/share/Korfin/VEY Lumetra/LOG/vey.log")));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(log.readAll());
+            QVERIFY2(!text.contains(QStringLiteral("Rozpoczęcie operacji archiwizacji danych z bazy.")), qPrintable(text));
+        }
         if (job == "archive") {
             QStringList expected;
             if (exitCode == 0)
                 expected = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files);
             QVERIFY2(result.left == expected, qPrintable(result.left.join(QLatin1Char(' '))));
-            const QString work = home.filePath(QStringLiteral(".local/share/Korfin/VEY Lumetra/TEMP"));
+            QVERIFY2(QDir(folder).entryList({QStringLiteral("*.bkc")}, QDir::Files) == expected, qPrintable(folder));
             QVERIFY2(QDir(work).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      qPrintable(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ')));
         }

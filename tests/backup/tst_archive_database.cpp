@@ -4,6 +4,7 @@
 // the password file of the dump and restore programs.
 #include "backup/CArchiveDatabase.h"
 #include "backup/PgTools.h"
+#include "backup/QuickArchiveFiles.h"
 #include "db/CDatabaseCheck.h"
 
 #include "db/AppContext.h"
@@ -30,7 +31,10 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -229,6 +233,22 @@ struct RunBesideLocks {
     int result = 0;
     std::thread run;
 };
+
+// The bytes of a quick archive of the library as the packing and masking write them: the local header of
+// a zip entry named "<library>.bak" (stored), then the content, every byte masked.
+QByteArray QuickArchiveBytes(const QString& library, const QByteArray& content)
+{
+    const QByteArray name = library.toUtf8() + ".bak";
+    QByteArray bytes("PK\x03\x04", 4);
+    bytes += QByteArray(22, '\0');
+    bytes += char(name.size() & 0xFF);
+    bytes += char(name.size() >> 8);
+    bytes += QByteArray(2, '\0');
+    bytes += name + content;
+    for (char& c : bytes)
+        c = char(uchar(c) ^ CVolumeArchive::kQuickArchiveMask);
+    return bytes;
+}
 
 // The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
 QString Waiting(const QString& database, const QStringList& patterns)
@@ -2040,21 +2060,140 @@ private slots:
         QVERIFY2(report.contains(QStringLiteral("Ustawienie bazy session_replication_role = replica")), qPrintable(report));
     }
 
+    // Two runs of one library whose dumps are made in the same second give byte-identical archives (the
+    // name is the checksum): each works under names of its own until its archive is tested, the name is
+    // taken once and never replaced, the second run keeps the first's archive and says so, and each
+    // history row names an archive that is there. The stand-in for pg_dump gives both runs the same dump
+    // with the same time and holds each after it until both are seen waiting.
+    void runsOfOneLibraryAtOnce_data()
+    {
+        QTest::addColumn<bool>("interactive");
+        QTest::newRow("two jobs") << false;
+        QTest::newRow("a job beside the interactive quick archive") << true;
+    }
+
+    void runsOfOneLibraryAtOnce()
+    {
+        QFETCH(bool, interactive);
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_twice"));
+        QVERIFY(source.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("twice.bak"));
+        QVERIFY(DumpTo(source.name(), dump));
+        QTemporaryDir hold;
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_dump"),
+                          QStringLiteral("out=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --file ] && out=$a; prev=$a; done\n"
+                                         "cat '%1' > \"$out\" && touch -d @1767225600 \"$out\" || exit 1\n"
+                                         "touch '%2/waiting.'$$\nwhile [ ! -e '%2/go' ]; do sleep 0.05; done\n")
+                              .arg(dump, hold.path())
+                              .toLocal8Bit()));
+        TestMessageBoxes boxes;
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_twice")) + QLatin1Char('/');
+        QDir(p.fastPath).removeRecursively();
+        CArchiveDatabase job(p), other(p);
+        QString jobReport, otherReport;
+        int jobResult = -100, otherResult = -100;
+        std::thread a([&] { jobResult = job.RunQuickArchive(jobReport, true); });
+        JoinAtEnd joinA{a};
+        std::thread b([&] { otherResult = other.RunQuickArchive(otherReport, !interactive); });
+        JoinAtEnd joinB{b};
+        const auto release = [&] {
+            QFile go(hold.filePath(QStringLiteral("go")));
+            return go.open(QIODevice::WriteOnly);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(hold.path()).entryList({QStringLiteral("waiting.*")}, QDir::Files).size(), 2, 60000);
+        QVERIFY(release());
+        a.join();
+        b.join();
+        QVERIFY2(jobResult == CArchiveDatabase::QuickOk, qPrintable(jobReport));
+        QVERIFY2(otherResult == CArchiveDatabase::QuickOk, qPrintable(otherReport));
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        // One archive, whole, and nothing else beside it.
+        const QString name = QFileInfo(job.m_archivePath).fileName();
+        QCOMPARE(other.m_archivePath, job.m_archivePath);
+        QCOMPARE(QDir(p.fastPath).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        quint32 expected = 0;
+        QVERIFY(CVolumeArchive::ParseQuickArchiveName(name, nullptr, &expected));
+        QVERIFY(QuickArchiveFiles::Test(job.m_archivePath, expected));
+        QCOMPARE(QuickArchiveFiles::Library(job.m_archivePath), source.name());
+        const QString kept = QStringLiteral("Archiwum o tej samej zawartości już istnieje: %1 - zostało zachowane.").arg(name);
+        QCOMPARE(int(jobReport.contains(kept)) + int(otherReport.contains(kept)), 1);
+        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE = '%1'").arg(name)),
+                 QStringLiteral("2"));
+        // The runs' work folders went with them.
+        QCOMPARE(QDir(p.tempFolder).entryList({QStringLiteral("archiwizacja-*")}, QDir::Dirs), QStringList());
+    }
+
+    // What runs killed by a time limit left (a work name in the archives folder with its copies, a work
+    // folder) goes with the next run of the library; what a live run holds, and another library's, stay.
+    void leftoversOfKilledRuns()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_left"));
+        QVERIFY(source.ok());
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_left")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(p.fastPath));
+        QVERIFY(QDir().mkpath(p.tempFolder));
+        const QString db = source.name();
+        const QStringList killed{p.fastPath + db + ".bak.zip.Ab3dEf", p.fastPath + db + ".bak.zip.Ab3dEf.pack",
+                                 p.fastPath + db + ".bak.zip.Ab3dEf.pack.tmp", p.fastPath + db + ".bak.zip.Qw9rTy.tmp",
+                                 p.fastPath + db + ".bak.zip.Qw9rTy"};
+        const QStringList kept{p.fastPath + db + ".bak.zip.Held01", p.fastPath + db + ".bak.zip.Held01.pack",
+                               p.fastPath + "filia.bak.zip.Zx8cVb"};
+        for (const QString& file : killed + kept) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        const QString killedFolder = p.tempFolder + "archiwizacja-" + db + "-Ab3dEf";
+        const QString heldFolder = p.tempFolder + "archiwizacja-" + db + "-Held02";
+        QVERIFY(QDir().mkpath(killedFolder + "/test"));
+        QVERIFY(QDir().mkpath(heldFolder));
+        QFile dumpLeft(killedFolder + "/" + db + ".bak");
+        QVERIFY(dumpLeft.open(QIODevice::WriteOnly));
+        dumpLeft.close();
+        // A live run holds its names.
+        const int heldFile = ::open(QFile::encodeName(kept.first()).constData(), O_RDONLY | O_CLOEXEC);
+        const int heldDir = ::open(QFile::encodeName(heldFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(heldFile >= 0 && heldDir >= 0);
+        QCOMPARE(::flock(heldFile, LOCK_EX), 0);
+        QCOMPARE(::flock(heldDir, LOCK_EX), 0);
+        CArchiveDatabase backup(p);
+        QString report;
+        const int result = backup.RunQuickArchive(report, true);
+        ::close(heldFile);
+        ::close(heldDir);
+        QVERIFY2(result == CArchiveDatabase::QuickOk, qPrintable(report));
+        for (const QString& file : killed)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(!QFileInfo::exists(killedFolder));
+        for (const QString& file : kept)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(QFileInfo(heldFolder).isDir());
+        QDir(heldFolder).removeRecursively();
+    }
+
     void deleteOldQuickArchives_data()
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("newest"); // "" sound, "damaged" since it was written, "unchecked" database
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("deleted");
-        // Files dated 2026-01-01 (A), 2026-01-10 (B), 2026-02-01 (C, newest), and one of version 226 (O).
-        QTest::newRow("all") << "*" << "" << QStringList{"O", "C"} << 2;
-        QTest::newRow("before") << "2026-01-05" << "" << QStringList{"O", "B", "C"} << 1;
-        QTest::newRow("same day") << "2026-01-10" << "" << QStringList{"O", "C"} << 2;
-        QTest::newRow("newest kept") << "2030-01-01" << "" << QStringList{"O", "C"} << 2;
-        QTest::newRow("bad date") << "2026-13-45" << "" << QStringList{"O", "A", "B", "C"} << 0;
-        QTest::newRow("text") << "yesterday" << "" << QStringList{"O", "A", "B", "C"} << 0;
-        QTest::newRow("newest damaged") << "*" << "damaged" << QStringList{"O", "A", "B", "C"} << 0;
-        QTest::newRow("newest unchecked") << "*" << "unchecked" << QStringList{"O", "A", "B", "C"} << 0;
+        QTest::addColumn<bool>("succeeded");
+        // The library's files dated 2026-01-01 (A), 2026-01-10 (B), 2026-02-01 (C, its newest), and one of
+        // version 226 (O); another library's in the same folder, 2026-01-05 (X) and 2026-03-01 (Y, the
+        // newest of the folder); and one whose library cannot be told (U, 2026-01-02).
+        const QStringList others{"O", "U", "X", "Y"};
+        QTest::newRow("all") << "*" << "" << others + QStringList{"C"} << 2 << true;
+        QTest::newRow("before") << "2026-01-05" << "" << others + QStringList{"B", "C"} << 1 << true;
+        QTest::newRow("same day") << "2026-01-10" << "" << others + QStringList{"C"} << 2 << true;
+        QTest::newRow("newest kept") << "2030-01-01" << "" << others + QStringList{"C"} << 2 << true;
+        QTest::newRow("bad date") << "2026-13-45" << "" << others + QStringList{"A", "B", "C"} << 0 << false;
+        QTest::newRow("text") << "yesterday" << "" << others + QStringList{"A", "B", "C"} << 0 << false;
+        QTest::newRow("newest damaged") << "*" << "damaged" << others + QStringList{"A", "B", "C"} << 0 << false;
+        QTest::newRow("newest unchecked") << "*" << "unchecked" << others + QStringList{"A", "B", "C"} << 0 << false;
+        QTest::newRow("no folder") << "*" << "no folder" << QStringList() << 0 << false;
     }
 
     void deleteOldQuickArchives()
@@ -2063,41 +2202,60 @@ private slots:
         QFETCH(QString, newest);
         QFETCH(QStringList, left);
         QFETCH(int, deleted);
+        QFETCH(bool, succeeded);
         QTemporaryDir dir;
-        // Each archive named after the checksum of its bytes, as the quick archive names them.
-        const QList<std::tuple<QString, QString, QString>> files = {{"A", "227", "2026-01-01T12:00:00"},
-                                                                    {"B", "227", "2026-01-10T08:00:00"},
-                                                                    {"C", "227", "2026-02-01T09:00:00"},
-                                                                    {"O", "226", "2020-01-01T09:00:00"}};
+        // Each archive as the quick archive writes it: a masked zip whose entry is its library's dump, named
+        // after the checksum of its bytes.
+        const QList<std::tuple<QString, QString, QString, QString>> files = {
+            {"A", "227", "biblioteka", "2026-01-01T12:00:00"}, {"B", "227", "biblioteka", "2026-01-10T08:00:00"},
+            {"C", "227", "biblioteka", "2026-02-01T09:00:00"}, {"O", "226", "biblioteka", "2020-01-01T09:00:00"},
+            {"X", "227", "filia", "2026-01-05T09:00:00"},      {"Y", "227", "filia", "2026-03-01T09:00:00"},
+            {"U", "227", "", "2026-01-02T09:00:00"}};
         QMap<QString, QString> names;
-        for (const auto& [key, version, time] : files) {
-            const QByteArray bytes = "archiwum " + key.toLatin1();
-            QTemporaryFile probe;
-            QVERIFY(probe.open());
-            probe.write(bytes);
-            probe.close();
+        for (const auto& [key, version, library, time] : files) {
+            QByteArray bytes = library.isEmpty() ? QByteArray("archiwum") : QuickArchiveBytes(library, key.toLatin1());
             quint32 crc = 0;
-            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
+            {
+                QTemporaryFile probe;
+                QVERIFY(probe.open());
+                probe.write(bytes);
+                probe.close();
+                QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
+            }
             names[key] = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), version, crc);
             QFile file(dir.filePath(names[key]));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(key == QLatin1String("C") && newest == QLatin1String("damaged") ? QByteArray("archiwum X") : bytes);
+            if (key == QLatin1String("C") && newest == QLatin1String("damaged"))
+                bytes[bytes.size() - 1] = char(bytes.back() ^ 1);
+            file.write(bytes);
             file.close();
             const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
             utimbuf times{time_t(t), time_t(t)};
             QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
         }
+        QCOMPARE(QuickArchiveFiles::Library(dir.filePath(names["A"])), QStringLiteral("biblioteka"));
+        QCOMPARE(QuickArchiveFiles::Library(dir.filePath(names["U"])), QString());
         if (newest == QLatin1String("unchecked")) {
             QFile mark(CArchiveDatabase::UncheckedMarkPath(dir.filePath(names[QStringLiteral("C")])));
             QVERIFY(mark.open(QIODevice::WriteOnly));
             mark.close();
         }
         CVolumeArchiveParams p;
-        p.fastPath = dir.path();
+        p.fastPath = newest == QLatin1String("no folder") ? dir.filePath(QStringLiteral("brak")) : dir.path();
+        p.databaseName = QStringLiteral("biblioteka");
         CArchiveDatabase run(p);
-        const QString report = run.DeleteOldQuickArchives(date);
+        bool ok = !succeeded;
+        const QString report = run.DeleteOldQuickArchives(date, &ok);
+        QCOMPARE(ok, succeeded);
         QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: %1").arg(deleted)), qPrintable(report));
         QVERIFY(report.startsWith(QStringLiteral("Rozpoczęto usunięcie plików po ścieżce: ")));
+        if (newest.isEmpty() && succeeded)
+            QVERIFY2(report.contains(names["U"] + QStringLiteral(": nie można ustalić bazy, której kopię zawiera - pozostawiony.")),
+                     qPrintable(report));
+        if (newest == QLatin1String("no folder")) {
+            QVERIFY2(report.contains(QStringLiteral("Nie znaleziono katalogu")), qPrintable(report));
+            return;
+        }
         QStringList expected;
         for (const QString& key : left)
             expected << names[key];
