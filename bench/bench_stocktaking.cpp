@@ -82,11 +82,13 @@ int main(int argc, char** argv)
     std::printf("close: %s in %lld ms\n", closed ? "done" : "FAILED", closeMs);
     if (!closed || marked != kMarks)
         return 1;
-    // The goals: a copy marked (looked up and marked, by either code) within 50 ms, as a scanner is read;
-    // the start and the close of 100,000 copies within 30 s each.
+    // The goals: a copy marked (looked up and marked, by either code) within 50 ms, as a scanner is read,
+    // and by barcode (the scanner's path) within 1.5× the time by inventory number; the start and the
+    // close of 100,000 copies within 30 s each.
     BenchGoals goals;
     goals.AtMost(QStringLiteral("mark by barcode, ms per copy"), byBarcode, 50);
     goals.AtMost(QStringLiteral("mark by inventory number, ms per copy"), byNumber, 50);
+    goals.AtMost(QStringLiteral("mark by barcode against by inventory number"), byBarcode / byNumber, 1.5);
     goals.AtMost(QStringLiteral("start, ms"), startMs, 30000);
     goals.AtMost(QStringLiteral("close, ms"), closeMs, 30000);
     return goals.Exit();

@@ -284,11 +284,12 @@ QString NormalizeCode(const QString& text, const QString& letterMark)
     return code;
 }
 
-int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
+namespace {
+
+// ClassifyCode, DescribeEntry and MarkByBarcode with the copies that hold the text as a barcode read
+// already: a marking reads them once for its look-up and its mark.
+int Classify(CSQLConnection* connection, int holdingCheckId, const QString& text, const QList<Holder>& holders)
 {
-    QList<Holder> holders;
-    if (!BarcodeHolders(connection, text, holders))
-        return -1;
     bool bindsText = false;
     const QString barcode = BarcodeEntries(holders, QStringLiteral("e."), 0, bindsText);
     QList<QStringList> rows;
@@ -308,8 +309,8 @@ int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& 
     return rows.first().value(0).toInt();
 }
 
-EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode, const QString& text, int bookId,
-                        bool* ok)
+EntryInfo Describe(CSQLConnection* connection, int holdingCheckId, int mode, const QString& text, int bookId,
+                   const QList<Holder>* knownHolders, bool* ok)
 {
     EntryInfo info;
     if (ok)
@@ -324,7 +325,9 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
         st.Int(text.toInt()).Int(bookId);
     } else {
         QList<Holder> holders;
-        if (!BarcodeHolders(connection, text, holders)) {
+        if (knownHolders) {
+            holders = *knownHolders;
+        } else if (!BarcodeHolders(connection, text, holders)) {
             if (ok)
                 *ok = false;
             return info;
@@ -359,6 +362,22 @@ EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode
     return info;
 }
 
+} // namespace
+
+int ClassifyCode(CSQLConnection* connection, int holdingCheckId, const QString& text)
+{
+    QList<Holder> holders;
+    if (!BarcodeHolders(connection, text, holders))
+        return -1;
+    return Classify(connection, holdingCheckId, text, holders);
+}
+
+EntryInfo DescribeEntry(CSQLConnection* connection, int holdingCheckId, int mode, const QString& text, int bookId,
+                        bool* ok)
+{
+    return Describe(connection, holdingCheckId, mode, text, bookId, nullptr, ok);
+}
+
 namespace {
 
 // Sets status 3 on the entries still to be found that the condition names, while the stocktaking row is
@@ -366,10 +385,13 @@ namespace {
 bool MarkWhere(CSQLConnection* connection, int holdingCheckId, const QString& condition, BoundStatement& st,
                MarkResult* result)
 {
+    // The stocktaking's id stands in the condition as well as in the join: the entries are then found
+    // through the indexes that lead with it, whichever copies and numbers the condition names (an OR of
+    // them is otherwise read against every entry of the stocktaking).
     const bool ran = st.Run(QStringLiteral("WITH open_check AS (SELECT id FROM HOLDINGCHECK WHERE id = ? AND status = 0 FOR SHARE) "
                                            "UPDATE HOLDINGCHECKENTRY e SET status = 3 FROM open_check "
-                                           "WHERE e.holdingcheckid = open_check.id AND e.status IN (1, 2) AND %1")
-                                .arg(condition));
+                                           "WHERE e.holdingcheckid = open_check.id AND e.holdingcheckid = %1 AND e.status IN (1, 2) AND %2")
+                                .arg(QString::number(holdingCheckId), condition));
     if (!ran) {
         if (result)
             *result = MarkResult::Error;
@@ -403,6 +425,22 @@ bool MarkByInventoryNumber(CSQLConnection* connection, int holdingCheckId, int i
     return MarkWhere(connection, holdingCheckId, QStringLiteral("e.inventorynumber = ? AND e.inventorybookid = ?"), st, result);
 }
 
+namespace {
+
+bool MarkBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId, const QList<Holder>& holders,
+                 MarkResult* result)
+{
+    bool bindsText = false;
+    const QString condition = BarcodeEntries(holders, QStringLiteral("e."), bookId, bindsText);
+    BoundStatement st(connection);
+    st.Int(holdingCheckId);
+    if (bindsText)
+        st.Text(barcode);
+    return MarkWhere(connection, holdingCheckId, condition, st, result);
+}
+
+} // namespace
+
 bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString& barcode, int bookId, MarkResult* result)
 {
     QList<Holder> holders;
@@ -411,13 +449,7 @@ bool MarkByBarcode(CSQLConnection* connection, int holdingCheckId, const QString
             *result = MarkResult::Error;
         return false;
     }
-    bool bindsText = false;
-    const QString condition = BarcodeEntries(holders, QStringLiteral("e."), bookId, bindsText);
-    BoundStatement st(connection);
-    st.Int(holdingCheckId);
-    if (bindsText)
-        st.Text(barcode);
-    return MarkWhere(connection, holdingCheckId, condition, st, result);
+    return MarkBarcode(connection, holdingCheckId, barcode, bookId, holders, result);
 }
 
 MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QString& code, int bookId,
@@ -435,7 +467,9 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
         return MarkResult::Error;
     if (noRow || status != 0)
         return MarkResult::Closed;
-    const int kind = ClassifyCode(connection, holdingCheckId, normalized);
+    // The copies that hold the code as a barcode, read once for the classing, the look-up and the mark.
+    QList<Holder> holders;
+    const int kind = BarcodeHolders(connection, normalized, holders) ? Classify(connection, holdingCheckId, normalized, holders) : -1;
     if (codeKind)
         *codeKind = kind;
     if (kind < 0)
@@ -444,7 +478,7 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
         return MarkResult::Unknown;
     const bool everyBook = kind == 2 && options.anyBook;
     bool ok = true;
-    EntryInfo info = DescribeEntry(connection, holdingCheckId, kind == 1 ? 2 : (everyBook ? 4 : 3), normalized, bookId, &ok);
+    EntryInfo info = Describe(connection, holdingCheckId, kind == 1 ? 2 : (everyBook ? 4 : 3), normalized, bookId, &holders, &ok);
     if (entry)
         *entry = info;
     if (!ok)
@@ -467,7 +501,7 @@ MarkResult MarkCode(CSQLConnection* connection, int holdingCheckId, const QStrin
     if (kind == 1)
         MarkByInventoryNumber(connection, holdingCheckId, info.inventoryNumber, info.bookId, &result);
     else
-        MarkByBarcode(connection, holdingCheckId, normalized, everyBook ? 0 : bookId, &result);
+        MarkBarcode(connection, holdingCheckId, normalized, everyBook ? 0 : bookId, holders, &result);
     // Found by another workstation between the look-up and the marking.
     if (result == MarkResult::NotFound)
         result = MarkResult::AlreadyFound;

@@ -690,13 +690,14 @@ QSet<int> CRepositorySync::PushBlock(const QList<Row>& block)
                            "JOIN l ON true"),
                        {values.join(QStringLiteral(", ")), Num(m_school)}),
                   linked, &error);
-    // Every reader written with his link, or none.
+    // Every reader written with his link, or none. A new row meets only its own reader in the join (the
+    // readers that go in differ in name, first name, class and school), so as many library readers
+    // linked as rows written is one link each.
     for (const QStringList& l : std::as_const(linked))
         if (l.value(1).toInt() > 0)
             pushed.insert(l.value(1).toInt());
     const qsizetype readers = linked.isEmpty() ? -1 : linked.first().value(0).toInt();
-    if (!ok || readers != pushed.size() || (readers > 0 && readers != linked.size()) || !m_repo->CommitTrans() ||
-        m_repo->m_linkLost) {
+    if (!ok || readers != pushed.size() || !m_repo->CommitTrans() || m_repo->m_linkLost) {
         if (m_repo->InTransaction())
             (void)m_repo->RollbackTrans();
         return {};

@@ -11,6 +11,8 @@
 #include "app/admin/CDatabaseRebuildJob.h"
 #include "app/admin/CDatabaseUpdateJob.h"
 #include "app/admin/CIndexRebuildJob.h"
+#include "app/admin/DescriptionLinks.h"
+#include "catalog/CatalogTransaction.h"
 #include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
 #include "db/DatabaseOwner.h"
@@ -330,6 +332,39 @@ private slots:
         QCOMPARE(Index(), healthy);
         // The issue refused its number keeps none; otherwise it got one.
         QCOMPARE(Scalar("SELECT count(*) FROM ZASOB WHERE ZAS_NRI IS NULL"), QString(table == "ZASOB" ? "1" : "0"));
+    }
+
+    // A part of a run is kept only when all of its work is: a save inside it that was rolled back (it
+    // takes no savepoint of its own there) takes back the whole part, even when the part's work goes on
+    // and reports success. A part whose saves all went through is kept.
+    void partWithARolledBackSaveIsTakenBack_data()
+    {
+        QTest::addColumn<bool>("saveRolledBack");
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("save rolled back") << true << int(DescriptionLinks::TakenBack) << "";
+        QTest::newRow("every save kept") << false << int(DescriptionLinks::Kept) << "1,2";
+    }
+    void partWithARolledBackSaveIsTakenBack()
+    {
+        QFETCH(bool, saveRolledBack);
+        QFETCH(int, part);
+        QFETCH(QString, rows);
+        QVERIFY(m_db->exec("CREATE TABLE zz_part (x int)"));
+        QString failure;
+        const DescriptionLinks::Part outcome = DescriptionLinks::RunPart(Conn(), [&](QString&) {
+            if (!Sql::Exec(Conn(), "INSERT INTO zz_part VALUES (1)"))
+                return -1;
+            CatalogTransaction save(Conn());
+            if (!save.Begin() || !Sql::Exec(Conn(), "INSERT INTO zz_part VALUES (2)"))
+                return -1;
+            if (saveRolledBack ? !save.Rollback() : !save.Commit())
+                return -1;
+            return 1;
+        }, failure);
+        QCOMPARE(int(outcome), part);
+        QVERIFY(!Conn()->InTransaction());
+        QCOMPARE(Scalar("SELECT coalesce(string_agg(x::text, ',' ORDER BY x), '') FROM zz_part"), rows);
     }
 
     // The rebuild and the index update take one savepoint of their own for each description (the saves

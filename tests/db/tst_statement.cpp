@@ -2,6 +2,7 @@
 #include "db/RunOnceMore.h"
 #include "db/SqlPrepared.h"
 #include "db/SqlStatement.h"
+#include "db/OdbcCalls.h"
 #include "tests/support/TestDb.h"
 
 #include <QCryptographicHash>
@@ -121,6 +122,45 @@ private slots:
         QString count;
         QVERIFY(Sql::Scalar(db(), named, count));
         QCOMPARE(count, QString("0"));
+    }
+
+    // A searched UPDATE or DELETE that meets no row ran all the same, with no row changed, whether the
+    // statement is kept prepared or sent once: in the program's own ODBC environment the driver answers
+    // it with success, in one that asks for ODBC 3 behaviour with SQL_NO_DATA.
+    void noRowMetStillRan_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("odbc3");
+        for (const bool keep : {false, true})
+            for (const bool odbc3 : {false, true})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(keep ? "kept" : "sent once", odbc3 ? "ODBC 3" : "ODBC 2"))) << keep << odbc3;
+    }
+    void noRowMetStillRan()
+    {
+        QFETCH(bool, keep);
+        QFETCH(bool, odbc3);
+        CSQLConnection c;
+        c.SetDSN(m_db->connectionString());
+        if (odbc3) {
+            // The connection opens on the environment it is given.
+            QVERIFY(SqlSucceeded(Odbc::AllocEnv(&c.m_henv)));
+            QVERIFY(SqlSucceeded(SQLSetEnvAttr(c.m_henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
+        }
+        QVERIFY(c.Open());
+        std::unique_ptr<Sql::KeepPrepared> kept(keep ? new Sql::KeepPrepared(&c) : nullptr);
+        QString error;
+        long long affected = -1;
+        for (const QString& sql : {QString("DELETE FROM s WHERE id = ?"), QString("UPDATE s SET v = v WHERE id = ?")}) {
+            QVERIFY2(Sql::Exec(&c, sql, {-1}, &error, &affected), qPrintable(sql + ": " + error));
+            QCOMPARE(affected, 0LL);
+            QList<QStringList> rows;
+            QVERIFY2(Sql::Rows(&c, sql, {-1}, rows, &error), qPrintable(sql + ": " + error));
+            QCOMPARE(rows, QList<QStringList>());
+        }
+        QVERIFY2(Sql::Exec(&c, "UPDATE s SET v = v WHERE id = ?", {1}, &error, &affected), qPrintable(error));
+        QCOMPARE(affected, 1LL);
+        kept.reset();
+        c.Close();
     }
 
     // A statement the server refuses is reported as every statement of the layer: false, the server's

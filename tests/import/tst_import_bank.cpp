@@ -108,6 +108,15 @@ private:
     QString WriteText(const QString& name, const QString& text) { return Write(name, Iconv(text, "CP1250")); }
     QString S(const QString& sql) { return m_bank->scalar(sql); }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
+    // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
+    static int SaveRecord(Import& e, const QStringList& lines)
+    {
+        e.Reset();
+        for (const QString& line : lines)
+            e.ConvertRecord(line);
+        e.BuildRecordText();
+        return e.Zapisz();
+    }
     // Runs a whole import of the file as the dialog's worker does.
     void Run(Import& e, ImportTestProgress& p, const QString& path, int createStatement = 1)
     {
@@ -907,13 +916,7 @@ private slots:
         e.dialog = &p;
         e.codePage = 3;
         QVERIFY(e.OpenTables());
-        const auto save = [&e](const QStringList& lines) {
-            e.Reset();
-            for (const QString& line : lines)
-                e.ConvertRecord(line);
-            e.BuildRecordText();
-            return e.Zapisz();
-        };
+        const auto save = [&e](const QStringList& lines) { return SaveRecord(e, lines); };
         QCOMPARE(save({"001  $ac1", "100  $aNowak, Anna", "245  $aHistoria", "650  $aHistoria"}), 1);
         QCOMPARE(save({"001  $ac2", "100  $aNOWAK, ANNA", "245  $aHistoria", "900  $c120"}), 1);
         QCOMPARE(save({"001  $ac3", "100  $aNowak, Anna", "245  $aInna", "650  $aHistoria"}), 1);
@@ -949,6 +952,29 @@ private slots:
         QCOMPARE(S("SELECT string_agg(h.HOS_TEKST, ',') FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID WHERE w.WST_OPIS_ID = " + f2),
                  QString("Autor Nowy"));
         QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Wspólny'"), 1);
+        e.CloseTables();
+        QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+    }
+
+    // A row the run has filed is deleted (on another workstation) and filed anew by a description of
+    // another type: the run knows the new row under that type alone, so that a description of the first
+    // type marks the new row's flags with its type too.
+    void rowFiledAnewKeepsOnlyItsOwnTypes()
+    {
+        Import e;
+        ImportTestProgress p;
+        e.dialog = &p;
+        e.codePage = 3;
+        QVERIFY(e.OpenTables());
+        QCOMPARE(SaveRecord(e, {"001  $ad1", "100  $aNowak, Anna", "245  $aPierwszy"}), 1);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',') FROM HASLA_OS"), QString("Nowak, Anna/100000001"));
+        QVERIFY(m_bank->exec("DELETE FROM WYST_HOS; DELETE FROM HASLA_OS"));
+        QCOMPARE(SaveRecord(e, {"001  $ad2", "100  $aNowak, Anna", "245  $aDrugi", "900  $c120"}), 1);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',') FROM HASLA_OS"), QString("Nowak, Anna/100000010"));
+        QCOMPARE(SaveRecord(e, {"001  $ad3", "100  $aNowak, Anna", "245  $aTrzeci"}), 1);
+        QCOMPARE(S("SELECT string_agg(HOS_TEKST || '/' || HOS_TYP_DOK, ',') FROM HASLA_OS"), QString("Nowak, Anna/100000011"));
+        QCOMPARE(I("SELECT count(*) FROM WYST_HOS"), 2);
+        QCOMPARE(p.messages, QStringList());
         e.CloseTables();
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }

@@ -1098,6 +1098,37 @@ private slots:
                  QStringLiteral("110"));
     }
 
+    // A grant of the library's own functions that the server refuses fails the giving of rights (the
+    // login would meet "permission denied" at its first call of one), and the log says why.
+    void refusedFunctionGrantFails()
+    {
+        const QString db = m_prefix + QStringLiteral("_admf");
+        const QString login = db + QStringLiteral("_vey");
+        m_databases << db;
+        m_roles << login;
+        TestDb::DropDatabase(db);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
+        {
+            // The server refuses the grants of the functions, and only those.
+            CSQLConnection direct;
+            direct.SetDSN(TestDb::ConnectionString(db));
+            QVERIFY(direct.Open());
+            QString error;
+            QVERIFY2(Sql::Exec(&direct,
+                               QStringLiteral("CREATE FUNCTION public.vey_own() RETURNS integer LANGUAGE sql AS 'SELECT 1'; "
+                                              "REVOKE EXECUTE ON FUNCTION public.vey_own() FROM PUBLIC; "
+                                              "CREATE FUNCTION public.zz_refuse() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                              "IF current_query() LIKE '%pg_proc%' THEN RAISE EXCEPTION 'grant refused by test'; END IF; "
+                                              "END $f$; "
+                                              "CREATE EVENT TRIGGER zz_refuse ON ddl_command_start WHEN TAG IN ('GRANT') "
+                                              "EXECUTE FUNCTION public.zz_refuse()"),
+                               &error),
+                     qPrintable(error));
+        }
+        QVERIFY(MakeUser(db, login, QStringLiteral("Adm#Login1")) != 0);
+        QVERIFY(Log().contains(QStringLiteral("grant refused by test")));
+    }
+
     // A later run keeps the web-catalogue login that serves the catalogue: without a configured password
     // (a further workstation) it keeps its own; a configured one replaces it. Each run says what it did.
     void webCatalogueLoginKept_data()
