@@ -335,7 +335,7 @@ private slots:
         QString now;
         QVERIFY(ChangedWhileWaiting(
             f.db->connectionString(),
-            QString("UPDATE uWYPOZ SET DT_ZWR = '%1', NUM_PROLONGAT = NUM_PROLONGAT + 1 WHERE WOL_ID = %2").arg(InDays(19)).arg(a),
+            QString("UPDATE uWYPOZ SET DT_ZWR = '%1', NUM_PROLONGAT = NUM_PROLONGAT + 1 WHERE WOL_ID = %2").arg(InDays(19), QString::number(a)),
             [&](CSQLConnection* desk) { set = CLoanCardData(jan, nullptr, desk).SetReturnDate(a, InDays(30), InDays(5), &now); }));
         QVERIFY(set == CLoanCardData::DateSet::Changed);
         QCOMPARE(now, InDays(19));
@@ -347,7 +347,7 @@ private slots:
         card.m_uds = f.uds.get();
         card.OnInitDialog();
         card.show();
-        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR = '%1' WHERE WOL_ID = %2").arg(InDays(26)).arg(a)));
+        QVERIFY(f.db->exec(QString("UPDATE uWYPOZ SET DT_ZWR = '%1' WHERE WOL_ID = %2").arg(InDays(26), QString::number(a))));
         g_runExtendLoanDialog = [&](QDialog& d) {
             static_cast<CExtendLoanDlg&>(d).m_resultDate = InDays(30);
             return int(QDialog::Accepted);

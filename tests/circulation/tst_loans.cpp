@@ -183,7 +183,7 @@ private slots:
                                        "RETURNING KSINW_ID").toInt();
         QVERIFY(bookC > 0);
         const int c150 = f.copy("Potop", 150);
-        QVERIFY(f.db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(bookC).arg(c150)));
+        QVERIFY(f.db->exec(QStringLiteral("UPDATE ZASOB SET ZAS_KSINW_ID = %1 WHERE ZAS_ID = %2").arg(QString::number(bookC), QString::number(c150))));
         const int b37 = f.copy("Lalka", 37);
         f.uds->Init();
         CSQLConnection workstation;
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(t, QStringLiteral("Lalka"));
         QCOMPARE(c.FindInwKod("150x", false), 3);
         QCOMPARE(c.Wypoz("150C", reader), 1);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1 AND CZ_ID=%2").arg(b37).arg(reader)), 1);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1 AND CZ_ID=%2").arg(QString::number(b37), QString::number(reader))), 1);
         QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uWYPOZ WHERE WOL_ID=%1").arg(c150)), 0);
         QCOMPARE(c.Wypoz("150x", reader), 1);
         // The loan card finds each loan by its code, and the returns are of those copies.
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(c.Zwrot("150X", reader, false, true), 1);
         QCOMPARE(c.Zwrot("150C", reader, false, false), 1);
         QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
-        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID IN (%1, %2) AND DT_ZWR IS NOT NULL").arg(b37).arg(c150)), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM uSTWYP WHERE WOL_ID IN (%1, %2) AND DT_ZWR IS NOT NULL").arg(QString::number(b37), QString::number(c150))), 2);
         QVERIFY2(!boxes.anyContains(QStringLiteral("Nieznana")), qPrintable(boxes.texts().join('\n')));
     }
 
