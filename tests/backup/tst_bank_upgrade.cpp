@@ -147,17 +147,12 @@ private slots:
         QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_KTYT_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_KTYT_ID) FROM WYST_TYT")),
                  QStringLiteral("20-1,22-3"));
         QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_OPIS_ID::text, ',' ORDER BY WST_OPIS_ID) FROM WYST_ZST")), QStringLiteral("1,4"));
-        QString log;
-        QDirIterator files(m_dir.path(), {QStringLiteral("vey.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile f(files.next());
-            if (f.open(QIODevice::ReadOnly))
-                log += QString::fromUtf8(f.readAll());
-        }
+        const QString log = LogText();
         QVERIFY2(log.contains(QStringLiteral("scalono powtórzone opisy (1) i powtórzone hasła słowników (2)")), qPrintable(log));
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
         QCOMPARE(bank.scalar(definitions), made);
     }
+
     // Rows of one number are merged only when they are the same record (record text and type): a revised
     // record imported again under its number stays whole, with its own links, and gets the number with
     // a visible mark; the pair is named to the user and in the log, and the keys are made.

@@ -163,6 +163,7 @@ private slots:
                                   .arg(takeover.CatalogueId())),
                  QStringLiteral("1"));
     }
+
     // The bank description is deleted (at another workstation) after the catalogue committed its copy
     // and before the bank's mark: the take-over is done, and the user is told that the bank had no row
     // left to mark, not of a failure.
