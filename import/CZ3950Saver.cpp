@@ -4,14 +4,11 @@
 #include "ImportCodePage.h"
 #include "OwnBankSession.h"
 
-#include "db/AppContext.h"
 #include "db/CSQLConnection.h"
-#include "db/LinkLossReport.h"
 #include "db/SqlStatement.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QUuid>
 
 QString CZ3950Saver::StatementNotes(bool national, const QString& queryDescription)
