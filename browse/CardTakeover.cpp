@@ -98,6 +98,20 @@ CardTakeover::Result CardTakeover::TakeOver(int bankOpisId, bool quiet)
 
     // Step 2: the bank's mark, after the catalogue committed.
     const int marked = m_bank.TakeOverCard(bankOpisId);
+    bool deleted = false;
+    int present = 0;
+    if (marked != 0 && Sql::ScalarInt(bank, QStringLiteral("SELECT 1 FROM OPIS WHERE OPIS_ID = %1").arg(bankOpisId), present, &deleted) &&
+        deleted) {
+        // Deleted from the bank meanwhile (at another workstation): there is no mark left to set, and the
+        // description is in the catalogue, which is the take-over's work.
+        const QString text = QStringLiteral("Opis kartotekowy przejęto do katalogu (opis nr %1), ale w międzyczasie usunięto go z banku "
+                                            "opisów, więc nie został w banku oznaczony jako przejęty.")
+                                 .arg(m_catalogueId);
+        Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log")).WriteLine(text);
+        if (!quiet)
+            VeyMessageBox(text, Vey::MB_OK | Vey::MB_ICONINFORMATION);
+        return Done;
+    }
     if (marked != 0) {
         Fail(QStringLiteral("Błąd podczas przejęcia opisu kartotekowego! (ZB_002, %1)").arg(marked), quiet);
         return MarkFailed;

@@ -8,7 +8,9 @@
 //   2. Only then is the bank description marked as taken over (vey_bank_przejmij_krt), on the bank.
 // A failure in step 1 leaves both databases as they were. A failure in step 2 leaves the catalogue copy
 // and its key row; taking the same bank description over again finds the key row, saves nothing and
-// only marks the bank. So a take-over never doubles a description and never loses one.
+// only marks the bank. So a take-over never doubles a description and never loses one. A description
+// deleted from the bank between the two steps is in the catalogue: the take-over is done, and says that
+// the bank had no row left to mark.
 
 #include <QString>
 

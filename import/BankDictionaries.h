@@ -2,6 +2,9 @@
 // The description bank's dictionaries: each table with its columns, its link table and its indexes.
 // The import writes through them and the bank's upgrade makes their unique keys from the same list.
 
+#include <QString>
+#include <QStringList>
+
 namespace BankDictionaries {
 
 enum Dictionary { Titles, Ukd, Isbn, Numbers, Series, Personal, Subject, Count };
@@ -39,6 +42,34 @@ inline const Info& Of(int which)
          "ix_skl_tekst_szuk", "UX_SKL_TEKST"},
     };
     return infos[which];
+}
+
+// The unique key of the description numbers (beside the dictionaries' own).
+inline const char* NumberUniqueIndex()
+{
+    return "UX_OPIS_NUMER";
+}
+
+// The condition, for a SELECT on the bank, that one of the bank's unique keys (of the description
+// numbers and of the dictionary texts) is missing.
+inline QString KeysMissingCondition()
+{
+    QStringList missing{QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(NumberUniqueIndex()).toLower())};
+    for (int which = 0; which < Count; ++which)
+        missing << QStringLiteral("to_regclass('%1') IS NULL").arg(QString::fromLatin1(Of(which).uniqueIndex).toLower());
+    return missing.join(QStringLiteral(" OR "));
+}
+
+// While the bank lacks one of its unique keys (its upgrade could not make them), nothing on the server
+// keeps two sessions from storing one number or one text twice: every writer of descriptions and
+// dictionary rows then takes this transaction lock of the bank first, so that they write one after
+// another, each seeing what the one before committed. The upgrade that merges twins and makes the keys
+// takes it as well.
+constexpr qint64 kWriteLock = 0x42414E4B; // "BANK"
+
+inline QString TakeWriteLockSql()
+{
+    return QStringLiteral("SELECT 1 FROM pg_advisory_xact_lock(%1)").arg(kWriteLock);
 }
 
 } // namespace BankDictionaries

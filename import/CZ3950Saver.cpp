@@ -2,15 +2,13 @@
 
 #include "Import.h"
 #include "ImportCodePage.h"
+#include "OwnBankSession.h"
 
-#include "db/AppContext.h"
 #include "db/CSQLConnection.h"
-#include "db/LinkLossReport.h"
 #include "db/SqlStatement.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QUuid>
 
 QString CZ3950Saver::StatementNotes(bool national, const QString& queryDescription)
@@ -70,21 +68,13 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     // results window saving, the bank's windows) takes part in its transactions. It is made with the
     // application's settings once the application's connection is there. A lost link is told by the
     // save's closing message: the records not saved stay in the list and can be saved again.
-    CSQLConnection own;
     CSQLConnection* bank = bankConnection;
-    if (!bank) {
-        if (connectBank && !connectBank())
-            return nothingSaved();
-        const CSQLConnection& app = VeyApp().m_bankConnection;
-        own.SetDSN(app.m_dsn);
-        own.SetLogin(app.m_user, app.m_password);
-        own.SetDatabase(app.m_database);
-        own.SetCatalogSearchPath(app.CatalogSearchPath());
-        bank = &own;
-    }
+    if (!bank && connectBank && !connectBank())
+        return nothingSaved();
     // The save's own session: its closing message tells of a lost link.
-    LinkLossReport::OwnerReports(&own, true);
-    const auto unmark = qScopeGuard([&own] { LinkLossReport::OwnerReports(&own, false); });
+    OwnBankSession own;
+    if (!bank)
+        bank = own.Connection();
     Import engine;
     engine.bankConnection = bank;
     engine.connectBank = bankConnection ? connectBank : std::function<bool()>();
@@ -146,10 +136,8 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
     // A statement that holds nothing is not left behind, also when the link was lost before anything was
     // saved (it is deleted over the link made again).
     if (result.saved == 0) {
-        if (bank->m_linkLost && bank == &own) {
-            own.Close();
-            (void)own.Open();
-        }
+        if (bank->m_linkLost && bank == own.Connection())
+            (void)own.Reopen();
         if (!bank->m_linkLost && bank->IsConnected())
             (void)Sql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
                                                  "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1)")
@@ -157,6 +145,5 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
         result.statementId = 0;
         result.name.clear();
     }
-    own.Close();
     return result;
 }

@@ -304,6 +304,11 @@ private:
     // for dictionary k, bit kFoldedNumber for the description's number. Read when the tables are opened.
     void ReadFoldedIndexes();
     static constexpr int kFoldedNumber = 7;
+    // The bank lacks one of its unique keys (read with the folded indexes): each transaction of a save
+    // takes the bank's write lock first.
+    bool m_keysMissing = false;
+    // Takes that lock in the current transaction when the keys are missing; false when it cannot.
+    bool HoldWriteLock();
     // The condition that the text of dictionary which (or, for kFoldedNumber, the description's number)
     // equals the SQL expression value, letter case aside: through the lower-case index where the bank
     // has it, else by the text type's own comparison.

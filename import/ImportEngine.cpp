@@ -5,6 +5,7 @@
 
 #include "ImportCodePage.h"
 #include "ImportProgress.h"
+#include "OwnBankSession.h"
 #include "RecordReading.h"
 
 #include "catalog/CCoPublishedItem.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -378,6 +380,23 @@ void Import::ImportDescriptions(qint64 length)
     codePage = DetectCodePage();
     statementId = 0;
     ConnectBankNow();
+    // Without a connection of the caller's (nor a statement link the caller writes on its own), the
+    // reading saves on a session of its own, made with the settings of the application's connection just
+    // connected: its lost link is told by the reading's closing message alone.
+    std::unique_ptr<OwnBankSession> own;
+    CSQLConnection* const given = bankConnection;
+    const std::function<bool()> givenConnect = connectBank;
+    if (!given && !addToStatement) {
+        own = std::make_unique<OwnBankSession>();
+        bankConnection = own->Connection();
+        connectBank = {};
+        ConnectBankNow();
+    }
+    const auto restore = qScopeGuard([&] {
+        CloseTables();
+        bankConnection = given;
+        connectBank = givenConnect;
+    });
     int probe = 0;
     if (!Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM ZESTAW WHERE 1 = 0"), probe)) {
         ShowMessage(QStringLiteral("Nie można otworzyć tabeli ZESTAW!") + kSevenBlanks);
@@ -415,7 +434,10 @@ void Import::ImportDescriptions(qint64 length)
     if (readLayout)
         ReadDescriptions(length, readLayout);
     if (statementId > 0) {
-        // An import that saved nothing leaves no empty statement.
+        // An import that saved nothing leaves no empty statement, also after a lost link (over the link
+        // made again).
+        if (own && Bank()->m_linkLost)
+            (void)own->Reopen();
         int members = -1;
         if (Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId), members)
             && members == 0)

@@ -169,6 +169,12 @@ int Import::OpenTables()
 void Import::ReadFoldedIndexes()
 {
     m_foldedLookups = 0;
+    // A bank whose unique keys are missing is written under its write lock (BankDictionaries::kWriteLock);
+    // when that cannot be read, it is taken all the same.
+    int keysMissing = 1;
+    m_keysMissing = !Sql::ScalarInt(Bank(), QStringLiteral("SELECT CAST(") + BankDictionaries::KeysMissingCondition() + QStringLiteral(" AS integer)"),
+                                    keysMissing) ||
+                    keysMissing != 0;
     QStringList present;
     for (int which = Titles; which <= Subject; ++which)
         present << QStringLiteral("(to_regclass('%1') IS NOT NULL)::int::text").arg(QLatin1String(Info(which).foldedIndex));
@@ -319,8 +325,13 @@ bool Import::CreateTermFunction()
         QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.vey_import_record(p_typ int, p_tytul text, p_autor text, p_ozn text, "
                        "p_mwyd text, p_wydawca text, p_rwyd text, p_numer text, p_nr_kontr text, p_data_mod text, p_dane text, "
                        "p_zst int, p_pos int, p_kinds int[], p_pres text[], p_txts text[], p_keys int[]) "
-                       "RETURNS int[] LANGUAGE plpgsql AS $fn$\nDECLARE opis int; k int; res int[];\nBEGIN\n"
-                       "  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
+                       "RETURNS int[] LANGUAGE plpgsql AS $fn$\nDECLARE opis int; k int; res int[];\nBEGIN\n")
+        // Without the unique key of the numbers (the bank's writers then take turns under its write lock)
+        // the number is looked up first.
+        + (m_keysMissing ? QStringLiteral("  IF p_numer <> '' AND EXISTS (SELECT 1 FROM OPIS WHERE ") + TextEquals(kFoldedNumber, QStringLiteral("p_numer"))
+                               + QStringLiteral(") THEN RETURN ARRAY[0]; END IF;\n")
+                         : QString())
+        + QStringLiteral("  INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, "
                        "OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (p_typ, p_tytul, p_autor, p_ozn, "
                        "p_mwyd, p_wydawca, p_rwyd, p_numer, p_nr_kontr, p_data_mod, p_dane, 0) ON CONFLICT DO NOTHING RETURNING OPIS_ID INTO opis;\n"
                        "  IF opis IS NULL THEN RETURN ARRAY[0]; END IF;\n"
@@ -639,20 +650,32 @@ QString Import::PreparedSave::SqlValues() const
     return literals.join(QStringLiteral(", "));
 }
 
+bool Import::HoldWriteLock()
+{
+    int one = 0;
+    return !m_keysMissing || Sql::ScalarInt(Bank(), BankDictionaries::TakeWriteLockSql(), one);
+}
+
 int Import::SaveOne(const PreparedSave& save, Confirmed& confirmed, bool* opisFailed)
 {
     numberTaken = false;
     CatalogTransaction transaction(Bank());
-    if (!transaction.Begin()) {
+    if (!transaction.Begin() || !HoldWriteLock()) {
         failed = 1;
         return 0;
     }
     failed = 0;
     m_stepFailed = false;
     const int position = 10 - save.major; // counted from 1
+    // Without the unique key of the numbers the number is looked up in the insert itself.
+    const QString number = save.values.value(7);
     const QString insert = QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, "
-                                          "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) VALUES (")
-                           + save.SqlValues() + QStringLiteral(", 0) ON CONFLICT DO NOTHING RETURNING OPIS_ID");
+                                          "OPIS_RWYD, OPIS_NUMER, OPIS_NR_KONTR, OPIS_DATA_MOD, OPIS_DANE, OPIS_PRZEJ) ")
+                           + (m_keysMissing && !number.isEmpty()
+                                  ? QStringLiteral("SELECT ") + save.SqlValues() + QStringLiteral(", 0 WHERE NOT EXISTS (SELECT 1 FROM OPIS WHERE ")
+                                        + TextEquals(kFoldedNumber, Sql::QuoteLiteral(number)) + QLatin1Char(')')
+                                  : QStringLiteral("VALUES (") + save.SqlValues() + QStringLiteral(", 0)"))
+                           + QStringLiteral(" ON CONFLICT DO NOTHING RETURNING OPIS_ID");
 
     int opisId = 0;
     // The dictionary rows this description files; they count only once it is committed.
@@ -967,7 +990,7 @@ QString Import::BatchCall(const QList<PreparedSave>& queue) const
 int Import::WriteBatch(const QList<PreparedSave>& queue, const QString& call)
 {
     CatalogTransaction transaction(Bank());
-    if (!transaction.Begin()) {
+    if (!transaction.Begin() || !HoldWriteLock()) {
         failed = 1;
         return 0;
     }

@@ -318,12 +318,22 @@ BEGIN
         END IF;
 
         IF p_tryb = 1 THEN
+            IF p_opis = -1 THEN
+                -- Only the descriptions still waiting, checked by the update itself: one that another
+                -- session takes over meanwhile is seen taken over once that session commits, and stays so.
+                WITH h AS (UPDATE OPIS SET OPIS_PRZEJ = 2 WHERE OPIS_ID = ANY (v_ids) AND OPIS_PRZEJ = 0 RETURNING OPIS_ID)
+                SELECT array_agg(OPIS_ID) INTO v_ids FROM h;
+                IF v_ids IS NULL THEN
+                    RETURN 0;
+                END IF;
+            ELSE
+                UPDATE OPIS SET OPIS_PRZEJ = 2 WHERE OPIS_ID = ANY (v_ids);
+            END IF;
             DELETE FROM WYST_ZST WHERE WST_OPIS_ID = ANY (v_ids);
             SELECT ZST_ID INTO v_deleted FROM ZESTAW WHERE ZST_WWW = 2 ORDER BY ZST_ID LIMIT 1;
             IF v_deleted IS NOT NULL THEN
                 INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT v_deleted, unnest(v_ids);
             END IF;
-            UPDATE OPIS SET OPIS_PRZEJ = 2 WHERE OPIS_ID = ANY (v_ids);
             RETURN 0;
         END IF;
 
@@ -505,7 +515,7 @@ END
 $$;
 
 -- Marks a card-file description as taken over into the library catalogue (OPIS_PRZEJ 1) and files it in
--- "Przejęte opisy" (ZST_WWW 4); 0 done (also when it was marked before), 1 no such description or a
+-- "Przejęte opisy" (ZST_WWW 4), out of "Usunięte opisy" (ZST_WWW 2); 0 done (also when it was marked before), 1 no such description or a
 -- failure (nothing changed).
 CREATE FUNCTION vey_bank_przejmij_krt(p_opis integer) RETURNS smallint
 LANGUAGE plpgsql
@@ -518,6 +528,8 @@ BEGIN
         IF NOT FOUND THEN
             RETURN 1;
         END IF;
+        -- Taken over, it is no hidden description (a hiding of all that ran just before it).
+        DELETE FROM WYST_ZST w USING ZESTAW z WHERE w.WST_OPIS_ID = p_opis AND z.ZST_ID = w.WST_ZST_ID AND z.ZST_WWW = 2;
         SELECT ZST_ID INTO v_taken FROM ZESTAW WHERE ZST_WWW = 4 ORDER BY ZST_ID LIMIT 1;
         IF v_taken IS NOT NULL THEN
             INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (v_taken, p_opis) ON CONFLICT DO NOTHING;

@@ -10,6 +10,7 @@
 #include "db/VeyMessageBox.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
+#include "import/OwnBankSession.h"
 #include "import/RecordReading.h"
 
 #include <QDateTime>
@@ -109,9 +110,11 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
     Result result;
     const QStringList records = SplitRecords(text);
     result.records = int(records.size());
+    engine.SetConnection(bank);
     if (!engine.OpenTables()) {
         for (int r = 1; r <= result.records; ++r)
             result.failed << r;
+        result.linkLost = bank->m_linkLost != 0;
         return result;
     }
     const QString name = QStringLiteral("ISO-2709 - ")
@@ -127,6 +130,12 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
     if (!ok)
         result.statementId = 0;
     for (qsizetype r = 0; r < records.size(); ++r) {
+        // Once the link is lost nothing more reaches the bank: the rest stay unsaved, untried.
+        if (bank->m_linkLost) {
+            result.linkLost = true;
+            result.failed << int(r + 1);
+            continue;
+        }
         const QString& record = records.at(r);
         const QStringList lines = convert ? convert(record) : QStringList();
         engine.Reset();
@@ -174,6 +183,20 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
         if (saved && engine.CharactersReplaced())
             result.replaced << int(r + 1);
     }
+    result.linkLost = result.linkLost || bank->m_linkLost != 0;
+    // A statement that holds nothing is not left behind, also when the link was lost (it is deleted over
+    // the link made again).
+    if (result.statementId > 0 && result.saved == 0) {
+        if (bank->m_linkLost) {
+            bank->Close();
+            (void)bank->Open();
+        }
+        if (!bank->m_linkLost && bank->IsConnected())
+            (void)MaintenanceSql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
+                                                            "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1)")
+                                                 .arg(result.statementId));
+        result.statementId = 0;
+    }
     if (result.statementId > 0
         && !MaintenanceSql::Exec(bank, QStringLiteral("UPDATE ZESTAW SET ZST_UWAGI = %1 WHERE ZST_ID = %2")
                                            .arg(MaintenanceSql::Q(notes(result.saved)), QString::number(result.statementId))))
@@ -197,6 +220,8 @@ QStringList NumberTexts(const QList<int>& numbers)
 QString CIso2709Import::ResultText(const Result& result)
 {
     QString text = QStringLiteral("Zapisano opisy do banku: %1 z %2.").arg(QString::number(result.saved), QString::number(result.records));
+    if (result.linkLost)
+        text = QStringLiteral("Połączenie z serwerem banku opisów zostało przerwane, zapis nie został dokończony.\n") + text;
     if (!result.failed.isEmpty())
         text += QStringLiteral("\nNie zapisano rekordów nr: ") + NumberTexts(result.failed).join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!result.tooLong.isEmpty())
@@ -248,11 +273,17 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
         return;
     }
     CVEY2000App* app = CVEY2000App::Instance();
+    if (app ? !app->ConnectBank() : !VeyApp().m_bankConnection.IsConnected()) {
+        VeyMessageBox(QStringLiteral("Błąd podczas podłączania do banku opisów!"), Vey::MB_OK | Vey::MB_ICONERROR);
+        return;
+    }
+    // The save runs on a session of its own: its lost link is told by the closing message alone.
+    OwnBankSession own;
     if (app && app->m_waitDlg) {
         app->m_waitDlg->SetText(QStringLiteral("Zapisywanie opisów, proszę czekać..."));
         app->m_waitDlg->show();
     }
-    const CIso2709Import::Result result = CIso2709Import::SaveRecords(text, &VeyApp().m_bankConnection, *engine, services.convert);
+    const CIso2709Import::Result result = CIso2709Import::SaveRecords(text, own.Connection(), *engine, services.convert);
     if (app && app->m_waitDlg)
         app->m_waitDlg->hide();
     VeyMessageBox(CIso2709Import::ResultText(result),

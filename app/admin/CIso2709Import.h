@@ -32,6 +32,8 @@ public:
     virtual bool CharactersReplaced() const { return false; }
     // After Zapisz: the description was refused for a heading or series too long for the bank.
     virtual bool HeadingTooLong() const { return false; }
+    // The session the engine saves on (before OpenTables); the default keeps the engine's own.
+    virtual void SetConnection(CSQLConnection* bank) { (void)bank; }
 };
 
 struct Iso2709ServicesHooks {
@@ -63,6 +65,8 @@ public:
         // does not agree with their bytes.
         QList<int> tooLong;
         QList<int> broken;
+        // The link to the bank's server was lost: the records after it were not tried.
+        bool linkLost = false;
     };
 
     // The records of the module's text: the pieces between terminators; the last one only when not empty.

@@ -42,6 +42,11 @@ public:
     bool Zapisz() override { return m_engine.Zapisz() == 1; }
     bool CharactersReplaced() const override { return m_engine.charactersReplaced != 0; }
     bool HeadingTooLong() const override { return !m_engine.lastRefusal.isEmpty(); }
+    void SetConnection(CSQLConnection* bank) override
+    {
+        m_engine.bankConnection = bank;
+        m_engine.connectBank = {};
+    }
 
 private:
     Import m_engine;

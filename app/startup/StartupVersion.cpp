@@ -193,7 +193,10 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
 
 int CVEY2000App::UpgradeBankDatabase()
 {
-    const CBankUpgrade::Outcome outcome = CBankUpgrade::Run(VeyApp().m_bankConnection);
+    const CBankUpgrade::Outcome outcome = CBankUpgrade::Run(VeyApp().m_bankConnection, &VeyApp().m_mainConnection);
+    // Told at every start where they hold: the pairs kept apart once, the keys missing until they are made.
+    for (const QString& note : outcome.notes)
+        VeyMessageBox(note, Vey::MB_OK | Vey::MB_ICONWARNING);
     if (outcome.result == -2) {
         const QString text =
             QStringLiteral("Aktualizacja bazy banku nie powiodła się. (kod %1 ; %2)").arg(QString::number(outcome.version), QString::number(outcome.code));

@@ -1,6 +1,9 @@
 // The description bank's own upgrade: a statement that cannot run stops the upgrade at its step, and the
 // version is never raised over a bank that lacks what the step was to create.
 #include "app/startup/CBankUpgrade.h"
+#include "db/SqlStatement.h"
+#include "import/BankDictionaries.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
@@ -10,11 +13,31 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 class TestBankUpgrade : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+
+    QString LogText() const
+    {
+        QString log;
+        QDirIterator files(m_dir.path(), {QStringLiteral("vey.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            if (f.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(f.readAll());
+        }
+        return log;
+    }
+
+    static QString DropUniqueKeys()
+    {
+        return QStringLiteral("DROP INDEX ux_opis_numer, ux_ktyt_tekst, ux_kukd_tekst, ux_kis_tekst, ux_knum_tekst, ux_ser_tekst, "
+                              "ux_hos_tekst, ux_skl_tekst;");
+    }
 
 private slots:
     void initTestCase()
@@ -124,16 +147,183 @@ private slots:
         QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_KTYT_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_KTYT_ID) FROM WYST_TYT")),
                  QStringLiteral("20-1,22-3"));
         QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_OPIS_ID::text, ',' ORDER BY WST_OPIS_ID) FROM WYST_ZST")), QStringLiteral("1,4"));
-        QString log;
-        QDirIterator files(m_dir.path(), {QStringLiteral("vey.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile f(files.next());
-            if (f.open(QIODevice::ReadOnly))
-                log += QString::fromUtf8(f.readAll());
-        }
+        const QString log = LogText();
         QVERIFY2(log.contains(QStringLiteral("scalono powtórzone opisy (1) i powtórzone hasła słowników (2)")), qPrintable(log));
         QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
         QCOMPARE(bank.scalar(definitions), made);
+    }
+
+    // Rows of one number are merged only when they are the same record (record text and type): a revised
+    // record imported again under its number stays whole, with its own links, and gets the number with
+    // a visible mark; the pair is named to the user and in the log, and the keys are made.
+    void keepsDifferentRecordsOfOneNumber()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(DropUniqueKeys() + QStringLiteral(
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE) VALUES "
+            "(1, 11, 'Book X', 'n1', '001  $an1\r\n245  $aBook X'), (2, 11, 'Book Y', 'N1', '001  $aN1\r\n245  $aBook Y'), "
+            "(3, 11, 'Book X', 'n1', '001  $an1\r\n245  $aBook X'), (4, 12, 'Book X', 'n1', '001  $an1\r\n245  $aBook X'), "
+            "(5, 11, 'Book Z', 'n2', '001  $an2\r\n245  $aBook Z');"
+            "INSERT INTO HASLA_OS (HOS_ID, HOS_TEKST, HOS_TYP_DOK) VALUES (10, 'Autor X', '100000001'), (11, 'Autor Y', '100000001');"
+            "INSERT INTO WYST_HOS (WST_HOS_ID, WST_OPIS_ID) VALUES (10, 1), (11, 2), (10, 3);"
+            "INSERT INTO KAT_TYTUL (KTYT_ID, KTYT_DODAT, KTYT_TEKST) VALUES (20, '', 'Book X'), (21, '', 'Book Y');"
+            "INSERT INTO WYST_TYT (WST_KTYT_ID, WST_OPIS_ID) VALUES (20, 1), (21, 2), (20, 3), (20, 4)")));
+        TestMessageBoxes boxes;
+        const CBankUpgrade::Outcome out = CBankUpgrade::Run(bank.connection());
+        QCOMPARE(out.result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || OPIS_NUMER || ':' || OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS")),
+                 QStringLiteral("1:n1:Book X|2:N1 [powt. 2]:Book Y|4:n1 [powt. 4]:Book X|5:n2:Book Z"));
+        // "Book Y" keeps its author and title; the twin of "Book X" (3) gave its links to 1.
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_HOS_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_OPIS_ID) FROM WYST_HOS")),
+                 QStringLiteral("10-1,11-2"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(WST_KTYT_ID || '-' || WST_OPIS_ID, ',' ORDER BY WST_OPIS_ID) FROM WYST_TYT")),
+                 QStringLiteral("20-1,21-2,20-4"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname LIKE 'ux\\_%'")), QStringLiteral("8"));
+        const QString pairY = QStringLiteral("numer „n1”: „Book X” oraz „Book Y” (opis nr 2 otrzymał numer „N1 [powt. 2]”)");
+        const QString pairType = QStringLiteral("numer „n1”: „Book X” oraz „Book X” (opis nr 4 otrzymał numer „n1 [powt. 4]”)");
+        QCOMPARE(out.notes.size(), 1);
+        QVERIFY2(out.notes.first().contains(QStringLiteral("(par: 2)")) && out.notes.first().contains(pairY) &&
+                     out.notes.first().contains(pairType),
+                 qPrintable(out.notes.first()));
+        QVERIFY2(LogText().contains(pairY) && LogText().contains(pairType), qPrintable(LogText()));
+        QVERIFY(LogText().contains(QStringLiteral("scalono powtórzone opisy (1)")));
+        // Once made, nothing more to tell.
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).notes, QStringList());
+    }
+
+    // The row kept of the same record takes the strongest mark of its twins (taken over when any was,
+    // else visible when any was) and leaves "Usunięte opisy" unless it stays hidden; the library's key
+    // row of a deleted twin (OPIS_Z_BANKU) moves to the row kept, so it is not taken over again.
+    void marksAndReferencesFollowTheRowKept_data()
+    {
+        QTest::addColumn<int>("kept");    // OPIS_PRZEJ of the row kept (the lower id)
+        QTest::addColumn<int>("twin");    // of its twin, deleted
+        QTest::addColumn<int>("mark");    // of the row kept afterwards
+        QTest::addColumn<QString>("lists"); // the special statements the row kept is in (ZST_WWW)
+        QTest::newRow("twin taken over") << 0 << 1 << 1 << "4";
+        QTest::newRow("visible into hidden") << 2 << 0 << 0 << "";
+        QTest::newRow("taken over into hidden") << 2 << 1 << 1 << "4";
+        QTest::newRow("both hidden") << 2 << 2 << 2 << "2";
+        QTest::newRow("both waiting") << 0 << 0 << 0 << "";
+    }
+    void marksAndReferencesFollowTheRowKept()
+    {
+        QFETCH(int, kept);
+        QFETCH(int, twin);
+        QFETCH(int, mark);
+        QFETCH(QString, lists);
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        TestDb::Fresh library(TestDb::Kind::Main);
+        QVERIFY(bank.ok() && library.ok());
+        QVERIFY(bank.exec(DropUniqueKeys() + QStringLiteral(
+            "INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA, ZST_WWW) VALUES (90, 'Usunięte opisy', 2), (91, 'Przejęte opisy', 4), (92, 'Moje', 0);"
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE, OPIS_PRZEJ) VALUES "
+            "(1, 61, 'Karta', 'k1', '001  $ak1', %1), (2, 61, 'Karta', 'k1', '001  $ak1', %2);"
+            "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT CASE OPIS_PRZEJ WHEN 1 THEN 91 WHEN 2 THEN 90 ELSE 92 END, OPIS_ID FROM OPIS")
+                              .arg(kept)
+                              .arg(twin)));
+        QVERIFY(library.exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (500, 61, 'Karta');"
+                                            "INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (2, 500)")));
+        TestMessageBoxes boxes;
+        const CBankUpgrade::Outcome out = CBankUpgrade::Run(bank.connection(), &library.connection());
+        QCOMPARE(out.result, 1);
+        QCOMPARE(out.notes, QStringList());
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || OPIS_PRZEJ, ',') FROM OPIS")), QStringLiteral("1:%1").arg(mark));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT coalesce(string_agg(DISTINCT z.ZST_WWW::text, ','), '') FROM WYST_ZST w JOIN ZESTAW z ON "
+                                            "z.ZST_ID = w.WST_ZST_ID WHERE z.ZST_WWW <> 0")),
+                 lists);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT OSC_OPIS_ID || '>' || OSC_DO_OPIS_ID FROM OPIS_SCALONE")), QStringLiteral("2>1"));
+        QCOMPARE(library.scalar(QStringLiteral("SELECT string_agg(OZB_BANK_ID || '>' || OZB_OPIS_ID, ',') FROM OPIS_Z_BANKU")), QStringLiteral("1>500"));
+        // The library's row is moved once; a library restored from before the merge is mended again.
+        QVERIFY(library.exec(QStringLiteral("UPDATE OPIS_Z_BANKU SET OZB_BANK_ID = 2")));
+        QCOMPARE(CBankUpgrade::Run(bank.connection(), &library.connection()).result, 1);
+        QCOMPARE(library.scalar(QStringLiteral("SELECT string_agg(OZB_BANK_ID || '>' || OZB_OPIS_ID, ',') FROM OPIS_Z_BANKU")), QStringLiteral("1>500"));
+    }
+
+    // Both twins taken over: the library keeps the row kept's key row; the other's catalogue copy stays.
+    void bothTwinsTakenOver()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        TestDb::Fresh library(TestDb::Kind::Main);
+        QVERIFY(bank.ok() && library.ok());
+        QVERIFY(bank.exec(DropUniqueKeys() + QStringLiteral(
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE, OPIS_PRZEJ) VALUES "
+            "(1, 61, 'Karta', 'k1', 'x', 1), (2, 61, 'Karta', 'k1', 'x', 1), (3, 61, 'Karta', 'k1', 'x', 0)")));
+        QVERIFY(library.exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (500, 61, 'Karta'), (501, 61, 'Karta');"
+                                            "INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (1, 500), (2, 501)")));
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection(), &library.connection()).result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || OPIS_PRZEJ, ',') FROM OPIS")), QStringLiteral("1:1"));
+        QCOMPARE(library.scalar(QStringLiteral("SELECT string_agg(OZB_BANK_ID || '>' || OZB_OPIS_ID, ',') FROM OPIS_Z_BANKU")), QStringLiteral("1>500"));
+        QCOMPARE(library.scalar(QStringLiteral("SELECT count(*) FROM OPIS")), QStringLiteral("2"));
+    }
+
+    // Keys that cannot be made (here a marked number another row holds already): the bank stays as it
+    // was, and the user is told at the start that the keys are missing, why, and that the bank's writers
+    // meanwhile take turns under the bank's write lock; the next start tries again and tells again.
+    void keysThatCannotBeMadeAreTold()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(DropUniqueKeys() + QStringLiteral(
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE) VALUES "
+            "(1, 11, 'A', 'n1', 'a'), (2, 11, 'B', 'n1', 'b'), (3, 11, 'C', 'n1 [powt. 2]', 'c'), (4, 11, 'A', 'n1', 'a')")));
+        TestMessageBoxes boxes;
+        for (int start = 0; start < 2; ++start) {
+            const CBankUpgrade::Outcome out = CBankUpgrade::Run(bank.connection());
+            QCOMPARE(out.result, 1);
+            QCOMPARE(out.notes.size(), 1);
+            QVERIFY2(out.notes.first().startsWith(QStringLiteral("Nie udało się założyć kluczy unikatowych banku opisów")), qPrintable(out.notes.first()));
+            QVERIFY2(out.notes.first().contains(QStringLiteral("ux_opis_numer")), qPrintable(out.notes.first()));
+            QVERIFY(out.notes.first().contains(QStringLiteral("czeka na blokadę zapisu banku")));
+            QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || OPIS_NUMER, '|' ORDER BY OPIS_ID) FROM OPIS")),
+                     QStringLiteral("1:n1|2:n1|3:n1 [powt. 2]|4:n1"));
+            QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname LIKE 'ux\\_%'")), QStringLiteral("0"));
+        }
+        QVERIFY(LogText().contains(QStringLiteral("Nie udało się założyć kluczy unikatowych banku opisów")));
+    }
+
+    // The merge waits for a writer holding the bank's write lock, as the writers wait for each other.
+    void mergeTakesTheWriteLock()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(DropUniqueKeys()));
+        CSQLConnection writer;
+        writer.SetDSN(bank.connectionString());
+        QVERIFY(writer.Open());
+        QVERIFY(writer.BeginTrans());
+        int one = 0;
+        QVERIFY(Sql::ScalarInt(&writer, QStringLiteral("SELECT 1 FROM pg_advisory_xact_lock(%1)").arg(BankDictionaries::kWriteLock), one));
+        QVERIFY(Sql::Exec(&writer, QStringLiteral("INSERT INTO OPIS (OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE) VALUES (11, 'A', 'n1', 'a'), "
+                                                  "(11, 'A', 'n1', 'a')")));
+        const QString pid = LockWait::BackendPid(bank.connection());
+        TestMessageBoxes boxes;
+        CBankUpgrade::Outcome out;
+        std::thread upgrade([&] { out = CBankUpgrade::Run(bank.connection()); });
+        const bool waited = LockWait::AllWaiting({pid});
+        QVERIFY(writer.CommitTrans());
+        upgrade.join();
+        QVERIFY(waited);
+        QCOMPARE(out.result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM OPIS")), QStringLiteral("1"));
+    }
+
+    // A bank whose procedures are an earlier script's gets this script's; one that has them is left alone.
+    void replacesProceduresOfAnEarlierScript()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        const QString versions = QStringLiteral("SELECT string_agg(proname || ':' || xmin::text, ',' ORDER BY proname) FROM pg_proc WHERE proname LIKE 'vey\\_%'");
+        const QString before = bank.scalar(versions);
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(versions), before);
+        QVERIFY(bank.exec(QStringLiteral("CREATE OR REPLACE FUNCTION vey_bank_usun_opis(p_opis integer, p_tryb integer, p_zst integer) "
+                                         "RETURNS smallint LANGUAGE plpgsql AS $$ BEGIN RETURN 1; END $$")));
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QVERIFY(bank.scalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = 'vey_bank_usun_opis'")).contains(QStringLiteral("OPIS_PRZEJ = 0 RETURNING")));
     }
 };
 

@@ -4,8 +4,12 @@
 
 #include "browse/CSelectedBankStatement.h"
 #include "browse/CardTakeover.h"
+#include "db/SqlStatement.h"
 #include "tests/support/CrossedSessions.h"
+#include "tests/support/LockWait.h"
 #include "tests/support/TestMessageBoxes.h"
+
+#include <thread>
 
 class TestCardTakeover : public BrowseTestCase {
     Q_OBJECT
@@ -158,6 +162,70 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM WYST_HOS WHERE WST_HOS_ID = 7 AND WST_OPIS_ID = %1")
                                   .arg(takeover.CatalogueId())),
                  QStringLiteral("1"));
+    }
+
+    // The bank description is deleted (at another workstation) after the catalogue committed its copy
+    // and before the bank's mark: the take-over is done, and the user is told that the bank had no row
+    // left to mark, not of a failure.
+    void deletedFromTheBankMeanwhileIsToldAsItIs()
+    {
+        QVERIFY(m_bank->exec("ALTER FUNCTION vey_bank_przejmij_krt(integer) RENAME TO mark_after_delete;"
+                             "CREATE FUNCTION vey_bank_przejmij_krt(p integer) RETURNS smallint LANGUAGE plpgsql AS "
+                             "$$BEGIN DELETE FROM WYST_ZST WHERE WST_OPIS_ID = p; DELETE FROM OPIS WHERE OPIS_ID = p; "
+                             "RETURN mark_after_delete(p); END$$"));
+        TestMessageBoxes boxes;
+        CardTakeover t(m_holder);
+        QCOMPARE(t.TakeOver(m_bankId), CardTakeover::Done);
+        QCOMPARE(CatalogueCount(), QStringLiteral("1"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(!boxes.texts().first().contains(QStringLiteral("ZB_002")), qPrintable(boxes.texts().first()));
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("przejęto do katalogu (opis nr %1), ale w międzyczasie usunięto go z banku")
+                                                    .arg(t.CatalogueId())),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(LogText().contains(QStringLiteral("w międzyczasie usunięto go z banku")));
+    }
+
+    // "Hide all descriptions not taken over" beside a take-over: the hiding passes over the card that
+    // the other session takes over meanwhile (its update checks the mark itself), and a take-over after
+    // a hiding takes the card out of "Usunięte opisy"; the card ends taken over, only in "Przejęte opisy".
+    void hidingAllBesideATakeOver_data()
+    {
+        QTest::addColumn<bool>("takeOverFirst");
+        QTest::newRow("take-over holds the row") << true;
+        QTest::newRow("hiding first") << false;
+    }
+    void hidingAllBesideATakeOver()
+    {
+        QFETCH(bool, takeOverFirst);
+        const QString lists = QStringLiteral("SELECT coalesce(string_agg(z.ZST_WWW::text, ',' ORDER BY z.ZST_WWW), '') FROM WYST_ZST w "
+                                             "JOIN ZESTAW z ON z.ZST_ID = w.WST_ZST_ID WHERE w.WST_OPIS_ID = %1")
+                                  .arg(m_bankId);
+        CSQLConnection other;
+        other.SetDSN(m_bank->connectionString());
+        QVERIFY(other.Open());
+        int result = -1;
+        if (takeOverFirst) {
+            QVERIFY(other.BeginTrans());
+            int marked = -1;
+            QVERIFY(Sql::ScalarInt(&other, QStringLiteral("SELECT vey_bank_przejmij_krt(%1)").arg(m_bankId), marked));
+            QCOMPARE(marked, 0);
+            const QString pid = LockWait::BackendPid(*Bank());
+            std::thread hide([&] { result = m_holder.HideAllCards(-1, 1); });
+            const bool waited = LockWait::AllWaiting({pid});
+            QVERIFY(other.CommitTrans());
+            hide.join();
+            QVERIFY(waited);
+        } else {
+            result = m_holder.HideAllCards(-1, 1);
+            QCOMPARE(BankMark(), QStringLiteral("2"));
+            QCOMPARE(m_bank->scalar(lists), QStringLiteral("2"));
+            int marked = -1;
+            QVERIFY(Sql::ScalarInt(&other, QStringLiteral("SELECT vey_bank_przejmij_krt(%1)").arg(m_bankId), marked));
+            QCOMPARE(marked, 0);
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(BankMark(), QStringLiteral("1"));
+        QCOMPARE(m_bank->scalar(lists), QStringLiteral("4"));
     }
 };
 

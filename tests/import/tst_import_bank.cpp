@@ -14,6 +14,7 @@
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <functional>
@@ -106,6 +107,26 @@ private:
     }
     // A MARC text file in Windows 1250, as the libraries' programs write them.
     QString WriteText(const QString& name, const QString& text) { return Write(name, Iconv(text, "CP1250")); }
+    QString LogText() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("home/Korfin/VEY Lumetra/LOG/vey.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Drops the bank's unique keys when asked (a bank whose upgrade could not make them); the guard empties
+    // the bank and makes them again.
+    auto WithoutUniqueKeys(bool drop)
+    {
+        const QString definitions = drop ? S("SELECT string_agg(indexdef, '; ') FROM pg_indexes WHERE indexname LIKE 'ux\\_%'") : QString();
+        if (drop && !m_bank->exec("DROP INDEX ux_opis_numer, ux_ktyt_tekst, ux_kukd_tekst, ux_kis_tekst, ux_knum_tekst, ux_ser_tekst, "
+                                  "ux_hos_tekst, ux_skl_tekst"))
+            qWarning("the unique keys were not dropped");
+        return qScopeGuard([this, definitions] {
+            if (!definitions.isEmpty() &&
+                !m_bank->exec("TRUNCATE WYST_ZST, ZESTAW, WYST_TYT, WYST_UKD, WYST_ISBN, WYST_NUM, WYST_SER, WYST_HOS, WYST_SKL, OPIS, "
+                              "KAT_TYTUL, KAT_UKD, KAT_ISBN, KAT_NUMER, SERIA, HASLA_OS, SLOWA_KL CASCADE; " + definitions))
+                qWarning("the unique keys were not made again");
+        });
+    }
     QString S(const QString& sql) { return m_bank->scalar(sql); }
     int I(const QString& sql) { return m_bank->scalar(sql).toInt(); }
     // One record given line by line saved as the reader saves it (its tables open); Zapisz's result.
@@ -130,6 +151,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Failed statements are logged: a log folder of the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("home/Korfin/VEY Lumetra/LOG")));
         m_bank = std::make_unique<TestDb::Fresh>(TestDb::Kind::Bank);
         QVERIFY(m_bank->ok());
         VeyApp().m_bankConnection.SetDSN(m_bank->connectionString());
@@ -747,8 +771,10 @@ private slots:
         for (int i = 1; i <= 480; ++i)
             text += QString("001  $an%1\n245  $aTytuł %1%2\n").arg(QString::number(i), i == 240 ? QString("\\") : QString());
         const QString path = WriteText("undone.txt", text);
+        // On the session given to the engine, set so.
         QVERIFY(Sql::Exec(&VeyApp().m_bankConnection, "SET standard_conforming_strings = off"));
         Import e;
+        e.bankConnection = &VeyApp().m_bankConnection;
         ImportTestProgress p;
         Run(e, p, path, 1);
         QVERIFY(Sql::Exec(&VeyApp().m_bankConnection, "SET standard_conforming_strings = on"));
@@ -1163,55 +1189,85 @@ private slots:
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
     }
 
-    // The server's process of the bank link is ended in the middle of a file: the reading stops there,
-    // the closing screen keeps its count, and a message says that the link was lost and how many of the
-    // descriptions read were saved.
+    // The server's process of the import's session is ended in the middle of a file (after some batches,
+    // or before any): the reading stops there, the closing screen keeps its count, and only the reading's
+    // own message says that the link was lost and how many of the descriptions read were saved (no
+    // generic box of a lost link: the import saves on a session of its own, and the application's
+    // connection stays up). A statement that holds nothing is not left behind.
+    void lostLinkIsReported_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::newRow("after some batches") << 100;
+        QTest::newRow("before any") << 0;
+    }
     void lostLinkIsReported()
     {
+        QFETCH(int, at);
         QByteArray bytes;
         for (int i = 0; i < 3000; ++i)
             bytes += QString("001  $al%1\n245  $aTytuł numer %1 z dość długim opisem, żeby plik był większy\n").arg(i).toUtf8();
         CSQLConnection& bank = VeyApp().m_bankConnection;
-        auto reopen = qScopeGuard([&] {
-            bank.Close();
-            if (!bank.Open())
-                qWarning("the bank connection did not open again");
+        QString appPid, testPid;
+        QVERIFY(Sql::Scalar(&bank, QStringLiteral("SELECT pg_backend_pid()"), appPid));
+        QVERIFY(Sql::Scalar(&m_bank->connection(), QStringLiteral("SELECT pg_backend_pid()"), testPid));
+        // Before any batch: the import's session ends itself at its first insert of a description.
+        const auto dropTrigger = qScopeGuard([this] {
+            (void)m_bank->exec("DROP TRIGGER IF EXISTS lose_link ON OPIS; DROP FUNCTION IF EXISTS lose_link()");
         });
-        int pid = 0;
-        QVERIFY(Sql::ScalarInt(&bank, QStringLiteral("SELECT pg_backend_pid()"), pid));
+        if (at == 0)
+            QVERIFY(m_bank->exec("CREATE FUNCTION lose_link() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                 "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+                                 "CREATE TRIGGER lose_link BEFORE INSERT ON OPIS FOR EACH STATEMENT EXECUTE FUNCTION lose_link()"));
         TestMessageBoxes boxes;
         Import e;
         QuestionAtProgress p;
-        p.at = 100;
-        p.atQuestion = [pid] { TestDb::AdminExec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)); };
+        p.at = at;
+        const QString others = QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' AND pid NOT IN (%2, %3)")
+                                   .arg(m_bank->name(), appPid, testPid);
+        p.atQuestion = [others] { TestDb::AdminExec(others); };
         p.answers = {false};
         Run(e, p, WriteText("lost.txt", QString::fromUtf8(bytes)), 1);
         QVERIFY(e.recordsRead < 2000); // stopped soon after the link went
         const int saved = e.recordsAdded;
+        if (at == 0)
+            QCOMPARE(saved, 0);
         const QString closing = p.Read().label + p.Read().counter;
-        reopen.dismiss();
-        bank.Close();
-        QVERIFY(bank.Open());
+        QVERIFY(bank.IsConnected() && !bank.m_linkLost);
         QCOMPARE(I("SELECT count(*) FROM OPIS"), saved);
+        QCOMPARE(I("SELECT count(*) FROM ZESTAW"), saved > 0 ? 1 : 0);
         QCOMPARE(closing, QStringLiteral("Ilość dołączonych opisów:%1").arg(saved));
-        QCOMPARE(p.messages, QStringList{QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
-                                                        "Zapisano opisów: %1 (z odczytanych: %2).")
-                                             .arg(QString::number(saved), QString::number(e.recordsRead))});
+        // A batch cut off in the middle is named as not saved before.
+        QStringList messages = p.messages;
+        if (messages.size() == 2 && messages.first().startsWith(QStringLiteral("Import.Zapisz: Błąd zatwierdzenia zapisu - nie zapisano opisów: ")))
+            messages.removeFirst();
+        QCOMPARE(messages, QStringList{QStringLiteral("Połączenie z serwerem zostało przerwane, import nie został dokończony.\n"
+                                                      "Zapisano opisów: %1 (z odczytanych: %2).")
+                                           .arg(QString::number(saved), QString::number(e.recordsRead))});
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(" | ")));
     }
 
     // A record whose number is in the bank already is passed over and named in the closing message, the
     // last record of the file (of two lines) as any other; saved as the file reader saves (in batches) and
     // one by one. A description saved alone (as the ISO 2709 import and the Z39.50 save save) whose number
     // is in the bank is not saved again either.
+    // Without the bank's unique keys (a bank whose upgrade could not make them) only the look-ups keep
+    // the numbers once, the last record's as any other's. With them, a number met in the bank is passed
+    // over without a failed statement (none in the log).
     void numbersInTheBankAreNamed_data()
     {
         QTest::addColumn<bool>("batched");
-        QTest::newRow("in batches") << true;
-        QTest::newRow("one by one") << false;
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("in batches") << true << true;
+        QTest::newRow("one by one") << false << true;
+        QTest::newRow("in batches, without the unique keys") << true << false;
+        QTest::newRow("one by one, without the unique keys") << false << false;
     }
     void numbersInTheBankAreNamed()
     {
         QFETCH(bool, batched);
+        QFETCH(bool, keys);
+        const auto restoreKeys = WithoutUniqueKeys(!keys);
+        const qsizetype logged = LogText().size();
         Import first;
         ImportTestProgress p0;
         Run(first, p0, WriteText("have.txt", "001  $ad1\n245  $aJest\n001  $ad3\n245  $aTeż jest\n"), 1);
@@ -1244,6 +1300,7 @@ private slots:
         QCOMPARE(I("SELECT count(*) FROM OPIS"), 3);
         QCOMPARE(I("SELECT count(*) FROM KAT_TYTUL WHERE KTYT_TEKST = 'Inny'"), 0);
         QVERIFY(!VeyApp().m_bankConnection.InTransaction());
+        QVERIFY2(!LogText().mid(logged).contains(QStringLiteral("Stan: 23505")), qPrintable(LogText().mid(logged)));
     }
 
     // Two workstations import one file at once, each on its own session: every description and every
@@ -1251,17 +1308,25 @@ private slots:
     // as passed over. Forced: both sessions have looked each number up before either inserts (a held row
     // stops both at their first insert until both are seen waiting there). At once: a larger file, in
     // no set order.
+    // Without the unique keys (a bank whose upgrade could not make them) the sessions take turns under
+    // the bank's write lock, and the result is the same.
     void twoWorkstationsImportOneFile_data()
     {
         QTest::addColumn<bool>("forced");
         QTest::addColumn<int>("records");
-        QTest::newRow("forced interleaving") << true << 2;
-        QTest::newRow("at once") << false << 600;
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("forced interleaving") << true << 2 << true;
+        QTest::newRow("at once") << false << 600 << true;
+        QTest::newRow("forced, without the unique keys") << true << 2 << false;
+        QTest::newRow("at once, without the unique keys") << false << 600 << false;
     }
     void twoWorkstationsImportOneFile()
     {
         QFETCH(bool, forced);
         QFETCH(int, records);
+        QFETCH(bool, keys);
+        const auto restoreKeys = WithoutUniqueKeys(!keys);
+        const qsizetype logged = LogText().size();
         QString text;
         for (int i = 0; i < records; ++i)
             text += QString("001  $aw%1\n100  $aAutor %2\n245  $aTytuł %1\n650  $aHasło %3\n").arg(QString::number(i), QString::number(i % 50), QString::number(i % 40));
@@ -1318,6 +1383,9 @@ private slots:
                 QVERIFY2(messages[i].first().startsWith(QString("Pominięto opisy, których numery są już w banku (opisów: %1).").arg(skipped)),
                          qPrintable(messages[i].join("|")));
         }
+        // Met in the bank, a number or a text is passed over by the statement itself, which never fails on
+        // the key.
+        QVERIFY2(!LogText().mid(logged).contains(QStringLiteral("Stan: 23505")), qPrintable(LogText().mid(logged).left(2000)));
     }
 
     void noteFileInFtpList()

@@ -49,6 +49,7 @@ private slots:
     void saveWaitsForTheNewSearch_data();
     void saveWaitsForTheNewSearch();
     void damagedRecordsAreKeptAndNamed();
+    void unreadableRecordsAreNotSaved_data();
     void unreadableRecordsAreNotSaved();
 
 private:
@@ -551,14 +552,25 @@ void TestZ3950Window::damagedRecordsAreKeptAndNamed()
 
 // Records whose fields cannot be read apart (a field's terminator lost where the directory gives another
 // length) come named and empty: the save keeps them out, counts them in its message, and they stay in
-// the list; the sound record is saved.
+// the list; the sound record is saved. A record of the MARC syntax is checked also when its leader's
+// length is damaged too (no digits where the length stands).
+void TestZ3950Window::unreadableRecordsAreNotSaved_data()
+{
+    QTest::addColumn<bool>("leader");
+    QTest::newRow("fields") << false;
+    QTest::newRow("fields and the leader's length") << true;
+}
+
 void TestZ3950Window::unreadableRecordsAreNotSaved()
 {
+    QFETCH(bool, leader);
     TestMessageBoxes boxes;
     Z3950TestProxy proxy;
     QVERIFY(proxy.Start(m_server.port));
     proxy.Damage("Collins\x1e", "Collins ");
     proxy.Damage("100001700100245003000117", "100009900100245003000117");
+    if (leader)
+        proxy.Damage("00366nam  22001698a", "0036 nam  22001698a");
     CZ39ResultForm form;
     form.show();
     QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
