@@ -140,7 +140,6 @@ public:
     RecordReading::Source m_source;
     // The code page was a guess (DetectCodePage): the letters of the file fit more than one page.
     bool codePageGuessed = false;
-    bool guessAgainstCp1250 = false;
     int createStatement = 0;
     int statementId = 0;
     QString sourceName;

@@ -531,47 +531,6 @@ int ReadingFaults(const QString& reading)
     return faults;
 }
 
-int PolishLetters(const QString& text)
-{
-    int count = 0;
-    for (const QChar c : text)
-        for (char16_t letter : kLetters)
-            if (c.unicode() == letter) {
-                ++count;
-                break;
-            }
-    return count;
-}
-
-ReadingChoice ChooseReading(const QList<QPair<int, QString>>& readings, bool firstWins)
-{
-    QList<QString> texts;
-    QList<bool> plausible;
-    QList<int> scores;
-    for (const auto& reading : readings) {
-        texts << reading.second.normalized(QString::NormalizationForm_C);
-        plausible << (ReadingFaults(texts.last()) == 0);
-        scores << PolishLetters(texts.last());
-    }
-    ReadingChoice choice;
-    qsizetype taken = -1;
-    for (qsizetype i = 0; i < readings.size(); ++i)
-        if (plausible.at(i) && (taken < 0 || scores.at(i) > scores.at(taken)) && !(firstWins && taken == 0))
-            taken = i;
-    if (taken < 0)
-        return choice;
-    choice.page = readings.at(taken).first;
-    for (qsizetype i = 0; i < readings.size(); ++i) {
-        const int page = readings.at(i).first;
-        if (i == taken || !plausible.at(i) || texts.at(i) == texts.at(taken) || page == choice.page || choice.others.contains(page))
-            continue;
-        choice.others << page;
-        if (scores.at(i) >= scores.at(taken))
-            choice.tie = true;
-    }
-    return choice;
-}
-
 QString ReadingLine(const ReadingChoice& choice)
 {
     QString line = QStringLiteral("ENC  |") + QLatin1String(choice.page > 0 ? kReadingTokens[choice.page] : "none");

@@ -18,7 +18,7 @@ class QIODevice;
 
 namespace ImportCodePage {
 
-// MARC-8 (6) is no page of text files: ISO 2709 records and Z39.50 servers use it (RecordReading).
+// MARC-8 (6) is decoded by YAZ (RecordReading), which weighs all these pages for every path.
 // NoPage: no page reads a record's bytes as text (Import::RecordPage).
 enum { Undecided = -1, NoPage = 0, Mazovia = 1, Cp852 = 2, Cp1250 = 3, Utf8 = 4, Iso88592 = 5, Marc8 = 6 };
 
@@ -92,25 +92,22 @@ struct DecodeNotes {
 };
 // As Decode, noting characters outside Windows 1250 that became "?" (undefined bytes of the page too).
 QString Decode(const QByteArray& bytes, int codePage, DecodeNotes* notes);
-// Which reading of a record's bytes is taken. A reading is plausible text when it has no fault: no byte
-// its page leaves undefined (nor a UTF-8 fault), no control character (but tabs, line ends and the
-// terminators and delimiter of a MARC record), no sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka"), no
-// capital right after a lower-case letter inside a word ("KrakĂłw"), no combining mark without its letter
-// or one that makes no letter with a Latin letter ("Gdas̨k").
+// A reading of a record's bytes is plausible text when it has no fault: no byte its page leaves undefined
+// (nor a UTF-8 fault), no control character (but tabs, line ends and the terminators and delimiter of a
+// MARC record), no sign fastened to a word ("Mi¶", "¬ródła", "Đ£ka"), no quotation mark or ellipsis
+// between two letters ("Gr”áe"), no capital right after a lower-case letter inside a word ("KrakĂłw"), no
+// combining mark without its letter or one that makes no letter with a Latin letter ("Gdas̨k"), but the
+// marks that join two letters (a ligature's halves).
 // The text of the bytes in a page as it is judged: undefined bytes as U+FFFD.
 QString Reading(const QByteArray& bytes, int codePage);
 // The faults of a reading (0: plausible text).
 int ReadingFaults(const QString& reading);
-// How many of the 18 Polish letters the text holds.
-int PolishLetters(const QString& text);
+// The reading of a record (RecordReading::Source): the page taken, and the other pages named with it.
 struct ReadingChoice {
     int page = Undecided;  // the page taken; Undecided: no reading is plausible
-    QList<int> others;     // the other pages whose plausible readings differ from the one taken
-    bool tie = false;      // one of them has as many Polish letters: the letters do not decide
+    QList<int> others;     // the other pages whose plausible readings differ from the one taken, when named
+    bool tie = false;      // named because another page reads it too (the letters do not decide)
 };
-// Of the readings (page, text), the plausible one with the most Polish letters, the earlier on a tie; with
-// firstWins the first whenever it is plausible.
-ReadingChoice ChooseReading(const QList<QPair<int, QString>>& readings, bool firstWins);
 // The line a record's text carries after its leader line to say its reading ("ENC  |cp1250|marc8"), and
 // the choice read back from a record's text (none when the text carries no such line).
 QString ReadingLine(const ReadingChoice& choice);

@@ -311,7 +311,6 @@ int Import::DetectCodePage()
 {
     m_source = RecordReading::Source();
     codePageGuessed = false;
-    guessAgainstCp1250 = false;
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
@@ -551,9 +550,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
     bool skipping = false;
     bool numberLooked = false;
 
-    // The records of a file's guessed code page whose letters another page reads otherwise (named at the
-    // end), and those of a sure page whose letters are their own and read otherwise in another page.
-    QStringList guessedLetters, ambiguous;
+    // The records of a file's guessed code page whose letters another page reads otherwise (named at the end).
+    QStringList guessedLetters;
     // The number of the record being read, once known, is looked up in the bank: a record whose number
     // is there already is read no further and is named at the end.
     const auto lookUpNumber = [&] {
@@ -643,7 +641,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
             if (start) {
                 recordReading = reading;
                 if (recordPage == codePage && reading.tie)
-                    (codePageGuessed ? guessedLetters : ambiguous) << QString::number(recordOrdinal);
+                    guessedLetters << QString::number(recordOrdinal);
             }
         }
     };
@@ -776,10 +774,6 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
-    if (!ambiguous.isEmpty())
-        ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów nie występują w innych "
-                                   "rekordach pliku, a w innej stronie kodowej odczytują się inaczej. Sprawdź te opisy.\nRekordy nr: %2.")
-                        .arg(ImportCodePage::Name(codePage), ambiguous.join(QStringLiteral(", "))));
     if (linesBeforeFirst > 0)
         ShowMessage(QStringLiteral("Wierszy pliku przed pierwszym rekordem (przed pierwszym wierszem 001) nie odczytano: nie należą "
                                    "do żadnego opisu (wierszy: %1).")

@@ -215,7 +215,10 @@ std::string ReadRecords(const QByteArray& bytes)
         places.insert(p - data, source.Add(QByteArray(p, length), RecordReading::Declared(p, length)));
         return std::string("-");
     });
-    return ReadPass(bytes, [&](const char* p, int length) { return RenderRecord(p, length, source.Of(places.value(p - data))); });
+    return ReadPass(bytes, [&](const char* p, int length) {
+        const auto place = places.constFind(p - data);
+        return place == places.cend() ? std::string() : RenderRecord(p, length, source.Of(*place));
+    });
 }
 
 const char* ReadFile(const QString& path)

@@ -11,6 +11,7 @@
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +90,30 @@ private slots:
         QVERIFY(!dlg.ImportButton()->isEnabled());
         QCOMPARE(I("SELECT count(*) FROM OPIS WHERE OPIS_NUMER LIKE 'okno-%'"), 3);
         QCOMPARE(I("SELECT count(*) FROM WYST_ZST"), 3);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    // The page the file is read in: recognised unless the user chooses one, which holds for the import
+    // and goes back to the choice only with the dialog's controls.
+    void pageChosenForTheFile()
+    {
+        TestMessageBoxes boxes;
+        const QString path = m_dir.filePath("strona.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("001  $astrona-1\n245  $aHa\xB9" "ek\n"); // "Hašek" in ISO-8859-2
+        f.close();
+        CImportDlg dlg;
+        QCOMPARE(dlg.PageBox()->currentText(), QString("rozpoznaj z pliku"));
+        dlg.PageBox()->setCurrentIndex(dlg.PageBox()->findData(int(ImportCodePage::Iso88592)));
+        dlg.chooseFile = [path] { return path; };
+        dlg.OnBrowse();
+        dlg.ImportButton()->click();
+        QVERIFY(!dlg.PageBox()->isEnabled());
+        WaitIdle(dlg);
+        QVERIFY(dlg.PageBox()->isEnabled());
+        QCOMPARE(m_bank->scalar("SELECT OPIS_TYTUL FROM OPIS WHERE OPIS_NUMER = 'strona-1'"), QString("Hašek"));
+        QCOMPARE(dlg.SecondCounter()->text(), QString("ISO-8859-2"));
         QCOMPARE(boxes.count(), 0);
     }
 

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (bytes.size() >= 24) {
         const int page = RecordReading::Choose(bytes.constData(), int(bytes.size())).page;
         if (page != ImportCodePage::Undecided && page != ImportCodePage::Utf8 && page != ImportCodePage::Marc8
-            && page != ImportCodePage::Cp1250 && page != ImportCodePage::Iso88592 && page != ImportCodePage::Cp852)
+            && page != ImportCodePage::Cp1250 && page != ImportCodePage::Iso88592 && page != ImportCodePage::Cp852
+            && page != ImportCodePage::Mazovia)
             std::abort();
     }
     // What the Z39.50 client makes of a damaged record is a sound record, or nothing.

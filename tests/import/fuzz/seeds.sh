@@ -25,8 +25,9 @@ case $target in
     packages=(Qt6Core) ;;
   fuzz_marc_text_reader)
     sources=("$here/$target.cpp" "$import/ImportEngine.cpp" "$import/ImportConvert.cpp" "$import/ImportMarcBn.cpp"
-      "$import/ImportCodePage.cpp" "$import/ImportProgress.cpp" "$import/MarcText.cpp" "$root/catalog/CCoPublishedItem.cpp")
-    packages=(Qt6Core) ;;
+      "$import/ImportCodePage.cpp" "$import/ImportProgress.cpp" "$import/MarcText.cpp" "$root/catalog/CCoPublishedItem.cpp"
+      "$import/RecordReading.cpp")
+    packages=(Qt6Core yaz) ;;
   fuzz_sou_xml_reader)
     sources=("$here/$target.cpp" "$root/repository/CSouXmlReader.cpp" "$root/db/FileHelpers.cpp" "$root/db/AppPaths.cpp")
     packages=(Qt6Core libxml-2.0) ;;
