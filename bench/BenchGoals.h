@@ -20,16 +20,26 @@ public:
         if (!(value >= goal))
             m_missed << QStringLiteral("%1: %2, goal at least %3").arg(figure, QString::number(value, 'f', 2), QString::number(goal, 'f', 2));
     }
-    // The exit status: 0 when every goal was met, 3 otherwise (1 stays a failed run); the missed ones
-    // are written to standard error.
+    // A result that must be what the baseline gives (a number of rows found): a wrong one fails the run,
+    // however fast it came.
+    void Same(const QString& figure, long long value, long long expected)
+    {
+        if (value != expected)
+            m_wrong << QStringLiteral("%1: %2, expected %3").arg(figure, QString::number(value), QString::number(expected));
+    }
+    // The exit status: 1 when a result was wrong (as for a failed run), else 0 when every goal was met
+    // and 3 otherwise; the wrong results and the missed goals are written to standard error.
     int Exit() const
     {
         std::fflush(stdout);
+        for (const QString& w : m_wrong)
+            std::fprintf(stderr, "wrong result: %s\n", qPrintable(w));
         for (const QString& m : m_missed)
             std::fprintf(stderr, "goal missed: %s\n", qPrintable(m));
-        return m_missed.isEmpty() ? 0 : 3;
+        return !m_wrong.isEmpty() ? 1 : m_missed.isEmpty() ? 0 : 3;
     }
 
 private:
     QStringList m_missed;
+    QStringList m_wrong;
 };

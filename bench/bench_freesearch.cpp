@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -170,12 +171,17 @@ int main(int argc, char** argv)
             }
             std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare,
                         bare > 0 ? window / bare : 0.0);
-            if (found != bareFound || !shown.contains(QString::number(bareFound)))
-                std::printf("  (the window shows \"%s\", its grid counts %d)\n", qPrintable(shown), found);
-            goals.AtMost(QStringLiteral("%1 at %2, window against the bare selection").arg(QString::fromUtf8(k.name), QString::number(size)),
-                         bare > 0 ? window / bare : 0.0, kRatioGoal);
+            // The window's number is the bare selection's, in its grid and in the caption it shows.
+            static const QRegularExpression shownNumber(QStringLiteral("^Znalezione opisy: (\\d+)"));
+            const QRegularExpressionMatch m = shownNumber.match(shown);
+            const QString figure = QStringLiteral("%1 at %2").arg(QString::fromUtf8(k.name), QString::number(size));
+            goals.Same(figure + QStringLiteral(", found in the window's grid"), found, bareFound);
+            goals.Same(figure + QStringLiteral(", found in the window's caption"), m.hasMatch() ? m.captured(1).toLongLong() : -1, bareFound);
+            if (found != bareFound || !m.hasMatch() || m.captured(1).toInt() != bareFound)
+                std::printf("  WRONG: the window shows \"%s\", its grid counts %d\n", qPrintable(shown), found);
+            goals.AtMost(figure + QStringLiteral(", window against the bare selection"), bare > 0 ? window / bare : 0.0, kRatioGoal);
             if (size == kDescriptions)
-                goals.AtMost(QStringLiteral("%1 at %2, window ms").arg(QString::fromUtf8(k.name), QString::number(size)), window, kMsGoal);
+                goals.AtMost(figure + QStringLiteral(", window ms"), window, kMsGoal);
         }
         form.OnClose();
         QApplication::processEvents();

@@ -121,6 +121,21 @@ class TestReviverEngine : public QObject {
         return rc;
     }
 
+    // A library a server administrator owns, made afresh (dropped at the end), with a function of its own
+    // that nobody else may run, as its schema has them, and what more adds; false when it cannot be made.
+    bool AdministratorOwnedLibrary(const QString& db, const QString& more = QString())
+    {
+        m_databases << db;
+        TestDb::DropDatabase(db);
+        if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)))
+            return false;
+        CSQLConnection direct;
+        direct.SetDSN(TestDb::ConnectionString(db));
+        return direct.Open() && Sql::Exec(&direct, QStringLiteral("CREATE FUNCTION public.vey_own() RETURNS integer LANGUAGE sql AS "
+                                                                  "'SELECT 1'; REVOKE EXECUTE ON FUNCTION public.vey_own() FROM PUBLIC; ") +
+                                                       more);
+    }
+
     // A role of the tests' own, dropped at the end.
     void MakeRole(const QString& name, const QString& options)
     {
@@ -1074,18 +1089,8 @@ private slots:
     {
         const QString db = m_prefix + QStringLiteral("_adm");
         const QString login = db + QStringLiteral("_vey");
-        m_databases << db;
         m_roles << login;
-        TestDb::DropDatabase(db);
-        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
-        {
-            // A function of the library's own, as its schema has them, that nobody else may run.
-            CSQLConnection direct;
-            direct.SetDSN(TestDb::ConnectionString(db));
-            QVERIFY(direct.Open());
-            QVERIFY(Sql::Exec(&direct, QStringLiteral("CREATE FUNCTION public.vey_own() RETURNS integer LANGUAGE sql AS 'SELECT 1'; "
-                                                      "REVOKE EXECUTE ON FUNCTION public.vey_own() FROM PUBLIC")));
-        }
+        QVERIFY(AdministratorOwnedLibrary(db));
         QCOMPARE(MakeUser(db, login, QStringLiteral("Adm#Login1"), 2), 0);
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(db)),
                  QStringLiteral("postgres"));
@@ -1104,27 +1109,13 @@ private slots:
     {
         const QString db = m_prefix + QStringLiteral("_admf");
         const QString login = db + QStringLiteral("_vey");
-        m_databases << db;
         m_roles << login;
-        TestDb::DropDatabase(db);
-        QVERIFY(TestDb::AdminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(db)));
-        {
-            // The server refuses the grants of the functions, and only those.
-            CSQLConnection direct;
-            direct.SetDSN(TestDb::ConnectionString(db));
-            QVERIFY(direct.Open());
-            QString error;
-            QVERIFY2(Sql::Exec(&direct,
-                               QStringLiteral("CREATE FUNCTION public.vey_own() RETURNS integer LANGUAGE sql AS 'SELECT 1'; "
-                                              "REVOKE EXECUTE ON FUNCTION public.vey_own() FROM PUBLIC; "
-                                              "CREATE FUNCTION public.zz_refuse() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
-                                              "IF current_query() LIKE '%pg_proc%' THEN RAISE EXCEPTION 'grant refused by test'; END IF; "
-                                              "END $f$; "
-                                              "CREATE EVENT TRIGGER zz_refuse ON ddl_command_start WHEN TAG IN ('GRANT') "
-                                              "EXECUTE FUNCTION public.zz_refuse()"),
-                               &error),
-                     qPrintable(error));
-        }
+        // The server refuses the grants of the functions, and only those.
+        QVERIFY(AdministratorOwnedLibrary(db, QStringLiteral("CREATE FUNCTION public.zz_refuse() RETURNS event_trigger LANGUAGE plpgsql AS "
+                                                             "$f$ BEGIN IF current_query() LIKE '%pg_proc%' THEN RAISE EXCEPTION "
+                                                             "'grant refused by test'; END IF; END $f$; "
+                                                             "CREATE EVENT TRIGGER zz_refuse ON ddl_command_start WHEN TAG IN ('GRANT') "
+                                                             "EXECUTE FUNCTION public.zz_refuse()")));
         QVERIFY(MakeUser(db, login, QStringLiteral("Adm#Login1")) != 0);
         QVERIFY(Log().contains(QStringLiteral("grant refused by test")));
     }

@@ -8,6 +8,7 @@
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "import/ImportProgress.h"
+#include "import/OwnBankSession.h"
 
 #include "db/AppContext.h"
 #include "db/SqlStatement.h"
@@ -25,6 +26,21 @@ CAppContext& VeyApp()
     std::abort(); // the reader runs on the engine's own (fake) connection only
 }
 bool CSQLConnection::Open()
+{
+    return false;
+}
+// The save's own session is never made: the reader runs on the engine's connection, set below.
+CSQLConnection::CSQLConnection()
+{
+    std::abort();
+}
+CSQLConnection::~CSQLConnection() = default;
+OwnBankSession::OwnBankSession()
+{
+    std::abort();
+}
+OwnBankSession::~OwnBankSession() = default;
+bool OwnBankSession::Reopen()
 {
     return false;
 }
