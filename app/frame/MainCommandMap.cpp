@@ -112,7 +112,7 @@ const QList<MainMenuEntry>& MainMenuEntries()
             E(CMD_IMPORT, {kInne, imp, QStringLiteral("&Import danych bibliograficznych...")}, {},
               QStringLiteral("Importowanie danych")),
             E(CMD_IMPORT_ISO2709, {kInne, imp, QStringLiteral("I&mport danych w formacie ISO 2709...")}),
-            E(CMD_IMPORT_INTERNET, {kInne, imp, QStringLiteral("&Import danych z internetu...")}, {},
+            E(CMD_IMPORT_INTERNET, {kInne, imp, QStringLiteral("Import danych z i&nternetu...")}, {},
               QStringLiteral("Import danych z internetu")),
             E(CMD_IMPORT_READERS, {kInne, imp, QStringLiteral("Import &czytelników")}),
             E(CMD_EXPORT, {kInne, QStringLiteral("&Eksport...")}, {}, QStringLiteral("Eksportowanie danych")),
