@@ -92,7 +92,7 @@ const QList<MainMenuEntry>& MainMenuEntries()
             E(CMD_VALUE_COLLECTION, {kGrom, wart, QStringLiteral("&Księgozbiór")}),
             E(CMD_VALUE_LOSSES, {kGrom, wart, QStringLiteral("&Ubytki")}),
             E(CMD_WITHDRAWALS, {kGrom, QStringLiteral("&Ubytki")}, {}, QStringLiteral("Prezentacja ubytków")),
-            E(CMD_BARCODES, {kGrom, QStringLiteral("&Kody kreskowe")}, {}, QStringLiteral("Kody kreskowe")),
+            E(CMD_BARCODES, {kGrom, QStringLiteral("Kody k&reskowe")}, {}, QStringLiteral("Kody kreskowe")),
             E(CMD_STOCKTAKING_START, {kGrom, skon, QStringLiteral("&Rozpoczęcie skontrum")}, {},
               QStringLiteral("Rozpoczęcie skontrum")),
             E(CMD_STOCKTAKING_INVENTORY, {kGrom, skon, QStringLiteral("&Inwentaryzacja")}, {},
