@@ -147,6 +147,7 @@ void CQuickArchiveListPage::FillList()
     QList<QuickArchiveFile> files = QuickArchiveFiles::List(m_params.fastPath, &searchError);
     if (files.isEmpty()) {
         m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("<brak plików archiwizacji>")}));
+        WidenToCells(m_list);
         m_summary->setText(QStringLiteral("Nie ma plików szybkiej archiwizacji."));
         return;
     }
@@ -163,9 +164,10 @@ void CQuickArchiveListPage::FillList()
         m_list->addTopLevelItem(item);
         total += f.size;
     }
-    m_summary->setText(QStringLiteral("Łącznie zarchiwizowane pliki zajmują %1 MB przestrzeni dyskowej.\nNaciśnij \"Następny\" "
+    WidenToCells(m_list);
+    m_summary->setText(QStringLiteral("Łącznie zarchiwizowane pliki zajmują %1 przestrzeni dyskowej.\nNaciśnij \"Następny\" "
                                       "w celu wykonania archiwizacji.")
-                           .arg(total / 1048576));
+                           .arg(QuickArchiveFiles::MegabytesText(total)));
 }
 
 void CQuickArchiveListPage::OnSetFolder()

@@ -442,6 +442,7 @@ void CQuickRestoreListPage::FillList()
     if (files.isEmpty()) {
         m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("<brak plików archiwizacji>"), QString(), QString(),
                                                                 QString(), QStringLiteral("<brak>")}));
+        WidenToCells(m_list);
         m_summary->setText(QStringLiteral("Nie ma plików szybkiej archiwizacji."));
         return;
     }
@@ -455,7 +456,9 @@ void CQuickRestoreListPage::FillList()
         m_list->addTopLevelItem(item);
         total += f.size;
     }
-    m_summary->setText(QStringLiteral("Łącznie zarchiwizowane pliki zajmują %1 MB przestrzeni dyskowej.").arg(total / 1048576));
+    WidenToCells(m_list);
+    m_summary->setText(
+        QStringLiteral("Łącznie zarchiwizowane pliki zajmują %1 przestrzeni dyskowej.").arg(QuickArchiveFiles::MegabytesText(total)));
 }
 
 void CQuickRestoreListPage::OnRowClicked(int row)

@@ -47,6 +47,12 @@ QString DateText(const QDateTime& time)
 
 QString SizeText(qint64 bytes) { return QStringLiteral("%1 kb").arg(bytes / 1024); }
 
+QString MegabytesText(qint64 bytes)
+{
+    const qint64 mb = bytes / 1048576;
+    return mb == 0 ? QStringLiteral("mniej niż 1 MB") : QStringLiteral("%1 MB").arg(mb);
+}
+
 QString ChecksumText(const QString& name) { return QStringLiteral("0x") + name.mid(6, 8); }
 
 bool Test(const QString& path, quint32 expected)

@@ -23,6 +23,9 @@ QList<QuickArchiveFile> List(const QString& folder, bool* searchError = nullptr)
 QString DateText(const QDateTime& time);
 // "%I64d kb".
 QString SizeText(qint64 bytes);
+// Whole megabytes as "%1 MB", and "mniej niż 1 MB" below one: a few hundred kilobytes never read as
+// "0 MB".
+QString MegabytesText(qint64 bytes);
 // "0x" and the eight checksum digits of the name.
 QString ChecksumText(const QString& name);
 // True when the file's stored bytes have the checksum its name carries.

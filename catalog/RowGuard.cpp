@@ -51,7 +51,7 @@ Result Write(CSQLConnection* connection, const Row& row, const std::function<boo
             // No box is open while the row is locked: the question comes after the rollback, and the
             // version is checked again afterwards.
             trans.Rollback();
-            if (VeyMessageBox(row.question, Vey::MB_YESNO | Vey::MB_ICONWARNING) != Vey::IDYES)
+            if (VeyMessageBox(row.question, Vey::MB_OVERWRITE_QUESTION) != Vey::IDYES)
                 return Result::Declined;
             accepted = stored;
             continue;

@@ -417,7 +417,7 @@ int CCzyt::Save()
                           Vey::MB_OK | Vey::MB_ICONWARNING);
             return 0;
         }
-        if (VeyMessageBox(merge.question, Vey::MB_YESNO | Vey::MB_ICONWARNING | Vey::MB_DEFBUTTON2) != Vey::IDYES) {
+        if (VeyMessageBox(merge.question, Vey::MB_OVERWRITE_QUESTION) != Vey::IDYES) {
             m_saveResult = 8;
             return 0;
         }

@@ -28,6 +28,10 @@ constexpr unsigned MB_ICONSTOP = MB_ICONERROR;
 constexpr unsigned MB_ICONEXCLAMATION = MB_ICONWARNING;
 constexpr unsigned MB_ICONASTERISK = MB_ICONINFORMATION;
 
+// A Yes/No question whose Yes writes over what was saved before (another workstation's change, a file's
+// contents): No is its default button, so Enter, or a box that nobody can answer, loses nothing.
+constexpr unsigned MB_OVERWRITE_QUESTION = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
+
 // Answers.
 enum MessageBoxResult : int {
     IDOK = 1,

@@ -163,6 +163,8 @@ CCopyDlg::CCopyDlg(QWidget* parent, CSQLConnection* connection)
     m_grid = new CVEYGrid(this, QRect(0, 0, 460, 120), false);
     m_grid->SetConnection(m_connection);
     m_grid->setMinimumHeight(110);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
 
     m_reader = new QPushButton(QStringLiteral("&Dane"));
     m_reader->setObjectName(QStringLiteral("1734"));
@@ -208,8 +210,25 @@ CCopyDlg::CCopyDlg(QWidget* parent, CSQLConnection* connection)
     }
 }
 
+void CCopyDlg::FitLoanColumns()
+{
+    if (IsMulti() || !m_grid)
+        return;
+    // Each date whole ("2026-12-10", with the room a cell keeps beside its text) at any font and width of
+    // the window; the name takes the rest of the list's width.
+    const QFontMetrics fm = m_grid->fontMetrics();
+    const int date = qMax(fm.horizontalAdvance(QStringLiteral("2026-12-10")), fm.horizontalAdvance(QStringLiteral("Data wyp."))) + 28;
+    const int room = m_grid->ClientWidth();
+    m_grid->SetColumn(0, QStringLiteral("Nazwisko i imię"), qMax(room - 2 * date, 60), 0, 0, false);
+    m_grid->SetColumn(1, QStringLiteral("Data wyp."), date, 0, 1, false);
+    m_grid->SetColumn(2, QStringLiteral("Data zwr."), date, 0, 1, false);
+}
+
 bool CCopyDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_grid->viewport() && event->type() == QEvent::Resize) ||
+        (watched == m_grid && event->type() == QEvent::FontChange))
+        FitLoanColumns();
     if (m_withdrawalCalendar && watched == m_withdrawalCalendar && event->type() == QEvent::Hide && isVisible()) {
         m_grid->setFocus(Qt::OtherFocusReason);
         m_withdrawalDate->setFocus(Qt::OtherFocusReason);
@@ -451,6 +470,7 @@ void CCopyDlg::SetUpGrid()
         m_grid->SetColumn(0, QStringLiteral("Nazwisko i imię"), 66, 1, 0, false);
         m_grid->SetColumn(1, QStringLiteral("Data wyp."), 17, 1, 1, false);
         m_grid->SetColumn(2, QStringLiteral("Data zwr."), 17, 1, 1, false);
+        FitLoanColumns();
         m_grid->SetFilter(QStringLiteral("CZ_ID=ID AND WOL_ID = %1").arg(m_nCopyId));
         m_grid->SetToolTipMode(1, QStringLiteral("Lista czytelników, którzy wypożyczali tę pozycję"));
     } else {

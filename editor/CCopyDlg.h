@@ -76,6 +76,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The loans list's columns to the list's width: the dates whole, the reader's name in the rest.
+    void FitLoanColumns();
 
 private:
     bool InitPola();

@@ -160,7 +160,7 @@ DescriptionSaver::Result DescriptionSaver::SaveOnce(Opis& o, const QList<Diction
             transaction->Rollback();
             const bool overwrite = confirmOverwrite
                                        ? confirmOverwrite()
-                                       : VeyMessageBox(kChangedElsewhere, Vey::MB_YESNO | Vey::MB_ICONWARNING) == Vey::IDYES;
+                                       : VeyMessageBox(kChangedElsewhere, Vey::MB_OVERWRITE_QUESTION) == Vey::IDYES;
             if (!overwrite) {
                 m_lastError = kChangedElsewhere;
                 return Result::Declined;

@@ -181,7 +181,7 @@ void CBibExportDlg::OnCreateFile()
     if (!chosen.isEmpty()) {
         if (QFile::exists(chosen) &&
             VeyMessageBox(QStringLiteral("Plik ") + chosen + QStringLiteral(" już istnieje.\r\nCzy chcesz usunąć całą jego zawartość?"),
-                          Vey::MB_YESNO | Vey::MB_ICONQUESTION) != Vey::IDYES) {
+                          Vey::MB_OVERWRITE_QUESTION) != Vey::IDYES) {
             UpdateControls();
             return;
         }

@@ -582,7 +582,9 @@ CRepositorySync::Write CRepositorySync::SyncLinkedOnce(const Row& local, int rep
     // A deletion is not a question of which data are right.
     if ((repo.V == 0) != (shown.V == 0))
         return CarryDeletion(shown, repo);
-    const int answer = Ask(PersonalDataMessage(repo, shown, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION);
+    // Either side's answer writes over the other's data: Cancel, which keeps both, is the default button.
+    const int answer =
+        Ask(PersonalDataMessage(repo, shown, false), Vey::MB_YESNOCANCEL | Vey::MB_ICONQUESTION | Vey::MB_DEFBUTTON3);
     if (answer == Vey::IDYES)
         return PullRow(shown.id, repo, &shown.DATAAM, shown.version);
     if (answer == Vey::IDNO)

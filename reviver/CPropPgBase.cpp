@@ -35,14 +35,16 @@ CPropPgBase::CPropPgBase(CPropShtMain* sheet)
     QToolButton* hintPort = HintButton(
         QStringLiteral("hintPort"), QStringLiteral("Port "),
         QStringLiteral("Numer portu, na którym funkcjonuje serwer SQL. W większości wypadków nie jest wymagany i można "
-                       "pozostawić to pole puste. Jeśli to nie zadziała, to należy wpisać numer 1433 (standardowy port "
-                       "serwera SQL) lub inny podany przy instalacji. Jeśli i to nie zadziała, to należy w pierwszej "
-                       "kolejności sprawdzić, czy w Zaporze systemu Windows (ang. firewall) dodany jest odpowiedni "
-                       "wyjątek. Jeśli i to nie pomoże, to należy sprawdzić, czy port nie jest blokowany w inny sposób. "
-                       "\n\nJeśli podanie sprawdzonych już danych nie zadziałało, to należy upewnić się, że serwer SQL "
-                       "został odpowiednio skonfigurowany. Szczegóły konfiguracji i instalacji serwera SQL 2005 znajdują "
-                       "się \nw instrukcji instalacji MS SQL 2005, dostępnej na naszej stronie stronie w tzw. Strefie "
-                       "klienta. "));
+                       "pozostawić to pole puste (połączenie idzie wtedy na port 5432). Jeśli to nie zadziała, to należy "
+                       "wpisać numer 5432 (standardowy port serwera PostgreSQL) lub inny podany przy instalacji: serwer "
+                       "ustawia go wpisem „port” w pliku postgresql.conf (w Debianie "
+                       "/etc/postgresql/15/main/postgresql.conf). Jeśli i to nie zadziała, to należy w pierwszej "
+                       "kolejności sprawdzić, czy zapora sieciowa (ang. firewall) komputera z serwerem przepuszcza "
+                       "połączenia na ten port. Jeśli i to nie pomoże, to należy sprawdzić, czy port nie jest blokowany "
+                       "w inny sposób. \n\nJeśli podanie sprawdzonych już danych nie zadziałało, to należy upewnić się, "
+                       "że serwer SQL został odpowiednio skonfigurowany: przyjmuje połączenia z sieci (wpis "
+                       "„listen_addresses” w postgresql.conf) i wpuszcza ten komputer (plik pg_hba.conf). Szczegóły "
+                       "znajdują się w podręczniku programu (VEYLumetra.pdf, rozdział 10) i w pliku README.md. "));
     QToolButton* hintDatabase = HintButton(
         QStringLiteral("hintDatabase"), QStringLiteral("Nazwa bazy i Nazwa bazy banku"),
         QStringLiteral("Są to fizyczne nazwy danych na serwerze SQL. Nie zalecamy zmiany domyślnych nazw poza bardzo "

@@ -30,7 +30,7 @@ CPropPgUsr::CPropPgUsr(CPropShtMain* sheet) : CPropPage(sheet, QStringLiteral("L
     grid->addWidget(m_login, 0, 1);
     grid->addWidget(
         HintButton(QStringLiteral("hintLogin"), QStringLiteral("Użytkownik"),
-                   QStringLiteral("Domyślnie „sa”, czyli administrator serwera SQL. Nie należy zmieniać tej opcji poza "
+                   QStringLiteral("Domyślnie „postgres”, czyli administrator serwera SQL. Nie należy zmieniać tej opcji poza "
                                   "bardzo szczególnymi wypadkami. Podany użytkownik musi mieć uprawnienia do tworzenia baz "
                                   "danych na danym serwerze.")),
         0, 2);
@@ -40,10 +40,10 @@ CPropPgUsr::CPropPgUsr(CPropShtMain* sheet) : CPropPage(sheet, QStringLiteral("L
     grid->addWidget(m_password, 3, 1);
     grid->addWidget(
         HintButton(QStringLiteral("hintPassword"), QStringLiteral("Wprowadzanie hasła"),
-                   QStringLiteral("Tutaj podaje się hasło wybranego użytkownika (domyślnie „sa”). Hasło dla użytkownika "
-                                  "„sa” jest podawane przy instalacji serwera SQL. Jeśli nie zna się tego hasła, to należy "
-                                  "skontaktować się z osobą, która instalowała serwer SQL. Osoba zarządzająca takim "
-                                  "serwerem może zmienić hasło poprzez narzędzia typu „SQL Server Management Studio”.")),
+                   QStringLiteral("Tutaj podaje się hasło wybranego użytkownika (domyślnie „postgres”). Hasło dla "
+                                  "użytkownika „postgres” nadaje osoba, która instalowała serwer SQL. Jeśli nie zna się tego "
+                                  "hasła, to należy skontaktować się z tą osobą. Osoba zarządzająca takim serwerem może "
+                                  "zmienić hasło poleceniem „\\password postgres” programu psql.")),
         3, 2);
     grid->setColumnStretch(1, 1);
     m_body->addLayout(grid);

@@ -146,10 +146,9 @@ WizardTarget SetupWizardFlow::ServerNext(const ServerPageValues& values)
         RemoveTemporary();
         Status(QString());
         Stop(QStringLiteral("Nie można odnaleźć podanego serwera SQL lub serwer odrzuca połączenie! \nProszę o "
-                            "sprawdzenie nazwy serwera, portu, instancji (jeśli jest niezbędna) jak również sprawdzić czy "
-                            "jest dostępny w sieci. \nEwentualnymi domyślnymi nazwami instancji mogą być: \n- SQLEXPRESS "
-                            "(nazwa instancji domyślnej dla SQL 2005 Express)\n- MSSQLSERVER (nazwa domyślnej instancji "
-                            "dla MSDE2000)"));
+                            "sprawdzenie nazwy serwera i portu (standardowo 5432), jak również sprawdzić czy jest dostępny "
+                            "w sieci. \nSerwer musi przyjmować połączenia z tego komputera: wpisy „listen_addresses” "
+                            "w postgresql.conf i „host” w pg_hba.conf serwera (podręcznik programu, rozdział 10)."));
         return WizardTarget::Stay;
     }
     if (result == SetupSqlObject::CodeLoginRefused) {

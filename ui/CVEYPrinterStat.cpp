@@ -40,8 +40,13 @@ void CVEYPrinter::SetStatGrid(CVEYStatGrid* grid)
     m_pageCount = -1;
 
     for (int i = 0; i < columns; ++i) {
-        const int w = int(grid->GetColumn(i).GetWidth(false) * 2.3);
-        AddText(grid->GetText(i, 0), w, 80, CVEYPrintItem::Flow, 1, 37, grey);
+        // A column is at least as wide as its caption in the header's font, with a millimetre on either
+        // side: a centred caption wider than its cell would lose letters at both ends.
+        const QString caption = grid->GetText(i, 0);
+        CVEYPrintRect need(0, 0, 10000, 80);
+        CalcTextRect(need, caption, 1, 37);
+        const int w = std::max(int(grid->GetColumn(i).GetWidth(false) * 2.3), need.Width() + 20);
+        AddText(caption, w, 80, CVEYPrintItem::Flow, 1, 37, grey);
     }
     NewLine(-1);
     if (rows > 1) {

@@ -182,7 +182,7 @@ void ConfirmDatabaseRebuild()
 {
     const QString question = QStringLiteral(
         "UWAGA! \r\nOdbudowa indeksów bazy jest zalecana w przypadku podwójnych haseł i/lub niemożliwość ich usunięcia. "
-        "\r\nSzczegółowa informacja znajduje się w podręczniku lub w aneksie dołączonym na płycie CD z programem. \r\nPrzed "
+        "\r\nSzczegółowa informacja znajduje się w podręczniku programu (rozdział 9). \r\nPrzed "
         "wykonywaniem przebudowy indeksów jest zalecane zrobienie archiwum bazy! \r\nCzy na pewno chcesz przeprowadzić "
         "odbudowę indeksów bazy?");
     if (VeyMessageBox(question, Vey::MB_YESNO | Vey::MB_ICONWARNING) != Vey::IDYES)

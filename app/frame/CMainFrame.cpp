@@ -434,12 +434,15 @@ QRect CMainFrame::GetWorkAreaRect() const
 
 void CMainFrame::UpdateFrameTitle()
 {
-    QMdiSubWindow* active = m_mdi ? m_mdi->activeSubWindow() : nullptr;
+    // The sub-window the work goes on in, also while another window of the program (a print preview, a
+    // dialog) has the keyboard: the MDI area has no active sub-window then, but keeps its current one.
+    QMdiSubWindow* active = m_mdi ? m_mdi->currentSubWindow() : nullptr;
     // A window that fills the main window has its title added by the MDI area itself, in brackets: the
-    // title follows the window's state.
+    // title follows the window's state, and its title as the window changes it (the next card of a list).
     if (active && !active->property("veyTitleFollowsState").toBool()) {
         active->setProperty("veyTitleFollowsState", true);
         connect(active, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateFrameTitle(); });
+        connect(active, &QWidget::windowTitleChanged, this, [this] { UpdateFrameTitle(); });
     }
     if (active && !active->windowTitle().isEmpty() && !active->isMaximized())
         setWindowTitle(m_baseTitle + QStringLiteral(" - ") + active->windowTitle());

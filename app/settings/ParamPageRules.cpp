@@ -1,5 +1,7 @@
 #include "ParamPageRules.h"
 
+#include "backup/QuickArchiveFiles.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -78,10 +80,7 @@ QString ArchiveSizeText(qint64 bytes, int files)
 {
     if (files == 0)
         return QStringLiteral("W podanej lokalizacji nie ma plików kopii archiwalnych.");
-    const qint64 mb = bytes / 1048576;
-    if (mb == 0)
-        return QStringLiteral("Aktualnie kopie archiwalne zajmują mniej niż 1 MB miejsca na dysku.");
-    return QStringLiteral("Aktualnie kopie archiwalne zajmują %1 MB miejsca na dysku.").arg(mb);
+    return QStringLiteral("Aktualnie kopie archiwalne zajmują %1 miejsca na dysku.").arg(QuickArchiveFiles::MegabytesText(bytes));
 }
 
 QString ArchiveSizeText(const QString& folder)

@@ -228,7 +228,8 @@ bool CVEY2000App::ConnectMainDatabase()
         VeyMessageBox(QStringLiteral("Błąd połączenia z bazą danych.\n\nUpewnij się, że usługa serwera SQL jest "
                                      "uruchomiona.\nJeśli serwer SQL jest na innym komputerze, to skontaktuj się z "
                                      "administratorem sieci.\nAdministrator powinien sprawdzić połączenie z serwerem i ew. "
-                                     "poprawić połączenie w ODBC.\nWięcej informacji w Strefie klienta.\n\nProgram "
+                                     "poprawić połączenie w ODBC.\nWięcej informacji w podręczniku programu (VEYLumetra.pdf, rozdział "
+                                     "10).\n\nProgram "
                                      "zakończy działanie."),
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
@@ -256,7 +257,7 @@ bool CVEY2000App::ConnectMainDatabase()
             if (!SqlLoginIni::WritePassword(m_sqlPassword)) {
                 log.WriteLine(QStringLiteral("[Init] Uwaga! Błąd zapisu Passwd do ini."));
                 VeyMessageBox(QStringLiteral("Błąd zapisu hasła do pliku ini (") + VeyApp().Profile().fileName() +
-                                  QStringLiteral(").\n\nPopraw uprawnienia do pliku ini (w folderze Windows).\nW "
+                                  QStringLiteral(").\n\nPopraw uprawnienia do tego pliku.\nW "
                                                  "przeciwnym wypadku program będzie pytał o hasło SQL za każdym razem."),
                               Vey::MB_OK | Vey::MB_ICONWARNING);
             }
@@ -306,13 +307,13 @@ QString CVEY2000App::GetSqlPasswordWarning(const QString& password) const
     if (password.isEmpty())
         return QStringLiteral("Uwaga! Używasz niebezpiecznego, bo pustego hasła do serwera bazy danych.\n\nTo umożliwia "
                               "włamanie do bazy danych, a nawet do innych danych na komputerze.\n\nPoproś swojego "
-                              "administratora serwera o ustawienie bezpiecznego hasła\n(najłatwiej przez SQL Server "
-                              "Management Studio).\n\nNaciśnij Anuluj, żeby wyjść z programu.");
+                              "administratora serwera o ustawienie bezpiecznego hasła\n(najłatwiej poleceniem \\password "
+                              "programu psql).\n\nNaciśnij Anuluj, żeby wyjść z programu.");
     const QString fallback = FallbackPassword();
     if (!fallback.isEmpty() && password == fallback && IniLocalization() != QLatin1String("local"))
         return QStringLiteral("Uwaga! Używasz niebezpiecznego, domyślnego hasła do serwera bazy danych, a łączysz się "
                               "zdalnie.\n\nPoproś swojego administratora serwera o ustawienie bezpiecznego hasła\n"
-                              "(najłatwiej przez SQL Server Management Studio).\n\nNaciśnij Anuluj, żeby wyjść z "
+                              "(najłatwiej poleceniem \\password programu psql).\n\nNaciśnij Anuluj, żeby wyjść z "
                               "programu.");
     return QString();
 }
@@ -330,7 +331,7 @@ bool CVEY2000App::CheckSqlPasswordWarnings(const QString& password)
         Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"))
             .WriteLine(QStringLiteral("[Init] Uwaga! Błąd zapisu PasswordWarnings do ini."));
         VeyMessageBox(QStringLiteral("Błąd zapisu danych do pliku ini (") + VeyApp().Profile().fileName() +
-                          QStringLiteral(").\n\nPopraw uprawnienia do pliku ini (w folderze Windows).\n\nW przeciwnym "
+                          QStringLiteral(").\n\nPopraw uprawnienia do tego pliku.\n\nW przeciwnym "
                                          "wypadku nie uda się zapisać danych logowania."),
                       Vey::MB_OK | Vey::MB_ICONWARNING);
     }

@@ -7,10 +7,49 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextStream>
 
 #include <cstdio>
+
+namespace {
+
+// Each paragraph whole on one page: one that a page break would split starts the next page instead, with
+// its heading. The layout draws a paragraph that a page's clip cuts from the line before the clip on, so
+// the last line of a split paragraph's first part would also be drawn above the next page: hidden there,
+// but part of that page's text for search and copy. A paragraph taller than a page is left as it is.
+void KeepParagraphsWhole(QTextDocument& doc, qreal pageHeight)
+{
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (int moved = 0; moved < doc.blockCount(); ++moved) {
+        layout->pageCount(); // laid out to its end
+        QTextBlock split;
+        for (QTextBlock block = doc.begin(); block.isValid() && !split.isValid(); block = block.next()) {
+            const QTextLayout* lines = block.layout();
+            if (!lines || lines->lineCount() < 2)
+                continue;
+            const qreal top = layout->blockBoundingRect(block).top();
+            const QTextLine first = lines->lineAt(0);
+            const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+            const bool fits = last.y() + last.height() - first.y() < pageHeight;
+            if (fits && int((top + first.y()) / pageHeight) != int((top + last.y()) / pageHeight))
+                split = block;
+        }
+        if (!split.isValid())
+            return;
+        const QTextBlock before = split.previous();
+        if (before.isValid() && before.blockFormat().headingLevel() > 0)
+            split = before;
+        QTextBlockFormat format;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(split).mergeBlockFormat(format);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,6 +84,7 @@ int main(int argc, char** argv)
     const QSizeF body(page.width(), page.height() - footer);
     doc.documentLayout()->setPaintDevice(&pdf);
     doc.setPageSize(body);
+    KeepParagraphsWhole(doc, body.height());
     const int pages = doc.pageCount();
 
     QPainter painter;

@@ -36,6 +36,7 @@
 #include "tests/import/FtpTestServer.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
 #include "ui/CVEYPrintPrev.h"
@@ -705,7 +706,10 @@ private slots:
                                                "klasa 3b staje się klasą 4b", "Absolwenci", "klas zaczynających się od 9",
                                                "Organizacja roku szkolnego", "Promocji nie można cofnąć",
                                                "bezpośrednio przed promocją wykonaj składowanie danych",
-                                               "Przebudowa indeksów bazy", "podwójne hasła"}
+                                               "Przebudowa indeksów bazy", "podwójne hasła",
+                                               // ... and the server's connection: its port and where it is set.
+                                               "Serwer bazy danych i stanowiska", "na porcie 5432", "postgresql.conf",
+                                               "listen_addresses", "pg_hba.conf"}
                                 << QStringList{"okno „Egzemplarz”", "podając ich liczbę"};
         QTest::newRow("stocktaking") << int(CMD_STOCKTAKING_HELP) << "Skontrum.pdf"
                                      << QStringList{"Rozpoczęcie skontrum", "Inwentaryzacja", "Zakończenie skontrum",
@@ -751,6 +755,24 @@ private slots:
             QVERIFY2(text.contains(task), qPrintable(task));
         for (const QString& wrong : absent)
             QVERIFY2(!text.contains(wrong), qPrintable(wrong));
+        // Each line of text on one page only: search and copy never meet a line twice where a page ends.
+        const auto lines = [&](int page) {
+            QProcess one;
+            one.start("pdftotext", {"-enc", "UTF-8", "-f", QString::number(page), "-l", QString::number(page), opened[0], "-"});
+            one.waitForFinished(20000);
+            QStringList out;
+            for (const QString& line : QString::fromUtf8(one.readAllStandardOutput()).split('\n'))
+                if (const QString t = line.simplified(); t.size() > 8)
+                    out << t;
+            return out;
+        };
+        QStringList previous = lines(1);
+        for (int page = 2; !previous.isEmpty(); ++page) {
+            const QStringList next = lines(page);
+            for (const QString& line : next)
+                QVERIFY2(!previous.contains(line), qPrintable(QString("pages %1 and %2: %3").arg(QString::number(page - 1), QString::number(page), line)));
+            previous = next;
+        }
     }
 
     // The main window's title names the open window once, also when that window fills the main window.
@@ -871,6 +893,39 @@ private slots:
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY(!sub);
         CloseAllWindows();
+    }
+
+    // The main window's title names the sub-window the work goes on in, as that window's own title
+    // changes: the book cards' "Dalej" goes to a book's card and "Wstecz" back to the list.
+    void frameTitleFollowsItsSubWindow()
+    {
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        m_frame->activateWindow();
+        QTRY_VERIFY(m_frame->isActiveWindow());
+        const QString base = m_frame->windowTitle();
+        m_frame->OnCommand(CMD_BOOK_CARDS_NUMBER);
+        QTRY_VERIFY(Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> sub = Mdi()->activeSubWindow();
+        QCOMPARE(sub->windowTitle(), QString("Lista książek - księga inwentarzowa"));
+        QCOMPARE(m_frame->windowTitle(), base + " - Lista książek - księga inwentarzowa");
+        const auto click = [&](const QString& text) {
+            for (QPushButton* b : sub->findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisible() && b->isEnabled()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(click("&Dalej"));
+        QTRY_VERIFY(sub->windowTitle().startsWith("Lista książek - karta książki - "));
+        QCOMPARE(m_frame->windowTitle(), base + " - " + sub->windowTitle());
+        QVERIFY(click("&Wstecz"));
+        QTRY_COMPARE(sub->windowTitle(), QString("Lista książek - księga inwentarzowa"));
+        QCOMPARE(m_frame->windowTitle(), base + " - Lista książek - księga inwentarzowa");
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+        CloseAllWindows();
+        QCOMPARE(m_frame->windowTitle(), base);
     }
 
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
@@ -1190,5 +1245,23 @@ private slots:
     }
 };
 
+#ifdef VEY_ON_A_DESKTOP
+// On a desktop of its own (an X server with a window manager), the tests whose outcome a window manager
+// decides: which window has the keyboard when another one goes, and the main window's title then.
+int main(int argc, char** argv)
+{
+    DesktopSession desktop;
+    if (!desktop.Start())
+        return 1;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFirstDay test;
+    QStringList arguments = app.arguments();
+    if (arguments.size() == 1)
+        arguments << QStringLiteral("subWindowAfterItsPreview") << QStringLiteral("frameTitleFollowsItsSubWindow");
+    return QTest::qExec(&test, arguments);
+}
+#else
 QTEST_MAIN(TestFirstDay)
+#endif
 #include "tst_first_day.moc"

@@ -361,6 +361,44 @@ private slots:
         QCOMPARE(frame->windowTitle(), QString("VEY Lumetra 2023 (16.00.0008) - Katalog"));
     }
 
+    // Within one menu no two entries share their underlined letter: Alt and the letter reach one entry,
+    // never the first of two. The administrator's entries are shown too.
+    void menuLettersUnique()
+    {
+        CMainFrame* frame = start(Run{true});
+        QVERIFY(frame);
+        QStringList clashes;
+        std::function<void(QMenu*, const QString&)> check = [&](QMenu* menu, const QString& path) {
+            QHash<QChar, QString> taken;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                const QString text = a->text();
+                for (int i = 0; i + 1 < text.size(); ++i) {
+                    if (text.at(i) != QLatin1Char('&'))
+                        continue;
+                    if (text.at(i + 1) == QLatin1Char('&')) {
+                        ++i;
+                        continue;
+                    }
+                    const QChar letter = text.at(i + 1).toLower();
+                    if (taken.contains(letter))
+                        clashes << QStringLiteral("%1: \"%2\" and \"%3\"").arg(path, taken.value(letter), text);
+                    else
+                        taken.insert(letter, text);
+                    break;
+                }
+                if (a->menu())
+                    check(a->menu(), path + QStringLiteral(" > ") + text);
+            }
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                check(top->menu(), top->text());
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+        QCOMPARE(MenuPath(frame, CMD_IMPORT_INTERNET), QString("&Inne > &Import > Import danych z i&nternetu..."));
+    }
+
     // Bars: the toolbars' titles and buttons, the drop-down menus, the status bar's panes, the work area.
     void bars()
     {

@@ -478,7 +478,7 @@ private slots:
             Drive([&](CWizardDlg* w) {
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 438);
-                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions);
+                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
             });
             wizard.RunBackup(nullptr);
         }
@@ -489,11 +489,49 @@ private slots:
                 w->m_nextButton->click();
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 436);
-                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions);
+                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
             });
             wizard.RunRestore(nullptr);
         }
         QCOMPARE(faults, QStringList());
+    }
+
+    // Archives of a few hundred kilobytes are "less than 1 MB" in both wizards' totals, never "0 MB".
+    void smallArchivesTotal()
+    {
+        TestMessageBoxes boxes;
+        CVolumeArchiveParams params = Params(QStringLiteral("nieistotna"));
+        params.fastPath = m_dir.filePath(QStringLiteral("small")) + QLatin1Char('/');
+        QDir().mkpath(params.fastPath);
+        QFile archive(params.fastPath + QStringLiteral("vey2271234abcd.bkc"));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(QByteArray(232 * 1024, 'x'));
+        archive.close();
+        QStringList totals;
+        {
+            CArchiveWizard wizard;
+            wizard.m_params = params;
+            Drive([&](CWizardDlg* w) {
+                w->m_nextButton->click();
+                if (auto* list = dynamic_cast<CQuickArchiveListPage*>(w->GetCurrentPage()))
+                    totals << list->m_summary->text();
+            });
+            wizard.RunBackup(nullptr);
+        }
+        {
+            CArchiveWizard wizard;
+            wizard.m_params = params;
+            Drive([&](CWizardDlg* w) {
+                w->m_nextButton->click();
+                w->m_nextButton->click();
+                if (auto* list = dynamic_cast<CQuickRestoreListPage*>(w->GetCurrentPage()))
+                    totals << list->m_summary->text();
+            });
+            wizard.RunRestore(nullptr);
+        }
+        QCOMPARE(totals, (QStringList{QStringLiteral("Łącznie zarchiwizowane pliki zajmują mniej niż 1 MB przestrzeni dyskowej.\n"
+                                                     "Naciśnij \"Następny\" w celu wykonania archiwizacji."),
+                                      QStringLiteral("Łącznie zarchiwizowane pliki zajmują mniej niż 1 MB przestrzeni dyskowej.")}));
     }
 
     // A restore that the program refuses (here: the program's login is not on the server) is no server

@@ -304,8 +304,8 @@ private slots:
                                     : s.Modify(QStringLiteral("Lektury"), QStringLiteral("uwagi B"), 0);
         };
         const QString stored = QStringLiteral("SELECT ZST_NAZWA || '|' || COALESCE(ZST_UWAGI, '') FROM ZESTAW WHERE ZST_ID = 5");
+        // The question left to its default button (Enter) keeps the other workstation's change.
         TestMessageBoxes boxes;
-        boxes.queueAnswer(Vey::IDNO);
         int result[2] = {0, 0};
         const RowMeeting::Outcome met = RowMeeting::RunInTurn(
             m_db->connectionString(), QStringLiteral("SELECT ZST_ID FROM ZESTAW WHERE ZST_ID = 5 FOR UPDATE"),
@@ -317,6 +317,7 @@ private slots:
         QCOMPARE(result[0], 5);
         QCOMPARE(result[1], -4);
         QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kChangedElsewhere});
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
         QCOMPARE(m_db->scalar(stored), QStringLiteral("Lektury szkolne|"));
 
         boxes.clear();

@@ -206,7 +206,8 @@ private slots:
         QTest::newRow("another desk, another field")
             << "address" << 0 << 1 << "3b|555 000|Leśna 2||1"
             << "Dane czytelnika zmieniono w międzyczasie na innym stanowisku (ostatnia zmiana: 2026-12-10): adres: Leśna 2" + kept;
-        QTest::newRow("another desk, the same field, kept") << "phone" << int(Vey::IDNO) << 0 << "3b|111|Polna 1||1" << both;
+        // Not answered (Enter on the question): its default button keeps the other desk's change.
+        QTest::newRow("another desk, the same field, kept") << "phone" << 0 << 0 << "3b|111|Polna 1||1" << both;
         QTest::newRow("another desk, the same field, overwritten") << "phone" << int(Vey::IDYES) << 1 << "3b|555 000|Polna 1||1" << both;
         QTest::newRow("deleted at another desk")
             << "deletion" << 0 << 0 << "3b||||0"

@@ -615,8 +615,8 @@ private slots:
             (workstation == 0 ? d.price : d.callNumber) = workstation == 0 ? "20,00" : "Magazyn-7";
             return CopiesStore(connection).UpdateCopy(copy, d, said);
         };
+        // The question left to its default button (Enter) keeps the other workstation's change.
         TestMessageBoxes boxes;
-        boxes.queueAnswer(Vey::IDNO);
         QString said[2];
         const RowMeeting::Outcome met = RowMeeting::RunInTurn(
             m_db->connectionString(), QString("SELECT ZAS_ID FROM ZASOB WHERE ZAS_ID = %1 FOR UPDATE").arg(copy),
@@ -624,6 +624,7 @@ private slots:
         QVERIFY(met.met);
         QCOMPARE(met.succeeded, 1);
         QCOMPARE(boxes.texts(), QStringList{CopiesStore::kCopyChangedElsewhere});
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
         QCOMPARE(said[1], QString());
         QCOMPARE(Scalar(QString("SELECT %1 FROM ZASOB WHERE ZAS_ID = %2").arg(columns, QString::number(copy))), kept);
 

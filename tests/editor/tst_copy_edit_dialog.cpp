@@ -208,6 +208,27 @@ private slots:
         QCOMPARE(d.Grid()->GetRowCount(), 1);
         QCOMPARE(d.Grid()->GetCellText(0, 0), QString("Nowak Anna"));
         QVERIFY(d.ReaderButton()->isEnabled());
+        // The loan's dates show whole beside the reader's name, within the list's width, at the dialog's
+        // size and at a larger font.
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (int points : {0, 12}) {
+            if (points) {
+                QFont larger = d.Grid()->font();
+                larger.setPointSize(points);
+                d.Grid()->setFont(larger);
+            }
+            int total = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int width = d.Grid()->m_columns.at(c).GetWidth(false);
+                total += width;
+                const QString text = d.Grid()->GetCellText(c, 0);
+                QCOMPARE(CVEYGrid::FitText(d.Grid()->fontMetrics(), text, width), text);
+            }
+            QVERIFY2(total <= d.Grid()->ClientWidth(), qPrintable(QString::number(total)));
+        }
+        QCOMPARE(d.Grid()->GetCellText(1, 0), QString("2021-01-02"));
+        d.hide();
         int shownReader = 0;
         d.m_showReader = [&](QWidget*, int id) { shownReader = id; };
         d.OnReader();

@@ -279,12 +279,14 @@ private slots:
                                 "JOIN KAT_TYTUL k ON k.KTYT_ID = w.WST_KTYT_ID WHERE w.WST_OPIS_ID = %1").arg(id)),
                  QString("Tytuł drugiego stanowiska : historia szlachecka z roku 1811 i 1812 we dwunastu księgach wierszem"));
 
-        // The first workstation, still holding its old version, is asked in turn through the seam.
+        // The first workstation, still holding its old version, is asked in turn through the seam; the
+        // question left to its default button (Enter) keeps the other workstation's save.
         boxes.clear();
-        boxes.queueAnswer(Vey::IDNO);
         first.title = "Trzecia zmiana";
         QCOMPARE(saver.Save(first, {}, firstVersion), DescriptionSaver::Result::Declined);
         QCOMPARE(boxes.texts(), QStringList{DescriptionSaver::kChangedElsewhere});
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
+        QVERIFY(StoredText(id).contains("245 0aTytuł drugiego stanowiska"));
 
         // A description deleted meanwhile is not written again.
         QVERIFY(m_db->exec(QString("DELETE FROM WYST_TYT WHERE WST_OPIS_ID = %1; DELETE FROM WYST_HOS WHERE WST_OPIS_ID = %1; "

@@ -65,16 +65,16 @@ private slots:
         QVERIFY(!dlg.Statements()->isEnabled());
         QVERIFY(!dlg.ExportButton()->isEnabled());
 
-        // An existing file: No clears the path, Yes empties the file.
+        // An existing file: No (the default button, Enter) clears the path, Yes empties the file.
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old");
         f.close();
         TestMessageBoxes boxes;
-        boxes.queueAnswer(Vey::IDNO);
         dlg.CreateButton()->click();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Plik ") + path +
                                             QStringLiteral(" już istnieje.\r\nCzy chcesz usunąć całą jego zawartość?")});
+        QCOMPARE(Vey::DefaultAnswer(boxes.shown().constFirst().flags), int(Vey::IDNO));
         QVERIFY(dlg.path.isEmpty());
         QCOMPARE(QFileInfo(path).size(), qint64(3));
         boxes.queueAnswer(Vey::IDYES);

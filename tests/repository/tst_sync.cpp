@@ -365,9 +365,14 @@ private slots:
         const int rx = linked(schoolA, x);
         QVERIFY(repo->exec(QStringLiteral("UPDATE uCzytl SET TEL = '999' WHERE ID = %1").arg(rx)));
         QStringList asked;
-        int answer = Vey::IDCANCEL;
+        // First left to its default button (Enter): either side's data would overwrite the other's, so
+        // the default is Cancel, which leaves both.
+        int answer = 0;
         auto s = sync(*libA, schoolA);
-        s->m_ask = [&](const QString& text, unsigned) { asked << text; return answer; };
+        s->m_ask = [&](const QString& text, unsigned flags) {
+            asked << text;
+            return answer ? answer : Vey::DefaultAnswer(flags);
+        };
         QVERIFY(s->Run());
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().startsWith(QStringLiteral("Wykryto zmienione dane osobowe czytelnika!!!\n\nCENTRALNE REPOZYTORIUM\n")));
@@ -375,6 +380,7 @@ private slots:
         QVERIFY(asked.first().contains(QStringLiteral("Telefon: brak\n")));
         QVERIFY(asked.first().endsWith(QStringLiteral("ANULUJ - pozostaw bez zmian")));
         QCOMPARE(libA->scalar(QStringLiteral("SELECT coalesce(TEL, '') FROM uCZYTL WHERE ID = %1").arg(x)), QString());
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT TEL FROM uCzytl WHERE ID = %1").arg(rx)), QStringLiteral("999"));
         // Yes: the repository's data are right.
         answer = Vey::IDYES;
         auto y = sync(*libA, schoolA);

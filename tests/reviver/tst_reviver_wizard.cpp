@@ -521,7 +521,8 @@ private slots:
         flow.m_createNew = false;
         QCOMPARE(int(flow.ServerNext(Values(QStringLiteral("1")))), int(WizardTarget::Stay));
         QVERIFY(boxes.texts().last().startsWith(QStringLiteral("Nie można odnaleźć podanego serwera SQL")));
-        QVERIFY(boxes.texts().last().contains(QStringLiteral("SQLEXPRESS")));
+        QVERIFY(boxes.texts().last().contains(QStringLiteral("portu (standardowo 5432)")));
+        QVERIFY(boxes.texts().last().contains(QStringLiteral("pg_hba.conf")));
         QCOMPARE(Dsn(QStringLiteral("VEY2000_SETUP"), QStringLiteral("Servername")), QString());
         ServerPageValues empty = Values();
         empty.server.clear();

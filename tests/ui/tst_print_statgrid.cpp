@@ -250,6 +250,40 @@ private slots:
         }
     }
 
+    // Each column of the printed table is as wide as its caption in the header's font: a long caption
+    // in a narrow column ("Wypożyczenia czas.", the monthly table's last) would lose letters at both ends.
+    void captionsWholeInTheirColumns()
+    {
+        CVEYStatGrid g;
+        g.BeginUpdate();
+        g.SetColCount(3);
+        g.SetRowCount(2);
+        g.SetColumn(0, "Miesiąc", 60, 0, 0);
+        g.SetColumn(1, "Odwiedziny czytelnia", 160, 0, 2);
+        g.SetColumn(2, "Wypożyczenia czas.", 140, 0, 2);
+        g.Set(0, 1, "Styczeń");
+        g.EndUpdate();
+        CVEYPrinter p;
+        p.Reset();
+        p.AddFont(12, 700, false, false, false, "Arial");
+        p.AddFont(10, 700, false, false, false, "Arial");
+        p.AddFont(10, 400, false, false, false, "Arial");
+        const int first = p.GetItemCount() + 1;
+        p.SetStatGrid(&g);
+        for (int c = 0; c < 3; ++c) {
+            const CVEYPrintItem* header = p.GetItem(first + c);
+            QVERIFY(header);
+            QCOMPARE(header->m_Text, g.GetText(c, 0));
+            CVEYPrintRect need(0, 0, 10000, 80);
+            p.CalcTextRect(need, header->m_Text, 1, 37);
+            QVERIFY2(header->m_Width >= need.Width() + 20,
+                     qPrintable(QString("%1: %2 < %3").arg(header->m_Text, QString::number(header->m_Width),
+                                                           QString::number(need.Width() + 20))));
+            // The column's cells below take the header's width.
+            QCOMPARE(p.GetItem(first + 3 + 1 + c)->m_Width, header->m_Width);
+        }
+    }
+
     void printTableAndCharts()
     {
         CVEYStatGrid g;
