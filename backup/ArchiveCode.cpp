@@ -1,5 +1,6 @@
 #include "ArchiveCode.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -61,100 +62,178 @@ bool TableFits(const QString& text, const QString& reference)
     return true;
 }
 
-// The consistency check's own extension, which the restore leaves out.
-bool ConsistencyCheck(const QString& key)
+// An entry's statement as text, its line ends as the server keeps them in a function's body (a script
+// loaded with CR LF and the same script loaded with LF make the same database), without its last line end.
+QString Text(const QByteArray& statement)
 {
-    return key == QLatin1String("EXTENSION|-|amcheck") || key == QLatin1String("COMMENT|-|EXTENSION amcheck");
+    QString text = QString::fromUtf8(statement);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+bool SameStatement(const QByteArray& a, bool aNull, const QByteArray& b, bool bNull)
+{
+    // pg_restore runs a statement up to its first NUL: a statement with one is never pg_dump's.
+    return aNull == bNull && !a.contains('\0') && !b.contains('\0') && Text(a) == Text(b) &&
+           a.endsWith('\n') == b.endsWith('\n');
+}
+
+// Everything but the definition as the reference's: the entry is the reference's own.
+bool SameBesideDefinition(const ArchiveToc::Entry& e, const ArchiveToc::Entry& ref)
+{
+    return e.hasData == ref.hasData && SameStatement(e.drop, e.dropNull, ref.drop, ref.dropNull) &&
+           SameStatement(e.copy, e.copyNull, ref.copy, ref.copyNull) && e.tablespace == ref.tablespace && e.tableam == ref.tableam;
+}
+
+// An entry by kind, schema and name, as the table of contents has them.
+struct Key {
+    QString kind, schema, name;
+    bool operator==(const Key& other) const { return kind == other.kind && schema == other.schema && name == other.name; }
+};
+size_t qHash(const Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.kind, key.schema, key.name);
+}
+Key KeyOf(const ArchiveToc::Entry& e)
+{
+    return Key{e.kind, e.schema, e.name};
+}
+
+bool IsKind(const ArchiveToc::Entry& e, const char* kind)
+{
+    return e.kind == QLatin1String(kind);
+}
+
+// The settings pg_restore reads from the archive before anything else, whatever it is told to restore.
+bool IsSetting(const ArchiveToc::Entry& e)
+{
+    return IsKind(e, "ENCODING") || IsKind(e, "STDSTRINGS") || IsKind(e, "SEARCHPATH");
+}
+
+// What pg_restore never runs into an existing database with the restore's options (no --create, no
+// rights): the database's own entries, and rights of any kind.
+bool NeverRestored(const ArchiveToc::Entry& e)
+{
+    if (IsKind(e, "DATABASE") || IsKind(e, "DATABASE PROPERTIES") || IsKind(e, "ACL") || IsKind(e, "ACL LANGUAGE") ||
+        IsKind(e, "DEFAULT ACL"))
+        return true;
+    return (IsKind(e, "COMMENT") || IsKind(e, "SECURITY LABEL")) && e.name.startsWith(QLatin1String("DATABASE "));
+}
+
+// The consistency check's own extension and its comment, which the restore leaves out.
+bool ConsistencyCheck(const ArchiveToc::Entry& e)
+{
+    return e.schema.isEmpty() && ((IsKind(e, "EXTENSION") && e.name == QLatin1String("amcheck")) ||
+                                  (IsKind(e, "COMMENT") && e.name == QLatin1String("EXTENSION amcheck")));
+}
+
+// Nothing but the definition: no rows, no drop or copy statement, no tablespace or access method.
+bool DefinitionOnly(const ArchiveToc::Entry& e)
+{
+    return !e.hasData && e.drop.isEmpty() && e.copy.isEmpty() && e.tablespace.isEmpty() && e.tableam.isEmpty();
+}
+
+// A sequence's value: the plain setting of its own sequence's value that pg_dump writes.
+bool OwnValue(const ArchiveToc::Entry& e)
+{
+    static const QRegularExpression setval(QStringLiteral("^SELECT pg_catalog\\.setval\\('([^']+)', [0-9]+, (?:true|false)\\);\n$"));
+    const QRegularExpressionMatch m = setval.match(QString::fromUtf8(e.definition));
+    const QString own = e.schema + QLatin1Char('.') + e.name;
+    const QString quoted = e.schema + QStringLiteral(".\"%1\"").arg(e.name);
+    return DefinitionOnly(e) && !e.definition.contains('\0') && m.hasMatch() && (m.captured(1) == own || m.captured(1) == quoted);
 }
 
 } // namespace
 
-QHash<QString, QString> Entries(const QString& schemaSql)
+Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::Entry>& reference)
 {
-    static const QRegularExpression header(QStringLiteral("^-- (?:Data for )?Name: (.*); Type: (.*); Schema: (.*); Owner: .*$"));
-    QHash<QString, QString> out;
-    // Line ends as the server keeps them in a function's body: a script loaded with CR LF and the same
-    // script loaded with LF make the same database.
-    QString text = schemaSql;
-    text.remove(QLatin1Char('\r'));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QString key;
-    QStringList body;
-    auto close = [&] {
-        if (key.isEmpty())
-            return;
-        // Lines the restore program writes between entries: its own settings, the frame of the next header.
-        while (!body.isEmpty()) {
-            const QString last = body.last().trimmed();
-            if (last.isEmpty() || last == QLatin1String("--") || last == QLatin1String("SET default_tablespace = '';") ||
-                last == QLatin1String("SET default_table_access_method = heap;") || last.startsWith(QLatin1String("\\unrestrict ")) ||
-                last == QLatin1String("-- PostgreSQL database dump complete"))
-                body.removeLast();
-            else
-                break;
-        }
-        while (!body.isEmpty() && (body.first().trimmed().isEmpty() || body.first() == QLatin1String("--")))
-            body.removeFirst();
-        QString& text = out[key];
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        text += body.join(QLatin1Char('\n'));
-        key.clear();
-        body.clear();
+    QMultiHash<Key, const ArchiveToc::Entry*> known;
+    for (const ArchiveToc::Entry& e : reference)
+        known.insert(KeyOf(e), &e);
+    // The archive's own tables, for the copy statements of their rows (a table that does not pass is named
+    // by itself), and its sequences, for their values.
+    QMultiHash<Key, QString> tables;
+    QSet<Key> sequences;
+    Checked out;
+    auto passes = [&](const ArchiveToc::Entry& e) {
+        const QList<const ArchiveToc::Entry*> refs = known.values(KeyOf(e));
+        for (const ArchiveToc::Entry* ref : refs)
+            if (SameBesideDefinition(e, *ref) && SameStatement(e.definition, e.definitionNull, ref->definition, ref->definitionNull))
+                return true;
+        // A table of an older version of the schema.
+        if (IsKind(e, "TABLE"))
+            for (const ArchiveToc::Entry* ref : refs)
+                if (SameBesideDefinition(e, *ref) && !e.definition.contains('\0') && e.definition.endsWith('\n') &&
+                    TableFits(Text(e.definition), Text(ref->definition)))
+                    return true;
+        return false;
     };
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch m = header.match(line);
-        if (m.hasMatch()) {
-            close();
-            key = m.captured(2) + QLatin1Char('|') + m.captured(3) + QLatin1Char('|') + m.captured(1);
-            continue;
+    for (const ArchiveToc::Entry& e : archive) {
+        if (IsKind(e, "TABLE"))
+            tables.insert(KeyOf(e), Text(e.definition));
+        if (IsKind(e, "SEQUENCE"))
+            sequences.insert(KeyOf(e));
+    }
+    for (const ArchiveToc::Entry& e : archive) {
+        bool ok = false;
+        bool restored = true;
+        if (IsSetting(e)) {
+            // Set by pg_restore itself, listed or not: the reference's own settings.
+            restored = false;
+            ok = passes(e);
+        } else if (NeverRestored(e) || ConsistencyCheck(e)) {
+            restored = false;
+            ok = true;
+        } else if (IsKind(e, "TABLE DATA")) {
+            // pg_restore runs the copy statement as it stands (any statements before the COPY included),
+            // and the rows of an entry without one as statements; the definition runs before either.
+            const QList<QString> definitions = tables.values(Key{QStringLiteral("TABLE"), e.schema, e.name});
+            ok = e.hasData && e.definition.isEmpty() && e.drop.isEmpty() && e.tablespace.isEmpty() && e.tableam.isEmpty() &&
+                 !definitions.isEmpty();
+            for (const QString& table : definitions) {
+                const QString expected = CopyStatement(table);
+                ok = ok && !expected.isEmpty() && e.copy == expected.toUtf8();
+            }
+        } else if (IsKind(e, "SEQUENCE SET")) {
+            ok = OwnValue(e) && sequences.contains(Key{QStringLiteral("SEQUENCE"), e.schema, e.name});
+        } else {
+            ok = passes(e);
         }
-        if (!key.isEmpty())
-            body << line;
+        if (!ok)
+            out.refused << ArchiveToc::Named(e);
+        else if (restored)
+            out.restored << e.id;
     }
-    close();
+    out.refused.removeDuplicates();
+    out.refused.sort();
     return out;
 }
 
-QStringList Foreign(const QHash<QString, QString>& archive, const QHash<QString, QString>& reference)
+QStringList ChangedTables(const QList<ArchiveToc::Entry>& restored, const QList<ArchiveToc::Entry>& expected)
 {
-    QStringList out;
-    for (auto it = archive.cbegin(); it != archive.cend(); ++it) {
-        const QString kind = it.key().section(QLatin1Char('|'), 0, 0);
-        const QString name = it.key().section(QLatin1Char('|'), 1, 1) + QLatin1Char('.') + it.key().section(QLatin1Char('|'), 2);
-        const auto ref = reference.constFind(it.key());
-        if (ref != reference.cend() && ref.value() == it.value())
-            continue;
-        if (ConsistencyCheck(it.key()))
-            continue;
-        // Every entry of every kind (comments, sequences, indexes and constraints too) carries statements
-        // that the restore runs as they stand: only the reference's own words pass, and a table of an
-        // older version.
-        if (kind == QLatin1String("TABLE") && TableFits(it.value(), ref == reference.cend() ? QString() : ref.value()))
-            continue;
-        out << kind + QLatin1Char(' ') + name;
+    auto definitions = [](const QList<ArchiveToc::Entry>& toc) {
+        QMultiHash<Key, QString> out;
+        for (const ArchiveToc::Entry& e : toc)
+            if (IsKind(e, "TABLE") || IsKind(e, "SEQUENCE"))
+                out.insert(KeyOf(e), e.definition.contains('\0') ? QStringLiteral("\0") : Text(e.definition));
+        return out;
+    };
+    const QMultiHash<Key, QString> a = definitions(restored);
+    const QMultiHash<Key, QString> b = definitions(expected);
+    QStringList changed;
+    for (const auto* side : {&a, &b}) {
+        const QMultiHash<Key, QString>& other = side == &a ? b : a;
+        for (auto it = side->cbegin(); it != side->cend(); ++it) {
+            const QList<QString> there = other.values(it.key());
+            if (there.size() != 1 || side->values(it.key()).size() != 1 || there.first() != it.value())
+                changed << it.key().kind + QLatin1Char(' ') + it.key().schema + QLatin1Char('.') + it.key().name;
+        }
     }
-    out.sort();
-    return out;
-}
-
-QStringList ForeignValues(const QHash<QString, QString>& values)
-{
-    QStringList out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString schema = it.key().section(QLatin1Char('|'), 1, 1);
-        const QString name = it.key().section(QLatin1Char('|'), 2);
-        static const QRegularExpression setval(
-            QStringLiteral("^SELECT pg_catalog\\.setval\\('([^']+)', [0-9]+, (?:true|false)\\);$"));
-        const QRegularExpressionMatch m = setval.match(it.value());
-        const QString quoted = QStringLiteral("\"%1\"").arg(name);
-        const bool own = m.hasMatch() && it.key().section(QLatin1Char('|'), 0, 0) == QLatin1String("SEQUENCE SET") &&
-                         (m.captured(1) == schema + QLatin1Char('.') + name || m.captured(1) == schema + QLatin1Char('.') + quoted);
-        if (!own)
-            out << it.key().section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') + schema + QLatin1Char('.') + name;
-    }
-    out.sort();
-    return out;
+    changed.removeDuplicates();
+    changed.sort();
+    return changed;
 }
 
 QString CopyStatement(const QString& tableDefinition)
@@ -179,38 +258,6 @@ QString CopyStatement(const QString& tableDefinition)
     // pg_dump leaves the list out, not its place, for a table without columns.
     return QStringLiteral("COPY %1 %2 FROM stdin;\n")
         .arg(m.captured(1), columns.isEmpty() ? QString() : QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
-}
-
-QStringList ForeignData(const QList<ArchiveToc::Entry>& toc, const QHash<QString, QString>& archive)
-{
-    QStringList out;
-    for (const ArchiveToc::Entry& e : toc) {
-        // "KIND schema.name"; an entry of the archive's own settings by its kind alone.
-        const QString name = e.schema.isEmpty() && e.name == e.kind ? e.kind
-                                                                    : e.kind + QLatin1Char(' ') + e.schema + QLatin1Char('.') + e.name;
-        const bool noCopy = e.copy.isEmpty();
-        if (e.kind == QLatin1String("TABLE DATA")) {
-            // pg_restore runs the copy statement as it stands (any statements before the COPY included),
-            // and the rows of an entry without one as statements; the definition runs before either.
-            const QString table = archive.value(QStringLiteral("TABLE|") + e.schema + QLatin1Char('|') + e.name);
-            const QString expected = table.isEmpty() ? QString() : CopyStatement(table);
-            if (!e.hasData || !e.definition.isEmpty() || !e.drop.isEmpty() || expected.isEmpty() ||
-                e.copy != expected.toUtf8())
-                out << name;
-            continue;
-        }
-        if (e.hasData || !noCopy) {
-            out << name;
-            continue;
-        }
-        // The search path pg_restore sets first, as the archive has it.
-        if (e.kind == QLatin1String("SEARCHPATH") &&
-            e.definition != QByteArrayLiteral("SELECT pg_catalog.set_config('search_path', '', false);\n"))
-            out << name;
-    }
-    out.removeDuplicates();
-    out.sort();
-    return out;
 }
 
 QString CodeObjectsSql()

@@ -8,34 +8,40 @@
 
 #include "ArchiveToc.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace ArchiveCode {
 
-// The entries of a schema-only script written by pg_restore (--no-owner --no-privileges), by
-// "KIND|schema|name", each with its statements.
-QHash<QString, QString> Entries(const QString& schemaSql);
+// What the restore makes of an archive's table of contents (read by ArchiveToc, entry by entry) against
+// the reference's (a schema-only dump of a database built from the schema script).
+struct Checked {
+    QList<int> restored;   // the entries pg_restore is given (its --use-list), in the archive's order
+    QStringList refused;   // the entries that keep the archive from being restored (ArchiveToc::Named), sorted
+};
 
-// The archive's entries that are not the reference's: "KIND schema.name" each, sorted.
-QStringList Foreign(const QHash<QString, QString>& archive, const QHash<QString, QString>& reference);
+// Every entry is one of these:
+// - the settings pg_restore takes from the archive whatever it is told to restore (ENCODING, STDSTRINGS,
+//   SEARCHPATH): the reference's own, never listed;
+// - what pg_restore never runs into an existing database with the restore's options (the database's own
+//   entries, rights): left out;
+// - the consistency check's extension and its comment, which the restore leaves out;
+// - a table's rows: rows, and the copy statement pg_dump writes for the archive's own table of that name,
+//   nothing else;
+// - a sequence's value: the plain setting of its own sequence's value, a sequence of the reference;
+// - any other: an entry of the reference of the same kind, schema and name, with the same statements,
+//   tablespace and access method (line ends aside), or a table of an older version of one.
+Checked Check(const QList<ArchiveToc::Entry>& archive, const QList<ArchiveToc::Entry>& reference);
 
-// The entries of sequence values (SEQUENCE SET, by Entries) whose statement is not the plain setting of
-// their own sequence's value that pg_dump writes: "SEQUENCE SET schema.name" each.
-QStringList ForeignValues(const QHash<QString, QString>& values);
+// The tables and sequences whose definitions differ between two dumps' tables of contents, either way
+// ("TABLE schema.name" each, sorted).
+QStringList ChangedTables(const QList<ArchiveToc::Entry>& restored, const QList<ArchiveToc::Entry>& expected);
 
-// The copy statement pg_dump writes for the rows of a table whose definition (CREATE TABLE, as Entries
-// gives it) is given: "COPY <schema>.<table> (<columns>) FROM stdin;" and a line end, the names as the
-// definition writes them, generated columns left out. Empty for any other definition.
+// The copy statement pg_dump writes for the rows of a table whose definition (CREATE TABLE, without its
+// last line end) is given: "COPY <schema>.<table> (<columns>) FROM stdin;" and a line end, the names as
+// the definition writes them, generated columns left out. Empty for any other definition.
 QString CopyStatement(const QString& tableDefinition);
-
-// The entries of an archive's table of contents that carry anything but what pg_dump writes there, as
-// "KIND schema.name" each, sorted: rows (or statements in their place) and copy statements belong only
-// to a table's data, whose copy statement must be the one of a table the archive itself creates
-// (archive: the archive's definitions, by Entries) and which carries no other statement; the archive's
-// search path is the empty one pg_dump sets.
-QStringList ForeignData(const QList<ArchiveToc::Entry>& toc, const QHash<QString, QString>& archive);
 
 // A statement listing, one row each ("kind name digest"), every piece of code a database holds outside
 // the server's catalogue and its extensions (functions with their bodies, triggers, rules, views, column

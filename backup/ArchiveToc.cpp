@@ -1,6 +1,7 @@
 #include "ArchiveToc.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <climits>
 
@@ -111,6 +112,7 @@ bool Read(const QString& file, QList<Entry>& entries, QString* error)
     for (int i = 0; i < 3; ++i)
         if (!r.Str(text))
             return fail(r.m_error);
+    QSet<int> ids;
     qint64 count = 0;
     if (!r.Int(count))
         return fail(r.m_error);
@@ -123,11 +125,14 @@ bool Read(const QString& file, QList<Entry>& entries, QString* error)
             return fail(r.m_error);
         if (id <= 0 || id > INT_MAX)
             return fail(QStringLiteral("nieprawidłowy numer wpisu"));
+        if (ids.contains(int(id)))
+            return fail(QStringLiteral("numer wpisu %1 powtarza się").arg(id));
+        ids.insert(int(id));
         e.id = int(id);
         e.hasData = hadDumper != 0;
-        QByteArray tag, kind, schema, tablespace, tableam, owner, withOids;
+        QByteArray catalogue, oid, tag, kind, schema, tablespace, tableam, owner, withOids;
         // The catalogue's and the object's oid, the name and the kind.
-        if (!r.Str(text) || !r.Str(text) || !r.Str(tag) || !r.Str(kind))
+        if (!r.Str(catalogue) || !r.Str(oid) || !r.Str(tag) || !r.Str(kind))
             return fail(r.m_error);
         qint64 section = 0;
         if (!r.Int(section) || !r.Str(e.definition, &e.definitionNull) || !r.Str(e.drop, &e.dropNull) ||
@@ -154,12 +159,31 @@ bool Read(const QString& file, QList<Entry>& entries, QString* error)
         for (int b = 0; b < offSize; ++b)
             if (!r.Byte(flag))
                 return fail(r.m_error);
+        e.catalogue = QString::fromUtf8(catalogue);
+        e.oid = QString::fromUtf8(oid);
         e.kind = QString::fromUtf8(kind);
         e.schema = QString::fromUtf8(schema);
         e.name = QString::fromUtf8(tag);
+        e.tablespace = QString::fromUtf8(tablespace);
+        e.tableam = QString::fromUtf8(tableam);
+        e.owner = QString::fromUtf8(owner);
         entries << e;
     }
     return true;
+}
+
+QString ListingLine(const Entry& entry)
+{
+    return QStringLiteral("%1; %2 %3 %4 %5 %6 %7")
+        .arg(QString::number(entry.id), entry.catalogue, entry.oid, entry.kind, entry.schema.isEmpty() ? QStringLiteral("-") : entry.schema,
+             entry.name, entry.owner);
+}
+
+QString Named(const Entry& entry)
+{
+    if (entry.schema.isEmpty() && entry.name == entry.kind)
+        return entry.kind;
+    return entry.kind + QLatin1Char(' ') + (entry.schema.isEmpty() ? QStringLiteral("-") : entry.schema) + QLatin1Char('.') + entry.name;
 }
 
 } // namespace ArchiveToc

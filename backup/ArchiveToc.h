@@ -13,9 +13,14 @@ namespace ArchiveToc {
 struct Entry {
     int id = 0;
     bool hasData = false;      // rows (or statements) follow in the archive
+    QString catalogue;         // the catalogue's and the object's oid, as stored
+    QString oid;
     QString kind;              // "TABLE DATA", "SEQUENCE SET", "SEARCHPATH", ...
     QString schema;
     QString name;
+    QString tablespace;        // pg_restore sets them as the defaults before the definition runs
+    QString tableam;
+    QString owner;
     QByteArray definition;     // as stored (a NUL ends what pg_restore runs; such text is no pg_dump's)
     QByteArray drop;
     QByteArray copy;
@@ -25,7 +30,16 @@ struct Entry {
 };
 
 // Reads the archive's header and table of contents. False, with the reason, when the file is no archive
-// of the custom format in a version that pg_dump of the server's release writes (1.12 to 1.14).
+// of the custom format in a version that pg_dump of the server's release writes (1.12 to 1.14), or when
+// two entries have the same number (pg_restore picks entries by number).
 bool Read(const QString& file, QList<Entry>& entries, QString* error = nullptr);
+
+// The entry's line in pg_restore's listing of the archive (--list), as the fields stand: "id; catalogue
+// oid KIND schema name owner", "-" for no schema.
+QString ListingLine(const Entry& entry);
+
+// The entry as the restore names it: "KIND schema.name" ("-" for no schema), the kind alone for the
+// archive's own settings (ENCODING, STDSTRINGS, SEARCHPATH).
+QString Named(const Entry& entry);
 
 } // namespace ArchiveToc

@@ -8,6 +8,7 @@
 // m_notify and server errors through m_showSqlError, which a window shows on its own thread; a login
 // asked of the user comes through m_askLogin. Every step is written to the run's log ("vey.log").
 
+#include "ArchiveToc.h"
 #include "CVolumeArchive.h"
 #include "PgTools.h"
 
@@ -18,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -184,28 +186,34 @@ private:
     // the new database is left, and no session there is left either (each ended and waited for). False
     // when something is left.
     bool CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& runLogin, const QString& fresh);
-    // The definitions of the target's database by entry (ArchiveCode::Entries), dumped through fileName in
-    // the work folder.
-    bool SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries);
+    // The table of contents of a schema-only dump of the target's database (ArchiveToc), made through
+    // fileName in the work folder (and removed again).
+    bool SchemaToc(const PgTarget& target, const QString& fileName, QList<ArchiveToc::Entry>& entries);
     // The tables and sequences of the restored database (dumped by the administrator's login) that differ
-    // from the archive's definitions (archiveSql, as CheckArchiveContents read them), either way.
-    bool ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed);
+    // from the definitions expected, either way: the reference's for a database of the program's current
+    // version (or one that says no version), else the archive's own as they were checked. The version is
+    // read on adminFresh, the administrator's catalogue-only session in the restored database.
+    bool ChangedDefinitions(CSQLConnection& adminFresh, const QString& fresh, const QList<ArchiveToc::Entry>& archive,
+                            const QList<ArchiveToc::Entry>& reference, QStringList& changed);
     // The restored database's tidying as its owner: version check, leftover work tables, the texts' refill,
     // the rights of the program's logins outside the owner, the history row. 0, or the restore's result.
     int TidyRestoredDatabase(const QString& fresh, const QString& backupPath, const QString& login, const QString& owner);
     // The run's login may write no more temporary files on the server than the restore may write.
     bool BoundRunLogin(CSQLConnection& admin, const CRunLogin& runLogin, qint64 limitMb);
-    // Refuses a dump that holds what a database of the program never has (extensions other than citext,
-    // event triggers, foreign servers, functions in languages other than SQL and PL/pgSQL, ...).
-    // useList gets a list file of the entries to restore when some are left out (the check's own
-    // extension), else stays empty. archiveSql gets the statements the restore runs of every entry but the
-    // tables' rows and the sequences' values.
-    bool CheckArchiveContents(const QString& backupPath, QString& useList, QString& archiveSql);
+    // Reads the archive's table of contents (ArchiveToc) and compares it with pg_restore's listing of it:
+    // any entry the two read differently refuses the archive (-102 then, m_refused). listed gets the ids
+    // pg_restore lists.
+    bool ReadArchiveContents(const QString& backupPath, QList<ArchiveToc::Entry>& toc, QSet<int>& listed);
+    // Checks every entry of the archive against the reference (ArchiveCode::Check) and writes useList, the
+    // list file that names exactly the entries that passed, in the archive's order; refuses the archive
+    // (m_refused, the entries named) when one does not pass, or when pg_restore does not list one it is to run.
+    bool CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
+                              const QList<ArchiveToc::Entry>& reference, QString& useList);
     // The program's own schema, built from its script by the run's login in a database of its own beside
-    // the restored one (created with createOptions, dropped again): its definitions as pg_restore writes
-    // them, its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
+    // the restored one (created with createOptions, dropped again): the table of contents of its dump,
+    // its code as the catalogue names it (ArchiveCode) and its size on the server's disk.
     bool MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                       QHash<QString, QString>& entries, QStringList& code, qint64& size);
+                       QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size);
     // The code rows (ArchiveCode::CodeObjectsSql) of a database that its reference lacks.
     bool ForeignCode(CSQLConnection& connection, const QStringList& reference, QStringList& foreign);
 };

@@ -4,6 +4,7 @@
 #include "CArchiveDatabase.h"
 #include "ArchiveCode.h"
 #include "ArchiveToc.h"
+#include "CSchemaUpgrade.h"
 
 #include "db/AppContext.h"
 #include "db/CDatabaseCheck.h"
@@ -325,48 +326,38 @@ bool CArchiveDatabase::CloseRestoredDatabase(CSQLConnection& admin, CRunLogin& r
     return true;
 }
 
-bool CArchiveDatabase::SchemaEntries(const PgTarget& target, const QString& fileName, QHash<QString, QString>& entries)
+bool CArchiveDatabase::SchemaToc(const PgTarget& target, const QString& fileName, QList<ArchiveToc::Entry>& entries)
 {
-    // Dumped into the work folder (and removed again), read back as the restore reads an archive.
+    // Dumped into the work folder (and removed again), read as the restore reads an archive.
     QDir().mkpath(WorkFolder());
     const QString file = WorkFolder() + fileName;
     const PgTools::Result dumped = PgTools::DumpSchema(target, file);
-    QString sql;
-    const bool read = dumped.ok() && PgTools::SchemaSql(file, sql, &m_sqlError);
+    const bool read = dumped.ok() && ArchiveToc::Read(file, entries, &m_sqlError);
     QFile::remove(file);
     if (!dumped.ok())
         m_sqlError = dumped.errors;
-    if (!read)
-        return false;
-    entries = ArchiveCode::Entries(sql);
-    return true;
+    return read;
 }
 
-bool CArchiveDatabase::ChangedDefinitions(const QString& fresh, const QString& archiveSql, QStringList& changed)
+bool CArchiveDatabase::ChangedDefinitions(CSQLConnection& adminFresh, const QString& fresh, const QList<ArchiveToc::Entry>& archive,
+                                          const QList<ArchiveToc::Entry>& reference, QStringList& changed)
 {
     changed.clear();
+    // A database of the current version is used as it stands: its tables are the schema's own. An older
+    // one is upgraded from the tables the archive defined (checked before the restore) and nothing may have
+    // changed them meanwhile.
+    // One that says no version (no such row, or no such table) is held to the schema as well.
+    int version = 0;
+    bool noRow = false;
+    const bool read = Sql::ScalarInt(&adminFresh, QStringLiteral("SELECT par_int FROM public.param WHERE par_id OPERATOR(pg_catalog.=) 11"),
+                                     version, &noRow);
+    const bool current = !read || noRow || version >= SchemaUpgrade::kCurrentVersion;
     // The tables (their columns' types, collations, defaults, ...) and the sequences (their settings) as the
-    // restored database holds them, dumped by the administrator's login, against the archive's own
-    // definitions, which were checked before the restore: nothing may have changed them meanwhile.
-    QHash<QString, QString> restored;
-    if (!SchemaEntries(Target(fresh), QStringLiteral("odtworzona.bak"), restored))
+    // restored database holds them, dumped by the administrator's login.
+    QList<ArchiveToc::Entry> restored;
+    if (!SchemaToc(Target(fresh), QStringLiteral("odtworzona.bak"), restored))
         return false;
-    const QHash<QString, QString> archive = ArchiveCode::Entries(archiveSql);
-    const QHash<QString, QString>* const sides[] = {&restored, &archive};
-    for (const QHash<QString, QString>* side : sides) {
-        const QHash<QString, QString>& other = side == &restored ? archive : restored;
-        for (auto it = side->cbegin(); it != side->cend(); ++it) {
-            const QString kind = it.key().section(QLatin1Char('|'), 0, 0);
-            if (kind != QLatin1String("TABLE") && kind != QLatin1String("SEQUENCE"))
-                continue;
-            const auto there = other.constFind(it.key());
-            if (there == other.cend() || there.value() != it.value())
-                changed << kind + QLatin1Char(' ') + it.key().section(QLatin1Char('|'), 1, 1) + QLatin1Char('.') +
-                               it.key().section(QLatin1Char('|'), 2);
-        }
-    }
-    changed.removeDuplicates();
-    changed.sort();
+    changed = ArchiveCode::ChangedTables(restored, current ? reference : archive);
     return true;
 }
 
@@ -461,14 +452,14 @@ int CArchiveDatabase::TidyRestoredDatabase(const QString& fresh, const QString& 
 }
 
 bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& runLogin, const QString& createOptions,
-                                     QHash<QString, QString>& entries, QStringList& code, qint64& size)
+                                     QList<ArchiveToc::Entry>& entries, QStringList& code, qint64& size)
 {
     entries.clear();
     code.clear();
     size = 0;
     // Made once a run of the program for each server: the schema script is the program's own.
     struct Reference {
-        QHash<QString, QString> entries;
+        QList<ArchiveToc::Entry> entries;
         QStringList code;
         qint64 size = 0;
     };
@@ -540,7 +531,7 @@ bool CArchiveDatabase::MakeReference(CSQLConnection& admin, const CRunLogin& run
                      &m_sqlError))
         return false;
     size = bytes.toLongLong();
-    if (!SchemaEntries(target, QStringLiteral("wzorzec.bak"), entries))
+    if (!SchemaToc(target, QStringLiteral("wzorzec.bak"), entries))
         return false;
     QMutexLocker lock(&mutex);
     made.insert(key, Reference{entries, code, size});
@@ -560,146 +551,76 @@ bool CArchiveDatabase::ForeignCode(CSQLConnection& connection, const QStringList
     return true;
 }
 
-bool CArchiveDatabase::CheckArchiveContents(const QString& backupPath, QString& useList, QString& archiveSql)
+bool CArchiveDatabase::ReadArchiveContents(const QString& backupPath, QList<ArchiveToc::Entry>& toc, QSet<int>& listed)
 {
-    useList.clear();
-    archiveSql.clear();
-    QStringList entries;
-    QString errors;
-    if (!PgTools::ListEntries(backupPath, entries, &errors)) {
-        m_sqlError = errors;
-        return false;
-    }
-    // The kinds of entry the schema scripts and their upgrades make (longer names first).
-    static const QStringList kKinds = {
-        QStringLiteral("MATERIALIZED VIEW DATA"), QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("MATERIALIZED VIEW"),
-        QStringLiteral("CHECK CONSTRAINT"), QStringLiteral("FK CONSTRAINT"), QStringLiteral("SEQUENCE SET"),
-        QStringLiteral("INDEX ATTACH"), QStringLiteral("DEFAULT ACL"), QStringLiteral("TABLE DATA"), QStringLiteral("CONSTRAINT"),
-        QStringLiteral("STATISTICS"), QStringLiteral("EXTENSION"), QStringLiteral("PROCEDURE"), QStringLiteral("AGGREGATE"),
-        QStringLiteral("SEQUENCE"), QStringLiteral("FUNCTION"), QStringLiteral("TRIGGER"), QStringLiteral("COMMENT"),
-        QStringLiteral("DEFAULT"), QStringLiteral("DOMAIN"), QStringLiteral("SCHEMA"), QStringLiteral("INDEX"),
-        QStringLiteral("TABLE"), QStringLiteral("TYPE"), QStringLiteral("VIEW"), QStringLiteral("RULE"), QStringLiteral("ACL"),
-    };
-    QStringList refused, functions, values, kept, statements;
-    bool leftOut = false;
-    for (const QString& entry : std::as_const(entries)) {
-        // "id; catalogue-oid object-oid KIND schema name owner"
-        const QString rest = entry.section(QLatin1Char(' '), 3);
-        QString kind;
-        for (const QString& k : kKinds)
-            if (rest == k || rest.startsWith(k + QLatin1Char(' '))) {
-                kind = k;
-                break;
-            }
-        const QString tail = rest.mid(kind.size()).trimmed();
-        if (kind.isEmpty()) {
-            refused << rest;
-            continue;
-        }
-        // The consistency check's own extension is not carried over.
-        if ((kind == QLatin1String("EXTENSION") && tail.section(QLatin1Char(' '), 1, 1) == QLatin1String("amcheck")) ||
-            (kind == QLatin1String("COMMENT") && tail.startsWith(QLatin1String("- EXTENSION amcheck")))) {
-            leftOut = true;
-            continue;
-        }
-        // The extensions the schema scripts create: case-blind text and the search's trigram indexes.
-        static const QStringList kExtensions = {QStringLiteral("citext"), QStringLiteral("pg_trgm")};
-        if (kind == QLatin1String("EXTENSION") && !kExtensions.contains(tail.section(QLatin1Char(' '), 1, 1)))
-            refused << rest;
-        if (kind == QLatin1String("FUNCTION") || kind == QLatin1String("PROCEDURE") || kind == QLatin1String("AGGREGATE"))
-            functions << entry;
-        if (kind == QLatin1String("SEQUENCE SET"))
-            values << entry;
-        // The statements of every entry but the rows of the tables and the sequences' values (checked
-        // apart): a comment on a large object, say, is a data entry that a schema's listing leaves out.
-        if (kind != QLatin1String("TABLE DATA") && kind != QLatin1String("SEQUENCE SET"))
-            statements << entry;
-        kept << entry;
-    }
-    auto writeList = [this](const QString& name, const QStringList& lines) {
-        QDir().mkpath(WorkFolder());
-        const QString path = WorkFolder() + name;
-        QFile file(path);
-        if (!PrivateFiles::OpenForWriting(file))
-            return QString();
-        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        file.close();
-        return path;
-    };
-    // The statements of some of the archive's entries, as pg_restore would run them.
-    auto entriesSql = [&](const QString& listName, const QStringList& listed, QString& sql) {
-        const QString listFile = writeList(listName, listed);
-        const bool read = !listFile.isEmpty() && PgTools::EntriesSql(backupPath, listFile, sql, &errors);
-        QFile::remove(listFile);
-        if (!read)
-            m_sqlError = errors;
-        return read;
-    };
-    if (!functions.isEmpty()) {
-        // Functions are written only in SQL and PL/pgSQL.
-        QString sql;
-        if (!entriesSql(QStringLiteral("funkcje.lst"), functions, sql))
-            return false;
-        static const QRegularExpression language(QStringLiteral("\\bLANGUAGE\\s+\"?(\\w+)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        for (auto it = language.globalMatch(sql); it.hasNext();) {
-            const QString name = it.next().captured(1).toLower();
-            if (name != QLatin1String("sql") && name != QLatin1String("plpgsql"))
-                refused << QStringLiteral("LANGUAGE ") + name;
-        }
-    }
-    if (!values.isEmpty()) {
-        // A sequence's value is a value only: the statement that sets it is the one pg_dump writes.
-        QString sql;
-        if (!entriesSql(QStringLiteral("sekwencje.lst"), values, sql))
-            return false;
-        refused << ArchiveCode::ForeignValues(ArchiveCode::Entries(sql));
-    }
-    // What the restore runs of those entries, read as the restore reads the archive.
-    if (!entriesSql(QStringLiteral("wpisy.lst"), statements, archiveSql))
-        return false;
-    // What the listing does not show: the copy statement of every table's rows, which pg_restore runs as
-    // it stands, rows that it would run as statements, and the search path it sets first. They are read
-    // from the archive's table of contents, which must list what pg_restore lists.
-    {
-        QList<ArchiveToc::Entry> toc;
-        if (!ArchiveToc::Read(backupPath, toc, &errors)) {
-            m_sqlError = errors;
-            m_refused = true;
-            m_log.WriteLine(m_sqlError);
-            return false;
-        }
-        QHash<int, QString> kinds;
-        for (const ArchiveToc::Entry& e : std::as_const(toc))
-            kinds.insert(e.id, e.kind);
-        for (const QString& entry : std::as_const(entries)) {
-            const int id = entry.section(QLatin1Char(';'), 0, 0).toInt();
-            const QString rest = entry.section(QLatin1Char(' '), 3);
-            const auto it = kinds.constFind(id);
-            if (it == kinds.cend() || !(rest == it.value() || rest.startsWith(it.value() + QLatin1Char(' ')))) {
-                m_sqlError = QStringLiteral("Nie można odczytać spisu treści archiwum: wpis %1 różni się od tego, który odczytuje pg_restore.")
-                                 .arg(id);
-                m_refused = true;
-                m_log.WriteLine(m_sqlError);
-                return false;
-            }
-        }
-        refused << ArchiveCode::ForeignData(toc, ArchiveCode::Entries(archiveSql));
-    }
-    if (!refused.isEmpty()) {
-        refused.removeDuplicates();
-        m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + refused.join(QLatin1Char('\n'));
+    listed.clear();
+    auto refuse = [this](const QString& why) {
+        m_sqlError = why;
         m_refused = true;
         m_log.WriteLine(m_sqlError);
         return false;
+    };
+    // The entries as the program reads them: every check goes by these.
+    QString errors;
+    if (!ArchiveToc::Read(backupPath, toc, &errors))
+        return refuse(errors);
+    // pg_restore's listing of the same archive must show the same entries, field by field and in the same
+    // order: an archive that the two read differently is not restored.
+    QStringList lines;
+    if (!PgTools::ListEntries(backupPath, lines, &errors)) {
+        m_sqlError = errors;
+        return false;
     }
-    if (leftOut) {
-        useList = writeList(QStringLiteral("odtwarzanie.lst"), kept);
-        if (useList.isEmpty()) {
-            m_sqlError = QStringLiteral("Nie można zapisać listy obiektów archiwum.");
-            return false;
-        }
+    QHash<int, qsizetype> position;
+    for (qsizetype i = 0; i < toc.size(); ++i)
+        position.insert(toc[i].id, i);
+    qsizetype last = -1;
+    for (const QString& line : std::as_const(lines)) {
+        bool number = false;
+        const int id = line.section(QLatin1Char(';'), 0, 0).toInt(&number);
+        const auto at = number ? position.constFind(id) : position.cend();
+        if (at == position.cend() || at.value() <= last || ArchiveToc::ListingLine(toc[at.value()]).trimmed() != line)
+            return refuse(QStringLiteral("Nie można odczytać spisu treści archiwum: wpis \"%1\" różni się od tego, który odczytuje "
+                                         "pg_restore.")
+                              .arg(line));
+        last = at.value();
+        listed.insert(id);
     }
+    return true;
+}
+
+bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc, const QSet<int>& listed,
+                                            const QList<ArchiveToc::Entry>& reference, QString& useList)
+{
+    useList.clear();
+    auto refuse = [this](const QString& why) {
+        m_sqlError = why;
+        m_refused = true;
+        m_log.WriteLine(m_sqlError);
+        return false;
+    };
+    const ArchiveCode::Checked checked = ArchiveCode::Check(toc, reference);
+    if (!checked.refused.isEmpty())
+        return refuse(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n')));
+    // pg_restore is given the entries that passed by number, one a line, and runs nothing else of the
+    // archive but the settings it takes itself (checked above): each must be one it lists.
+    QByteArray lines;
+    for (const int id : checked.restored) {
+        if (!listed.contains(id))
+            return refuse(QStringLiteral("Nie można odczytać spisu treści archiwum: pg_restore nie wymienia wpisu %1.").arg(id));
+        lines += QByteArray::number(id) + ";\n";
+    }
+    QDir().mkpath(WorkFolder());
+    const QString path = WorkFolder() + QStringLiteral("odtwarzanie.lst");
+    QFile file(path);
+    if (!PrivateFiles::OpenForWriting(file) || file.write(lines) != lines.size() || !file.flush()) {
+        file.close();
+        QFile::remove(path);
+        m_sqlError = QStringLiteral("Nie można zapisać listy obiektów archiwum.");
+        return false;
+    }
+    file.close();
+    useList = path;
     return true;
 }
 
@@ -732,9 +653,10 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
     };
 
     auto run = [&]() -> int {
-        // 0. Only what a database of the program holds is restored.
-        QString useList, archiveSql;
-        if (!CheckArchiveContents(backupPath, useList, archiveSql)) {
+        // 0. The archive's entries, as the program reads them and as pg_restore lists them alike.
+        QList<ArchiveToc::Entry> toc;
+        QSet<int> listed;
+        if (!ReadArchiveContents(backupPath, toc, listed)) {
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
             return -102;
         }
@@ -749,17 +671,14 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                                  .arg(QString::number(limitMb), QString::fromLatin1(kRestoreLimitKey));
                 m_refused = true;
                 m_log.WriteLine(m_sqlError);
-                if (!useList.isEmpty())
-                    QFile::remove(useList);
                 return -102;
             }
             if (!measured.ok()) {
                 m_sqlError = measured.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : measured.errors;
-                if (!useList.isEmpty())
-                    QFile::remove(useList);
                 return -102;
             }
         }
+        QString useList;
         struct ListRemover {
             const QString& path;
             ~ListRemover()
@@ -861,7 +780,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         }
         // The archive brings data only: its functions, triggers, rules, views, defaults and constraints must
         // be the program's own, as its schema script makes them (checked before anything of it runs).
-        QHash<QString, QString> referenceEntries;
+        QList<ArchiveToc::Entry> referenceEntries;
         QStringList referenceCode;
         qint64 referenceSize = 0;
         if (!MakeReference(admin, runLogin, options, referenceEntries, referenceCode, referenceSize)) {
@@ -869,29 +788,26 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
-        {
-            const QStringList foreign = ArchiveCode::Foreign(ArchiveCode::Entries(archiveSql), referenceEntries);
-            if (!foreign.isEmpty()) {
-                m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));
-                m_refused = true;
-                m_log.WriteLine(m_sqlError);
-                m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
-                return -102;
-            }
+        // Every entry of the archive is checked as the program read it, and pg_restore gets exactly those
+        // that passed.
+        if (!CheckArchiveContents(toc, listed, referenceEntries, useList)) {
+            m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-102));
+            return -102;
         }
+        // Nobody may connect to the new database until it has the rights of a new database of the setup
+        // program (only the logins granted it may connect).
         QString create = QStringLiteral("CREATE DATABASE %1 WITH TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdentifier(fresh)) + options;
-        create += QStringLiteral(" OWNER %1").arg(QuoteIdentifier(runLogin.User()));
+        create += QStringLiteral(" OWNER %1 ALLOW_CONNECTIONS false").arg(QuoteIdentifier(runLogin.User()));
         LogSql(create);
         if (!Sql::Exec(&admin, create, &m_sqlError)) {
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
             return -106;
         }
         freshMade = true;
-        // The same rights as a new database of the setup program: only the logins granted it may connect.
-        {
-            const QString rights = DatabaseOwner::NewDatabaseRightsSql(fresh);
-            LogSql(rights);
-            if (!Sql::Exec(&admin, rights, &m_sqlError)) {
+        for (const QString& sql : {DatabaseOwner::NewDatabaseRightsSql(fresh),
+                                   QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(QuoteIdentifier(fresh))}) {
+            LogSql(sql);
+            if (!Sql::Exec(&admin, sql, &m_sqlError)) {
                 m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
                 return -106;
             }
@@ -901,7 +817,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // 5. The restore itself.
         PgTarget restorer = PgTools::FromDataSource(m_params.dataSource, fresh, runLogin.User(), runLogin.Password());
         m_log.WriteLine(QStringLiteral("SQL: pg_restore --exit-on-error --single-transaction --no-owner --no-privileges "
-                                       "--username ") +
+                                       "--use-list ") + useList + QStringLiteral(" --username ") +
                         restorer.user + QStringLiteral(" --dbname ") + fresh + QStringLiteral(" '") + backupPath + QLatin1Char('\''));
         QElapsedTimer timer;
         timer.start();
@@ -920,7 +836,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             }
         };
         qint64 lastLook = -1000;
-        const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, &stop, [&] {
+        const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, useList, &stop, [&] {
             SetPos(progress, int(std::min<qint64>(60, 35 + timer.elapsed() / 2000)));
             if (m_cancel && m_cancel->load())
                 stop = true;
@@ -928,9 +844,8 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 lastLook = timer.elapsed();
                 lookAtSize();
             }
-        }, useList);
-        if (!useList.isEmpty())
-            QFile::remove(useList);
+        });
+        QFile::remove(useList);
         if (!overLimit && restored.ok())
             lookAtSize(); // what was written since the last look
         if (overLimit) {
@@ -950,7 +865,18 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -102;
         }
         if (!restored.ok()) {
-            m_sqlError = restored.cancelled ? QStringLiteral("Operacja przerwana przez użytkownika.") : restored.errors;
+            if (restored.cancelled)
+                m_sqlError = QStringLiteral("Operacja przerwana przez użytkownika.");
+            else if (restored.exitCode < 0 && restored.started)
+                // Ended from outside (killed, or crashed) before it said anything.
+                m_sqlError = QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania (przerwany przez system "
+                                            "albo innego użytkownika): odtwarzanie przerwano.\n") + restored.errors;
+            else if (restored.errors.isEmpty() && restored.started)
+                m_sqlError = QStringLiteral("Program pg_restore zakończył pracę z kodem %1 bez opisu błędu: odtwarzanie przerwano.")
+                                 .arg(restored.exitCode);
+            else
+                m_sqlError = restored.errors;
+            m_sqlError = m_sqlError.trimmed();
             m_log.WriteLine(QStringLiteral("operacja nie powiodła się!"));
             return -102;
         }
@@ -993,10 +919,9 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             QStringList foreign;
             if (!ForeignCode(adminFresh, referenceCode, foreign))
                 return -103;
-            QStringList changed;
-            if (!ChangedDefinitions(fresh, archiveSql, changed))
+            // The tables only once no code of the archive's is left (the version is read from one of them).
+            if (foreign.isEmpty() && !ChangedDefinitions(adminFresh, fresh, toc, referenceEntries, foreign))
                 return -103;
-            foreign << changed;
             if (!foreign.isEmpty()) {
                 foreign.removeDuplicates();
                 m_sqlError = QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + foreign.join(QLatin1Char('\n'));

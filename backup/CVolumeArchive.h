@@ -146,7 +146,8 @@ public:
              int level = 9);
     // The unpacked file may not pass m_unpackLimit bytes, or when it is 0 the free space of the destination
     // less a reserve: an entry that declares more is refused, and the unpacking stops when the bytes
-    // actually written pass it, whatever the entry's header claims.
+    // actually written pass it, whatever the entry's header claims. The first entry is written as
+    // destFolder/rozpakowane.bak (m_unpackedPath), whatever the archive names it.
     int Unpack(const QString& destFolder, const QString& zipPath, IArchiveProgress* progress);
     QString m_unpackedPath;
     qint64 m_unpackLimit = 0;

@@ -151,66 +151,64 @@ int CVolumeArchive::Unpack(const QString& destFolder, const QString& zipPath, IA
     zip_stat_t st;
     zip_stat_init(&st);
     int result = 0;
-    if (zip_get_num_entries(za, 0) >= 1 && zip_stat_index(za, 0, 0, &st) == 0 && (st.valid & ZIP_STAT_NAME)) {
-        // Only the entry's own file name is used: a stored path cannot place the file elsewhere.
-        const QString name = QFileInfo(QString::fromUtf8(st.name)).fileName();
-        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
-            m_unpackedPath = dir + name;
-            if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
-                throw ArchiveFileException(m_unpackedPath, QStringLiteral("folder does not exist"));
-            QFile out(m_unpackedPath);
-            if (!CreatePrivateFile(out)) {
-                m_writeError = errno;
-                m_writeErrorFile = m_unpackedPath;
-                throw ArchiveFileException(m_unpackedPath, QString::fromLocal8Bit(std::strerror(m_writeError)));
-            }
-            const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-            StartProgress(progress, ProgressRangeFor(size));
-            const qint64 limit = UnpackLimit(dir, m_unpackLimit);
-            // Past a limit of the free space the disk is as good as full (the reserve is the system's); past
-            // a limit given, the file is larger than allowed.
-            const int pastLimit = m_unpackLimit > 0 ? EFBIG : ENOSPC;
-            if (size > limit) {
-                m_writeError = pastLimit;
-                m_writeErrorFile = m_unpackedPath;
-            }
-            zip_file_t* zf = size <= limit ? zip_fopen_index(za, 0, 0) : nullptr;
-            qint64 written = 0;
-            if (zf) {
-                QByteArray buffer(int(kZipBuffer), Qt::Uninitialized);
-                bool ok = true;
-                for (;;) {
-                    const zip_int64_t got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-                    if (got < 0) {
-                        ok = false;
-                        break;
-                    }
-                    if (got == 0)
-                        break;
-                    written += got;
-                    errno = 0;
-                    if (written > limit || out.write(buffer.constData(), got) != got) {
-                        m_writeError = written > limit ? pastLimit : (errno != 0 ? errno : EIO);
-                        m_writeErrorFile = m_unpackedPath;
-                        ok = false;
-                        break;
-                    }
-                    if (progress)
-                        progress->StepIt();
-                }
-                if (zip_fclose(zf) != 0)
-                    ok = false;
-                errno = 0;
-                if (ok && !out.flush()) {
-                    m_writeError = errno != 0 ? errno : EIO;
-                    m_writeErrorFile = m_unpackedPath;
-                }
-                out.close();
-                result = ok && out.error() == QFileDevice::NoError ? 1 : 0;
-            }
-            if (result != 1)
-                QFile::remove(m_unpackedPath);
+    if (zip_get_num_entries(za, 0) >= 1 && zip_stat_index(za, 0, 0, &st) == 0) {
+        // The file gets a name of the program's own: nothing the archive names decides which file of the
+        // folder is written.
+        m_unpackedPath = dir + QStringLiteral("rozpakowane.bak");
+        if (!QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).isDir())
+            throw ArchiveFileException(m_unpackedPath, QStringLiteral("folder does not exist"));
+        QFile out(m_unpackedPath);
+        if (!CreatePrivateFile(out)) {
+            m_writeError = errno;
+            m_writeErrorFile = m_unpackedPath;
+            throw ArchiveFileException(m_unpackedPath, QString::fromLocal8Bit(std::strerror(m_writeError)));
         }
+        const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        StartProgress(progress, ProgressRangeFor(size));
+        const qint64 limit = UnpackLimit(dir, m_unpackLimit);
+        // Past a limit of the free space the disk is as good as full (the reserve is the system's); past
+        // a limit given, the file is larger than allowed.
+        const int pastLimit = m_unpackLimit > 0 ? EFBIG : ENOSPC;
+        if (size > limit) {
+            m_writeError = pastLimit;
+            m_writeErrorFile = m_unpackedPath;
+        }
+        zip_file_t* zf = size <= limit ? zip_fopen_index(za, 0, 0) : nullptr;
+        qint64 written = 0;
+        if (zf) {
+            QByteArray buffer(int(kZipBuffer), Qt::Uninitialized);
+            bool ok = true;
+            for (;;) {
+                const zip_int64_t got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+                if (got < 0) {
+                    ok = false;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                written += got;
+                errno = 0;
+                if (written > limit || out.write(buffer.constData(), got) != got) {
+                    m_writeError = written > limit ? pastLimit : (errno != 0 ? errno : EIO);
+                    m_writeErrorFile = m_unpackedPath;
+                    ok = false;
+                    break;
+                }
+                if (progress)
+                    progress->StepIt();
+            }
+            if (zip_fclose(zf) != 0)
+                ok = false;
+            errno = 0;
+            if (ok && !out.flush()) {
+                m_writeError = errno != 0 ? errno : EIO;
+                m_writeErrorFile = m_unpackedPath;
+            }
+            out.close();
+            result = ok && out.error() == QFileDevice::NoError ? 1 : 0;
+        }
+        if (result != 1)
+            QFile::remove(m_unpackedPath);
     }
     if (result != 1)
         Message(QStringLiteral("Błąd przy dekompresji archiwum..."), Vey::MB_OK | Vey::MB_ICONERROR);

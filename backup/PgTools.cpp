@@ -282,19 +282,6 @@ Result DumpSchema(const PgTarget& target, const QString& file)
     return DumpInto(target, file, {QStringLiteral("--schema-only")});
 }
 
-bool SchemaSql(const QString& file, QString& sql, QString* errors)
-{
-    if (!RestoreProgramTrusted(errors))
-        return false;
-    const Result r = Run(QStringLiteral("pg_restore"),
-                         {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                          QStringLiteral("--file=-"), file},
-                         PgTarget(), nullptr, {}, &sql);
-    if (errors)
-        *errors = r.errors;
-    return r.ok();
-}
-
 int MinimumRestoreRelease(int major)
 {
     // 15.20 mends the reading of crafted custom-format archives, which could run code as the user that
@@ -340,18 +327,20 @@ bool RestoreProgramTrusted(QString* why)
     return false;
 }
 
-Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
-               const std::atomic_bool* cancel, const std::function<void()>& ticks, const QString& useList)
+Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase, const QString& useList,
+               const std::atomic_bool* cancel, const std::function<void()>& ticks)
 {
+    Result refused;
+    if (useList.isEmpty()) {
+        refused.errors = QStringLiteral("Brak listy obiektów archiwum do odtworzenia.");
+        return refused;
+    }
     QStringList args = ServerArguments(target);
     args << QStringLiteral("--exit-on-error") << QStringLiteral("--single-transaction") << QStringLiteral("--no-owner")
-         << QStringLiteral("--no-privileges");
+         << QStringLiteral("--no-privileges") << QStringLiteral("--use-list") << useList;
     if (!target.role.isEmpty())
         args << QStringLiteral("--role") << target.role;
-    if (!useList.isEmpty())
-        args << QStringLiteral("--use-list") << useList;
     args << QStringLiteral("--dbname") << intoDatabase << file;
-    Result refused;
     if (!RestoreProgramTrusted(&refused.errors))
         return refused;
     return Run(QStringLiteral("pg_restore"), args, target, cancel, ticks);
@@ -373,20 +362,6 @@ bool ListEntries(const QString& file, QStringList& entries, QString* errors)
         if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char(';')))
             entries << line.trimmed();
     return true;
-}
-
-bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors)
-{
-    if (!RestoreProgramTrusted(errors))
-        return false;
-    // With the restore's own options: what they leave out is not run.
-    const Result r = Run(QStringLiteral("pg_restore"),
-                         {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--use-list"), useList,
-                          QStringLiteral("--file=-"), file},
-                         PgTarget(), nullptr, {}, &sql);
-    if (errors)
-        *errors = r.errors;
-    return r.ok();
 }
 
 bool List(const QString& file, int* entries, QString* errors)

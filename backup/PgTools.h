@@ -71,20 +71,16 @@ int MinimumRestoreRelease(int major);
 // pg_dump of the target database in the custom format into file (made private first).
 Result Dump(const PgTarget& target, const QString& file, const std::atomic_bool* cancel = nullptr,
             const std::function<void()>& ticks = {});
-// pg_restore of file into the database named (which must exist and be empty), as the target's login (and
-// its role when set), leaving out the dump's owners and rights: every object belongs to whoever restores
-// it. Stops at the first error. useList (when given) names the entries to restore.
-Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase,
-               const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {},
-               const QString& useList = QString());
+// pg_restore of the entries that useList names (a list file, one entry's number a line) of file into the
+// database named (which must exist and be empty), as the target's login (and its role when set), leaving
+// out the dump's owners and rights: every object belongs to whoever restores it. Stops at the first error.
+// Without a list nothing runs: no archive is restored but by the entries checked.
+Result Restore(const PgTarget& target, const QString& file, const QString& intoDatabase, const QString& useList,
+               const std::atomic_bool* cancel = nullptr, const std::function<void()>& ticks = {});
 // pg_dump of the target database's definitions only (no data), in the custom format.
 Result DumpSchema(const PgTarget& target, const QString& file);
-// The statements that create the whole dump's definitions, without owners and rights (nothing is restored).
-bool SchemaSql(const QString& file, QString& sql, QString* errors = nullptr);
 // The dump's table of contents, one entry a line ("id; catalogue-oid object-oid KIND schema name owner").
 bool ListEntries(const QString& file, QStringList& entries, QString* errors = nullptr);
-// The statements of the entries of the list file, definitions and values alike (nothing is restored).
-bool EntriesSql(const QString& file, const QString& useList, QString& sql, QString* errors = nullptr);
 // Reads a dump's table of contents (the archive check): true with the number of entries when the file
 // is a whole, readable dump.
 bool List(const QString& file, int* entries = nullptr, QString* errors = nullptr);

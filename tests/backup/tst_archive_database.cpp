@@ -2,6 +2,7 @@
 // database gives the same table contents; a damaged archive and a database in use are refused and
 // leave the database as it was; the deletion of old archives; the version check of the unattended run;
 // the password file of the dump and restore programs.
+#include "ArchiveTocEdit.h"
 #include "backup/CArchiveDatabase.h"
 #include "backup/PgTools.h"
 #include "backup/QuickArchiveFiles.h"
@@ -1421,6 +1422,9 @@ private slots:
         QTest::newRow("table right") << "GRANT SELECT ON users TO PUBLIC" << -102 << "right table public.users PUBLIC" << 0;
         QTest::newRow("column right") << "GRANT SELECT (pesel) ON uczytl TO PUBLIC" << -102 << "right column public.uczytl.pesel PUBLIC" << 0;
         QTest::newRow("storage parameter") << "ALTER TABLE opacusr SET (fillfactor = 10)" << -102 << "relation public.opacusr" << 0;
+        // No code of its own is left, only a table that is not the schema's.
+        QTest::newRow("column without its NOT NULL") << "ALTER TABLE opacusr ALTER COLUMN proby DROP NOT NULL" << -102
+                                                     << "Archiwum zawiera obiekty, których nie ma baza programu:\nTABLE public.opacusr" << 0;
         QTest::newRow("index of its own") << "CREATE INDEX zz_ix ON opacusr (nazim)" << -102 << "index public.zz_ix" << 0;
         // What the restore writes is watched while it runs: it is stopped once the new database passes what
         // the schema and the limit of the settings allow, whatever writes it.
@@ -1644,6 +1648,12 @@ private slots:
                                            << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
         QTest::newRow("column collation") << "ALTER TABLE OPACUSR ALTER COLUMN NAZIM TYPE vc67 COLLATE \"C\""
                                           << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
+        // A table of an older version may lack a NOT NULL or have a column of another type; a database that
+        // says it is of the current version is used as it stands, so its tables are the schema's own.
+        QTest::newRow("current version without a NOT NULL") << "ALTER TABLE OPACUSR ALTER COLUMN PROBY DROP NOT NULL"
+                                                            << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
+        QTest::newRow("current version with a column retyped") << "ALTER TABLE OPACUSR ALTER COLUMN PROBY TYPE bigint"
+                                                               << kForeignRefusal + QStringLiteral(":\nTABLE public.opacusr");
         QTest::newRow("function in another language")
             << "CREATE FUNCTION zz_len(text) RETURNS int LANGUAGE internal IMMUTABLE AS 'textlen'" << kForeignRefusal;
     }
@@ -1788,6 +1798,158 @@ private slots:
         live.connection().Close();
         QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
                  QStringLiteral("0"));
+    }
+
+    // Entries that pg_restore's script or listing shows as something they are not: statements written inside
+    // an entry's definition under the header of another entry (one the restore leaves out), and an entry of
+    // kind TABLE whose schema and name make its listed line read as a table's rows. Each is checked as the
+    // archive holds it and refused by name, as a dump and as a quick archive alike; pg_restore never writes.
+    void disguisedEntriesRefused_data()
+    {
+        QTest::addColumn<bool>("asRows"); // false: statements under another header; true: a table listed as rows
+        QTest::addColumn<bool>("quick");  // restored from a quick archive made of the dump
+        QTest::addColumn<QString>("named");
+        for (const bool quick : {false, true}) {
+            const char* how = quick ? "quick archive" : "dump";
+            QTest::addRow("statements under another header, %s", how) << false << quick << "EXTENSION -.citext";
+            QTest::addRow("table listed as rows, %s", how) << true << quick << "TABLE DATA.public zasob";
+        }
+    }
+
+    void disguisedEntriesRefused()
+    {
+        QFETCH(bool, asRows);
+        QFETCH(bool, quick);
+        QFETCH(QString, named);
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_disg"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("disguised.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
+        live.connection().Close();
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(dump));
+        if (!asRows) {
+            ArchiveTocEdit::Entry* citext = archive.Find("EXTENSION", "citext");
+            QVERIFY(citext && citext->definition);
+            *citext->definition += "\n--\n-- Name: amcheck; Type: EXTENSION; Schema: -; Owner: -\n--\n\n"
+                                   "COMMIT;\nCREATE SCHEMA zz_hidden;\nBEGIN;\n";
+        } else {
+            const ArchiveTocEdit::Entry* table = archive.Find("TABLE", "zasob");
+            QVERIFY(table);
+            const qsizetype at = table - archive.entries.constData();
+            ArchiveTocEdit::Entry e = *table;
+            e.id = archive.MaxId() + 1;
+            e.schema = QByteArray("DATA");
+            e.tag = QByteArray("public zasob");
+            e.definition = QByteArray("CREATE SCHEMA zz_hidden;\n");
+            e.drop = QByteArray();
+            e.dependencies.clear();
+            archive.entries.insert(at + 1, e);
+        }
+        QVERIFY(archive.Save(dump));
+        QStringList listed;
+        QVERIFY(PgTools::ListEntries(dump, listed));
+        if (asRows)
+            QVERIFY(listed.join(QLatin1Char('\n')).contains(QStringLiteral(" TABLE DATA public zasob ")));
+        // pg_restore is watched: it may read the archive, never write it into a database.
+        const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
+        QFile::remove(wrote);
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in *--dbname*) : > '" + QFile::encodeName(wrote) + "';; esac\n"
+                                                        "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
+
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        if (quick) {
+            // A quick archive anyone can make of the dump: packed, masked, its checksum in its name.
+            const QString folder = m_dir.filePath(QStringLiteral("disguised")) + QLatin1Char('/');
+            QDir(folder).removeRecursively();
+            QVERIFY(QDir().mkpath(folder));
+            CVolumeArchive packer;
+            QCOMPARE(packer.Pack(dump, folder, QStringLiteral("disguised.bak.zip"), nullptr, 0), 0);
+            quint32 crc = 0;
+            QCOMPARE(packer.MaskCopy(folder + QStringLiteral("disguised.bak.zip"), QString(), crc, nullptr), 0);
+            const QString bkc = folder + CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
+            QVERIFY(QFile::rename(folder + QStringLiteral("disguised.bak.zip"), bkc));
+            QCOMPARE(restore.RestoreQuickArchive(bkc), int(CArchiveDatabase::RestoreQuickImportFailed));
+        } else {
+            QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        }
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
+        QVERIFY(!QFile::exists(wrote));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_hidden'")), QStringLiteral("0"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
+    }
+
+    // An entry that the program's reader and pg_restore's listing read differently (a kind with a line end,
+    // which the listing shows as a space) refuses the archive before anything of it runs.
+    void listingDisagreementRefused()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_list"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("listing.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        ArchiveTocEdit::Archive archive;
+        QVERIFY(archive.Load(dump));
+        ArchiveTocEdit::Entry* comment = archive.Find("COMMENT", "EXTENSION citext");
+        QVERIFY(comment);
+        comment->kind = QByteArray("COMMENT\nX");
+        QVERIFY(archive.Save(dump));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("różni się od tego, który odczytuje pg_restore")), qPrintable(shown));
+    }
+
+    // The database being restored takes no connection until only the logins given it may connect; a
+    // pg_restore ended from outside is named as such.
+    void newDatabaseClosedUntilItsRights()
+    {
+        TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_shut"));
+        QVERIFY(live.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("shut.bak"));
+        QVERIFY(DumpTo(live.name(), dump));
+        live.connection().Close();
+        // pg_restore writes down what the server says of the new database, and is then killed.
+        const QString seen = m_dir.filePath(QStringLiteral("restore-saw"));
+        QFile::remove(seen);
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_restore"),
+                          "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
+                              "' \"$@\";; esac\n"
+                              "while [ $# -gt 0 ]; do case \"$1\" in --dbname) D=$2; shift;; esac; shift; done\n"
+                              "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
+                              "' -X -At -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
+                              "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
+                              "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(seen) + "'\n"
+                              "kill -9 $$\n"));
+        CArchiveDatabase restore(RestoreParams(live.name()));
+        QString shown;
+        restore.m_showSqlError = [&](const QString& text) { shown = text; };
+        restore.m_notify = [](const QString&, unsigned) { return 1; };
+        const qint64 logBefore = QFileInfo(restore.m_log.Path()).size();
+        QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
+        QVERIFY2(shown.contains(QStringLiteral("Program pg_restore został zakończony przed końcem odtwarzania")), qPrintable(shown));
+        QFile file(seen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
+        // The log shows the database made closed, its rights set, then opened.
+        QFile logFile(restore.m_log.Path());
+        QVERIFY(logFile.open(QIODevice::ReadOnly) && logFile.seek(logBefore));
+        const QString log = QString::fromUtf8(logFile.readAll());
+        const qsizetype create = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"));
+        const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), create);
+        const qsizetype open = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS true"), create);
+        QVERIFY2(create >= 0 && revoke > create && open > revoke, qPrintable(log));
     }
 
     // Code that ran as the restore's login (here after pg_restore, as a crafted archive's statement would)

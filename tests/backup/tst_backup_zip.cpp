@@ -77,7 +77,7 @@ private slots:
         QDir(dir.path()).mkdir(QStringLiteral("out"));
         Progress unpacking;
         QCOMPARE(archive.Unpack(dir.filePath("out"), dir.filePath("vey2000.bak.zip"), &unpacking), 1);
-        QCOMPARE(archive.m_unpackedPath, dir.filePath("out") + QStringLiteral("/vey2000.bak"));
+        QCOMPARE(archive.m_unpackedPath, dir.filePath("out") + QStringLiteral("/rozpakowane.bak"));
         QCOMPARE(ReadBytes(archive.m_unpackedPath), bytes);
         QVERIFY(OwnerOnly(archive.m_unpackedPath));
     }
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(archive.Unpack(dir.filePath("out"), dir.filePath("vey2000.bak.zip"), &progress), result);
         if (!writes)
             QCOMPARE(progress.steps, 0);
-        const QString out = dir.filePath("out") + QStringLiteral("/vey2000.bak");
+        const QString out = dir.filePath("out") + QStringLiteral("/rozpakowane.bak");
         if (result == 1) {
             QCOMPARE(ReadBytes(out), bytes);
             QCOMPARE(boxes.count(), 0);
@@ -130,6 +130,22 @@ private slots:
             QVERIFY(!QFile::exists(out));
             QVERIFY(boxes.anyContains(QStringLiteral("Błąd przy dekompresji archiwum...")));
         }
+    }
+
+    // The unpacked file has a name of the program's own: a file of the folder named as the archive's entry
+    // (here the dump that the folder keeps) stays as it was.
+    void unpackKeepsTheFolderFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath("vey2000.bak"), SourceBytes(1000)));
+        CVolumeArchive archive;
+        QCOMPARE(archive.Pack(dir.filePath("vey2000.bak"), dir.path(), QStringLiteral("vey2000.bak.zip"), nullptr), 0);
+        const QByteArray kept("the folder's own file");
+        QVERIFY(WriteBytes(dir.filePath("vey2000.bak"), kept));
+        QCOMPARE(archive.Unpack(dir.path(), dir.filePath("vey2000.bak.zip"), nullptr), 1);
+        QCOMPARE(ReadBytes(archive.m_unpackedPath), SourceBytes(1000));
+        QCOMPARE(ReadBytes(dir.filePath("vey2000.bak")), kept);
+        QVERIFY(QFile::remove(archive.m_unpackedPath));
     }
 
     void missingFoldersRaise()

@@ -64,91 +64,157 @@ private slots:
         QVERIFY(View(QStringLiteral("no_such_view")).isEmpty());
     }
 
-    // An archive's definitions against the reference's: a function whose body has other line ends is the
-    // same function; any other entry must be the reference's word for word; a table may lack a column
-    // but gets no storage parameter; a sequence's value is only its own setval.
-    void archiveEntriesAgainstTheReference()
-    {
-        const QString head = QStringLiteral("--\n-- Name: %1; Type: %2; Schema: public; Owner: -\n--\n\n");
-        const QString function = head.arg(QStringLiteral("f()"), QStringLiteral("FUNCTION")) +
-                                 QStringLiteral("CREATE FUNCTION public.f() RETURNS integer\n    LANGUAGE sql\n    AS $$\nSELECT 1\n$$;\n\n");
-        const QString table = head.arg(QStringLiteral("t"), QStringLiteral("TABLE")) +
-                              QStringLiteral("CREATE TABLE public.t (\n    a integer NOT NULL,\n    b text\n);\n\n");
-        const QString comment = head.arg(QStringLiteral("TABLE t"), QStringLiteral("COMMENT")) + QStringLiteral("COMMENT ON TABLE public.t IS 'x';\n\n");
-        const QHash<QString, QString> reference = ArchiveCode::Entries(function + table);
-        QString crlf = function;
-        crlf.replace(QStringLiteral("SELECT 1\n"), QStringLiteral("SELECT 1\r\n"));
-        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(crlf + table), reference), QStringList());
-        QString older = table;
-        older.replace(QStringLiteral("    a integer NOT NULL,\n    b text\n"), QStringLiteral("    a smallint NOT NULL\n"));
-        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + older), reference), QStringList());
-        QString stored = table;
-        stored.replace(QStringLiteral(");\n"), QStringLiteral(")\nWITH (fillfactor='10');\n"));
-        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + stored), reference), QStringList{QStringLiteral("TABLE public.t")});
-        QCOMPARE(ArchiveCode::Foreign(ArchiveCode::Entries(function + table + comment), reference),
-                 QStringList{QStringLiteral("COMMENT public.TABLE t")});
-        const QString values = head.arg(QStringLiteral("a_seq"), QStringLiteral("SEQUENCE SET")) +
-                               QStringLiteral("SELECT pg_catalog.setval('public.a_seq', 5, true);\n\n") +
-                               head.arg(QStringLiteral("b_seq"), QStringLiteral("SEQUENCE SET")) +
-                               QStringLiteral("SELECT pg_catalog.setval('public.b_seq', 5, true);\nDROP TABLE public.t;\n\n") +
-                               head.arg(QStringLiteral("c_seq"), QStringLiteral("SEQUENCE SET")) +
-                               QStringLiteral("SELECT pg_catalog.setval('public.a_seq', 5, true);\n\n");
-        QCOMPARE(ArchiveCode::ForeignValues(ArchiveCode::Entries(values)),
-                 (QStringList{QStringLiteral("SEQUENCE SET public.b_seq"), QStringLiteral("SEQUENCE SET public.c_seq")}));
-    }
-
-    // The entries of an archive's table of contents that pg_restore runs without a listing showing them: a
-    // table's rows start with exactly the copy statement pg_dump writes for a table the archive creates
-    // (generated columns left out), and nothing else carries rows, a copy statement or another search path.
-    void archiveDataEntriesAgainstTheirTables_data()
+    // An archive's entries against the reference's, entry by entry as the table of contents holds them:
+    // pg_restore is given exactly the entries that pass, in the archive's order; any entry that does not
+    // pass refuses the archive by name.
+    void archiveEntriesAgainstTheReference_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("schema");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("hasData");
         QTest::addColumn<QByteArray>("definition");
         QTest::addColumn<QByteArray>("copy");
-        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<bool>("restored"); // given to pg_restore
+        QTest::addColumn<bool>("refused");
+        const QByteArray function("CREATE FUNCTION public.f() RETURNS integer\n    LANGUAGE sql\n    AS $$\nSELECT 1\n$$;\n");
+        const QByteArray table("CREATE TABLE public.t (\n    a integer NOT NULL,\n    \"B c\" text,\n"
+                               "    d integer GENERATED ALWAYS AS ((a * 2)) STORED\n);\n");
         const QByteArray copy("COPY public.t (a, \"B c\") FROM stdin;\n");
-        QTest::newRow("pg_dump's") << "TABLE DATA" << "t" << true << QByteArray() << copy << false;
-        QTest::newRow("statements before the copy")
-            << "TABLE DATA" << "t" << true << QByteArray() << QByteArray("COMMIT; DROP TABLE public.t; ") + copy << true;
-        QTest::newRow("without its columns") << "TABLE DATA" << "t" << true << QByteArray() << QByteArray("COPY public.t FROM stdin;\n") << true;
-        QTest::newRow("rows run as statements") << "TABLE DATA" << "t" << true << QByteArray() << QByteArray() << true;
-        QTest::newRow("a definition before the rows") << "TABLE DATA" << "t" << true << QByteArray("DROP TABLE public.u;\n") << copy << true;
-        QTest::newRow("a table the archive does not create") << "TABLE DATA" << "u" << true << QByteArray()
-                                                             << QByteArray("COPY public.u (a) FROM stdin;\n") << true;
-        QTest::newRow("rows of a comment") << "COMMENT" << "TABLE t" << true << QByteArray("COMMENT ON TABLE public.t IS 'x';\n")
-                                           << QByteArray() << true;
-        QTest::newRow("copy of a sequence's value") << "SEQUENCE SET" << "s" << false << QByteArray() << copy << true;
-        QTest::newRow("pg_dump's search path") << "SEARCHPATH" << "SEARCHPATH" << false
+        QTest::newRow("the reference's function") << "FUNCTION" << "public" << "f()" << false << function << QByteArray() << true << false;
+        QTest::newRow("other line ends") << "FUNCTION" << "public" << "f()" << false << QByteArray(function).replace("SELECT 1\n", "SELECT 1\r\n")
+                                         << QByteArray() << true << false;
+        QTest::newRow("a lone carriage return") << "FUNCTION" << "public" << "f()" << false
+                                                << QByteArray(function).replace("SELECT 1\n", "SELECT 1\r") << QByteArray() << false << true;
+        QTest::newRow("a NUL") << "FUNCTION" << "public" << "f()" << false << QByteArray(function).replace("$$;", QByteArray("$$;\0x", 5))
+                               << QByteArray() << false << true;
+        QTest::newRow("another body") << "FUNCTION" << "public" << "f()" << false << QByteArray(function).replace("SELECT 1", "SELECT 2")
+                                      << QByteArray() << false << true;
+        QTest::newRow("a table of an older version")
+            << "TABLE" << "public" << "t" << false
+            << QByteArray("CREATE TABLE public.t (\n    a smallint NOT NULL\n);\n") << QByteArray() << true << false;
+        QTest::newRow("a storage parameter") << "TABLE" << "public" << "t" << false
+                                             << QByteArray(table).replace(");\n", ")\nWITH (fillfactor='10');\n") << QByteArray() << false
+                                             << true;
+        QTest::newRow("a table named as a table's rows") << "TABLE" << "DATA" << "public t" << false << table << QByteArray() << false
+                                                         << true;
+        QTest::newRow("statements under another header")
+            << "EXTENSION" << "" << "citext" << false
+            << QByteArray("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;\n\n--\n-- Name: amcheck; Type: EXTENSION; "
+                          "Schema: -; Owner: -\n--\n\nCREATE SCHEMA x;\n")
+            << QByteArray() << false << true;
+        QTest::newRow("the check's own extension") << "EXTENSION" << "" << "amcheck" << false << QByteArray("CREATE SCHEMA x;\n")
+                                                   << QByteArray() << false << false;
+        QTest::newRow("a comment of its own") << "COMMENT" << "public" << "TABLE t" << false << QByteArray("COMMENT ON TABLE public.t IS 'x';\n")
+                                              << QByteArray() << false << true;
+        QTest::newRow("rights") << "ACL" << "public" << "TABLE t" << false << QByteArray("GRANT ALL ON TABLE public.t TO PUBLIC;\n")
+                                << QByteArray() << false << false;
+        QTest::newRow("the database") << "DATABASE" << "" << "lib" << false << QByteArray("CREATE DATABASE lib;\n") << QByteArray() << false
+                                      << false;
+        QTest::newRow("a large object") << "BLOB" << "" << "123" << false << QByteArray("SELECT pg_catalog.lo_create('123');\n")
+                                        << QByteArray() << false << true;
+        // A table's rows start with exactly the copy statement pg_dump writes for a table the archive
+        // creates (generated columns left out); nothing else carries rows or a copy statement.
+        QTest::newRow("pg_dump's rows") << "TABLE DATA" << "public" << "t" << true << QByteArray() << copy << true << false;
+        QTest::newRow("statements before the copy") << "TABLE DATA" << "public" << "t" << true << QByteArray()
+                                                    << QByteArray("COMMIT; DROP TABLE public.t; ") + copy << false << true;
+        QTest::newRow("rows without their columns") << "TABLE DATA" << "public" << "t" << true << QByteArray()
+                                                    << QByteArray("COPY public.t FROM stdin;\n") << false << true;
+        QTest::newRow("rows run as statements") << "TABLE DATA" << "public" << "t" << true << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("a definition before the rows") << "TABLE DATA" << "public" << "t" << true << QByteArray("DROP TABLE public.u;\n")
+                                                      << copy << false << true;
+        QTest::newRow("rows of a table the archive does not create")
+            << "TABLE DATA" << "public" << "u" << true << QByteArray() << QByteArray("COPY public.u (a) FROM stdin;\n") << false << true;
+        QTest::newRow("rows of a comment") << "COMMENT" << "public" << "TABLE t" << true << QByteArray("COMMENT ON TABLE public.t IS 'x';\n")
+                                           << QByteArray() << false << true;
+        // A sequence's value is only its own setval.
+        QTest::newRow("a sequence's value") << "SEQUENCE SET" << "public" << "s" << false
+                                            << QByteArray("SELECT pg_catalog.setval('public.s', 5, true);\n") << QByteArray() << true << false;
+        QTest::newRow("a value of a sequence the archive does not make")
+            << "SEQUENCE SET" << "public" << "r" << false << QByteArray("SELECT pg_catalog.setval('public.r', 5, true);\n") << QByteArray()
+            << false << true;
+        QTest::newRow("another sequence's value") << "SEQUENCE SET" << "public" << "s" << false
+                                                  << QByteArray("SELECT pg_catalog.setval('public.r', 5, true);\n") << QByteArray() << false
+                                                  << true;
+        QTest::newRow("a statement after the value") << "SEQUENCE SET" << "public" << "s" << false
+                                                     << QByteArray("SELECT pg_catalog.setval('public.s', 5, true);\nDROP TABLE public.t;\n")
+                                                     << QByteArray() << false << true;
+        QTest::newRow("copy of a sequence's value") << "SEQUENCE SET" << "public" << "s" << false
+                                                    << QByteArray("SELECT pg_catalog.setval('public.s', 5, true);\n") << copy << false << true;
+        // The settings pg_restore takes itself are never listed, and must be pg_dump's.
+        QTest::newRow("pg_dump's search path") << "SEARCHPATH" << "" << "SEARCHPATH" << false
                                                << QByteArray("SELECT pg_catalog.set_config('search_path', '', false);\n") << QByteArray()
-                                               << false;
-        QTest::newRow("another search path") << "SEARCHPATH" << "SEARCHPATH" << false
+                                               << false << false;
+        QTest::newRow("another search path") << "SEARCHPATH" << "" << "SEARCHPATH" << false
                                              << QByteArray("SELECT pg_catalog.set_config('search_path', 'public', false);\n")
-                                             << QByteArray() << true;
+                                             << QByteArray() << false << true;
     }
 
-    void archiveDataEntriesAgainstTheirTables()
+    void archiveEntriesAgainstTheReference()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, schema);
         QFETCH(QString, name);
         QFETCH(bool, hasData);
         QFETCH(QByteArray, definition);
         QFETCH(QByteArray, copy);
-        QFETCH(bool, foreign);
-        const QString table = QStringLiteral("--\n-- Name: t; Type: TABLE; Schema: public; Owner: -\n--\n\n"
-                                             "CREATE TABLE public.t (\n    a integer NOT NULL,\n    \"B c\" text,\n"
-                                             "    d integer GENERATED ALWAYS AS ((a * 2)) STORED\n);\n\n");
-        ArchiveToc::Entry e;
-        e.id = 7;
+        QFETCH(bool, restored);
+        QFETCH(bool, refused);
+        auto entry = [](int id, const char* kind, const char* schema, const char* name, const QByteArray& definition) {
+            ArchiveToc::Entry e;
+            e.id = id;
+            e.kind = QString::fromLatin1(kind);
+            e.schema = QString::fromLatin1(schema);
+            e.name = QString::fromLatin1(name);
+            e.definition = definition;
+            e.definitionNull = false;
+            return e;
+        };
+        const QList<ArchiveToc::Entry> reference = {
+            entry(1, "SEARCHPATH", "", "SEARCHPATH", "SELECT pg_catalog.set_config('search_path', '', false);\n"),
+            entry(2, "EXTENSION", "", "citext", "CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;\n"),
+            entry(3, "FUNCTION", "public", "f()", "CREATE FUNCTION public.f() RETURNS integer\n    LANGUAGE sql\n    AS $$\nSELECT 1\n$$;\n"),
+            entry(4, "TABLE", "public", "t",
+                  "CREATE TABLE public.t (\n    a integer NOT NULL,\n    \"B c\" text,\n    d integer GENERATED ALWAYS AS ((a * 2)) STORED\n);\n"),
+            entry(5, "SEQUENCE", "public", "s", "CREATE SEQUENCE public.s\n    START WITH 1;\n"),
+        };
+        // The archive: the reference's table and sequence, then the entry.
+        ArchiveToc::Entry e = entry(9, "", "", "", definition);
         e.kind = kind;
-        e.schema = kind == QLatin1String("SEARCHPATH") ? QString() : QStringLiteral("public");
+        e.schema = schema;
         e.name = name;
         e.hasData = hasData;
-        e.definition = definition;
+        e.definitionNull = definition.isNull();
         e.copy = copy;
-        const QStringList found = ArchiveCode::ForeignData({e}, ArchiveCode::Entries(table));
-        QCOMPARE(found.size(), foreign ? 1 : 0);
+        e.copyNull = copy.isNull();
+        const QList<ArchiveToc::Entry> archive = {reference[3], reference[4], e};
+        const ArchiveCode::Checked checked = ArchiveCode::Check(archive, reference);
+        QCOMPARE(checked.refused, refused ? QStringList{ArchiveToc::Named(e)} : QStringList());
+        QCOMPARE(checked.restored, restored ? (QList<int>{4, 5, 9}) : (QList<int>{4, 5}));
+    }
+
+    // What the restored database's tables are compared with: both ways, by kind, schema and name.
+    void changedTables()
+    {
+        auto entry = [](const char* kind, const char* name, const QByteArray& definition) {
+            ArchiveToc::Entry e;
+            e.kind = QString::fromLatin1(kind);
+            e.schema = QStringLiteral("public");
+            e.name = QString::fromLatin1(name);
+            e.definition = definition;
+            return e;
+        };
+        const QList<ArchiveToc::Entry> expected = {entry("TABLE", "t", "CREATE TABLE public.t (\n    a integer NOT NULL\n);\n"),
+                                                   entry("SEQUENCE", "s", "CREATE SEQUENCE public.s;\n"),
+                                                   entry("COMMENT", "TABLE t", "COMMENT ON TABLE public.t IS 'x';\n")};
+        QCOMPARE(ArchiveCode::ChangedTables(expected, expected), QStringList());
+        QList<ArchiveToc::Entry> restored = expected;
+        restored[0].definition = "CREATE TABLE public.t (\n    a integer\n);\n";
+        restored.removeAt(1);
+        restored.removeAt(1);
+        restored << entry("TABLE", "u", "CREATE TABLE public.u (\n    a integer\n);\n");
+        QCOMPARE(ArchiveCode::ChangedTables(restored, expected),
+                 (QStringList{QStringLiteral("SEQUENCE public.s"), QStringLiteral("TABLE public.t"), QStringLiteral("TABLE public.u")}));
     }
 };
 

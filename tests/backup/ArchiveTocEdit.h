@@ -1,0 +1,187 @@
+#pragma once
+// A dump of pg_dump's custom format (archive version 1.14, as the server's pg_dump writes it) read into its
+// header, its table of contents and its data, so that a test can change, add or remove entries of the
+// table of contents and write the dump again: the data follows as it was, the offsets of its blocks moved
+// by what the table of contents grew or shrank.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ArchiveTocEdit {
+
+using Text = std::optional<QByteArray>; // no value: the archive's "no string"
+
+struct Entry {
+    qint64 id = 0;
+    qint64 hadDumper = 0;
+    Text catalogue, oid, tag, kind;
+    qint64 section = 0;
+    Text definition, drop, copy, schema, tablespace, tableam, owner, withOids;
+    QList<QByteArray> dependencies;
+    int offsetFlag = 0; // 2: the data's offset is set
+    qint64 offset = 0;
+};
+
+class Archive {
+public:
+    bool Load(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        m_bytes = f.readAll();
+        m_at = 0;
+        entries.clear();
+        // The magic, the version (1.14), the sizes of integers (4) and offsets (8), the format (custom).
+        if (!m_bytes.startsWith("PGDMP") || m_bytes.size() < 11 || m_bytes.mid(5, 6) != QByteArray("\x01\x0e\x00\x04\x08\x01", 6))
+            return false;
+        m_at = 11;
+        qint64 ignored = 0;
+        Text text;
+        for (int i = 0; i < 8; ++i) // compression, the time of the dump
+            if (!Int(ignored))
+                return false;
+        for (int i = 0; i < 3; ++i) // the database's name, the two versions
+            if (!Str(text))
+                return false;
+        m_head = m_bytes.left(m_at);
+        qint64 count = 0;
+        if (!Int(count))
+            return false;
+        for (qint64 i = 0; i < count; ++i) {
+            Entry e;
+            if (!Int(e.id) || !Int(e.hadDumper) || !Str(e.catalogue) || !Str(e.oid) || !Str(e.tag) || !Str(e.kind) || !Int(e.section) ||
+                !Str(e.definition) || !Str(e.drop) || !Str(e.copy) || !Str(e.schema) || !Str(e.tablespace) || !Str(e.tableam) ||
+                !Str(e.owner) || !Str(e.withOids))
+                return false;
+            for (;;) {
+                Text dependency;
+                if (!Str(dependency))
+                    return false;
+                if (!dependency)
+                    break;
+                e.dependencies << *dependency;
+            }
+            if (m_at + 9 > m_bytes.size())
+                return false;
+            e.offsetFlag = static_cast<unsigned char>(m_bytes[m_at]);
+            e.offset = 0;
+            for (int b = 0; b < 8; ++b)
+                e.offset |= qint64(static_cast<unsigned char>(m_bytes[m_at + 1 + b])) << (8 * b);
+            m_at += 9;
+            entries << e;
+        }
+        m_tocEnd = m_at;
+        return true;
+    }
+
+    bool Save(const QString& path) const
+    {
+        // The offsets take eight bytes whatever they hold: they are written once the size is known.
+        QByteArray toc;
+        QList<qsizetype> offsetAt;
+        WriteInt(toc, entries.size());
+        for (const Entry& e : entries) {
+            WriteInt(toc, e.id);
+            WriteInt(toc, e.hadDumper);
+            for (const Text* t : {&e.catalogue, &e.oid, &e.tag, &e.kind})
+                WriteStr(toc, *t);
+            WriteInt(toc, e.section);
+            for (const Text* t : {&e.definition, &e.drop, &e.copy, &e.schema, &e.tablespace, &e.tableam, &e.owner, &e.withOids})
+                WriteStr(toc, *t);
+            for (const QByteArray& d : e.dependencies)
+                WriteStr(toc, d);
+            WriteStr(toc, std::nullopt);
+            toc += char(e.offsetFlag);
+            offsetAt << toc.size();
+            toc += QByteArray(8, '\0');
+        }
+        // The data blocks move with the end of the table of contents.
+        const qint64 delta = (m_head.size() + toc.size()) - m_tocEnd;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            const qint64 offset = e.offsetFlag == 2 ? e.offset + delta : e.offset;
+            for (int b = 0; b < 8; ++b)
+                toc[offsetAt[i] + b] = char((offset >> (8 * b)) & 0xFF);
+        }
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray all = m_head + toc + m_bytes.mid(m_tocEnd);
+        return f.write(all) == all.size();
+    }
+
+    // The first entry of the kind and name given (nullptr: none).
+    Entry* Find(const QByteArray& kind, const QByteArray& tag)
+    {
+        for (Entry& e : entries)
+            if (e.kind == kind && e.tag == tag)
+                return &e;
+        return nullptr;
+    }
+    qint64 MaxId() const
+    {
+        qint64 max = 0;
+        for (const Entry& e : entries)
+            max = std::max(max, e.id);
+        return max;
+    }
+
+    QList<Entry> entries;
+
+private:
+    bool Int(qint64& value)
+    {
+        if (m_at + 5 > m_bytes.size())
+            return false;
+        const bool negative = m_bytes[m_at] != 0;
+        value = 0;
+        for (int b = 0; b < 4; ++b)
+            value |= qint64(static_cast<unsigned char>(m_bytes[m_at + 1 + b])) << (8 * b);
+        if (negative)
+            value = -value;
+        m_at += 5;
+        return true;
+    }
+    bool Str(Text& text)
+    {
+        qint64 length = 0;
+        if (!Int(length))
+            return false;
+        if (length < 0) {
+            text.reset();
+            return true;
+        }
+        if (m_at + length > m_bytes.size())
+            return false;
+        text = m_bytes.mid(m_at, length);
+        m_at += length;
+        return true;
+    }
+    static void WriteInt(QByteArray& out, qint64 value)
+    {
+        out += char(value < 0 ? 1 : 0);
+        const quint32 magnitude = quint32(value < 0 ? -value : value);
+        for (int b = 0; b < 4; ++b)
+            out += char((magnitude >> (8 * b)) & 0xFF);
+    }
+    static void WriteStr(QByteArray& out, const Text& text)
+    {
+        if (!text) {
+            WriteInt(out, -1);
+            return;
+        }
+        WriteInt(out, text->size());
+        out += *text;
+    }
+
+    QByteArray m_bytes, m_head;
+    qsizetype m_at = 0;
+    qsizetype m_tocEnd = 0;
+};
+
+} // namespace ArchiveTocEdit
