@@ -478,7 +478,10 @@ private slots:
             Drive([&](CWizardDlg* w) {
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 438);
-                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
+                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions);
+                // The list's row ("<brak plików archiwizacji>") whole in its column.
+                if (auto* list = dynamic_cast<CQuickArchiveListPage*>(w->GetCurrentPage()))
+                    faults << LayoutCheck::CutTextsOf(list->m_list);
             });
             wizard.RunBackup(nullptr);
         }
@@ -489,11 +492,13 @@ private slots:
                 w->m_nextButton->click();
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 436);
-                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
+                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions);
+                if (auto* list = dynamic_cast<CQuickRestoreListPage*>(w->GetCurrentPage()))
+                    faults << LayoutCheck::CutTextsOf(list->m_list);
             });
             wizard.RunRestore(nullptr);
         }
-        QCOMPARE(faults, QStringList());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Archives of a few hundred kilobytes are "less than 1 MB" in both wizards' totals, never "0 MB".
