@@ -104,6 +104,17 @@ class TestArchiveWizard : public QObject {
         return p;
     }
 
+    // Parameters whose quick archive folder (under the test's folder) holds one file of that name and
+    // contents.
+    bool WithQuickArchive(const QString& folder, const QString& name, const QByteArray& contents, CVolumeArchiveParams& p)
+    {
+        p = Params(QStringLiteral("nieistotna"));
+        p.fastPath = m_dir.filePath(folder) + QLatin1Char('/');
+        QDir().mkpath(p.fastPath);
+        QFile f(p.fastPath + name);
+        return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -505,13 +516,8 @@ private slots:
     void smallArchivesTotal()
     {
         TestMessageBoxes boxes;
-        CVolumeArchiveParams params = Params(QStringLiteral("nieistotna"));
-        params.fastPath = m_dir.filePath(QStringLiteral("small")) + QLatin1Char('/');
-        QDir().mkpath(params.fastPath);
-        QFile archive(params.fastPath + QStringLiteral("vey2271234abcd.bkc"));
-        QVERIFY(archive.open(QIODevice::WriteOnly));
-        archive.write(QByteArray(232 * 1024, 'x'));
-        archive.close();
+        CVolumeArchiveParams params;
+        QVERIFY(WithQuickArchive(QStringLiteral("small"), QStringLiteral("vey2271234abcd.bkc"), QByteArray(232 * 1024, 'x'), params));
         QStringList totals;
         {
             CArchiveWizard wizard;
@@ -598,14 +604,8 @@ private slots:
     void quickRestoreFailureStays()
     {
         TestMessageBoxes boxes;
-        CVolumeArchiveParams p = Params(QStringLiteral("nieistotna"));
-        p.fastPath = m_dir.filePath(QStringLiteral("zepsute")) + QLatin1Char('/');
-        QDir().mkpath(p.fastPath);
-        {
-            QFile f(p.fastPath + QStringLiteral("vey22712345678.bkc"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("to nie jest archiwum");
-        }
+        CVolumeArchiveParams p;
+        QVERIFY(WithQuickArchive(QStringLiteral("zepsute"), QStringLiteral("vey22712345678.bkc"), "to nie jest archiwum", p));
         CArchiveWizard wizard;
         wizard.m_params = p;
         Drive([&](CWizardDlg* w) {
