@@ -36,7 +36,6 @@
 #include "tests/import/FtpTestServer.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
-#include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
 #include "ui/CVEYPrintPrev.h"
@@ -1245,23 +1244,5 @@ private slots:
     }
 };
 
-#ifdef VEY_ON_A_DESKTOP
-// On a desktop of its own (an X server with a window manager), the tests whose outcome a window manager
-// decides: which window has the keyboard when another one goes, and the main window's title then.
-int main(int argc, char** argv)
-{
-    DesktopSession desktop;
-    if (!desktop.Start())
-        return 1;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestFirstDay test;
-    QStringList arguments = app.arguments();
-    if (arguments.size() == 1)
-        arguments << QStringLiteral("subWindowAfterItsPreview") << QStringLiteral("frameTitleFollowsItsSubWindow");
-    return QTest::qExec(&test, arguments);
-}
-#else
 QTEST_MAIN(TestFirstDay)
-#endif
 #include "tst_first_day.moc"

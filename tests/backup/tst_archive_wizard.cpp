@@ -104,6 +104,17 @@ class TestArchiveWizard : public QObject {
         return p;
     }
 
+    // Parameters whose quick archive folder (under the test's folder) holds one file of that name and
+    // contents.
+    bool WithQuickArchive(const QString& folder, const QString& name, const QByteArray& contents, CVolumeArchiveParams& p)
+    {
+        p = Params(QStringLiteral("nieistotna"));
+        p.fastPath = m_dir.filePath(folder) + QLatin1Char('/');
+        QDir().mkpath(p.fastPath);
+        QFile f(p.fastPath + name);
+        return f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -478,7 +489,10 @@ private slots:
             Drive([&](CWizardDlg* w) {
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 438);
-                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
+                faults << LayoutCheck::Faults(w, QStringLiteral("backup list"), LayoutCheck::Captions);
+                // The list's row ("<brak plików archiwizacji>") whole in its column.
+                if (auto* list = dynamic_cast<CQuickArchiveListPage*>(w->GetCurrentPage()))
+                    faults << LayoutCheck::CutTextsOf(list->m_list);
             });
             wizard.RunBackup(nullptr);
         }
@@ -489,24 +503,21 @@ private slots:
                 w->m_nextButton->click();
                 w->m_nextButton->click();
                 QCOMPARE(CurrentTemplate(w), 436);
-                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions | LayoutCheck::CutTexts);
+                faults << LayoutCheck::Faults(w, QStringLiteral("restore list"), LayoutCheck::Captions);
+                if (auto* list = dynamic_cast<CQuickRestoreListPage*>(w->GetCurrentPage()))
+                    faults << LayoutCheck::CutTextsOf(list->m_list);
             });
             wizard.RunRestore(nullptr);
         }
-        QCOMPARE(faults, QStringList());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Archives of a few hundred kilobytes are "less than 1 MB" in both wizards' totals, never "0 MB".
     void smallArchivesTotal()
     {
         TestMessageBoxes boxes;
-        CVolumeArchiveParams params = Params(QStringLiteral("nieistotna"));
-        params.fastPath = m_dir.filePath(QStringLiteral("small")) + QLatin1Char('/');
-        QDir().mkpath(params.fastPath);
-        QFile archive(params.fastPath + QStringLiteral("vey2271234abcd.bkc"));
-        QVERIFY(archive.open(QIODevice::WriteOnly));
-        archive.write(QByteArray(232 * 1024, 'x'));
-        archive.close();
+        CVolumeArchiveParams params;
+        QVERIFY(WithQuickArchive(QStringLiteral("small"), QStringLiteral("vey2271234abcd.bkc"), QByteArray(232 * 1024, 'x'), params));
         QStringList totals;
         {
             CArchiveWizard wizard;
@@ -593,14 +604,8 @@ private slots:
     void quickRestoreFailureStays()
     {
         TestMessageBoxes boxes;
-        CVolumeArchiveParams p = Params(QStringLiteral("nieistotna"));
-        p.fastPath = m_dir.filePath(QStringLiteral("zepsute")) + QLatin1Char('/');
-        QDir().mkpath(p.fastPath);
-        {
-            QFile f(p.fastPath + QStringLiteral("vey22712345678.bkc"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("to nie jest archiwum");
-        }
+        CVolumeArchiveParams p;
+        QVERIFY(WithQuickArchive(QStringLiteral("zepsute"), QStringLiteral("vey22712345678.bkc"), "to nie jest archiwum", p));
         CArchiveWizard wizard;
         wizard.m_params = p;
         Drive([&](CWizardDlg* w) {

@@ -188,8 +188,12 @@ private slots:
         } else {
             QVERIFY(o.isNew);
         }
-        // Once the table accepts writes again the same object saves.
+        // Once the table accepts writes again the same object saves (a stored one after the question of a
+        // change elsewhere, which the failed save's own rolled-back attempt raises, answered Yes).
         QVERIFY(m_db->exec("DROP TRIGGER refuse ON OPIS"));
+        boxes.clear();
+        if (stored)
+            boxes.queueAnswer(Vey::IDYES);
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
         QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Czytelnik#Znak"));
         QVERIFY(Scalar(QString("SELECT count(*) FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID "
