@@ -516,49 +516,8 @@ private slots:
                                  << "Zażółć gęślą jaźń|Łódź" << "Windows 1250"
                                  << "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
                                     "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (g2).";
-    }
-    void recordsReadInThePageTheirLettersFit()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, titles);
-        QFETCH(QString, page);
-        QFETCH(QString, message);
-        Import e;
-        ImportTestProgress p;
-        Run(e, p, Write("pages.txt", bytes), 0);
-        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
-        QCOMPARE(p.Read().secondCounter, page);
-        QCOMPARE(p.messages.join('|'), message);
-    }
-
-    // A file of one record in each page and language: the title is saved with its own letters ("?" only
-    // for a letter Windows 1250 cannot hold), as iconv and YAZ read the bytes.
-    void recordOfEachPage_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("title");
-        for (const CodePageCases::Case& c : CodePageCases::Cases())
-            QTest::newRow(c.name) << CodePageCases::Bytes(c) << CodePageCases::Kept(CodePageCases::Read(c));
-    }
-    void recordOfEachPage()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, title);
-        QVERIFY(!bytes.isEmpty());
-        Import e;
-        ImportTestProgress p;
-        Run(e, p, Write("page.txt", "001  $ap1\n245  $a" + bytes + "\n"), 0);
-        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), title);
-    }
-
-    // Files of several records: the file's page is decided on all of them, and a record of another page
-    // among them is read in its own page and named.
-    void filesOfMixedPages_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("titles");
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("message");
+        // Files of several pages: the file's page is decided on all the records, and a record of another page
+        // among them is read in its own page and named.
         const auto records = [](const QStringList& titles, const char* codePage) {
             QByteArray bytes;
             for (qsizetype i = 0; i < titles.size(); ++i) {
@@ -597,7 +556,7 @@ private slots:
                                    "Sprawdź litery w tych opisach; plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu."
                                    "\nRekordy nr: 1, 2, 3.";
     }
-    void filesOfMixedPages()
+    void recordsReadInThePageTheirLettersFit()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, titles);
@@ -605,10 +564,30 @@ private slots:
         QFETCH(QString, message);
         Import e;
         ImportTestProgress p;
-        Run(e, p, Write("mixed.txt", bytes), 0);
+        Run(e, p, Write("pages.txt", bytes), 0);
         QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), titles);
         QCOMPARE(p.Read().secondCounter, page);
         QCOMPARE(p.messages.join('|'), message);
+    }
+
+    // A file of one record in each page and language: the title is saved with its own letters ("?" only
+    // for a letter Windows 1250 cannot hold), as iconv and YAZ read the bytes.
+    void recordOfEachPage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        for (const CodePageCases::Case& c : CodePageCases::Cases())
+            QTest::newRow(c.name) << CodePageCases::Bytes(c) << CodePageCases::Kept(CodePageCases::Read(c));
+    }
+    void recordOfEachPage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        QVERIFY(!bytes.isEmpty());
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, Write("page.txt", "001  $ap1\n245  $a" + bytes + "\n"), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), title);
     }
 
     // A file whose letters two pages read as text: the page taken is named with the other, and the file
