@@ -388,6 +388,29 @@ private slots:
                                  << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\nBajty niektórych rekordów nie są "
                                     "tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, Windows 1250, ISO-8859-2, DOS 852, "
                                     "Mazovia); tych rekordów nie zapisano.\nRekordy nr: 1.";
+        // Files of several records: MARC-8 records are read as their leader says even where another page
+        // reads their bytes as letters too; records of other pages under a blank leader/09 are read in the
+        // page of the file; a record whose leader/09 says UTF-8 but whose bytes are of a one-byte page is
+        // read in that page (its structure is sound), named.
+        const auto marc8 = [](const char* utf8) {
+            return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                      QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
+        };
+        QTest::newRow("MARC-8") << HandRecord(marc8("Dům u řeky")) + HandRecord(marc8("Où êtes-vous, François"))
+                                       + HandRecord(marc8("Lietuvių kalba")) + HandRecord(marc8("Voĭna i mir"))
+                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
+                                << "Zapisano opisy do banku: 4 z 4.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
+                                   "\"?\" (rekordów: 3).\nRekordy nr: 2, 3, 4.";
+        QTest::newRow("Windows 1250 under leader/09 a")
+            << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
+            << "Zażółć gęślą jaźń|Bez liter"
+            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje UTF-8, "
+               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1.";
+        QTest::newRow("DOS 852, German and Czech")
+            << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
+            << "Größe und Übermut|Dům u řeky"
+            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje MARC-8, "
+               "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.";
     }
     void recordsReadByWhatTheirBytesAre()
     {
@@ -425,49 +448,6 @@ private slots:
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  title);
-    }
-
-    // Files of several records: MARC-8 records are read as their leader says even where another page
-    // reads their bytes as letters too; records of other pages under a blank leader/09 are read in the
-    // page of the file; a record whose leader/09 says UTF-8 but whose bytes are of a one-byte page is read
-    // in that page (its structure is sound), named.
-    void filesOfMixedPages_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("titles");
-        QTest::addColumn<QString>("message");
-        const auto marc8 = [](const char* utf8) {
-            return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
-                                      QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
-        };
-        QTest::newRow("MARC-8") << HandRecord(marc8("Dům u řeky")) + HandRecord(marc8("Où êtes-vous, François"))
-                                       + HandRecord(marc8("Lietuvių kalba")) + HandRecord(marc8("Voĭna i mir"))
-                                << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
-                                << "Zapisano opisy do banku: 4 z 4.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
-                                   "\"?\" (rekordów: 3).\nRekordy nr: 2, 3, 4.";
-        QTest::newRow("Windows 1250 under leader/09 a")
-            << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
-            << "Zażółć gęślą jaźń|Bez liter"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej Windows 1250, choć etykieta wskazuje UTF-8, "
-               "odczytano jako Windows 1250. Sprawdź te opisy.\nRekordy nr: 1.";
-        QTest::newRow("DOS 852, German and Czech")
-            << HandRecord(Encoded("Größe und Übermut", "IBM852")) + HandRecord(Encoded("Dům u řeky", "IBM852"))
-            << "Größe und Übermut|Dům u řeky"
-            << "Zapisano opisy do banku: 2 z 2.\nRekordy zapisane w stronie kodowej DOS 852, choć etykieta wskazuje MARC-8, "
-               "odczytano jako DOS 852. Sprawdź te opisy.\nRekordy nr: 1, 2.";
-    }
-    void filesOfMixedPages()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, titles);
-        QFETCH(QString, message);
-        const QString path = WriteCase("mixed.mrc", bytes);
-        QVERIFY(!path.isEmpty());
-        const QStringList messages = RunCommand(path);
-        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
-                                "WHERE WST_ZST_ID = " + LastStatement()),
-                 titles);
-        QCOMPARE(messages.join('|'), message);
     }
 
     // The second indicator of 245 (the characters the filing skips) comes in with the title.
