@@ -334,7 +334,7 @@ void MoveLibraryReferences(CSQLConnection& bank, CSQLConnection* main, KeysRepor
         return;
     QStringList values;
     for (const QStringList& row : std::as_const(rows))
-        values << QStringLiteral("(%1, %2)").arg(row.value(0).toInt()).arg(row.value(1).toInt());
+        values << QStringLiteral("(%1, %2)").arg(QString::number(row.value(0).toInt()), QString::number(row.value(1).toInt()));
     const QString merged = QStringLiteral("(VALUES ") + values.join(QLatin1Char(',')) + QStringLiteral(") AS m(id, keep)");
     int moved = 0;
     ok = ok && main->BeginTrans();

@@ -221,8 +221,7 @@ private slots:
             "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_NUMER, OPIS_DANE, OPIS_PRZEJ) VALUES "
             "(1, 61, 'Karta', 'k1', '001  $ak1', %1), (2, 61, 'Karta', 'k1', '001  $ak1', %2);"
             "INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) SELECT CASE OPIS_PRZEJ WHEN 1 THEN 91 WHEN 2 THEN 90 ELSE 92 END, OPIS_ID FROM OPIS")
-                              .arg(kept)
-                              .arg(twin)));
+                              .arg(QString::number(kept), QString::number(twin))));
         QVERIFY(library.exec(QStringLiteral("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (500, 61, 'Karta');"
                                             "INSERT INTO OPIS_Z_BANKU (OZB_BANK_ID, OZB_OPIS_ID) VALUES (2, 500)")));
         TestMessageBoxes boxes;
