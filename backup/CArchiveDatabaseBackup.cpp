@@ -836,7 +836,11 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         renameError = errno;
         if (renameError != EEXIST)
             break;
-        if (SameContent(zipPath, finalPath)) {
+        // Only a plain file stands for this run's archive: a link under the name is no archive of the
+        // folder, whatever it points to.
+        struct stat there {};
+        if (::lstat(QFile::encodeName(finalPath).constData(), &there) == 0 && S_ISREG(there.st_mode) &&
+            SameContent(zipPath, finalPath)) {
             existing = true;
             break;
         }
@@ -917,9 +921,16 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
     const QString pattern = m_params.archivePrefix + QString::number(m_params.schemaVersion) + QStringLiteral("????????.bkc");
     // Only this library's archives: each tells its library in its zip entry, read without unpacking it.
     // Another library's archives in the same folder are no concern of this run; an archive whose library
-    // cannot be told is left alone and named.
+    // cannot be told is left alone and named. So is a link under an archive's name: it is no archive of
+    // the folder (what it points to may lie anywhere), neither to be deleted nor to stand as the newest.
     QFileInfoList files;
     for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time)) {
+        if (file.isSymLink()) {
+            const QString text = QStringLiteral("%1: dowiązanie, a nie plik archiwum - pozostawiony.").arg(file.fileName());
+            m_log.WriteLine(text);
+            report += QStringLiteral("\r\n") + text;
+            continue;
+        }
         const QString library = QuickArchiveFiles::Library(file.absoluteFilePath());
         if (library == m_params.databaseName) {
             files << file;
