@@ -184,6 +184,19 @@ void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, 
     }
 }
 
+// Removes the one file of the folder of that very name (a database's name may hold the characters of a
+// wildcard, and another library's files lie in the same folder): 1 removed, 0 none there, -1 a failure.
+int RemoveNamed(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return 0;
+    const QString path = QDir(folder).filePath(name);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return QFile::remove(path) ? 1 : -1;
+}
+
 // Waits for a worker thread of a step when the step ends, whichever way it ends.
 struct JoinAtEnd {
     std::thread& t;
@@ -464,7 +477,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         PgTools::Result dump;
         if (!refusal) {
             SetPos(progress, 65);
-            DeleteFiles(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
+            RemoveNamed(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
             const PgTarget target = Target(m_params.databaseName);
             m_log.WriteLine(QStringLiteral("SQL: pg_dump --format=custom --file '") + BackupPath() + QStringLiteral("' ") +
                             m_params.databaseName);
@@ -997,7 +1010,7 @@ void CArchiveDatabase::CleanTempFiles()
     DeleteFiles(folder, main ? QStringLiteral("v???") : QStringLiteral("c???"));
     DeleteFiles(folder, main ? QStringLiteral("vv???") : QStringLiteral("cc???"));
     if (!m_params.databaseName.isEmpty()) {
-        DeleteFiles(folder, m_params.databaseName + QStringLiteral(".bak"));
-        DeleteFiles(folder, m_params.databaseName + QStringLiteral(".bak.zip"));
+        RemoveNamed(folder, m_params.databaseName + QStringLiteral(".bak"));
+        RemoveNamed(folder, m_params.databaseName + QStringLiteral(".bak.zip"));
     }
 }

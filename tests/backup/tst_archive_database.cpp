@@ -2340,6 +2340,28 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files, QDir::Name), expected);
         QVERIFY(QFileInfo::exists(QDir(outside.path()).filePath(names["L"])));
     }
+
+    // The cleaning of the work folder removes the library's own dump and zip by their very names: a
+    // database's name with the characters of a wildcard reaches no other library's files.
+    void cleaningTakesOnlyTheLibrarysNames()
+    {
+        QTemporaryDir dir;
+        const QStringList others{"vey2000.bak", "vey2000.bak.zip", "vey2.bak"};
+        const QStringList own{"vey*.bak", "vey*.bak.zip"};
+        for (const QString& name : others + own) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        CVolumeArchiveParams p;
+        p.tempFolder = dir.path() + QLatin1Char('/');
+        for (const QString& library : {QStringLiteral("vey*"), QStringLiteral("vey?"), QStringLiteral("[v]ey2000")}) {
+            p.databaseName = library;
+            CArchiveDatabase(p).CleanTempFiles();
+        }
+        QStringList expected = others;
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestArchiveDatabase)
