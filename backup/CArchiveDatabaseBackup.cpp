@@ -184,6 +184,19 @@ void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, 
     }
 }
 
+// Removes the one file of the folder of that very name (a database's name may hold the characters of a
+// wildcard, and another library's files lie in the same folder): 1 removed, 0 none there, -1 a failure.
+int RemoveNamed(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return 0;
+    const QString path = QDir(folder).filePath(name);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return QFile::remove(path) ? 1 : -1;
+}
+
 // Waits for a worker thread of a step when the step ends, whichever way it ends.
 struct JoinAtEnd {
     std::thread& t;
@@ -464,7 +477,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
         PgTools::Result dump;
         if (!refusal) {
             SetPos(progress, 65);
-            DeleteFiles(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
+            RemoveNamed(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
             const PgTarget target = Target(m_params.databaseName);
             m_log.WriteLine(QStringLiteral("SQL: pg_dump --format=custom --file '") + BackupPath() + QStringLiteral("' ") +
                             m_params.databaseName);
@@ -836,7 +849,11 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
         renameError = errno;
         if (renameError != EEXIST)
             break;
-        if (SameContent(zipPath, finalPath)) {
+        // Only a plain file stands for this run's archive: a link under the name is no archive of the
+        // folder, whatever it points to.
+        struct stat there {};
+        if (::lstat(QFile::encodeName(finalPath).constData(), &there) == 0 && S_ISREG(there.st_mode) &&
+            SameContent(zipPath, finalPath)) {
             existing = true;
             break;
         }
@@ -917,9 +934,16 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
     const QString pattern = m_params.archivePrefix + QString::number(m_params.schemaVersion) + QStringLiteral("????????.bkc");
     // Only this library's archives: each tells its library in its zip entry, read without unpacking it.
     // Another library's archives in the same folder are no concern of this run; an archive whose library
-    // cannot be told is left alone and named.
+    // cannot be told is left alone and named. So is a link under an archive's name: it is no archive of
+    // the folder (what it points to may lie anywhere), neither to be deleted nor to stand as the newest.
     QFileInfoList files;
     for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time)) {
+        if (file.isSymLink()) {
+            const QString text = QStringLiteral("%1: dowiązanie, a nie plik archiwum - pozostawiony.").arg(file.fileName());
+            m_log.WriteLine(text);
+            report += QStringLiteral("\r\n") + text;
+            continue;
+        }
         const QString library = QuickArchiveFiles::Library(file.absoluteFilePath());
         if (library == m_params.databaseName) {
             files << file;
@@ -986,7 +1010,7 @@ void CArchiveDatabase::CleanTempFiles()
     DeleteFiles(folder, main ? QStringLiteral("v???") : QStringLiteral("c???"));
     DeleteFiles(folder, main ? QStringLiteral("vv???") : QStringLiteral("cc???"));
     if (!m_params.databaseName.isEmpty()) {
-        DeleteFiles(folder, m_params.databaseName + QStringLiteral(".bak"));
-        DeleteFiles(folder, m_params.databaseName + QStringLiteral(".bak.zip"));
+        RemoveNamed(folder, m_params.databaseName + QStringLiteral(".bak"));
+        RemoveNamed(folder, m_params.databaseName + QStringLiteral(".bak.zip"));
     }
 }

@@ -2287,6 +2287,43 @@ private slots:
         QCOMPARE(QDir(p.tempFolder).entryList({QStringLiteral("archiwizacja-*")}, QDir::Dirs), QStringList());
     }
 
+    // A link under the archive's name is no archive of the folder, even when what it points to has the
+    // same bytes: the run neither takes it for its own archive nor records it, and the link stays.
+    void archiveNameHeldByALink()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_link"));
+        QVERIFY(source.ok());
+        const QString dump = m_dir.filePath(QStringLiteral("link.bak"));
+        QVERIFY(DumpTo(source.name(), dump));
+        ProgramStubs stubs;
+        QVERIFY(stubs.add(QStringLiteral("pg_dump"),
+                          QStringLiteral("out=; prev=\nfor a in \"$@\"; do [ \"$prev\" = --file ] && out=$a; prev=$a; done\n"
+                                         "cat '%1' > \"$out\" && touch -d @1767225600 \"$out\" || exit 1\n")
+                              .arg(dump)
+                              .toLocal8Bit()));
+        CVolumeArchiveParams p = Params(source.name());
+        p.fastPath = m_dir.filePath(QStringLiteral("fast_link")) + QLatin1Char('/');
+        QDir(p.fastPath).removeRecursively();
+        CArchiveDatabase first(p);
+        QString report;
+        QVERIFY2(first.RunQuickArchive(report, true) == CArchiveDatabase::QuickOk, qPrintable(report));
+        const QString name = QFileInfo(first.m_archivePath).fileName();
+        const QString elsewhere = m_dir.filePath(QStringLiteral("link_target.bkc"));
+        QFile::remove(elsewhere);
+        QVERIFY(QFile::rename(first.m_archivePath, elsewhere));
+        QVERIFY(QFile::link(elsewhere, first.m_archivePath));
+
+        CArchiveDatabase second(p);
+        report.clear();
+        const int result = second.RunQuickArchive(report, true);
+        QVERIFY2(result == CArchiveDatabase::QuickRenameFailed, qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+        QCOMPARE(QFileInfo(first.m_archivePath).symLinkTarget(), elsewhere);
+        QCOMPARE(QDir(p.fastPath).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+        QCOMPARE(source.scalar(QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE = '%1'").arg(name)),
+                 QStringLiteral("1"));
+    }
+
     // What runs killed by a time limit left (a work name in the archives folder with its copies, a work
     // folder) goes with the next run of the library; what a live run holds, and another library's, stay.
     void leftoversOfKilledRuns()
@@ -2423,6 +2460,69 @@ private slots:
             expected << names[key];
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files, QDir::Name), expected);
+    }
+
+    // A link under an archive's name is neither deleted nor taken for the newest: the library's own
+    // newest archive stays even when the link points to a newer archive of it elsewhere.
+    void deleteOldQuickArchivesLeavesLinks()
+    {
+        QTemporaryDir dir, outside;
+        QMap<QString, QString> names;
+        const QList<std::tuple<QString, QString, QString>> files = {
+            {"A", dir.path(), "2026-01-01T12:00:00"}, {"C", dir.path(), "2026-02-01T09:00:00"}, {"L", outside.path(), "2026-03-01T09:00:00"}};
+        for (const auto& [key, where, time] : files) {
+            const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), key.toLatin1());
+            QTemporaryFile probe;
+            QVERIFY(probe.open());
+            probe.write(bytes);
+            probe.close();
+            quint32 crc = 0;
+            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
+            names[key] = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
+            QFile file(QDir(where).filePath(names[key]));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
+            utimbuf times{time_t(t), time_t(t)};
+            QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+        }
+        QVERIFY(QFile::link(QDir(outside.path()).filePath(names["L"]), dir.filePath(names["L"])));
+        CVolumeArchiveParams p;
+        p.fastPath = dir.path();
+        p.databaseName = QStringLiteral("biblioteka");
+        CArchiveDatabase run(p);
+        bool ok = false;
+        const QString report = run.DeleteOldQuickArchives(QStringLiteral("*"), &ok);
+        QVERIFY2(ok, qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: 1")), qPrintable(report));
+        QVERIFY2(report.contains(names["L"] + QStringLiteral(": dowiązanie, a nie plik archiwum - pozostawiony.")), qPrintable(report));
+        QStringList expected{names["C"], names["L"]};
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files, QDir::Name), expected);
+        QVERIFY(QFileInfo::exists(QDir(outside.path()).filePath(names["L"])));
+    }
+
+    // The cleaning of the work folder removes the library's own dump and zip by their very names: a
+    // database's name with the characters of a wildcard reaches no other library's files.
+    void cleaningTakesOnlyTheLibrarysNames()
+    {
+        QTemporaryDir dir;
+        const QStringList others{"vey2000.bak", "vey2000.bak.zip", "vey2.bak"};
+        const QStringList own{"vey*.bak", "vey*.bak.zip"};
+        for (const QString& name : others + own) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        CVolumeArchiveParams p;
+        p.tempFolder = dir.path() + QLatin1Char('/');
+        for (const QString& library : {QStringLiteral("vey*"), QStringLiteral("vey?"), QStringLiteral("[v]ey2000")}) {
+            p.databaseName = library;
+            CArchiveDatabase(p).CleanTempFiles();
+        }
+        QStringList expected = others;
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
     }
 };
 
