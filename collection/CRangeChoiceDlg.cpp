@@ -289,11 +289,11 @@ void CRangeChoiceDlg::FillWithdrawalKinds()
              CollectionRangeBuilder::NoKindItemText());
 }
 
-QList<CollectionRangeItem> CRangeChoiceDlg::Items(const CVEYListCtrl* list)
+QList<CollectionRangeItem> CRangeChoiceDlg::Items(const CVEYListCtrl* list, bool firstIsNone)
 {
     QList<CollectionRangeItem> items;
     for (int r = 0; r < list->GetItemCount(); ++r)
-        items.append({int(list->GetItemData(r)), list->GetItemText(r, 0), list->GetCheck(r)});
+        items.append({int(list->GetItemData(r)), list->GetItemText(r, 0), list->GetCheck(r), firstIsNone && r == 0});
     return items;
 }
 
@@ -312,7 +312,7 @@ CollectionRangeChoice CRangeChoiceDlg::Choice() const
     c.endDate = m_endDate->date();
     c.today = QDate::currentDate();
     c.waysOneByOne = m_bWaysChosen != 0;
-    c.ways = Items(m_ways);
+    c.ways = Items(m_ways, true);
     c.includeWithdrawn = m_includeWithdrawn->isChecked();
     return c;
 }

@@ -85,7 +85,7 @@ private:
     void SetBooksChosen(bool on);
     void SetWaysChosen(bool on);
     void FillList(CVEYListCtrl* list, const QString& title, const QString& sql, const QString& noneItem);
-    static QList<CollectionRangeItem> Items(const CVEYListCtrl* list);
+    static QList<CollectionRangeItem> Items(const CVEYListCtrl* list, bool firstIsNone = false);
 
     CSQLConnection* m_connection;
     QGroupBox* m_numbersGroup;

@@ -71,7 +71,7 @@ QString CollectionRangeBuilder::IdList(const QString& column, const QList<Collec
 {
     QStringList terms;
     for (const CollectionRangeItem& item : items) {
-        if (!item.checked || (skipNoWay && (item.text == NoWayItemText() || item.text == NoKindItemText())))
+        if (!item.checked || (skipNoWay && item.none))
             continue;
         terms << column + QStringLiteral(" = ") + QString::number(item.id);
     }
@@ -118,9 +118,8 @@ QString CollectionRangeBuilder::DatesCondition(const CollectionRangeChoice& c)
 
 bool CollectionRangeBuilder::NoneChosen(const CollectionRangeChoice& c)
 {
-    const QString none = NoneItemText(c.withdrawalsMode);
     for (const CollectionRangeItem& item : c.ways)
-        if (item.checked && item.text == none)
+        if (item.checked && item.none)
             return true;
     return false;
 }
@@ -222,9 +221,8 @@ CollectionReportRange CollectionRangeBuilder::Build(const CollectionRangeChoice&
     r.waysCondition = c.withdrawalsMode ? KindsCondition(c) : WaysCondition(c);
     r.waysChosen = c.waysOneByOne;
     if (c.waysOneByOne) {
-        const QString none = NoneItemText(c.withdrawalsMode);
         for (const CollectionRangeItem& item : c.ways)
-            if (item.checked && item.text != none)
+            if (item.checked && !item.none)
                 r.wayIds.append(item.id);
         r.noWayChosen = NoneChosen(c);
     }

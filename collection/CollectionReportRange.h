@@ -41,11 +41,13 @@ struct CollectionReportRange {
 };
 
 // One row of a check-box list of the range dialog: the id and text of a book, a way of acquisition or a
-// kind of withdrawal, and whether it is ticked.
+// kind of withdrawal, and whether it is ticked. The list's own first item ("Bez sposobu nabycia", "Bez
+// rodzaju ubytku") is told by none, never by its text: a dictionary row may read the same.
 struct CollectionRangeItem {
     int id = 0;
     QString text;
     bool checked = false;
+    bool none = false;
 };
 
 // What the range dialog's controls hold.

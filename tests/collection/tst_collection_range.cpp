@@ -29,7 +29,9 @@ QList<CollectionRangeItem> Items(const QString& listed)
     QList<CollectionRangeItem> items;
     for (const QString& part : listed.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char(':'));
-        items.append({f.value(0).toInt(), f.value(1), f.value(2) == QLatin1String("1")});
+        // "none" stands for the list's own first item.
+        const bool none = f.value(0) == QLatin1String("none");
+        items.append({none ? 0 : f.value(0).toInt(), f.value(1), f.value(2) == QLatin1String("1"), none});
     }
     return items;
 }
@@ -88,11 +90,11 @@ private slots:
                                           << "(ZKS_DATA_WPS >= '2020-09-01')" << "" << "cała księga" << "wszystkie księgi"
                                           << " od 2020-09-01 do 2026-12-14" << "wszystkie sposoby";
         QTest::newRow("ways 2, 3 and none") << false << "" << "" << ""
-                                            << QString("0:%1:1|2:Zakup:1|3:Dar:1|5:Wymiana:0").arg(noWay) << "" << "" << ""
+                                            << QString("none:%1:1|2:Zakup:1|3:Dar:1|5:Wymiana:0").arg(noWay) << "" << "" << ""
                                             << "(ZKS_SPN_ID = 2 OR ZKS_SPN_ID = 3 OR ZKS_SPN_ID IS NULL)" << "cała księga"
                                             << "wszystkie księgi" << "cały przedział"
                                             << QString("%1; Zakup; Dar").arg(noWay);
-        QTest::newRow("no way alone") << false << "" << "" << "" << QString("0:%1:1|2:Zakup:0").arg(noWay) << "" << "" << ""
+        QTest::newRow("no way alone") << false << "" << "" << "" << QString("none:%1:1|2:Zakup:0").arg(noWay) << "" << "" << ""
                                       << "(ZKS_SPN_ID IS NULL)" << "cała księga" << "wszystkie księgi" << "cały przedział"
                                       << noWay;
         QTest::newRow("withdrawals: all") << true << "" << "" << "" << "" << "" << "" << "" << "" << "cała księga"
@@ -103,12 +105,23 @@ private slots:
             << "(UB_DATA >= '2024-01-01' AND UB_DATA <= '2024-06-30')" << "(UB_RUB_ID = 2 OR UB_RUB_ID = 3)" << " od 5 do 9"
             << "Główna" << " od 2024-01-01 do 2024-06-30" << "Zaczytanie; Przekazanie";
         const QString noKind = CollectionRangeBuilder::NoKindItemText();
-        QTest::newRow("withdrawals: no kind and 2") << true << "" << "" << "" << QString("0:%1:1|1:Zagubienie:0|2:Zaczytanie:1").arg(noKind)
+        QTest::newRow("withdrawals: no kind and 2") << true << "" << "" << "" << QString("none:%1:1|1:Zagubienie:0|2:Zaczytanie:1").arg(noKind)
                                                     << "" << "" << "" << "(UB_RUB_ID = 2 OR UB_RUB_ID IS NULL)" << "cała księga"
                                                     << "wszystkie księgi" << "cały przedział" << QString("%1; Zaczytanie").arg(noKind);
-        QTest::newRow("withdrawals: no kind alone") << true << "" << "" << "" << QString("0:%1:1|1:Zagubienie:0").arg(noKind) << ""
+        QTest::newRow("withdrawals: no kind alone") << true << "" << "" << "" << QString("none:%1:1|1:Zagubienie:0").arg(noKind) << ""
                                                     << "" << "" << "(UB_RUB_ID IS NULL)" << "cała księga" << "wszystkie księgi"
                                                     << "cały przedział" << noKind;
+        // A dictionary row that reads like the list's own first item is still that row, in either mode.
+        QTest::newRow("withdrawals: a kind named like no kind") << true << "" << "" << ""
+                                                               << QString("none:%1:0|7:%1:1").arg(noKind) << "" << "" << ""
+                                                               << "(UB_RUB_ID = 7)" << "cała księga" << "wszystkie księgi"
+                                                               << "cały przedział" << noKind;
+        QTest::newRow("a way named like no kind") << false << "" << "" << "" << QString("none:%1:0|4:%2:1").arg(noWay, noKind)
+                                                  << "" << "" << "" << "(ZKS_SPN_ID = 4)" << "cała księga" << "wszystkie księgi"
+                                                  << "cały przedział" << noKind;
+        QTest::newRow("a way with id 0") << false << "" << "" << "" << QString("none:%1:0|0:Zakup:1").arg(noWay) << "" << ""
+                                         << "" << "(ZKS_SPN_ID = 0)" << "cała księga" << "wszystkie księgi"
+                                         << "cały przedział" << "Zakup";
     }
     void builder()
     {
@@ -167,7 +180,7 @@ private slots:
         c.startDate = QDate(1990, 1, 1);
         c.endDate = QDate(2024, 12, 31);
         c.waysOneByOne = true;
-        c.ways = {{0, CollectionRangeBuilder::NoWayItemText(), true}, {1, "Zakup", true}};
+        c.ways = {{0, CollectionRangeBuilder::NoWayItemText(), true, true}, {1, "Zakup", true}};
         const CollectionReportRange r = CollectionRangeBuilder::Build(c);
         const QString where = CollectionReportRange::Join({r.datesCondition, r.numbersCondition, r.booksCondition, r.waysCondition});
         QVERIFY(!m_db->scalar("SELECT count(*) FROM ZASOB WHERE " + where).isEmpty());

@@ -252,7 +252,7 @@ private slots:
         CollectionRangeChoice c;
         c.withdrawalsMode = true;
         c.waysOneByOne = true;
-        c.ways = {{0, CollectionRangeBuilder::NoKindItemText(), none}, {m_lost, "Zagubienie", lost}, {m_worn, "Zaczytanie", false}};
+        c.ways = {{0, CollectionRangeBuilder::NoKindItemText(), none, true}, {m_lost, "Zagubienie", lost}, {m_worn, "Zaczytanie", false}};
         const CollectionReportRange range = CollectionRangeBuilder::Build(c);
         CollectionValueReport r(Conn(), range);
         r.Compute();
