@@ -200,6 +200,8 @@ private:
     int TidyRestoredDatabase(const QString& fresh, const QString& backupPath, const QString& login, const QString& owner);
     // The run's login may write no more temporary files on the server than the restore may write.
     bool BoundRunLogin(CSQLConnection& admin, const CRunLogin& runLogin, qint64 limitMb);
+    // The archive is refused for the reason given (m_sqlError, m_refused, the log): false.
+    bool RefuseArchive(const QString& why);
     // Reads the archive's table of contents (ArchiveToc) and compares it with pg_restore's listing of it:
     // any entry the two read differently refuses the archive (-102 then, m_refused). listed gets the ids
     // pg_restore lists.

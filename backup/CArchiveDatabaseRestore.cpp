@@ -551,19 +551,21 @@ bool CArchiveDatabase::ForeignCode(CSQLConnection& connection, const QStringList
     return true;
 }
 
+bool CArchiveDatabase::RefuseArchive(const QString& why)
+{
+    m_sqlError = why;
+    m_refused = true;
+    m_log.WriteLine(m_sqlError);
+    return false;
+}
+
 bool CArchiveDatabase::ReadArchiveContents(const QString& backupPath, QList<ArchiveToc::Entry>& toc, QSet<int>& listed)
 {
     listed.clear();
-    auto refuse = [this](const QString& why) {
-        m_sqlError = why;
-        m_refused = true;
-        m_log.WriteLine(m_sqlError);
-        return false;
-    };
     // The entries as the program reads them: every check goes by these.
     QString errors;
     if (!ArchiveToc::Read(backupPath, toc, &errors))
-        return refuse(errors);
+        return RefuseArchive(errors);
     // pg_restore's listing of the same archive must show the same entries, field by field and in the same
     // order: an archive that the two read differently is not restored.
     QStringList lines;
@@ -580,7 +582,7 @@ bool CArchiveDatabase::ReadArchiveContents(const QString& backupPath, QList<Arch
         const int id = line.section(QLatin1Char(';'), 0, 0).toInt(&number);
         const auto at = number ? position.constFind(id) : position.cend();
         if (at == position.cend() || at.value() <= last || ArchiveToc::ListingLine(toc[at.value()]).trimmed() != line)
-            return refuse(QStringLiteral("Nie można odczytać spisu treści archiwum: wpis \"%1\" różni się od tego, który odczytuje "
+            return RefuseArchive(QStringLiteral("Nie można odczytać spisu treści archiwum: wpis \"%1\" różni się od tego, który odczytuje "
                                          "pg_restore.")
                               .arg(line));
         last = at.value();
@@ -593,21 +595,15 @@ bool CArchiveDatabase::CheckArchiveContents(const QList<ArchiveToc::Entry>& toc,
                                             const QList<ArchiveToc::Entry>& reference, QString& useList)
 {
     useList.clear();
-    auto refuse = [this](const QString& why) {
-        m_sqlError = why;
-        m_refused = true;
-        m_log.WriteLine(m_sqlError);
-        return false;
-    };
     const ArchiveCode::Checked checked = ArchiveCode::Check(toc, reference);
     if (!checked.refused.isEmpty())
-        return refuse(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n')));
+        return RefuseArchive(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + checked.refused.join(QLatin1Char('\n')));
     // pg_restore is given the entries that passed by number, one a line, and runs nothing else of the
     // archive but the settings it takes itself (checked above): each must be one it lists.
     QByteArray lines;
     for (const int id : checked.restored) {
         if (!listed.contains(id))
-            return refuse(QStringLiteral("Nie można odczytać spisu treści archiwum: pg_restore nie wymienia wpisu %1.").arg(id));
+            return RefuseArchive(QStringLiteral("Nie można odczytać spisu treści archiwum: pg_restore nie wymienia wpisu %1.").arg(id));
         lines += QByteArray::number(id) + ";\n";
     }
     QDir().mkpath(WorkFolder());

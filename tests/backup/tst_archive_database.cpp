@@ -149,6 +149,14 @@ bool RewriteArchive(const QString& path, const std::function<bool(QByteArray&)>&
     return edit(bytes) && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// pg_restore, watched: it may read an archive, never write one into a database (wrote marks that it did).
+bool WatchRestoreWrites(ProgramStubs& stubs, const QString& wrote)
+{
+    QFile::remove(wrote);
+    return stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in *--dbname*) : > '" + QFile::encodeName(wrote) + "';; esac\n"
+                                                   "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n");
+}
+
 // Waits for the thread of an archive run when a test ends, whichever way it ends.
 struct JoinAtEnd {
     std::thread& t;
@@ -309,6 +317,18 @@ class TestArchiveDatabase : public QObject {
         if (result == 1 && !extraSql.isEmpty() && !ExecIn(database, QStringLiteral("SET ROLE vey_arch_owner; ") + extraSql, &error))
             qWarning("extra objects: %s", qPrintable(error));
         return result == 1 && error.isEmpty();
+    }
+
+    // An archive refused by name before pg_restore wrote a thing: the library as it was (zz_after, made after
+    // the dump, still there) and no database of the restore left.
+    void VerifyRefusedUnwritten(TestDb::Fresh& live, const QString& shown, const QString& named, const QString& wrote)
+    {
+        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
+        QVERIFY(!QFile::exists(wrote));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
+        live.connection().Close();
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
+                 QStringLiteral("0"));
     }
 
 private slots:
@@ -1780,24 +1800,16 @@ private slots:
             bytes.replace(at, end - at, statement.leftJustified(end - at - 1, ' ') + '\n');
             return true;
         }));
-        // pg_restore is watched: it may read the archive, never write it into a database.
         const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
-        QFile::remove(wrote);
         ProgramStubs stubs;
-        QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in *--dbname*) : > '" + QFile::encodeName(wrote) + "';; esac\n"
-                                                        "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
+        QVERIFY(WatchRestoreWrites(stubs, wrote));
 
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
         restore.m_notify = [](const QString&, unsigned) { return 1; };
         QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
-        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
-        QVERIFY(!QFile::exists(wrote));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
-        live.connection().Close();
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
-                 QStringLiteral("0"));
+        VerifyRefusedUnwritten(live, shown, named, wrote);
     }
 
     // Entries that pg_restore's script or listing shows as something they are not: statements written inside
@@ -1852,12 +1864,9 @@ private slots:
         QVERIFY(PgTools::ListEntries(dump, listed));
         if (asRows)
             QVERIFY(listed.join(QLatin1Char('\n')).contains(QStringLiteral(" TABLE DATA public zasob ")));
-        // pg_restore is watched: it may read the archive, never write it into a database.
         const QString wrote = m_dir.filePath(QStringLiteral("restore-wrote"));
-        QFile::remove(wrote);
         ProgramStubs stubs;
-        QVERIFY(stubs.add(QStringLiteral("pg_restore"), "case \"$*\" in *--dbname*) : > '" + QFile::encodeName(wrote) + "';; esac\n"
-                                                        "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n"));
+        QVERIFY(WatchRestoreWrites(stubs, wrote));
 
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
@@ -1878,13 +1887,8 @@ private slots:
         } else {
             QCOMPARE(restore.RestoreDatabaseFromBackup(dump, nullptr), -102);
         }
-        QVERIFY2(shown.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu:\n") + named), qPrintable(shown));
-        QVERIFY(!QFile::exists(wrote));
-        QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 'zz_after'")), QStringLiteral("1"));
         QCOMPARE(live.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'zz_hidden'")), QStringLiteral("0"));
-        live.connection().Close();
-        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%1\\_%'").arg(live.name())),
-                 QStringLiteral("0"));
+        VerifyRefusedUnwritten(live, shown, named, wrote);
     }
 
     // An entry that the program's reader and pg_restore's listing read differently (a kind with a line end,
