@@ -86,7 +86,9 @@ public:
     void AddUser();
     bool InsertUser(const __user& user, const QString& password);
     bool EditUser(int userId);
-    bool UpdateUser(__user& user);
+    // Writes the fields of the user that the dialog changed over loaded (the user as read): what another
+    // workstation changed meanwhile in the others stays.
+    bool UpdateUser(__user& user, const __user& loaded);
     bool DeleteUser(int userId);
     bool SelectAdmin();
 

@@ -201,10 +201,11 @@ bool CVEYAuthApp::EditUser(int userId)
     if (!LoadUser(record, userId))
         return false;
     record.USER_ID = userId;
-    return UpdateUser(record);
+    const __user loaded = record;
+    return UpdateUser(record, loaded);
 }
 
-bool CVEYAuthApp::UpdateUser(__user& user)
+bool CVEYAuthApp::UpdateUser(__user& user, const __user& loaded)
 {
     QString password;
     if (!m_dialogs || !m_dialogs->NewUser(false, user, password))
@@ -217,19 +218,32 @@ bool CVEYAuthApp::UpdateUser(__user& user)
         return false;
     if (same >= 1) {
         ShowError(kLoginTaken);
-        UpdateUser(user);
+        UpdateUser(user, loaded);
         return false;
     }
-    if (password.isEmpty())
-        return dbExec(
-            QStringLiteral("UPDATE USERS SET USER_NAME = ?, USER_RNAME = ?, USER_RSURNAME = ? WHERE USER_ID = ?"),
-            {user.login, user.firstName, user.surname, user.USER_ID});
-    const QString digest = HashPasswordMD5(password);
-    if (!IsPasswordDigest(digest))
-        return false;
-    return dbExec(QStringLiteral("UPDATE USERS SET USER_NAME = ?, LAWE_CSGEWD = ?, USER_RNAME = ?, USER_RSURNAME = ? "
-                                 "WHERE USER_ID = ?"),
-                  {user.login, digest, user.firstName, user.surname, user.USER_ID});
+    // Only what the dialog changed over what it read.
+    QStringList set;
+    AuthParams values;
+    const auto changed = [&](const char* column, const QString& now, const QString& before) {
+        if (now == before)
+            return;
+        set << QLatin1String(column) + QStringLiteral(" = ?");
+        values << now;
+    };
+    changed("USER_NAME", user.login, loaded.login);
+    changed("USER_RNAME", user.firstName, loaded.firstName);
+    changed("USER_RSURNAME", user.surname, loaded.surname);
+    if (!password.isEmpty()) {
+        const QString digest = HashPasswordMD5(password);
+        if (!IsPasswordDigest(digest))
+            return false;
+        set << QStringLiteral("LAWE_CSGEWD = ?");
+        values << digest;
+    }
+    if (set.isEmpty())
+        return true;
+    values << user.USER_ID;
+    return dbExec(QStringLiteral("UPDATE USERS SET %1 WHERE USER_ID = ?").arg(set.join(QStringLiteral(", "))), values);
 }
 
 bool CVEYAuthApp::DeleteUser(int userId)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 class ScriptedDialogs : public IAuthDialogs {
 public:
@@ -27,6 +28,8 @@ public:
         QString surname;
         QString password;
     };
+    // Runs once while the next user dialog is open (another workstation's change meanwhile).
+    std::function<void()> whileUserOpen;
     struct AdminAnswer {
         int code;
         QString chosen;
@@ -96,6 +99,8 @@ public:
             return false;
         }
         const UserAnswer a = users.takeFirst();
+        if (whileUserOpen)
+            std::exchange(whileUserOpen, {})();
         if (!a.ok)
             return false;
         record.login = a.login;

@@ -458,6 +458,19 @@ private slots:
         m_dlg.Clear();
         m_dlg.users = {{false, "x", "", "", ""}};
         QVERIFY(!m_app->EditUser(bartek));
+
+        // Another workstation changes the surname while the dialog is open here, and this one changes only
+        // the first name: both changes stay.
+        m_dlg.Clear();
+        m_dlg.users = {{true, "Anna", "Ania", "Nowakowska", ""}};
+        m_dlg.whileUserOpen = [&] {
+            QVERIFY(m_db.Exec(QString("UPDATE USERS SET USER_RSURNAME = 'Kowalska' WHERE USER_ID = %1").arg(anna)));
+        };
+        QVERIFY(m_app->EditUser(anna));
+        QCOMPARE(m_db.Scalar(QString("SELECT USER_NAME || '/' || USER_RNAME || '/' || USER_RSURNAME FROM USERS "
+                                     "WHERE USER_ID = %1").arg(anna)),
+                 QString("Anna/Ania/Kowalska"));
+        QCOMPARE(m_db.DigestOf("anna"), Md5("Inne_haslo1"));
     }
 
     void deletingUsers_data()

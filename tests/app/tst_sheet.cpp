@@ -697,7 +697,8 @@ private slots:
         const int a = id("Zagubienie"), b = id("Zaczytanie"), c = id("Przekazanie");
         QVERIFY(a < b && b < c);
         const QList<QPair<int, int>> moves{{a, b}, sameMove ? qMakePair(a, b) : qMakePair(b, c)};
-        const RowMeeting::Outcome o = RowMeeting::RunOn(
+        // The first workstation has the held row first once it is let go.
+        const RowMeeting::Outcome o = RowMeeting::RunInTurn(
             m_db->connectionString(), QString("SELECT rub_id FROM rodz_ub WHERE rub_id = %1 FOR UPDATE").arg(b),
             [&](CSQLConnection& workstation, int n) {
                 return COrderedTable(COrderedTable::WithdrawalKinds, &workstation).SwapNumbers(moves[n].first, moves[n].second)
@@ -807,30 +808,20 @@ private slots:
         way.m_edit->setText("");
         QVERIFY(way.Save());
         QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst = ''"), QString("1"));
-    }
 
-    // An entry deleted at another workstation while its dialog is open: the save says so, and writes
-    // nothing.
-    void dictionaryItemDeletedMeanwhile()
-    {
-        QVERIFY(m_db->exec("INSERT INTO spos_nab (spn_tekst) VALUES ('Wymiana')"));
+        // The entry deleted at another workstation while the dialog is open: the save says so, and writes
+        // nothing.
         CSQLConnection other;
         other.SetDSN(m_db->connectionString());
         QVERIFY(other.Open());
-        TestMessageBoxes boxes;
-        CDictionaryItemDlg way(&VeyApp().m_mainConnection);
-        way.m_nKind = 0;
-        way.m_nMode = 0;
-        way.m_nId = m_db->scalar("SELECT spn_id FROM spos_nab WHERE spn_tekst = 'Wymiana'").toInt();
-        way.m_strText = "Wymiana";
-        way.show();
-        QVERIFY(Sql::Exec(&other, "DELETE FROM spos_nab WHERE spn_tekst = 'Wymiana'"));
-        way.m_edit->setText("Wymiana książek");
+        QVERIFY(Sql::Exec(&other, QString("DELETE FROM spos_nab WHERE spn_id = %1").arg(way.m_nId)));
+        boxes.clear();
+        way.m_edit->setText("Wymiana");
         way.accept();
         QCOMPARE(way.result(), int(QDialog::Rejected));
         QCOMPARE(boxes.texts(), QStringList{"Błąd zapisu do bazy danych.\n\nTen wpis został w międzyczasie usunięty na "
                                             "innym stanowisku."});
-        QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst LIKE 'Wymiana%'"), QString("0"));
+        QCOMPARE(m_db->scalar("SELECT count(*) FROM spos_nab WHERE spn_tekst = 'Wymiana'"), QString("0"));
     }
 
     // The card-reader switch acts at once: a reader mode 2 shows ticked, a click switches it off and
