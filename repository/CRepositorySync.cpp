@@ -859,6 +859,38 @@ bool CRepositorySync::PullReader(int libraryId, int repositoryId)
     return PullRow(libraryId, r) == Write::Done;
 }
 
+bool CRepositorySync::PullChanges(int libraryId, int repositoryId, const Row& before)
+{
+    Row r, local;
+    if (LoadRepositoryRow(repositoryId, r) != Loaded::Row || LoadLibraryRow(libraryId, local) != Loaded::Row)
+        return false;
+    // A column the save left as it was keeps the library's value.
+    const auto keep = [](QString& pulled, const QString& was, const QString& library) {
+        if (pulled == was)
+            pulled = library;
+    };
+    keep(r.NAZW, before.NAZW, local.NAZW);
+    keep(r.IMIE, before.IMIE, local.IMIE);
+    keep(r.NAZIM, before.NAZIM, local.NAZIM);
+    keep(r.KLASA, before.KLASA, local.KLASA);
+    keep(r.SZK, before.SZK, local.SZK);
+    keep(r.KOD, before.KOD, local.KOD);
+    keep(r.ADRES, before.ADRES, local.ADRES);
+    keep(r.TEL, before.TEL, local.TEL);
+    keep(r.UWAGI, before.UWAGI, local.UWAGI);
+    keep(r.BD_ZRDLDN, before.BD_ZRDLDN, local.BD_ZRDLDN);
+    keep(r.BD_INFODB, before.BD_INFODB, local.BD_INFODB);
+    keep(r.BD_SPRZ, before.BD_SPRZ, local.BD_SPRZ);
+    keep(r.PESEL, before.PESEL, local.PESEL);
+    if (r.V == before.V)
+        r.V = local.V;
+    const Write w = PullRow(libraryId, r, &local.DATAAM, local.version);
+    if (w == Write::Changed)
+        Error(local, QStringLiteral("nie zaktualizowano w bibliotece: dane czytelnika zmieniono w międzyczasie na innym "
+                                    "stanowisku"));
+    return w == Write::Done;
+}
+
 CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QString* libraryDataam,
                                                 const QString& libraryVersion)
 {
