@@ -865,25 +865,11 @@ bool CRepositorySync::PullChanges(int libraryId, int repositoryId, const Row& be
     if (LoadRepositoryRow(repositoryId, r) != Loaded::Row || LoadLibraryRow(libraryId, local) != Loaded::Row)
         return false;
     // A column the save left as it was keeps the library's value.
-    const auto keep = [](QString& pulled, const QString& was, const QString& library) {
-        if (pulled == was)
-            pulled = library;
-    };
-    keep(r.NAZW, before.NAZW, local.NAZW);
-    keep(r.IMIE, before.IMIE, local.IMIE);
-    keep(r.NAZIM, before.NAZIM, local.NAZIM);
-    keep(r.KLASA, before.KLASA, local.KLASA);
-    keep(r.SZK, before.SZK, local.SZK);
-    keep(r.KOD, before.KOD, local.KOD);
-    keep(r.ADRES, before.ADRES, local.ADRES);
-    keep(r.TEL, before.TEL, local.TEL);
-    keep(r.UWAGI, before.UWAGI, local.UWAGI);
-    keep(r.BD_ZRDLDN, before.BD_ZRDLDN, local.BD_ZRDLDN);
-    keep(r.BD_INFODB, before.BD_INFODB, local.BD_INFODB);
-    keep(r.BD_SPRZ, before.BD_SPRZ, local.BD_SPRZ);
-    keep(r.PESEL, before.PESEL, local.PESEL);
-    if (r.V == before.V)
-        r.V = local.V;
+    for (QString Row::*column : {&Row::NAZW, &Row::IMIE, &Row::NAZIM, &Row::KLASA, &Row::SZK, &Row::KOD, &Row::ADRES, &Row::TEL,
+                                 &Row::UWAGI, &Row::BD_ZRDLDN, &Row::BD_INFODB, &Row::BD_SPRZ, &Row::PESEL})
+        if (r.*column == before.*column)
+            r.*column = local.*column;
+    // The reader's state (V) is the repository's: a deletion on either side goes as a synchronisation takes it.
     const Write w = PullRow(libraryId, r, &local.DATAAM, local.version);
     if (w == Write::Changed)
         Error(local, QStringLiteral("nie zaktualizowano w bibliotece: dane czytelnika zmieniono w międzyczasie na innym "
