@@ -218,7 +218,6 @@ bool CSkontrumInwForm::eventFilter(QObject* watched, QEvent* event)
 
 int CSkontrumInwForm::BookId() const { return m_book->currentIndex() >= 0 ? m_book->currentData().toInt() : 0; }
 
-QString CSkontrumInwForm::BookMark() const { return m_marks.value(m_book->currentIndex()); }
 
 int CSkontrumInwForm::RowCount() const
 {
@@ -234,7 +233,6 @@ int CSkontrumInwForm::RowCount() const
 bool CSkontrumInwForm::FillBooks(bool closeWhenDone)
 {
     m_book->clear();
-    m_marks.clear();
     const int id = m_doc->GetHoldingCheckId();
     const int mode = m_doc->m_nCurGrid;
     CSQLConnection* c = m_doc->Connection();
@@ -280,10 +278,8 @@ bool CSkontrumInwForm::FillBooks(bool closeWhenDone)
         VeyMessageBox(QStringLiteral("Błąd podczas odczytu zakresu ksiąg inw. w skontrum!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return false;
     }
-    for (const QStringList& r : rows) {
+    for (const QStringList& r : rows)
         m_book->addItem(r.value(1), r.value(0).toInt());
-        m_marks << r.value(2);
-    }
     // Marking with nothing left to find anywhere in the stocktaking: on to the close.
     if (closeWhenDone && mode == 0 && !m_doc->IsLegacy() && Stocktaking::RemainingCount(c, id) == 0) {
         VeyMessageBox(QStringLiteral("Wszystkie egzemplarze objęte skontrum zostały zinwentaryzowane!"),
@@ -534,7 +530,9 @@ void CSkontrumInwForm::MarkFromEdit()
     }
     if (m_code->text().trimmed().isEmpty())
         return;
-    if (!MarkAndRefresh(m_code->text(), BookMark()))
+    // The book's letter mark as it is now, not as the list of books was read.
+    QString mark;
+    if (!CStocktakingMarkDlg::MarkInForce(m_doc->Connection(), BookId(), mark) || !MarkAndRefresh(m_code->text(), mark))
         return;
     m_code->clear();
     m_code->setFocus();

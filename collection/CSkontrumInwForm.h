@@ -94,11 +94,9 @@ private:
     // Marks the code in the selected book (asking first, with the boxes of the marking) and refreshes;
     // false when the code was refused before the marking (the list stays as it is).
     bool MarkAndRefresh(const QString& code, const QString& letterMark);
-    QString BookMark() const;
     void CloseWindow();
 
     std::unique_ptr<CSkontrumInwDoc> m_doc;
-    QStringList m_marks;
     bool m_valid = true;
     bool m_closing = false;
     bool m_refreshing = false;

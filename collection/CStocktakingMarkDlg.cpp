@@ -61,10 +61,8 @@ CStocktakingMarkDlg::CStocktakingMarkDlg(QWidget* parent, CSkontrumInwDoc* docum
                                   "inventorybookid FROM HOLDINGCHECKENTRY WHERE holdingcheckid=%1) ORDER BY KSINW_NUM");
     QList<QStringList> rows;
     if (Sql::Rows(m_doc->Connection(), sql.arg(id), rows))
-        for (const QStringList& r : rows) {
+        for (const QStringList& r : rows)
             m_book->addItem(r.value(1), r.value(0).toInt());
-            m_marks << r.value(2);
-        }
     // The book by its id: the order number of the books needs not be unique nor stay as the window read it.
     m_book->setCurrentIndex(qMax(0, m_book->findData(bookId)));
 }
@@ -89,9 +87,12 @@ void CStocktakingMarkDlg::OnMark()
     }
     if (m_code->text().trimmed().isEmpty())
         return;
-    const Stocktaking::MarkResult result =
-        MarkWithBoxes(c, m_doc->GetHoldingCheckId(), m_code->text(), m_book->currentData().toInt(),
-                      m_marks.value(m_book->currentIndex()), m_confirm->isChecked(), m_anyBook->isChecked());
+    const int bookId = m_book->currentData().toInt();
+    QString letterMark;
+    if (!MarkInForce(c, bookId, letterMark))
+        return;
+    const Stocktaking::MarkResult result = MarkWithBoxes(c, m_doc->GetHoldingCheckId(), m_code->text(), bookId, letterMark,
+                                                         m_confirm->isChecked(), m_anyBook->isChecked());
     if (result == Stocktaking::MarkResult::Closed) {
         VeyMessageBox(QStringLiteral("Skontrum zostało zakończone"));
         if (settings)
@@ -104,6 +105,17 @@ void CStocktakingMarkDlg::OnMark()
     m_code->setFocus();
     if (m_afterMark)
         m_afterMark();
+}
+
+bool CStocktakingMarkDlg::MarkInForce(CSQLConnection* connection, int bookId, QString& mark)
+{
+    QString error;
+    if (!Sql::Scalar(connection, QStringLiteral("SELECT COALESCE(KSINW_WYR_LIT, '') FROM KSIEGA_INW WHERE KSINW_ID = %1").arg(bookId),
+                     mark, nullptr, &error)) {
+        Sql::TellReadFailure(QStringLiteral("księgi inwentarzowej"), error);
+        return false;
+    }
+    return true;
 }
 
 Stocktaking::MarkResult CStocktakingMarkDlg::MarkWithBoxes(CSQLConnection* connection, int holdingCheckId, const QString& code,

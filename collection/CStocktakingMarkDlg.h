@@ -31,6 +31,9 @@ public:
     // before the marking; anyBook: a barcode is looked up in every book.
     static Stocktaking::MarkResult MarkWithBoxes(CSQLConnection* connection, int holdingCheckId, const QString& code,
                                                  int bookId, const QString& letterMark, bool confirm, bool anyBook);
+    // The book's letter mark as it is now (another workstation may change it while a window is open);
+    // false, told, when it cannot be read.
+    static bool MarkInForce(CSQLConnection* connection, int bookId, QString& mark);
 
     // Run after each marking: the stocktaking windows refresh.
     std::function<void()> m_afterMark;
@@ -43,5 +46,4 @@ public:
 private:
     CSkontrumInwDoc* m_doc;
     bool m_legacy;
-    QStringList m_marks; // the letter mark of each book of the list
 };

@@ -61,6 +61,10 @@ public:
     // Whether a reader line (ReaderLine) is a field: its tag of three digits first. A line that is neither a
     // field nor a continuation ("     $d...") nor blank has no field to be read into.
     static bool IsFieldLine(const QByteArray& line);
+    // A line of the file split where a byte-order mark inside it comes before a record start (a file without
+    // a last line end joined with one saved by an editor); anywhere else only the mark is dropped. A mark
+    // that begins the line stays for the reader to drop (ImportCodePage::WithoutByteOrderMark).
+    static QList<QByteArray> LinesAtByteOrderMarks(const QByteArray& bytes);
     // The closing note that names the lines of a file that are no field (each "record: text").
     static QString StrayLinesNote(const QStringList& lines);
     // The reading of a record of the file (RecordReading::Source, decided by DetectCodePage): the file's

@@ -779,7 +779,7 @@ bool LineSplitter::Complete(End end)
 void LineSplitter::JoinHeld()
 {
     m_crHeld = false;
-    m_line += ' ';
+    m_line += QByteArray(1 + std::exchange(m_moreCrs, 0), ' ');
     m_line += std::exchange(m_ahead, QByteArray());
 }
 
@@ -788,17 +788,22 @@ bool LineSplitter::Feed(char c)
     if (!m_crHeld)
         return FeedFree(c);
     if (m_ahead.isEmpty() && c == '\n') {
-        // CR LF.
+        // CR LF (and the CRs right before it: CR CR LF is one line end too).
         m_crHeld = false;
+        m_moreCrs = 0;
         return Complete(End::Pair);
     }
-    if (m_lastEnd == End::LoneCr || (m_ahead.isEmpty() && c == '\r')) {
-        // In a part whose lines end in a lone CR, a CR ends the line; so does the first of two CRs (an empty
-        // line, or the CR of a CR LF, follows).
+    if (m_lastEnd == End::LoneCr) {
+        // In a part whose lines end in a lone CR, a CR ends the line.
         m_crHeld = false;
         Complete(End::LoneCr);
         FeedFree(c);
         return true;
+    }
+    if (m_ahead.isEmpty() && c == '\r') {
+        // Two CRs or more: what follows the last tells what all of them are.
+        ++m_moreCrs;
+        return false;
     }
     if (c == '\r' || c == '\n') {
         // The text after the CR ended before it began a field: the CR lay inside the value.
@@ -814,6 +819,7 @@ bool LineSplitter::Feed(char c)
         return false;
     }
     m_crHeld = false;
+    m_moreCrs = 0;
     const QByteArray next = std::exchange(m_ahead, QByteArray());
     Complete(End::LoneCr);
     m_line = next;
@@ -852,8 +858,10 @@ QByteArray LineSplitter::Rest()
     // The file ended after a CR: with nothing after it, it ended the last line; what followed it without
     // beginning a field is part of the value.
     if (m_crHeld) {
-        if (m_ahead.isEmpty())
+        if (m_ahead.isEmpty()) {
             m_crHeld = false;
+            m_moreCrs = 0;
+        }
         else
             JoinHeld();
     }

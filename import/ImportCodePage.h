@@ -143,7 +143,8 @@ namespace ImportCodePage {
 // one line end each, wherever they stand (files joined from parts with different conventions). A lone CR
 // ends a line where the lines before it end in a lone CR (a file, or a part of one, of that convention), and
 // elsewhere only where the text after it begins a field (a tag, its indicators and a subfield mark, or a
-// continuation's blanks and mark): inside a value it is a blank of the value.
+// continuation's blanks and mark): inside a value it is a blank of the value. Two CRs or more in a row are
+// read as one: a line end before a field or an LF, blanks of the value elsewhere.
 class LineSplitter {
 public:
     // True when the byte completed a line; Take gives it.
@@ -168,6 +169,7 @@ private:
     char m_endedBy = 0; // the line-end byte that completed the last line, while the next is still empty
     End m_lastEnd = End::None;
     bool m_crHeld = false; // a CR whose meaning waits for the bytes after it (m_ahead)
+    int m_moreCrs = 0;     // the CRs right after the held one, read as it is
     QByteArray m_ahead;
 };
 

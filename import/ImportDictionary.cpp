@@ -180,8 +180,9 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     bool anyLine = false;
     // The lines that are no field, named at the end with their record.
     QStringList strays;
-    const auto handleLine = [&](const QByteArray& raw) {
-        QByteArray bytes = ReaderLine(raw);
+    const auto readLine = [&](const QByteArray& raw) {
+        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
+        QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
         if (!start && !continuation && !bytes.trimmed().isEmpty() && !IsFieldLine(bytes)) {
@@ -205,6 +206,10 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             bytes.remove(0, 5);
         pending += DecodeLine(bytes);
         anyLine = true;
+    };
+    const auto handleLine = [&](const QByteArray& line) {
+        for (const QByteArray& part : LinesAtByteOrderMarks(line))
+            readLine(part);
     };
     ImportCodePage::LineSplitter lines;
     qint64 count = 0;

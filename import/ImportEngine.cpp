@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,6 +85,22 @@ QByteArray Import::ReaderLine(QByteArray bytes)
 bool Import::IsFieldLine(const QByteArray& line)
 {
     return line.size() >= 3 && std::all_of(line.cbegin(), line.cbegin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QList<QByteArray> Import::LinesAtByteOrderMarks(const QByteArray& bytes)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    QByteArray part;
+    for (qsizetype at = bytes.indexOf(mark, 1); at > 0; at = bytes.indexOf(mark, at + 1)) {
+        part += bytes.mid(from, at - from);
+        from = at + mark.size();
+        if (IsRecordStart(bytes.mid(from, 6)))
+            lines << std::exchange(part, QByteArray());
+    }
+    lines << part + bytes.mid(from);
+    return lines;
 }
 
 QString Import::StrayLinesNote(const QStringList& lines)
@@ -667,21 +684,9 @@ void Import::ReadDescriptions(qint64 length, int layout)
         recordBytes << bytes;
     };
 
-    // A byte-order mark inside a line: before a record start it begins a line of its own (a file without
-    // a last line end joined with one saved by an editor); anywhere else only the mark is dropped.
     const auto feedLine = [&](const QByteArray& bytes) {
-        static const QByteArray mark("\xEF\xBB\xBF");
-        qsizetype from = 0;
-        QByteArray part;
-        for (qsizetype at = bytes.indexOf(mark, 1); at > 0; at = bytes.indexOf(mark, at + 1)) {
-            part += bytes.mid(from, at - from);
-            from = at + mark.size();
-            if (IsRecordStart(bytes.mid(from, 6))) {
-                gatherLine(part);
-                part.clear();
-            }
-        }
-        gatherLine(part + bytes.mid(from));
+        for (const QByteArray& part : LinesAtByteOrderMarks(bytes))
+            gatherLine(part);
     };
 
     QFile file(filePath);

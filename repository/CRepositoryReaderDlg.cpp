@@ -312,6 +312,13 @@ void CRepositoryReaderDlg::OnUpdateLibrary()
     CollectFields();
     if (!m_reader.HasChanges())
         return;
+    // The repository row as it stands before the save: the library's reader takes only what the save changes.
+    CRepositorySync sync(m_repo, m_main, m_school, QString());
+    CRepositorySync::Row before;
+    if (sync.ReadRepositoryRow(m_reader.GetId(), before) != Loaded::Row) {
+        Sql::TellReadFailure(QStringLiteral("danych czytelnika z repozytorium"), QString());
+        return;
+    }
     // The repository row is written by the save, after its checks of the same person, the code and the
     // PESEL, so that a refused save leaves the row as it was.
     if (!m_reader.Save()) {
@@ -326,8 +333,7 @@ void CRepositoryReaderDlg::OnUpdateLibrary()
         accept();
         return;
     }
-    CRepositorySync sync(m_repo, m_main, m_school, QString());
-    if (!sync.PullReader(m_libraryId, m_reader.GetId()) || !sync.m_errors.isEmpty())
+    if (!sync.PullChanges(m_libraryId, m_reader.GetId(), before) || !sync.m_errors.isEmpty())
         VeyMessageBox(sync.m_errors.isEmpty() ? QStringLiteral("Nie zaktualizowano czytelnika w bibliotece.")
                                               : sync.m_errors.join(QLatin1Char('\n')),
                       Vey::MB_OK | Vey::MB_ICONERROR);

@@ -861,6 +861,24 @@ bool CRepositorySync::PullReader(int libraryId, int repositoryId)
     return PullRow(libraryId, r) == Write::Done;
 }
 
+bool CRepositorySync::PullChanges(int libraryId, int repositoryId, const Row& before)
+{
+    Row r, local;
+    if (LoadRepositoryRow(repositoryId, r) != Loaded::Row || LoadLibraryRow(libraryId, local) != Loaded::Row)
+        return false;
+    // A column the save left as it was keeps the library's value.
+    for (QString Row::*column : {&Row::NAZW, &Row::IMIE, &Row::NAZIM, &Row::KLASA, &Row::SZK, &Row::KOD, &Row::ADRES, &Row::TEL,
+                                 &Row::UWAGI, &Row::BD_ZRDLDN, &Row::BD_INFODB, &Row::BD_SPRZ, &Row::PESEL})
+        if (r.*column == before.*column)
+            r.*column = local.*column;
+    // The reader's state (V) is the repository's: a deletion on either side goes as a synchronisation takes it.
+    const Write w = PullRow(libraryId, r, &local.DATAAM, local.version);
+    if (w == Write::Changed)
+        Error(local, QStringLiteral("nie zaktualizowano w bibliotece: dane czytelnika zmieniono w międzyczasie na innym "
+                                    "stanowisku"));
+    return w == Write::Done;
+}
+
 CRepositorySync::Write CRepositorySync::PullRow(int libraryId, Row r, const QString* libraryDataam,
                                                 const QString& libraryVersion)
 {

@@ -57,6 +57,13 @@ public:
     // Single transfers (also used by tests).
     bool PushReader(int libraryId, bool insert, bool force);
     bool PullReader(int libraryId, int repositoryId);
+    // Brings into the library's reader only what a save of the repository reader changed: before is the
+    // repository row as it stood before that save; the library keeps its own values of the other columns
+    // (a change made there that the repository has not got yet stays). The library row is written only while
+    // it is still the version read here.
+    bool PullChanges(int libraryId, int repositoryId, const Row& before);
+    // The repository reader as stored (a failed read is not "no reader").
+    [[nodiscard]] Loaded ReadRepositoryRow(int id, Row& row) { return LoadRepositoryRow(id, row); }
     // True when the personal data of the linked pair differ; repo receives the repository reader.
     bool ComparePersonalData(int repositoryId, const Row& library, Row& repo);
     // Overdue loans of one library reader; -1 when they cannot be counted (never taken for none).

@@ -551,6 +551,28 @@ private slots:
         QCOMPARE(form.RowCount(), 1);
     }
 
+    // The book's letter mark changed at another workstation while the window is open: a code typed with
+    // the mark in force is the copy's number.
+    void markDialogReadsTheMarkInForce()
+    {
+        Stocktaking::StartRequest r;
+        r.startDate = "2026-12-01";
+        r.books = {MainBook()};
+        QVERIFY(Stocktaking::Start(Conn(), r).Started());
+        TestMessageBoxes boxes;
+        CSkontrumInwDoc doc(Conn());
+        doc.OnNewDocument();
+        CStocktakingMarkDlg dlg(nullptr, &doc, false, false, QString(), MainBook());
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE KSIEGA_INW SET KSINW_WYR_LIT = 'Q' WHERE KSINW_ID = %1").arg(MainBook())));
+        dlg.m_confirm->setChecked(false);
+        dlg.m_code->setText("1q");
+        dlg.OnMark();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(Q("SELECT string_agg(inventorynumber || ':' || status, ',' ORDER BY inventorynumber) FROM HOLDINGCHECKENTRY "
+                   "WHERE status = 3"),
+                 QStringLiteral("1:3"));
+    }
+
     void markDialogRunOfScans()
     {
         AddCopies(m_bookB, 4, 4);

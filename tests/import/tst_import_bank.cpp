@@ -411,6 +411,13 @@ private slots:
             << withTitle("24510$aDruga\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\n", "\n") << druga << QStringList();
         QTest::newRow("lone CR before a field of a CR LF file")
             << withTitle("24510$aDruga g\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r500  $aUwaga\r\n", "\r\n") << druga << QStringList();
+        // Two CRs in a row are read as one: blanks inside a value, a line end before a field or an LF.
+        QTest::newRow("two CRs inside a value of a CR LF file")
+            << withTitle("24510$aDruga\r\rg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n", "\r\n")
+            << QString("k1:Pierwsza:|k2:Druga  gęśla:Kowalski, Jan|k3:Trzecia:") << QStringList();
+        QTest::newRow("two CRs before a field of a CR LF file")
+            << withTitle("24510$aDruga g\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\r500  $aUwaga\r\n", "\r\n") << druga << QStringList();
+        QTest::newRow("CR CR LF") << join("\r\r\n", "", "") << three << QStringList();
         QTest::newRow("byte-order mark inside a value")
             << withTitle("24510$aDruga \xEF\xBB\xBFg\xC4\x99\xC5\x9Bla / $cJan Kowalski.\r\n", "\r\n") << druga << QStringList();
         // In a file of lone CRs a CR ends its line wherever it stands: the rest of the value is a line of

@@ -27,6 +27,14 @@ private:
         f.write(ImportCodePage::EncodeCp1250(text));
         return path;
     }
+    QString WriteBytes(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
     QString S(const QString& sql) { return m_main->scalar(sql); }
     int I(const QString& sql) { return m_main->scalar(sql).toInt(); }
     void Run(Import& e, ImportTestProgress& p, const QString& path, int kind)
@@ -105,6 +113,23 @@ private slots:
         QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia fizyczna', 'Kartografia', 'Hydrologia', 'Hydrologia - historia')"),
                  QString("Hydrologia - historia|Kartografia fizyczna"));
         QCOMPARE(e.recordsAdded, 2);
+    }
+
+    // A file joined from parts an editor saved with a byte-order mark: each part's first record is a record
+    // of its own, whether its mark begins a line (after a lone CR or a CR LF) or follows a last line
+    // without its line end.
+    void partsWithByteOrderMarks()
+    {
+        Import e;
+        ImportTestProgress p;
+        Run(e, p,
+            WriteBytes("skl_bom.txt", "001  $ab1\r150  $aKartografia\r\xEF\xBB\xBF" "001  $ab2\r\n150  $aHydrologia"
+                                      "\xEF\xBB\xBF" "001  $ab3\r\n150  $aGeodezja\r\n"),
+            1);
+        QCOMPARE(p.messages, QStringList());
+        QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia', 'Hydrologia', 'Geodezja')"),
+                 QString("Geodezja|Hydrologia|Kartografia"));
+        QCOMPARE(e.recordsAdded, 3);
     }
 
     // A headings file of the own dialect (the program's export) keeps "$", "%" and "~" of its headings:

@@ -240,6 +240,25 @@ private slots:
         QCOMPARE(schools, QStringList{"SP"});
     }
 
+    // The library's reader changed at a desk before the repository's "&Aktualizuj" (not synchronised yet):
+    // the library takes only what the window changed, the desk's change stays for the next synchronisation.
+    void updateKeepsTheLibrarysOwnChange()
+    {
+        QVERIFY(lib->exec(QStringLiteral("UPDATE uCZYTL SET TEL = '600100200', UWAGI = 'legitymacja', DATAAM = '%1' WHERE ID = %2")
+                              .arg(DateFromToday(0), QString::number(libId))));
+        TestMessageBoxes boxes;
+        auto d = dialog(repoId);
+        d->m_klasa->setText("6a");
+        boxes.queueAnswer(Vey::IDYES);
+        d->OnUpdateLibrary();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(lib->scalar(QStringLiteral("SELECT KLASA || '|' || ADRES || '|' || TEL || '|' || UWAGI FROM uCZYTL WHERE ID = %1").arg(libId)),
+                 QStringLiteral("6a|Leśna 2|600100200|legitymacja"));
+        QCOMPARE(repo->scalar(QStringLiteral("SELECT KLASA || '|' || COALESCE(TEL, '') FROM uCzytl WHERE ID = %1").arg(repoId)),
+                 QStringLiteral("6a|"));
+    }
+
     // Taken off this institution on the same save: the repository reader is saved without the link and
     // the library's reader is left alone.
     void updateOfAReaderTakenOffThisInstitution()
