@@ -36,6 +36,22 @@ QString ColumnName(const QString& line)
     return m.hasMatch() && m.captured(1) != QLatin1String("CONSTRAINT") ? m.captured(1) : QString();
 }
 
+// A column's line as pg_dump writes it, of a type and nothing more: "    name type[ NOT NULL][,]", the type
+// one of the server's own (words of its built-in types, a length or precision, an array) or a type of a
+// schema ("public.vc10"). Anything else on the line (a constraint, a comment, a parenthesis that ends the
+// column list and goes on with the table's own clauses) is not a column of an older version.
+bool PlainColumn(const QString& line)
+{
+    static const QString word = QStringLiteral(
+        "(?:bigint|bit|boolean|bytea|char|character|date|double|inet|integer|interval|json|jsonb|money|numeric|oid|precision|real|smallint|text|"
+        "time|timestamp|tsvector|uuid|varchar|varying|with|without|xml|zone)");
+    static const QRegularExpression plain(
+        QStringLiteral("^    (?:\\w+|\"[^\"]+\") (?:[a-z_]\\w*\\.(?:[a-z_]\\w*|\"[^\"]+\")|%1(?: %1)*(?:\\(\\d+(?:,\\d+)?\\))?(?: %1)*)"
+                       "(?:\\[\\])*(?: NOT NULL)?,?$")
+            .arg(word));
+    return plain.match(line).hasMatch();
+}
+
 // A table of the archive: one CREATE TABLE of a table the reference has, whose every line is the
 // reference's own, but for columns of an older version (a column the reference has, of another type,
 // with no expression). Storage parameters, another access method, inheritance or partitions of its
@@ -55,7 +71,7 @@ bool TableFits(const QString& text, const QString& reference)
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         if (known.contains(Normalized(line)))
             continue;
-        if (columns.contains(ColumnName(line)) && !HoldsExpression(line) && !line.contains(collation))
+        if (columns.contains(ColumnName(line)) && PlainColumn(line) && !HoldsExpression(line) && !line.contains(collation))
             continue;
         return false;
     }

@@ -93,6 +93,20 @@ private slots:
         QTest::newRow("a table of an older version")
             << "TABLE" << "public" << "t" << false
             << QByteArray("CREATE TABLE public.t (\n    a smallint NOT NULL\n);\n") << QByteArray() << true << false;
+        QTest::newRow("older types") << "TABLE" << "public" << "t" << false
+                                     << QByteArray("CREATE TABLE public.t (\n    a numeric(15,2) NOT NULL,\n    \"B c\" public.vc10,\n"
+                                                   "    d timestamp(0) without time zone\n);\n")
+                                     << QByteArray() << true << false;
+        // A column's line carries its type alone: what follows the type is the table's own.
+        QTest::newRow("a table's clause on a column's line")
+            << "TABLE" << "public" << "t" << false << QByteArray("CREATE TABLE public.t (\n    a smallint) WITH (fillfactor='10'\n);\n")
+            << QByteArray() << false << true;
+        QTest::newRow("a constraint on a column's line") << "TABLE" << "public" << "t" << false
+                                                         << QByteArray("CREATE TABLE public.t (\n    a smallint UNIQUE\n);\n")
+                                                         << QByteArray() << false << true;
+        QTest::newRow("a comment on a column's line") << "TABLE" << "public" << "t" << false
+                                                      << QByteArray("CREATE TABLE public.t (\n    a smallint --\n);\n")
+                                                      << QByteArray() << false << true;
         QTest::newRow("a storage parameter") << "TABLE" << "public" << "t" << false
                                              << QByteArray(table).replace(");\n", ")\nWITH (fillfactor='10');\n") << QByteArray() << false
                                              << true;
