@@ -227,8 +227,11 @@ void CompleteBankUniqueKeys(CSQLConnection& bank, KeysReport& report)
     int locked = 0;
     bool ok = Sql::ScalarInt(&bank, BankDictionaries::TakeWriteLockSql(), locked, nullptr, &error);
     // Descriptions by their number: id, the first row of the same record (kept), the first row of the number.
+    // The same record is the same in everything it shows, not only in its record text: a row stored
+    // without one (or with an empty one) is told apart by its title, author and the rest.
     ok = ok && exec(QStringLiteral("CREATE TEMP TABLE vey_opis_numer ON COMMIT DROP AS SELECT id, keep, first FROM ("
-                                   "SELECT OPIS_ID AS id, min(OPIS_ID) OVER (PARTITION BY lower(OPIS_NUMER::text), OPIS_TYP, OPIS_DANE) AS keep, "
+                                   "SELECT OPIS_ID AS id, min(OPIS_ID) OVER (PARTITION BY lower(OPIS_NUMER::text), OPIS_TYP, OPIS_DANE, OPIS_TYTUL, "
+                                   "OPIS_AUTOR, OPIS_OZN_TOMU, OPIS_MWYD, OPIS_WYDAWCA, OPIS_RWYD, OPIS_NR_KONTR) AS keep, "
                                    "min(OPIS_ID) OVER (PARTITION BY lower(OPIS_NUMER::text)) AS first FROM OPIS WHERE OPIS_NUMER <> '') d "
                                    "WHERE id <> keep OR keep <> first"));
     ok = ok && exec(QStringLiteral("CREATE TEMP TABLE vey_merge_opis ON COMMIT DROP AS SELECT id, keep FROM vey_opis_numer WHERE id <> keep"));

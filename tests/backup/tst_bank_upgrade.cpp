@@ -192,6 +192,23 @@ private slots:
         QCOMPARE(CBankUpgrade::Run(bank.connection()).notes, QStringList());
     }
 
+    // Rows of one number without a record text (or with an empty one) are the same record only when
+    // everything they show is the same: titles or authors of their own keep them apart.
+    void rowsWithoutRecordTextAreToldApartByWhatTheyShow()
+    {
+        TestDb::Fresh bank(TestDb::Kind::Bank);
+        QVERIFY(bank.ok());
+        QVERIFY(bank.exec(DropUniqueKeys() + QStringLiteral(
+            "INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL, OPIS_AUTOR, OPIS_NUMER, OPIS_DANE) VALUES "
+            "(1, 11, 'Book X', 'Autor X', 'n1', NULL), (2, 11, 'Book Y', 'Autor Y', 'n1', NULL), (3, 11, 'Book X', 'Autor X', 'N1', NULL), "
+            "(4, 11, 'Book Z', 'Autor Z', 'n2', ''), (5, 11, 'Book Z', 'Autor W', 'n2', '')")));
+        TestMessageBoxes boxes;
+        QCOMPARE(CBankUpgrade::Run(bank.connection()).result, 1);
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT string_agg(OPIS_ID || ':' || OPIS_NUMER || ':' || OPIS_AUTOR, '|' ORDER BY OPIS_ID) FROM OPIS")),
+                 QStringLiteral("1:n1:Autor X|2:n1 [powt. 2]:Autor Y|4:n2:Autor Z|5:n2 [powt. 5]:Autor W"));
+        QCOMPARE(bank.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname LIKE 'ux\\_%'")), QStringLiteral("8"));
+    }
+
     // The row kept of the same record takes the strongest mark of its twins (taken over when any was,
     // else visible when any was) and leaves "Usunięte opisy" unless it stays hidden; the library's key
     // row of a deleted twin (OPIS_Z_BANKU) moves to the row kept, so it is not taken over again.
