@@ -393,6 +393,9 @@ ReadingChoice Source::Choose(const Weighing& w) const
         choice.tie = true;
         return choice;
     }
+    // The page the user chose holds for every record it reads.
+    if (m_chosen != Undecided)
+        return choice;
     // A record whose letters in the source's page are its own (no other record holds one of them), which
     // another one-byte page reads with letters of the other records alone, was written in that page (a
     // record of another program in the file): read there, named.

@@ -623,6 +623,15 @@ private slots:
         QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Hašek"));
         QCOMPARE(p.Read().secondCounter, QStringLiteral("ISO-8859-2"));
         QCOMPARE(p.messages, QStringList());
+        // The page chosen holds for every record it reads, also one whose letters are in no other record
+        // while another page reads it with theirs ("Haąek" in Windows 1250).
+        init();
+        Import again;
+        ImportTestProgress chosen;
+        chosen.codePageChoice = ImportCodePage::Iso88592;
+        Run(again, chosen, Write("two.txt", Iconv("001  $ah1\n245  $aWąwóz\n001  $ah2\n245  $aHašek\n", "ISO-8859-2")), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QStringLiteral("Wąwóz|Hašek"));
+        QCOMPARE(chosen.messages, QStringList());
     }
 
     // A heading or series longer than the bank's dictionaries hold is refused with its record, never
