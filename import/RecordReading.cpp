@@ -114,11 +114,25 @@ QString Marc8Reading(const QByteArray& bytes)
     text = QString::fromUtf8(out.data(), qsizetype(outPos - out.data()));
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
-    // Outside the default sets (after an escape) the bytes mean other characters.
-    if (!bytes.contains('\x1B'))
-        for (char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80 && Marc8Lacks(static_cast<unsigned char>(c)))
-                text += QChar(QChar::ReplacementCharacter);
+    // The bytes of the upper half are ANSEL's while no escape has put another set in their place (G1:
+    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again).
+    bool ansel = true;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b == 0x1B) {
+            qsizetype at = i + 1;
+            if (at < bytes.size() && bytes.at(at) == '$')
+                ++at;
+            if (at + 1 < bytes.size() && (bytes.at(at) == ')' || bytes.at(at) == '-')) {
+                qsizetype set = at + 1;
+                if (bytes.at(set) == '!' && set + 1 < bytes.size())
+                    ++set;
+                ansel = bytes.at(set) == 'E';
+            }
+        } else if (b >= 0x80 && ansel && Marc8Lacks(b)) {
+            text += QChar(QChar::ReplacementCharacter);
+        }
+    }
     return text;
 }
 
@@ -379,6 +393,9 @@ ReadingChoice Source::Choose(const Weighing& w) const
         choice.tie = true;
         return choice;
     }
+    // The page the user chose holds for every record it reads.
+    if (m_chosen != Undecided)
+        return choice;
     // A record whose letters in the source's page are its own (no other record holds one of them), which
     // another one-byte page reads with letters of the other records alone, was written in that page (a
     // record of another program in the file): read there, named.

@@ -562,6 +562,15 @@ private slots:
                                    "i w stronie Windows 1250, ISO-8859-2. Przyjęto stronę MARC-8, bo jej litery lepiej pasują do tekstu. "
                                    "Sprawdź litery w tych opisach; plik można odczytać ponownie w innej stronie, wybierając ją w oknie importu."
                                    "\nRekordy nr: 1, 2, 3.";
+        // MARC-8 with escapes to Cyrillic ("Война и мир", as yaz-iconv writes it): a byte ANSEL leaves
+        // undefined in the second record makes it text in no page, escapes or not.
+        const QByteArray war("\x1B(NwOJNA\x1B(B \x1B(NI\x1B(B \x1B(NMIR\x1B(B");
+        QTest::newRow("MARC-8 with escapes")
+            << "001  $ae1\n245  $a" + war + " t. 1\n001  $ae2\n245  $a" + war + " \xC9t. 2\n"
+            << "????? ? ??? t. 1" << "MARC-8"
+            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (e1).|"
+               "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, Windows 1250, "
+               "ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (e2).";
     }
     void recordsReadInThePageTheirLettersFit()
     {
@@ -621,6 +630,15 @@ private slots:
         QCOMPARE(S("SELECT OPIS_TYTUL FROM OPIS"), QStringLiteral("Hašek"));
         QCOMPARE(p.Read().secondCounter, QStringLiteral("ISO-8859-2"));
         QCOMPARE(p.messages, QStringList());
+        // The page chosen holds for every record it reads, also one whose letters are in no other record
+        // while another page reads it with theirs ("Haąek" in Windows 1250).
+        init();
+        Import again;
+        ImportTestProgress chosen;
+        chosen.codePageChoice = ImportCodePage::Iso88592;
+        Run(again, chosen, Write("two.txt", Iconv("001  $ah1\n245  $aWąwóz\n001  $ah2\n245  $aHašek\n", "ISO-8859-2")), 0);
+        QCOMPARE(S("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_NUMER) FROM OPIS"), QStringLiteral("Wąwóz|Hašek"));
+        QCOMPARE(chosen.messages, QStringList());
     }
 
     // A heading or series longer than the bank's dictionaries hold is refused with its record, never
