@@ -623,7 +623,13 @@ private slots:
                      qPrintable(printed.first()));
             printed.removeFirst();
         }
-        QCOMPARE(silent ? printed : boxes.texts(), QStringList{report});
+        QStringList shown = silent ? printed : boxes.texts();
+        if (tag == "wrong password" && shown.size() == 1 && shown.first().startsWith(report + "\r\n")) {
+            // The login is blamed, with the server's own reason after it.
+            QVERIFY2(shown.first().contains("password authentication failed"), qPrintable(shown.first()));
+            shown.first() = report;
+        }
+        QCOMPARE(shown, QStringList{report});
         QCOMPARE(silent ? boxes.count() : int(printed.size()), 0);
         QVERIFY(logText().contains("|" + report));
         QVERIFY(!VeyApp().m_mainConnection.IsConnected());
