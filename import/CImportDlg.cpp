@@ -1,5 +1,6 @@
 #include "CImportDlg.h"
 
+#include "CCodePageBox.h"
 #include "ImportCodePage.h"
 
 #include "CImportFormatDlg.h"
@@ -102,11 +103,7 @@ CImportDlg::CImportDlg(QWidget* parent) : QDialog(parent)
     // closing message named.
     auto* pageRow = new QHBoxLayout;
     pageRow->addWidget(new QLabel(QStringLiteral("strona kodowa:"), this));
-    m_page = new QComboBox(this);
-    m_page->addItem(QStringLiteral("rozpoznaj z pliku"), 0);
-    for (int page : {ImportCodePage::Cp1250, ImportCodePage::Iso88592, ImportCodePage::Cp852, ImportCodePage::Mazovia,
-                     ImportCodePage::Marc8, ImportCodePage::Utf8})
-        m_page->addItem(ImportCodePage::Name(page), page);
+    m_page = new CCodePageBox(QStringLiteral("rozpoznaj z pliku"), this);
     pageRow->addWidget(m_page, 1);
     layout->addLayout(pageRow);
 
@@ -270,7 +267,7 @@ void CImportDlg::OnImport()
     m_progress.cancelRequest = 0;
     m_progress.cancelEnabled = 0;
     m_progress.createStatement = kind == 0 ? createStatement : 0;
-    m_progress.codePageChoice = m_page->currentData().toInt();
+    m_progress.codePageChoice = m_page->Page();
     m_page->setEnabled(false);
     m_counter->clear();
     m_label->setText(QStringLiteral("Trwa przygotowanie do importu..."));

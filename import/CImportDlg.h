@@ -5,6 +5,7 @@
 // writes the shared progress state and asks its questions through the dialog, which shows them on its
 // own thread. While it runs, closing only asks the worker to stop.
 
+#include "CCodePageBox.h"
 #include "Import.h"
 #include "ImportProgress.h"
 
@@ -13,7 +14,6 @@
 
 #include <functional>
 
-class QComboBox;
 
 class QCheckBox;
 class QLabel;
@@ -52,7 +52,7 @@ public:
     QRadioButton* KindButton(int i) const { return m_kinds[i]; }
     QCheckBox* StatementBox() const { return m_statement; }
     // The code page of the file: recognised from the file, or the one the user chose to read it again in.
-    QComboBox* PageBox() const { return m_page; }
+    CCodePageBox* PageBox() const { return m_page; }
     QLineEdit* PathEdit() const { return m_path; }
     QPushButton* ImportButton() const { return m_import; }
     QPushButton* BrowseButton() const { return m_browse; }
@@ -99,7 +99,7 @@ private:
 
     QRadioButton* m_kinds[3] = {};
     QCheckBox* m_statement = nullptr;
-    QComboBox* m_page = nullptr;
+    CCodePageBox* m_page = nullptr;
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
     QPushButton* m_import = nullptr;

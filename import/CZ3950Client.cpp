@@ -135,6 +135,8 @@ int CZ3950Client::Search(const QString& pqf)
     ZOOM_query_prefix(query, pqf.toUtf8().constData());
     m_resultSet = ZOOM_connection_search(m_connection, query);
     m_source = RecordReading::Source();
+    if (m_chosenPage > 0)
+        m_source.Choose(m_chosenPage);
     m_sourcePlaces.clear();
     ZOOM_query_destroy(query);
     if (ReadError() != 0)

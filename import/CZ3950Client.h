@@ -62,6 +62,11 @@ public:
     // The status text of the last error: a server's diagnostic with its number and text, else ErrorText.
     QString LastErrorText() const;
 
+    // The page the user chose for the result sets of the searches after this call (ImportCodePage's pages
+    // and MARC-8; 0: recognised from their records): RecordReading::Source::Choose. A server that took the
+    // negotiated character set sends UTF-8 whatever is chosen.
+    void ChoosePage(int page) { m_chosenPage = page; }
+
     // Seconds a ZOOM call waits for the server (Interrupt cuts a wait short).
     int timeoutSeconds = 30;
 
@@ -96,6 +101,7 @@ private:
 
     Server m_server;
     RecordReading::Source m_source;
+    int m_chosenPage = 0;
     QHash<int, int> m_sourcePlaces; // a record's position in the result set: its place in m_source
     ZOOM_options_p* m_options = nullptr;
     ZOOM_connection_p* m_connection = nullptr;

@@ -43,6 +43,7 @@ bool CZ3950Worker::SearchStep(CZ3950Client& client, const QString& host, const Q
     if (m_server == CZ3950Client::NationalLibrary)
         emit status(QStringLiteral("Łączę...   ") + host);
     client.timeoutSeconds = timeoutSeconds;
+    client.ChoosePage(codePage);
     const int error = client.Connect(host);
     if (error != 0) {
         const QString text = CZ3950Client::ErrorText(error, m_server);

@@ -33,6 +33,8 @@ public:
 
     CZ3950Client::Server server() const { return m_server; }
     int timeoutSeconds = 30;
+    // The page the user chose for the records (CZ3950Client::ChoosePage; 0: recognised), read at Start.
+    int codePage = 0;
     // Counts of the last run (read after finished).
     int hits() const { return m_hits; }
     int fetched() const { return m_fetched; }

@@ -1,5 +1,6 @@
 #include "CZ39ResultForm.h"
 
+#include "CCodePageBox.h"
 #include "CZ3950Saver.h"
 #include "CZ3950Worker.h"
 #include "ImportCodePage.h"
@@ -86,6 +87,12 @@ CZ39ResultForm::CZ39ResultForm(QWidget* parent) : QWidget(parent)
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_status);
     texts->addWidget(m_count);
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(new QLabel(QStringLiteral("strona kodowa:"), this));
+    m_page = new CCodePageBox(QStringLiteral("rozpoznaj z rekordów"), this);
+    pageRow->addWidget(m_page);
+    pageRow->addStretch();
+    texts->addLayout(pageRow);
     bottom->addLayout(texts, 1);
     for (QPushButton* b : {m_take, m_stop, m_save, m_close, m_new})
         bottom->addWidget(b);
@@ -100,6 +107,7 @@ CZ39ResultForm::CZ39ResultForm(QWidget* parent) : QWidget(parent)
     connect(m_stop, &QPushButton::clicked, this, &CZ39ResultForm::OnStop);
     connect(m_save, &QPushButton::clicked, this, &CZ39ResultForm::OnSave);
     connect(m_new, &QPushButton::clicked, this, &CZ39ResultForm::OnNew);
+    connect(m_page, &QComboBox::activated, this, &CZ39ResultForm::OnPageChosen);
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (QWidget* w = window(); w && w != this && parentWidget())
             parentWidget()->close();
@@ -147,6 +155,7 @@ bool CZ39ResultForm::Idle() const
 void CZ39ResultForm::OnStart()
 {
     m_timer->stop();
+    m_lastRun.clear();
     for (int s = 0; s < 2; ++s) {
         m_started[s] = false;
         m_fetched[s] = m_hits[s] = 0;
@@ -189,6 +198,7 @@ void CZ39ResultForm::StartWorker(int server)
                 return;
             }
             OnRecord(text);
+            m_lastRun.push_back(m_converters.back().get());
             if (damaged)
                 m_damaged << QString::number(m_converters.size());
             const int declared = RecordReading::DeclaredInText(text);
@@ -206,6 +216,7 @@ void CZ39ResultForm::StartWorker(int server)
         });
     }
     worker->timeoutSeconds = timeoutSeconds;
+    worker->codePage = m_page->Page();
     m_started[server] = true;
     m_close->setEnabled(false);
     m_save->setEnabled(false);
@@ -303,6 +314,22 @@ void CZ39ResultForm::OnSelectionChanged()
     const int index = item->data(0, Qt::UserRole).toInt();
     if (index >= 0 && size_t(index) < m_converters.size())
         m_preview->setPlainText(m_converters[size_t(index)]->GetCardText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void CZ39ResultForm::OnPageChosen()
+{
+    if (!Idle() || m_timer->isActive() || m_saveThread)
+        return;
+    std::vector<const CMarcRecordConverter*> again;
+    for (const auto& c : m_converters)
+        if (std::find(m_lastRun.begin(), m_lastRun.end(), c.get()) != m_lastRun.end())
+            again.push_back(c.get());
+    if (again.empty())
+        return;
+    RemoveRecords(again);
+    for (QPushButton* b : {m_new, m_save, m_take})
+        b->setEnabled(false);
+    OnStart();
 }
 
 void CZ39ResultForm::OnStop()

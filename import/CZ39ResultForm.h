@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class CCodePageBox;
 class CZ3950Worker;
 class QLabel;
 class QPlainTextEdit;
@@ -62,6 +63,9 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* newButton() const { return m_new; }
+    // The page the records are read in: recognised from them, or the one the user chose to read the last
+    // search again in (a closing note named it).
+    CCodePageBox* pageBox() const { return m_page; }
 
     void OnStart();
     void OnTake();
@@ -69,6 +73,9 @@ public:
     void OnSave();
     void OnNew();
     void OnSelectionChanged();
+    // The user chose another page: the records of the last search are read again in it (fetched anew);
+    // while a search or a save runs, the page holds for the next search.
+    void OnPageChosen();
 
 signals:
     void searchFinished();
@@ -105,12 +112,15 @@ private:
     QStringList m_readings;
     QMap<int, QStringList> m_otherPages; // by the page read times 16 and the page leader/09 names
     QStringList m_unreadable;
+    // The records the last search fetched (still in the list unless saved since).
+    std::vector<const CMarcRecordConverter*> m_lastRun;
     std::unique_ptr<std::thread> m_saveThread;
 
     QTreeWidget* m_list;
     QPlainTextEdit* m_preview;
     QLabel* m_status;
     QLabel* m_count;
+    CCodePageBox* m_page;
     QPushButton *m_take, *m_stop, *m_save, *m_close, *m_new;
     QTimer* m_timer;
 };

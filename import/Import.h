@@ -71,8 +71,14 @@ public:
     // page while it reads the record as text, else the page that does (ImportCodePage::NoPage: none does,
     // the record is refused); a record of ASCII alone is read in the file's page.
     ImportCodePage::ReadingChoice RecordReadingOf(QByteArray bytes) const;
+    // Whether a record read in the file's page is named with another page that does not read the whole
+    // file (its own letters: "Hašek" among Polish records); such a record is named alone, with its readings.
+    bool NamedAlone(const ImportCodePage::ReadingChoice& reading) const;
     QString ConvertToCp1250(const QString& text) const;
-    QString DecodeLine(const QByteArray& bytes) const;
+    // A line of a record read in the record's page (RecordReadingOf; the file's page for NoPage).
+    QString DecodeLine(const QByteArray& bytes, int page) const;
+    // The closing note of the records read in another page than the file's, each "number – reading".
+    QString OtherPageRecordsNote(const QStringList& records) const;
     void ImportDescriptions(qint64 length);
     void ReadDescriptions(qint64 length, int layout);
     bool IsNewNumber();

@@ -158,8 +158,17 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     }
     ImportCodePage::SkipByteOrderMark(file);
     const auto convert = [&](const QString& field) { subjects ? ConvertSubjectField(field) : ConvertPersonalField(field); };
+    // The reading of the record being read (RecordReadingOf); a record no page reads is not saved.
+    bool recordUnreadable = false;
+    // Named at the end: records no page reads, records read in another page than the file's, and records
+    // whose letters another page reads otherwise as well (the file's page a guess, or the record alone).
+    QStringList unreadable, otherPage, guessed, ambiguous;
     // One heading in one transaction; a failure rolls it back and is counted.
     const auto save = [&] {
+        if (recordUnreadable) {
+            unreadable << QString::number(recordsRead);
+            return;
+        }
         if (headingText.isEmpty())
             return;
         CatalogTransaction transaction(Main());
@@ -180,13 +189,11 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
     bool anyLine = false;
     // The lines that are no field, named at the end with their record.
     QStringList strays;
-    const auto readLine = [&](const QByteArray& raw) {
-        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
-        QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
+    const auto readLine = [&](QByteArray bytes, const ImportCodePage::ReadingChoice& reading) {
         const bool continuation = bytes.size() > 5 && bytes.startsWith("     ");
         const bool start = bytes.startsWith("001  $") || bytes.startsWith("001  %");
         if (!start && !continuation && !bytes.trimmed().isEmpty() && !IsFieldLine(bytes)) {
-            QString text = DecodeLine(bytes).trimmed();
+            QString text = DecodeLine(bytes, reading.page).trimmed();
             if (text.size() > 80)
                 text = text.left(80) + QStringLiteral("…");
             strays << (recordsRead > 0 ? QStringLiteral("rekord nr %1: „%2”").arg(QString::number(recordsRead), text)
@@ -201,15 +208,42 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             save();
             subjects ? ClearSubjectRecord() : ClearPersonalRecord();
             ++recordsRead;
+            recordUnreadable = reading.page == ImportCodePage::NoPage;
+            const QString label = QString::number(recordsRead);
+            if (!recordUnreadable && reading.page != codePage)
+                otherPage << QStringLiteral("%1 – %2").arg(label, reading.others.isEmpty() ? ImportCodePage::Name(reading.page)
+                                                                                         : ImportCodePage::ReadingNames(reading));
+            else if (!recordUnreadable && NamedAlone(reading))
+                ambiguous << QStringLiteral("%1 – %2").arg(label, ImportCodePage::ReadingNames(reading));
+            else if (!recordUnreadable && reading.tie)
+                guessed << label;
         }
         if (continuation)
             bytes.remove(0, 5);
-        pending += DecodeLine(bytes);
+        pending += DecodeLine(bytes, reading.page);
         anyLine = true;
+    };
+    // The lines of a record are gathered before any is read: its page is a question of the whole record,
+    // decided with the file's other records (RecordReadingOf).
+    QList<QByteArray> recordBytes;
+    const auto readRecord = [&] {
+        if (recordBytes.isEmpty())
+            return;
+        const ImportCodePage::ReadingChoice reading = RecordReadingOf(recordBytes.join('\n'));
+        for (const QByteArray& bytes : std::as_const(recordBytes))
+            readLine(bytes, reading);
+        recordBytes.clear();
+    };
+    const auto gatherLine = [&](const QByteArray& raw) {
+        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
+        const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
+        if (bytes.startsWith("001  $") || bytes.startsWith("001  %"))
+            readRecord();
+        recordBytes << bytes;
     };
     const auto handleLine = [&](const QByteArray& line) {
         for (const QByteArray& part : LinesAtByteOrderMarks(line))
-            readLine(part);
+            gatherLine(part);
     };
     ImportCodePage::LineSplitter lines;
     qint64 count = 0;
@@ -243,6 +277,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             line.chop(1);
         if (!line.isEmpty())
             handleLine(line);
+        readRecord();
         if (!pending.isEmpty())
             convert(pending);
         save();
@@ -259,6 +294,14 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         ShowMessage(QStringLiteral("Nie udało się zapisać haseł: %1.").arg(headingsFailed));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
+    if (!unreadable.isEmpty())
+        ShowMessage(ImportCodePage::UnreadableRecordsNote(unreadable));
+    if (!otherPage.isEmpty())
+        ShowMessage(OtherPageRecordsNote(otherPage));
+    if (!guessed.isEmpty())
+        ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessed));
+    if (!ambiguous.isEmpty())
+        ShowMessage(ImportCodePage::AmbiguousReadingsNote(ambiguous));
     subjects ? ClearSubjectRecord() : ClearPersonalRecord();
     return true;
 }

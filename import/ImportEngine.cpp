@@ -62,6 +62,14 @@ ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
     return choice;
 }
 
+bool Import::NamedAlone(const ImportCodePage::ReadingChoice& reading) const
+{
+    if (!reading.tie || reading.page != codePage)
+        return false;
+    const QList<int> others = m_source.OtherPages();
+    return std::any_of(reading.others.cbegin(), reading.others.cend(), [&](int page) { return !others.contains(page); });
+}
+
 QByteArray Import::ReaderLine(QByteArray bytes)
 {
     qsizetype fill = 0;
@@ -385,9 +393,16 @@ QString Import::ConvertToCp1250(const QString& text) const
     return ImportCodePage::ToCp1250Repertoire(text);
 }
 
-QString Import::DecodeLine(const QByteArray& bytes) const
+QString Import::DecodeLine(const QByteArray& bytes, int page) const
 {
-    return ImportCodePage::Decode(bytes, codePage);
+    return RecordReading::Decode(bytes, page == ImportCodePage::NoPage || page == ImportCodePage::Undecided ? codePage : page, nullptr);
+}
+
+QString Import::OtherPageRecordsNote(const QStringList& records) const
+{
+    return QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów są literami innej strony "
+                          "kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: %2.")
+        .arg(ImportCodePage::Name(codePage), records.join(QStringLiteral(", ")));
 }
 
 void Import::ImportDescriptions(qint64 length)
@@ -507,7 +522,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     ImportCodePage::DecodeNotes recordNotes;
     // Named at the end: records not saved for a NUL byte or a heading too long, records saved with "?" for
     // characters outside the code page, and records with UTF-8 letters in a file of another code page.
-    QStringList withNul, headingTooLong, replaced, utf8Letters, unreadable, otherPage, onlyNumber;
+    QStringList withNul, headingTooLong, replaced, utf8Letters, unreadable, otherPage, onlyNumber, ambiguous;
     // The lines of the record being read that are no field, and of all records, named at the end.
     QStringList recordStrays, strays;
     {
@@ -552,6 +567,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         if (recordOtherPage)
             otherPage << QStringLiteral("%1 – %2").arg(label, recordReading.others.isEmpty() ? ImportCodePage::Name(recordOtherPage)
                                                                                            : ImportCodePage::ReadingNames(recordReading));
+        else if (NamedAlone(recordReading))
+            ambiguous << QStringLiteral("%1 – %2").arg(label, ImportCodePage::ReadingNames(recordReading));
         if (batched)
             recordsAdded += QueueSave(checkedNumber, label);
         else if (Zapisz())
@@ -657,7 +674,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
             fieldPending = true;
             if (start) {
                 recordReading = reading;
-                if (recordPage == codePage && reading.tie)
+                if (recordPage == codePage && reading.tie && !NamedAlone(reading))
                     guessedLetters << QString::number(recordOrdinal);
             }
         }
@@ -777,6 +794,8 @@ void Import::ReadDescriptions(qint64 length, int layout)
         ShowMessage(ImportCodePage::ReplacedCharactersNote(replaced));
     if (!guessedLetters.isEmpty())
         ShowMessage(ImportCodePage::GuessedPageNote(codePage, m_source.OtherPages(), guessedLetters));
+    if (!ambiguous.isEmpty())
+        ShowMessage(ImportCodePage::AmbiguousReadingsNote(ambiguous));
     if (!strays.isEmpty())
         ShowMessage(StrayLinesNote(strays));
     if (linesBeforeFirst > 0)
@@ -789,9 +808,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
     if (!unreadable.isEmpty())
         ShowMessage(ImportCodePage::UnreadableRecordsNote(unreadable));
     if (!otherPage.isEmpty())
-        ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów są literami innej strony "
-                                   "kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: %2.")
-                        .arg(ImportCodePage::Name(codePage), otherPage.join(QStringLiteral(", "))));
+        ShowMessage(OtherPageRecordsNote(otherPage));
     if (!utf8Letters.isEmpty())
         ShowMessage(QStringLiteral("Plik odczytano w stronie kodowej %1, ale niektóre rekordy zawierają litery zapisane w UTF-8; "
                                    "odczytano je jako UTF-8. Sprawdź te opisy.\nRekordy nr: %2.")

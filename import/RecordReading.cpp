@@ -258,29 +258,42 @@ int Best(const QList<const Weighing*>& records)
     return best.page;
 }
 
-// Whether the record's declaration holds: its bytes read validly in the page it declares. A blank
-// leader/09 is what MARC-8 writes, and what every program that writes its own page leaves: a record whose
-// bytes use none of MARC-8's combining marks holds MARC-8 only while no other page reads it with letters
-// that fit better ("Miœ" against "Miś").
-bool DeclarationHolds(const Weighing& w)
+// Whether the record's bytes prove the blank leader/09's MARC-8: combining marks that made letters.
+bool Marc8Proved(const Weighing& w)
+{
+    return w.declared == Marc8 && w.pages[Marc8].valid && w.pages[Marc8].marks > 0;
+}
+
+// Whether the record's bytes disprove the blank leader/09's MARC-8: MARC-8 cannot read them, another page can.
+bool Marc8Disproved(const Weighing& w)
+{
+    if (w.plain || w.declared != Marc8 || w.pages[Marc8].valid)
+        return false;
+    for (int page : Pages())
+        if (page != Marc8 && w.pages[page].valid)
+            return true;
+    return false;
+}
+
+// Whether the record's declaration holds: its bytes read validly in the page it declares. A blank leader/09
+// over bytes without a combining mark (which every program that writes its own page leaves as well) holds
+// while the source's blank leaders are MARC-8's (blankHolds): decided from all its records.
+bool DeclarationHolds(const Weighing& w, bool blankHolds)
 {
     if (w.declared == Undecided || !w.pages[w.declared].valid)
         return false;
     if (w.declared != Marc8 || w.pages[Marc8].marks > 0)
         return true;
-    for (int page : Pages())
-        if (page != Marc8 && w.pages[page].valid && w.pages[page].fit > w.pages[Marc8].fit + 1e-9)
-            return false;
-    return true;
+    return blankHolds;
 }
 
 // The page a record is read in within a source of page sourcePage: its declaration while it holds, the
 // source's page while it reads the record, else the page that reads the record alone; Undecided: none.
-int PageIn(const Weighing& w, int sourcePage)
+int PageIn(const Weighing& w, int sourcePage, bool blankHolds)
 {
     if (w.plain)
         return w.declared != Undecided ? w.declared : sourcePage != Undecided ? sourcePage : int(Cp1250);
-    if (DeclarationHolds(w))
+    if (DeclarationHolds(w, blankHolds))
         return w.declared;
     if (sourcePage != Undecided && w.pages[sourcePage].valid)
         return sourcePage;
@@ -301,9 +314,19 @@ void Source::Decide() const
     if (m_decided)
         return;
     m_decided = true;
+    // The source's blank leaders are MARC-8's while no more of its records disprove it (MARC-8 cannot read
+    // them, another page can) than prove it (their marks made letters); a page the user chose takes their
+    // place where the record's bytes do not prove MARC-8.
+    int proved = 0, disproved = 0;
+    for (const Weighing& w : m_records) {
+        proved += Marc8Proved(w) ? 1 : 0;
+        disproved += Marc8Disproved(w) ? 1 : 0;
+    }
+    m_marc8Proved = proved > 0;
+    m_blankHolds = m_chosen == Undecided && disproved <= proved;
     QList<const Weighing*> undeclared;
     for (const Weighing& w : m_records)
-        if (!w.plain && !DeclarationHolds(w))
+        if (!w.plain && !DeclarationHolds(w, m_blankHolds))
             undeclared << &w;
     m_page = m_chosen != Undecided ? m_chosen : Best(undeclared);
     m_others.clear();
@@ -326,7 +349,7 @@ void Source::Decide() const
         }
     m_letters.clear();
     for (const Weighing& w : m_records) {
-        const int page = PageIn(w, m_page);
+        const int page = PageIn(w, m_page, m_blankHolds);
         if (w.plain || page == Undecided)
             continue;
         for (char16_t c : w.pages[page].others)
@@ -360,7 +383,7 @@ ReadingChoice Source::Choose(const Weighing& w) const
 {
     Decide();
     ReadingChoice choice;
-    choice.page = PageIn(w, m_page);
+    choice.page = PageIn(w, m_page, m_blankHolds);
     if (w.plain || choice.page == Undecided)
         return choice;
     const Weighing::Page& taken = w.pages[choice.page];
@@ -371,13 +394,14 @@ ReadingChoice Source::Choose(const Weighing& w) const
     if (others.isEmpty())
         return choice;
     const auto differs = [&](int page) { return page != Undecided && w.pages[page].valid && w.pages[page].hash != taken.hash; };
-    // Read in its declaration in a source whose other records do not hold theirs: named when the source's
-    // page reads it otherwise.
-    if (DeclarationHolds(w) && w.declared == choice.page) {
-        if (differs(m_page)) {
+    // Read in its declaration: named when the source's page reads it otherwise, and a blank leader/09 read
+    // as MARC-8 without a record of the source whose marks prove it, when another page reads it otherwise.
+    if (DeclarationHolds(w, m_blankHolds) && w.declared == choice.page) {
+        if (w.declared == Marc8 && w.pages[Marc8].marks == 0 && !m_marc8Proved)
+            choice.others = others;
+        else if (differs(m_page))
             choice.others = {m_page};
-            choice.tie = true;
-        }
+        choice.tie = !choice.others.isEmpty();
         return choice;
     }
     // Read outside the source's page: named with what else it could be.
@@ -397,8 +421,9 @@ ReadingChoice Source::Choose(const Weighing& w) const
     if (m_chosen != Undecided)
         return choice;
     // A record whose letters in the source's page are its own (no other record holds one of them), which
-    // another one-byte page reads with letters of the other records alone, was written in that page (a
-    // record of another program in the file): read there, named.
+    // another one-byte page reads with letters of the other records alone, may have been written in that
+    // page (a record of another program in the file): it stays in the source's page, which reads it, and is
+    // named with the other reading, so that the user can choose.
     bool own = false;
     for (char16_t c : taken.others)
         own = own || m_letters.value(c) <= 1;
@@ -412,11 +437,8 @@ ReadingChoice Source::Choose(const Weighing& w) const
         for (char16_t c : w.pages[page].others)
             sourceLetters = sourceLetters && m_letters.value(c) - (taken.others.contains(c) ? 1 : 0) >= 1;
         if (sourceLetters) {
-            choice.others = {choice.page};
-            choice.page = page;
-            for (int other : others)
-                if (other != page && !choice.others.contains(other))
-                    choice.others << other;
+            choice.others = others;
+            choice.tie = true;
             return choice;
         }
     }

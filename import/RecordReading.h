@@ -7,15 +7,19 @@
 //
 // A source (a file, or one server's result set) is decided as a whole (Source):
 // - a record that declares its page (ISO 2709 and Z39.50: leader/09 "a" is UTF-8, blank is MARC-8) is
-//   read in it while its bytes read validly there;
+//   read in it while its bytes read validly there; a blank leader/09 over bytes without a combining mark
+//   (which programs that write their own page leave as well) holds while the source's blank leaders are
+//   MARC-8's: no more of its records disprove it (MARC-8 cannot read them) than prove it (their marks);
 // - the other records (those whose declaration does not hold, and the records of a text file, which
 //   declare nothing) are read in the source's page: the page that reads the most of them, on a tie the
 //   one their letters fit better (UTF-8 first, then MARC-8 whose marks made letters, then the one-byte
 //   page whose letters are the more usual ones of the languages written in Latin letters);
-// - a record the source's page cannot read is read in the page that reads it alone, weighed the same way;
-//   a record that no page reads is refused, never saved changed.
+// - a record is read in another page only when the source's page cannot read it: in the page that reads
+//   it alone, weighed the same way; a record that no page reads is refused, never saved changed.
 // A record read validly in another page too, with other letters, is named with both readings when it was
-// read outside the source's page or when its letters are found in no other record of the source.
+// read outside the source's page, when its letters are found in no other record of the source while the
+// other page reads it with theirs, or when it is MARC-8 by its blank leader/09 alone; the user can choose
+// the source's page (Choose) and read it again.
 
 #include "import/ImportCodePage.h"
 
@@ -71,7 +75,8 @@ public:
     int Add(const QByteArray& bytes, int declared = ImportCodePage::Undecided);
     int Count() const { return int(m_records.size()); }
     // The page the user chose for the source (ImportCodePage's pages and MARC-8): the source's page
-    // whatever the weighing says; records it cannot read are read as any other's.
+    // whatever the weighing says, also for records under a blank leader/09 whose bytes hold no MARC-8
+    // combining mark; records it cannot read are read as any other's.
     void Choose(int page) { m_chosen = page; m_decided = false; }
     // The source's page: the one that reads the most of the records whose declaration does not hold
     // (Undecided while every record is plain or reads in its declaration).
@@ -91,6 +96,8 @@ private:
     mutable bool m_decided = false;
     mutable int m_page = ImportCodePage::Undecided;
     mutable QList<int> m_others;
+    mutable bool m_blankHolds = true;  // the blank leaders of the source are MARC-8's
+    mutable bool m_marc8Proved = false; // a record's MARC-8 marks made letters
     mutable QHash<char16_t, int> m_letters; // characters of the source's reading: in how many records
 };
 

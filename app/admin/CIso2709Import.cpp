@@ -8,6 +8,7 @@
 #include "app/startup/CWaitDlg.h"
 #include "MaintenanceSql.h"
 #include "db/VeyMessageBox.h"
+#include "import/CCodePageBox.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
 #include "import/OwnBankSession.h"
@@ -75,7 +76,7 @@ QString CIso2709Import::DefaultModulePath()
     return QDir(VeyPaths::ProgramFolder()).filePath(QStringLiteral("modules/veyimp.so"));
 }
 
-QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* chosen)
+QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* chosen, const QString& file, int page)
 {
     *loaded = false;
     if (chosen)
@@ -86,11 +87,14 @@ QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* c
     if (!handle)
         return QString();
     using ImportFn = const char* (*)();
+    using InPageFn = const char* (*)(const char*, int);
     auto import = reinterpret_cast<ImportFn>(dlsym(handle, "Import"));
+    auto inPage = reinterpret_cast<InPageFn>(dlsym(handle, "ImportFileInPage"));
     QString text;
-    if (import) {
+    // A file read again in the page the user chose: the module's "ImportFileInPage".
+    if (file.isEmpty() ? import != nullptr : inPage != nullptr) {
         *loaded = true;
-        const char* result = import();
+        const char* result = file.isEmpty() ? import() : inPage(QFile::encodeName(file).constData(), page);
         // The module's records are UTF-8; letters decoded from MARC-8 come composed from here on.
         if (result)
             text = QString::fromUtf8(result).normalized(QString::NormalizationForm_C);
@@ -102,6 +106,29 @@ QString CIso2709Import::CallModule(const QString& path, bool* loaded, QString* c
     }
     dlclose(handle);
     return text;
+}
+
+void CIso2709Import::NoteReading(const QString& record, int number, Result& result)
+{
+    const auto reading = ImportCodePage::ReadingOfRecord(record);
+    if (!reading)
+        return;
+    const int declared = RecordReading::DeclaredInText(record);
+    if (reading->page == ImportCodePage::Undecided)
+        result.unreadable << number;
+    else if (RecordReading::Named(*reading, declared) && !reading->others.isEmpty())
+        result.readings << QStringLiteral("%1 – %2").arg(QString::number(number), ImportCodePage::ReadingNames(*reading));
+    else if (RecordReading::Named(*reading, declared))
+        result.despite09[reading->page * 16 + declared] << number;
+}
+
+QStringList CIso2709Import::NamedReadings(const QString& text)
+{
+    Result result;
+    const QStringList records = SplitRecords(text);
+    for (qsizetype r = 0; r < records.size(); ++r)
+        NoteReading(records.at(r), int(r + 1), result);
+    return result.readings;
 }
 
 CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
@@ -145,15 +172,7 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
             engine.SetDocumentType(DocumentType(record));
         // The reading of the record's bytes, as the module tells it (ImportCodePage::ReadingLine).
         const int number = int(r + 1);
-        if (const auto reading = ImportCodePage::ReadingOfRecord(record)) {
-            const int declared = RecordReading::DeclaredInText(record);
-            if (reading->page == ImportCodePage::Undecided)
-                result.unreadable << number;
-            else if (RecordReading::Named(*reading, declared) && !reading->others.isEmpty())
-                result.readings << QStringLiteral("%1 – %2").arg(QString::number(number), ImportCodePage::ReadingNames(*reading));
-            else if (RecordReading::Named(*reading, declared))
-                result.despite09[reading->page * 16 + declared] << number;
-        }
+        NoteReading(record, number, result);
         if (record.startsWith(QStringLiteral("ERR  |length")))
             result.tooLong << number;
         else if (record.startsWith(QStringLiteral("ERR  |")))
@@ -245,11 +264,10 @@ QString CIso2709Import::ResultText(const Result& result)
 
 void RunIso2709Import(QWidget* owner, const QString& modulePath)
 {
-    Q_UNUSED(owner);
     bool loaded = false;
     QString chosen;
-    const QString text = CIso2709Import::CallModule(modulePath.isEmpty() ? CIso2709Import::DefaultModulePath() : modulePath,
-                                                    &loaded, &chosen);
+    const QString module = modulePath.isEmpty() ? CIso2709Import::DefaultModulePath() : modulePath;
+    QString text = CIso2709Import::CallModule(module, &loaded, &chosen);
     if (!loaded) {
         VeyMessageBox(QStringLiteral("Bład podczas ładowania biblioteki \"veyimp.dll\"!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
@@ -265,6 +283,20 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
         else
             VeyMessageBox(QStringLiteral("Nieprawidłowy format danych!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
+    }
+    // Records whose bytes read validly in more than one page: before anything is saved the user sees them
+    // and chooses the page the file is read in (recognised, or one of them), or ends the command.
+    if (const QStringList named = CIso2709Import::NamedReadings(text); !named.isEmpty()) {
+        CCodePageDlg dialog(ImportCodePage::AmbiguousReadingsNote(named), QStringLiteral("rozpoznaj z pliku"), owner);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (const int page = dialog.Box()->Page(); page > 0) {
+            text = CIso2709Import::CallModule(module, &loaded, nullptr, chosen, page);
+            if (text.isEmpty()) {
+                VeyMessageBox(QStringLiteral("Nie można otworzyć pliku:") + chosen, Vey::MB_OK | Vey::MB_ICONERROR);
+                return;
+            }
+        }
     }
     Iso2709ServicesHooks& services = Iso2709Services();
     std::unique_ptr<IBankImportEngine> engine = services.makeEngine ? services.makeEngine() : nullptr;

@@ -79,12 +79,21 @@ public:
     static QString DefaultModulePath();
     // Loads the module by path, calls "Import" and copies its text; loaded false when the module or its
     // export is missing. chosen: the file the module read (empty when its file dialog was cancelled).
-    static QString CallModule(const QString& path, bool* loaded, QString* chosen = nullptr);
+    // file: the file read again in the page the user chose (page, ImportCodePage's pages and MARC-8), by the
+    // module's "ImportFileInPage" in place of "Import".
+    static QString CallModule(const QString& path, bool* loaded, QString* chosen = nullptr, const QString& file = QString(),
+                              int page = 0);
+    // The records of the module's text whose reading is named with the other pages that read them ("3 –
+    // ISO-8859-2 (możliwy też odczyt: Windows 1250)").
+    static QStringList NamedReadings(const QString& text);
     // Creates the statement and saves every record; the statement id is 0 when it could not be made; its
     // notes count the descriptions saved. A record the module read as UTF-8 against its leader is named
     // in the program's log.
     static Result SaveRecords(const QString& text, CSQLConnection* bank, IBankImportEngine& engine,
                               const std::function<QStringList(const QString&)>& convert);
+    // The record's reading, as the module tells it (ImportCodePage::ReadingLine), noted in the result:
+    // refused, named with its other readings, or read in another page than leader/09 names.
+    static void NoteReading(const QString& record, int number, Result& result);
     // The message that ends the command.
     static QString ResultText(const Result& result);
 };

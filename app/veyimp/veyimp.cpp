@@ -7,7 +7,7 @@
 // that is not plainly leader/09's is said in the line "ENC  |" after the leader (ImportCodePage::
 // ReadingLine: "ENC  |cp1250", "ENC  |utf-8", "ENC  |cp1250|marc8" when MARC-8 reads plausibly too,
 // "ENC  |none" and no field when no reading does). "ImportFile" does the same for a
-// path given by the caller; "ChosenFile" names the file the last call read. A damaged record gives a
+// path given by the caller, "ImportFileInPage" for a path read in the page the user chose; "ChosenFile" names the file the last call read. A damaged record gives a
 // piece of the line "ERR  |length" (longer than the five digits of a length can say) or "ERR  |structure"
 // (its leader or directory does not agree with its bytes); the fill that some programs leave before, between and after records (terminators, NUL
 // bytes, blanks, a DOS end-of-file mark, an editor's byte-order mark) is no record. The returned text
@@ -204,9 +204,11 @@ std::string ReadPass(const QByteArray& bytes, Render render)
 
 // The records of a file's bytes as the module's text. The file is one source: the reading of each record
 // is decided with all the others (RecordReading::Source), so the records are weighed before any is read.
-std::string ReadRecords(const QByteArray& bytes)
+std::string ReadRecords(const QByteArray& bytes, int page)
 {
     RecordReading::Source source;
+    if (page > 0)
+        source.Choose(page);
     QHash<qsizetype, int> places; // a sound record's position: its place in the source
     const char* data = bytes.constData();
     (void)ReadPass(bytes, [&](const char* p, int length) {
@@ -221,14 +223,14 @@ std::string ReadRecords(const QByteArray& bytes)
     });
 }
 
-const char* ReadFile(const QString& path)
+const char* ReadFile(const QString& path, int page = 0)
 {
     std::string& result = Result();
     result.clear();
     Chosen() = path.toStdString();
     QFile file(path);
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-        result = ReadRecords(file.readAll());
+        result = ReadRecords(file.readAll(), page);
     return result.c_str();
 }
 
@@ -244,6 +246,13 @@ VEYIMP_EXPORT const char* ChosenFile()
 VEYIMP_EXPORT const char* ImportFile(const char* path)
 {
     return ReadFile(path ? QString::fromUtf8(path) : QString());
+}
+
+// As ImportFile, the file read in the page the user chose (ImportCodePage's pages and MARC-8; 0: the page
+// recognised from its records) where the records' bytes read validly in it.
+VEYIMP_EXPORT const char* ImportFileInPage(const char* path, int page)
+{
+    return ReadFile(path ? QString::fromUtf8(path) : QString(), page);
 }
 
 VEYIMP_EXPORT const char* Import()

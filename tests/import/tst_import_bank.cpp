@@ -539,11 +539,21 @@ private slots:
             return QStringLiteral("Plik odczytano w stronie kodowej %1, ale litery niektórych rekordów są literami innej strony "
                                   "kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: %2.").arg(page, records);
         };
-        // A record of Windows 1250 whose bytes ISO-8859-2 reads as other letters ("Wšwóz").
+        const auto ambiguous = [](const QString& records) {
+            return QStringLiteral("Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je tak, "
+                                  "jak podano. Sprawdź litery w tych opisach.\nRekordy nr: %1.").arg(records);
+        };
+        // A record of Windows 1250 whose bytes ISO-8859-2 reads validly as other letters ("Wšwóz"): the file's
+        // page reads it, so it is read there, and named with the other reading (the user may choose it).
         QTest::newRow("Windows 1250 among ISO-8859-2")
             << records({"Śląsk", "Miś i źródła", "Ząb"}, "ISO-8859-2") + Iconv("001  $ar4\n245  $aWąwóz\n", "CP1250")
-            << "Śląsk|Miś i źródła|Ząb|Wąwóz" << "ISO-8859-2"
-            << otherPage("ISO-8859-2", "4 (r4) – Windows 1250 (możliwy też odczyt: ISO-8859-2)");
+            << "Śląsk|Miś i źródła|Ząb|Wšwóz" << "ISO-8859-2"
+            << ambiguous("4 (r4) – ISO-8859-2 (możliwy też odczyt: Windows 1250)");
+        // Czech in ISO-8859-2 among Polish records of the same page: read in the file's page ("Hašek", not the
+        // Windows 1250 "Haąek"), named with the other reading.
+        QTest::newRow("Czech among Polish, ISO-8859-2")
+            << records({"Śląsk", "Wąwóz", "Hašek"}, "ISO-8859-2") << "Śląsk|Wąwóz|Hašek" << "ISO-8859-2"
+            << ambiguous("3 (r3) – ISO-8859-2 (możliwy też odczyt: Windows 1250)");
         // A Mazovia record among Windows 1250 ones: DOS 852 reads it as other letters too ("Wćwóz").
         QTest::newRow("Mazovia among Windows 1250")
             << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + CodePageCases::MazoviaBytes("001  $ar3\n245  $aWąwóz\n")

@@ -342,7 +342,7 @@ private slots:
         e.filePath = path;
         QCOMPARE(e.DetectCodePage(), codePage);
         e.codePage = codePage;
-        QCOMPARE(e.DecodeLine(bytes.trimmed()), QString("245  $aZażółć gęślą jaźń ŻÓŁW"));
+        QCOMPARE(e.DecodeLine(bytes.trimmed(), codePage), QString("245  $aZażółć gęślą jaźń ŻÓŁW"));
         QCOMPARE(ImportCodePage::PolishLettersToCp1250(bytes, codePage), Iconv(QStringLiteral("245  $aZażółć gęślą jaźń ŻÓŁW\n"), "CP1250"));
     }
 

@@ -6,6 +6,7 @@
 #include "db/AppContext.h"
 #include "import/Import.h"
 #include "import/ImportCodePage.h"
+#include "tests/import/CodePageCases.h"
 #include "tests/import/ImportTestProgress.h"
 #include "tests/support/TestDb.h"
 
@@ -108,8 +109,13 @@ private slots:
         Run(e, p, Write("skl_lines.txt", "001  $ad1\r\n150  $aKartografia\rfizyczna\r\n001  $ad2\r\nbłąd w pliku\r\n"
                                          "150  $aHydrologia\r\n     $xhistoria"),
             1);
-        QCOMPARE(p.messages, QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
-                                         "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”"});
+        // ISO-8859-2 reads the file as text too ("błšd"): the page taken is named.
+        QCOMPARE(p.messages, (QStringList{"Wierszy pliku, które nie są polami (nie zaczynają się od znacznika pola), nie odczytano "
+                                          "(wierszy: 1). Sprawdź te rekordy.\nrekord nr 2: „błąd w pliku”",
+                                          "Strony kodowej pliku nie rozpoznano na pewno: jego rekordy można odczytać jako tekst w "
+                                          "stronie Windows 1250 i w stronie ISO-8859-2. Przyjęto stronę Windows 1250, bo jej litery "
+                                          "lepiej pasują do tekstu. Sprawdź litery w tych opisach; plik można odczytać ponownie w "
+                                          "innej stronie, wybierając ją w oknie importu.\nRekordy nr: 2."}));
         QCOMPARE(S("SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL WHERE SKL_TEKST IN ('Kartografia fizyczna', 'Kartografia', 'Hydrologia', 'Hydrologia - historia')"),
                  QString("Hydrologia - historia|Kartografia fizyczna"));
         QCOMPARE(e.recordsAdded, 2);
@@ -194,6 +200,40 @@ private slots:
         QCOMPARE(S(QString("SELECT HOS_TEKST FROM HASLA_OS WHERE HOS_NUM_GR = %1 AND HOS_ID <> %1").arg(id)), QString("Zieliński, P."));
         QCOMPARE(S(QString("SELECT HOS_DANE FROM HASLA_OS WHERE HOS_ID = %1").arg(id)),
                  QString("001  aveyhos3\r\n008  a050607\r\n100  aZieliński, Piotr\r\n400  aZieliński, P.\r\n"));
+    }
+
+    // A headings file is one source (its numbers as the program's own personal-name export writes them): a
+    // record is read in the file's page while that page reads it, else in
+    // the page that does (named); a record that no page reads is refused by name, never saved with "?".
+    void headingsReadInThePageTheirLettersFit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("subject headings") << 1 << QByteArray("150") << "SELECT string_agg(SKL_TEKST, '|' ORDER BY SKL_TEKST) FROM SLOWA_KL";
+        QTest::newRow("personal names") << 2 << QByteArray("100") << "SELECT string_agg(HOS_TEKST, '|' ORDER BY HOS_TEKST) FROM HASLA_OS";
+    }
+    void headingsReadInThePageTheirLettersFit()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, query);
+        QVERIFY(m_main->exec("DELETE FROM SLOWA_KL") && m_main->exec("DELETE FROM WYST_HOS") && m_main->exec("DELETE FROM HASLA_OS"));
+        const auto iconv = [](const QByteArray& utf8, const char* page) {
+            return CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", page}, utf8);
+        };
+        const QByteArray bytes = iconv("001  $aveyhosp1\n008  $a050607\n" + tag + "  $aŚląsk\n001  $ap2\n" + tag + "  $aŹródła Odry\n", "ISO-8859-2")
+                                 + iconv("001  $aveyhosp3\n" + tag + "  $aŚwięta ziemia\n", "CP1250")
+                                 + "001  $aveyhosp4\n" + tag + "  $aa\x81\x83\x88\x90\x98" "b\n";
+        Import e;
+        ImportTestProgress p;
+        Run(e, p, WriteBytes("pages.txt", bytes), kind);
+        QCOMPARE(S(query), QStringLiteral("Śląsk|Święta ziemia|Źródła Odry"));
+        QCOMPARE(p.messages, (QStringList{"Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                                          "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 4.",
+                                          "Plik odczytano w stronie kodowej ISO-8859-2, ale litery niektórych rekordów są literami "
+                                          "innej strony kodowej; odczytano je w tej stronie. Sprawdź te opisy.\nRekordy nr: 3 – "
+                                          "Windows 1250 (możliwy też odczyt: DOS 852)."}));
     }
 
     void failedHeadingIsCountedAndReported()

@@ -7,8 +7,10 @@
 #include "app/frame/MainFrameServices.h"
 #include "db/AppContext.h"
 #include "db/AppPaths.h"
+#include "import/CCodePageBox.h"
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
+#include "import/ImportCodePage.h"
 #include "import/CZ3950Saver.h"
 #include "import/Z3950Query.h"
 #include "tests/import/CodePageCases.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -125,18 +128,33 @@ private:
     QList<QByteArray> m_records; // the test file's records, each with its terminator
     std::unique_ptr<TestDb::Fresh> m_bank;
 
-    // The command with its file dialog answered with the file; the message boxes it showed. The file goes
-    // into the dialog's name field as well: selecting it leaves that field alone while it has the focus.
+    // The page the question before the save is answered with (0: recognised), and the notes it showed.
+    int m_pageAnswer = 0;
+    QStringList m_pageNotes;
+
+    // The command with its file dialog answered with the file, and the question of the page (asked when
+    // records read validly in more than one page) with m_pageAnswer; the message boxes it showed. The file
+    // goes into the dialog's name field as well: selecting it leaves that field alone while it has the focus.
     QStringList RunCommand(const QString& file)
     {
         TestMessageBoxes boxes;
         QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [file] {
+        m_pageNotes.clear();
+        QObject::connect(&answer, &QTimer::timeout, [this, file] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 dialog->selectFile(file);
                 if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                     name->setText(file);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (auto* question = qobject_cast<CCodePageDlg*>(QApplication::activeModalWidget());
+                       question && question->isVisible() && question->result() == 0) {
+                QStringList texts;
+                for (const QLabel* label : question->findChildren<QLabel*>())
+                    texts << label->text();
+                m_pageNotes << texts.join('|');
+                question->Box()->SetPage(m_pageAnswer);
+                question->setResult(-1);
+                QMetaObject::invokeMethod(question, "accept", Qt::QueuedConnection);
             }
         });
         answer.start(50);
@@ -374,9 +392,6 @@ private slots:
                                              + "1 – Windows 1250 (możliwy też odczyt: ISO-8859-2).";
         QTest::newRow("DOS 852") << HandRecord(Encoded("Zażółć gęślą jaźń", "IBM852")) + HandRecord(Encoded("Łódź", "IBM852"))
                                  << "Zażółć gęślą jaźń|Łódź" << "Zapisano opisy do banku: 2 z 2.\n" + despite("DOS 852", "1, 2");
-        QTest::newRow("ISO-8859-2") << HandRecord(Encoded("Biblioteka Śląska", "ISO-8859-2")) + HandRecord(Encoded("Miś", "ISO-8859-2"))
-                                    << "Biblioteka Śląska|Miś"
-                                    << "Zapisano opisy do banku: 2 z 2.\n" + despite("ISO-8859-2", "1, 2");
         QTest::newRow("UTF-8") << HandRecord(QByteArray("Łąka – Gdańsk")) + HandRecord(QByteArray("Ósmy cud")) << "Łąka – Gdańsk|Ósmy cud"
                                << "Zapisano opisy do banku: 2 z 2.";
         // MARC-8 itself, read as the leader says and not named: its letters decide it.
@@ -401,6 +416,10 @@ private slots:
                                 << "Dům u řeky|O? ?tes-vous, François|Lietuvi? kalba|Vo?na i mir"
                                 << "Zapisano opisy do banku: 4 z 4.\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako "
                                    "\"?\" (rekordów: 3).\nRekordy nr: 2, 3, 4.";
+        // A record of MARC-8 without a combining mark ("Đakovo", which Windows 1250 reads as "Łakovo") in a file
+        // whose other MARC-8 record's marks make letters: the blank leader/09 holds.
+        QTest::newRow("MARC-8 without marks") << HandRecord(marc8("Đakovo")) + HandRecord(marc8("Dům u řeky"))
+                                              << "Đakovo|Dům u řeky" << "Zapisano opisy do banku: 2 z 2.";
         QTest::newRow("Windows 1250 under leader/09 a")
             << HandRecord(Encoded("Zażółć gęślą jaźń", "windows-1250"), 'a') + HandRecord("Bez liter", 'a')
             << "Zażółć gęślą jaźń|Bez liter"
@@ -420,6 +439,84 @@ private slots:
         const QString path = WriteCase("pages.mrc", bytes);
         QVERIFY(!path.isEmpty());
         const QStringList messages = RunCommand(path);
+        QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
+                                "WHERE WST_ZST_ID = " + LastStatement()),
+                 titles);
+        QCOMPARE(messages.join('|'), message);
+    }
+
+    // Records that read validly in more than one page: before the save the user is asked for the page the
+    // file is read in, the records named; the file recognised keeps leader/09's MARC-8 while the bytes read
+    // validly in it and a record in the page of the file while that page reads it; a page chosen reads the
+    // file again in it.
+    void pageChosenBeforeTheSave_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("titles");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("message");
+        const auto read = [](const QByteArray& bytes, const char* page) {
+            return CodePageCases::Kept(QString::fromUtf8(QByteArray(page) == "marc8"
+                                                             ? CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, bytes)
+                                                             : CodePageCases::Run("iconv", {"-f", page, "-t", "UTF-8"}, bytes)));
+        };
+        const auto marc8 = [](const char* utf8) {
+            return CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"},
+                                      QString::fromUtf8(utf8).normalized(QString::NormalizationForm_D).toUtf8());
+        };
+        const QString ambiguous = "Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je tak, jak "
+                                  "podano. Sprawdź litery w tych opisach.\nRekordy nr: ";
+        const QString question = ambiguous + "%1.|strona kodowa:";
+        const QString saved = "Zapisano opisy do banku: %1.";
+        const auto despite = [](const QString& page, const QString& records) {
+            return QStringLiteral("\nRekordy zapisane w stronie kodowej %1, choć etykieta wskazuje MARC-8, odczytano jako %1. Sprawdź te "
+                                  "opisy.\nRekordy nr: %2.").arg(page, records);
+        };
+        const QString replaced = "\nZnaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: %1).\nRekordy nr: %2.";
+        // Polish in ISO-8859-2 without a letter MARC-8 cannot read ("Miœ"): MARC-8 as leader/09 says, named.
+        const QByteArray silesia = Encoded("Biblioteka Śląska", "ISO-8859-2"), bear = Encoded("Miś", "ISO-8859-2");
+        const QString both = "MARC-8 (możliwy też odczyt: ISO-8859-2)";
+        QTest::newRow("ISO-8859-2 as leader/09 says") << HandRecord(silesia) + HandRecord(bear) << 0
+                                                      << read(silesia, "marc8") + "|" + read(bear, "marc8")
+                                                      << question.arg("1 – " + both + "; 2 – " + both)
+                                                      << saved.arg("2 z 2") + "\n" + ambiguous + "1 – " + both + "; 2 – " + both + "."
+                                                             + replaced.arg("2", "1, 2");
+        QTest::newRow("ISO-8859-2 chosen") << HandRecord(silesia) + HandRecord(bear) << int(ImportCodePage::Iso88592)
+                                           << read(silesia, "ISO-8859-2") + "|" + read(bear, "ISO-8859-2")
+                                           << question.arg("1 – " + both + "; 2 – " + both)
+                                           << saved.arg("2 z 2") + despite("ISO-8859-2", "1, 2");
+        // Czech beside Polish, both in ISO-8859-2: the file's page reads both ("Hašek", not the Windows 1250
+        // "Haąek"); the record is named with the other reading.
+        const QByteArray hasek = Encoded("Hašek", "ISO-8859-2"), gorge = Encoded("Wąwóz", "ISO-8859-2");
+        QTest::newRow("Czech beside Polish, ISO-8859-2")
+            << HandRecord(hasek) + HandRecord(gorge) << 0 << read(hasek, "ISO-8859-2") + "|" + read(gorge, "ISO-8859-2")
+            << question.arg("1 – ISO-8859-2 (możliwy też odczyt: Windows 1250)")
+            << saved.arg("2 z 2") + despite("ISO-8859-2", "2") + "\n" + ambiguous + "1 – ISO-8859-2 (możliwy też odczyt: Windows 1250).";
+        // Czech alone: a guess between the two pages, named; the page chosen reads it.
+        QTest::newRow("Czech alone, chosen") << HandRecord(hasek) << int(ImportCodePage::Iso88592) << read(hasek, "ISO-8859-2")
+                                             << question.arg("1 – Windows 1250 (możliwy też odczyt: ISO-8859-2)")
+                                             << saved.arg("1 z 1") + despite("ISO-8859-2", "1");
+        // MARC-8 without a combining mark ("Đakovo") alone: MARC-8 as leader/09 says, not Windows 1250's "Łakovo".
+        const QByteArray dakovo = marc8("Đakovo");
+        const QString dakovoNames = "MARC-8 (możliwy też odczyt: Windows 1250, ISO-8859-2, DOS 852, Mazovia)";
+        QTest::newRow("MARC-8 without marks alone") << HandRecord(dakovo) << 0 << read(dakovo, "marc8")
+                                                    << question.arg("1 – " + dakovoNames)
+                                                    << saved.arg("1 z 1") + "\n" + ambiguous + "1 – " + dakovoNames + ".";
+    }
+    void pageChosenBeforeTheSave()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, page);
+        QFETCH(QString, titles);
+        QFETCH(QString, question);
+        QFETCH(QString, message);
+        const QString path = WriteCase("chosen.mrc", bytes);
+        QVERIFY(!path.isEmpty());
+        m_pageAnswer = page;
+        const QStringList messages = RunCommand(path);
+        m_pageAnswer = 0;
+        QCOMPARE(m_pageNotes.join('|'), question);
         QCOMPARE(m_bank->scalar("SELECT string_agg(OPIS_TYTUL, '|' ORDER BY OPIS_ID) FROM OPIS JOIN WYST_ZST ON WST_OPIS_ID = OPIS_ID "
                                 "WHERE WST_ZST_ID = " + LastStatement()),
                  titles);
