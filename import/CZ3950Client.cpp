@@ -196,7 +196,14 @@ std::optional<QString> CZ3950Client::Record(int position)
                                           && reading.others.isEmpty()))
             return lines;
         const qsizetype firstEnd = lines.indexOf(QLatin1Char('\n'));
-        return firstEnd < 0 ? lines : lines.left(firstEnd + 1) + ImportCodePage::ReadingLine(reading) + lines.mid(firstEnd);
+        if (firstEnd < 0)
+            return lines;
+        // The leader line is the record's own: YAZ's MARCXML sets leader/09 to the UTF-8 it writes, while the
+        // reading is named against what the record declares.
+        const QString leader = lines.startsWith(QStringLiteral("LDR  |")) && bytes.size() >= 24
+                                   ? QStringLiteral("LDR  |") + QString::fromLatin1(bytes.left(24))
+                                   : lines.left(firstEnd);
+        return leader + QLatin1Char('\n') + ImportCodePage::ReadingLine(reading) + lines.mid(firstEnd);
     };
     if (marc && !Iso2709Record::Sound(bytes, utf8)) {
         m_lastDamaged = true;

@@ -4,6 +4,7 @@
 #include "import/CMarcRecordConverter.h"
 #include "import/CZ3950Client.h"
 #include "import/CZ3950Worker.h"
+#include "import/ImportCodePage.h"
 
 #include "CodePageCases.h"
 #include "Z3950TestServer.h"
@@ -543,10 +544,22 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre_data()
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("reading");
+    QTest::addColumn<int>("page"); // the page the user chose (0: recognised)
     QTest::newRow("UTF-8") << QByteArray("\xC5\x81\xC4\x85ka") << QStringLiteral("Łąka program a computer")
-                           << QStringLiteral("ENC  |utf-8");
+                           << QStringLiteral("ENC  |utf-8") << 0;
     QTest::newRow("Windows 1250") << QByteArray("\xA3\xB9kami") << QStringLiteral("Łąkami program a computer")
-                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie");
+                                  << QStringLiteral("ENC  |cp1250|iso-8859-2|tie") << 0;
+    // MARC-8 without a combining mark ("Đakovo", which Windows 1250 reads as "Łakovo"): leader/09 holds, the
+    // other readings named.
+    const QByteArray dakovo = CodePageCases::Run("yaz-iconv", {"-f", "utf-8", "-t", "marc8"}, QByteArray("Đakovo"));
+    QTest::newRow("MARC-8 without marks")
+        << dakovo << QString::fromUtf8(CodePageCases::Run("yaz-iconv", {"-f", "marc8", "-t", "utf-8"}, dakovo)) + " program a computer"
+        << QStringLiteral("ENC  |marc8|cp1250,iso-8859-2,cp852,mazovia|tie") << 0;
+    // Czech in ISO-8859-2, which Windows 1250 reads as well ("Haąek"): the page the user chose reads it.
+    const QByteArray hasek = CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", "ISO-8859-2"}, QByteArray("Hašek,"));
+    QTest::newRow("ISO-8859-2 chosen")
+        << hasek << QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "ISO-8859-2", "-t", "UTF-8"}, hasek)) + " program a computer"
+        << QStringLiteral("ENC  |iso-8859-2") << int(ImportCodePage::Iso88592);
 }
 
 // A record is read in the encoding under which its bytes are text, whatever its leader/09 says; a reading
@@ -556,10 +569,13 @@ void TestZ3950Client::recordsReadByWhatTheirBytesAre()
     QFETCH(QByteArray, title);
     QFETCH(QString, read);
     QFETCH(QString, reading);
+    QFETCH(int, page);
+    QCOMPARE(title.size(), 6);
     Z3950TestProxy proxy;
     QVERIFY(proxy.Start(m_server.port));
     proxy.Damage("How to", title);
     CZ3950Worker worker(CZ3950Client::NationalLibrary);
+    worker.codePage = page;
     QSignalSpy records(&worker, &CZ3950Worker::record);
     QSignalSpy finished(&worker, &CZ3950Worker::finished);
     QVERIFY(worker.Start(proxy.Host("Default"), QStringLiteral("@attr 1=4 1")));

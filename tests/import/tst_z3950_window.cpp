@@ -5,13 +5,16 @@
 #include "db/AppContext.h"
 #include "db/CProgramSettings.h"
 #include "db/SqlStatement.h"
+#include "import/CCodePageBox.h"
 #include "import/CZ3950SearchDlg.h"
 #include "import/CZ39ResultForm.h"
+#include "import/ImportCodePage.h"
 #include "import/Z3950Query.h"
 #include "tests/support/CommitCut.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include "CodePageCases.h"
 #include "Z3950TestServer.h"
 
 #include <QCheckBox>
@@ -51,6 +54,7 @@ private slots:
     void damagedRecordsAreKeptAndNamed();
     void unreadableRecordsAreNotSaved_data();
     void unreadableRecordsAreNotSaved();
+    void pageChosenReadsTheSearchAgain();
 
 private:
     Z3950Search SearchFor(const QString& term) const;
@@ -590,6 +594,45 @@ void TestZ3950Window::unreadableRecordsAreNotSaved()
     QVERIFY2(boxes.texts().last().contains(QStringLiteral("Zapisano opisów: 1 (nazwa zestawienia: Z39.50 - ")), qPrintable(boxes.texts().join(" | ")));
     QVERIFY(boxes.texts().last().contains(QStringLiteral("Rekordów, których nie udało się odczytać, nie zapisano (rekordów: 2).\nRekordy nr: 1, 2.")));
     QCOMPARE(form.RecordCount(), 2);
+}
+
+// Records that two pages read validly ("Hašek" of ISO-8859-2, "Haąek" in Windows 1250) are named with both;
+// the page the user chooses in the window reads the last search again in it, the records it fetched
+// replaced.
+void TestZ3950Window::pageChosenReadsTheSearchAgain()
+{
+    TestMessageBoxes boxes;
+    Z3950TestProxy proxy;
+    QVERIFY(proxy.Start(m_server.port));
+    const QByteArray hasek = CodePageCases::Run("iconv", {"-f", "UTF-8", "-t", "ISO-8859-2"}, QByteArray("Hašek,"));
+    QCOMPARE(hasek.size(), 6);
+    proxy.Damage("How to", hasek);
+    CZ39ResultForm form;
+    form.show();
+    QSignalSpy done(&form, &CZ39ResultForm::searchFinished);
+    Z3950Search s = SearchFor(QStringLiteral("3"));
+    s.nationalHost = proxy.Host(QStringLiteral("Default"));
+    form.ApplySearch(s, 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 3);
+    const QString guessed = QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "CP1250", "-t", "UTF-8"}, hasek)) + " program a computer";
+    QCOMPARE(form.Converter(0).Title(), guessed);
+    QCOMPARE(form.Converter(1).Title(), guessed);
+    QCOMPARE(boxes.texts(), QStringList{"Bajty niektórych rekordów można odczytać w więcej niż jednej stronie kodowej; odczytano je "
+                                        "tak, jak podano. Sprawdź litery w tych opisach.\nRekordy nr: 1 – Windows 1250 (możliwy też "
+                                        "odczyt: ISO-8859-2); 2 – Windows 1250 (możliwy też odczyt: ISO-8859-2)."});
+    boxes.clear();
+    QCOMPARE(form.pageBox()->currentText(), QStringLiteral("rozpoznaj z rekordów"));
+    form.pageBox()->SetPage(ImportCodePage::Iso88592);
+    form.OnPageChosen();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(form.RecordCount(), 3);
+    const QString chosen = QString::fromUtf8(CodePageCases::Run("iconv", {"-f", "ISO-8859-2", "-t", "UTF-8"}, hasek)) + " program a computer";
+    // yaz-ztest's first two records hold the title; the third is of ASCII alone.
+    for (int r = 0; r < 2; ++r)
+        QCOMPARE(form.Converter(r).Title(), chosen);
+    QCOMPARE(boxes.texts(), QStringList{"Rekordy zapisane w stronie kodowej ISO-8859-2, choć etykieta wskazuje MARC-8, odczytano jako "
+                                        "ISO-8859-2. Sprawdź te opisy.\nRekordy nr: 1, 2."});
 }
 
 QTEST_MAIN(TestZ3950Window)
