@@ -204,7 +204,7 @@ std::string ReadPass(const QByteArray& bytes, Render render)
 
 // The records of a file's bytes as the module's text. The file is one source: the reading of each record
 // is decided with all the others (RecordReading::Source), so the records are weighed before any is read.
-std::string ReadRecords(const QByteArray& bytes, int page)
+std::string ReadRecords(const QByteArray& bytes, int page = 0)
 {
     RecordReading::Source source;
     if (page > 0)
