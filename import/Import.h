@@ -71,6 +71,26 @@ public:
     // page while it reads the record as text, else the page that does (ImportCodePage::NoPage: none does,
     // the record is refused); a record of ASCII alone is read in the file's page.
     ImportCodePage::ReadingChoice RecordReadingOf(QByteArray bytes) const;
+    // Gathers a file's reader lines (ReaderLine) into records, each beginning at its 001 line (the lines
+    // before the first are one more), and hands each line to read with its record's reading
+    // (RecordReadingOf), decided on all the record's lines. skipFill: a line of fill alone (NUL, Ctrl-Z
+    // between records) is no line of a record.
+    class RecordGatherer {
+    public:
+        using Reader = std::function<void(const QByteArray& line, const ImportCodePage::ReadingChoice& reading)>;
+        RecordGatherer(const Import& import, Reader reader, bool skipFill)
+            : m_import(import), m_reader(std::move(reader)), m_skipFill(skipFill) {}
+        // A line of the file as the line splitter gave it.
+        void Add(const QByteArray& raw);
+        // Reads the record gathered (at the end of the file).
+        void Flush();
+
+    private:
+        const Import& m_import;
+        Reader m_reader;
+        bool m_skipFill;
+        QList<QByteArray> m_lines;
+    };
     // Whether a record read in the file's page is named with another page that does not read the whole
     // file (its own letters: "Hašek" among Polish records); such a record is named alone, with its readings.
     bool NamedAlone(const ImportCodePage::ReadingChoice& reading) const;

@@ -224,26 +224,11 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
         anyLine = true;
     };
     // The lines of a record are gathered before any is read: its page is a question of the whole record,
-    // decided with the file's other records (RecordReadingOf).
-    QList<QByteArray> recordBytes;
-    const auto readRecord = [&] {
-        if (recordBytes.isEmpty())
-            return;
-        const ImportCodePage::ReadingChoice reading = RecordReadingOf(recordBytes.join('\n'));
-        for (const QByteArray& bytes : std::as_const(recordBytes))
-            readLine(bytes, reading);
-        recordBytes.clear();
-    };
-    const auto gatherLine = [&](const QByteArray& raw) {
-        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
-        const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
-        if (bytes.startsWith("001  $") || bytes.startsWith("001  %"))
-            readRecord();
-        recordBytes << bytes;
-    };
+    // decided with the file's other records.
+    RecordGatherer records(*this, readLine, false);
     const auto handleLine = [&](const QByteArray& line) {
         for (const QByteArray& part : LinesAtByteOrderMarks(line))
-            gatherLine(part);
+            records.Add(part);
     };
     ImportCodePage::LineSplitter lines;
     qint64 count = 0;
@@ -277,7 +262,7 @@ bool Import::DictionaryRead(qint64 length, bool subjects)
             line.chop(1);
         if (!line.isEmpty())
             handleLine(line);
-        readRecord();
+        records.Flush();
         if (!pending.isEmpty())
             convert(pending);
         save();

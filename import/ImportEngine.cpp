@@ -62,6 +62,27 @@ ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
     return choice;
 }
 
+void Import::RecordGatherer::Add(const QByteArray& raw)
+{
+    // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
+    const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
+    if (m_skipFill && bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsFill))
+        return; // fill between records
+    if (IsRecordStart(bytes))
+        Flush();
+    m_lines << bytes;
+}
+
+void Import::RecordGatherer::Flush()
+{
+    if (m_lines.isEmpty())
+        return;
+    const ImportCodePage::ReadingChoice reading = m_import.RecordReadingOf(m_lines.join('\n'));
+    const QList<QByteArray> lines = std::exchange(m_lines, {});
+    for (const QByteArray& line : lines)
+        m_reader(line, reading);
+}
+
 bool Import::NamedAlone(const ImportCodePage::ReadingChoice& reading) const
 {
     if (!reading.tie || reading.page != codePage)
@@ -682,28 +703,11 @@ void Import::ReadDescriptions(qint64 length, int layout)
 
     // The lines of a record are gathered before any is read: whether a record of a one-byte file was
     // written in UTF-8 is a question of the whole record.
-    QList<QByteArray> recordBytes;
-    const auto readRecord = [&] {
-        if (recordBytes.isEmpty())
-            return;
-        const ImportCodePage::ReadingChoice reading = RecordReadingOf(recordBytes.join('\n'));
-        for (const QByteArray& bytes : std::as_const(recordBytes))
-            handleLine(bytes, reading);
-        recordBytes.clear();
-    };
-    const auto gatherLine = [&](const QByteArray& raw) {
-        // A byte-order mark may stand wherever a record may start (files joined after an editor saved them).
-        const QByteArray bytes = ImportCodePage::WithoutByteOrderMark(ReaderLine(raw));
-        if (bytes.isEmpty() && std::any_of(raw.cbegin(), raw.cend(), ImportCodePage::IsFill))
-            return; // fill between records
-        if (IsRecordStart(bytes))
-            readRecord();
-        recordBytes << bytes;
-    };
+    RecordGatherer records(*this, handleLine, true);
 
     const auto feedLine = [&](const QByteArray& bytes) {
         for (const QByteArray& part : LinesAtByteOrderMarks(bytes))
-            gatherLine(part);
+            records.Add(part);
     };
 
     QFile file(filePath);
@@ -752,7 +756,7 @@ void Import::ReadDescriptions(qint64 length, int layout)
             last.chop(1);
         if (!last.isEmpty())
             feedLine(last);
-        readRecord();
+        records.Flush();
         if (!pending.isEmpty() && !skipping)
             convert(pending);
         // The last record's number is looked up as any other's (its last field may have given it).
