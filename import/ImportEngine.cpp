@@ -51,11 +51,8 @@ ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
     // A NUL byte damages its record on its own (named as such), whatever page the rest is in.
     bytes.replace('\0', ' ');
     ImportCodePage::ReadingChoice choice = m_source.Of(bytes);
-    // A record of letters of no page (ASCII) is read in the file's page.
-    bool high = false;
-    for (char c : bytes)
-        high = high || static_cast<unsigned char>(c) >= 0x80;
-    if (!high)
+    // A record of letters of no page (ASCII without MARC-8's escapes) is read in the file's page.
+    if (RecordReading::Plain(bytes))
         choice.page = codePage;
     else if (choice.page == ImportCodePage::Undecided)
         choice.page = ImportCodePage::NoPage;

@@ -2,6 +2,7 @@
 
 #include <yaz/yaz-iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -175,15 +176,16 @@ const QList<int>& Pages()
     return pages;
 }
 
+bool Plain(const QByteArray& bytes)
+{
+    return std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B'; });
+}
+
 Weighing Weigh(const QByteArray& bytes, int declared)
 {
     Weighing w;
     w.declared = declared;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\x1B') {
-            w.plain = false;
-            break;
-        }
+    w.plain = Plain(bytes);
     if (w.plain)
         return w;
     for (int page : Pages()) {

@@ -49,6 +49,9 @@ bool Named(const ImportCodePage::ReadingChoice& choice, int declared);
 // of record numbers under its page read and its page declared.
 QString OtherPageNote(int page, int declared, const QStringList& records);
 
+// Whether the bytes are ASCII without MARC-8's escapes: every page reads them alike.
+bool Plain(const QByteArray& bytes);
+
 // The pages weighed, in their order on a tie.
 const QList<int>& Pages();
 

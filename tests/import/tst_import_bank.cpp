@@ -581,6 +581,14 @@ private slots:
             << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 1 (e1).|"
                "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, Windows 1250, "
                "ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (e2).";
+        // A MARC-8 record whose letters are all behind escapes (no byte of the upper half) among Windows 1250
+        // records: an escape is no text in a one-byte page, so the record is read as MARC-8, not in the page
+        // of the file with its escapes saved as control bytes.
+        QTest::newRow("MARC-8 escapes alone among Windows 1250")
+            << records({"Zażółć gęślą jaźń", "Śląsk"}, "CP1250") + "001  $ar3\n245  $a" + war + "\n"
+            << "Zażółć gęślą jaźń|Śląsk|????? ? ???" << "Windows 1250"
+            << "Znaki spoza strony kodowej Windows 1250 zapisano w banku jako \"?\" (rekordów: 1).\nRekordy nr: 3 (r3).|"
+               + otherPage("Windows 1250", "3 (r3) – MARC-8");
     }
     void recordsReadInThePageTheirLettersFit()
     {
