@@ -51,7 +51,7 @@ ImportCodePage::ReadingChoice Import::RecordReadingOf(QByteArray bytes) const
     // A NUL byte damages its record on its own (named as such), whatever page the rest is in.
     bytes.replace('\0', ' ');
     ImportCodePage::ReadingChoice choice = m_source.Of(bytes);
-    // A record of letters of no page (ASCII without MARC-8's escapes) is read in the file's page.
+    // A record of letters of no page (RecordReading::Plain) is read in the file's page.
     if (RecordReading::Plain(bytes))
         choice.page = codePage;
     else if (choice.page == ImportCodePage::Undecided)

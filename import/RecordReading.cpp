@@ -42,6 +42,13 @@ bool Marc8Lacks(unsigned char byte)
     return lacks[byte];
 }
 
+// Whether a control byte is a text's own: a line end, a tab, a record's terminators and delimiter. YAZ
+// drops any other (and these but the terminators and delimiter) from MARC-8 without a word.
+bool IsTextControl(unsigned char byte)
+{
+    return byte == '\t' || byte == '\n' || byte == '\r' || (byte >= 0x1D && byte <= 0x1F);
+}
+
 // How usual a letter outside ASCII is in the languages written in Latin letters whose records a library
 // meets (per mille of the letters of the language that uses it most): Polish, Czech, Slovak, German,
 // French, Hungarian, Lithuanian, Turkish, Croatian, and the romanisation of Cyrillic. A character that
@@ -116,7 +123,8 @@ QString Marc8Reading(const QByteArray& bytes)
     if (failed)
         text += QChar(QChar::ReplacementCharacter);
     // The bytes of the upper half are ANSEL's while no escape has put another set in their place (G1:
-    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again).
+    // "ESC )", "ESC -", "ESC $ )", "ESC $ -" and the set's final byte, "E" being ANSEL again). A control byte
+    // that is no text's own is no character either.
     bool ansel = true;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes.at(i));
@@ -130,7 +138,7 @@ QString Marc8Reading(const QByteArray& bytes)
                     ++set;
                 ansel = bytes.at(set) == 'E';
             }
-        } else if (b >= 0x80 && ansel && Marc8Lacks(b)) {
+        } else if ((b >= 0x80 && ansel && Marc8Lacks(b)) || ((b < 0x20 || b == 0x7F) && !IsTextControl(b))) {
             text += QChar(QChar::ReplacementCharacter);
         }
     }
@@ -178,7 +186,12 @@ const QList<int>& Pages()
 
 bool Plain(const QByteArray& bytes)
 {
-    return std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B'; });
+    // A control byte other than a line end, a tab and a record's terminators and delimiter is text in no
+    // page: such a record is weighed, and refused, as any other.
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x20 && b < 0x7F) || IsTextControl(b);
+    });
 }
 
 Weighing Weigh(const QByteArray& bytes, int declared)

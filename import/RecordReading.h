@@ -49,7 +49,8 @@ bool Named(const ImportCodePage::ReadingChoice& choice, int declared);
 // of record numbers under its page read and its page declared.
 QString OtherPageNote(int page, int declared, const QStringList& records);
 
-// Whether the bytes are ASCII without MARC-8's escapes: every page reads them alike.
+// Whether the bytes are printable ASCII (line ends, tabs and a record's terminators and delimiter too),
+// without MARC-8's escapes nor other control bytes: every page reads them alike, as text.
 bool Plain(const QByteArray& bytes);
 
 // The pages weighed, in their order on a tie.
@@ -58,7 +59,7 @@ const QList<int>& Pages();
 // One record's readings in every page weighed.
 struct Weighing {
     int declared = ImportCodePage::Undecided; // the page the record declares; Undecided: none
-    bool plain = true;                        // ASCII without escapes: every page reads it alike
+    bool plain = true;                        // Plain: every page reads it alike
     struct Page {
         bool valid = false;
         size_t hash = 0;        // of the text, to tell readings apart

@@ -523,6 +523,13 @@ private slots:
                                  << "Zażółć gęślą jaźń|Łódź" << "Windows 1250"
                                  << "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
                                     "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 2 (g2).";
+        // A control byte in a record of ASCII alone is no text in any page either: refused, not saved without it.
+        QTest::newRow("control byte, no letter") << Iconv("001  $ag1\n245  $aZażółć gęślą jaźń\n001  $ag2\n245  $aBez\x01liter\n"
+                                                          "001  $ag3\n245  $aŁódź\n", "CP1250")
+                                                 << "Zażółć gęślą jaźń|Łódź" << "Windows 1250"
+                                                 << "Bajty niektórych rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, "
+                                                    "UTF-8, Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\n"
+                                                    "Rekordy nr: 2 (g2).";
         // Files of several pages: the file's page is decided on all the records, and a record of another page
         // among them is read in its own page and named.
         const auto records = [](const QStringList& titles, const char* codePage) {

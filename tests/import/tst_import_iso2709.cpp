@@ -403,6 +403,11 @@ private slots:
                                  << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\nBajty niektórych rekordów nie są "
                                     "tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, Windows 1250, ISO-8859-2, DOS 852, "
                                     "Mazovia); tych rekordów nie zapisano.\nRekordy nr: 1.";
+        // A control byte without any letter outside ASCII: no text in any page either, refused (YAZ would drop it).
+        QTest::newRow("control byte, no letter") << HandRecord("Bez\x01liter") + HandRecord("Bez liter") << "Bez liter"
+                                                 << "Zapisano opisy do banku: 1 z 2.\nNie zapisano rekordów nr: 1.\nBajty niektórych "
+                                                    "rekordów nie są tekstem w żadnej ze znanych stron kodowych (MARC-8, UTF-8, "
+                                                    "Windows 1250, ISO-8859-2, DOS 852, Mazovia); tych rekordów nie zapisano.\nRekordy nr: 1.";
         // Files of several records: MARC-8 records are read as their leader says even where another page
         // reads their bytes as letters too; records of other pages under a blank leader/09 are read in the
         // page of the file; a record whose leader/09 says UTF-8 but whose bytes are of a one-byte page is
