@@ -81,6 +81,19 @@ double LetterWeight(QChar c)
     return 0.02;
 }
 
+// MARC-8's text with its superscripts and subscripts as plain digits. ANSEL has none: MARC-8 writes them
+// only behind the escapes to its superscript and subscript sets ("H", ESC b, "2", ESC s, "O": "H₂O"), so
+// they are the record's own, also before a letter, where a one-byte page's would be a misreading.
+QString WithoutScriptNumbers(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x00B2 || u == 0x00B3 || u == 0x00B9 || (u >= 0x2070 && u <= 0x209F))
+            c = QLatin1Char('0');
+    }
+    return text;
+}
+
 int ComposedMarks(const QByteArray& bytes)
 {
     int marks = 0;
@@ -206,7 +219,7 @@ Weighing Weigh(const QByteArray& bytes, int declared)
         if (page == Utf8 && !IsValidUtf8(bytes))
             continue;
         const QString text = Text(bytes, page).normalized(QString::NormalizationForm_C);
-        p.valid = ReadingFaults(text) == 0;
+        p.valid = ReadingFaults(page == Marc8 ? WithoutScriptNumbers(text) : text) == 0;
         if (!p.valid)
             continue;
         p.hash = qHash(text);

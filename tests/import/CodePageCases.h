@@ -53,6 +53,7 @@ inline const QList<Case>& Cases()
         {"Russian romanised, MARC-8", "MARC-8", "Voĭna i mir"},
         {"Russian romanised with ligature halves, MARC-8", "MARC-8", "Stanisław, Istorii︠a︡"},
         {"Russian romanised with ligature halves, UTF-8", "UTF-8", "Istorii︠a︡ Rossii"},
+        {"Chemistry, MARC-8 with subscripts", "MARC-8", "Woda H₂O i CO₂"},
     };
     return cases;
 }
