@@ -272,16 +272,19 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
         VeyMessageBox(QStringLiteral("Bład podczas ładowania biblioteki \"veyimp.dll\"!"), Vey::MB_OK | Vey::MB_ICONERROR);
         return;
     }
-    if (text.isEmpty()) {
-        // Nothing chosen ends the command silently; a file without any record (empty, or only the fill
-        // that programs leave between records) or one that cannot be read is told.
-        if (chosen.isEmpty())
-            return;
+    // A file without any record (empty, or only the fill that programs leave between records) or one that
+    // cannot be read is told as it is, also when it changed before it was read again in the page chosen.
+    const auto tellNoRecords = [&chosen] {
         QFile file(chosen);
         if (!file.open(QIODevice::ReadOnly))
             VeyMessageBox(QStringLiteral("Nie można otworzyć pliku:") + chosen, Vey::MB_OK | Vey::MB_ICONERROR);
         else
             VeyMessageBox(QStringLiteral("Nieprawidłowy format danych!"), Vey::MB_OK | Vey::MB_ICONERROR);
+    };
+    if (text.isEmpty()) {
+        // Nothing chosen ends the command silently.
+        if (!chosen.isEmpty())
+            tellNoRecords();
         return;
     }
     // Records whose bytes read validly in more than one page: before anything is saved the user sees them
@@ -293,7 +296,7 @@ void RunIso2709Import(QWidget* owner, const QString& modulePath)
         if (const int page = dialog.Box()->Page(); page > 0) {
             text = CIso2709Import::CallModule(module, &loaded, nullptr, chosen, page);
             if (text.isEmpty()) {
-                VeyMessageBox(QStringLiteral("Nie można otworzyć pliku:") + chosen, Vey::MB_OK | Vey::MB_ICONERROR);
+                tellNoRecords();
                 return;
             }
         }

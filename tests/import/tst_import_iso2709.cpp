@@ -30,6 +30,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+
 namespace {
 
 const char* const kMarcXml =
@@ -131,6 +133,9 @@ private:
     // The page the question before the save is answered with (0: recognised), and the notes it showed.
     int m_pageAnswer = 0;
     QStringList m_pageNotes;
+    // Run while the question is open, before it is answered; m_pageCancel answers it with "Anuluj".
+    std::function<void()> m_whileAsked;
+    bool m_pageCancel = false;
 
     // The command with its file dialog answered with the file, and the question of the page (asked when
     // records read validly in more than one page) with m_pageAnswer; the message boxes it showed. The file
@@ -152,9 +157,11 @@ private:
                 for (const QLabel* label : question->findChildren<QLabel*>())
                     texts << label->text();
                 m_pageNotes << texts.join('|');
+                if (m_whileAsked)
+                    m_whileAsked();
                 question->Box()->SetPage(m_pageAnswer);
                 question->setResult(-1);
-                QMetaObject::invokeMethod(question, "accept", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(question, m_pageCancel ? "reject" : "accept", Qt::QueuedConnection);
             }
         });
         answer.start(50);
@@ -662,6 +669,32 @@ private slots:
         QVERIFY(!path.isEmpty());
         const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
         QCOMPARE(RunCommand(path), QStringList{"Nieprawidłowy format danych!"});
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
+    }
+
+    // The question of the page answered with "Anuluj": nothing is saved, no statement is left, no box follows.
+    // Answered with a page after the file lost its records: the file is told as it is, nothing saved.
+    void pageQuestionCancelledOrFileChanged()
+    {
+        const QByteArray hasek = Encoded("Hašek", "ISO-8859-2");
+        const QString path = WriteCase("asked.mrc", HandRecord(hasek));
+        QVERIFY(!path.isEmpty());
+        const QString statements = m_bank->scalar("SELECT count(*) FROM ZESTAW");
+        m_pageCancel = true;
+        QCOMPARE(RunCommand(path), QStringList());
+        m_pageCancel = false;
+        QCOMPARE(m_pageNotes.size(), 1);
+        QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
+        m_pageAnswer = int(ImportCodePage::Iso88592);
+        m_whileAsked = [path] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        };
+        const QStringList messages = RunCommand(path);
+        m_whileAsked = {};
+        m_pageAnswer = 0;
+        QCOMPARE(m_pageNotes.size(), 1);
+        QCOMPARE(messages, QStringList{"Nieprawidłowy format danych!"});
         QCOMPARE(m_bank->scalar("SELECT count(*) FROM ZESTAW"), statements);
     }
 
