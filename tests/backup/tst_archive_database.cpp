@@ -562,6 +562,44 @@ private slots:
         QVERIFY(!report.contains(QStringLiteral("wrong")));
     }
 
+    // A backup whose row in the history cannot be written is no success: the result, the report's last
+    // line and its reason say so, and the archive written stays where it is.
+    void historyNotWrittenIsNoSuccess()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_hist"));
+        QVERIFY(source.ok());
+        // Once the archive is being tested (the dump is done), the history table goes away.
+        struct Progress : IArchiveProgress {
+            TestDb::Fresh* db = nullptr;
+            bool renamed = false;
+            void SetRange(int, int) override
+            {
+                if (!renamed)
+                    renamed = db->exec(QStringLiteral("ALTER TABLE BACKUP_HISTORY RENAME TO zz_history_gone"));
+            }
+            void SetStep(int) override {}
+            void SetPos(int) override {}
+            void StepIt() override {}
+        } testBar;
+        testBar.db = &source;
+        TestMessageBoxes boxes;
+        CArchiveDatabase backup(Params(source.name()));
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true, nullptr, nullptr, &testBar), int(CArchiveDatabase::QuickHistoryFailed));
+        QVERIFY(testBar.renamed);
+        QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+        const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+        QVERIFY2(last.startsWith(QStringLiteral("Nie udało się zapisać archiwizacji w historii bazy danych (BACKUP_HISTORY): ")),
+                 qPrintable(report));
+        QVERIFY2(last.contains(QStringLiteral("backup_history"), Qt::CaseInsensitive), qPrintable(last));
+        QVERIFY2(last.contains(QStringLiteral("pozostaje")), qPrintable(last));
+        QCOMPARE(backup.m_failedStep, 3);
+        QVERIFY(QFileInfo::exists(backup.m_archivePath));
+        QVERIFY(last.contains(QFileInfo(backup.m_archivePath).fileName()));
+        QVERIFY(source.exec(QStringLiteral("ALTER TABLE zz_history_gone RENAME TO BACKUP_HISTORY")));
+        QVERIFY(QFile::remove(backup.m_archivePath));
+    }
+
     // A database whose index does not match its table is not archived: the check fails, no archive is
     // written and none is recorded. The check's extension stays (another run may be using it).
     void corruptIndexRefusesBackup()
