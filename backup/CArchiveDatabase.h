@@ -129,6 +129,8 @@ public:
     // What the window shows; defaults: VeyMessageBox and a box with the error text.
     std::function<int(const QString& text, unsigned flags)> m_notify;
     std::function<void(const QString& text)> m_showSqlError;
+    // Told before DeleteOldQuickArchives deletes each archive (its path); unset: nothing.
+    std::function<void(const QString& path)> m_beforeDelete;
     // Asks the user for a login ("Podaj hasło"); false when cancelled. Unset: no asking.
     std::function<bool(QString& user, QString& password)> m_askLogin;
 

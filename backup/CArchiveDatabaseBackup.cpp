@@ -950,6 +950,9 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
             continue;
         }
         const QString library = QuickArchiveFiles::Library(file.absoluteFilePath());
+        // Deleted meanwhile (another run of the job): nothing to tell.
+        if (library.isEmpty() && !QFileInfo::exists(file.absoluteFilePath()))
+            continue;
         if (library == m_params.databaseName) {
             files << file;
         } else if (library.isEmpty()) {
@@ -978,13 +981,19 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
         const QString day = file.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         if (!all && day > date)
             continue;
-        QFile f(file.absoluteFilePath());
-        if (f.remove()) {
+        if (m_beforeDelete)
+            m_beforeDelete(file.absoluteFilePath());
+        if (::unlink(QFile::encodeName(file.absoluteFilePath()).constData()) == 0) {
             QFile::remove(UncheckedMarkPath(file.absoluteFilePath()));
             report += QStringLiteral("\r\n") + QStringLiteral("%1: usunięty...").arg(file.fileName());
             ++count;
+        } else if (errno == ENOENT) {
+            // Another run of the job (or someone else) deleted it first: it is gone, as this run wants.
+            QFile::remove(UncheckedMarkPath(file.absoluteFilePath()));
+            report += QStringLiteral("\r\n") + QStringLiteral("%1: usunięty już wcześniej (przez inne uruchomienie)...").arg(file.fileName());
         } else {
-            const QString text = QStringLiteral("%1: błąd usunięcia...\r\nBłąd: %2").arg(file.fileName(), f.errorString());
+            const QString text = QStringLiteral("%1: błąd usunięcia...\r\nBłąd: %2")
+                                     .arg(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
             report += QStringLiteral("\r\n") + text;
             m_log.WriteLine(text);
             ok = false;

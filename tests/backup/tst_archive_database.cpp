@@ -2545,6 +2545,51 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(outside.path()).filePath(names["L"])));
     }
 
+    // Two deletions of one library's archives at once: what the other run deleted first is gone, as both
+    // want, and neither run fails over it.
+    void deleteOldQuickArchivesBesideAnotherRun()
+    {
+        QTemporaryDir dir;
+        QStringList names;
+        for (const auto& [key, time] : QList<std::pair<QByteArray, QString>>{
+                 {"A", "2026-01-01T12:00:00"}, {"B", "2026-01-10T08:00:00"}, {"C", "2026-02-01T09:00:00"}}) {
+            const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), key);
+            QTemporaryFile probe;
+            QVERIFY(probe.open());
+            probe.write(bytes);
+            probe.close();
+            quint32 crc = 0;
+            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
+            names << CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
+            QFile file(dir.filePath(names.last()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
+            utimbuf times{time_t(t), time_t(t)};
+            QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+        }
+        CVolumeArchiveParams p;
+        p.fastPath = dir.path();
+        p.databaseName = QStringLiteral("biblioteka");
+        CArchiveDatabase run(p), other(p);
+        // The other run does its whole work just as this one is about to delete its first archive.
+        bool otherOk = false;
+        QString otherReport;
+        run.m_beforeDelete = [&](const QString&) {
+            if (otherReport.isEmpty())
+                otherReport = other.DeleteOldQuickArchives(QStringLiteral("*"), &otherOk);
+        };
+        bool ok = false;
+        const QString report = run.DeleteOldQuickArchives(QStringLiteral("*"), &ok);
+        QVERIFY2(otherOk, qPrintable(otherReport));
+        QVERIFY2(otherReport.endsWith(QStringLiteral("Usunięto plików: 2")), qPrintable(otherReport));
+        QVERIFY2(ok, qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: 0")), qPrintable(report));
+        QVERIFY2(report.contains(names[0] + QStringLiteral(": usunięty już wcześniej (przez inne uruchomienie)...")), qPrintable(report));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files), QStringList{names[2]});
+    }
+
     // The cleaning of the work folder removes the library's own dump and zip by their very names: a
     // database's name with the characters of a wildcard reaches no other library's files.
     void cleaningTakesOnlyTheLibrarysNames()
