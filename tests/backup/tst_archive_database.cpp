@@ -259,6 +259,29 @@ QByteArray QuickArchiveBytes(const QString& library, const QByteArray& content)
     return bytes;
 }
 
+// Writes a quick archive of the library "biblioteka" with the content into the folder, named after its
+// checksum and dated time (ISO); its name, or an empty text when it could not be written.
+QString WriteQuickArchive(const QString& folder, const QByteArray& content, const QString& time)
+{
+    const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), content);
+    QTemporaryFile probe;
+    if (!probe.open())
+        return QString();
+    probe.write(bytes);
+    probe.close();
+    quint32 crc = 0;
+    if (CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr) != 0)
+        return QString();
+    const QString name = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    file.close();
+    const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
+    utimbuf times{time_t(t), time_t(t)};
+    return utime(QFile::encodeName(file.fileName()).constData(), &times) == 0 ? name : QString();
+}
+
 // The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
 QString Waiting(const QString& database, const QStringList& patterns)
 {
@@ -2513,21 +2536,8 @@ private slots:
         const QList<std::tuple<QString, QString, QString>> files = {
             {"A", dir.path(), "2026-01-01T12:00:00"}, {"C", dir.path(), "2026-02-01T09:00:00"}, {"L", outside.path(), "2026-03-01T09:00:00"}};
         for (const auto& [key, where, time] : files) {
-            const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), key.toLatin1());
-            QTemporaryFile probe;
-            QVERIFY(probe.open());
-            probe.write(bytes);
-            probe.close();
-            quint32 crc = 0;
-            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
-            names[key] = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
-            QFile file(QDir(where).filePath(names[key]));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            file.close();
-            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
-            utimbuf times{time_t(t), time_t(t)};
-            QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+            names[key] = WriteQuickArchive(where, key.toLatin1(), time);
+            QVERIFY(!names[key].isEmpty());
         }
         QVERIFY(QFile::link(QDir(outside.path()).filePath(names["L"]), dir.filePath(names["L"])));
         CVolumeArchiveParams p;
@@ -2553,21 +2563,8 @@ private slots:
         QStringList names;
         for (const auto& [key, time] : QList<std::pair<QByteArray, QString>>{
                  {"A", "2026-01-01T12:00:00"}, {"B", "2026-01-10T08:00:00"}, {"C", "2026-02-01T09:00:00"}}) {
-            const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), key);
-            QTemporaryFile probe;
-            QVERIFY(probe.open());
-            probe.write(bytes);
-            probe.close();
-            quint32 crc = 0;
-            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
-            names << CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
-            QFile file(dir.filePath(names.last()));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            file.close();
-            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
-            utimbuf times{time_t(t), time_t(t)};
-            QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+            names << WriteQuickArchive(dir.path(), key, time);
+            QVERIFY(!names.last().isEmpty());
         }
         CVolumeArchiveParams p;
         p.fastPath = dir.path();
