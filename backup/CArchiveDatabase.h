@@ -45,6 +45,8 @@ public:
         QuickNoSpace = -6,
         QuickTestFailed = -7,
         QuickCancelled = -8,
+        // The archive is written and tested, but its row in BACKUP_HISTORY could not be written.
+        QuickHistoryFailed = -9,
         // The archive is written and tested, but the database could not be checked before its backup.
         QuickUnchecked = 1,
     };
@@ -111,7 +113,8 @@ public:
     static bool SaveAdminLogin(const QString& user, const QString& password);
 
     // Writes a backup ('D') or restore ('R') row into BACKUP_HISTORY of the database.
-    bool RecordHistory(const QString& type, const QString& file);
+    // False when it could not be written, with the server's reason in reason.
+    bool RecordHistory(const QString& type, const QString& file, QString* reason = nullptr);
 
     CVolumeArchiveParams m_params;
     CVolumeArchive m_engine;
@@ -126,6 +129,8 @@ public:
     // What the window shows; defaults: VeyMessageBox and a box with the error text.
     std::function<int(const QString& text, unsigned flags)> m_notify;
     std::function<void(const QString& text)> m_showSqlError;
+    // Told before DeleteOldQuickArchives deletes each archive (its path); unset: nothing.
+    std::function<void(const QString& path)> m_beforeDelete;
     // Asks the user for a login ("Podaj hasło"); false when cancelled. Unset: no asking.
     std::function<bool(QString& user, QString& password)> m_askLogin;
 

@@ -535,37 +535,35 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
     return result;
 }
 
-bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file)
+bool CArchiveDatabase::RecordHistory(const QString& type, const QString& file, QString* reason)
 {
+    QString why;
+    const auto failed = [&](const QString& text) {
+        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + text);
+        if (reason)
+            *reason = text;
+        return false;
+    };
     // The run's login may have outlived its first validity while the archive was packed and tested.
-    if (m_runLogin) {
-        QString error;
-        if (!m_runLogin->Extend(&error))
-            m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + error);
-    }
+    if (m_runLogin && !m_runLogin->Extend(&why))
+        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + why);
     CSQLConnection connection;
     connection.SetDSN(PgTools::ConnectionString(Target(m_params.databaseName), m_params.databaseName));
     // A login of the run takes none of the database's settings (read-only transactions, time-outs, a role).
     connection.SetOwnSettings(m_runLogin != nullptr);
-    if (!connection.Open()) {
-        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + connection.m_lastConnectMessage);
-        return false;
-    }
-    QString error;
+    if (!connection.Open())
+        return failed(connection.m_lastConnectMessage);
     if (!SetRunRole(connection)) {
-        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: nie można działać jako ") + m_actAs);
         connection.Close();
-        return false;
+        return failed(QStringLiteral("nie można działać jako ") + m_actAs);
     }
     const bool ok = Sql::Exec(&connection,
                               QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_DATABASE, BH_FINISH, BH_TYPE, BH_FILE) "
                                              "VALUES (current_database(), localtimestamp, %1, %2)")
                                   .arg(Sql::QuoteLiteral(type), Sql::QuoteLiteral(file)),
-                              &error);
-    if (!ok)
-        m_log.WriteLine(QStringLiteral("Błąd zapisu historii archiwizacji: ") + error);
+                              &why);
     connection.Close();
-    return ok;
+    return ok || failed(why.trimmed());
 }
 
 int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchiveProgress* backupBar,
@@ -890,8 +888,15 @@ int CArchiveDatabase::RunQuickArchive(QString& report, bool unattended, IArchive
     //    that could not be checked says so in the history, beside the archive and in the report.
     if (!QFileInfo::exists(finalPath))
         return fail(3, QuickRenameFailed, QStringLiteral("Archiwum %1 zniknęło z katalogu \"%2\".").arg(name, target));
-    if (!RecordHistory(QStringLiteral("D"), checked ? name : name + QString::fromUtf8(kUncheckedSuffix)))
-        report += QStringLiteral("\r\n Nie udało się zapisać daty archiwizacji w bazie danych.");
+    // A backup the database does not know of is no success: the archive stays, and the server's reason is told.
+    QString historyError;
+    if (!RecordHistory(QStringLiteral("D"), checked ? name : name + QString::fromUtf8(kUncheckedSuffix), &historyError))
+        return fail(3, QuickHistoryFailed,
+                    QStringLiteral("Nie udało się zapisać archiwizacji w historii bazy danych (BACKUP_HISTORY): %1 "
+                                   "Plik archiwum %2 został zapisany i pozostaje w katalogu \"%3\".")
+                        .arg(historyError.isEmpty() ? QStringLiteral("nieznany błąd.")
+                                                    : historyError.simplified(),
+                             name, target));
     if (!checked) {
         const QString text = QStringLiteral("Kopia bazy została zapisana, ale baza nie została sprawdzona przed jej wykonaniem "
                                             "(nie można przeprowadzić sprawdzenia bazy): ") +
@@ -945,6 +950,9 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
             continue;
         }
         const QString library = QuickArchiveFiles::Library(file.absoluteFilePath());
+        // Deleted meanwhile (another run of the job): nothing to tell.
+        if (library.isEmpty() && !QFileInfo::exists(file.absoluteFilePath()))
+            continue;
         if (library == m_params.databaseName) {
             files << file;
         } else if (library.isEmpty()) {
@@ -973,13 +981,19 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
         const QString day = file.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         if (!all && day > date)
             continue;
-        QFile f(file.absoluteFilePath());
-        if (f.remove()) {
+        if (m_beforeDelete)
+            m_beforeDelete(file.absoluteFilePath());
+        if (::unlink(QFile::encodeName(file.absoluteFilePath()).constData()) == 0) {
             QFile::remove(UncheckedMarkPath(file.absoluteFilePath()));
             report += QStringLiteral("\r\n") + QStringLiteral("%1: usunięty...").arg(file.fileName());
             ++count;
+        } else if (errno == ENOENT) {
+            // Another run of the job (or someone else) deleted it first: it is gone, as this run wants.
+            QFile::remove(UncheckedMarkPath(file.absoluteFilePath()));
+            report += QStringLiteral("\r\n") + QStringLiteral("%1: usunięty już wcześniej (przez inne uruchomienie)...").arg(file.fileName());
         } else {
-            const QString text = QStringLiteral("%1: błąd usunięcia...\r\nBłąd: %2").arg(file.fileName(), f.errorString());
+            const QString text = QStringLiteral("%1: błąd usunięcia...\r\nBłąd: %2")
+                                     .arg(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
             report += QStringLiteral("\r\n") + text;
             m_log.WriteLine(text);
             ok = false;

@@ -26,7 +26,13 @@ int CSelectedStatement::SetRecord(int id, const QString& name, const QString& no
     m_recordName = name;
     m_recordNotes = notes;
     m_recordWww = www;
+    m_recordVersion = RecordVersion();
     return id;
+}
+
+QString CSelectedStatement::RecordVersion() const
+{
+    return m_recordName + QLatin1Char('|') + m_recordNotes + QLatin1Char('|') + QString::number(m_recordWww);
 }
 
 int CSelectedStatement::SetSelected(int id, const QString& name)
@@ -81,6 +87,7 @@ int CSelectedStatement::Create(const QString& name, const QString& notes, int ww
         return -1;
     }
     m_recordId = id;
+    m_recordVersion = RecordVersion();
     return id;
 }
 
@@ -98,7 +105,9 @@ int CSelectedStatement::Modify(const QString& name, const QString& notes, int ww
     row.idColumn = QStringLiteral("ZST_ID");
     row.id = m_recordId;
     row.versionSql = QStringLiteral("ZST_NAZWA::text || '|' || COALESCE(ZST_UWAGI::text, '') || '|' || ZST_WWW::text");
-    row.version = m_recordName + QLatin1Char('|') + m_recordNotes + QLatin1Char('|') + QString::number(m_recordWww);
+    // The version is the row as read or last written here, not the record's texts: a write that failed
+    // leaves them as typed, and the next one must not take them for another workstation's change.
+    row.version = m_recordVersion;
     row.question = kChangedElsewhere;
     m_recordName = name;
     m_recordNotes = notes;
@@ -116,6 +125,7 @@ int CSelectedStatement::Modify(const QString& name, const QString& notes, int ww
         error);
     switch (result) {
     case RowGuard::Result::Written:
+        m_recordVersion = RecordVersion();
         break;
     case RowGuard::Result::Declined:
         return -4;

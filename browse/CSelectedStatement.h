@@ -77,6 +77,8 @@ public:
     int RemoveAll(const QString& table, const QString& condition, int id, QStringList* messages);
 
 protected:
+    // The record's name, notes and flag as one text: the columns Modify writes, compared with the row.
+    QString RecordVersion() const;
     // Calls a statement procedure "name(table, condition, selected id)" with boxes on.
     int CallListProcedure(const QString& procedure, const QString& table, const QString& condition,
                           QStringList* messages);
@@ -86,6 +88,8 @@ protected:
     QString m_recordName;
     QString m_recordNotes;
     int m_recordWww = 0;
+    // The statement's row as read (SetRecord) or last written here, in the form RecordVersion gives.
+    QString m_recordVersion;
     int m_selectedId = 0;
     QString m_selectedName;
     CSQLConnection* m_connection = nullptr;

@@ -25,6 +25,8 @@ struct Snapshot {
     int id = 0, newId = 0, variantTitleId = -1;
     bool isNew = false, isCopy = false;
     QString idText, title;
+    // The dictionary rows the description names: a failed save may have added rows it rolled back.
+    QList<Opis::HeldHeading> heldHeadings;
 };
 
 OpisIndexWriter* Writer(Opis& o, int k)
@@ -50,6 +52,7 @@ Snapshot Take(Opis& o)
     s.isCopy = o.isCopy;
     s.idText = o.idText;
     s.title = o.title;
+    s.heldHeadings = o.heldHeadings;
     return s;
 }
 
@@ -69,6 +72,7 @@ void Restore(Opis& o, const Snapshot& s)
     o.isCopy = s.isCopy;
     o.idText = s.idText;
     o.title = s.title;
+    o.heldHeadings = s.heldHeadings;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "CBankDeleteWorker.h"
 
+#include "Import.h"
+
 #include "db/CSQLConnection.h"
 #include "db/CSQLExec.h"
 #include "db/Logger.h"
@@ -100,8 +102,10 @@ int CBankDeleteWorker::DeleteStatement()
     if (!aborted) {
         // The statement goes only when nothing of it is left; otherwise it keeps what failed.
         const int left = CountDescriptions(m_statementId);
+        bool gone = false;
         if (left == 0) {
-            if (!Sql::Exec(m_bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(m_statementId)))
+            // A description added to it meanwhile on another workstation keeps it.
+            if (!Import::DropEmptyStatement(m_bank, m_statementId, &gone) || !gone)
                 outcome = Incomplete;
         } else {
             outcome = Incomplete;

@@ -139,9 +139,7 @@ CZ3950Saver::Result CZ3950Saver::Save(const QList<QStringList>& records, bool na
         if (bank->m_linkLost && bank == own.Connection())
             (void)own.Reopen();
         if (!bank->m_linkLost && bank->IsConnected())
-            (void)Sql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
-                                                 "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1)")
-                                      .arg(result.statementId));
+            (void)Import::DropEmptyStatement(bank, result.statementId);
         result.statementId = 0;
         result.name.clear();
     }

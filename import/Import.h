@@ -196,6 +196,10 @@ public:
     static QString NumbersTakenNote(const QStringList& records);
     // The closing note that names the records refused for a heading or series too long.
     static QString HeadingsTooLongNote(const QStringList& records);
+    // Deletes a statement from the bank when it holds no description, in one statement that no member
+    // added meanwhile by another workstation can slip past. False when it could not be run (error says
+    // why); gone, when given, tells whether the statement is no longer there.
+    static bool DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone = nullptr, QString* error = nullptr);
 
     // Connections: the description bank (kind 0) and the main database (kinds 1 and 2). Null: the
     // application's.

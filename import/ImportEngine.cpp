@@ -487,11 +487,35 @@ void Import::ImportDescriptions(qint64 length)
         // made again).
         if (own && Bank()->m_linkLost)
             (void)own->Reopen();
-        int members = -1;
-        if (Sql::ScalarInt(Bank(), QStringLiteral("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statementId), members)
-            && members == 0)
-            (void)Sql::Exec(Bank(), QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1").arg(statementId));
+        (void)DropEmptyStatement(Bank(), statementId);
     }
+}
+
+bool Import::DropEmptyStatement(CSQLConnection* bank, int statementId, bool* gone, QString* error)
+{
+    if (gone)
+        *gone = false;
+    if (!bank || statementId <= 0)
+        return false;
+    // The row is locked first: a description being added to the statement holds it (the key check of
+    // its link) until its transaction ends, and the lock waits for that. Only then are the members looked
+    // at, by a command of its own that sees every link committed by then; none can come in after it.
+    const QString id = QString::number(statementId);
+    if (!Sql::Exec(bank,
+                   QStringLiteral("DO $$BEGIN "
+                                  "PERFORM 1 FROM ZESTAW WHERE ZST_ID = %1 FOR UPDATE; "
+                                  "DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
+                                  "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1); "
+                                  "END$$")
+                       .arg(id),
+                   error))
+        return false;
+    int left = 1;
+    if (gone && !Sql::ScalarInt(bank, QStringLiteral("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(id), left, nullptr, error))
+        return false;
+    if (gone)
+        *gone = left == 0;
+    return true;
 }
 
 void Import::ReadDescriptions(qint64 length, int layout)

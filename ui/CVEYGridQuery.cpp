@@ -97,6 +97,75 @@ QString CVEYGridQuery::SearchValue(const QString& text, bool forLike) const
     return v;
 }
 
+QString CVEYGridQuery::LeadingNumber(const QString& text, qint64 limit)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    const auto isDigit = [&](int k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    if (!isDigit(i))
+        return QString();
+    QString digits;
+    while (isDigit(i))
+        digits += text.at(i++);
+    if (limit > 0) {
+        // A whole number: one beyond the column's range stands at its end.
+        const qint64 bound = negative ? limit + 1 : limit;
+        quint64 v = 0;
+        for (const QChar c : digits) {
+            v = v * 10 + quint64(c.unicode() - '0');
+            if (v > quint64(bound)) {
+                v = quint64(bound);
+                break;
+            }
+        }
+        return (negative && v ? QStringLiteral("-") : QString()) + QString::number(v);
+    }
+    QString out = (negative ? QStringLiteral("-") : QString()) + digits;
+    if (i < n && (text.at(i) == QLatin1Char('.') || text.at(i) == QLatin1Char(',')) && isDigit(i + 1)) {
+        out += QLatin1Char('.');
+        ++i;
+        while (isDigit(i))
+            out += text.at(i++);
+    }
+    return out;
+}
+
+QString CVEYGridQuery::TypedSearchValue(const QString& text, const QString& col, QString& cmpCol) const
+{
+    cmpCol = col;
+    QString v;
+    switch (m_sortType) {
+    case SQL_SMALLINT:
+    case SQL_TINYINT: v = LeadingNumber(text, SHRT_MAX); break;
+    case SQL_INTEGER: v = LeadingNumber(text, INT_MAX); break;
+    case SQL_BIGINT: v = LeadingNumber(text, LLONG_MAX - 1); break;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE: v = LeadingNumber(text, 0); break;
+    case 0:
+        // Not described (the builder alone): the numeric flag tells a number column.
+        if (m_numericSort) {
+            v = LeadingNumber(text, 0);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        // Dates, times and the rest compare as their text (ISO dates keep their order as text).
+        cmpCol = QStringLiteral("CAST(%1 AS text)").arg(col);
+        return QuoteSQL(text, true);
+    }
+    if (v.isEmpty() && m_numericSort)
+        v = QStringLiteral("0");
+    return v;
+}
+
 QString CVEYGridQuery::GetSearchSQLValue() const
 {
     return SearchValue(m_searchText, false);
@@ -171,7 +240,10 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& sortName
     // The sort column in conditions and orders: its expression (an alias is not seen in WHERE).
     const QString col = SortExpression(m_selectList, m_sortColumn, sortName);
     out.sortExpr = col;
-    const QString S = SearchValue(searchText, false);
+    // A text column compares with the text as typed; any other column never meets the user's text
+    // itself: a number column with the number the text starts with, other types with their text form.
+    QString cmpCol = col;
+    const QString S = sortIsText ? SearchValue(searchText, false) : TypedSearchValue(searchText, col, cmpCol);
     // The LIKE form: numbers keep their own characters, so "0" of an empty numeric text counts as empty.
     QString likeV = SearchValue(searchText, true);
     QString cmpV = S;
@@ -220,11 +292,11 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& sortName
         // Rows without a sort value come last in the ascending order here, so they belong to the
         // result that runs forward from the text and not to the one that ends at it.
         if (forward && sortHasNulls)
-            C = QStringLiteral("(%1>='%2' OR %1 IS NULL)").arg(col, S);
+            C = QStringLiteral("(%1>='%2' OR %1 IS NULL)").arg(cmpCol, S);
         else if (forward)
-            C = QStringLiteral("(%1>='%2')").arg(col, S);
+            C = QStringLiteral("(%1>='%2')").arg(cmpCol, S);
         else
-            C = QStringLiteral("(%1<='%2')").arg(col, S);
+            C = QStringLiteral("(%1<='%2')").arg(cmpCol, S);
     }
     const QString filterAnd = filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter;
     QString W = C.isEmpty() ? filter : C + filterAnd;
@@ -235,7 +307,7 @@ CVEYGridQuery::Sql CVEYGridQuery::BuildSQL(bool forward, const QString& sortName
     if (m_sortColumn != -1 && !m_ascending && !S.isEmpty() && (m_orderBy.isEmpty() || m_numericSort)) {
         const QString X = m_descPrefix
                               ? prefixCond
-                              : QStringLiteral("((%1<='%2') OR (%3)) ").arg(col, cmpV, emptyTest);
+                              : QStringLiteral("((%1<='%2') OR (%3)) ").arg(cmpCol, cmpV, emptyTest);
         body = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") +
                X + filterAnd;
         hasWhere = true;

@@ -97,6 +97,13 @@ public:
     // The search text for a comparison literal (apostrophes doubled; numbers normalised).
     QString GetSearchSQLValue() const;
     QString SearchValue(const QString& text, bool forLike) const;
+    // The search text for a comparison with a sort column that does not hold text (its type in
+    // m_sortType): the number the text starts with for a number column (empty when there is none, "0"
+    // with the numeric flag), otherwise the quoted text with cmpCol set to the column's text form.
+    QString TypedSearchValue(const QString& text, const QString& col, QString& cmpCol) const;
+    // The number text starts with: with limit > 0 a whole number held to -limit - 1 .. limit, otherwise
+    // sign, digits and a fraction after a decimal point or comma. Empty when the text starts with none.
+    static QString LeadingNumber(const QString& text, qint64 limit);
 
     // Builds the data query from the members and the current search text and hands it to the cursor;
     // while closed also runs the count and the description queries. Returns the data query ("" when

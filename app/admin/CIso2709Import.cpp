@@ -211,9 +211,7 @@ CIso2709Import::Result CIso2709Import::SaveRecords(const QString& text, CSQLConn
             (void)bank->Open();
         }
         if (!bank->m_linkLost && bank->IsConnected())
-            (void)MaintenanceSql::Exec(bank, QStringLiteral("DELETE FROM ZESTAW WHERE ZST_ID = %1 AND NOT EXISTS "
-                                                            "(SELECT 1 FROM WYST_ZST WHERE WST_ZST_ID = %1)")
-                                                 .arg(result.statementId));
+            (void)Import::DropEmptyStatement(bank, result.statementId);
         result.statementId = 0;
     }
     if (result.statementId > 0

@@ -259,6 +259,29 @@ QByteArray QuickArchiveBytes(const QString& library, const QByteArray& content)
     return bytes;
 }
 
+// Writes a quick archive of the library "biblioteka" with the content into the folder, named after its
+// checksum and dated time (ISO); its name, or an empty text when it could not be written.
+QString WriteQuickArchive(const QString& folder, const QByteArray& content, const QString& time)
+{
+    const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), content);
+    QTemporaryFile probe;
+    if (!probe.open())
+        return QString();
+    probe.write(bytes);
+    probe.close();
+    quint32 crc = 0;
+    if (CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr) != 0)
+        return QString();
+    const QString name = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    file.close();
+    const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
+    utimbuf times{time_t(t), time_t(t)};
+    return utime(QFile::encodeName(file.fileName()).constData(), &times) == 0 ? name : QString();
+}
+
 // The sessions of the database waiting for a lock: how many run each statement named (a LIKE pattern).
 QString Waiting(const QString& database, const QStringList& patterns)
 {
@@ -560,6 +583,44 @@ private slots:
         QCOMPARE(refused.RunQuickArchive(report, true), int(CArchiveDatabase::QuickBackupFailed));
         QVERIFY(report.contains(QStringLiteral("operacja logowania do bazy nie powiodła się! (kod: -90)")));
         QVERIFY(!report.contains(QStringLiteral("wrong")));
+    }
+
+    // A backup whose row in the history cannot be written is no success: the result, the report's last
+    // line and its reason say so, and the archive written stays where it is.
+    void historyNotWrittenIsNoSuccess()
+    {
+        TestDb::Fresh source(TestDb::Kind::Main, QStringLiteral("arch_hist"));
+        QVERIFY(source.ok());
+        // Once the archive is being tested (the dump is done), the history table goes away.
+        struct Progress : IArchiveProgress {
+            TestDb::Fresh* db = nullptr;
+            bool renamed = false;
+            void SetRange(int, int) override
+            {
+                if (!renamed)
+                    renamed = db->exec(QStringLiteral("ALTER TABLE BACKUP_HISTORY RENAME TO zz_history_gone"));
+            }
+            void SetStep(int) override {}
+            void SetPos(int) override {}
+            void StepIt() override {}
+        } testBar;
+        testBar.db = &source;
+        TestMessageBoxes boxes;
+        CArchiveDatabase backup(Params(source.name()));
+        QString report;
+        QCOMPARE(backup.RunQuickArchive(report, true, nullptr, nullptr, &testBar), int(CArchiveDatabase::QuickHistoryFailed));
+        QVERIFY(testBar.renamed);
+        QVERIFY2(!report.contains(QStringLiteral("pomyślnie")), qPrintable(report));
+        const QString last = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last();
+        QVERIFY2(last.startsWith(QStringLiteral("Nie udało się zapisać archiwizacji w historii bazy danych (BACKUP_HISTORY): ")),
+                 qPrintable(report));
+        QVERIFY2(last.contains(QStringLiteral("backup_history"), Qt::CaseInsensitive), qPrintable(last));
+        QVERIFY2(last.contains(QStringLiteral("pozostaje")), qPrintable(last));
+        QCOMPARE(backup.m_failedStep, 3);
+        QVERIFY(QFileInfo::exists(backup.m_archivePath));
+        QVERIFY(last.contains(QFileInfo(backup.m_archivePath).fileName()));
+        QVERIFY(source.exec(QStringLiteral("ALTER TABLE zz_history_gone RENAME TO BACKUP_HISTORY")));
+        QVERIFY(QFile::remove(backup.m_archivePath));
     }
 
     // A database whose index does not match its table is not archived: the check fails, no archive is
@@ -2475,21 +2536,8 @@ private slots:
         const QList<std::tuple<QString, QString, QString>> files = {
             {"A", dir.path(), "2026-01-01T12:00:00"}, {"C", dir.path(), "2026-02-01T09:00:00"}, {"L", outside.path(), "2026-03-01T09:00:00"}};
         for (const auto& [key, where, time] : files) {
-            const QByteArray bytes = QuickArchiveBytes(QStringLiteral("biblioteka"), key.toLatin1());
-            QTemporaryFile probe;
-            QVERIFY(probe.open());
-            probe.write(bytes);
-            probe.close();
-            quint32 crc = 0;
-            QCOMPARE(CVolumeArchive::FileCrc32(probe.fileName(), crc, nullptr), 0);
-            names[key] = CVolumeArchive::QuickArchiveName(QStringLiteral("vey"), QStringLiteral("227"), crc);
-            QFile file(QDir(where).filePath(names[key]));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            file.close();
-            const qint64 t = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
-            utimbuf times{time_t(t), time_t(t)};
-            QCOMPARE(utime(QFile::encodeName(file.fileName()).constData(), &times), 0);
+            names[key] = WriteQuickArchive(where, key.toLatin1(), time);
+            QVERIFY(!names[key].isEmpty());
         }
         QVERIFY(QFile::link(QDir(outside.path()).filePath(names["L"]), dir.filePath(names["L"])));
         CVolumeArchiveParams p;
@@ -2505,6 +2553,38 @@ private slots:
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files, QDir::Name), expected);
         QVERIFY(QFileInfo::exists(QDir(outside.path()).filePath(names["L"])));
+    }
+
+    // Two deletions of one library's archives at once: what the other run deleted first is gone, as both
+    // want, and neither run fails over it.
+    void deleteOldQuickArchivesBesideAnotherRun()
+    {
+        QTemporaryDir dir;
+        QStringList names;
+        for (const auto& [key, time] : QList<std::pair<QByteArray, QString>>{
+                 {"A", "2026-01-01T12:00:00"}, {"B", "2026-01-10T08:00:00"}, {"C", "2026-02-01T09:00:00"}}) {
+            names << WriteQuickArchive(dir.path(), key, time);
+            QVERIFY(!names.last().isEmpty());
+        }
+        CVolumeArchiveParams p;
+        p.fastPath = dir.path();
+        p.databaseName = QStringLiteral("biblioteka");
+        CArchiveDatabase run(p), other(p);
+        // The other run does its whole work just as this one is about to delete its first archive.
+        bool otherOk = false;
+        QString otherReport;
+        run.m_beforeDelete = [&](const QString&) {
+            if (otherReport.isEmpty())
+                otherReport = other.DeleteOldQuickArchives(QStringLiteral("*"), &otherOk);
+        };
+        bool ok = false;
+        const QString report = run.DeleteOldQuickArchives(QStringLiteral("*"), &ok);
+        QVERIFY2(otherOk, qPrintable(otherReport));
+        QVERIFY2(otherReport.endsWith(QStringLiteral("Usunięto plików: 2")), qPrintable(otherReport));
+        QVERIFY2(ok, qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: 0")), qPrintable(report));
+        QVERIFY2(report.contains(names[0] + QStringLiteral(": usunięty już wcześniej (przez inne uruchomienie)...")), qPrintable(report));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.bkc")}, QDir::Files), QStringList{names[2]});
     }
 
     // The cleaning of the work folder removes the library's own dump and zip by their very names: a

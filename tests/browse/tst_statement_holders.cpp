@@ -168,6 +168,34 @@ private slots:
         QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     }
 
+    // A modification the database refused leaves the record as typed, and the next one writes without
+    // asking about a change elsewhere that nobody made; a real change elsewhere is still asked about.
+    void failedModifyAsksNothingNext()
+    {
+        QVERIFY(m_db->exec("INSERT INTO ZESTAW (ZST_ID, ZST_NAZWA) VALUES (5, 'Lektury')"));
+        CSelectedStatement s;
+        s.SetConnection(Main());
+        s.SetRecord(5, QStringLiteral("Lektury"), QString(), 0);
+        TestMessageBoxes boxes;
+        QVERIFY(m_db->exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
+                           "CREATE TRIGGER refuse BEFORE UPDATE ON ZESTAW FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        QCOMPARE(s.Modify(QStringLiteral("Lektury 1"), QStringLiteral("u"), 0), -4);
+        QCOMPARE(s.GetRecordName(), QStringLiteral("Lektury 1"));
+        QVERIFY(m_db->exec("DROP TRIGGER refuse ON ZESTAW"));
+        boxes.clear();
+        QCOMPARE(s.Modify(QStringLiteral("Lektury 2"), QStringLiteral("u"), 0), 5);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(m_db->scalar("SELECT ZST_NAZWA || '|' || ZST_UWAGI FROM ZESTAW WHERE ZST_ID = 5"), QStringLiteral("Lektury 2|u"));
+        // Another workstation's change after that is asked about (answered No: nothing written).
+        QVERIFY(m_db->exec("UPDATE ZESTAW SET ZST_UWAGI = 'inne' WHERE ZST_ID = 5"));
+        boxes.queueAnswer(Vey::IDNO);
+        QCOMPARE(s.Modify(QStringLiteral("Lektury 3"), QStringLiteral("u"), 0), -4);
+        QCOMPARE(boxes.texts(), QStringList{CSelectedStatement::kChangedElsewhere});
+        QCOMPARE(m_db->scalar("SELECT ZST_NAZWA || '|' || ZST_UWAGI FROM ZESTAW WHERE ZST_ID = 5"), QStringLiteral("Lektury 2|inne"));
+        QVERIFY(m_db->exec("DROP FUNCTION refuse()"));
+    }
+
     void addAllRemoveAll()
     {
         TestMessageBoxes boxes;

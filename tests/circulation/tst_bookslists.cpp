@@ -16,6 +16,7 @@
 #include "ui/CVEYComboBox.h"
 #include "ui/CVEYEdit.h"
 #include "ui/CVEYGrid.h"
+#include "ui/CVEYGridSearchEdit.h"
 #include "ui/CVEYPrinter.h"
 
 #include <QDateEdit>
@@ -187,10 +188,27 @@ private slots:
         w.m_Typ = 0;
         w.OnInitialUpdate();
         QCOMPARE(w.windowTitle(), QStringLiteral("Lista książek - księga inwentarzowa"));
+        // A letter typed into the search box of the list ordered by number (on an empty book, where
+        // "Dalej" is off and Alt+D types into the box, and on one with copies) is no error.
+        w.m_books->setCurrentIndex(w.m_books->findText("Główna"));
+        w.OnBookChanged();
+        QCOMPARE(w.m_grid->GetRowCount(), 0);
+        QVERIFY(!w.m_next->isEnabled());
+        CVEYGridSearchEdit* search = w.m_grid->SearchBox();
+        QTest::keyClick(search, Qt::Key_D, Qt::AltModifier);
+        QTest::keyClicks(search, "d");
+        search->setText("1a");
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+        search->clear();
         // The first inventory book is shown; choosing the book "B" shows its copy.
         w.m_books->setCurrentIndex(w.m_books->findText("Beletrystyka"));
         w.OnBookChanged();
         QCOMPARE(w.m_grid->GetRowCount(), 1);
+        QTest::keyClicks(search, "x");
+        search->setText("10b");
+        QCOMPARE(w.m_grid->GetRowCount(), 1);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+        search->clear();
         // Never lent: the copy's history is empty and "Dalej" goes off.
         w.OnDalej();
         QCOMPARE(w.m_aNum, 8);

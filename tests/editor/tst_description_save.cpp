@@ -188,13 +188,15 @@ private slots:
         } else {
             QVERIFY(o.isNew);
         }
-        // Once the table accepts writes again the same object saves (a stored one after the question of a
-        // change elsewhere, which the failed save's own rolled-back attempt raises, answered Yes).
+        // Once the table accepts writes again the same object saves, without the question of a change
+        // elsewhere: nobody else wrote the row, and the failed save left nothing to tell it by.
         QVERIFY(m_db->exec("DROP TRIGGER refuse ON OPIS"));
         boxes.clear();
-        if (stored)
-            boxes.queueAnswer(Vey::IDYES);
+        int asked = 0;
+        saver.confirmOverwrite = [&asked] { ++asked; return true; };
         QCOMPARE(saver.Save(o, DictionaryAutoAdd::Plan(o, in), version), DescriptionSaver::Result::Saved);
+        QCOMPARE(asked, 0);
+        QVERIFY2(!boxes.anyContains(DescriptionSaver::kChangedElsewhere), qPrintable(boxes.texts().join(" | ")));
         QCOMPARE(Dictionary("SLOWN_WYD", "SLWYD"), QString("Czytelnik#Znak"));
         QVERIFY(Scalar(QString("SELECT count(*) FROM WYST_HOS w JOIN HASLA_OS h ON h.HOS_ID = w.WST_HOS_ID "
                                "WHERE h.HOS_TEKST = 'Nowy, Autor' AND w.WST_OPIS_ID = %1").arg(o.GetId())) == "1");

@@ -1417,6 +1417,37 @@ private slots:
         QVERIFY2(!LogText().mid(logged).contains(QStringLiteral("Stan: 23505")), qPrintable(LogText().mid(logged).left(2000)));
     }
 
+    // The clean-up of an import's empty statement meets a description being added to the statement on
+    // another workstation (its link written, its transaction not yet ended): the statement waits for it
+    // and then stays with that description; a statement that holds nothing goes.
+    void emptyStatementKeepsDescriptionAddedMeanwhile()
+    {
+        const int statement = I("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Import - pusty') RETURNING ZST_ID");
+        const int lone = I("INSERT INTO ZESTAW (ZST_NAZWA) VALUES ('Import - drugi') RETURNING ZST_ID");
+        QVERIFY(m_bank->exec("INSERT INTO OPIS (OPIS_ID, OPIS_TYP, OPIS_TYTUL) VALUES (7, 11, 'Lalka')"));
+        CSQLConnection other, cleaner;
+        for (CSQLConnection* c : {&other, &cleaner}) {
+            c->SetDSN(m_bank->connectionString());
+            QVERIFY(c->Open());
+        }
+        QVERIFY(other.BeginTrans());
+        QVERIFY(Sql::Exec(&other, QString("INSERT INTO WYST_ZST (WST_ZST_ID, WST_OPIS_ID) VALUES (%1, 7)").arg(statement)));
+        const QString pid = LockWait::BackendPid(cleaner);
+        bool ran = false, gone = true;
+        std::thread t([&] { ran = Import::DropEmptyStatement(&cleaner, statement, &gone); });
+        const bool waited = LockWait::AllWaiting({pid});
+        QVERIFY(other.CommitTrans());
+        t.join();
+        QVERIFY(waited);
+        QVERIFY(ran);
+        QVERIFY(!gone);
+        QCOMPARE(I(QString("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(statement)), 1);
+        QCOMPARE(I(QString("SELECT count(*) FROM WYST_ZST WHERE WST_ZST_ID = %1").arg(statement)), 1);
+        QVERIFY(Import::DropEmptyStatement(&cleaner, lone, &gone));
+        QVERIFY(gone);
+        QCOMPARE(I(QString("SELECT count(*) FROM ZESTAW WHERE ZST_ID = %1").arg(lone)), 0);
+    }
+
     void noteFileInFtpList()
     {
         Import e;

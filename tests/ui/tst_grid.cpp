@@ -72,6 +72,7 @@ private slots:
     void seekPositionsAndReanchors();
     void anchoredEdges();
     void wildcardsAreLiteral();
+    void anyTextOnTypedColumns();
     void keyList();
     void groupedCountCountsGroups();
     void toldResultIsNotAsked();
@@ -383,6 +384,53 @@ void TestGrid::wildcardsAreLiteral()
         if (!g.GetCellText(1, r).isEmpty())
             titles << g.GetCellText(1, r);
     QCOMPARE(titles, QStringList{"A_C"});
+}
+
+// Whatever is typed into the search box of a grid sorted by a number, date or other typed column, the
+// server never gets the text to convert: a number column is searched by the number the text starts with
+// (none: from the top), any other by its text form.
+void TestGrid::anyTextOnTypedColumns()
+{
+    TestMessageBoxes boxes;
+    QVERIFY(m_db->exec("CREATE TABLE typed (id int PRIMARY KEY, n int, s smallint, big bigint, d numeric(8,2), "
+                       "dt date, ts timestamp);"
+                       "INSERT INTO typed SELECT g, g, g, g, g / 4.0, DATE '2024-01-01' + g, "
+                       "TIMESTAMP '2024-01-01 08:00' + g * INTERVAL '1 hour' FROM generate_series(1, 60) g"));
+    const QStringList texts = {"d", "12a", "12,5", "-7", "99999999999999999999999", "2024-1", "x'y", " 0012"};
+    for (int column = 1; column <= 6; ++column)
+        for (const bool numeric : {false, true})
+            for (const bool ascending : {true, false}) {
+                GridProbe g;
+                g.SetConnection(&m_db->connection());
+                g.m_table = "typed";
+                g.m_selectList = "id, n, s, big, d, dt, ts";
+                g.m_sortColumn = column;
+                g.m_numericSort = numeric;
+                g.m_ascending = ascending;
+                g.SetVisibleRowCount(V);
+                QVERIFY(g.Open());
+                for (const QString& text : texts) {
+                    g.Seek(text);
+                    QVERIFY2(boxes.count() == 0, qPrintable(QString("column %1, \"%2\": %3")
+                                                                 .arg(column).arg(text, boxes.texts().join(" | "))));
+                    QVERIFY2(g.IsOpen() && g.GetRowCount() > 0, qPrintable(QString("column %1, \"%2\"").arg(column).arg(text)));
+                }
+            }
+    // The number the text starts with positions the grid; a text without one shows the top.
+    GridProbe g;
+    g.SetConnection(&m_db->connection());
+    g.m_table = "typed";
+    g.m_selectList = "id, n";
+    g.m_sortColumn = 1;
+    g.m_numericSort = true;
+    g.SetVisibleRowCount(V);
+    QVERIFY(g.Open());
+    g.Seek("12a");
+    QCOMPARE(g.GetCellText(1, -1), QString("12"));
+    g.Seek("d");
+    QCOMPARE(g.GetCellText(1, -1), QString("1"));
+    QVERIFY(m_db->exec("DROP TABLE typed"));
+    QCOMPARE(boxes.count(), 0);
 }
 
 void TestGrid::keyList()
