@@ -39,12 +39,6 @@ const char* const kUncheckedSuffix = " (baza niesprawdzona)";
 // their tables reads each table once for every index, and on one session it takes longer than the dump.
 constexpr int kCheckSessions = 2;
 
-void SetPos(IArchiveProgress* progress, int pos)
-{
-    if (progress)
-        progress->SetPos(pos);
-}
-
 QString Folder(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
@@ -381,7 +375,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             Fail(QStringLiteral("operacja logowania do bazy nie powiodła się! (kod: %1)").arg(-90), unattended);
             return -90;
         }
-        SetPos(progress, 35);
+        SetProgressPos(progress, 35);
         m_stepTimes.append({QStringLiteral("logowanie"), step.restart()});
 
         // The check: every index against its table and every table's pages (amcheck), shared between
@@ -471,12 +465,12 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             }
         }
 
-        SetPos(progress, 60);
+        SetProgressPos(progress, 60);
         connection.Close();
 
         PgTools::Result dump;
         if (!refusal) {
-            SetPos(progress, 65);
+            SetProgressPos(progress, 65);
             RemoveNamed(WorkFolder(), m_params.databaseName + QStringLiteral(".bak"));
             const PgTarget target = Target(m_params.databaseName);
             m_log.WriteLine(QStringLiteral("SQL: pg_dump --format=custom --file '") + BackupPath() + QStringLiteral("' ") +
@@ -486,7 +480,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             dump = PgTools::Dump(target, BackupPath(), &stopDump, [&] {
                 if (m_cancel && m_cancel->load())
                     stopDump = true;
-                SetPos(progress, int(std::min<qint64>(99, 65 + timer.elapsed() / 2000)));
+                SetProgressPos(progress, int(std::min<qint64>(99, 65 + timer.elapsed() / 2000)));
             });
             m_stepTimes.append({QStringLiteral("zrzut"), timer.elapsed()});
         }
@@ -514,7 +508,7 @@ int CArchiveDatabase::BackupDatabase(IArchiveProgress* progress, bool unattended
             Fail(QString::fromUtf8(kOperationFailed).arg(-106), unattended);
             return -106;
         }
-        SetPos(progress, 100);
+        SetProgressPos(progress, 100);
         return int(std::min<qint64>(m_backupSizeKb, 0x7FFFFFFF));
     };
     result = run();

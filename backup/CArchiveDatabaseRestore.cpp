@@ -30,12 +30,6 @@ namespace {
 
 const char* const kFailedCode = "operacja nie powiodła się! (kod: %1)";
 
-void SetPos(IArchiveProgress* progress, int pos)
-{
-    if (progress)
-        progress->SetPos(pos);
-}
-
 // Other workstations' sessions on the database (this process's own are closed before the count); the
 // server's own workers (autovacuum) come and go by themselves and are no workstation.
 const char* const kSessionsSql = "SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity WHERE datname OPERATOR(pg_catalog.=) %1 "
@@ -694,7 +688,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -90;
         }
         m_log.WriteLine(QStringLiteral("Uzyskano połączenie do bazy '") + m_params.dataSource + QStringLiteral("'."));
-        SetPos(progress, 20);
+        SetProgressPos(progress, 20);
 
         // 2. Nobody else may work on the database: other workstations are asked to leave first.
         int sessions = 0;
@@ -706,7 +700,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return -101;
         }
         m_log.WriteLine(QStringLiteral("Przełączono bazę w tryb single-user."));
-        SetPos(progress, 30);
+        SetProgressPos(progress, 30);
 
         // 3. The program's login, which owns the restored database and restores it: the archive's contents
         //    never run with the server administrator's rights.
@@ -808,7 +802,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
                 return -106;
             }
         }
-        SetPos(progress, 35);
+        SetProgressPos(progress, 35);
 
         // 5. The restore itself.
         PgTarget restorer = PgTools::FromDataSource(m_params.dataSource, fresh, runLogin.User(), runLogin.Password());
@@ -833,7 +827,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         };
         qint64 lastLook = -1000;
         const PgTools::Result restored = PgTools::Restore(restorer, backupPath, fresh, useList, &stop, [&] {
-            SetPos(progress, int(std::min<qint64>(60, 35 + timer.elapsed() / 2000)));
+            SetProgressPos(progress, int(std::min<qint64>(60, 35 + timer.elapsed() / 2000)));
             if (m_cancel && m_cancel->load())
                 stop = true;
             if (timer.elapsed() - lastLook >= 500) {
@@ -883,7 +877,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             m_log.WriteLine(QString::fromUtf8(kFailedCode).arg(-106));
             return -106;
         }
-        SetPos(progress, 65);
+        SetProgressPos(progress, 65);
 
         // 7. The administrator's part in the new database, on a session that resolves names in the catalogue
         //    only and takes none of the database's settings: everything passes to its owner, the run's login
@@ -935,7 +929,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         // No setting the archive may have left on the database stays, and its rights are the owner's alone.
         if (!ResetDatabaseSettings(admin, fresh) || !ResetDatabaseRights(admin, fresh, owner))
             return -107;
-        SetPos(progress, 75);
+        SetProgressPos(progress, 75);
 
         // 8. The restored database tidied and opened to the program's logins, as its owner (a login of this
         //    run that acts as it): the database's code is the program's own now.
@@ -981,7 +975,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             }
             program.Close();
         }
-        SetPos(progress, 85);
+        SetProgressPos(progress, 85);
 
         // 9. The new database takes the place of the old one.
         if (!ReplaceDatabase(admin, fresh)) {
@@ -992,7 +986,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
         }
         freshMade = false;
         m_log.WriteLine(QStringLiteral("Przełączono bazę w tryb multi-user."));
-        SetPos(progress, 95);
+        SetProgressPos(progress, 95);
 
         // 10. The restored database under its own name, with the program's login (the run's login has no
         //    right to it any more), else the administrator's in a catalogue-only session.
@@ -1011,7 +1005,7 @@ int CArchiveDatabase::RestoreDatabaseFromBackup(const QString& backupPath, IArch
             return RestoredNotReopened;
         }
         again.Close();
-        SetPos(progress, 100);
+        SetProgressPos(progress, 100);
         m_log.WriteLine(QStringLiteral("Import bazy zakończony pomyślnie!"));
         return 1;
     };

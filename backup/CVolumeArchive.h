@@ -31,6 +31,13 @@ public:
     virtual void StepIt() = 0;
 };
 
+// Moves the bar of a run that has one.
+inline void SetProgressPos(IArchiveProgress* progress, int pos)
+{
+    if (progress)
+        progress->SetPos(pos);
+}
+
 // The parameters of one archive run (the engine takes the application name and the versions; the
 // backup and restore runs and the wizards the rest). Copied whole by assignment.
 struct CVolumeArchiveParams {

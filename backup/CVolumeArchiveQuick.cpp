@@ -22,7 +22,7 @@ QString OpenFailure(const QString& format, const QFile& file)
 // The text of the file-error box of a failed read, write, removal or rename.
 QString FileErrorText(const QFile& file) { return file.fileName() + QStringLiteral("\n") + file.errorString(); }
 
-void StartProgress(IArchiveProgress* progress, qint64 size)
+void StartSizeProgress(IArchiveProgress* progress, qint64 size)
 {
     if (progress) {
         progress->SetRange(0, int(std::min<qint64>(size / kBlock + 1, 0xFFFF)));
@@ -63,7 +63,7 @@ int CVolumeArchive::MaskCopy(const QString& sourcePath, const QString& suffix, q
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -2;
     }
-    StartProgress(progress, source.size());
+    StartSizeProgress(progress, source.size());
     QByteArray buffer(int(kBlock), Qt::Uninitialized);
     for (;;) {
         const qint64 got = source.read(buffer.data(), kBlock);
@@ -115,7 +115,7 @@ int CVolumeArchive::FileCrc32(const QString& path, quint32& checksum, IArchivePr
                       Vey::MB_OK | Vey::MB_ICONERROR);
         return -1;
     }
-    StartProgress(progress, file.size());
+    StartSizeProgress(progress, file.size());
     QByteArray buffer(int(kBlock), Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(buffer.data(), kBlock);

@@ -76,7 +76,7 @@ CKatalogForm::CKatalogForm(const QString& documentName, QWidget* parent, CSQLCon
     m_grid->m_headerClick = true;
 
     m_combo = new QComboBox(this);
-    for (int i = 0; i < kIndexCount; ++i)
+    for (int i = 0; i < KatalogIndex::kIndexCount; ++i)
         m_combo->addItem(IndexName(i));
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)

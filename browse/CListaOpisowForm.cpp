@@ -66,7 +66,7 @@ CListaOpisowForm::CListaOpisowForm(QWidget* parent, CSQLConnection* connection)
     m_grid->SetConnection(m_connection);
     m_grid->installEventFilter(this);
     m_index = new CVEYComboBox(this);
-    for (int i = 0; i < kIndexCount; ++i)
+    for (int i = 0; i < KatalogIndex::kIndexCount; ++i)
         m_index->addItem(IndexName(i));
     const auto button = [this](const QString& text, auto slot) {
         auto* b = new QPushButton(text, this);

@@ -10,7 +10,6 @@
 #include "db/VeyMessageBox.h"
 
 namespace {
-QString Q(const QString& v) { return QuoteSQL(v, true); }
 
 QString TrimLeft(const QString& s)
 {
@@ -114,7 +113,7 @@ Loaded CCzyt::Load(const QString& text, bool byKod)
     m_lastCopies.clear();
     m_returnedHere.clear();
     CReaderRecord r;
-    const Loaded read = ReadRow(byKod ? QStringLiteral("KOD='%1'").arg(Q(text))
+    const Loaded read = ReadRow(byKod ? QStringLiteral("KOD='%1'").arg(QuoteSQL(text, true))
                                       : QStringLiteral("ID=%1").arg(StrToInt(text)),
                                 r);
     if (read == Loaded::Row) {
@@ -209,7 +208,7 @@ int CCzyt::FindSimilarReader(CSQLQuery& query, const QString& condition, QString
 
 int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
 {
-    const QString c = Q(code);
+    const QString c = QuoteSQL(code, true);
     QString out;
     bool noRow = true;
     if (!Scalar(QStringLiteral("select kod from uczytl where kod='%1'").arg(c), out, noRow))
@@ -236,7 +235,7 @@ int CCzyt::FindInwKod(const QString& code, bool noInventoryNumber)
 
 int CCzyt::DescribeCode(const QString& code, QString& a, QString& b, QString& c)
 {
-    const QString q = Q(code);
+    const QString q = QuoteSQL(code, true);
     CSQLQuery query;
     query.SetConnection(m_conn);
     if (!query.Execute(QStringLiteral("select kod, nazw, imie, klasa, szk from uczytl where kod='%1'").arg(q), 1))
@@ -323,13 +322,13 @@ int CCzyt::CheckDuplicates()
     };
     QString name, klasa, szk;
     const int same = another(QStringLiteral("NAZW='%1' AND IMIE='%2' AND KLASA='%3' AND SZK='%4'")
-                                 .arg(Q(e.NAZW), Q(e.IMIE), Q(e.KLASA), Q(e.SZK)),
+                                 .arg(QuoteSQL(e.NAZW, true), QuoteSQL(e.IMIE, true), QuoteSQL(e.KLASA, true), QuoteSQL(e.SZK, true)),
                              QStringLiteral("czytelników o tych samych danych"), name, klasa, szk);
     if (same < 0)
         return 9;
     if (!e.PESEL.isEmpty()) {
         QString n2, k2, s2;
-        const int samePesel = another(QStringLiteral("PESEL='%1'").arg(Q(e.PESEL)),
+        const int samePesel = another(QStringLiteral("PESEL='%1'").arg(QuoteSQL(e.PESEL, true)),
                                       QStringLiteral("czytelników o tym samym numerze PESEL"), n2, k2, s2);
         if (samePesel < 0)
             return 9;
@@ -348,7 +347,7 @@ int CCzyt::CheckDuplicates()
     // One card belongs to one reader.
     if (!e.KODRFID.isEmpty() && e.KODRFID != m_loaded.KODRFID) {
         QString n3, k3, s3;
-        const int sameCard = another(QStringLiteral("KODRFID=decode('%1', 'hex')").arg(Q(e.KODRFID)),
+        const int sameCard = another(QStringLiteral("KODRFID=decode('%1', 'hex')").arg(QuoteSQL(e.KODRFID, true)),
                                      QStringLiteral("czytelników o tym samym kodzie RFID"), n3, k3, s3);
         if (sameCard < 0)
             return 9;

@@ -13,9 +13,6 @@
 #include "db/VeyMessageBox.h"
 
 namespace {
-QString Q(const QString& v) { return QuoteSQL(v, true); }
-constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
-constexpr unsigned kError = Vey::MB_ICONERROR;
 
 // The hour of a reservation (hours before the decimal separator, minutes after it) as "14:30".
 QString HourText(QString godz)
@@ -64,11 +61,11 @@ bool CCzyt::ParseInventoryNumber(const QString& code, int& number, int& book)
         return false;
     }
     if (number < 1) {
-        VeyMessageBox(QStringLiteral("Błędny numer inwentarzowy (") + code + QStringLiteral(")."), kInfo);
+        VeyMessageBox(QStringLiteral("Błędny numer inwentarzowy (") + code + QStringLiteral(")."), Vey::MB_ICONINFORMATION);
         return false;
     }
     if (book < 0) {
-        VeyMessageBox(QStringLiteral("Nieznana księga inwentarzowa (") + code + QStringLiteral(")."), kInfo);
+        VeyMessageBox(QStringLiteral("Nieznana księga inwentarzowa (") + code + QStringLiteral(")."), Vey::MB_ICONINFORMATION);
         return false;
     }
     return true;
@@ -80,7 +77,7 @@ QString CCzyt::CopyCondition(const QString& code, bool inventory, int number, in
         return QStringLiteral("ZAS_ID=%1").arg(copyId);
     if (inventory)
         return QStringLiteral("ZAS_KSINW_ID=%1 AND ZAS_NRI=%2").arg(QString::number(book), QString::number(number));
-    return QStringLiteral("ZAS_BARCOD='%1'").arg(Q(code));
+    return QStringLiteral("ZAS_BARCOD='%1'").arg(QuoteSQL(code, true));
 }
 
 bool CCzyt::StoredAfterLostCommit(const QString& storedSql, const QString& storedText, const QString& notStoredText)
@@ -90,13 +87,13 @@ bool CCzyt::StoredAfterLostCommit(const QString& storedSql, const QString& store
     if (outcome == LostCommit::Outcome::Unknown) {
         VeyMessageBox(QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu i nie udało się go "
                                      "odnowić. Nie wiadomo, czy zmiana została zapisana."),
-                      kError);
+                      Vey::MB_ICONERROR);
         return false;
     }
     const bool stored = outcome == LostCommit::Outcome::Stored;
     const QString head =
         QStringLiteral("Połączenie z bazą danych zostało zerwane podczas zapisu. Po ponownym połączeniu: ");
-    VeyMessageBox(head + (stored ? storedText : notStoredText), stored ? kInfo : kError);
+    VeyMessageBox(head + (stored ? storedText : notStoredText), stored ? Vey::MB_ICONINFORMATION : Vey::MB_ICONERROR);
     return stored;
 }
 
@@ -108,17 +105,17 @@ bool CCzyt::FinishTransaction(bool ok, const QString& op, const QString& storedS
         if (conn.CommitTrans())
             return true;
         if (!conn.m_linkLost) {
-            VeyMessageBox(op + QStringLiteral(" : Commit() ERROR"), kError);
+            VeyMessageBox(op + QStringLiteral(" : Commit() ERROR"), Vey::MB_ICONERROR);
             return false;
         }
         return StoredAfterLostCommit(storedSql, storedText, notStoredText);
     }
     const bool rolledBack = conn.RollbackTrans();
     if (conn.m_linkLost)
-        VeyMessageBox(LostLinkMessage(), kError);
+        VeyMessageBox(LostLinkMessage(), Vey::MB_ICONERROR);
     else
         VeyMessageBox(op + (rolledBack ? QStringLiteral(" : Rollback() OK") : QStringLiteral(" : Rollback() ERROR")),
-                      kError);
+                      Vey::MB_ICONERROR);
     return false;
 }
 
@@ -151,13 +148,13 @@ int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
     int number = 0, book = -1;
     switch (kind) {
     case -1:
-        VeyMessageBox(QStringLiteral("CCzyt::FindInwKod ERR"), kError);
+        VeyMessageBox(QStringLiteral("CCzyt::FindInwKod ERR"), Vey::MB_ICONERROR);
         return 0;
     case 0:
-        VeyMessageBox(unknown, kInfo);
+        VeyMessageBox(unknown, Vey::MB_ICONINFORMATION);
         return 0;
     case 1:
-        VeyMessageBox(QStringLiteral("Ten kod kreskowy jest kodem czytelnika (") + code + QStringLiteral(")."), kInfo);
+        VeyMessageBox(QStringLiteral("Ten kod kreskowy jest kodem czytelnika (") + code + QStringLiteral(")."), Vey::MB_ICONINFORMATION);
         return 0;
     case 3:
         if (!ParseInventoryNumber(code, number, book))
@@ -192,7 +189,7 @@ int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
         if (copy == Fetched::Failed)
             Sql::TellReadFailure(QStringLiteral("pozycji ") + code, error);
         else
-            VeyMessageBox(unknown, kInfo);
+            VeyMessageBox(unknown, Vey::MB_ICONINFORMATION);
         return 0;
     }
     const int copyId = m_query.GetInt(0);
@@ -219,19 +216,19 @@ int CCzyt::LendCopy(const QString& codeIn, int readerId, int copyIdIn)
         m_query.Close();
         if (holder == readerId)
             return ReturnCopy(code, CopyCondition(code, false, 0, -1, copyId), readerId, true);
-        VeyMessageBox(QStringLiteral("Pozycja wypożyczona do ") + due + QStringLiteral("."), kInfo);
+        VeyMessageBox(QStringLiteral("Pozycja wypożyczona do ") + due + QStringLiteral("."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     m_query.Close();
     const QString reservedMsg = QStringLiteral("Pozycja ") + code + QStringLiteral(" jest zamówiona do ");
     if (reserved && !ownReservation) {
-        VeyMessageBox(reservedMsg + reservedUntil + QStringLiteral("."), kInfo);
+        VeyMessageBox(reservedMsg + reservedUntil + QStringLiteral("."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     const QString withdrawnMsg =
         QStringLiteral("Pozycja ") + code + QStringLiteral(" znajduje się w rejestrze ubytków i nie można jej wypożyczyć.");
     if (withdrawn) {
-        VeyMessageBox(withdrawnMsg, kInfo);
+        VeyMessageBox(withdrawnMsg, Vey::MB_ICONINFORMATION);
         return 0;
     }
     // The period in force now: another workstation may have changed it since this one read its settings.
@@ -254,7 +251,7 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
     QString out;
     bool noRow = true;
     if (!conn.BeginTrans()) {
-        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return 0;
     }
     // Inside the transaction: the reader (so it cannot be deleted meanwhile) and the copy are locked,
@@ -291,7 +288,7 @@ int CCzyt::StoreLoan(int readerId, int copyId, int days, const QString& reserved
         refusal = kReaderDeleted;
     if (ok && !refusal.isEmpty()) {
         conn.RollbackTrans();
-        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : refusal, conn.m_linkLost ? kError : kInfo);
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : refusal, conn.m_linkLost ? Vey::MB_ICONERROR : Vey::MB_ICONINFORMATION);
         return 0;
     }
     const QString today = DateFromToday(0);
@@ -387,7 +384,7 @@ int CCzyt::ReturnCopy(const QString& code, const QString& condition, int readerI
         m_query.Close();
         VeyMessageBox(QStringLiteral("Zwrot : pozycja \"") + title + QStringLiteral("\", ") + author +
                           QStringLiteral(" nie jest wypożyczona."),
-                      kInfo);
+                      Vey::MB_ICONINFORMATION);
         return 0;
     }
     const int holder = m_query.GetInt(0);
@@ -422,7 +419,7 @@ int CCzyt::StoreReturn(int readerId, int copyId, const QString& lentOn)
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::Zwrot");
     if (!conn.BeginTrans()) {
-        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return 0;
     }
     QString out;
@@ -442,7 +439,7 @@ int CCzyt::StoreReturn(int readerId, int copyId, const QString& lentOn)
             history == 0) {
             m_conn->RollbackTrans();
             m_returnedElsewhere = true;
-            VeyMessageBox(kLoanUndoneElsewhere, kInfo);
+            VeyMessageBox(kLoanUndoneElsewhere, Vey::MB_ICONINFORMATION);
             return 0;
         }
         return ReturnedElsewhere();
@@ -478,7 +475,7 @@ int CCzyt::ReturnedElsewhere()
 {
     m_conn->RollbackTrans();
     m_returnedElsewhere = true;
-    VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), kInfo);
+    VeyMessageBox(QStringLiteral("Pozycja została już zwrócona na innym stanowisku."), Vey::MB_ICONINFORMATION);
     return 0;
 }
 
@@ -499,7 +496,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     if (m_returnedHere.size() == m_lastCopies.size()) {
         ClearLastBatch();
-        VeyMessageBox(kBatchReturnedHere, kInfo);
+        VeyMessageBox(kBatchReturnedHere, Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (VeyMessageBox(QStringLiteral("Czy na pewno chcesz usunąć ostatnie wypożyczenie(-a)?"),
@@ -507,7 +504,7 @@ int CCzyt::UsunOstatnieWypozyczenie()
         return 0;
     CSQLConnection& conn = *m_conn;
     if (!conn.BeginTrans()) {
-        VeyMessageBox(QStringLiteral("CCzyt::UsunOstatnieWypozyczenie : BeginTran() ERROR"), kError);
+        VeyMessageBox(QStringLiteral("CCzyt::UsunOstatnieWypozyczenie : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return 0;
     }
     bool ok = true;
@@ -564,12 +561,12 @@ int CCzyt::UsunOstatnieWypozyczenie()
     if (ok && undone == 0) {
         // The whole batch was returned meanwhile: nothing is undone.
         conn.RollbackTrans();
-        VeyMessageBox(kUndoAfterReturn, kInfo);
+        VeyMessageBox(kUndoAfterReturn, Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (ok && conn.CommitTrans()) {
         if (!here.isEmpty() || returnedMeanwhile > 0)
-            VeyMessageBox(UndoLeftReturned(int(here.size()), returnedMeanwhile), kInfo);
+            VeyMessageBox(UndoLeftReturned(int(here.size()), returnedMeanwhile), Vey::MB_ICONINFORMATION);
         return 1;
     }
     if (ok && conn.m_linkLost) {

@@ -9,11 +9,6 @@
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
-namespace {
-constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
-constexpr unsigned kError = Vey::MB_ICONERROR;
-} // namespace
-
 int CCzyt::WypozCz(int issueId, int readerId)
 {
     const QString has = QStringLiteral("SELECT WOL_ID FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2").arg(QString::number(readerId), QString::number(issueId));
@@ -25,7 +20,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     }
     const int held = noRow ? CUDS::NoRow : out.toInt();
     if (held != CUDS::NoRow) {
-        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     // Checks that cannot be made lend nothing.
@@ -50,7 +45,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
         available = out.toInt();
     // The reader's own reservation is settled inside the loan's transaction (below).
     if (reservedBy != -1 && reservedBy != readerId && available < 1) {
-        VeyMessageBox(QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika."), kInfo);
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     const Fetched issue =
@@ -66,7 +61,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
         if (issue == Fetched::Failed)
             Sql::TellReadFailure(QStringLiteral("czasopisma o ID=") + QString::number(issueId), error);
         else
-            VeyMessageBox(QStringLiteral("Nie ma czasopisma o ID=") + QString::number(issueId), kInfo);
+            VeyMessageBox(QStringLiteral("Nie ma czasopisma o ID=") + QString::number(issueId), Vey::MB_ICONINFORMATION);
         return 0;
     }
     const int total = m_query.GetInt(2);
@@ -74,7 +69,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     m_query.Close();
     const QString allOut = QStringLiteral("Wszystkie egzemplarze tego numeru są wypożyczone.");
     if (out0 >= total) {
-        VeyMessageBox(allOut, kInfo);
+        VeyMessageBox(allOut, Vey::MB_ICONINFORMATION);
         return 0;
     }
     CSQLConnection& conn = *m_conn;
@@ -84,7 +79,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     if (VeyApp().m_settings && !VeyApp().m_settings->ValueInForce(m_conn, PAR_LOAN_DAYS_PERIODICALS, days))
         return 0;
     if (!conn.BeginTrans()) {
-        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return 0;
     }
     const QString today = DateFromToday(0);
@@ -92,7 +87,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     // A reader deleted at another desk (the deletion held his row until its end) takes no loan.
     if (ok && out.trimmed() == QLatin1String("0")) {
         conn.RollbackTrans();
-        VeyMessageBox(kReaderDeleted, kInfo);
+        VeyMessageBox(kReaderDeleted, Vey::MB_ICONINFORMATION);
         return 0;
     }
     // The issue is locked first, so that what follows sees the loans and reservations another desk
@@ -107,7 +102,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     // An issue bound into a volume goes out with its volume only.
     if (ok && !noRow && out.toInt() != 0) {
         conn.RollbackTrans();
-        VeyMessageBox(kIssueBound, kInfo);
+        VeyMessageBox(kIssueBound, Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (ok) {
@@ -132,14 +127,14 @@ int CCzyt::WypozCz(int issueId, int readerId)
     if (ok && !refused && Scalar(has, out, noRow) && !noRow) {
         // The same reader got this issue meanwhile at another desk.
         conn.RollbackTrans();
-        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), kInfo);
+        VeyMessageBox(QStringLiteral("Ta pozycja jest już na koncie tego czytelnika."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (refused && ok) {
         conn.RollbackTrans();
         const QString why =
             heldForOthers ? QStringLiteral("Ta pozycja jest już zamówiona przez innego czytelnika.") : allOut;
-        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : why, conn.m_linkLost ? kError : kInfo);
+        VeyMessageBox(conn.m_linkLost ? LostLinkMessage() : why, conn.m_linkLost ? Vey::MB_ICONERROR : Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (ok) {
@@ -159,7 +154,7 @@ int CCzyt::WypozCz(int issueId, int readerId)
     if (ok) {
         ok = FulfilReservations(readerId, issueId, fulfilled);
         if (!ok && !conn.m_linkLost)
-            VeyMessageBox(QStringLiteral("Błąd podczas usuwania zamówienia!"), kInfo);
+            VeyMessageBox(QStringLiteral("Błąd podczas usuwania zamówienia!"), Vey::MB_ICONINFORMATION);
     }
     // The visit belongs to the loan: without it nothing is stored.
     if (ok)
@@ -188,7 +183,7 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
     }
     const int held = noRow ? CUDS::NoRow : out.toInt();
     if (held == CUDS::NoRow) {
-        VeyMessageBox(QStringLiteral("Tej pozycji nie ma na koncie tego czytelnika."), kInfo);
+        VeyMessageBox(QStringLiteral("Tej pozycji nie ma na koncie tego czytelnika."), Vey::MB_ICONINFORMATION);
         return 0;
     }
     if (confirm && VeyMessageBox(QStringLiteral("Czy na pewno chcesz zwrócić wskazaną pozycję ?"),
@@ -197,7 +192,7 @@ int CCzyt::ZwrotCz(int issueId, int readerId, bool confirm)
     CSQLConnection& conn = *m_conn;
     const QString op = QStringLiteral("CCzyt::ZwrotCz");
     if (!conn.BeginTrans()) {
-        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), kError);
+        VeyMessageBox(op + QStringLiteral(" : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return 0;
     }
     bool ok = Scalar(QStringLiteral("DELETE FROM uWYPOZ WHERE CZ_ID=%1 AND WOL_ID=%2 RETURNING WOL_ID")

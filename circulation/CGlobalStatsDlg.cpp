@@ -21,7 +21,6 @@ using namespace VeyDT;
 
 namespace {
 const int kMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8};
-const QString kDash5 = QStringLiteral("- - - - -");
 
 QString Fixed2(const QString& number)
 {
@@ -163,7 +162,7 @@ bool CGlobalStatsDlg::BuildSynthetic()
     m_grid->Set(0, n + 1, QStringLiteral("Razem"));
     m_grid->SumColumns(1, 2, 1, n, n + 1);
     m_grid->SumColumns(4, 5, 1, n, n + 1);
-    m_grid->Set(3, n + 1, kDash5);
+    m_grid->Set(3, n + 1, kNoFigure);
     m_grid->m_Title = year ? QStringLiteral("Statystyka syntetyczna roczna") : QStringLiteral("Statystyka syntetyczna");
     m_grid->EndUpdate();
     return true;
@@ -230,7 +229,7 @@ bool CGlobalStatsDlg::BuildQuantities()
     }
     const int last = 3 * n + 1;
     m_grid->Set(0, last, QStringLiteral("Razem w placówkach"));
-    m_grid->Set(1, last, kDash5);
+    m_grid->Set(1, last, kNoFigure);
     for (int c = 0; c < 4; ++c)
         m_grid->SetInt(2 + c, last, totals[c]);
     m_grid->Set(6, last, FormatFloatDot(SafeRatio(totals[1], totals[0]), 2));

@@ -15,6 +15,11 @@ double SafeRatio(double numerator, double denominator)
     return denominator == 0 ? 0.0 : numerator / denominator;
 }
 
+QString RatioText(double numerator, double denominator)
+{
+    return FormatFloat(SafeRatio(numerator, denominator), 2);
+}
+
 QString CStatsData::ClassKeySql(const QString& alias)
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');

@@ -19,6 +19,10 @@ class CSQLConnection;
 
 // numerator / denominator; 0 when the denominator is 0.
 double SafeRatio(double numerator, double denominator);
+// numerator / denominator with two decimals; 0 when the denominator is 0.
+QString RatioText(double numerator, double denominator);
+// The cell of a figure that cannot be given.
+inline const QString kNoFigure = QStringLiteral("- - - - -");
 
 class CStatsData {
 public:

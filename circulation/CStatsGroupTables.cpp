@@ -11,10 +11,6 @@
 #include <QHash>
 
 namespace {
-QString Ratio(double a, double b)
-{
-    return FormatFloat(SafeRatio(a, b), 2);
-}
 
 const QString kLoans = QStringLiteral(" FROM uSTWYP s JOIN uCZYTL c ON c.ID=s.CZ_ID JOIN ZASOB z ON z.ZAS_ID=s.WOL_ID ");
 } // namespace
@@ -122,7 +118,7 @@ bool CStatsTables::BuildLevelAverages(bool bySchool)
         const int count = loans.value(key);
         m_grid.Set(0, level, key);
         m_grid.SetInt(1, level, count);
-        m_grid.Set(2, level, Ratio(count, readers.value(key)));
+        m_grid.Set(2, level, RatioText(count, readers.value(key)));
         Step();
     }
     m_grid.SetChartData(1, 8, 1, true);
@@ -158,7 +154,7 @@ bool CStatsTables::BuildClassAverages(bool bySchool)
     for (int r = 0; r < n; ++r) {
         m_grid.Set(0, r + 1, rows.at(r).value(0));
         m_grid.SetInt(1, r + 1, rows.at(r).value(1).toInt());
-        m_grid.Set(2, r + 1, Ratio(rows.at(r).value(1).toInt(), rows.at(r).value(2).toInt()));
+        m_grid.Set(2, r + 1, RatioText(rows.at(r).value(1).toInt(), rows.at(r).value(2).toInt()));
     }
     m_grid.SetChartData(1, n, 1, true);
     QString title = QStringLiteral("Średnia wypożyczeń");

@@ -9,12 +9,7 @@
 
 namespace {
 const QString kDash3 = QStringLiteral("- - -");
-const QString kDash5 = QStringLiteral("- - - - -");
 
-QString Ratio(double a, double b)
-{
-    return FormatFloat(SafeRatio(a, b), 2);
-}
 } // namespace
 
 void ClearStatTable(CVEYStatGrid& grid)
@@ -191,10 +186,10 @@ QString CStatsTables::ScopeCondition(int scope) const
 void CStatsTables::FillRanked(int sumColumn, int avgColumn, int rankColumn, int n, const QString& dashes)
 {
     for (int r = 1; r <= n; ++r)
-        m_grid.Set(avgColumn, r, Ratio(m_grid.GetInt(sumColumn, r), m_data.m_tableClassSizes.value(r - 1)));
-    m_grid.Set(avgColumn, n + 1, Ratio(m_grid.GetInt(sumColumn, n + 1), m_data.m_pupils));
-    m_grid.Set(avgColumn, n + 2, Ratio(m_grid.GetInt(sumColumn, n + 2), m_data.m_teachers));
-    m_grid.Set(avgColumn, n + 3, Ratio(m_grid.GetInt(sumColumn, n + 3), double(m_data.m_pupils) + m_data.m_teachers));
+        m_grid.Set(avgColumn, r, RatioText(m_grid.GetInt(sumColumn, r), m_data.m_tableClassSizes.value(r - 1)));
+    m_grid.Set(avgColumn, n + 1, RatioText(m_grid.GetInt(sumColumn, n + 1), m_data.m_pupils));
+    m_grid.Set(avgColumn, n + 2, RatioText(m_grid.GetInt(sumColumn, n + 2), m_data.m_teachers));
+    m_grid.Set(avgColumn, n + 3, RatioText(m_grid.GetInt(sumColumn, n + 3), double(m_data.m_pupils) + m_data.m_teachers));
     if (n > 0)
         m_grid.RankColumn(avgColumn, rankColumn, 1, n);
     for (int r = n + 1; r <= n + 3; ++r)
@@ -249,7 +244,7 @@ bool CStatsTables::BuildSynthetic()
         const int b = books.value(key);
         m_grid.SetInt(2, r, b);
         const int k = days.value(key);
-        m_grid.Set(3, r, Ratio(b, k));
+        m_grid.Set(3, r, RatioText(b, k));
         totalDays += k;
         m_grid.SetInt(4, r, room.value(key));
         m_grid.SetInt(5, r, periodicals.value(key));
@@ -258,7 +253,7 @@ bool CStatsTables::BuildSynthetic()
     m_grid.Set(0, 13, QStringLiteral("Razem"));
     m_grid.SumColumns(1, 2, 1, 12, 13);
     m_grid.SumColumns(4, 5, 1, 12, 13);
-    m_grid.Set(3, 13, Ratio(m_grid.GetInt(2, 13), totalDays));
+    m_grid.Set(3, 13, RatioText(m_grid.GetInt(2, 13), totalDays));
     m_grid.m_Title = QStringLiteral("Statystyka syntetyczna");
     return Finish();
 }
@@ -378,7 +373,7 @@ bool CStatsTables::BuildTermStatistics()
     }
     for (int t = 0; t <= T; ++t) {
         fill(1 + 3 * t, ranges[t < T ? t : 3], QString());
-        FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kDash5);
+        FillRanked(1 + 3 * t, 2 + 3 * t, 3 + 3 * t, n, kNoFigure);
     }
     for (int i = 0; i < M; ++i)
         fill(firstMonthColumn + i, perMonth, QLatin1Char('\t') + QString::number(months.at(i)).rightJustified(2, QLatin1Char('0')));

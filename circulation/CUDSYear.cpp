@@ -17,11 +17,8 @@
 #include <QHash>
 
 namespace {
-constexpr unsigned kInfo = Vey::MB_ICONINFORMATION;
-constexpr unsigned kError = Vey::MB_ICONERROR;
 constexpr unsigned kQuestion = Vey::MB_YESNO | Vey::MB_ICONQUESTION;
 
-QString Q(const QString& v) { return QuoteSQL(v, true); }
 
 // PARAM row of the last promotion: PAR_CHR the end of the school year it followed (PARAM 10), PAR_INT 1
 // once the readers repository has followed it, 0 while it still has to.
@@ -89,7 +86,7 @@ PromotionYear YearOfPromotion(const QString& today, const QString& yearStart, co
 QString PromotedCondition(const QString& column, const QString& promotedEnd)
 {
     return QStringLiteral("COALESCE(%1 ~ '^[0-9]{4}' AND substr(%1, 1, 4) >= '%2', false)")
-        .arg(column, Q(promotedEnd.left(4)));
+        .arg(column, QuoteSQL(promotedEnd.left(4), true));
 }
 } // namespace
 
@@ -136,7 +133,7 @@ void CUDS::GenerujHasla()
         return;
     CSQLConnection& conn = VeyApp().m_mainConnection;
     if (!conn.BeginTrans()) {
-        VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : BeginTran() ERROR"), kError);
+        VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return;
     }
     if (m_waitCursor)
@@ -158,14 +155,14 @@ void CUDS::GenerujHasla()
         m_waitCursor(false);
     if (ok) {
         if (conn.CommitTrans())
-            VeyMessageBox(QStringLiteral("Generowanie haseł zakończone."), kInfo);
+            VeyMessageBox(QStringLiteral("Generowanie haseł zakończone."), Vey::MB_ICONINFORMATION);
         else
-            VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : Commit() ERROR"), kError);
+            VeyMessageBox(QStringLiteral("CUDS::GenerujHasla : Commit() ERROR"), Vey::MB_ICONERROR);
         return;
     }
     VeyMessageBox(conn.RollbackTrans() ? QStringLiteral("CUDS::GenerujHasla : Rollback() OK")
                                        : QStringLiteral("CUDS::GenerujHasla : Rollback() ERROR"),
-                  kError);
+                  Vey::MB_ICONERROR);
 }
 
 void CUDS::Promocja()
@@ -209,7 +206,7 @@ void CUDS::Promocja()
                           Vey::MB_ICONWARNING);
             return;
         }
-        VeyMessageBox(alreadyDone, kInfo);
+        VeyMessageBox(alreadyDone, Vey::MB_ICONINFORMATION);
         return;
     }
     // A check that cannot be made stops the promotion: the user is told what could not be read.
@@ -252,14 +249,14 @@ void CUDS::Promocja()
                QStringLiteral("liczby czytelników do promocji"), pupils))
         return;
     if (pupils == 0) {
-        VeyMessageBox(QStringLiteral("Brak czytelników do promocji."), kInfo);
+        VeyMessageBox(QStringLiteral("Brak czytelników do promocji."), Vey::MB_ICONINFORMATION);
         return;
     }
     // A repository in use has to follow: until it has, the year's mark says so and the next run finishes it.
     const bool repoInUse = VeyApp().m_repositoryFlag != 0;
     CSQLConnection& conn = VeyApp().m_mainConnection;
     if (!conn.BeginTrans()) {
-        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return;
     }
     if (m_waitCursor)
@@ -273,12 +270,12 @@ void CUDS::Promocja()
                                                       "ON CONFLICT (PAR_ID) DO UPDATE SET PAR_INT=EXCLUDED.PAR_INT, "
                                                       "PAR_CHR=EXCLUDED.PAR_CHR WHERE NOT %4 RETURNING PAR_ID")
                                            .arg(QString::number(kParPromotion), QString::number(repoInUse ? 0 : 1),
-                                                Q(promotedEnd), PromotedCondition(QStringLiteral("PARAM.PAR_CHR"), promotedEnd)));
+                                                QuoteSQL(promotedEnd, true), PromotedCondition(QStringLiteral("PARAM.PAR_CHR"), promotedEnd)));
     if (ok && taken) {
         conn.RollbackTrans();
         if (m_waitCursor)
             m_waitCursor(false);
-        VeyMessageBox(alreadyDone, kInfo);
+        VeyMessageBox(alreadyDone, Vey::MB_ICONINFORMATION);
         return;
     }
     // Class by class from the highest, so that a pupil moves into a class its namesake has already left.
@@ -303,15 +300,15 @@ void CUDS::Promocja()
     if (!ok) {
         const bool rolledBack = conn.RollbackTrans();
         if (!refused.isEmpty() && rolledBack)
-            VeyMessageBox(refused, kError);
+            VeyMessageBox(refused, Vey::MB_ICONERROR);
         else
             VeyMessageBox(rolledBack ? QStringLiteral("CUDS::Promocja : Rollback() OK")
                                      : QStringLiteral("CUDS::Promocja : Rollback() ERROR"),
-                          kError);
+                          Vey::MB_ICONERROR);
         return;
     }
     if (!conn.CommitTrans()) {
-        VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), Vey::MB_ICONERROR);
         return;
     }
     // The repository follows the committed local classes.
@@ -320,7 +317,7 @@ void CUDS::Promocja()
                                      "Ponowne uruchomienie promocji dokończy tę zmianę.")
                           .arg(RepositoryFailure()),
                       Vey::MB_ICONWARNING);
-    VeyMessageBox(QStringLiteral("Promocja zakończona."), kInfo);
+    VeyMessageBox(QStringLiteral("Promocja zakończona."), Vey::MB_ICONINFORMATION);
 }
 
 QString CUDS::RefusedPromotion(int digit)
@@ -423,7 +420,7 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
                                   "LEFT JOIN uSzkCzytl l ON l.ID_CZ = c.ID AND l.ID_SZK = %1 AND l.ID_CZ_LOKAL <> 0 "
                                   "WHERE c.V=1 AND c.KLASA ~ '^[1-8]' AND NOT EXISTS (SELECT 1 FROM uPromocja p "
                                   "WHERE p.ID_CZ = c.ID AND p.ROK = '%2') ORDER BY c.KLASA DESC, c.ID")
-                       .arg(QString::number(school), Q(promotedEnd)),
+                       .arg(QString::number(school), QuoteSQL(promotedEnd, true)),
                    rows, &error))
         return failed(error);
     QList<QPair<int, QString>> targets;
@@ -437,7 +434,7 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
             targets.append({r.value(0).toInt(), klasa});
     }
     if (!repo.BeginTrans()) {
-        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), kError);
+        VeyMessageBox(QStringLiteral("CUDS::Promocja : BeginTran() ERROR"), Vey::MB_ICONERROR);
         return failed(QString());
     }
     if (m_waitCursor)
@@ -448,7 +445,7 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         ok = Sql::Exec(&repo,
                        QStringLiteral("WITH m AS (UPDATE uCZYTL SET KLASA='%1' WHERE ID=%2 AND KLASA='%3' RETURNING ID) "
                                       "INSERT INTO uPromocja (ID_CZ, ROK) SELECT ID, '%4' FROM m ON CONFLICT DO NOTHING")
-                           .arg(Q(NextClass(t.second)), QString::number(t.first), Q(t.second), Q(promotedEnd)),
+                           .arg(QuoteSQL(NextClass(t.second), true), QString::number(t.first), QuoteSQL(t.second, true), QuoteSQL(promotedEnd, true)),
                        &error);
         if (!ok)
             break;
@@ -457,18 +454,18 @@ int CUDS::PromocjaRepozytorium(bool localPromoted)
         m_waitCursor(false);
     if (!ok) {
         if (!repo.RollbackTrans() && !repo.m_linkLost)
-            VeyMessageBox(QStringLiteral("CUDS::Promocja : Rollback() ERROR"), kError);
+            VeyMessageBox(QStringLiteral("CUDS::Promocja : Rollback() ERROR"), Vey::MB_ICONERROR);
         return failed(error);
     }
     if (!repo.CommitTrans()) {
         if (!repo.m_linkLost)
-            VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), kError);
+            VeyMessageBox(QStringLiteral("CUDS::Promocja : Commit() ERROR"), Vey::MB_ICONERROR);
         return failed(QStringLiteral("CUDS::Promocja : Commit() ERROR"));
     }
     if (localPromoted) {
         // Without the mark the repository's promotion is offered again at the next promotion.
         if (!m_query.Execute(QStringLiteral("UPDATE PARAM SET PAR_INT=1 WHERE PAR_ID=%1").arg(kParPromotion), 1))
-            VeyMessageBox(QStringLiteral("Nie zapisano znacznika promocji w repozytorium.\n\n") + m_query.GetErrorText(), kError);
+            VeyMessageBox(QStringLiteral("Nie zapisano znacznika promocji w repozytorium.\n\n") + m_query.GetErrorText(), Vey::MB_ICONERROR);
         m_query.Close();
     }
     return 1;

@@ -1,12 +1,28 @@
+# vey_unity(TARGET): with VEY_UNITY_BUILD, the target's sources compile a few at a time as one unit, which
+# parses the Qt headers once for each batch instead of once for each file.
+function(vey_unity target)
+  if(VEY_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEY_UNITY_BATCH})
+  endif()
+endfunction()
+
 # vey_add_library(NAME SOURCES ... [QT Widgets PrintSupport ...] [LIBS ...])
 # A static library of one subsystem folder; its users include its headers with the folder's name.
 function(vey_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  vey_unity(${name})
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
+endfunction()
+
+# vey_test_pch_options(TARGET): what a test program needs to share the tests' precompiled header. The header is
+# used only when every definition is the same, so Qt's per-folder test paths are taken away (the tests name
+# their data from VEY_SOURCE_DIR instead of QFINDTESTDATA).
+function(vey_test_pch_options target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
 # vey_add_test(NAME SOURCES ... LABELS ... [LIBS ...] [DB] [FIXTURES ...] [TIMEOUT s] [SHARES n])
@@ -18,7 +34,11 @@ function(vey_add_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE Qt6::Test vey_testsupport ${A_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets vey_testsupport ${A_LIBS})
+  if(VEY_TEST_PCH AND TARGET vey_test_pch)
+    vey_test_pch_options(${name})
+    target_precompile_headers(${name} REUSE_FROM vey_test_pch)
+  endif()
   vey_link_core(${name})
   set(tests)
   if(A_SHARES AND A_SHARES GREATER 1)

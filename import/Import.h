@@ -34,6 +34,12 @@ class CCoPublishedItem;
 class CSQLConnection;
 class ImportProgress;
 
+// The blanks the import's messages end with.
+inline const QString kSevenBlanks = QStringLiteral("       ");
+
+// value added to target, after separator when target holds something already.
+void AppendWith(QString& target, const QString& separator, const QString& value);
+
 class Import {
 public:
     Import();

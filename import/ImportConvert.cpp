@@ -6,20 +6,20 @@
 
 #include "catalog/CCoPublishedItem.h"
 
-namespace {
-
-void ChopTrailingBlanks(QString& s)
-{
-    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-        s.chop(1);
-}
-
 void AppendWith(QString& target, const QString& separator, const QString& value)
 {
     if (target.isEmpty())
         target = value;
     else
         target += separator + value;
+}
+
+namespace {
+
+void ChopTrailingBlanks(QString& s)
+{
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
 }
 
 // The letter that a "~" escape of the mark gives for the base letter; null when the row has none.

@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kSevenBlanks = QStringLiteral("       ");
 
 QString Q(const QString& text)
 {

@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kSevenBlanks = QStringLiteral("       ");
 // The source name of the program's own export ("001  $avvey...").
 constexpr const char* kOwnExportSource = "VEY 2000+ / VEY Lumetra";
 

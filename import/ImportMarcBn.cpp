@@ -71,14 +71,6 @@ char CodeOf(QChar c)
     return c.unicode() < 128 ? char(c.unicode()) : 0;
 }
 
-void AppendWith(QString& target, const QString& separator, const QString& value)
-{
-    if (target.isEmpty())
-        target = value;
-    else
-        target += separator + value;
-}
-
 } // namespace
 
 QString Import::RelatorTextBook(const QString& code)

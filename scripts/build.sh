@@ -6,7 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEY_BUILD_DIR:-$root/build}
 jobs=${VEY_JOBS:-$(nproc)}
 # Without full debug information unless VEY_DEBUG_INFO=ON asks for it (a developer's build for gdb).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEY_DEBUG_INFO="${VEY_DEBUG_INFO:-OFF}" >/dev/null
+# The subsystem libraries compile in batches (VEY_UNITY_BUILD=OFF compiles each file alone, as an IDE does).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEY_DEBUG_INFO="${VEY_DEBUG_INFO:-OFF}" \
+  -DVEY_UNITY_BUILD="${VEY_UNITY_BUILD:-ON}" >/dev/null
 if (($# > 0)); then
   cmake --build "$build" -j "$jobs" --target "$@"
 else

@@ -12,12 +12,6 @@
 
 namespace {
 
-QWidget* MainWindow()
-{
-    const CVEY2000App* app = CVEY2000App::Instance();
-    return app ? app->m_mainWindow : nullptr;
-}
-
 void OpenDescription(int opisId, int opisTyp)
 {
     if (CVEY2000App* app = CVEY2000App::Instance())
@@ -39,16 +33,16 @@ void InstallCatalogue(const std::function<void(int kind, CDocTemplate::ViewFacto
     };
     hooks.clearPendingMove = [] { CopiesToMove() = PendingCopiesMove(); };
     hooks.editDescription = [](QWidget* parent, int opisId, int opisTyp) {
-        CDescriptionEditorDlg dlg(parent ? parent : MainWindow());
+        CDescriptionEditorDlg dlg(parent ? parent : CVEY2000App::MainWindow());
         dlg.EditExisting(opisTyp, opisId, 0);
     };
     hooks.openDescription = OpenDescription;
     hooks.openStatements = [] {
-        if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
+        if (auto* frame = qobject_cast<CMainFrame*>(CVEY2000App::MainWindow()))
             frame->OnCommand(CMD_STATEMENTS);
     };
     hooks.runCopyCount = [](QWidget* parent, const KatalogCountRequest& r) {
-        RunHeadingCopyCount(parent ? parent : MainWindow(), r.headingId, r.table, r.keyColumn, r.prefix, r.headingText,
+        RunHeadingCopyCount(parent ? parent : CVEY2000App::MainWindow(), r.headingId, r.table, r.keyColumn, r.prefix, r.headingText,
                             r.filterWord);
     };
 

@@ -23,15 +23,9 @@
 
 namespace {
 
-QWidget* MainWindow()
-{
-    const CVEY2000App* app = CVEY2000App::Instance();
-    return app ? app->m_mainWindow : nullptr;
-}
-
 void EditDescription(QWidget* parent, int descriptionId, int type)
 {
-    CDescriptionEditorDlg dlg(parent ? parent : MainWindow());
+    CDescriptionEditorDlg dlg(parent ? parent : CVEY2000App::MainWindow());
     dlg.EditExisting(type, descriptionId, 0);
 }
 
@@ -40,7 +34,7 @@ void EditDescription(QWidget* parent, int descriptionId, int type)
 bool EditCopies(QWidget* parent, int copyId, const QList<int>& ids, bool annualVolume, bool withdrawals,
                 const QStringList& withdrawalIds)
 {
-    CCopyDlg dlg(parent ? parent : MainWindow(), &VeyApp().m_mainConnection);
+    CCopyDlg dlg(parent ? parent : CVEY2000App::MainWindow(), &VeyApp().m_mainConnection);
     dlg.m_nCopyId = copyId > 0 ? copyId : -1;
     for (int id : ids)
         dlg.m_copyIds << QString::number(id);
@@ -73,7 +67,7 @@ bool AddToStatement(QWidget* parent, int descriptionId)
         if (choice.exec() != QDialog::Accepted)
             return false;
         if (choice.m_choice != 1) {
-            if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
+            if (auto* frame = qobject_cast<CMainFrame*>(CVEY2000App::MainWindow()))
                 frame->OnCommand(CMD_STATEMENTS);
             return false;
         }
@@ -96,7 +90,7 @@ void InstallCopies(const std::function<void(int kind, CDocTemplate::ViewFactory 
 {
     COpisSubDlg::RegisterPage(CDescriptionEditorDlg::TPL_COPIES, [] { return new CCopiesSubDlg; });
     CopiesMoveRequest() = [] {
-        if (auto* frame = qobject_cast<CMainFrame*>(MainWindow()))
+        if (auto* frame = qobject_cast<CMainFrame*>(CVEY2000App::MainWindow()))
             frame->MoveCopies();
     };
 

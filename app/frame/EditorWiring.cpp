@@ -8,14 +8,6 @@
 #include "editor/CataloguePages.h"
 #include "editor/CDocTypeChoiceDlg.h"
 
-namespace {
-QWidget* MainWindow()
-{
-    const CVEY2000App* app = CVEY2000App::Instance();
-    return app ? app->m_mainWindow : nullptr;
-}
-} // namespace
-
 bool ChooseDocumentType(QWidget* parent, int& way, int& majorType, int& variant)
 {
     CDocTypeChoiceDlg dlg(parent);
@@ -32,17 +24,17 @@ void InstallEditorServices()
     RegisterCataloguePages();
     MainFrameServices& s = FrameServices();
     s.chooseDocumentType = [](int& way, int& majorType, int& variant) {
-        return ChooseDocumentType(MainWindow(), way, majorType, variant);
+        return ChooseDocumentType(CVEY2000App::MainWindow(), way, majorType, variant);
     };
     s.createNewDescription = [](int majorType, int variant) {
-        CDescriptionEditorDlg dlg(MainWindow());
+        CDescriptionEditorDlg dlg(CVEY2000App::MainWindow());
         dlg.CreateNew(majorType, variant);
     };
 
     if (CVEY2000App* app = CVEY2000App::Instance()) {
         app->m_descriptionOpener.Init();
         app->m_descriptionOpener.m_openView = [](CDescriptionOpener::View view, const QString& path) {
-            auto* frame = qobject_cast<CMainFrame*>(MainWindow());
+            auto* frame = qobject_cast<CMainFrame*>(CVEY2000App::MainWindow());
             if (!frame)
                 return false;
             static const DocKind kinds[] = {DOC_DESCRIPTION_VIEW, DOC_DESCRIPTION_VIEW2, DOC_BANK_DESCRIPTION_VIEW};

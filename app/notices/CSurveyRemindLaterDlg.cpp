@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 namespace {
-struct Choice {
+struct SurveyChoice {
     const char* text;
     int hours;
 };
-const Choice kChoices[] = {{"Następnym razem", 0}, {"Pojutrze", 48}, {"Za tydzień", 168}, {"Za dwa tygodnie", 336},
+const SurveyChoice kSurveyChoices[] = {{"Następnym razem", 0}, {"Pojutrze", 48}, {"Za tydzień", 168}, {"Za dwa tygodnie", 336},
                            {"Za miesiąc", 720}};
 } // namespace
 
@@ -19,7 +19,7 @@ CSurveyRemindLaterDlg::CSurveyRemindLaterDlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Ankieta - przypomnij później"));
     auto* layout = new QVBoxLayout(this);
-    for (const Choice& c : kChoices) {
+    for (const SurveyChoice& c : kSurveyChoices) {
         auto* radio = new QRadioButton(QString::fromUtf8(c.text), this);
         m_choices << radio;
         layout->addWidget(radio);
@@ -36,6 +36,6 @@ int CSurveyRemindLaterDlg::Hours() const
 {
     for (int i = 0; i < m_choices.size(); ++i)
         if (m_choices.at(i)->isChecked())
-            return kChoices[i].hours;
+            return kSurveyChoices[i].hours;
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "CParamRodzajeKs.h"
 
 namespace {
-const CParamDictionaryPage::Definition kDefinition = {
+const CParamDictionaryPage::Definition kBookKinds = {
     231,
     "Rodzaje książek",
     COrderedTable::BookKinds,
@@ -18,7 +18,7 @@ const CParamDictionaryPage::Definition kDefinition = {
 } // namespace
 
 CParamRodzajeKs::CParamRodzajeKs(CParamHost& host, QWidget* parent)
-    : CParamDictionaryPage(host, kDefinition, parent)
+    : CParamDictionaryPage(host, kBookKinds, parent)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "CParamRodzajeUb.h"
 
 namespace {
-const CParamDictionaryPage::Definition kDefinition = {
+const CParamDictionaryPage::Definition kWithdrawalKinds = {
     232,
     "Rodzaje ubytków",
     COrderedTable::WithdrawalKinds,
@@ -18,7 +18,7 @@ const CParamDictionaryPage::Definition kDefinition = {
 } // namespace
 
 CParamRodzajeUb::CParamRodzajeUb(CParamHost& host, QWidget* parent)
-    : CParamDictionaryPage(host, kDefinition, parent)
+    : CParamDictionaryPage(host, kWithdrawalKinds, parent)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "CParamSposobyNab.h"
 
 namespace {
-const CParamDictionaryPage::Definition kDefinition = {
+const CParamDictionaryPage::Definition kAcquisitionWays = {
     230,
     "Sposoby nabycia",
     COrderedTable::AcquisitionWays,
@@ -18,7 +18,7 @@ const CParamDictionaryPage::Definition kDefinition = {
 } // namespace
 
 CParamSposobyNab::CParamSposobyNab(CParamHost& host, QWidget* parent)
-    : CParamDictionaryPage(host, kDefinition, parent)
+    : CParamDictionaryPage(host, kAcquisitionWays, parent)
 {
 }
 

@@ -30,12 +30,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
-
 Logger AppLog()
 {
     return Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
 }
+
+namespace {
 
 // Waits, with the window messages flowing, until one of the processes ends, the application is told to
 // quit, or a second has passed (then the caller looks at the process list again). The end of a process

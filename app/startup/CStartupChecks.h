@@ -6,12 +6,16 @@
 
 #include "CCommandLine.h"
 #include "CInstanceLock.h"
+#include "db/Logger.h"
 #include "db/VeyMessageBox.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <memory>
+
+// The program's own log (vey.log).
+Logger AppLog();
 
 class CRestartWaitDlg;
 class CSqlLoginDlg;

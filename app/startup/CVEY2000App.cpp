@@ -55,6 +55,11 @@ CVEY2000App* CVEY2000App::Instance()
     return s_instance;
 }
 
+QMainWindow* CVEY2000App::MainWindow()
+{
+    return s_instance ? s_instance->m_mainWindow : nullptr;
+}
+
 void CVEY2000App::SetStatus(const QString& text)
 {
     m_lastPhase = text;

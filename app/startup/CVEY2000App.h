@@ -26,6 +26,8 @@ public:
     ~CVEY2000App() override;
 
     static CVEY2000App* Instance();
+    // The main frame of the running application; null before it is made and outside the program.
+    static QMainWindow* MainWindow();
 
     // Stage one; false ends the process.
     bool InitApplication();

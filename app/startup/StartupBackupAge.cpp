@@ -17,11 +17,6 @@
 
 namespace {
 
-Logger AppLog()
-{
-    return Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
-}
-
 // The database's archiving states: read only when its own default makes transactions read-only, closed
 // when it takes at most one connection (the archiving's single-user state).
 const char* const kStateSql =

@@ -29,11 +29,6 @@ namespace {
 
 const QString kUpdateSettingsKey = QStringLiteral("SOFTWARE\\Korfin\\VEY Lumetra\\Program\\UpdateSettings");
 
-Logger AppLog()
-{
-    return Logger(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
-}
-
 // The wait cursor while an unattended job runs, when there is a screen to show it on.
 class WaitCursor {
 public:

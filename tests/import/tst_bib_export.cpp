@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(e.Written(), 2);
         QCOMPARE(e.BarPos(), e.BarMax());
         QCOMPARE(e.Label(), QStringLiteral("Ilość wyeksportowanych opisów:"));
-        const QByteArray expected = ReadAll(QFINDTESTDATA("data/bib_export_books.txt"));
+        const QByteArray expected = ReadAll(QStringLiteral(VEY_SOURCE_DIR "/tests/import/data/bib_export_books.txt"));
         QVERIFY(!expected.isEmpty());
         QCOMPARE(ReadAll(path), expected);
     }
@@ -128,7 +128,7 @@ private slots:
         Setup(e);
         QVERIFY(e.Run(path, CBibExport::Headings, QString()));
         QCOMPARE(e.Written(), 2);
-        QCOMPARE(ReadAll(path), ReadAll(QFINDTESTDATA("data/bib_export_headings.txt")));
+        QCOMPARE(ReadAll(path), ReadAll(QStringLiteral(VEY_SOURCE_DIR "/tests/import/data/bib_export_headings.txt")));
     }
 
     void statementLeavesOutPeriodicals()

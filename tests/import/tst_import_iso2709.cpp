@@ -252,7 +252,7 @@ private slots:
         QTemporaryDir zebra;
         QVERIFY(QDir(zebra.path()).mkpath("records"));
         const QString file = zebra.filePath("records/headings.mrc");
-        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", QFINDTESTDATA("data/iso2709/headings.xml")},
+        QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", QStringLiteral(VEY_SOURCE_DIR "/tests/import/data/iso2709/headings.xml")},
                                          zebra.path(), file));
         Z3950TestServer server;
         QVERIFY(server.StartZebra(zebra.path()));

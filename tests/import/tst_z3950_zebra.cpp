@@ -32,7 +32,7 @@ void TestZ3950Zebra::initTestCase()
     if (!Z3950TestServer::ZebraInstalled())
         QSKIP("Zebra (idzebra-2.0) is not installed");
     const QString d = m_dir.path();
-    const QString data = QFINDTESTDATA("data/zebra/utf8.xml").section(QLatin1Char('/'), 0, -2);
+    const QString data = QStringLiteral(VEY_SOURCE_DIR "/tests/import/data/zebra/utf8.xml").section(QLatin1Char('/'), 0, -2);
     QVERIFY(!data.isEmpty());
     QVERIFY(QDir(d).mkpath("records"));
     QVERIFY(Z3950TestServer::RunTool("yaz-marcdump", {"-i", "marcxml", "-o", "marc", "-f", "utf-8", "-t", "utf-8", data + "/utf8.xml"},

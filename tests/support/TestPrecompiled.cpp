@@ -1,0 +1,1 @@
+// The library exists for its precompiled header, which the test programs share.
