@@ -412,8 +412,8 @@ void TestGrid::anyTextOnTypedColumns()
                 for (const QString& text : texts) {
                     g.Seek(text);
                     QVERIFY2(boxes.count() == 0, qPrintable(QString("column %1, \"%2\": %3")
-                                                                 .arg(column).arg(text, boxes.texts().join(" | "))));
-                    QVERIFY2(g.IsOpen() && g.GetRowCount() > 0, qPrintable(QString("column %1, \"%2\"").arg(column).arg(text)));
+                                                                 .arg(QString::number(column), text, boxes.texts().join(" | "))));
+                    QVERIFY2(g.IsOpen() && g.GetRowCount() > 0, qPrintable(QString("column %1, \"%2\"").arg(QString::number(column), text)));
                 }
             }
     // The number the text starts with positions the grid; a text without one shows the top.
