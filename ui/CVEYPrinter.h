@@ -154,6 +154,8 @@ public:
     // ---- Report members, set after Reset ---------------------------------------------------------
     QString m_Title;
     CVEYPrintRect m_Margins; // left, top, right, bottom
+    // The margins of a profile that has none yet (tenths of a millimetre, on each side).
+    static constexpr int kFirstRunMargin = 100;
     bool m_bHeader = false;
     bool m_bFooter = false;
     bool m_bHeaderFirstPage = false;

@@ -79,6 +79,9 @@ void CVEYPrinter::ReadMargins()
 {
     CAppContext& app = VeyApp();
     if (app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), -1) == -1) {
+        // A first run: margins every printer can print within (many cannot print the paper's last few
+        // millimetres), written to the profile, where the page set-up shows and changes them.
+        m_Margins = CVEYPrintRect(kFirstRunMargin, kFirstRunMargin, kFirstRunMargin, kFirstRunMargin);
         WriteMargins();
         return;
     }

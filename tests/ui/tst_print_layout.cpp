@@ -50,6 +50,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         VeyApp().SetProfilePath(ini());
+        UseWholeSheet();
         UsePdfPrinter();
     }
 
@@ -58,12 +59,14 @@ private slots:
         QFile::remove(ini());
         VeyApp().SetProfilePath(ini());
         {
-            // A first run writes zero margins and prints with them.
+            // A first run writes margins of 10 mm, which every printer can print within, and prints
+            // with them.
             CVEYPrinter p;
             QSettings s(ini(), QSettings::IniFormat);
             for (const char* key : {"left", "top", "right", "bottom"})
-                QCOMPARE(s.value(QString("Margins/") + key).toString(), QString("0"));
-            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(0, 0, 2100, 2970));
+                QCOMPARE(s.value(QString("Margins/") + key).toString(), QString("100"));
+            QCOMPARE(p.m_Margins, CVEYPrintRect(100, 100, 100, 100));
+            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(100, 100, 2000, 2870));
         }
         VeyApp().WriteProfileInt("Margins", "left", 150);
         VeyApp().WriteProfileInt("Margins", "top", 100);
