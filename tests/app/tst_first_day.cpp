@@ -1333,7 +1333,9 @@ int main(int argc, char** argv)
     TestFirstDay test;
     QStringList arguments = app.arguments();
     if (arguments.size() == 1)
-        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleAfterItsPreview");
+        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleAfterItsPreview")
+                  << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
+                  << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview");
     const int failed = QTest::qExec(&test, arguments);
     if (!desktop.Managing()) {
         std::fprintf(stderr, "The window manager ended during the test\n");
