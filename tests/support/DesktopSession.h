@@ -18,6 +18,10 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 class DesktopSession {
 public:
     // ctest's code for a skipped test (SKIP_RETURN_CODE).
@@ -65,6 +69,7 @@ public:
                                QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
                                QStringLiteral("tcp")});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        EndsWithThisProgram(m_server);
         m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("xvfb.log")));
         m_server.start();
         if (!m_server.waitForStarted(10000))
@@ -90,6 +95,7 @@ public:
                                       QStringLiteral("touch ") + ready});
 
         m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        EndsWithThisProgram(m_windowManager);
         m_windowManager.setStandardErrorFile(m_dir.filePath(QStringLiteral("openbox.log")));
         m_windowManager.start();
         if (!m_windowManager.waitForStarted(10000))
@@ -103,10 +109,25 @@ public:
     }
 
     QByteArray Display() const { return m_display; }
+    qint64 ServerId() const { return m_server.processId(); }
+    qint64 WindowManagerId() const { return m_windowManager.processId(); }
     // The window manager still runs (it ends when another one takes the screen or it fails).
     bool Managing() const { return m_windowManager.state() == QProcess::Running; }
 
 private:
+    // The server and the window manager end with the test program however it ends: a crash or ctest's
+    // kill at its time-out runs no destructor, and a server left behind would hold its display for ever.
+    static void EndsWithThisProgram(QProcess& process)
+    {
+        const pid_t parent = ::getpid();
+        process.setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The program may have ended between the fork and the line above.
+            if (::getppid() != parent)
+                ::_exit(1);
+        });
+    }
+
     static bool Fail(const char* why)
     {
         std::fprintf(stderr, "DesktopSession: %s\n", why);
