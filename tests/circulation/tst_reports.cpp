@@ -282,7 +282,7 @@ private slots:
                         continue;
                     ++inked;
                     QVERIFY2(!edgeRow && x >= band && x < page.width() - band,
-                             qPrintable(QString("%1: ink at %2, %3").arg(file.fileName()).arg(x).arg(y)));
+                             qPrintable(QString("%1: ink at %2, %3").arg(file.fileName(), QString::number(x), QString::number(y))));
                 }
             }
             QVERIFY(inked > 0);
