@@ -277,7 +277,8 @@ class TestFirstDay : public QObject {
                                                       QStringLiteral("click"), QStringLiteral("1")});
     }
 
-    void ClickItsButton(QMdiSubWindow* sub, const QString& button, bool preview, TestMessageBoxes& boxes)
+    void ClickItsButton(QMdiSubWindow* sub, const QString& button, bool preview, TestMessageBoxes& boxes,
+                        const std::function<void()>& whilePreviewed = {})
     {
         QAbstractButton* print = nullptr;
         for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
@@ -324,6 +325,8 @@ class TestFirstDay : public QObject {
                         close = bar->widgetForAction(a);
             QVERIFY(close);
             QVERIFY(QTest::qWaitForWindowExposed(prev));
+            if (whilePreviewed)
+                whilePreviewed();
             UserClick(close);
             QTRY_VERIFY(!prev);
         }
@@ -994,6 +997,110 @@ private slots:
         QCOMPARE(m_frame->windowTitle(), base);
     }
 
+    // The main window's title names the sub-window the work goes on in whatever its state: maximized as
+    // its own title changes, restored, another one made current, the current one closed (never the
+    // name of a closed window).
+    void frameTitleInEveryWindowState()
+    {
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        const QString base = m_frame->windowTitle();
+        // As the code names it: in brackets when the sub-window fills the main window.
+        const auto named = [&](QMdiSubWindow* sub) {
+            return sub->isMaximized() ? base + " - [" + sub->windowTitle() + "]" : base + " - " + sub->windowTitle();
+        };
+        m_frame->OnCommand(CMD_BOOK_CARDS_NUMBER);
+        QTRY_VERIFY(Mdi()->currentSubWindow());
+        QPointer<QMdiSubWindow> cards = Mdi()->currentSubWindow();
+        cards->showMaximized();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [Lista książek - księga inwentarzowa]");
+        QPushButton* next = nullptr;
+        for (QPushButton* b : cards->findChildren<QPushButton*>())
+            if (b->text() == "&Dalej" && b->isVisible() && b->isEnabled())
+                next = b;
+        QVERIFY(next);
+        next->click();
+        QTRY_VERIFY(cards->windowTitle().startsWith("Lista książek - karta książki - "));
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [" + cards->windowTitle() + "]");
+        QTest::qWait(100);
+        QCOMPARE(m_frame->windowTitle(), base + " - [" + cards->windowTitle() + "]");
+        cards->showNormal();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - " + cards->windowTitle());
+
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->currentSubWindow() != cards);
+        QPointer<QMdiSubWindow> loans = Mdi()->currentSubWindow();
+        QCOMPARE(loans->windowTitle(), QString("Raport wypożyczeń"));
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        Mdi()->setActiveSubWindow(cards);
+        QTRY_COMPARE(m_frame->windowTitle(), named(cards));
+        cards->close();
+        QTRY_VERIFY(!cards);
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        loans->showNormal();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        loans->showMaximized();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [Raport wypożyczeń]");
+        loans->close();
+        QTRY_VERIFY(!loans);
+        QTRY_COMPARE(m_frame->windowTitle(), base);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // A sub-window closed while its print preview shows is not named in the main window's title once the
+    // preview is closed: the title names the window left, or none.
+    void frameTitleWhenItsWindowClosesUnderThePreview_data()
+    {
+        QTest::addColumn<bool>("another");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("alone") << false << false;
+        QTest::newRow("alone, maximized") << false << true;
+        QTest::newRow("with another window") << true << false;
+        QTest::newRow("with another window, maximized") << true << true;
+    }
+    void frameTitleWhenItsWindowClosesUnderThePreview()
+    {
+        QFETCH(bool, another);
+        QFETCH(bool, maximized);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        const QString base = m_frame->windowTitle();
+        QPointer<QMdiSubWindow> cards;
+        if (another) {
+            m_frame->OnCommand(CMD_BOOK_CARDS_NUMBER);
+            QTRY_VERIFY(Mdi()->currentSubWindow());
+            cards = Mdi()->currentSubWindow();
+            cards->showNormal();
+        }
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->currentSubWindow() && Mdi()->currentSubWindow() != cards);
+        QPointer<QMdiSubWindow> loans = Mdi()->currentSubWindow();
+        if (maximized)
+            loans->showMaximized();
+        else
+            loans->showNormal();
+        QTRY_VERIFY(m_frame->windowTitle().contains("Raport wypożyczeń"));
+        ClickItsButton(loans, "D&rukuj", true, boxes, [&] {
+            loans->close();
+            QTRY_VERIFY(!loans);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        QTest::qWait(300);
+        QVERIFY(!m_frame->windowTitle().contains("Raport wypożyczeń"));
+        if (another) {
+            QVERIFY(cards);
+            const QString named = cards->isMaximized() ? base + " - [" + cards->windowTitle() + "]"
+                                                       : base + " - " + cards->windowTitle();
+            QTRY_COMPARE(m_frame->windowTitle(), named);
+        } else {
+            QCOMPARE(m_frame->windowTitle(), base);
+        }
+        CloseAllWindows();
+        QCOMPARE(m_frame->windowTitle(), base);
+    }
+
     // A search that finds nothing says so; F4 on the open window asks the conditions again.
     void freeSearchSaysWhatItFound()
     {
@@ -1333,7 +1440,8 @@ int main(int argc, char** argv)
     TestFirstDay test;
     QStringList arguments = app.arguments();
     if (arguments.size() == 1)
-        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleAfterItsPreview")
+        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleInEveryWindowState")
+                  << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
                   << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview");
     const int failed = QTest::qExec(&test, arguments);
