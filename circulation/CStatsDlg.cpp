@@ -429,6 +429,9 @@ void CStatsDlg::OnPrint()
 void CStatsDlg::PreparePrintout()
 {
     m_printer->Reset();
+    // The printer outlives this window and serves the global statistics too, which print with margins
+    // of their own: this printout takes the margins saved now.
+    m_printer->ReadMargins();
     m_printer->m_Title = m_grid->m_Title;
     m_printer->AddFont(12, 700, false, false, false, QStringLiteral("Arial"));
     m_printer->AddFont(10, 700, false, false, false, QStringLiteral("Arial"));

@@ -109,6 +109,9 @@ public:
     CVEYStatGrid* GetStatGrid() const { return m_contentMode == 1 ? m_statGrid : nullptr; }
 
     // ---- Device ---------------------------------------------------------------------------------
+    // The margins saved in the profile (a side not saved yet or not a margin: 10 mm), as a printout
+    // that has none of its own takes them.
+    void ReadMargins();
     void WriteMargins();
     // Page set-up dialog over the margins; silent returns the defaults without showing it.
     bool PageSetup(bool silent = false, bool landscape = false, QWidget* parent = nullptr);
@@ -154,6 +157,8 @@ public:
     // ---- Report members, set after Reset ---------------------------------------------------------
     QString m_Title;
     CVEYPrintRect m_Margins; // left, top, right, bottom
+    // The margins of a profile that has none yet (tenths of a millimetre, on each side).
+    static constexpr int kFirstRunMargin = 100;
     bool m_bHeader = false;
     bool m_bFooter = false;
     bool m_bHeaderFirstPage = false;
@@ -227,7 +232,6 @@ private:
     int PercentY(int v) const;
     void StartNewPage(int& p);
     void OnPreviewClosed();
-    void ReadMargins();
 
     QPaintDevice* m_dc = nullptr;                // current device
     std::unique_ptr<QPrinter> m_printerDevice;   // the printer object's own device

@@ -77,15 +77,27 @@ CVEYPrinter::~CVEYPrinter()
 
 void CVEYPrinter::ReadMargins()
 {
+    // Each side on its own: a side the profile does not hold yet (a first run) gets margins every printer
+    // can print within (many cannot print the paper's last few millimetres) and is written to the profile,
+    // where the page set-up shows and changes it. A side the user saved is kept, 0 too; a side whose text
+    // is not a margin (damaged by hand, negative) prints with the same safe margin rather than none, and
+    // its text stays in the profile until the page set-up saves a new one.
     CAppContext& app = VeyApp();
-    if (app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), -1) == -1) {
-        WriteMargins();
-        return;
+    const QString section = QStringLiteral("Margins");
+    const struct {
+        const char* key;
+        int CVEYPrintRect::*side;
+    } sides[] = {{"left", &CVEYPrintRect::left},
+                 {"top", &CVEYPrintRect::top},
+                 {"right", &CVEYPrintRect::right},
+                 {"bottom", &CVEYPrintRect::bottom}};
+    for (const auto& s : sides) {
+        const QString key = QLatin1String(s.key);
+        const int saved = app.GetProfileInt(section, key, -1);
+        m_Margins.*s.side = saved >= 0 ? saved : kFirstRunMargin;
+        if (app.GetProfileString(section, key).isNull())
+            app.WriteProfileInt(section, key, m_Margins.*s.side);
     }
-    m_Margins.left = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("left"), 0);
-    m_Margins.top = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("top"), 0);
-    m_Margins.right = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("right"), 0);
-    m_Margins.bottom = app.GetProfileInt(QStringLiteral("Margins"), QStringLiteral("bottom"), 0);
 }
 
 void CVEYPrinter::WriteMargins()
@@ -163,7 +175,9 @@ bool CVEYPrinter::PageSetup(bool silent, bool landscape, QWidget* parent)
         ApplicationPrinter();
         slot = MakeDefaultPrinter();
         slot->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        WriteMargins();
+        // Nobody chose margins here: those the user saved stay in the profile, whatever margins this
+        // printout set for itself (the global statistics' own, or margins read before the user changed
+        // them in another window).
         SelectDefaultPrinter();
         return true;
     }

@@ -13,6 +13,7 @@
 #include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -528,6 +529,22 @@ void CMainFrame::ReleaseOrderingModule(quintptr module)
 void CMainFrame::RelayCardMessage(int message, quintptr wParam, qintptr lParam, const CardRead& card)
 {
     emit CardMessage(message, wParam, lParam, card);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    UpdateFrameTitle();
+    // Hidden while a print preview was open, a sub-window that fills the main window gave it back its
+    // title without its name (the MDI area does so as the sub-window hides with it); the MDI area names
+    // it again only as the sub-window is activated anew, which a window manager that gives the keyboard
+    // straight back to the same window never makes happen.
+    QMdiSubWindow* current = m_mdi ? m_mdi->currentSubWindow() : nullptr;
+    if (current && current->isMaximized() && !current->windowTitle().isEmpty()) {
+        const QString named = m_baseTitle + QStringLiteral(" - [") + current->windowTitle() + QLatin1Char(']');
+        if (windowTitle() != named)
+            setWindowTitle(named);
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -36,6 +36,7 @@
 #include "tests/import/FtpTestServer.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TestMessageBoxes.h"
 #include "ui/CSplashWnd.h"
 #include "ui/CVEYPrintPrev.h"
@@ -256,6 +257,79 @@ class TestFirstDay : public QObject {
                 bar->setCurrentIndex(opened);
         }
         return faults;
+    }
+
+    // Clicks the sub-window's print button and answers what it asks: the report's scope ("OK" takes every
+    // pupil, "Anuluj" prints nothing), then the page's set-up, taken as it stands. With a preview, closes
+    // it with its "Zamknij". Bounded: a question that will not go is cancelled, and the checks fail.
+    // A click on the widget: on a desktop a click of the X server's own pointer, as a user gives it, so
+    // that the window manager sees the user at work (it gives new windows the keyboard after that);
+    // offscreen one Qt delivers itself.
+    static void UserClick(QWidget* w)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            QTest::mouseClick(w, Qt::LeftButton);
+            return;
+        }
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                      QString::number(at.x()), QString::number(at.y()),
+                                                      QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    void ClickItsButton(QMdiSubWindow* sub, const QString& button, bool preview, TestMessageBoxes& boxes,
+                        const std::function<void()>& whilePreviewed = {})
+    {
+        QAbstractButton* print = nullptr;
+        for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
+            if (b->text() == button && b->isVisible())
+                print = b;
+        QVERIFY(print);
+        QTimer questions;
+        questions.setInterval(50);
+        int ticks = 0;
+        connect(&questions, &QTimer::timeout, this, [&ticks, preview] {
+            auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!asked)
+                return;
+            if (asked->inherits("QPageSetupDialog")) {
+                asked->accept();
+                return;
+            }
+            if (!asked->inherits("CReaderReportScopeDlg"))
+                return;
+            if (++ticks > 40) {
+                asked->reject();
+                return;
+            }
+            for (QComboBox* kinds : asked->findChildren<QComboBox*>())
+                if (const int all = kinds->findText("Wszyscy uczniowie"); all >= 0 && kinds->currentIndex() != all) {
+                    kinds->setCurrentIndex(all);
+                    Q_EMIT kinds->activated(all);
+                }
+            for (QPushButton* b : asked->findChildren<QPushButton*>())
+                if (b->text() == (preview ? "OK" : "Anuluj"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        questions.start();
+        UserClick(print);
+        if (preview) {
+            CVEYPrintPrev* shown = nullptr;
+            QTRY_VERIFY2((shown = qobject_cast<CVEYPrintPrev*>(VeyApp().m_mainWindow)) != nullptr,
+                         qPrintable(boxes.texts().join(" | ")));
+            QPointer<CVEYPrintPrev> prev = shown;
+            QWidget* close = nullptr;
+            for (QToolBar* bar : prev->findChildren<QToolBar*>())
+                for (QAction* a : bar->actions())
+                    if (a->text() == "&Zamknij")
+                        close = bar->widgetForAction(a);
+            QVERIFY(close);
+            QVERIFY(QTest::qWaitForWindowExposed(prev));
+            if (whilePreviewed)
+                whilePreviewed();
+            UserClick(close);
+            QTRY_VERIFY(!prev);
+        }
     }
 
     void CloseAllWindows()
@@ -827,56 +901,10 @@ private slots:
         QTest::qWait(50);
         const QString title = m_frame->windowTitle();
         QCOMPARE(title.count(window), 1);
-        QAbstractButton* print = nullptr;
-        for (QAbstractButton* b : sub->findChildren<QAbstractButton*>())
-            if (b->text() == button && b->isVisible())
-                print = b;
-        QVERIFY(print);
-        // The report's scope is asked first: "OK" takes every pupil, "Anuluj" prints nothing; then the
-        // page's set-up, taken as it stands. Bounded: a question that will not go is cancelled, and the
-        // checks below fail.
-        QTimer questions;
-        questions.setInterval(50);
-        int ticks = 0;
-        connect(&questions, &QTimer::timeout, this, [&ticks, preview] {
-            auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!asked)
-                return;
-            if (asked->inherits("QPageSetupDialog")) {
-                asked->accept();
-                return;
-            }
-            if (!asked->inherits("CReaderReportScopeDlg"))
-                return;
-            if (++ticks > 40) {
-                asked->reject();
-                return;
-            }
-            for (QComboBox* kinds : asked->findChildren<QComboBox*>())
-                if (const int all = kinds->findText("Wszyscy uczniowie"); all >= 0 && kinds->currentIndex() != all) {
-                    kinds->setCurrentIndex(all);
-                    Q_EMIT kinds->activated(all);
-                }
-            for (QPushButton* b : asked->findChildren<QPushButton*>())
-                if (b->text() == (preview ? "OK" : "Anuluj"))
-                    QTest::mouseClick(b, Qt::LeftButton);
-        });
-        questions.start();
-        QTest::mouseClick(print, Qt::LeftButton);
-        if (preview) {
-            CVEYPrintPrev* shown = nullptr;
-            QTRY_VERIFY2((shown = qobject_cast<CVEYPrintPrev*>(VeyApp().m_mainWindow)) != nullptr,
-                         qPrintable(boxes.texts().join(" | ")));
-            QPointer<CVEYPrintPrev> prev = shown;
-            QWidget* close = nullptr;
-            for (QToolBar* bar : prev->findChildren<QToolBar*>())
-                for (QAction* a : bar->actions())
-                    if (a->text() == "&Zamknij")
-                        close = bar->widgetForAction(a);
-            QVERIFY(close);
-            QTest::mouseClick(close, Qt::LeftButton);
-            QTRY_VERIFY(!prev);
-        } else {
+        ClickItsButton(sub, button, preview, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        if (!preview) {
             // A question gone, the window manager gives the main window back the keyboard (the
             // offscreen platform does not).
             QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -892,6 +920,48 @@ private slots:
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY(!sub);
         CloseAllWindows();
+    }
+
+    // The main window's title keeps the name of the sub-window still open after its print preview is
+    // closed, whichever window the window manager then gives the keyboard (on a desktop it may give it
+    // to none of the program's, and the MDI area then has no active sub-window).
+    void frameTitleAfterItsPreview_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("loans report") << false;
+        QTest::newRow("loans report, maximized") << true;
+    }
+    void frameTitleAfterItsPreview()
+    {
+        QFETCH(bool, maximized);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        const QString base = m_frame->windowTitle();
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->currentSubWindow());
+        QPointer<QMdiSubWindow> sub = Mdi()->currentSubWindow();
+        QCOMPARE(sub->windowTitle(), QString("Raport wypożyczeń"));
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->showNormal();
+        const QString title = base + (maximized ? " - [Raport wypożyczeń]" : " - Raport wypożyczeń");
+        QTRY_COMPARE(m_frame->windowTitle(), title);
+        ClickItsButton(sub, "D&rukuj", true, boxes);
+        if (QTest::currentTestFailed())
+            return;
+        // The main window back on the screen, and what the window manager and the program do then done.
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        QTest::qWait(300);
+        QVERIFY(sub && sub->isVisible());
+        QCOMPARE(m_frame->windowTitle(), title);
+        // Restored within the main window, the sub-window is named without the brackets, once.
+        if (maximized) {
+            sub->showNormal();
+            QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        }
+        CloseAllWindows();
+        QCOMPARE(m_frame->windowTitle(), base);
     }
 
     // The main window's title names the sub-window the work goes on in, as that window's own title
@@ -923,6 +993,110 @@ private slots:
         QTRY_COMPARE(sub->windowTitle(), QString("Lista książek - księga inwentarzowa"));
         QCOMPARE(m_frame->windowTitle(), base + " - Lista książek - księga inwentarzowa");
         QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+        CloseAllWindows();
+        QCOMPARE(m_frame->windowTitle(), base);
+    }
+
+    // The main window's title names the sub-window the work goes on in whatever its state: maximized as
+    // its own title changes, restored, another one made current, the current one closed (never the
+    // name of a closed window).
+    void frameTitleInEveryWindowState()
+    {
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        const QString base = m_frame->windowTitle();
+        // As the code names it: in brackets when the sub-window fills the main window.
+        const auto named = [&](QMdiSubWindow* sub) {
+            return sub->isMaximized() ? base + " - [" + sub->windowTitle() + "]" : base + " - " + sub->windowTitle();
+        };
+        m_frame->OnCommand(CMD_BOOK_CARDS_NUMBER);
+        QTRY_VERIFY(Mdi()->currentSubWindow());
+        QPointer<QMdiSubWindow> cards = Mdi()->currentSubWindow();
+        cards->showMaximized();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [Lista książek - księga inwentarzowa]");
+        QPushButton* next = nullptr;
+        for (QPushButton* b : cards->findChildren<QPushButton*>())
+            if (b->text() == "&Dalej" && b->isVisible() && b->isEnabled())
+                next = b;
+        QVERIFY(next);
+        next->click();
+        QTRY_VERIFY(cards->windowTitle().startsWith("Lista książek - karta książki - "));
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [" + cards->windowTitle() + "]");
+        QTest::qWait(100);
+        QCOMPARE(m_frame->windowTitle(), base + " - [" + cards->windowTitle() + "]");
+        cards->showNormal();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - " + cards->windowTitle());
+
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->currentSubWindow() != cards);
+        QPointer<QMdiSubWindow> loans = Mdi()->currentSubWindow();
+        QCOMPARE(loans->windowTitle(), QString("Raport wypożyczeń"));
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        Mdi()->setActiveSubWindow(cards);
+        QTRY_COMPARE(m_frame->windowTitle(), named(cards));
+        cards->close();
+        QTRY_VERIFY(!cards);
+        QTRY_COMPARE(m_frame->windowTitle(), named(loans));
+        loans->showNormal();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - Raport wypożyczeń");
+        loans->showMaximized();
+        QTRY_COMPARE(m_frame->windowTitle(), base + " - [Raport wypożyczeń]");
+        loans->close();
+        QTRY_VERIFY(!loans);
+        QTRY_COMPARE(m_frame->windowTitle(), base);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
+    }
+
+    // A sub-window closed while its print preview shows is not named in the main window's title once the
+    // preview is closed: the title names the window left, or none.
+    void frameTitleWhenItsWindowClosesUnderThePreview_data()
+    {
+        QTest::addColumn<bool>("another");
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("alone") << false << false;
+        QTest::newRow("alone, maximized") << false << true;
+        QTest::newRow("with another window") << true << false;
+        QTest::newRow("with another window, maximized") << true << true;
+    }
+    void frameTitleWhenItsWindowClosesUnderThePreview()
+    {
+        QFETCH(bool, another);
+        QFETCH(bool, maximized);
+        TestMessageBoxes boxes;
+        CloseAllWindows();
+        const QString base = m_frame->windowTitle();
+        QPointer<QMdiSubWindow> cards;
+        if (another) {
+            m_frame->OnCommand(CMD_BOOK_CARDS_NUMBER);
+            QTRY_VERIFY(Mdi()->currentSubWindow());
+            cards = Mdi()->currentSubWindow();
+            cards->showNormal();
+        }
+        m_frame->OnCommand(CMD_LOANS_REPORT);
+        QTRY_VERIFY(Mdi()->currentSubWindow() && Mdi()->currentSubWindow() != cards);
+        QPointer<QMdiSubWindow> loans = Mdi()->currentSubWindow();
+        if (maximized)
+            loans->showMaximized();
+        else
+            loans->showNormal();
+        QTRY_VERIFY(m_frame->windowTitle().contains("Raport wypożyczeń"));
+        ClickItsButton(loans, "D&rukuj", true, boxes, [&] {
+            loans->close();
+            QTRY_VERIFY(!loans);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        QTest::qWait(300);
+        QVERIFY(!m_frame->windowTitle().contains("Raport wypożyczeń"));
+        if (another) {
+            QVERIFY(cards);
+            const QString named = cards->isMaximized() ? base + " - [" + cards->windowTitle() + "]"
+                                                       : base + " - " + cards->windowTitle();
+            QTRY_COMPARE(m_frame->windowTitle(), named);
+        } else {
+            QCOMPARE(m_frame->windowTitle(), base);
+        }
         CloseAllWindows();
         QCOMPARE(m_frame->windowTitle(), base);
     }
@@ -1244,5 +1418,40 @@ private slots:
     }
 };
 
+#ifdef VEY_ON_A_DESKTOP
+// On a desktop of its own (an X server with a window manager), the tests whose outcome a window manager
+// decides: which window has the keyboard when another one goes, and the main window's title then.
+int main(int argc, char** argv)
+{
+    if (const QString missing = DesktopSession::Missing(); !missing.isEmpty()) {
+        std::printf("SKIP: this test needs a desktop of its own; missing: %s\n", qPrintable(missing));
+        return DesktopSession::kSkipped;
+    }
+    DesktopSession desktop;
+    if (!desktop.Start())
+        return 1;
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "The program runs on the %s platform, not on the desktop %s\n",
+                     qPrintable(QGuiApplication::platformName()), desktop.Display().constData());
+        return 1;
+    }
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFirstDay test;
+    QStringList arguments = app.arguments();
+    if (arguments.size() == 1)
+        arguments << QStringLiteral("frameTitleFollowsItsSubWindow") << QStringLiteral("frameTitleInEveryWindowState")
+                  << QStringLiteral("frameTitleAfterItsPreview") << QStringLiteral("frameTitleWhenItsWindowClosesUnderThePreview")
+                  << QStringLiteral("subWindowAfterItsPreview:loans report, maximized, after the preview")
+                  << QStringLiteral("subWindowAfterItsPreview:loans report, after the preview");
+    const int failed = QTest::qExec(&test, arguments);
+    if (!desktop.Managing()) {
+        std::fprintf(stderr, "The window manager ended during the test\n");
+        return 1;
+    }
+    return failed;
+}
+#else
 QTEST_MAIN(TestFirstDay)
+#endif
 #include "tst_first_day.moc"

@@ -11,6 +11,9 @@
 #include "ui/CVEYPrinter.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QSettings>
 
 #include <QPageSize>
 #include <QPrinter>
@@ -241,6 +244,54 @@ private slots:
             texts << text.section(QStringLiteral("\n\n"), 0, 0);
         QCOMPARE(texts, QStringList{message});
         QVERIFY(lastText.isEmpty());
+    }
+
+    // On a profile of a first run, the loans status prints nothing within 10 mm of the paper's edges:
+    // many printers cannot print there, and the table's and the header's lines would be lost.
+    void firstRunPrintsWithinThePrintableMargin()
+    {
+        QTemporaryDir profile;
+        VeyApp().SetProfilePath(profile.filePath("VEYLumetra.ini"));
+        f.uds.reset();
+        f.uds = std::make_unique<CUDS>();
+        SetUDS(f.uds.get());
+        const int jan = f.reader("Nowak", "Jan", "3B");
+        f.copy("Lalka", 10, "A1");
+        QVERIFY(CCzyt().Wypoz("A1", jan));
+        lastText.clear();
+        ReaderReports::RunReport(nullptr, -3, " 3B", 0);
+        VeyApp().SetProfilePath(QString());
+        QVERIFY2(lastText.contains("Stan wypożyczeń klasy"), qPrintable(lastText));
+        // The pages as a printer gets them, 144 dots an inch: 10 mm is 56.7 dots. A line drawn at 10 mm
+        // is smoothed over the dot before it.
+        QProcess render;
+        render.start("pdftoppm", {"-r", "144", "-gray", lastPdf, out.filePath("page")});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        const int band = 55;
+        int pages = 0;
+        for (const QFileInfo& file : QDir(out.path()).entryInfoList({"page*.pgm"})) {
+            const QImage page = QImage(file.filePath()).convertToFormat(QImage::Format_Grayscale8);
+            QVERIFY(!page.isNull() && page.width() > 1000);
+            ++pages;
+            int inked = 0;
+            for (int y = 0; y < page.height(); ++y) {
+                const uchar* row = page.constScanLine(y);
+                const bool edgeRow = y < band || y >= page.height() - band;
+                for (int x = 0; x < page.width(); ++x) {
+                    if (row[x] > 200)
+                        continue;
+                    ++inked;
+                    QVERIFY2(!edgeRow && x >= band && x < page.width() - band,
+                             qPrintable(QString("%1: ink at %2, %3").arg(file.fileName(), QString::number(x), QString::number(y))));
+                }
+            }
+            QVERIFY(inked > 0);
+        }
+        QCOMPARE(pages, 1);
+        // The margins the first run gave are the profile's, which the page set-up shows and changes.
+        QSettings saved(profile.filePath("VEYLumetra.ini"), QSettings::IniFormat);
+        for (const char* side : {"left", "top", "right", "bottom"})
+            QCOMPARE(saved.value(QString("Margins/") + side).toString(), QString("100"));
     }
 
     // The analytic card is set up like the loans status: the page set-up first, and cancelling it

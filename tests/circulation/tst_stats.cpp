@@ -549,6 +549,26 @@ private slots:
         QCOMPARE(got.join('\n'), expected.join('\n'));
     }
 
+    // The statistics printer outlives its window and also prints the global statistics with margins of
+    // their own: the table's printout takes the margins saved when it is made.
+    void printoutTakesTheSavedMargins()
+    {
+        QTemporaryDir dir;
+        VeyApp().SetProfilePath(dir.filePath("VEYLumetra.ini"));
+        PrintTest::UsePdfPrinter();
+        CVEYPrinter printer;
+        CStatsDlg dlg(&printer);
+        dlg.SelectKind(CStatsDlg::Synthetic);
+        TestMessageBoxes boxes;
+        dlg.OnOK();
+        for (const char* side : {"left", "top", "right", "bottom"})
+            VeyApp().WriteProfileInt("Margins", side, 250);
+        printer.m_Margins = CVEYPrintRect(150, 100, 100, 100);
+        dlg.PreparePrintout();
+        QCOMPARE(printer.m_Margins, CVEYPrintRect(250, 250, 250, 250));
+        VeyApp().SetProfilePath(QString());
+    }
+
     void printsAndExportsTheTable()
     {
         QTemporaryDir dir;

@@ -25,6 +25,14 @@ inline void UsePdfPrinter()
     p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// The profile's report margins set to none: for the tests that measure the layout on the whole sheet,
+// whatever margins a first run gives a new profile.
+inline void UseWholeSheet()
+{
+    for (const char* side : {"left", "top", "right", "bottom"})
+        VeyApp().WriteProfileInt(QStringLiteral("Margins"), QLatin1String(side), 0);
+}
+
 // Prints through the print dialog's place: the pages from..to (0: all) into the PDF file.
 inline void PrintTo(const QString& pdf, int from = 0, int to = 0)
 {

@@ -50,6 +50,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         VeyApp().SetProfilePath(ini());
+        UseWholeSheet();
         UsePdfPrinter();
     }
 
@@ -58,12 +59,14 @@ private slots:
         QFile::remove(ini());
         VeyApp().SetProfilePath(ini());
         {
-            // A first run writes zero margins and prints with them.
+            // A first run writes margins of 10 mm, which every printer can print within, and prints
+            // with them.
             CVEYPrinter p;
             QSettings s(ini(), QSettings::IniFormat);
             for (const char* key : {"left", "top", "right", "bottom"})
-                QCOMPARE(s.value(QString("Margins/") + key).toString(), QString("0"));
-            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(0, 0, 2100, 2970));
+                QCOMPARE(s.value(QString("Margins/") + key).toString(), QString("100"));
+            QCOMPARE(p.m_Margins, CVEYPrintRect(100, 100, 100, 100));
+            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(100, 100, 2000, 2870));
         }
         VeyApp().WriteProfileInt("Margins", "left", 150);
         VeyApp().WriteProfileInt("Margins", "top", 100);
@@ -96,6 +99,88 @@ private slots:
         QCOMPARE(CVEYPrinter::ApplicationPrinter().pageLayout().orientation(), before);
         for (const char* key : {"left", "top", "right", "bottom"})
             VeyApp().WriteProfileInt("Margins", key, 0);
+    }
+
+    // A profile whose margins are partly missing or damaged: the sides the user saved stay (0 too), every
+    // other side prints within the safe first-run margin, never up to the paper's edge; only the missing
+    // sides are written, a damaged text stays as it was.
+    void marginsPartlySaved_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QList<int>>("m"); // the margins: left, top, right, bottom
+        QTest::addColumn<QStringList>("afterwards");
+        QTest::newRow("all none, chosen by the user")
+            << "left=0\ntop=0\nright=0\nbottom=0\n" << QList<int>{0, 0, 0, 0}
+            << QStringList{"0", "0", "0", "0"};
+        QTest::newRow("only the left side saved")
+            << "left=150\n" << QList<int>{150, 100, 100, 100} << QStringList{"150", "100", "100", "100"};
+        QTest::newRow("left damaged, top none")
+            << "left=abc\ntop=0\nright=50\nbottom=70\n" << QList<int>{100, 0, 50, 70}
+            << QStringList{"abc", "0", "50", "70"};
+        QTest::newRow("left missing, the rest saved")
+            << "top=0\nright=0\nbottom=0\n" << QList<int>{100, 0, 0, 0} << QStringList{"100", "0", "0", "0"};
+        QTest::newRow("bottom damaged")
+            << "left=0\ntop=0\nright=0\nbottom=1O\n" << QList<int>{0, 0, 0, 100}
+            << QStringList{"0", "0", "0", "1O"};
+        QTest::newRow("negative sides")
+            << "left=-1\ntop=-50\nright=20\nbottom=20\n" << QList<int>{100, 100, 20, 20}
+            << QStringList{"-1", "-50", "20", "20"};
+    }
+
+    void marginsPartlySaved()
+    {
+        QFETCH(QString, section);
+        QFETCH(QList<int>, m);
+        const CVEYPrintRect margins(m.at(0), m.at(1), m.at(2), m.at(3));
+        QFETCH(QStringList, afterwards);
+        {
+            QFile f(ini());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(("[Margins]\n" + section).toUtf8());
+        }
+        VeyApp().SetProfilePath(ini());
+        {
+            CVEYPrinter p;
+            QCOMPARE(p.m_Margins, margins);
+            QCOMPARE(p.GetPrintRect(), CVEYPrintRect(margins.left, margins.top, 2100 - margins.right, 2970 - margins.bottom));
+            QSettings s(ini(), QSettings::IniFormat);
+            QStringList saved;
+            for (const char* key : {"left", "top", "right", "bottom"})
+                saved << s.value(QString("Margins/") + key).toString();
+            QCOMPARE(saved, afterwards);
+        }
+        QFile::remove(ini());
+        VeyApp().SetProfilePath(ini());
+        UseWholeSheet();
+    }
+
+    // A printout with margins of its own that sets up its page silently (the global statistics) leaves
+    // the margins the user saved as they are, also when they changed after the printer object read them.
+    void silentPageSetupKeepsTheSavedMargins()
+    {
+        const QList<int> saved{250, 0, 250, 0};
+        const QStringList keys{"left", "top", "right", "bottom"};
+        for (int i = 0; i < 4; ++i)
+            VeyApp().WriteProfileInt("Margins", keys.at(i), saved.at(i));
+        CVEYPrinter statistics;
+        statistics.m_Margins = CVEYPrintRect(150, 100, 100, 100);
+        QVERIFY(statistics.PageSetup(true, false));
+        UsePdfPrinter();
+        const auto profile = [&] {
+            QList<int> m;
+            for (const QString& key : keys)
+                m << VeyApp().GetProfileInt("Margins", key, -1);
+            return m;
+        };
+        QCOMPARE(profile(), saved);
+        // The user saves other margins in another window; this printer's silent set-up keeps them too.
+        const QList<int> later{0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            VeyApp().WriteProfileInt("Margins", keys.at(i), later.at(i));
+        QVERIFY(statistics.PageSetup(true, false));
+        UsePdfPrinter();
+        QCOMPARE(profile(), later);
+        UseWholeSheet();
     }
 
     void cellGeometry()

@@ -35,6 +35,7 @@ private slots:
     {
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         VeyApp().SetProfilePath(m_dir.path() + "/VEYLumetra.ini");
+        UseWholeSheet();
         UsePdfPrinter();
     }
 
