@@ -38,6 +38,9 @@ function(vey_add_test name)
   if(VEY_TEST_PCH AND TARGET vey_test_pch)
     vey_test_pch_options(${name})
     target_precompile_headers(${name} REUSE_FROM vey_test_pch)
+    # Most programs' moc file holds nothing: loading the header would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   vey_link_core(${name})
   set(tests)
