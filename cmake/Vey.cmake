@@ -68,6 +68,24 @@ function(vey_add_test name)
   else()
     set_tests_properties(${tests} PROPERTIES TIMEOUT 300)
   endif()
+  foreach(test IN LISTS tests)
+    vey_test_cost(${test})
+  endforeach()
+endfunction()
+
+# vey_test_cost(TEST): the test's measured time (tests/support/TestCosts.cmake), if it has one, makes ctest
+# start it early and holds its time-out at five times that time at least.
+function(vey_test_cost test)
+  if(NOT DEFINED VEY_TEST_COST_${test})
+    return()
+  endif()
+  set(seconds ${VEY_TEST_COST_${test}})
+  set_tests_properties(${test} PROPERTIES COST ${seconds})
+  get_test_property(${test} TIMEOUT timeout)
+  math(EXPR least "${seconds} * 5")
+  if(NOT timeout OR timeout LESS least)
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${least})
+  endif()
 endfunction()
 
 # vey_add_core(NAME LIBS...): one shared library holding every object of the given static libraries.

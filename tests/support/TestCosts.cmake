@@ -1,0 +1,56 @@
+# What each long test took on a full run (seconds, 8 tests side by side on 8 cores). ctest starts the costly
+# tests first, so the long ones and the chains of tests that share a lock do not end the run alone, and each
+# gets a time-out of at least five times its time.
+set(VEY_TEST_COSTS
+  # Shares of one program: a share's part of the program's time.
+  tst_archive_database_1=51
+  tst_archive_database_2=51
+  tst_archive_database_3=51
+  tst_archive_database_4=51
+  tst_archive_database_5=51
+  tst_archive_database_6=51
+  tst_circ_loans_1=57
+  tst_circ_loans_2=57
+  # With the archive tests, under the lock of the run logins.
+  tst_restore_setups=36
+  tst_reviver_engine=144
+  tst_create_databases_script=131
+  tst_reviver_wizard=114
+  tst_browse_free_text_search=108
+  tst_veysc_worker=101
+  tst_import_bank=93
+  tst_browse_statement_windows=90
+  tst_catalog_save=83
+  tst_editor_catalogue_pages=70
+  tst_circ_reader=69
+  tst_schema_upgrade_1=67
+  tst_copies_store=67
+  tst_atvey_flow_1=67
+  tst_schema_upgrade_jobs=66
+  tst_circ_controller=63
+  tst_atvey_flow_2=63
+  tst_admin_maintenance=62
+  tst_archive_commandline=61
+  tst_authority_heading_groups=56
+  tst_collection_stocktaking=55
+  tst_copies_dialogs=54
+  tst_browse_catalogue_work_windows=53
+  tst_editor_save=52
+  tst_circ_loancard=50
+  tst_archive_wizard=50
+  tst_import_iso2709=49
+  tst_circ_bookslists=49
+  tst_app_sheet=49
+  tst_app_first_day=46
+  tst_schema_upgrade_2=44
+  tst_dbupgrade_library=44
+  tst_browse_statement_holders=44
+  tst_editor_dialog=43
+  tst_collection_stocktaking_reports=40
+)
+foreach(entry IN LISTS VEY_TEST_COSTS)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 test)
+  list(GET pair 1 seconds)
+  set(VEY_TEST_COST_${test} ${seconds})
+endforeach()
