@@ -2,11 +2,13 @@
 # scripts/create-databases.sh against the test cluster: a database whose script fails is dropped and the
 # run fails; the next run builds it; a database left half-built by an interrupted run (of this script or of
 # its earlier form) is built again; existing databases are left alone.
-# Usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR (the PG* variables name the cluster's superuser,
-# ODBCSYSINI its data sources).
+# Usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR [PART] (the PG* variables name the cluster's superuser,
+# ODBCSYSINI its data sources). PART 1 runs the failed and interrupted builds, PART 2 the logins and their
+# rights (each on databases of its own, so the two can run side by side); without it, both.
 set -euo pipefail
 src=${1:?usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR}
 build=${2:?usage: tst_create_databases.sh SOURCE_DIR BUILD_DIR}
+part=${3:-all}
 if [[ -z "${PGPORT:-}" || -z "${PGPASSWORD:-}" ]]; then
   echo "no test cluster (PGPORT/PGPASSWORD)"
   exit 77
@@ -56,13 +58,18 @@ has() { [[ $(psql -X -d postgres -tAc "SELECT count(*) FROM pg_database WHERE da
 rows() { psql -X -d "$name" -tAc "SELECT count(*) FROM t" 2>/dev/null || echo none; }
 fail() { echo "FAIL: $*"; exit 1; }
 
+mended_first_rows() {
+  printf 'INSERT INTO t VALUES (1);\r\nINSERT INTO param VALUES (11, 227);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_first.sql"
+}
+
+if [[ $part != 2 ]]; then
 # A failing script of first rows: the run fails and leaves no database behind.
 if run; then fail "a run whose script failed reported success"; fi
 if has "$name"; then fail "the half-built database $name was kept"; fi
 if [[ -e "$tmp/pg/creating-$name" ]]; then fail "the mark of a finished run was left"; fi
 
 # Mended, the next run builds it with its first rows.
-printf 'INSERT INTO t VALUES (1);\r\nINSERT INTO param VALUES (11, 227);\r\nGO\r\n' > "$tmp/root/sql/vey2000_insert_first.sql"
+mended_first_rows
 run || fail "the run after the mend failed"
 [[ $(rows) == 1 ]] || fail "the database was not built with its first rows: $(rows)"
 has "${name}_bank" || fail "the bank was not built"
@@ -95,6 +102,16 @@ psql -X -q -d postgres -c "CREATE DATABASE $name"
 run || fail "the run after an interrupted one failed"
 [[ $(rows) == 1 ]] || fail "the half-built database was not built again: $(rows)"
 [[ ! -e "$tmp/pg/creating-$name" ]] || fail "the mark was left"
+
+fi
+if [[ $part == 1 ]]; then
+  echo "PASS"
+  exit 0
+fi
+if [[ $part == 2 ]]; then
+  mended_first_rows
+  run || fail "the first run failed"
+fi
 
 # The login exists with another password than the one kept: the run stops and says so.
 cp "$tmp/pg/vey-password" "$tmp/password-kept"

@@ -11,10 +11,11 @@ set(VEY_TEST_COSTS
   tst_archive_database_6=51
   tst_circ_loans_1=57
   tst_circ_loans_2=57
+  tst_create_databases_script_1=50
+  tst_create_databases_script_2=85
   # With the archive tests, under the lock of the run logins.
   tst_restore_setups=36
   tst_reviver_engine=144
-  tst_create_databases_script=131
   tst_reviver_wizard=114
   tst_browse_free_text_search=108
   tst_veysc_worker=101
