@@ -2,19 +2,20 @@
 # tests first, so the long ones and the chains of tests that share a lock do not end the run alone, and each
 # gets a time-out of at least five times its time.
 set(VEY_TEST_COSTS
-  # Shares of one program: a share's part of the program's time.
-  tst_archive_database_1=51
-  tst_archive_database_2=51
-  tst_archive_database_3=51
-  tst_archive_database_4=51
-  tst_archive_database_5=51
-  tst_archive_database_6=51
+  tst_checks_version=144
+  tst_archive_database_1=221
+  tst_archive_database_2=101
+  tst_archive_database_3=22
+  tst_archive_database_4=67
+  tst_archive_database_5=21
+  tst_archive_database_6=23
   tst_circ_loans_1=57
   tst_circ_loans_2=57
   tst_create_databases_script_1=50
   tst_create_databases_script_2=85
   # With the archive tests, under the lock of the run logins.
-  tst_restore_setups=36
+  tst_restore_setups=34
+  tst_dbupgrade_library=13
   tst_reviver_engine=144
   tst_reviver_wizard=114
   tst_browse_free_text_search=108
@@ -48,7 +49,12 @@ set(VEY_TEST_COSTS
   tst_browse_statement_holders=44
   tst_editor_dialog=43
   tst_collection_stocktaking_reports=40
+
 )
+# The tests under the lock of the run logins run one after another (about 500 s together): they start before
+# everything else, or they end the run alone.
+set(VEY_TEST_FIRST tst_archive_database_1 tst_archive_database_2 tst_archive_database_3 tst_archive_database_4
+    tst_archive_database_5 tst_archive_database_6 tst_restore_setups tst_dbupgrade_library)
 foreach(entry IN LISTS VEY_TEST_COSTS)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 test)
