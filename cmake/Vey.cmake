@@ -20,17 +20,20 @@ endfunction()
 
 # vey_test_pch_options(TARGET): what a test program needs to share the tests' precompiled header. The header is
 # used only when every definition is the same, so Qt's per-folder test paths are taken away (the tests name
-# their data from VEY_SOURCE_DIR instead of QFINDTESTDATA).
+# their data from VEY_SOURCE_DIR instead of QFINDTESTDATA). The tests' own code is compiled without
+# optimisation, which it does not need (the code under test is optimised as ever), and the header with it.
 function(vey_test_pch_options target)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0)
 endfunction()
 
-# vey_add_test(NAME SOURCES ... LABELS ... [LIBS ...] [DB] [FIXTURES ...] [TIMEOUT s] [SHARES n])
+# vey_add_test(NAME SOURCES ... LABELS ... [LIBS ...] [DB] [OWN_CLUSTER] [FIXTURES ...] [TIMEOUT s] [SHARES n])
 # One QtTest program registered with ctest. DB tests need the database templates built first. SHARES: a
-# long program runs as n tests of ctest, NAME_1 to NAME_n, each with every n-th of its test functions
-# (tests/support/run_share.sh), side by side; TIMEOUT is then each share's.
+# long program runs as n tests of ctest, NAME_1 to NAME_n, side by side, its test functions dealt out by
+# their times (tests/support/run_share.sh); TIMEOUT is then each share's. OWN_CLUSTER: each test runs on a
+# PostgreSQL cluster of its own (tests/support/own_cluster.sh), for the tests whose checks look at the whole
+# cluster: its logins, or roles and databases of fixed names.
 function(vey_add_test name)
-  cmake_parse_arguments(A "DB;GUI" "TIMEOUT;SHARES" "SOURCES;LABELS;LIBS;FIXTURES;ENV" ${ARGN})
+  cmake_parse_arguments(A "DB;GUI;OWN_CLUSTER" "TIMEOUT;SHARES" "SOURCES;LABELS;LIBS;FIXTURES;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -44,14 +47,18 @@ function(vey_add_test name)
   endif()
   vey_link_core(${name})
   set(tests)
+  set(runner)
+  if(A_OWN_CLUSTER)
+    set(runner bash ${CMAKE_SOURCE_DIR}/tests/support/own_cluster.sh $<TARGET_FILE:vey_make_templates> ${CMAKE_SOURCE_DIR}/sql)
+  endif()
   if(A_SHARES AND A_SHARES GREATER 1)
     foreach(share RANGE 1 ${A_SHARES})
-      add_test(NAME ${name}_${share} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_share.sh $<TARGET_FILE:${name}> ${share}
-               ${A_SHARES})
+      add_test(NAME ${name}_${share} COMMAND ${runner} bash ${CMAKE_SOURCE_DIR}/tests/support/run_share.sh $<TARGET_FILE:${name}>
+               ${share} ${A_SHARES})
       list(APPEND tests ${name}_${share})
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
     set(tests ${name})
   endif()
   set(fixtures ${A_FIXTURES})
@@ -73,20 +80,29 @@ function(vey_add_test name)
   endforeach()
 endfunction()
 
+# vey_add_test_frame(NAME SOURCES ... [LIBS ...]): the frame several test programs share (a test case class
+# with its moc, support code), compiled once into a static library the programs link, not once in each.
+function(vey_add_test_frame name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON LINKER_LANGUAGE CXX)
+  target_link_libraries(${name} PUBLIC Qt6::Test Qt6::Widgets vey_testsupport ${A_LIBS})
+  if(VEY_TEST_PCH AND TARGET vey_test_pch)
+    vey_test_pch_options(${name})
+    target_precompile_headers(${name} REUSE_FROM vey_test_pch)
+  endif()
+endfunction()
+
 # vey_test_cost(TEST): the test's measured time (tests/support/TestCosts.cmake), if it has one, makes ctest
-# start it early and holds its time-out at five times that time at least.
+# start it early and holds its time-out at six times that time at least.
 function(vey_test_cost test)
   if(NOT DEFINED VEY_TEST_COST_${test})
     return()
   endif()
   set(seconds ${VEY_TEST_COST_${test}})
-  if(test IN_LIST VEY_TEST_FIRST)
-    set_tests_properties(${test} PROPERTIES COST 100000)
-  else()
-    set_tests_properties(${test} PROPERTIES COST ${seconds})
-  endif()
+  set_tests_properties(${test} PROPERTIES COST ${seconds})
   get_test_property(${test} TIMEOUT timeout)
-  math(EXPR least "${seconds} * 5")
+  math(EXPR least "${seconds} * 6")
   if(NOT timeout OR timeout LESS least)
     set_tests_properties(${test} PROPERTIES TIMEOUT ${least})
   endif()

@@ -19,6 +19,10 @@ tmp=$(mktemp -d /tmp/vey-test.XXXXXX)
 chmod 755 "$tmp"
 cleanup() {
   "$root/scripts/pg-cluster.sh" stop "$tmp/pg" || true
+  # The clusters of tests that had their own and were ended by force.
+  for own in "$tmp"/own/own.*/pg; do
+    if [[ -d "$own" ]]; then "$root/scripts/pg-cluster.sh" stop "$own" || true; fi
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT INT TERM
@@ -36,6 +40,7 @@ export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+export VEY_OWN_CLUSTERS="$tmp/own"
 
 cd "$build"
 ctest --output-on-failure -j "${VEY_TEST_JOBS:-$(nproc)}" "$@"

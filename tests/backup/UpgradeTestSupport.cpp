@@ -99,7 +99,7 @@ bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QS
 {
     TestDb::DropDatabase(database);
     const TestDb::Kind base = fixtureScripts.isEmpty() ? TestDb::Kind::Main : TestDb::Kind::Empty;
-    if (!TestDb::AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(database, TestDb::TemplateName(base)), error))
+    if (!TestDb::AdminExec(TestDb::CopyOfTemplateSql(database, base), error))
         return false;
     if (fixtureScripts.isEmpty())
         return true;

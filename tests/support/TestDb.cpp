@@ -40,6 +40,11 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
         .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
 }
 
+QString CopyOfTemplateSql(const QString& database, Kind kind)
+{
+    return QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2 STRATEGY FILE_COPY").arg(database, TemplateName(kind));
+}
+
 QString RunLoginsOf(const QString& owner)
 {
     return AdminScalar(QStringLiteral("SELECT count(*) FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid "
@@ -184,7 +189,7 @@ Fresh::Fresh(Kind kind, const QString& prefix)
                       QString::number(counter.fetchAndAddRelaxed(1)),
                       QString::number(QRandomGenerator::global()->bounded(100000)));
     QString error;
-    m_ok = AdminExec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2").arg(m_name, TemplateName(kind)), &error);
+    m_ok = AdminExec(CopyOfTemplateSql(m_name, kind), &error);
     if (!m_ok)
         qWarning("TestDb: cannot create %s: %s", qPrintable(m_name), qPrintable(error));
 }
