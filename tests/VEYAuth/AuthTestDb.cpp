@@ -34,7 +34,7 @@ bool AuthTestDb::Create()
         return false;
     qputenv("ODBCSYSINI", odbc.toUtf8());
     QString error;
-    if (!TestDb::AdminExec(TestDb::CopyOfTemplateSql(m_name, TestDb::Kind::Main), &error)) {
+    if (!TestDb::CopyTemplate(m_name, TestDb::Kind::Main, &error)) {
         qWarning("cannot create %s: %s", qPrintable(m_name), qPrintable(error));
         return false;
     }

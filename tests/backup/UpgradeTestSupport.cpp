@@ -99,7 +99,7 @@ bool MakeDatabase(const QString& database, const QStringList& fixtureScripts, QS
 {
     TestDb::DropDatabase(database);
     const TestDb::Kind base = fixtureScripts.isEmpty() ? TestDb::Kind::Main : TestDb::Kind::Empty;
-    if (!TestDb::AdminExec(TestDb::CopyOfTemplateSql(database, base), error))
+    if (!TestDb::CopyTemplate(database, base, error))
         return false;
     if (fixtureScripts.isEmpty())
         return true;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTextStream>
@@ -38,11 +39,6 @@ QString ConnectionString(const QString& database, const QString& user, const QSt
     return QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;UID=%4;PWD={%5};"
                           "ConnSettings=SET client_encoding TO 'UTF8';MaxVarcharSize=1000")
         .arg(host, port, database, u, p) + QStringLiteral(";SSLmode=prefer");
-}
-
-QString CopyOfTemplateSql(const QString& database, Kind kind)
-{
-    return QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2 STRATEGY FILE_COPY").arg(database, TemplateName(kind));
 }
 
 QString RunLoginsOf(const QString& owner)
@@ -134,9 +130,45 @@ QString AdminScalar(const QString& sql)
     return out;
 }
 
+// The copies and drops of the tests' databases, which every test function makes, run on one lasting
+// session of the superuser's: a session of its own for each would cost the server more than the statement.
+// They set nothing for the session. A session ended meanwhile (a test put other sessions out) is opened
+// again, and the statement run once more.
+static bool ExecOnLastingAdmin(const QString& sql, QString* error)
+{
+    static QMutex mutex;
+    // Never destroyed: the driver may be gone while the program's statics are.
+    static CSQLConnection* session = nullptr;
+    QMutexLocker lock(&mutex);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!session) {
+            auto* opened = new CSQLConnection;
+            opened->SetDSN(ConnectionString(QStringLiteral("postgres")));
+            if (!opened->Open()) {
+                if (error)
+                    *error = opened->m_lastConnectMessage;
+                delete opened;
+                return false;
+            }
+            session = opened;
+        }
+        if (ExecOn(*session, sql, error))
+            return true;
+        delete session;
+        session = nullptr;
+    }
+    return false;
+}
+
+bool CopyTemplate(const QString& database, Kind kind, QString* error)
+{
+    return ExecOnLastingAdmin(
+        QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2 STRATEGY FILE_COPY").arg(database, TemplateName(kind)), error);
+}
+
 bool DropDatabase(const QString& name)
 {
-    return AdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+    return ExecOnLastingAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), nullptr);
 }
 
 // The PostgreSQL Unicode driver as the ODBC installation in use names it: the driver list of the
@@ -189,7 +221,7 @@ Fresh::Fresh(Kind kind, const QString& prefix)
                       QString::number(counter.fetchAndAddRelaxed(1)),
                       QString::number(QRandomGenerator::global()->bounded(100000)));
     QString error;
-    m_ok = AdminExec(CopyOfTemplateSql(m_name, kind), &error);
+    m_ok = CopyTemplate(m_name, kind, &error);
     if (!m_ok)
         qWarning("TestDb: cannot create %s: %s", qPrintable(m_name), qPrintable(error));
 }

@@ -24,9 +24,9 @@ QString AdminScalar(const QString& sql);
 // How many run logins acting as the owner role are left, as text: other test programs' runs, acting as owners
 // of their own, are not counted.
 QString RunLoginsOf(const QString& owner);
-// The statement that makes a database as a copy of a template. The template's files are copied as they are:
-// cheaper than the server's default, which writes every page of the copy to its log.
-QString CopyOfTemplateSql(const QString& database, Kind kind);
+// Makes a database as a copy of a template. The template's files are copied as they are: cheaper than the
+// server's default, which writes every page of the copy to its log.
+bool CopyTemplate(const QString& database, Kind kind, QString* error = nullptr);
 // Drops a database, ending its sessions first.
 bool DropDatabase(const QString& name);
 // Writes odbcinst.ini and odbc.ini into dir with DSNs pointing at the given databases (dsn -> database),
