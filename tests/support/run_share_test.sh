@@ -33,7 +33,7 @@ tst_fake step2_of_3 12
 tst_fake data_driven 12
 tst_fake gone 99
 tst_fake a1 3
-tst_other longOne 1000
+tst_other a1 1000
 EOF
 export VEY_FUNCTION_COSTS=$costs
 
