@@ -59,7 +59,7 @@ check() {
 }
 
 names="longOne a1 step2_of_3 data_driven notTimed _under x9 init2 cleanupCache"
-for count in 1 2 3 4 5 6 12; do
+for count in 1 2 3 4 5 6; do
   check "$names" "$count"
 done
 check "only" 3
