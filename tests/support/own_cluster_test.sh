@@ -2,8 +2,8 @@
 # tests/support/own_cluster.sh: the test it runs gets a live cluster of its own; the test's exit code is its
 # own (0, a failure, 77 for a skip); a template maker that fails fails the test; and the cluster goes however
 # the run ends: at the test's end, when the wrapper is killed outright with the test (ctest's time-out kills
-# the whole tree with SIGKILL), and when it is asked to end (SIGTERM) while the test runs. The cases run side
-# by side, each with a folder of its own.
+# the whole tree with SIGKILL), and when it is asked to end (SIGTERM) while the test runs; a start that
+# fails (a port taken meanwhile) is tried again. The cases run side by side, each with a folder of its own.
 # Usage: own_cluster_test.sh OWN_CLUSTER
 set -uo pipefail
 own=${1:?usage: own_cluster_test.sh OWN_CLUSTER}
@@ -99,6 +99,26 @@ terminated() {
   gone "SIGTERM" 15
 }
 
+# The first start fails (as when another program takes the port between its pick and the start): the
+# wrapper starts the cluster again and the test runs.
+retried() {
+  start_case retried
+  local real=${PGBIN:-/usr/lib/postgresql/15/bin} rc
+  mkdir -p "$CASE/bin" "$CASE/marks"
+  chmod 755 "$CASE" "$CASE/bin"
+  chmod 1777 "$CASE/marks"
+  ln -s "$real/initdb" "$real/postgres" "$CASE/bin/"
+  printf '#!/bin/sh\ncase " $* " in\n  *" start "*) if [ ! -e "%s/marks/failed" ]; then : > "%s/marks/failed"; exit 1; fi ;;\nesac\nexec "%s/pg_ctl" "$@"\n' \
+    "$CASE" "$CASE" "$real" > "$CASE/bin/pg_ctl"
+  chmod 755 "$CASE/bin/pg_ctl"
+  PGBIN=$CASE/bin bash "$own" true "$tmp" "$tmp/test" 0 2>/dev/null
+  rc=$?
+  [[ -e $CASE/marks/failed ]] || fail "a start that fails: the stand-in pg_ctl was not used"
+  [[ $rc == 0 ]] || fail "a start that fails once: the test did not run ($rc)"
+  gone "a start that failed once"
+}
+
+retried &
 exit_code 0 &
 exit_code 3 &
 exit_code 77 &
