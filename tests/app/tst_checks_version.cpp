@@ -1018,6 +1018,7 @@ private slots:
     // The helper every writer of a database copy uses: mode 0600 under any umask, no pipes or links.
     void privateFiles()
     {
+        QVERIFY(QDir().mkpath(m_dir.filePath("kopie")));
         const mode_t umaskBefore = ::umask(0);
         const QString path = m_dir.filePath("kopie/wlasny.bak");
         QFile::remove(path);

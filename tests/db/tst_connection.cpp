@@ -36,7 +36,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("dsnFound");
-        const QString db = TestDb::TemplateName(TestDb::Kind::Empty);
+        // Never a template: a session there, however short, fails the copies other tests make of it.
+        const QString db = m_dsnDb->name();
         QTest::newRow("missing data source") << "VEY_NO_SUCH_DSN" << "postgres" << "x" << "IM002" << 0;
         QTest::newRow("Driver= later in the text is a data source name")
             << " Driver={PostgreSQL Unicode}" << "postgres" << "x" << "IM002" << 0;
@@ -95,7 +96,7 @@ private slots:
     // A connect that fails, however often it is tried, keeps no handle of the driver manager.
     void failedConnectFreesItsHandles()
     {
-        QString refused = TestDb::ConnectionString(TestDb::TemplateName(TestDb::Kind::Empty));
+        QString refused = TestDb::ConnectionString(m_dsnDb->name());
         refused.replace(QRegularExpression("Port=\\d+"), "Port=1");
         const int before = Odbc::LiveEnvironments();
         {
@@ -107,7 +108,7 @@ private slots:
                     QCOMPARE(Odbc::LiveEnvironments(), before);
                 }
             }
-            c.SetDSN(TestDb::ConnectionString(TestDb::TemplateName(TestDb::Kind::Empty)));
+            c.SetDSN(TestDb::ConnectionString(m_dsnDb->name()));
             QVERIFY2(c.Open(), qPrintable(c.m_lastConnectMessage));
             QCOMPARE(Odbc::LiveEnvironments(), before + 1);
             QVERIFY(c.Close());

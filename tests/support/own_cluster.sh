@@ -2,8 +2,11 @@
 # Runs a test with a PostgreSQL cluster of its own. The tests that look at the whole cluster (the run logins
 # on it, the roles and databases their functions make and drop under fixed names) then meet no other test
 # there and need not wait for one another. The cluster gets the template databases and the data sources the
-# shared one has, and goes when the test ends; the clusters of tests ended by force go with the run
-# (scripts/test.sh stops every cluster under VEY_OWN_CLUSTERS).
+# shared one has, and goes when the test ends, however it ends: a watcher outside the test's process tree
+# stops it once this script is gone, also when ctest's time-out kills the whole tree outright (SIGKILL);
+# scripts/test.sh still stops every cluster under VEY_OWN_CLUSTERS at the end of the run. The test's exit
+# code is this script's (77 of a skipped test too); asked to end (SIGTERM, SIGINT, SIGHUP), it ends its test
+# at once and fails.
 # Usage: own_cluster.sh TEMPLATE_MAKER SQL_DIR COMMAND [ARGS...]
 set -euo pipefail
 maker=$1
@@ -19,13 +22,52 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-trap 'exit 143' INT TERM
+# The watcher: a session of its own whose parent is gone at once, so that no kill of this script's process
+# tree reaches it. It waits for this script to end and then stops the cluster, if it is still there.
+setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  if [[ -d "$3" ]]; then "$2/scripts/pg-cluster.sh" stop "$3/pg" >/dev/null 2>&1; rm -rf "$3"; fi' \
+  own-cluster-watch "$$" "$root" "$dir" </dev/null >/dev/null 2>&1
 
-PG_FSYNC=off "$root/scripts/pg-cluster.sh" start "$dir/pg" >/dev/null
+# Each command runs in the background and is waited for: a signal is then taken at once, not when the
+# command ends, and passed on to it.
+child=
+run() {
+  "$@" &
+  child=$!
+  local rc=0
+  wait "$child" || rc=$?
+  child=
+  return "$rc"
+}
+stop() {
+  if [[ -n $child ]]; then
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
+
+# The port is picked free before the server takes it: another program may take it in between, and the
+# start is then tried again on another.
+for attempt in 1 2 3; do
+  if PG_FSYNC=off "$root/scripts/pg-cluster.sh" start "$dir/pg" >"$dir/start.log" 2>&1; then
+    break
+  fi
+  if [[ $attempt == 3 ]]; then
+    cat "$dir/start.log" >&2
+    exit 1
+  fi
+  rm -f "$dir/pg/port"
+done
 # shellcheck disable=SC1091
 . "$dir/pg/env.sh"
-if ! "$maker" "$sql" >"$dir/templates.log" 2>&1; then
+if ! run "$maker" "$sql" >"$dir/templates.log" 2>&1; then
   cat "$dir/templates.log" >&2
   exit 1
 fi
-"$@"
+rc=0
+run "$@" || rc=$?
+exit "$rc"

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# tests/support/own_cluster.sh: the test it runs gets a live cluster of its own; the test's exit code is its
+# own (0, a failure, 77 for a skip); a template maker that fails fails the test; and the cluster goes however
+# the run ends: at the test's end, when the wrapper is killed outright with the test (ctest's time-out kills
+# the whole tree with SIGKILL), and when it is asked to end (SIGTERM) while the test runs; a start that
+# fails (a port taken meanwhile) is tried again. The cases run side by side, each with a folder of its own.
+# Usage: own_cluster_test.sh OWN_CLUSTER
+set -uo pipefail
+own=${1:?usage: own_cluster_test.sh OWN_CLUSTER}
+if [[ ! -x ${PGBIN:-/usr/lib/postgresql/15/bin}/pg_ctl ]]; then
+  echo "no PostgreSQL server programs"
+  exit 77
+fi
+tmp=$(mktemp -d /tmp/own-cluster-test.XXXXXX)
+chmod 755 "$tmp"
+trap 'rm -rf "$tmp"' EXIT
+
+# What the test runs: it records the cluster's postmaster ($CASE/pid), checks it answers, and ends as asked.
+cat > "$tmp/test" <<'EOF'
+#!/usr/bin/env bash
+head -1 "$VEY_PG_DIR/data/postmaster.pid" > "$CASE/pid"
+psql -X -tAc "SELECT 1" postgres >/dev/null || exit 9
+case "$1" in
+  sleep) touch "$CASE/sleeping"; exec sleep 120 ;;
+  *) exit "$1" ;;
+esac
+EOF
+chmod +x "$tmp/test"
+
+fail() { echo "FAIL: $*" | tee -a "$tmp/failed"; }
+# The case's cluster (its postmaster, as the test saw it, and its folder) is gone within `seconds`.
+gone() {
+  local what=$1 seconds=${2:-1} pid i
+  pid=$(cat "$CASE/pid" 2>/dev/null)
+  [[ -n $pid ]] || { fail "$what: the test saw no cluster"; return; }
+  for ((i = 0; i < seconds * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null && ! compgen -G "$VEY_OWN_CLUSTERS/own.*" >/dev/null; then return; fi
+    sleep 0.1
+  done
+  fail "$what: the cluster outlived it"
+  kill -9 "$pid" 2>/dev/null
+  rm -rf "${VEY_OWN_CLUSTERS:?}"/own.*
+}
+# A case: its own folder, clusters and postmaster record.
+start_case() {
+  export CASE=$tmp/$1 VEY_OWN_CLUSTERS=$tmp/$1/own
+  mkdir -p "$CASE"
+}
+sleeping() {
+  local i
+  for ((i = 0; i < 1200; i++)); do
+    [[ -f $CASE/sleeping ]] && return
+    sleep 0.1
+  done
+}
+
+exit_code() {
+  start_case "exit$1"
+  bash "$own" true "$tmp" "$tmp/test" "$1"
+  local rc=$?
+  [[ $rc == "$1" ]] || fail "exit code $1 came out as $rc"
+  gone "exit $1"
+}
+
+failed_maker() {
+  start_case maker
+  bash "$own" false "$tmp" "$tmp/test" 0 2>/dev/null && fail "a failed template maker passed"
+  compgen -G "$VEY_OWN_CLUSTERS/own.*" >/dev/null && fail "a failed template maker left its cluster"
+}
+
+# Killed outright, the wrapper and the test together (as ctest's time-out does).
+killed() {
+  start_case killed
+  bash "$own" true "$tmp" "$tmp/test" sleep &
+  local wrapper=$!
+  sleeping
+  pkill -KILL -P "$wrapper"
+  kill -KILL "$wrapper"
+  wait "$wrapper" 2>/dev/null
+  gone "SIGKILL" 15
+}
+
+# Asked to end while the test runs: it ends soon, not when the test would have, and does not pass.
+terminated() {
+  start_case terminated
+  bash "$own" true "$tmp" "$tmp/test" sleep &
+  local wrapper=$! i
+  sleeping
+  kill -TERM "$wrapper"
+  for ((i = 0; i < 150; i++)); do
+    kill -0 "$wrapper" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$wrapper" 2>/dev/null; then
+    fail "SIGTERM: the wrapper went on with its test"
+    pkill -KILL -P "$wrapper"
+  fi
+  wait "$wrapper" && fail "SIGTERM: reported as a pass"
+  gone "SIGTERM" 15
+}
+
+# The first start fails (as when another program takes the port between its pick and the start): the
+# wrapper starts the cluster again and the test runs.
+retried() {
+  start_case retried
+  local real=${PGBIN:-/usr/lib/postgresql/15/bin} rc
+  mkdir -p "$CASE/bin" "$CASE/marks"
+  chmod 755 "$CASE" "$CASE/bin"
+  chmod 1777 "$CASE/marks"
+  ln -s "$real/initdb" "$real/postgres" "$CASE/bin/"
+  printf '#!/bin/sh\ncase " $* " in\n  *" start "*) if [ ! -e "%s/marks/failed" ]; then : > "%s/marks/failed"; exit 1; fi ;;\nesac\nexec "%s/pg_ctl" "$@"\n' \
+    "$CASE" "$CASE" "$real" > "$CASE/bin/pg_ctl"
+  chmod 755 "$CASE/bin/pg_ctl"
+  PGBIN=$CASE/bin bash "$own" true "$tmp" "$tmp/test" 0 2>/dev/null
+  rc=$?
+  [[ -e $CASE/marks/failed ]] || fail "a start that fails: the stand-in pg_ctl was not used"
+  [[ $rc == 0 ]] || fail "a start that fails once: the test did not run ($rc)"
+  gone "a start that failed once"
+}
+
+retried &
+exit_code 0 &
+exit_code 3 &
+exit_code 77 &
+failed_maker &
+killed &
+terminated &
+wait
+if [[ -s $tmp/failed ]]; then exit 1; fi
+echo "own_cluster: ok"
