@@ -29,6 +29,24 @@ private slots:
     }
     void cleanupTestCase() { m_dsnDb.reset(); }
 
+    // The tests' template databases take no session: a copy of a template fails while anyone is on it, so
+    // a session there, however short, would fail other tests' copies.
+    void templatesTakeNoSession()
+    {
+        const QStringList templates =
+            TestDb::AdminScalar(QStringLiteral("SELECT string_agg(datname, ',') FROM pg_database WHERE datistemplate "
+                                               "AND datname NOT IN ('template0', 'template1')"))
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QVERIFY(!templates.isEmpty());
+        for (const QString& name : templates) {
+            CSQLConnection c;
+            c.SetDSN(TestDb::ConnectionString(name));
+            QVERIFY2(!c.Open(), qPrintable(name));
+            QVERIFY2(c.m_lastConnectMessage.contains(QStringLiteral("is not currently accepting connections")),
+                     qPrintable(c.m_lastConnectMessage));
+        }
+    }
+
     void connectFailures_data()
     {
         QTest::addColumn<QString>("dsn");

@@ -52,7 +52,9 @@ static bool Build(Kind kind, const QString& sqlDir, const QStringList& scripts)
         std::printf("%s: %s, %d batches\n", qPrintable(name), qPrintable(script), ran);
     }
     c.Close();
-    return AdminExec(QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true").arg(name));
+    // A template takes no session once made: a copy of it fails while anyone is on it, so a session there,
+    // however short, would fail the copies other tests make meanwhile.
+    return AdminExec(QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false").arg(name));
 }
 
 int main(int argc, char** argv)
