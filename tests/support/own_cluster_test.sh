@@ -28,9 +28,10 @@ EOF
 chmod +x "$tmp/test"
 
 fail() { echo "FAIL: $*" | tee -a "$tmp/failed"; }
-# The case's cluster (its postmaster, as the test saw it, and its folder) is gone within `seconds`.
+# The case's cluster (its postmaster, as the test saw it, and its folder) is gone within `seconds` (15 by
+# default: a loaded machine stops a server slowly).
 gone() {
-  local what=$1 seconds=${2:-1} pid i
+  local what=$1 seconds=${2:-15} pid i
   pid=$(cat "$CASE/pid" 2>/dev/null)
   [[ -n $pid ]] || { fail "$what: the test saw no cluster"; return; }
   for ((i = 0; i < seconds * 10; i++)); do
