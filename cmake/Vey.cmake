@@ -26,6 +26,36 @@ function(vey_test_pch_options target)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0)
 endfunction()
 
+# vey_test_moc(TARGET SOURCES...): the meta-object code of a test program's own classes. Each source file
+# X.cpp gets its X.moc (empty when the file declares no such class), made by moc from that file alone: the
+# test classes need nothing of the headers they include, and moc reading those through every include folder
+# (what AUTOMOC does) cost more than compiling the test itself. A header of the program's own that declares
+# such a class is left to AUTOMOC.
+function(vey_test_moc target)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(outputs)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(stem ${source} NAME_WE)
+    if(source MATCHES "\\.cpp$")
+      set(out ${dir}/${stem}.moc)
+      add_custom_command(OUTPUT ${out} COMMAND Qt6::moc --no-notes ${path} -o ${out} DEPENDS ${path} Qt6::moc
+                         COMMENT "moc ${stem}.cpp" VERBATIM)
+      list(APPEND outputs ${out})
+    elseif(source MATCHES "\\.h$")
+      file(READ ${path} text)
+      if(text MATCHES "Q_OBJECT|Q_GADGET")
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      endif()
+    endif()
+  endforeach()
+  if(outputs)
+    set_source_files_properties(${outputs} PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
+    target_sources(${target} PRIVATE ${outputs})
+    target_include_directories(${target} PRIVATE ${dir})
+  endif()
+endfunction()
+
 # vey_add_test(NAME SOURCES ... LABELS ... [LIBS ...] [DB] [OWN_CLUSTER] [FIXTURES ...] [TIMEOUT s] [SHARES n])
 # One QtTest program registered with ctest. DB tests need the database templates built first. SHARES: a
 # long program runs as n tests of ctest, NAME_1 to NAME_n, side by side, its test functions dealt out by
@@ -35,8 +65,8 @@ endfunction()
 function(vey_add_test name)
   cmake_parse_arguments(A "DB;GUI;OWN_CLUSTER" "TIMEOUT;SHARES" "SOURCES;LABELS;LIBS;FIXTURES;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
-                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES AUTORCC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  vey_test_moc(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets vey_testsupport ${A_LIBS})
   if(VEY_TEST_PCH AND TARGET vey_test_pch)
     vey_test_pch_options(${name})
