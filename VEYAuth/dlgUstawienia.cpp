@@ -45,8 +45,8 @@ dlgUstawienia::dlgUstawienia(QWidget* parent) : QWidget(parent)
     const char* captions[3] = {"Brak wymagań", "Przypomnienie", "Zmiana obowiązkowa"};
     const char* texts[3] = {
         "Program nie informuje o konieczności zmiany hasła.\nDostęp do programu nie jest blokowany.",
-        "Program wyświetla okno z informacją o konieczności zmiany hasła co 30 dni.\nDostęp do programu nie jest "
-        "blokowany.",
+        ("Program wyświetla okno z informacją o konieczności zmiany hasła co 30 dni.\nDostęp do programu nie jest "
+         "blokowany."),
         "Program wymaga zmiany hasła co 30 dni.\nBez skutecznej zmiany hasła dostęp do programu jest zablokowany.",
     };
     m_radioGroup = new QButtonGroup(this);

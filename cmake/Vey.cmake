@@ -21,9 +21,10 @@ endfunction()
 # vey_test_pch_options(TARGET): what a test program needs to share the tests' precompiled header. The header is
 # used only when every definition is the same, so Qt's per-folder test paths are taken away (the tests name
 # their data from VEY_SOURCE_DIR instead of QFINDTESTDATA). The tests' own code is compiled without
-# optimisation, which it does not need (the code under test is optimised as ever), and the header with it.
+# optimisation, which it does not need (the code under test is optimised as ever), and the header with it;
+# all with threads support, which some programs get from the libraries they use (PC/SC).
 function(vey_test_pch_options target)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0 -pthread)
 endfunction()
 
 # vey_test_moc(TARGET SOURCES...): the meta-object code of a test program's own classes. Each source file

@@ -76,7 +76,6 @@ private:
     SQLSMALLINT m_columnCount = 0;
     int m_autoKey = 0;
     int m_open = 0;
-    int m_rowsetSize = 1;
     SQLULEN m_rowsFetched = 0;
     SQLUSMALLINT m_rowStatus = 0;
     QVector<ColumnSlot> m_slots;

@@ -6,11 +6,11 @@ set -euo pipefail
 BUILD_PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev qt6-pdf-dev qt6-tools-dev
   libqt6opengl6-dev unixodbc unixodbc-dev odbc-postgresql postgresql-15 postgresql-contrib
   libyaz-dev yaz libpcsclite-dev libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libxml2-dev
-  libssl-dev libpq-dev openssl xvfb xauth poppler-utils fonts-liberation python3 qt6-translations-l10n lld)
+  libssl-dev libpq-dev openssl xvfb xauth poppler-utils fonts-liberation python3 qt6-translations-l10n lld clang)
 # Peers and tools the tests start: smart-card daemon and virtual reader, FTP and Z39.50 servers;
-# clang with its libFuzzer runtime for the fuzz targets; the window manager and the pointer of the tests
+# clang's libFuzzer runtime for the fuzz targets; the window manager and the pointer of the tests
 # that run on a desktop of their own (with Xvfb above).
-TEST_PKGS=(pcscd vsmartcard-vpcd vsftpd idzebra-2.0 python3-pyftpdlib iproute2 util-linux clang libclang-rt-14-dev
+TEST_PKGS=(pcscd vsmartcard-vpcd vsftpd idzebra-2.0 python3-pyftpdlib iproute2 util-linux libclang-rt-14-dev
   openbox xdotool)
 
 want=("${BUILD_PKGS[@]}")

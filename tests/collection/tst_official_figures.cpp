@@ -43,16 +43,11 @@ const QString kCopyValue = ValueSql(QStringLiteral("ZKS_CENA"), QStringLiteral("
 const QString kEntryValue = ValueSql(QStringLiteral("price"), QStringLiteral("currency"));
 const QString kOld = QStringLiteral("COALESCE(ZKS_R_CENY, 0) = 0");
 
-// An amount as the reports print it, with a decimal point: from a sum in hundredths, or from a sum kept
-// as floating point.
+// An amount as the reports print it, with a decimal point, from a sum in hundredths.
 QString Shown(qint64 hundredths)
 {
     const qint64 m = hundredths < 0 ? -hundredths : hundredths;
     return QStringLiteral("%1%2.%3").arg(QString(hundredths < 0 ? "-" : ""), QString::number(m / 100), QString::number(m % 100).rightJustified(2, QLatin1Char('0')));
-}
-QString Shown(double amount)
-{
-    return QString::asprintf("%.2f", amount);
 }
 
 } // namespace
