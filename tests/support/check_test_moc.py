@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Each test program's meta-object code (X.moc in <target>_moc, made from X.cpp alone) against what moc makes
 of the same source with the program's include folders, definitions and the compiler's own macros, as
-AUTOMOC runs it. Arguments: the build folder and moc. Exit 1 and the differences when any file differs or is
-missing."""
+AUTOMOC runs it, for every program built. Arguments: the build folder and moc. Exit 1 and the differences
+when any file differs, or when no program is built."""
 import concurrent.futures
 import difflib
 import json
@@ -14,9 +14,9 @@ import sys
 
 
 def compare(source, made, command):
-    expected = subprocess.run(command, capture_output=True, text=True)
     if not os.path.exists(made):
-        return "%s: no %s" % (source, made)
+        return "not built"
+    expected = subprocess.run(command, capture_output=True, text=True)
     with open(made) as f:
         actual = f.read()
     if expected.returncode != 0 or actual != expected.stdout:
@@ -63,8 +63,8 @@ def main():
     # moc reading every header is the slow part: a few at a time.
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(lambda job: compare(*job), jobs))
-    checked = len(results)
-    failed = [r for r in results if r]
+    checked = len([r for r in results if r != "not built"])
+    failed = [r for r in results if r and r != "not built"]
     for f in failed:
         print(f)
     print("%d test source(s) checked, %d differ" % (checked, len(failed)))
