@@ -27,25 +27,44 @@ function(vey_test_pch_options target)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0 -pthread)
 endfunction()
 
+# The compiler's own macros (__linux__, __cplusplus, ...) for moc, as the test programs are compiled: written
+# at configure time, and only when they differ, so that a new configure runs no moc again.
+set(VEY_TEST_MOC_PREDEFS ${CMAKE_BINARY_DIR}/vey_test_moc_predefs.h)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX20_EXTENSION_COMPILE_OPTION} -pthread -w -dM -E -x c++ /dev/null
+                OUTPUT_FILE ${VEY_TEST_MOC_PREDEFS}.new RESULT_VARIABLE predefs_rc)
+if(NOT predefs_rc EQUAL 0)
+  message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not list its predefined macros")
+endif()
+file(COPY_FILE ${VEY_TEST_MOC_PREDEFS}.new ${VEY_TEST_MOC_PREDEFS} ONLY_IF_DIFFERENT)
+
 # vey_test_moc(TARGET SOURCES...): the meta-object code of a test program's own classes. Each source file
-# X.cpp gets its X.moc (empty when the file declares no such class), made by moc from that file alone: the
+# X.cpp gets its X.moc (empty when the file declares no such class), made by moc from that file alone with
+# the program's definitions and the compiler's macros, so that #if/#ifdef choose what the compiler sees: the
 # test classes need nothing of the headers they include, and moc reading those through every include folder
-# (what AUTOMOC does) cost more than compiling the test itself. A header of the program's own that declares
-# such a class is left to AUTOMOC.
+# (what AUTOMOC does) cost more than compiling the test itself (check_test_moc holds the two the same). A
+# header of the program's own that declares such a class is left to AUTOMOC; the build configures again
+# when such a header changes.
 function(vey_test_moc target)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(undefs "$<FILTER:$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>,INCLUDE,^-[DU]>")
   set(outputs)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     get_filename_component(stem ${source} NAME_WE)
-    if(source MATCHES "\\.cpp$")
+    get_filename_component(file ${source} NAME)
+    if(source MATCHES "\\.(cpp|cc|cxx)$")
       set(out ${dir}/${stem}.moc)
-      add_custom_command(OUTPUT ${out} COMMAND Qt6::moc --no-notes ${path} -o ${out} DEPENDS ${path} Qt6::moc
-                         COMMENT "moc ${stem}.cpp" VERBATIM)
+      add_custom_command(OUTPUT ${out}
+                         COMMAND Qt6::moc --no-notes --include ${VEY_TEST_MOC_PREDEFS} "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>"
+                                 ${undefs} ${path} -o ${out}
+                         DEPENDS ${path} ${VEY_TEST_MOC_PREDEFS} Qt6::moc
+                         COMMENT "moc ${file}" VERBATIM COMMAND_EXPAND_LISTS)
       list(APPEND outputs ${out})
-    elseif(source MATCHES "\\.h$")
+    elseif(source MATCHES "\\.(h|hh|hpp|hxx)$")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
       file(READ ${path} text)
-      if(text MATCHES "Q_OBJECT|Q_GADGET")
+      if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
       endif()
     endif()
