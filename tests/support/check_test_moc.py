@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Each test program's meta-object code (X.moc in <target>_moc, made from X.cpp alone) against what moc makes
 of the same source with the program's include folders, definitions and the compiler's own macros, as
-AUTOMOC runs it, for every program built. Arguments: the build folder and moc. Exit 1 and the differences
-when any file differs, or when no program is built."""
+AUTOMOC runs it, for every program built. moc reading every header costs seconds a source, so that run is
+made only for a source with a preprocessor condition, where a macro of a header could choose what moc sees;
+every other source must have as many meta-objects in its .moc as it declares classes and namespaces for
+moc. Arguments: the build folder and moc. Exit 1 and the differences when any file differs, or when no
+program is built."""
 import concurrent.futures
 import difflib
 import json
@@ -13,9 +16,23 @@ import subprocess
 import sys
 
 
+CONDITION = re.compile(r"^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)\b", re.M)
+DECLARED = re.compile(r"\bQ_(OBJECT|GADGET|NAMESPACE)(_EXPORT)?\b")
+META_OBJECT = re.compile(r"^(Q_CONSTINIT )?const QMetaObject [\w:]+::staticMetaObject\b", re.M)
+
+
 def compare(source, made, command):
     if not os.path.exists(made):
         return "not built"
+    with open(source) as f:
+        text = f.read()
+    if not CONDITION.search(text):
+        with open(made) as f:
+            found = len(META_OBJECT.findall(f.read()))
+        declared = len(DECLARED.findall(text))
+        if found != declared:
+            return "%s: %d class(es) for moc declared, %d in %s" % (source, declared, found, made)
+        return None
     expected = subprocess.run(command, capture_output=True, text=True)
     with open(made) as f:
         actual = f.read()
