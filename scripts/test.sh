@@ -43,4 +43,9 @@ export QT_QPA_PLATFORM=offscreen
 export VEY_OWN_CLUSTERS="$tmp/own"
 
 cd "$build"
-ctest --output-on-failure -j "${VEY_TEST_JOBS:-$(nproc)}" "$@"
+# Three tests for every four cores. Most of what the tests cost is the making of processes (each database
+# session is one), and on a virtual machine that work does not grow with the cores: a full run took as long
+# with six tests at a time on eight cores as with eight, and its longest tests took a quarter less.
+jobs=${VEY_TEST_JOBS:-$(( $(nproc) * 3 / 4 ))}
+(( jobs >= 2 )) || jobs=2
+ctest --output-on-failure -j "$jobs" "$@"

@@ -2329,10 +2329,15 @@ private slots:
             QFile go(hold.filePath(QStringLiteral("go")));
             return go.open(QIODevice::WriteOnly);
         };
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(hold.path()).entryList({QStringLiteral("waiting.*")}, QDir::Files).size(), 2, 60000);
+        // A run that never reaches the dump must not leave the other held for good: both are let go
+        // and the failure shows what each run said.
+        const bool bothWaiting = QTest::qWaitFor(
+            [&] { return QDir(hold.path()).entryList({QStringLiteral("waiting.*")}, QDir::Files).size() == 2; }, 60000);
         QVERIFY(release());
         a.join();
         b.join();
+        QVERIFY2(bothWaiting, qPrintable(QStringLiteral("Not both runs reached the dump.\njob: %1\nother: %2")
+                                             .arg(jobReport, otherReport)));
         QVERIFY2(jobResult == CArchiveDatabase::QuickOk, qPrintable(jobReport));
         QVERIFY2(otherResult == CArchiveDatabase::QuickOk, qPrintable(otherReport));
         QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(QLatin1Char('|'))));

@@ -4,6 +4,9 @@
 # tests/support/FunctionCosts.txt (the longest first, each to the share with the least so far; a function
 # not listed counts one second), and this runs share NUMBER (from 1), its functions in the program's order,
 # with initTestCase and cleanupTestCase as ever.
+# A data-driven function whose rows the file lists one by one ("PROGRAM FUNCTION:TAG SECONDS", the tag as
+# -datatags gives it) is dealt row by row instead (each row run as FUNCTION:TAG, a row not listed counting
+# one second): only functions whose rows need nothing of one another are listed so.
 # Usage: run_share.sh PROGRAM NUMBER COUNT [OPTIONS...]
 set -euo pipefail
 program=$1
@@ -16,12 +19,34 @@ if [[ ${#functions[@]} -eq 0 ]]; then
   echo "share: $program lists no test functions" >&2
   exit 1
 fi
-mapfile -t mine < <(printf '%s\n' "${functions[@]}" | awk -v program="$(basename "$program")" -v count="$count" \
+name=$(basename "$program")
+# The functions dealt row by row, and the program's rows of them (a function whose rows cannot be listed
+# goes whole).
+mapfile -t byRows < <(awk -v program="$name" '$1 == program && NF >= 3 && index($2, ":") > 1 { print substr($2, 1, index($2, ":") - 1) }' \
+  "$costs" | sort -u)
+units=("${functions[@]}")
+if [[ ${#byRows[@]} -gt 0 ]]; then
+  mapfile -t rows < <("$program" -datatags 2>/dev/null | awk -v functions="${byRows[*]}" '
+    BEGIN { n = split(functions, f, " "); for (i = 1; i <= n; i++) wanted[f[i]] = 1 }
+    NF >= 3 && ($2 in wanted) { line = $0; sub(/^[^ ]+ [^ ]+ /, "", line); print $2 ":" line }' || true)
+  units=()
+  for fn in "${functions[@]}"; do
+    mapfile -t own < <(printf '%s\n' "${rows[@]}" | awk -v p="$fn:" 'index($0, p) == 1')
+    if [[ ${#own[@]} -gt 0 && -n ${own[0]} ]]; then units+=("${own[@]}"); else units+=("$fn"); fi
+  done
+fi
+mapfile -t mine < <(printf '%s\n' "${units[@]}" | awk -v program="$name" -v count="$count" \
   -v number="$number" -v costs="$costs" '
   BEGIN {
-    while ((getline line < costs) > 0)
-      if (split(line, f, " ") == 3 && f[1] == program)
-        cost[f[2]] = f[3] + 0
+    # "PROGRAM UNIT SECONDS", where the unit of a row (FUNCTION:TAG) may hold spaces.
+    while ((getline line < costs) > 0) {
+      n = split(line, f, " ")
+      if (n >= 3 && f[1] == program) {
+        unit = substr(line, length(f[1]) + 2)
+        sub(/[ \t]+[^ \t]+[ \t]*$/, "", unit)
+        cost[unit] = f[n] + 0
+      }
+    }
   }
   { name[NR] = $0; time[NR] = ($0 in cost) ? cost[$0] : 1; order[NR] = NR }
   END {

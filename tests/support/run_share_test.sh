@@ -21,6 +21,19 @@ if [[ ${1:-} == -functions ]]; then
   for f in $FUNCTIONS; do echo "$f()"; done
   exit 0
 fi
+# -datatags: each function, and the rows of $ROWS ("function|tag" separated by ";") under theirs.
+if [[ ${1:-} == -datatags ]]; then
+  [[ -n ${TAGS_FAIL:-} ]] && exit 3
+  for f in $FUNCTIONS; do
+    had=
+    IFS=';' read -ra rows <<<"${ROWS:-}"
+    for r in "${rows[@]}"; do
+      [[ ${r%%|*} == "$f" ]] && { echo "TestFake $f ${r#*|}"; had=1; }
+    done
+    [[ -n $had ]] || echo "TestFake $f"
+  done
+  exit 0
+fi
 printf '%s\n' "$@"
 EOF
 chmod +x "$program"
@@ -69,6 +82,32 @@ check "a1 b2" 6
 export FUNCTIONS="a1 longOne step2_of_3 data_driven"
 [[ $(bash "$share" "$program" 1 2) == longOne ]] || fail "the longest function does not have a share of its own"
 [[ $(bash "$share" "$program" 2 2 | tr '\n' ' ') == "a1 step2_of_3 data_driven " ]] || fail "the second share"
+
+# Rows of a function listed one by one are dealt one by one, each run as FUNCTION:TAG (tags with spaces
+# and colons too), the rows it does not list counting one second; a function with rows not listed so, or
+# whose rows cannot be listed, goes whole.
+cat > "$tmp/rows.txt" <<'EOF'
+tst_fake big:first row 30
+tst_fake big:second: row 20
+tst_fake big 99
+tst_fake other 25
+tst_fake whole:never 5
+EOF
+export VEY_FUNCTION_COSTS=$tmp/rows.txt
+export FUNCTIONS="a1 big other whole" ROWS="big|first row;big|second: row;big|third;whole|x;whole|y"
+unset LIST_FAILS
+shares() { local n; for ((n = 1; n <= $1; n++)); do echo "[$n]"; bash "$share" "$program" "$n" "$1"; done | tr '\n' '/'; }
+got=$(shares 3)
+[[ $got == "[1]/big:first row/[2]/other/[3]/a1/big:second: row/big:third/whole:x/whole:y/" ]] ||
+  fail "rows dealt one by one: $got"
+export FUNCTIONS="a1 big other" ROWS=""
+got=$(shares 2)
+[[ $got == "[1]/big/[2]/a1/other/" ]] || fail "a function without rows goes whole: $got"
+export ROWS="big|first row" TAGS_FAIL=1
+got=$(shares 2)
+[[ $got == "[1]/big/[2]/a1/other/" ]] || fail "rows that cannot be listed: $got"
+unset TAGS_FAIL ROWS
+export VEY_FUNCTION_COSTS=$costs
 
 # A program that lists nothing, or cannot list, fails rather than passes.
 export FUNCTIONS=""
