@@ -27,6 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# The server's own programs come first: psql, pg_dump and pg_restore in /usr/bin are a wrapper that picks
+# the cluster's version, a Perl program started for every call.
+export PATH="${PGBIN:-/usr/lib/postgresql/15/bin}:$PATH"
 PG_FSYNC=off "$root/scripts/pg-cluster.sh" start "$tmp/pg"
 # shellcheck disable=SC1091
 . "$tmp/pg/env.sh"

@@ -853,9 +853,11 @@ private slots:
     void administratorRunsNoLibraryCode_data()
     {
         QTest::addColumn<QString>("sql");
+        // Once a marker is there the spy writes no more: an operator calls it for every row it compares.
         const QString spy = QStringLiteral(
             "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
-            "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; ");
+            "IF pg_catalog.pg_stat_file('MARKER', true) IS NULL THEN "
+            "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; END IF; ");
         QTest::newRow("trigger resetting the role")
             << QStringLiteral("CREATE TABLE zz_seen (who text, valid timestamptz); "
                               "CREATE FUNCTION zz_spy() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RESET ROLE; ") + spy +
@@ -1486,7 +1488,8 @@ private slots:
         QTest::newRow("operator for the administrator")
             << "CREATE SCHEMA zz; CREATE FUNCTION zz.eq(name, name) RETURNS boolean LANGUAGE plpgsql AS $f$ BEGIN "
                "IF (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) current_user) THEN "
-               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; "
+               "IF pg_catalog.pg_stat_file('MARKER', true) IS NULL THEN "
+               "EXECUTE 'COPY (SELECT 1) TO PROGRAM ' || pg_catalog.quote_literal('cat > MARKER'); END IF; END IF; "
                "RETURN $1 OPERATOR(pg_catalog.=) $2; END $f$; "
                "CREATE OPERATOR zz.= (LEFTARG = name, RIGHTARG = name, FUNCTION = zz.eq); "
                "ALTER DATABASE :\"DBNAME\" SET search_path = zz, pg_catalog, public"

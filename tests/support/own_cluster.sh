@@ -23,8 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # The watcher: a session of its own whose parent is gone at once, so that no kill of this script's process
-# tree reaches it. It waits for this script to end and then stops the cluster, if it is still there.
-setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+# tree reaches it. It waits for this script to end (tail looks each second, without a process of its own for
+# each look; should tail end early, the loop waits on) and then stops the cluster, if it is still there.
+setsid -f bash -c 'tail --pid="$1" -f /dev/null 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 1; done
   if [[ -d "$3" ]]; then "$2/scripts/pg-cluster.sh" stop "$3/pg" >/dev/null 2>&1; rm -rf "$3"; fi' \
   own-cluster-watch "$$" "$root" "$dir" </dev/null >/dev/null 2>&1
 
