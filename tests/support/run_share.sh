@@ -73,17 +73,23 @@ fi
 mapfile -t mine < <(printf '%s\n' "${units[@]}" | awk -v program="$name" -v count="$count" \
   -v number="$number" -v costs="$costs" '
   BEGIN {
-    # "PROGRAM UNIT SECONDS", where the unit of a row (FUNCTION:TAG) may hold spaces.
+    # "PROGRAM UNIT SECONDS", where the unit of a row (FUNCTION:TAG) may hold spaces, at its end too. A
+    # function listed row by row that goes whole counts the time of its rows.
     while ((getline line < costs) > 0) {
       n = split(line, f, " ")
       if (n >= 3 && f[1] == program) {
         unit = substr(line, length(f[1]) + 2)
-        sub(/[ \t]+[^ \t]+[ \t]*$/, "", unit)
+        sub(/[ \t][^ \t]+[ \t\r]*$/, "", unit)
         cost[unit] = f[n] + 0
+        if ((c = index(unit, ":")) > 1) rowsCost[substr(unit, 1, c - 1)] += f[n] + 0
       }
     }
   }
-  { name[NR] = $0; time[NR] = ($0 in cost) ? cost[$0] : 1; order[NR] = NR }
+  {
+    name[NR] = $0
+    time[NR] = ($0 in cost) ? cost[$0] : ($0 in rowsCost) ? rowsCost[$0] : 1
+    order[NR] = NR
+  }
   END {
     # The longest first; among equal times, the program order.
     for (i = 2; i <= NR; i++) {

@@ -140,6 +140,20 @@ ROWS="big|first row;big|second: row" TAGS_NOTE="note big thing" allShares 3 $'a1
 ROWS="big|first row;big|second: row" TAGS_NOTE="a note" allShares 3 $'a1\nbig:first row\nbig:second: row\nother' \
   "a note of its own"
 unset ROWS
+
+# A tag that ends in a space keeps its time; a function listed only row by row that goes whole counts the
+# time of its rows.
+cat > "$tmp/rows.txt" <<'EOF'
+tst_fake big:trail  30
+tst_fake big:x 1
+tst_fake other 20
+tst_fake odd:dup 25
+tst_fake odd:one 25
+EOF
+got=$(FUNCTIONS="big other" ROWS="big|trail ;big|x;big|y" shares 2)
+[[ $got == "[1]/big:trail /[2]/big:x/big:y/other/" ]] || fail "the time of a tag that ends in a space: $got"
+got=$(FUNCTIONS="a1 odd other" ROWS="odd|dup;odd|dup;odd|one" shares 2)
+[[ $got == "[1]/odd/[2]/a1/other/" ]] || fail "the time of a function that goes whole: $got"
 export VEY_FUNCTION_COSTS=$costs
 
 # A program that lists nothing, or cannot list, fails rather than passes.
