@@ -117,13 +117,16 @@ unset TAGS_FAIL
 # (two rows of one tag: "big:dup" runs the first only; an empty tag: "big:" runs them all), or whose listing
 # is not QtTest's whole and plain one (global data tags, a listing that fails after some rows, a line of the
 # program's own naming a function), goes whole; tags of spaces, or that begin or end with one, are rows.
-# $2: the expected units, one a line.
+# $2: the expected units, one a line, in the program's order.
 allShares() {
   local n out all=()
   for ((n = 1; n <= $1; n++)); do
     out=$(bash "$share" "$program" "$n" "$1" 2>/dev/null) || fail "share $n of $1 failed"
     [[ $out == "share $n of $1: no functions" ]] && continue
     mapfile -t got <<<"$out"
+    # In the program's order.
+    [[ $(printf '%s\n' "$2" | grep -Fxf <(printf '%s\n' "${got[@]}")) == "$out" ]] ||
+      fail "$3: share $n of $1 not in the program's order: $(printf '[%s]' "${got[@]}")"
     all+=("${got[@]}")
   done
   [[ $(printf '%s\n' "${all[@]}" | sort) == "$(printf '%s\n' "$2" | sort)" ]] ||
@@ -132,8 +135,10 @@ allShares() {
 export FUNCTIONS="a1 big other"
 ROWS="big|dup;big|first row;big|dup" allShares 3 $'a1\nbig\nother' "two rows of one tag"
 ROWS="big|first row;big|;big|third" allShares 3 $'a1\nbig\nother' "an empty tag"
-ROWS="big|first row;big|   ;big| lead;big|trail " allShares 3 $'a1\nbig:first row\nbig:   \nbig: lead\nbig:trail \nother' \
-  "tags of spaces"
+ROWS="big|first row;big|   ;big| lead;big|trail ;big|it's;big|a:b;big|a" \
+  allShares 3 $'a1\nbig:first row\nbig:   \nbig: lead\nbig:trail \nbig:it\'s\nbig:a:b\nbig:a\nother' "tags of spaces"
+FUNCTIONS="a1 big bigger other" ROWS="bigger|x;big|first row;bigger|y" \
+  allShares 3 $'a1\nbig:first row\nbigger\nother' "a function whose name begins another's"
 ROWS="big|first row;big|second: row" GLOBAL=g1 allShares 3 $'a1\nbig\nother' "global data tags"
 ROWS="big|first row;big|second: row" TAGS_STATUS=3 allShares 3 $'a1\nbig\nother' "a listing that fails"
 ROWS="big|first row;big|second: row" TAGS_NOTE="note big thing" allShares 3 $'a1\nbig\nother' "a line of its own"
