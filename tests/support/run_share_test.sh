@@ -3,7 +3,7 @@
 # number of shares (more shares than functions too), the functions' names (digits, underscores, data-driven
 # ones), and the times file (a function it lists that the program no longer has, one it does not list); each
 # share runs its functions in the program's order, after the options it was given. A program that lists no
-# functions, or cannot list them, fails.
+# functions, or whose listing fails, fails. The rows of a function listed row by row each run in one share.
 # Usage: run_share_test.sh RUN_SHARE
 set -euo pipefail
 share=${1:?usage: run_share_test.sh RUN_SHARE}
@@ -11,7 +11,8 @@ tmp=$(mktemp -d /tmp/run-share-test.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A stand-in test program: -functions lists $FUNCTIONS as QtTest does; a run prints what it was asked to run.
+# A stand-in test program: -functions lists $FUNCTIONS as QtTest does (then exits with $FUNCTIONS_STATUS);
+# a run prints what it was asked to run.
 program=$tmp/tst_fake
 cat > "$program" <<'EOF'
 #!/usr/bin/env bash
@@ -19,20 +20,24 @@ if [[ ${1:-} == -functions ]]; then
   [[ -n ${LIST_FAILS:-} ]] && exit 3
   echo "a note on the output"
   for f in $FUNCTIONS; do echo "$f()"; done
-  exit 0
+  exit "${FUNCTIONS_STATUS:-0}"
 fi
-# -datatags: each function, and the rows of $ROWS ("function|tag" separated by ";") under theirs.
+# -datatags: each function, and the rows of $ROWS ("function|tag" separated by ";") under theirs, as QtTest
+# prints them ($GLOBAL: a global data tag after each; $TAGS_NOTE: a line of the program's own first;
+# $TAGS_STATUS: the exit status after the listing).
 if [[ ${1:-} == -datatags ]]; then
   [[ -n ${TAGS_FAIL:-} ]] && exit 3
+  [[ -n ${TAGS_NOTE:-} ]] && echo "$TAGS_NOTE"
+  suffix=${GLOBAL:+ __global__ $GLOBAL}
   for f in $FUNCTIONS; do
     had=
     IFS=';' read -ra rows <<<"${ROWS:-}"
     for r in "${rows[@]}"; do
-      [[ ${r%%|*} == "$f" ]] && { echo "TestFake $f ${r#*|}"; had=1; }
+      [[ ${r%%|*} == "$f" ]] && { echo "TestFake $f ${r#*|}$suffix"; had=1; }
     done
-    [[ -n $had ]] || echo "TestFake $f"
+    [[ -n $had ]] || echo "TestFake $f$suffix"
   done
-  exit 0
+  exit "${TAGS_STATUS:-0}"
 fi
 printf '%s\n' "$@"
 EOF
@@ -96,7 +101,7 @@ EOF
 export VEY_FUNCTION_COSTS=$tmp/rows.txt
 export FUNCTIONS="a1 big other whole" ROWS="big|first row;big|second: row;big|third;whole|x;whole|y"
 unset LIST_FAILS
-shares() { local n; for ((n = 1; n <= $1; n++)); do echo "[$n]"; bash "$share" "$program" "$n" "$1"; done | tr '\n' '/'; }
+shares() { local n; for ((n = 1; n <= $1; n++)); do echo "[$n]"; bash "$share" "$program" "$n" "$1" 2>/dev/null; done | tr '\n' '/'; }
 got=$(shares 3)
 [[ $got == "[1]/big:first row/[2]/other/[3]/a1/big:second: row/big:third/whole:x/whole:y/" ]] ||
   fail "rows dealt one by one: $got"
@@ -106,7 +111,54 @@ got=$(shares 2)
 export ROWS="big|first row" TAGS_FAIL=1
 got=$(shares 2)
 [[ $got == "[1]/big/[2]/a1/other/" ]] || fail "rows that cannot be listed: $got"
-unset TAGS_FAIL ROWS
+unset TAGS_FAIL
+
+# Every row runs in exactly one share, whatever the rows: a function whose rows QtTest cannot run one by one
+# (two rows of one tag: "big:dup" runs the first only; an empty tag: "big:" runs them all), or whose listing
+# is not QtTest's whole and plain one (global data tags, a listing that fails after some rows, a line of the
+# program's own naming a function), goes whole; tags of spaces, or that begin or end with one, are rows.
+# $2: the expected units, one a line, in the program's order.
+allShares() {
+  local n out all=()
+  for ((n = 1; n <= $1; n++)); do
+    out=$(bash "$share" "$program" "$n" "$1" 2>/dev/null) || fail "share $n of $1 failed"
+    [[ $out == "share $n of $1: no functions" ]] && continue
+    mapfile -t got <<<"$out"
+    # In the program's order.
+    [[ $(printf '%s\n' "$2" | grep -Fxf <(printf '%s\n' "${got[@]}")) == "$out" ]] ||
+      fail "$3: share $n of $1 not in the program's order: $(printf '[%s]' "${got[@]}")"
+    all+=("${got[@]}")
+  done
+  [[ $(printf '%s\n' "${all[@]}" | sort) == "$(printf '%s\n' "$2" | sort)" ]] ||
+    fail "$3: $(printf '[%s]' "${all[@]}")"
+}
+export FUNCTIONS="a1 big other"
+ROWS="big|dup;big|first row;big|dup" allShares 3 $'a1\nbig\nother' "two rows of one tag"
+ROWS="big|first row;big|;big|third" allShares 3 $'a1\nbig\nother' "an empty tag"
+ROWS="big|first row;big|   ;big| lead;big|trail ;big|it's;big|a:b;big|a" \
+  allShares 3 $'a1\nbig:first row\nbig:   \nbig: lead\nbig:trail \nbig:it\'s\nbig:a:b\nbig:a\nother' "tags of spaces"
+FUNCTIONS="a1 big bigger other" ROWS="bigger|x;big|first row;bigger|y" \
+  allShares 3 $'a1\nbig:first row\nbigger\nother' "a function whose name begins another's"
+ROWS="big|first row;big|second: row" GLOBAL=g1 allShares 3 $'a1\nbig\nother' "global data tags"
+ROWS="big|first row;big|second: row" TAGS_STATUS=3 allShares 3 $'a1\nbig\nother' "a listing that fails"
+ROWS="big|first row;big|second: row" TAGS_NOTE="note big thing" allShares 3 $'a1\nbig\nother' "a line of its own"
+ROWS="big|first row;big|second: row" TAGS_NOTE="a note" allShares 3 $'a1\nbig:first row\nbig:second: row\nother' \
+  "a note of its own"
+unset ROWS
+
+# A tag that ends in a space keeps its time; a function listed only row by row that goes whole counts the
+# time of its rows.
+cat > "$tmp/rows.txt" <<'EOF'
+tst_fake big:trail  30
+tst_fake big:x 1
+tst_fake other 20
+tst_fake odd:dup 25
+tst_fake odd:one 25
+EOF
+got=$(FUNCTIONS="big other" ROWS="big|trail ;big|x;big|y" shares 2)
+[[ $got == "[1]/big:trail /[2]/big:x/big:y/other/" ]] || fail "the time of a tag that ends in a space: $got"
+got=$(FUNCTIONS="a1 odd other" ROWS="odd|dup;odd|dup;odd|one" shares 2)
+[[ $got == "[1]/odd/[2]/a1/other/" ]] || fail "the time of a function that goes whole: $got"
 export VEY_FUNCTION_COSTS=$costs
 
 # A program that lists nothing, or cannot list, fails rather than passes.
@@ -114,4 +166,6 @@ export FUNCTIONS=""
 if bash "$share" "$program" 1 2 >/dev/null 2>&1; then fail "a program without functions passed"; fi
 export FUNCTIONS="a1" LIST_FAILS=1
 if bash "$share" "$program" 1 1 >/dev/null 2>&1; then fail "a program that cannot list its functions passed"; fi
+export LIST_FAILS="" FUNCTIONS_STATUS=3
+if bash "$share" "$program" 1 1 >/dev/null 2>&1; then fail "a program whose listing of its functions failed passed"; fi
 echo "run_share: ok"
