@@ -2,8 +2,9 @@
 # tests/support/own_cluster.sh: the test it runs gets a live cluster of its own; the test's exit code is its
 # own (0, a failure, 77 for a skip); a template maker that fails fails the test; and the cluster goes however
 # the run ends: at the test's end, when the wrapper is killed outright with the test (ctest's time-out kills
-# the whole tree with SIGKILL), and when it is asked to end (SIGTERM) while the test runs; a start that
-# fails (a port taken meanwhile) is tried again. The cases run side by side, each with a folder of its own.
+# the whole tree with SIGKILL), also after the watcher's first wait has ended early, and when it is asked to
+# end (SIGTERM) while the test runs; a start that fails (a port taken meanwhile) is tried again. The cases run
+# side by side, each with a folder of its own.
 # Usage: own_cluster_test.sh OWN_CLUSTER
 set -uo pipefail
 own=${1:?usage: own_cluster_test.sh OWN_CLUSTER}
@@ -81,6 +82,30 @@ killed() {
   gone "SIGKILL" 15
 }
 
+# The watcher's first wait (a tail) ends early, ended by a signal, while the test runs: the cluster stays
+# while the wrapper lives, and goes once the wrapper is killed outright with the test.
+watch_ended() {
+  start_case watch_ended
+  bash "$own" true "$tmp" "$tmp/test" sleep &
+  local wrapper=$! tailpid="" pid i
+  sleeping
+  for ((i = 0; i < 50; i++)); do
+    tailpid=$(pgrep -f "^tail --pid=$wrapper -f /dev/null\$" | head -1)
+    [[ -n $tailpid ]] && break
+    sleep 0.1
+  done
+  if [[ -n $tailpid ]]; then
+    kill -HUP "$tailpid"
+    pid=$(cat "$CASE/pid")
+    sleep 3
+    kill -0 "$pid" 2>/dev/null || fail "watcher's wait ended early: the cluster was stopped while the wrapper lived"
+  fi
+  pkill -KILL -P "$wrapper"
+  kill -KILL "$wrapper"
+  wait "$wrapper" 2>/dev/null
+  gone "SIGKILL after the watcher's wait ended early" 15
+}
+
 # Asked to end while the test runs: it ends soon, not when the test would have, and does not pass.
 terminated() {
   start_case terminated
@@ -125,6 +150,7 @@ exit_code 3 &
 exit_code 77 &
 failed_maker &
 killed &
+watch_ended &
 terminated &
 wait
 if [[ -s $tmp/failed ]]; then exit 1; fi
