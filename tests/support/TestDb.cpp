@@ -104,71 +104,156 @@ static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
     return ok;
 }
 
-bool AdminExec(const QString& sql, QString* error)
-{
-    CSQLConnection c;
-    c.SetDSN(ConnectionString(QStringLiteral("postgres")));
-    if (!c.Open()) {
-        if (error)
-            *error = c.m_lastConnectMessage;
-        return false;
-    }
-    return ExecOn(c, sql, error);
-}
+// The superuser's statements on the "postgres" database run on lasting sessions: a session of the server's
+// costs it far more than most of these statements, and the tests run thousands of them. Each statement
+// still meets its session as a new one would be: a session whose state the statement changed (a setting,
+// the role, an open transaction, temporary objects, locks, cursors, prepared statements or channels
+// listened to) is closed, not kept. Sessions are never shared by two statements at once, so a statement
+// that waits (for a lock a test holds) keeps no other thread's statement waiting. Never destroyed: the
+// driver may be gone while the program's statics are.
+namespace {
 
-QString AdminScalar(const QString& sql)
+const char* const kSessionState =
+    "SELECT pg_catalog.concat_ws('|', current_user, session_user, pg_catalog.pg_my_temp_schema(), "
+    "pg_catalog.now() OPERATOR(pg_catalog.=) pg_catalog.statement_timestamp(), "
+    "(SELECT pg_catalog.string_agg(name OPERATOR(pg_catalog.||) '=' OPERATOR(pg_catalog.||) setting, ',' ORDER BY name) "
+    "FROM pg_catalog.pg_settings WHERE source IN ('session', 'client')), "
+    "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_locks WHERE pid OPERATOR(pg_catalog.=) pg_catalog.pg_backend_pid() "
+    "AND locktype OPERATOR(pg_catalog.=) 'advisory'), "
+    "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_listening_channels()), "
+    "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_prepared_statements), "
+    "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_cursors))";
+
+struct AdminSession {
+    CSQLConnection connection;
+    QString state; // as the session was when it was opened
+};
+
+QMutex g_adminMutex;
+QList<AdminSession*>* g_idleAdmin = new QList<AdminSession*>;
+
+QString SessionState(CSQLConnection& c)
 {
-    CSQLConnection c;
-    c.SetDSN(ConnectionString(QStringLiteral("postgres")));
-    if (!c.Open())
-        return QString();
     CSQLQuery q;
     q.SetConnection(&c);
-    QString out;
-    if (!q.ExecScalarString(out, sql))
-        out.clear(); // a failure reads as no value
-    return out;
+    QString state;
+    if (!q.ExecScalarString(state, QString::fromLatin1(kSessionState)))
+        return QString();
+    return state;
 }
 
-// The copies and drops of the tests' databases, which every test function makes, run on one lasting
-// session of the superuser's: a session of its own for each would cost the server more than the statement.
-// They set nothing for the session. A session ended meanwhile (a test put other sessions out) is opened
-// again, and the statement run once more.
-static bool ExecOnLastingAdmin(const QString& sql, QString* error)
+// An idle session, else a new one (nullptr when it does not open); reused tells which.
+AdminSession* TakeAdminSession(bool* reused, QString* error)
 {
-    static QMutex mutex;
-    // Never destroyed: the driver may be gone while the program's statics are.
-    static CSQLConnection* session = nullptr;
-    QMutexLocker lock(&mutex);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!session) {
-            auto* opened = new CSQLConnection;
-            opened->SetDSN(ConnectionString(QStringLiteral("postgres")));
-            if (!opened->Open()) {
-                if (error)
-                    *error = opened->m_lastConnectMessage;
-                delete opened;
-                return false;
-            }
-            session = opened;
+    {
+        QMutexLocker lock(&g_adminMutex);
+        if (!g_idleAdmin->isEmpty()) {
+            *reused = true;
+            return g_idleAdmin->takeLast();
         }
-        if (ExecOn(*session, sql, error))
-            return true;
+    }
+    *reused = false;
+    auto* session = new AdminSession;
+    session->connection.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    if (session->connection.Open())
+        session->state = SessionState(session->connection);
+    if (!session->connection.m_connected || session->state.isEmpty()) {
+        if (error)
+            *error = session->connection.m_lastConnectMessage;
         delete session;
-        session = nullptr;
+        return nullptr;
+    }
+    return session;
+}
+
+// Keeps the session for the next statement when the statement left it as it was opened.
+void GiveBackAdminSession(AdminSession* session)
+{
+    if (SessionState(session->connection) != session->state) {
+        delete session;
+        return;
+    }
+    QMutexLocker lock(&g_adminMutex);
+    g_idleAdmin->append(session);
+}
+
+// Runs one statement on an admin session. A reused session that was ended meanwhile (a test put other
+// sessions out) fails before the statement reaches the server: the statement then runs once more, on a new
+// session. With againOnAnyFailure, any failure runs it once more on a new session.
+template <typename Run>
+bool OnAdminSession(Run run, QString* error, bool againOnAnyFailure)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = false;
+        AdminSession* session = TakeAdminSession(&reused, error);
+        if (!session)
+            return false;
+        bool linkBroken = false;
+        if (run(session->connection, &linkBroken)) {
+            GiveBackAdminSession(session);
+            return true;
+        }
+        const bool again = againOnAnyFailure || (reused && linkBroken);
+        if (linkBroken || againOnAnyFailure)
+            delete session;
+        else
+            GiveBackAdminSession(session);
+        if (!again)
+            return false;
     }
     return false;
 }
 
+bool ExecOnAdmin(const QString& sql, QString* error, bool againOnAnyFailure)
+{
+    return OnAdminSession(
+        [&](CSQLConnection& c, bool* linkBroken) {
+            CSQLQuery q;
+            q.SetConnection(&c);
+            const bool ok = q.Execute(sql);
+            if (!ok && error)
+                *error = q.GetErrorText();
+            *linkBroken = q.IsLinkBroken();
+            q.Close();
+            return ok;
+        },
+        error, againOnAnyFailure);
+}
+
+} // namespace
+
+bool AdminExec(const QString& sql, QString* error)
+{
+    return ExecOnAdmin(sql, error, false);
+}
+
+QString AdminScalar(const QString& sql)
+{
+    QString out;
+    const bool ok = OnAdminSession(
+        [&](CSQLConnection& c, bool* linkBroken) {
+            CSQLQuery q;
+            q.SetConnection(&c);
+            const bool done = q.ExecScalarString(out, sql);
+            *linkBroken = q.IsLinkBroken();
+            return done;
+        },
+        nullptr, false);
+    if (!ok)
+        out.clear(); // a failure reads as no value
+    return out;
+}
+
 bool CopyTemplate(const QString& database, Kind kind, QString* error)
 {
-    return ExecOnLastingAdmin(
-        QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2 STRATEGY FILE_COPY").arg(database, TemplateName(kind)), error);
+    return ExecOnAdmin(
+        QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE %2 STRATEGY FILE_COPY").arg(database, TemplateName(kind)), error,
+        true);
 }
 
 bool DropDatabase(const QString& name)
 {
-    return ExecOnLastingAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), nullptr);
+    return ExecOnAdmin(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name), nullptr, true);
 }
 
 // The PostgreSQL Unicode driver as the ODBC installation in use names it: the driver list of the

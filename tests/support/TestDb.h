@@ -18,7 +18,8 @@ QString ConnectionString(const QString& database, const QString& user = QString(
 // source set up that way does: a failure in the middle of a result then comes at a later fetch.
 QString ChunkedConnectionString(const QString& database, int rowsPerRead = 10);
 bool ClusterConfigured();
-// Runs statements on the cluster's "postgres" database as the superuser.
+// Runs statements on the cluster's "postgres" database as the superuser, each on a session as a new one
+// would be (the sessions are kept between statements that leave them so).
 bool AdminExec(const QString& sql, QString* error = nullptr);
 QString AdminScalar(const QString& sql);
 // How many run logins acting as the owner role are left, as text: other test programs' runs, acting as owners

@@ -1,0 +1,117 @@
+#include "db/CSQLConnection.h"
+#include "db/CSQLQuery.h"
+#include "tests/support/TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+// The superuser's statements of the tests share lasting sessions; each must still meet a session as a new
+// one would be, whatever the statement before it left behind.
+class TestAdminSessions : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+
+    static QString Pid() { return TestDb::AdminScalar(QStringLiteral("SELECT pg_backend_pid()")); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QDir().mkpath(m_home.path() + "/Korfin/VEY Lumetra/LOG");
+        QVERIFY(TestDb::AdminExec(QStringLiteral(
+            "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_admin_sessions') THEN "
+            "CREATE ROLE vey_admin_sessions NOLOGIN; END IF; END$$")));
+    }
+
+    void sessionIsKept()
+    {
+        const QString pid = Pid();
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT 1")));
+        QCOMPARE(Pid(), pid);
+        // A statement that fails leaves its session as it was.
+        QString error;
+        QVERIFY(!TestDb::AdminExec(QStringLiteral("SELECT 1 / 0"), &error));
+        QVERIFY2(error.contains(QStringLiteral("division by zero")), qPrintable(error));
+        QCOMPARE(Pid(), pid);
+    }
+
+    void changedSessionIsNotKept_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("probe");
+        QTest::newRow("role") << "SET ROLE vey_admin_sessions" << "SELECT current_user";
+        QTest::newRow("role with another statement") << "SET ROLE vey_admin_sessions; SELECT 1" << "SELECT current_user";
+        QTest::newRow("setting") << "SET search_path TO pg_temp" << "SHOW search_path";
+        QTest::newRow("setting by function") << "SELECT set_config('application_name', 'changed', false)"
+                                             << "SELECT 'name: ' || current_setting('application_name')";
+        QTest::newRow("setting already set") << "SET standard_conforming_strings TO off" << "SHOW standard_conforming_strings";
+        QTest::newRow("open transaction") << "BEGIN" << "SELECT now() = statement_timestamp()";
+        QTest::newRow("temporary table") << "CREATE TEMP TABLE admin_left (x int)"
+                                         << "SELECT count(*) FROM pg_class WHERE relname = 'admin_left'";
+        QTest::newRow("advisory lock") << "SELECT pg_advisory_lock(913)"
+                                       << "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 913";
+        QTest::newRow("listening") << "LISTEN admin_left" << "SELECT count(*) FROM pg_listening_channels()";
+        QTest::newRow("prepared statement") << "PREPARE admin_left AS SELECT 1"
+                                            << "SELECT count(*) FROM pg_prepared_statements WHERE name = 'admin_left'";
+        QTest::newRow("cursor") << "DECLARE admin_left CURSOR WITH HOLD FOR SELECT 1"
+                                << "SELECT count(*) FROM pg_cursors WHERE name = 'admin_left'";
+    }
+    void changedSessionIsNotKept()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, probe);
+        const QString fresh = TestDb::AdminScalar(probe);
+        QVERIFY(!fresh.isEmpty());
+        QVERIFY(TestDb::AdminExec(change));
+        // The lock and the temporary table of a closed session go with it, a moment later.
+        QTRY_COMPARE(TestDb::AdminScalar(probe), fresh);
+    }
+
+    // A kept session that was put out meanwhile: the next statement runs on a new one.
+    void sessionPutOutMeanwhile()
+    {
+        const QString pid = Pid();
+        QVERIFY(!pid.isEmpty());
+        CSQLConnection other;
+        other.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+        QVERIFY(other.Open());
+        CSQLQuery q;
+        q.SetConnection(&other);
+        QString ended;
+        QVERIFY(q.ExecScalarString(ended, QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid)));
+        QCOMPARE(ended, QStringLiteral("1"));
+        QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT 1")));
+        const QString after = Pid();
+        QVERIFY(!after.isEmpty());
+        QVERIFY(after != pid);
+    }
+
+    // A statement that waits keeps no other statement waiting: each runs on a session of its own.
+    void waitingStatementBesideAnother()
+    {
+        CSQLConnection holder;
+        holder.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+        QVERIFY(holder.Open());
+        CSQLQuery lock;
+        lock.SetConnection(&holder);
+        QString taken;
+        QVERIFY(lock.ExecScalarString(taken, QStringLiteral("SELECT pg_advisory_lock(914)")));
+        bool waited = false;
+        std::thread waiter([&] { waited = TestDb::AdminExec(QStringLiteral("SELECT pg_advisory_xact_lock(914)")); });
+        QTRY_COMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                                         "AND objid = 914 AND NOT granted")),
+                     QStringLiteral("1"));
+        QString released;
+        const bool unlocked = lock.ExecScalarString(released, QStringLiteral("SELECT pg_advisory_unlock(914)"));
+        waiter.join();
+        QVERIFY(unlocked);
+        QVERIFY(waited);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdminSessions)
+#include "tst_admin_sessions.moc"
