@@ -24,6 +24,18 @@ private slots:
         QVERIFY(TestDb::AdminExec(QStringLiteral(
             "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'vey_admin_sessions') THEN "
             "CREATE ROLE vey_admin_sessions NOLOGIN; END IF; END$$")));
+        // What a session's sequences gave it last: nothing in a new session.
+        QVERIFY(TestDb::AdminExec(QStringLiteral(
+            "CREATE SEQUENCE IF NOT EXISTS vey_admin_sessions_seq; "
+            "CREATE OR REPLACE FUNCTION vey_admin_sessions_last() RETURNS text LANGUAGE plpgsql AS $f$ BEGIN "
+            "RETURN lastval()::text; EXCEPTION WHEN object_not_in_prerequisite_state THEN RETURN 'none'; END $f$")));
+    }
+
+    void cleanupTestCase()
+    {
+        TestDb::AdminExec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres RESET geqo_threshold"));
+        TestDb::AdminExec(QStringLiteral(
+            "DROP FUNCTION IF EXISTS vey_admin_sessions_last(); DROP SEQUENCE IF EXISTS vey_admin_sessions_seq"));
     }
 
     void sessionIsKept()
@@ -59,6 +71,14 @@ private slots:
                                             << "SELECT count(*) FROM pg_prepared_statements WHERE name = 'admin_left'";
         QTest::newRow("cursor") << "DECLARE admin_left CURSOR WITH HOLD FOR SELECT 1"
                                 << "SELECT count(*) FROM pg_cursors WHERE name = 'admin_left'";
+        QTest::newRow("sequence used") << "SELECT nextval('vey_admin_sessions_seq')" << "SELECT vey_admin_sessions_last()";
+        QTest::newRow("library loaded") << "LOAD 'auto_explain'"
+                                        << "SELECT count(*) FROM pg_settings WHERE starts_with(name, 'auto_explain.')";
+        const QString custom = QStringLiteral("SELECT coalesce(current_setting('vey.admin_left', true), 'none')");
+        QTest::newRow("custom setting") << "SET vey.admin_left = 'x'" << custom;
+        QTest::newRow("custom setting of the session") << "SET SESSION \"vey\".admin_left TO 'x'" << custom;
+        QTest::newRow("custom setting by function") << "SELECT set_config('vey.admin_left', 'x', false)" << custom;
+        QTest::newRow("custom setting in a block") << "DO $$BEGIN EXECUTE 'SET vey.admin_left = 1'; END$$" << custom;
     }
     void changedSessionIsNotKept()
     {
@@ -69,6 +89,52 @@ private slots:
         QVERIFY(TestDb::AdminExec(change));
         // The lock and the temporary table of a closed session go with it, a moment later.
         QTRY_COMPARE(TestDb::AdminScalar(probe), fresh);
+    }
+
+    // The settings the server gives a new session of the role (or of all roles) on the database, changed
+    // by a statement of the helpers or by any other session: the next statement meets them.
+    void settingsOfNewSessionsAreMet_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("by the helpers") << false;
+        QTest::newRow("by another session") << true;
+    }
+    void settingsOfNewSessionsAreMet()
+    {
+        QFETCH(bool, elsewhere);
+        const QString probe = QStringLiteral("SHOW geqo_threshold");
+        const QString before = TestDb::AdminScalar(probe);
+        QVERIFY(!before.isEmpty());
+        const QString after = QString::number(before.toInt() + 1);
+        const QString change = QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres SET geqo_threshold = %1").arg(after);
+        if (elsewhere) {
+            CSQLConnection other;
+            other.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+            QVERIFY(other.Open());
+            CSQLQuery q;
+            q.SetConnection(&other);
+            QVERIFY(q.Execute(change));
+        } else {
+            QVERIFY(TestDb::AdminExec(change));
+        }
+        const QString met = TestDb::AdminScalar(probe);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres RESET geqo_threshold")));
+        QCOMPARE(met, after);
+        QCOMPARE(TestDb::AdminScalar(probe), before);
+    }
+
+    // A statement whose session ended under it may have done its work: it is not run again.
+    void statementNotRunTwice()
+    {
+        const QString first = TestDb::AdminScalar(QStringLiteral("SELECT nextval('vey_admin_sessions_seq')"));
+        QVERIFY(!first.isEmpty());
+        // On the kept session of the statement before.
+        QString error;
+        QVERIFY(!TestDb::AdminExec(
+            QStringLiteral("SELECT nextval('vey_admin_sessions_seq'), pg_terminate_backend(pg_backend_pid())"), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT last_value FROM vey_admin_sessions_seq")),
+                 QString::number(first.toLongLong() + 1));
     }
 
     // A kept session that was put out meanwhile: the next statement runs on a new one.
