@@ -151,11 +151,12 @@ QString SessionState(CSQLConnection& c)
 }
 
 // A setting of a name of its own (a dotted name) that a statement may set: the server lists no such
-// setting, so the statement's text is what tells.
+// setting, and one set even for a transaction stays known to the session (empty, where a new session has
+// none), so the statement's text is what tells.
 bool MaySetCustomSetting(const QString& sql)
 {
-    static const QRegularExpression named(
-        QStringLiteral("set_config|\\bSET\\s+(SESSION\\s+)?(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\."),
+    const QRegularExpression named(
+        QStringLiteral("set_config|\\bSET\\s+((SESSION|LOCAL)\\s+)?(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\."),
         QRegularExpression::CaseInsensitiveOption);
     return sql.contains(named);
 }

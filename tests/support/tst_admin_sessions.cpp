@@ -77,6 +77,7 @@ private slots:
         const QString custom = QStringLiteral("SELECT coalesce(current_setting('vey.admin_left', true), 'none')");
         QTest::newRow("custom setting") << "SET vey.admin_left = 'x'" << custom;
         QTest::newRow("custom setting of the session") << "SET SESSION \"vey\".admin_left TO 'x'" << custom;
+        QTest::newRow("custom setting for the transaction") << "BEGIN; SET LOCAL vey.admin_left = 'x'; COMMIT" << custom;
         QTest::newRow("custom setting by function") << "SELECT set_config('vey.admin_left', 'x', false)" << custom;
         QTest::newRow("custom setting in a block") << "DO $$BEGIN EXECUTE 'SET vey.admin_left = 1'; END$$" << custom;
     }
