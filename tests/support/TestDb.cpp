@@ -134,6 +134,7 @@ const char* const kSessionState =
 
 struct AdminSession {
     CSQLConnection connection;
+    QString dsn;
     QString state; // as the session was when it was opened
 };
 
@@ -172,14 +173,16 @@ AdminSession* TakeAdminSession(QString* error)
                 break;
             kept = g_idleAdmin->takeLast();
         }
-        // Also tells whether the session is still there: one ended meanwhile (a test put other sessions out)
-        // is passed over before a statement is sent on it.
-        if (SessionState(kept->connection) == kept->state)
+        // A new session goes where the environment now tells (server, login). The state also tells whether the
+        // session is still there: one ended meanwhile (a test put other sessions out) is passed over before a
+        // statement is sent on it.
+        if (kept->dsn == ConnectionString(QStringLiteral("postgres")) && SessionState(kept->connection) == kept->state)
             return kept;
         delete kept;
     }
     auto* session = new AdminSession;
-    session->connection.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    session->dsn = ConnectionString(QStringLiteral("postgres"));
+    session->connection.SetDSN(session->dsn);
     if (session->connection.Open())
         session->state = SessionState(session->connection);
     if (!session->connection.m_connected || session->state.isEmpty()) {

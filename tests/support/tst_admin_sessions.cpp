@@ -34,6 +34,7 @@ private slots:
     void cleanupTestCase()
     {
         TestDb::AdminExec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres RESET geqo_threshold"));
+        TestDb::AdminExec(QStringLiteral("DROP ROLE IF EXISTS vey_admin_sessions_su"));
         TestDb::AdminExec(QStringLiteral(
             "DROP FUNCTION IF EXISTS vey_admin_sessions_last(); DROP SEQUENCE IF EXISTS vey_admin_sessions_seq"));
     }
@@ -122,6 +123,25 @@ private slots:
         QVERIFY(TestDb::AdminExec(QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres RESET geqo_threshold")));
         QCOMPARE(met, after);
         QCOMPARE(TestDb::AdminScalar(probe), before);
+    }
+
+    // The login the environment names when the statement runs is the one it runs as.
+    void loginOfTheEnvironment()
+    {
+        QVERIFY(TestDb::AdminExec(QStringLiteral(
+            "DROP ROLE IF EXISTS vey_admin_sessions_su; CREATE ROLE vey_admin_sessions_su LOGIN SUPERUSER PASSWORD 'Su-haslo-1'")));
+        const QString user = TestDb::AdminScalar(QStringLiteral("SELECT session_user"));
+        QVERIFY(!user.isEmpty());
+        const QByteArray savedUser = qgetenv("PGUSER");
+        const QByteArray savedPassword = qgetenv("PGPASSWORD");
+        qputenv("PGUSER", "vey_admin_sessions_su");
+        qputenv("PGPASSWORD", "Su-haslo-1");
+        const QString other = TestDb::AdminScalar(QStringLiteral("SELECT session_user"));
+        qputenv("PGUSER", savedUser);
+        qputenv("PGPASSWORD", savedPassword);
+        QCOMPARE(other, QStringLiteral("vey_admin_sessions_su"));
+        QCOMPARE(TestDb::AdminScalar(QStringLiteral("SELECT session_user")), user);
+        QVERIFY(TestDb::AdminExec(QStringLiteral("DROP ROLE vey_admin_sessions_su")));
     }
 
     // A statement whose session ended under it may have done its work: it is not run again.
