@@ -207,8 +207,8 @@ void GiveBackAdminSession(AdminSession* session, const QString& sql)
 }
 
 // Runs one statement on an admin session, once: a statement whose session ended under it may have done its
-// work. With againOnAnyFailure (copies and drops, which either are done or not), any failure runs it once
-// more on a new session.
+// work. With againOnAnyFailure (the copies and drops of the tests' databases), any failure runs it once more
+// on a new session.
 template <typename Run>
 bool OnAdminSession(const QString& sql, Run run, QString* error, bool againOnAnyFailure)
 {

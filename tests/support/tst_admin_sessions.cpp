@@ -58,13 +58,17 @@ private slots:
         QTest::addColumn<QString>("probe");
         QTest::newRow("role") << "SET ROLE vey_admin_sessions" << "SELECT current_user";
         QTest::newRow("role with another statement") << "SET ROLE vey_admin_sessions; SELECT 1" << "SELECT current_user";
+        QTest::newRow("session authorization") << "SET SESSION AUTHORIZATION vey_admin_sessions" << "SELECT session_user";
         QTest::newRow("setting") << "SET search_path TO pg_temp" << "SHOW search_path";
+        QTest::newRow("replication role") << "SET session_replication_role = replica" << "SHOW session_replication_role";
         QTest::newRow("setting by function") << "SELECT set_config('application_name', 'changed', false)"
                                              << "SELECT 'name: ' || current_setting('application_name')";
         QTest::newRow("setting already set") << "SET standard_conforming_strings TO off" << "SHOW standard_conforming_strings";
         QTest::newRow("open transaction") << "BEGIN" << "SELECT now() = statement_timestamp()";
         QTest::newRow("temporary table") << "CREATE TEMP TABLE admin_left (x int)"
                                          << "SELECT count(*) FROM pg_class WHERE relname = 'admin_left'";
+        QTest::newRow("temporary function") << "CREATE FUNCTION pg_temp.admin_left() RETURNS int LANGUAGE sql AS 'SELECT 1'"
+                                            << "SELECT count(*) FROM pg_proc WHERE proname = 'admin_left'";
         QTest::newRow("advisory lock") << "SELECT pg_advisory_lock(913)"
                                        << "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 913";
         QTest::newRow("listening") << "LISTEN admin_left" << "SELECT count(*) FROM pg_listening_channels()";
