@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 
@@ -107,10 +108,12 @@ static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
 // The superuser's statements on the "postgres" database run on lasting sessions: a session of the server's
 // costs it far more than most of these statements, and the tests run thousands of them. Each statement
 // still meets its session as a new one would be: a session whose state the statement changed (a setting,
-// the role, an open transaction, temporary objects, locks, cursors, prepared statements or channels
-// listened to) is closed, not kept. Sessions are never shared by two statements at once, so a statement
-// that waits (for a lock a test holds) keeps no other thread's statement waiting. Never destroyed: the
-// driver may be gone while the program's statics are.
+// the role, an open transaction, temporary objects, locks, cursors, prepared statements, channels listened
+// to, libraries loaded) is closed, not kept, and what its sequences last gave is forgotten. A kept session
+// is checked again before its next statement, against its own state and the settings the server gives a
+// new session of the role on the database, which any session may change meanwhile. Sessions are never
+// shared by two statements at once, so a statement that waits (for a lock a test holds) keeps no other
+// thread's statement waiting. Never destroyed: the driver may be gone while the program's statics are.
 namespace {
 
 const char* const kSessionState =
@@ -118,6 +121,11 @@ const char* const kSessionState =
     "pg_catalog.now() OPERATOR(pg_catalog.=) pg_catalog.statement_timestamp(), "
     "(SELECT pg_catalog.string_agg(name OPERATOR(pg_catalog.||) '=' OPERATOR(pg_catalog.||) setting, ',' ORDER BY name) "
     "FROM pg_catalog.pg_settings WHERE source IN ('session', 'client')), "
+    "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_settings), "
+    "(SELECT pg_catalog.string_agg(setrole::text OPERATOR(pg_catalog.||) ':' OPERATOR(pg_catalog.||) setconfig::text, ',' "
+    "ORDER BY setrole) FROM pg_catalog.pg_db_role_setting WHERE setdatabase IN (0, (SELECT oid FROM pg_catalog.pg_database "
+    "WHERE datname OPERATOR(pg_catalog.=) pg_catalog.current_database())) AND setrole IN (0, (SELECT oid FROM "
+    "pg_catalog.pg_roles WHERE rolname OPERATOR(pg_catalog.=) session_user))), "
     "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_locks WHERE pid OPERATOR(pg_catalog.=) pg_catalog.pg_backend_pid() "
     "AND locktype OPERATOR(pg_catalog.=) 'advisory'), "
     "(SELECT pg_catalog.count(*) FROM pg_catalog.pg_listening_channels()), "
@@ -126,6 +134,7 @@ const char* const kSessionState =
 
 struct AdminSession {
     CSQLConnection connection;
+    QString dsn;
     QString state; // as the session was when it was opened
 };
 
@@ -142,19 +151,38 @@ QString SessionState(CSQLConnection& c)
     return state;
 }
 
-// An idle session, else a new one (nullptr when it does not open); reused tells which.
-AdminSession* TakeAdminSession(bool* reused, QString* error)
+// A setting of a name of its own (a dotted name) that a statement may set: the server lists no such
+// setting, and one set even for a transaction stays known to the session (empty, where a new session has
+// none), so the statement's text is what tells.
+bool MaySetCustomSetting(const QString& sql)
 {
-    {
-        QMutexLocker lock(&g_adminMutex);
-        if (!g_idleAdmin->isEmpty()) {
-            *reused = true;
-            return g_idleAdmin->takeLast();
+    const QRegularExpression named(
+        QStringLiteral("set_config|\\bSET\\s+((SESSION|LOCAL)\\s+)?(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\."),
+        QRegularExpression::CaseInsensitiveOption);
+    return sql.contains(named);
+}
+
+// A kept session still as it was opened, else a new one (nullptr when it does not open).
+AdminSession* TakeAdminSession(QString* error)
+{
+    for (;;) {
+        AdminSession* kept = nullptr;
+        {
+            QMutexLocker lock(&g_adminMutex);
+            if (g_idleAdmin->isEmpty())
+                break;
+            kept = g_idleAdmin->takeLast();
         }
+        // A new session goes where the environment now tells (server, login). The state also tells whether the
+        // session is still there: one ended meanwhile (a test put other sessions out) is passed over before a
+        // statement is sent on it.
+        if (kept->dsn == ConnectionString(QStringLiteral("postgres")) && SessionState(kept->connection) == kept->state)
+            return kept;
+        delete kept;
     }
-    *reused = false;
     auto* session = new AdminSession;
-    session->connection.SetDSN(ConnectionString(QStringLiteral("postgres")));
+    session->dsn = ConnectionString(QStringLiteral("postgres"));
+    session->connection.SetDSN(session->dsn);
     if (session->connection.Open())
         session->state = SessionState(session->connection);
     if (!session->connection.m_connected || session->state.isEmpty()) {
@@ -167,9 +195,10 @@ AdminSession* TakeAdminSession(bool* reused, QString* error)
 }
 
 // Keeps the session for the next statement when the statement left it as it was opened.
-void GiveBackAdminSession(AdminSession* session)
+void GiveBackAdminSession(AdminSession* session, const QString& sql)
 {
-    if (SessionState(session->connection) != session->state) {
+    if (MaySetCustomSetting(sql) || !ExecOn(session->connection, QStringLiteral("DISCARD SEQUENCES"), nullptr) ||
+        SessionState(session->connection) != session->state) {
         delete session;
         return;
     }
@@ -177,29 +206,25 @@ void GiveBackAdminSession(AdminSession* session)
     g_idleAdmin->append(session);
 }
 
-// Runs one statement on an admin session. A reused session that was ended meanwhile (a test put other
-// sessions out) fails before the statement reaches the server: the statement then runs once more, on a new
-// session. With againOnAnyFailure, any failure runs it once more on a new session.
+// Runs one statement on an admin session, once: a statement whose session ended under it may have done its
+// work. With againOnAnyFailure (the copies and drops of the tests' databases), any failure runs it once more
+// on a new session.
 template <typename Run>
-bool OnAdminSession(Run run, QString* error, bool againOnAnyFailure)
+bool OnAdminSession(const QString& sql, Run run, QString* error, bool againOnAnyFailure)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool reused = false;
-        AdminSession* session = TakeAdminSession(&reused, error);
+    for (int attempt = 0; attempt < (againOnAnyFailure ? 2 : 1); ++attempt) {
+        AdminSession* session = TakeAdminSession(error);
         if (!session)
             return false;
         bool linkBroken = false;
         if (run(session->connection, &linkBroken)) {
-            GiveBackAdminSession(session);
+            GiveBackAdminSession(session, sql);
             return true;
         }
-        const bool again = againOnAnyFailure || (reused && linkBroken);
         if (linkBroken || againOnAnyFailure)
             delete session;
         else
-            GiveBackAdminSession(session);
-        if (!again)
-            return false;
+            GiveBackAdminSession(session, sql);
     }
     return false;
 }
@@ -207,6 +232,7 @@ bool OnAdminSession(Run run, QString* error, bool againOnAnyFailure)
 bool ExecOnAdmin(const QString& sql, QString* error, bool againOnAnyFailure)
 {
     return OnAdminSession(
+        sql,
         [&](CSQLConnection& c, bool* linkBroken) {
             CSQLQuery q;
             q.SetConnection(&c);
@@ -231,6 +257,7 @@ QString AdminScalar(const QString& sql)
 {
     QString out;
     const bool ok = OnAdminSession(
+        sql,
         [&](CSQLConnection& c, bool* linkBroken) {
             CSQLQuery q;
             q.SetConnection(&c);
