@@ -94,13 +94,16 @@ QString ChunkedConnectionString(const QString& database, int rowsPerRead)
     return ConnectionString(database) + QStringLiteral(";UseDeclareFetch=1;Fetch=") + QString::number(rowsPerRead);
 }
 
-static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error)
+// linkBroken, when given, tells whether a failure was the session's end.
+static bool ExecOn(CSQLConnection& c, const QString& sql, QString* error, bool* linkBroken = nullptr)
 {
     CSQLQuery q;
     q.SetConnection(&c);
     const bool ok = q.Execute(sql);
     if (!ok && error)
         *error = q.GetErrorText();
+    if (linkBroken)
+        *linkBroken = q.IsLinkBroken();
     q.Close();
     return ok;
 }
@@ -233,16 +236,7 @@ bool ExecOnAdmin(const QString& sql, QString* error, bool againOnAnyFailure)
 {
     return OnAdminSession(
         sql,
-        [&](CSQLConnection& c, bool* linkBroken) {
-            CSQLQuery q;
-            q.SetConnection(&c);
-            const bool ok = q.Execute(sql);
-            if (!ok && error)
-                *error = q.GetErrorText();
-            *linkBroken = q.IsLinkBroken();
-            q.Close();
-            return ok;
-        },
+        [&](CSQLConnection& c, bool* linkBroken) { return ExecOn(c, sql, error, linkBroken); },
         error, againOnAnyFailure);
 }
 

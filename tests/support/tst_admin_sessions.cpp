@@ -16,6 +16,23 @@ private:
 
     static QString Pid() { return TestDb::AdminScalar(QStringLiteral("SELECT pg_backend_pid()")); }
 
+    // A statement on a session of the superuser's outside the helpers, opened at the first statement.
+    static bool OnSide(CSQLConnection& side, const QString& sql, QString* value = nullptr)
+    {
+        if (!side.m_connected) {
+            side.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
+            if (!side.Open())
+                return false;
+        }
+        CSQLQuery q;
+        q.SetConnection(&side);
+        if (value)
+            return q.ExecScalarString(*value, sql);
+        const bool ran = q.Execute(sql);
+        q.Close();
+        return ran;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -115,11 +132,7 @@ private slots:
         const QString change = QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE postgres SET geqo_threshold = %1").arg(after);
         if (elsewhere) {
             CSQLConnection other;
-            other.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
-            QVERIFY(other.Open());
-            CSQLQuery q;
-            q.SetConnection(&other);
-            QVERIFY(q.Execute(change));
+            QVERIFY(OnSide(other, change));
         } else {
             QVERIFY(TestDb::AdminExec(change));
         }
@@ -168,12 +181,8 @@ private slots:
         const QString pid = Pid();
         QVERIFY(!pid.isEmpty());
         CSQLConnection other;
-        other.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
-        QVERIFY(other.Open());
-        CSQLQuery q;
-        q.SetConnection(&other);
         QString ended;
-        QVERIFY(q.ExecScalarString(ended, QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid)));
+        QVERIFY(OnSide(other, QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid), &ended));
         QCOMPARE(ended, QStringLiteral("1"));
         QVERIFY(TestDb::AdminExec(QStringLiteral("SELECT 1")));
         const QString after = Pid();
@@ -185,19 +194,13 @@ private slots:
     void waitingStatementBesideAnother()
     {
         CSQLConnection holder;
-        holder.SetDSN(TestDb::ConnectionString(QStringLiteral("postgres")));
-        QVERIFY(holder.Open());
-        CSQLQuery lock;
-        lock.SetConnection(&holder);
-        QString taken;
-        QVERIFY(lock.ExecScalarString(taken, QStringLiteral("SELECT pg_advisory_lock(914)")));
+        QVERIFY(OnSide(holder, QStringLiteral("SELECT pg_advisory_lock(914)")));
         bool waited = false;
         std::thread waiter([&] { waited = TestDb::AdminExec(QStringLiteral("SELECT pg_advisory_xact_lock(914)")); });
         QTRY_COMPARE(TestDb::AdminScalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
                                                          "AND objid = 914 AND NOT granted")),
                      QStringLiteral("1"));
-        QString released;
-        const bool unlocked = lock.ExecScalarString(released, QStringLiteral("SELECT pg_advisory_unlock(914)"));
+        const bool unlocked = OnSide(holder, QStringLiteral("SELECT pg_advisory_unlock(914)"));
         waiter.join();
         QVERIFY(unlocked);
         QVERIFY(waited);
