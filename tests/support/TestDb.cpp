@@ -159,7 +159,7 @@ QString SessionState(CSQLConnection& c)
 // none), so the statement's text is what tells.
 bool MaySetCustomSetting(const QString& sql)
 {
-    const QRegularExpression named(
+    static const QRegularExpression named(
         QStringLiteral("set_config|\\bSET\\s+((SESSION|LOCAL)\\s+)?(\"[^\"]*\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\."),
         QRegularExpression::CaseInsensitiveOption);
     return sql.contains(named);
