@@ -83,7 +83,12 @@ void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, 
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (folders ? O_DIRECTORY : 0));
+        // A file is opened for writing where it may be: a network file system's client (NFS) places an
+        // exclusive lock only on a descriptor open for writing. A folder opens for reading only.
+        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        int fd = ::open(path.constData(), (folders ? O_RDONLY | O_DIRECTORY : O_RDWR) | flags);
+        if (fd < 0 && !folders && (errno == EACCES || errno == EROFS))
+            fd = ::open(path.constData(), O_RDONLY | flags);
         if (fd < 0)
             continue;
         struct stat held {}, now {};

@@ -12,8 +12,28 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
 #include <vector>
+
+namespace {
+// Locks as a network file system's client places them (NFS takes flock() for a lock on the whole file):
+// an exclusive lock only on a descriptor open for writing, and a folder opens for reading only.
+std::atomic<bool> g_exclusiveNeedsWriting{false};
+} // namespace
+
+extern "C" int flock(int fd, int operation) noexcept
+{
+    using Flock = int (*)(int, int);
+    static const Flock real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (g_exclusiveNeedsWriting && (operation & LOCK_EX) && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return real(fd, operation);
+}
 
 class TestRunClaim : public QObject {
     Q_OBJECT
@@ -100,6 +120,33 @@ private slots:
         QVERIFY2(failures.empty(), qPrintable(QStringList(failures.begin(), failures.end()).join(QLatin1Char('\n'))));
         QVERIFY(makes > 100);
         QVERIFY(sweeps > 100);
+    }
+
+    // Where an exclusive lock needs a descriptor open for writing (a network file system), a live run
+    // still holds its archive work name and its copies, and what a killed run left still goes.
+    void leftoversWhereLocksNeedWriting()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString prefix = QStringLiteral("biblioteka.bak.zip.");
+        g_exclusiveNeedsWriting = true;
+        struct Restore {
+            ~Restore() { g_exclusiveNeedsWriting = false; }
+        } restore;
+        RunClaim live;
+        QVERIFY(live.Make(dir.filePath(prefix + QStringLiteral("XXXXXX")), false));
+        const QStringList kept{live.Path(), live.Path() + QStringLiteral(".pack")};
+        const QStringList killed{dir.filePath(prefix + QStringLiteral("Ab3dEf")), dir.filePath(prefix + QStringLiteral("Ab3dEf.pack"))};
+        for (const QString& path : kept.mid(1) + killed) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+        SweepLeftovers(dir.path(), prefix, false, log);
+        for (const QString& path : killed)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString& path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 };
 
