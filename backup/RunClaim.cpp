@@ -63,8 +63,24 @@ bool RunClaim::Make(const QString& pathTemplate, bool folder)
         }
         // Another run's sweep may have taken the new name for a leftover between its opening and its
         // lock; a sweep removes only what it holds, so a name that is still there once held is ours.
+        int locked = 0;
+        do
+            locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
         struct stat st {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+        if (locked != 0) {
+            // A name that cannot be held (a file system without the lock) is no name of this run's: the
+            // new name goes, and the system's reason is told.
+            const int e = errno;
+            struct stat there {};
+            if (::fstat(fd, &st) == 0 && ::lstat(name.constData(), &there) == 0 && st.st_ino == there.st_ino &&
+                st.st_dev == there.st_dev)
+                folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
             m_fd = fd;
             m_path = QFile::decodeName(name);
             return true;

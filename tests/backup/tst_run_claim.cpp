@@ -122,6 +122,24 @@ private slots:
         QVERIFY(sweeps > 100);
     }
 
+    // A name that cannot be held (a folder where an exclusive lock needs a descriptor open for writing)
+    // is no name of the run's: the making fails at once with the system's reason and leaves nothing.
+    void unheldNameFailsAndGoes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        g_exclusiveNeedsWriting = true;
+        struct Restore {
+            ~Restore() { g_exclusiveNeedsWriting = false; }
+        } restore;
+        RunClaim claim;
+        const bool made = claim.Make(dir.filePath(QStringLiteral("archiwizacja-biblioteka-XXXXXX")), true);
+        const int error = errno;
+        QVERIFY(!made);
+        QCOMPARE(error, EBADF);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     // Where an exclusive lock needs a descriptor open for writing (a network file system), a live run
     // still holds its archive work name and its copies, and what a killed run left still goes.
     void leftoversWhereLocksNeedWriting()
