@@ -74,8 +74,12 @@ bool RunClaim::Make(const QString& pathTemplate, bool folder)
             const int e = errno;
             struct stat there {};
             if (::fstat(fd, &st) == 0 && ::lstat(name.constData(), &there) == 0 && st.st_ino == there.st_ino &&
-                st.st_dev == there.st_dev)
-                folder ? ::rmdir(name.constData()) : ::unlink(name.constData());
+                st.st_dev == there.st_dev) {
+                if (folder)
+                    ::rmdir(name.constData());
+                else
+                    ::unlink(name.constData());
+            }
             ::close(fd);
             errno = e;
             return false;
