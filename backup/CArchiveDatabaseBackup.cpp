@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +67,27 @@ bool SameDisk(const QString& a, const QString& b)
     struct stat sa {}, sb {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev;
+}
+
+// Makes the folder and the folders above it; false with the system's error number.
+bool MakeFolder(const QString& path, int& error)
+{
+    error = 0;
+    const QString absolute = QDir(path).absolutePath();
+    QString sofar;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        sofar += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(sofar);
+        if (::mkdir(name.constData(), 0777) == 0)
+            continue;
+        const int e = errno;
+        struct stat st {};
+        if (e == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        error = e == EEXIST ? ENOTDIR : e;
+        return false;
+    }
+    return true;
 }
 
 // Removes the one file of the folder of that very name (a database's name may hold the characters of a

@@ -11,26 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool MakeFolder(const QString& path, int& error)
-{
-    error = 0;
-    const QString absolute = QDir(path).absolutePath();
-    QString sofar;
-    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        sofar += QLatin1Char('/') + part;
-        const QByteArray name = QFile::encodeName(sofar);
-        if (::mkdir(name.constData(), 0777) == 0)
-            continue;
-        const int e = errno;
-        struct stat st {};
-        if (e == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        error = e == EEXIST ? ENOTDIR : e;
-        return false;
-    }
-    return true;
-}
-
 RunClaim::~RunClaim()
 {
     if (m_fd >= 0)

@@ -7,9 +7,6 @@
 
 class Logger;
 
-// Makes the folder and the folders above it; false with the system's error number.
-bool MakeFolder(const QString& path, int& error);
-
 // A name of a run's own (a file or a folder made new from a template ending in "XXXXXX"), held with a
 // lock for as long as the run lasts: a later run knows it for a live run's and leaves it alone, and takes
 // a name that no run holds for what a killed run left (SweepLeftovers).
