@@ -72,15 +72,16 @@ private slots:
         QCOMPARE(d.m_teachers, 1);
         QCOMPARE(d.m_schools, QStringList{"SP1"});
         QVERIFY(d.LoadVisitMonths());
-        QCOMPARE(d.m_months, (QList<int>{9, 10, 2}));
+        // June's visit of the 25th lies in the year, which ends on the 26th; the visit of the 28th does not.
+        QCOMPARE(d.m_months, (QList<int>{9, 10, 2, 6}));
         QCOMPARE(d.CountVisits("2026-09-01", "2026-09-30", true), 3);
         // A negative reading-room count reads as 0, as in the reading-room table.
         QCOMPARE(d.CountVisits("2026-09-01", "2026-10-31", false), 5);
-        QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", true), 6);
+        QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", true), 7);
         QCOMPARE(d.CountLoansByType("2026-09-01", "2027-06-26", false), 1);
         // A loan on the last day of term I counts there, one on the day term II starts only in term II.
         QCOMPARE(d.CountGroupLoans("2026-09-01", "2027-01-31", false), 1);
-        QCOMPARE(d.CountClassLoans("2027-02-01", "2027-06-26", "sp1 2B"), 1);
+        QCOMPARE(d.CountClassLoans("2027-02-01", "2027-06-26", "sp1 2B"), 2);
         QCOMPARE(d.CountClassLoans("2026-09-01", "2027-01-31", "SP1 1a"), 5);
         QCOMPARE(d.CountClassReaders("2026-09-01", "2027-01-31", "SP1 1a"), 3);
         QCOMPARE(d.CountGroupReaders("2026-09-01", "2027-06-26", true), 4);
@@ -104,8 +105,10 @@ private slots:
         QTest::newRow("term I") << 0 << "S. I" << " AND DT_WYP>='2026-09-01' AND DT_WYP<'2027-02-01' " << "I semestrze 2026-2027";
         QTest::newRow("term II") << 0 << "S. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<='2027-06-26' " << "II semestrze 2026-2027";
         QTest::newRow("year") << 0 << "Rok" << " AND DT_WYP>='2026-09-01' AND DT_WYP<='2027-06-26' " << "roku 2026-2027";
-        QTest::newRow("trimester II") << 1 << "T. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<'2027-04-01' " << "II trymestrze 2026-2027";
-        QTest::newRow("trimester III") << 1 << "T. III" << " AND DT_WYP>='2027-04-01' AND DT_WYP<='2027-06-26' " << "III trymestrze 2026-2027";
+        QTest::newRow("trimester II") << 1 << "T. II" << " AND DT_WYP>='2027-02-01' AND DT_WYP<'2027-02-15' " << "II trymestrze 2026-2027";
+        QTest::newRow("trimester III") << 1 << "T. III" << " AND DT_WYP>='2027-02-15' AND DT_WYP<='2027-06-26' " << "III trymestrze 2026-2027";
+        QTest::newRow("June, cut at the year's end") << 0 << "VI (cz.)" << " AND ((DT_WYP>='2027-06-01' AND DT_WYP<='2027-06-26')) "
+                                                     << "VI 2027 (cz.)";
     }
 
     void periodsOfTheList()
@@ -118,7 +121,7 @@ private slots:
         CStatsTables t(d, grid);
         QVERIFY(d.LoadVisitMonths());
         t.FillPeriodList(true);
-        QCOMPARE(t.m_periodEntries.size(), 3 + (scheme == 0 ? 3 : 4));
+        QCOMPARE(t.m_periodEntries.size(), 4 + (scheme == 0 ? 3 : 4));
         Select(t, entry);
         QFETCH(QString, condition);
         QCOMPARE(t.SelectedPeriodCondition(), Dates(condition));
@@ -163,53 +166,57 @@ private slots:
         QTest::addColumn<QStringList>("rows"); // every row but the header, cells joined by "|"
         QTest::newRow("synthetic") << "synthetic" << "" << true << "Statystyka syntetyczna"
             << QStringList{"IX|3|4|2,00|5|0", "X|1|0|0,00|0|1", "XI|0|0|0,00|0|0", "XII|0|0|0,00|0|0",
-                           "I|0|1|0,00|0|0", "II|1|1|1,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
-                           "V|0|0|0,00|0|0", "VI (cz.)|0|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
-                           "Razem|5|6|1,50|5|1"};
+                           "I|0|1|0,00|0|0", "II|1|2|2,00|0|0", "III|0|0|0,00|0|0", "IV|0|0|0,00|0|0",
+                           "V|0|0|0,00|0|0", "VI (cz.)|1|0|0,00|0|0", "VII|0|0|0,00|0|0", "VIII|0|0|0,00|0|0",
+                           "Razem|6|7|1,40|5|1"};
         QTest::newRow("daily") << "daily" << "IX" << false << "Statystyka dzienna - IX"
             << QStringList{"SP1 1a|4|2,00|1|3|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|4|1,33|- - -|3|1",
                            "Nauczyciele|0|0,00|- - -|0|0", "Razem|4|1,00|- - -|3|1"};
+        // The year ends on 2027-06-26: the visit and the loan of the 28th are not June's.
+        QTest::newRow("daily, the year's last month") << "daily" << "VI (cz.)" << false << "Statystyka dzienna - VI (cz.)"
+            << QStringList{"SP1 1a|0|0,00|1|0", "SP1 2b|0|0,00|2|0", "Uczniowie|0|0,00|- - -|0", "Nauczyciele|0|0,00|- - -|0",
+                           "Razem|0|0,00|- - -|0"};
         QTest::newRow("daily readers") << "dailyReaders" << "IX" << false << "Statystyka dzienna - IX"
             << QStringList{"SP1 1a|3|1,50|1|2|1", "SP1 2b|0|0,00|2|0|0", "Uczniowie|3|1,00|- - -|2|1",
                            "Nauczyciele|0|0,00|- - -|0|0", "Razem|3|0,75|- - -|2|1"};
         QTest::newRow("terms") << "terms" << "" << false << "Statystyka okresowa"
-            << QStringList{"SP1 1a|5|2,50|1|0|0,00|2|5|2,50|1|4|1|0", "SP1 2b|0|0,00|2|1|1,00|1|1|1,00|2|0|0|1",
-                           "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|6|2,00|- - - - -|4|1|1",
-                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
-                           "Razem|6|1,50|- - - - -|1|0,25|- - - - -|7|1,75|- - - - -|4|1|1"};
+            << QStringList{"SP1 1a|5|2,50|1|0|0,00|2|5|2,50|1|4|1|0|0", "SP1 2b|0|0,00|2|2|2,00|1|2|2,00|2|0|0|2|0",
+                           "Uczniowie|5|1,67|- - - - -|2|0,67|- - - - -|7|2,33|- - - - -|4|1|2|0",
+                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0|0",
+                           "Razem|6|1,50|- - - - -|2|0,50|- - - - -|8|2,00|- - - - -|4|1|2|0"};
         QTest::newRow("terms, books only") << "terms" << "" << true << "Statystyka okresowa"
-            << QStringList{"SP1 1a|4|2,00|1|0|0,00|2|4|2,00|1|4|0|0", "SP1 2b|0|0,00|2|1|1,00|1|1|1,00|2|0|0|1",
-                           "Uczniowie|4|1,33|- - - - -|1|0,33|- - - - -|5|1,67|- - - - -|4|0|1",
-                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
-                           "Razem|5|1,25|- - - - -|1|0,25|- - - - -|6|1,50|- - - - -|4|0|1"};
+            << QStringList{"SP1 1a|4|2,00|1|0|0,00|2|4|2,00|1|4|0|0|0", "SP1 2b|0|0,00|2|2|2,00|1|2|2,00|2|0|0|2|0",
+                           "Uczniowie|4|1,33|- - - - -|2|0,67|- - - - -|6|2,00|- - - - -|4|0|2|0",
+                           "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0|0",
+                           "Razem|5|1,25|- - - - -|2|0,50|- - - - -|7|1,75|- - - - -|4|0|2|0"};
         QTest::newRow("reading room") << "readingRoom" << "Rok" << false << "Statystyka - Rok"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "2026-10-05|0", "Suma|5"};
         QTest::newRow("reading room, a month") << "readingRoom" << "IX" << false << "Statystyka - IX"
             << QStringList{"2026-09-10|5", "2026-09-12|0", "Suma|5"};
         // The periodical loan counts under its description's kind ("Inne") and again under "Czasopisma":
-        // the table is defined so, and its shares are of that sum (8 for 7 loans).
+        // the table is defined so, and its shares are of that sum (9 for 8 loans).
         QTest::newRow("structure") << "structure" << "Rok" << false
             << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"
-            << QStringList{"lektury|3|37,5%", "Inne|4|50,0%", "Czasopisma|1|12,5%"};
+            << QStringList{"lektury|4|44,4%", "Inne|4|44,4%", "Czasopisma|1|11,1%"};
         QTest::newRow("structure, books only") << "structure" << "Rok" << true
-            << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027" << QStringList{"lektury|3|50,0%", "Inne|3|50,0%"};
+            << "Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027" << QStringList{"lektury|4|57,1%", "Inne|3|42,9%"};
         QTest::newRow("class structure") << "classStructure" << "IX" << false << "Struktura wypożyczeń klasy 'SP1 1a' w IX 2026"
             << QStringList{"lektury|2|50,0%", "Inne|2|50,0%"};
         QTest::newRow("levels") << "levels" << "Rok" << false << "Średnia wypożyczeń poziomów klas - wszystkie szkoły w roku 2026-2027"
-            << QStringList{"1|5|2,50", "2|1|1,00", "3|0|0,00", "4|0|0,00", "5|0|0,00", "6|0|0,00", "7|0|0,00", "8|0|0,00"};
+            << QStringList{"1|5|2,50", "2|2|2,00", "3|0|0,00", "4|0|0,00", "5|0|0,00", "6|0|0,00", "7|0|0,00", "8|0|0,00"};
         QTest::newRow("classes") << "classes" << "Rok" << false << "Średnia wypożyczeń - wszystkie szkoły w roku 2026-2027"
-            << QStringList{"SP1 1a|5|2,50", " N|1|1,00", "SP1 2b|1|1,00"};
+            << QStringList{"SP1 1a|5|2,50", "SP1 2b|2|2,00", " N|1|1,00"};
         QTest::newRow("classes of a school") << "schoolClasses" << "S. I" << false << "Średnia wypożyczeń w szkole SP1 w I semestrze 2026-2027"
             << QStringList{"1a|5|2,50"};
         QTest::newRow("best readers") << "best" << "Rok" << false << "Najlepsi czytelnicy - wszystkie szkoły w roku 2026-2027"
-            << QStringList{"Ala X, SP1 1a|3", "Bob X, SP1 1a|1", "Cel X, SP1 2b|1"};
+            << QStringList{"Ala X, SP1 1a|3", "Cel X, SP1 2b|2", "Bob X, SP1 1a|1"};
         QTest::newRow("class readers") << "classReaders" << "S. II" << false << "Czytelnicy w klasie 'SP1 1a' w II semestrze 2026-2027"
-            << QStringList{"Ala X|3|0", "Bob X|1|0"};
+            << QStringList{"Ala X|4|0", "Bob X|1|0"};
         QTest::newRow("all readers") << "allReaders" << "" << false << "Liczba czytelników i aktualnie wypożyczonych woluminów dnia 2027-01-10"
-            << QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|1", "Nauczyciele|1|1|1|1", "Razem|4|2|5|7"};
+            << QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|2", "Nauczyciele|1|1|1|1", "Razem|4|2|5|8"};
         QTest::newRow("pupils") << "pupils" << "" << false
             << "Liczba uczniów i aktualnie wypożyczonych woluminów w szkole SP1 dnia 2027-01-10"
-            << QStringList{"SP1 1a|2|1|3|3|0|5|5|0", "SP1 2b|1|0|1|0|1|1|0|1", "Razem|3|1|4|3|1|6|5|1"};
+            << QStringList{"SP1 1a|2|1|3|3|0|5|5|0", "SP1 2b|1|0|1|0|1|2|0|2", "Razem|3|1|4|3|1|7|5|2"};
         QTest::newRow("teachers") << "teachers" << "" << false << "Liczba nauczycieli i aktualnie wypożyczonych woluminów dnia 2027-01-10"
             << QStringList{"Nauczyciele|1|1|1|1"};
     }
@@ -333,11 +340,11 @@ private slots:
         const QStringList daily = Table(grid).mid(1);
         QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE CZ_ID=%1; DELETE FROM uCZYTL WHERE ID=%1").arg(ewa)));
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(all, (QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|1", "SP1 3c|0|0|1|2", "Nauczyciele|1|1|1|1", "Razem|4|2|6|9"}));
+        QCOMPARE(all, (QStringList{"SP1 1a|2|1|3|5", "SP1 2b|1|0|1|2", "SP1 3c|0|0|1|2", "Nauczyciele|1|1|1|1", "Razem|4|2|6|10"}));
         QCOMPARE(pupils.value(2), QStringLiteral("SP1 3c|0|0|1|1|0|2|2|0"));
-        QCOMPARE(pupils.value(3), QStringLiteral("Razem|3|1|5|4|1|8|7|1"));
+        QCOMPARE(pupils.value(3), QStringLiteral("Razem|3|1|5|4|1|9|7|2"));
         // Loans of readers no longer active count in their level too (Dan's in level 1).
-        QCOMPARE(levels, (QStringList{"1|5|2,50", "2|1|1,00", "3|2|0,00"}));
+        QCOMPARE(levels, (QStringList{"1|5|2,50", "2|2|2,00", "3|2|0,00"}));
         // The class rows of the daily table add up to its pupils' row.
         QCOMPARE(daily.value(2), QStringLiteral("SP1 3c|2|0,00|3|1|1"));
         QCOMPARE(daily.value(3).section(QLatin1Char('|'), 0, 1), QStringLiteral("Uczniowie|6"));
@@ -350,7 +357,7 @@ private slots:
         CStatsTables t(d, grid);
         QVERIFY(t.BuildTermStatistics());
         QCOMPARE(Row(grid, 0), QStringLiteral("Klasa|S.I Suma|S.I Śr.|S.I Poz.|S.II Suma|S.II Śr.|S.II Poz.|R.S. Suma|"
-                                              "R.S. Śr.|R.S. Poz.|09|10|02"));
+                                              "R.S. Śr.|R.S. Poz.|09|10|02|06 (cz.)"));
         f.settings.m_nSchoolYearScheme = 1;
         CStatsData d3;
         CStatsTables t3(d3, grid);
@@ -359,7 +366,8 @@ private slots:
         QCOMPARE(grid.GetText(7, 0), QStringLiteral("S.III Suma"));
     }
 
-    // Trimesters: every loan counts in the one term its day lies in and in the year.
+    // Trimesters: every loan counts in the one term its day lies in and in the year; February, split
+    // between the second and the third term, counts the loans of both parts.
     void termTableOfTrimesters()
     {
         f.settings.m_nSchoolYearScheme = 1;
@@ -368,10 +376,10 @@ private slots:
         CStatsTables t(d, grid);
         QVERIFY(t.BuildTermStatistics());
         QCOMPARE(Table(grid).mid(1), (QStringList{
-            "SP1 1a|5|2,50|1|0|0,00|2|0|0,00|1|5|2,50|1|4|1|0", "SP1 2b|0|0,00|2|1|1,00|1|0|0,00|2|1|1,00|2|0|0|1",
-            "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|0|0,00|- - - - -|6|2,00|- - - - -|4|1|1",
-            "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0",
-            "Razem|6|1,50|- - - - -|1|0,25|- - - - -|0|0,00|- - - - -|7|1,75|- - - - -|4|1|1"}));
+            "SP1 1a|5|2,50|1|0|0,00|2|0|0,00|2|5|2,50|1|4|1|0|0", "SP1 2b|0|0,00|2|1|1,00|1|1|1,00|1|2|2,00|2|0|0|2|0",
+            "Uczniowie|5|1,67|- - - - -|1|0,33|- - - - -|1|0,33|- - - - -|7|2,33|- - - - -|4|1|2|0",
+            "Nauczyciele|1|1,00|- - - - -|0|0,00|- - - - -|0|0,00|- - - - -|1|1,00|- - - - -|0|0|0|0",
+            "Razem|6|1,50|- - - - -|1|0,25|- - - - -|1|0,25|- - - - -|8|2,00|- - - - -|4|1|2|0"}));
     }
 
     // Visits only from January on: the month columns still count January and February of the year after
@@ -386,9 +394,9 @@ private slots:
         QVERIFY(t.BuildTermStatistics());
         const QStringList rows = Table(grid);
         QVERIFY(f.db->exec("DELETE FROM uODW") && f.addVisits());
-        QCOMPARE(rows.value(0).section(QLatin1Char('|'), 10), QStringLiteral("01|02"));
-        QCOMPARE(rows.value(2).section(QLatin1Char('|'), 10), QStringLiteral("0|1"));   // SP1 2b: 2027-02-01
-        QCOMPARE(rows.value(4).section(QLatin1Char('|'), 10), QStringLiteral("1|0"));   // the teacher: 2027-01-31
+        QCOMPARE(rows.value(0).section(QLatin1Char('|'), 10), QStringLiteral("01|02|06 (cz.)"));
+        QCOMPARE(rows.value(2).section(QLatin1Char('|'), 10), QStringLiteral("0|2|0"));   // SP1 2b: 2027-02-01, 2027-02-22
+        QCOMPARE(rows.value(4).section(QLatin1Char('|'), 10), QStringLiteral("1|0|0"));   // the teacher: 2027-01-31
     }
 
     // Periodical loans of descriptions of two kinds (one with a kind, one without): "Czasopisma" holds
@@ -414,7 +422,7 @@ private slots:
         QVERIFY(f.db->exec(QStringLiteral("DELETE FROM uSTWYP WHERE WOL_ID=%1; DELETE FROM ZASOB WHERE ZAS_ID=%1; "
                                           "DELETE FROM OPIS WHERE OPIS_ID=%2").arg(QString::number(issue), QString::number(opis))));
         QVERIFY(built);
-        QCOMPARE(rows, (QStringList{"lektury|5|41,7%", "Inne|4|33,3%", "Czasopisma|3|25,0%"}));
+        QCOMPARE(rows, (QStringList{"lektury|6|46,2%", "Inne|4|30,8%", "Czasopisma|3|23,1%"}));
     }
 
     void chartsFollowTheGroupTables()
@@ -427,7 +435,7 @@ private slots:
         Select(t, "Rok");
         QVERIFY(t.BuildLoanStructure(CStatsTables::AllScope));
         QCOMPARE(grid.GetChartData().GetCount(), 3);
-        QCOMPARE(grid.GetChartData().GetTotal(), 8);
+        QCOMPARE(grid.GetChartData().GetTotal(), 9);
         // The tables over time leave the chart of the table before them.
         QVERIFY(t.BuildSynthetic());
         QCOMPARE(grid.GetChartData().GetCount(), 3);
@@ -466,11 +474,11 @@ private slots:
             QCOMPARE(dlg.m_groupList->currentText(), QStringLiteral("Wszyscy czytelnicy"));
             QVERIFY(!dlg.m_periodList->isVisibleTo(&dlg));
             dlg.SelectKind(CStatsDlg::Whole);
-            QCOMPARE(dlg.m_periodList->count(), 6);
+            QCOMPARE(dlg.m_periodList->count(), 7);
             QCOMPARE(dlg.m_subKindList->count(), 5);
             TestMessageBoxes boxes;
             // A table by reader groups charts its rows; the view list switches the grid's view.
-            dlg.m_periodList->setCurrentIndex(5);
+            dlg.m_periodList->setCurrentIndex(dlg.m_periodList->findText("Rok"));
             dlg.m_subKindList->setCurrentIndex(2);
             dlg.OnOK();
             QCOMPARE(dlg.Grid()->m_Title, QStringLiteral("Struktura wypożyczeń - wszystkie szkoły w roku 2026-2027"));
@@ -481,16 +489,16 @@ private slots:
             dlg.SelectKind(CStatsDlg::Synthetic);
             QCOMPARE(dlg.Grid()->GetViewMode(), int(CVEYStatGrid::TableView));
             dlg.OnOK();
-            QCOMPARE(dlg.Grid()->GetText(2, 13), QStringLiteral("6"));
+            QCOMPARE(dlg.Grid()->GetText(2, 13), QStringLiteral("7"));
             QVERIFY(dlg.m_export->isEnabled());
-            // Changing only the day of a date leaves the period list.
+            // Changing only the day of a date leaves the period list (June keeps its visit of the 25th).
             dlg.SelectKind(CStatsDlg::Daily);
-            QCOMPARE(dlg.m_periodList->count(), 3);
-            dlg.m_dates[3]->setDate(QDate(2027, 6, 20));
-            QCOMPARE(dlg.m_periodList->count(), 3);
+            QCOMPARE(dlg.m_periodList->count(), 4);
+            dlg.m_dates[3]->setDate(QDate(2027, 6, 27));
+            QCOMPARE(dlg.m_periodList->count(), 4);
             // Moving the year start to October drops September from the months.
             dlg.m_dates[0]->setDate(QDate(2026, 10, 1));
-            QCOMPARE(dlg.m_periodList->count(), 2);
+            QCOMPARE(dlg.m_periodList->count(), 3);
         }
         // Without classes only the synthetic, daily and term statistics are offered.
         QVERIFY(f.db->exec("UPDATE uCZYTL SET V=0"));
@@ -587,7 +595,7 @@ private slots:
         CVEYPrinter::SetPrintDialogHook({});
         const QString text = PrintTest::PdfText(pdf, 1);
         QVERIFY2(text.contains("Statystyka syntetyczna"), qPrintable(text));
-        QVERIFY(text.contains(QRegularExpression("Razem\\s+5\\s+6\\s+1,50\\s+5\\s+1")));
+        QVERIFY(text.contains(QRegularExpression("Razem\\s+6\\s+7\\s+1,40\\s+5\\s+1")));
         // The spreadsheet export writes the table's cells.
         const QString xlsx = dir.filePath("stat.xlsx");
         QVERIFY(COfficeExport::WriteXlsx(xlsx, COfficeExport::GridCells(*dlg.Grid())));

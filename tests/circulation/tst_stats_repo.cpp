@@ -127,14 +127,14 @@ private slots:
         dlg.OnOK();
         QCOMPARE(dlg.m_repoMode, 2);
         QVERIFY(dlg.m_exportRepo->isEnabled());
-        QCOMPARE(Row(*dlg.Grid(), dlg.Grid()->GetRowCount() - 1), QStringLiteral("Razem|4|2|5|7"));
+        QCOMPARE(Row(*dlg.Grid(), dlg.Grid()->GetRowCount() - 1), QStringLiteral("Razem|4|2|5|8"));
         boxes.clear();
         dlg.OnExportToRepository();
         QCOMPARE(boxes.texts(), QStringList{"Statystyka ilościowa wyeksportowana!"});
         QCOMPARE(repo->scalar("SELECT string_agg(typ || ':' || iloscObecnie || ',' || wypozObecnie || ',' || czytelWRoku || ',' "
                               "|| wypoWRoku || ',' || sredniaWypoz || ',' || sredniaWypozWRoku, ' ' ORDER BY typ) "
                               "FROM uStatIlosc WHERE idSzkola=5"),
-                 QStringLiteral("1:3,1,4,6,0.33,1.50 2:1,1,1,1,1.00,1.00 3:4,2,5,7,0.50,1.40"));
+                 QStringLiteral("1:3,1,4,7,0.33,1.75 2:1,1,1,1,1.00,1.00 3:4,2,5,8,0.50,1.60"));
         // A school whose rows are gone is told so, not congratulated.
         QVERIFY(repo->exec("DELETE FROM uStatIlosc WHERE typ=2"));
         boxes.clear();
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{"Statystyka ilościowa wyeksportowana!"});
         QCOMPARE(repo->scalar("SELECT string_agg(typ || ':' || czytelWRoku || ',' || wypoWRoku, ' ' ORDER BY typ) "
                               "FROM uStatIlosc WHERE idSzkola=5"),
-                 QStringLiteral("1:5,8 2:1,1 3:6,9"));
+                 QStringLiteral("1:5,9 2:1,1 3:6,10"));
     }
 
     void globalSyntheticByInstitution()
