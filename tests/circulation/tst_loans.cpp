@@ -13,6 +13,7 @@
 #include "tests/support/CrossedSessions.h"
 #include "tests/support/TestMessageBoxes.h"
 
+#include <optional>
 #include <thread>
 
 class TestLoans : public QObject {
@@ -61,6 +62,8 @@ private slots:
                                        << "Ten kod kreskowy jest kodem czytelnika (R1).";
         QTest::newRow("unknown code") << "3b" << 0 << "free" << "X9" << 0 << -1
                                       << "Nie ma takiego numeru inwentarzowego lub kodu kreskowego (X9).";
+        // The inventory books cannot be read while the copies can: an error, not an unknown code.
+        QTest::newRow("inventory books not read") << "3b" << 0 << "booksUnread" << " 5b " << 0 << -1 << "CCzyt::FindInwKod ERR";
     }
 
     void lends()
@@ -110,7 +113,19 @@ private slots:
         TestMessageBoxes boxes;
         boxes.queueAnswer(Vey::IDYES);
         CCzyt c;
+        std::optional<LockWait::Holder> books;
+        if (situation == "booksUnread") {
+            QVERIFY(LockWait::Holder::RefuseAfter(&VeyApp().m_mainConnection));
+            books.emplace(f.db->name(), "KSIEGA_INW");
+            QVERIFY(books->ok());
+        }
         QCOMPARE(c.Wypoz(code, reader), result);
+        if (books) {
+            books.reset();
+            QVERIFY(Sql::Exec(&VeyApp().m_mainConnection, "SET lock_timeout = 0"));
+            QVERIFY2(!boxes.anyContains("Nie ma takiego"), qPrintable(boxes.texts().join('\n')));
+            QCOMPARE(f.count("SELECT count(*) FROM uWYPOZ"), 0);
+        }
         if (message.isEmpty())
             QCOMPARE(boxes.count(), 0);
         else
