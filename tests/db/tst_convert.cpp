@@ -2,6 +2,7 @@
 
 #include "db/Convert.h"
 #include "db/Cp1250.h"
+#include "db/Money.h"
 
 #include <QtTest>
 
@@ -109,6 +110,9 @@ private slots:
         QTest::newRow("exact half -0.125") << -0.125 << "          -0,13";
         QTest::newRow("exact half -0.625") << -0.625 << "          -0,63";
         QTest::newRow("exact half 1024.125") << 1024.125 << "        1024,13";
+        QTest::newRow("half at the third decimal") << 12.345 << "          12,35";
+        QTest::newRow("negative half at the third decimal") << -12.345 << "         -12,35";
+        QTest::newRow("past half at the third decimal") << 12.3451 << "          12,35";
     }
     void money()
     {
@@ -116,6 +120,13 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(FormatMoney(value), text);
         QCOMPARE(FormatMoney(value).size(), 15);
+        // The same amount written in decimals, with a point or a comma, reads to the same grosze.
+        const QString decimals = QString::number(value, 'g', 15);
+        for (const QString& written : {decimals, QString(decimals).replace(QLatin1Char('.'), QLatin1Char(','))}) {
+            Money::Amount amount = 0;
+            QVERIFY2(Money::Read(written, amount), qPrintable(written));
+            QCOMPARE(Money::Padded(amount), text);
+        }
     }
 
     void roundingAndShares()
