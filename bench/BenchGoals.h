@@ -2,8 +2,11 @@
 // A benchmark's goals: each figure is checked against its goal where it is measured, and the program
 // ends with a non-zero exit status, naming every figure that missed its goal, when one did. The goals
 // are listed in docs/benchmarks.md.
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 #include <cstdio>
 
 class BenchGoals {
@@ -26,6 +29,20 @@ public:
     {
         if (value != expected)
             m_wrong << QStringLiteral("%1: %2, expected %3").arg(figure, QString::number(value), QString::number(expected));
+    }
+    // Rows that must be the baseline's (the identifiers found, in any order): a wrong one fails the run,
+    // and the first identifier that differs is named.
+    void SameRows(const QString& figure, QList<int> rows, QList<int> expected)
+    {
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        if (rows == expected)
+            return;
+        const auto differ = std::mismatch(rows.begin(), rows.end(), expected.begin(), expected.end());
+        const QString got = differ.first == rows.end() ? QStringLiteral("none") : QString::number(*differ.first);
+        const QString want = differ.second == expected.end() ? QStringLiteral("none") : QString::number(*differ.second);
+        m_wrong << QStringLiteral("%1: %2 rows, expected %3; first difference: %4 where %5 was expected")
+                       .arg(figure, QString::number(rows.size()), QString::number(expected.size()), got, want);
     }
     // The exit status: 1 when a result was wrong (as for a failed run), else 0 when every goal was met
     // and 3 otherwise; the wrong results and the missed goals are written to standard error.

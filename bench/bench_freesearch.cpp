@@ -5,11 +5,13 @@
 // conditions dialog do): from "Szukaj" until the results stand, that is the result table made, filled and
 // counted, the grid's first screen read and the number found, the buttons and the caption shown; the
 // painting that follows is left out. "table" is the making and filling of the result table alone. Median
-// of 15 runs each, the three taking turns.
+// of 15 runs each, the three taking turns. Every round the window's results (the descriptions in its result
+// table and those its grid shows) are checked against the bare selection's.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
 #include "bench/BenchBoxes.h"
 #include "bench/BenchGoals.h"
+#include "bench/BenchLoad.h"
 #include "browse/CFreeTextSearchDlg.h"
 #include "browse/CSzukSwobForm.h"
 #include "browse/FreeTextSearch.h"
@@ -24,9 +26,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,21 +40,14 @@ namespace {
 constexpr int kDescriptions = 200000;
 constexpr int kDescriptionsLarge = 1000000;
 constexpr int kRuns = 15;
+// The column of the description's id in the window's grid (FreeTextResults::GridSelectList).
+constexpr int kGridIdColumn = 7;
 
 // The median of the figures.
 double Median(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
-}
-
-// The first three figures of /proc/loadavg.
-QString LoadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(f.readAll()).split(QLatin1Char(' ')).mid(0, 3).join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -77,9 +72,12 @@ int main(int argc, char** argv)
 
     const std::vector<FreeSearchCatalogue::Search> cases = FreeSearchCatalogue::Searches();
 
-    // The goals: every search's window within 2× its bare selection, and within 50 ms at 200,000
-    // descriptions.
+    // The goals: every search's window within 2× its bare selection plus 3 ms, and within 50 ms at
+    // 200,000 descriptions. The 3 ms are the work every search does beyond its selection, whatever it
+    // finds (docs/free-text-search.md): the results written to the session's table, the grid's first
+    // screen looked up and sorted by author, the second round trip and the window's own work.
     constexpr double kRatioGoal = 2.0;
+    constexpr double kFixedMs = 3.0;
     constexpr double kMsGoal = 50.0;
     BenchGoals goals;
     // An argument of 200000 stops after the smaller catalogue.
@@ -107,7 +105,8 @@ int main(int argc, char** argv)
         std::printf("\nfixture: %d descriptions with author, title and series index rows, %.1f s (search indexes: %s)\n", size,
                     t.elapsed() / 1000.0, searchIndexes > 0 ? "yes" : "none");
         std::printf("machine's load (1, 5, 15 minutes): %s\n", qPrintable(LoadAverage()));
-        std::printf("%-72s %8s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio");
+        std::printf("%-72s %8s %10s %10s %10s %7s %10s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio",
+                    "goal ms");
         // The window reads a term's beginning from the texts kept beside the links where the database has
         // them; the bare selection is the one it sends.
         int linkTexts = 0;
@@ -140,10 +139,14 @@ int main(int argc, char** argv)
         for (const FreeSearchCatalogue::Search& k : cases) {
             const QString select = FreeTextSearch::BuildSelect(k.doc, nullptr, linkTexts > 0);
             conditions(k.doc);
+            const QString figure = QStringLiteral("%1 at %2").arg(QString::fromUtf8(k.name), QString::number(size));
             // The window's search, the result table alone and the bare selection take turns, kRuns rounds.
             std::vector<double> windowMs, tableMs, bareMs;
             int bareFound = 0;
             bool failed = false;
+            // The first round whose rows differ: the window's rows, those its grid shows, and the bare selection's.
+            bool wrong = false;
+            QList<int> wrongRows, wrongShown, expectedRows;
             for (int round = 0; round < kRuns && !failed; ++round) {
                 form.AskConditionsAgain();
                 const double ms = searchTime.nsecsElapsed() / 1e6;
@@ -151,6 +154,12 @@ int main(int argc, char** argv)
                 windowMs.push_back(ms);
                 // The window paints what it shows before the next search.
                 QApplication::processEvents();
+                // What the window found, read before the table alone fills the session's result table
+                // again: the rows of its results and the descriptions its grid read for the first screen.
+                QList<int> windowRows, shownRows;
+                failed = failed || !Sql::Ints(&c, QStringLiteral("SELECT opis_id FROM ") + FreeTextResults::QualifiedName(), windowRows);
+                for (int r = 0; r < form.Grid()->GetRowCount(); ++r)
+                    shownRows << form.Grid()->GetCellInt(kGridIdColumn, r);
                 QElapsedTimer t;
                 t.start();
                 failed = failed || !results.Run(k.doc);
@@ -160,26 +169,48 @@ int main(int argc, char** argv)
                 failed = failed || !Sql::Ints(&c, select, ids);
                 bareMs.push_back(t.nsecsElapsed() / 1e6);
                 bareFound = int(ids.size());
+                // The window's rows are the bare selection's, and its grid shows some of them (none only
+                // when there are none).
+                const QSet<int> bareSet(ids.cbegin(), ids.cend());
+                const bool shownRight = std::all_of(shownRows.cbegin(), shownRows.cend(), [&](int id) { return bareSet.contains(id); })
+                                        && shownRows.isEmpty() == ids.isEmpty();
+                QList<int> sortedWindow = windowRows, sortedBare = ids;
+                std::sort(sortedWindow.begin(), sortedWindow.end());
+                std::sort(sortedBare.begin(), sortedBare.end());
+                if (!failed && !wrong && (sortedWindow != sortedBare || !shownRight)) {
+                    wrong = true;
+                    wrongRows = windowRows;
+                    wrongShown = shownRows;
+                    expectedRows = ids;
+                    std::printf("  WRONG in round %d: the window's rows differ from the bare selection's\n", round + 1);
+                }
             }
             const double window = failed ? -1 : Median(windowMs), tableOnly = failed ? -1 : Median(tableMs),
                          bare = failed ? -1 : Median(bareMs);
             const QString shown = form.FoundLabel()->text();
             const int found = form.Grid()->m_totalRows;
-            if (window < 0 || tableOnly < 0 || bare < 0) {
+            if (failed || window < 0 || tableOnly < 0 || bare < 0) {
                 std::fprintf(stderr, "%s: a search failed\n", k.name);
                 return 1;
             }
-            std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare,
-                        bare > 0 ? window / bare : 0.0);
+            std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f %10.1f\n", k.name, bareFound, window, tableOnly, bare,
+                        bare > 0 ? window / bare : 0.0, kRatioGoal * bare + kFixedMs);
             // The window's number is the bare selection's, in its grid and in the caption it shows.
             static const QRegularExpression shownNumber(QStringLiteral("^Znalezione opisy: (\\d+)"));
             const QRegularExpressionMatch m = shownNumber.match(shown);
-            const QString figure = QStringLiteral("%1 at %2").arg(QString::fromUtf8(k.name), QString::number(size));
+            if (wrong) {
+                goals.SameRows(figure + QStringLiteral(", descriptions found by the window"), wrongRows, expectedRows);
+                const QSet<int> expectedSet(expectedRows.cbegin(), expectedRows.cend());
+                const auto outside = std::count_if(wrongShown.cbegin(), wrongShown.cend(), [&](int id) { return !expectedSet.contains(id); });
+                goals.Same(figure + QStringLiteral(", descriptions in the window's grid not found by the bare selection"), outside, 0);
+                goals.Same(figure + QStringLiteral(", descriptions in the window's grid, none only for none found"),
+                           wrongShown.isEmpty() ? 0 : 1, expectedRows.isEmpty() ? 0 : 1);
+            }
             goals.Same(figure + QStringLiteral(", found in the window's grid"), found, bareFound);
             goals.Same(figure + QStringLiteral(", found in the window's caption"), m.hasMatch() ? m.captured(1).toLongLong() : -1, bareFound);
             if (found != bareFound || !m.hasMatch() || m.captured(1).toInt() != bareFound)
                 std::printf("  WRONG: the window shows \"%s\", its grid counts %d\n", qPrintable(shown), found);
-            goals.AtMost(figure + QStringLiteral(", window against the bare selection"), bare > 0 ? window / bare : 0.0, kRatioGoal);
+            goals.AtMost(figure + QStringLiteral(", window ms against 2× the bare selection and 3 ms"), window, kRatioGoal * bare + kFixedMs);
             if (size == kDescriptions)
                 goals.AtMost(figure + QStringLiteral(", window ms"), window, kMsGoal);
         }
