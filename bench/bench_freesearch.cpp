@@ -4,8 +4,9 @@
 // the window's own search (CSzukSwobForm under the offscreen platform, searching again as Esc and the
 // conditions dialog do): from "Szukaj" until the results stand, that is the result table made, filled and
 // counted, the grid's first screen read and the number found, the buttons and the caption shown; the
-// painting that follows is left out. "table" is the making and filling of the result table alone. Median
-// of 15 runs each, the three taking turns. Every round the window's results (the descriptions in its result
+// painting that follows is left out. "table" is the making and filling of the result table alone, "screen"
+// the grid's first screen of the results sent bare (the statement the grid sends). Median of 15 runs each,
+// the window, the table, the bare selection and the screen taking turns. Every round the window's results (the descriptions in its result
 // table and those its grid shows) are checked against the bare selection's.
 // Needs the test cluster (PG* variables) and the main template (vey_make_templates). "bench_freesearch 200000"
 // runs the smaller catalogue alone.
@@ -72,12 +73,10 @@ int main(int argc, char** argv)
 
     const std::vector<FreeSearchCatalogue::Search> cases = FreeSearchCatalogue::Searches();
 
-    // The goals: every search's window within 2× its bare selection plus 3 ms, and within 50 ms at
-    // 200,000 descriptions. The 3 ms are the work every search does beyond its selection, whatever it
-    // finds (docs/free-text-search.md): the results written to the session's table, the grid's first
-    // screen looked up and sorted by author, the second round trip and the window's own work.
+    // The goals: every search's window within 2× the two statements it needs sent bare, its selection
+    // and its first screen (the results looked up and the first of them sorted by author, as the grid
+    // reads them: docs/free-text-search.md), and within 50 ms at 200,000 descriptions.
     constexpr double kRatioGoal = 2.0;
-    constexpr double kFixedMs = 3.0;
     constexpr double kMsGoal = 50.0;
     BenchGoals goals;
     // An argument of 200000 stops after the smaller catalogue.
@@ -105,8 +104,8 @@ int main(int argc, char** argv)
         std::printf("\nfixture: %d descriptions with author, title and series index rows, %.1f s (search indexes: %s)\n", size,
                     t.elapsed() / 1000.0, searchIndexes > 0 ? "yes" : "none");
         std::printf("machine's load (1, 5, 15 minutes): %s\n", qPrintable(LoadAverage()));
-        std::printf("%-72s %8s %10s %10s %10s %7s %10s\n", "search", "found", "window ms", "table ms", "bare ms", "ratio",
-                    "goal ms");
+        std::printf("%-72s %8s %10s %10s %10s %10s %7s\n", "search", "found", "window ms", "table ms", "bare ms", "screen ms",
+                    "ratio");
         // The window reads a term's beginning from the texts kept beside the links where the database has
         // them; the bare selection is the one it sends.
         int linkTexts = 0;
@@ -141,7 +140,7 @@ int main(int argc, char** argv)
             conditions(k.doc);
             const QString figure = QStringLiteral("%1 at %2").arg(QString::fromUtf8(k.name), QString::number(size));
             // The window's search, the result table alone and the bare selection take turns, kRuns rounds.
-            std::vector<double> windowMs, tableMs, bareMs;
+            std::vector<double> windowMs, tableMs, bareMs, screenMs;
             int bareFound = 0;
             bool failed = false;
             // The first round whose rows differ: the window's rows, those its grid shows, and the bare selection's.
@@ -164,6 +163,14 @@ int main(int argc, char** argv)
                 t.start();
                 failed = failed || !results.Run(k.doc);
                 tableMs.push_back(t.nsecsElapsed() / 1e6);
+                // The first screen of those results sent bare, the statement the window's grid sends.
+                QList<QStringList> screenRows;
+                t.restart();
+                failed = failed || !Sql::Rows(&c, QStringLiteral("SELECT %1 FROM %2 ORDER BY AUTOR ASC, 1, 2, 3, 4, 5, 6, 7, 8, 9 LIMIT %3")
+                                                      .arg(FreeTextResults::GridSelectList(), results.GridTable(),
+                                                           QString::number(form.Grid()->GetVisibleRowCount())),
+                                                  screenRows);
+                screenMs.push_back(t.nsecsElapsed() / 1e6);
                 QList<int> ids;
                 t.restart();
                 failed = failed || !Sql::Ints(&c, select, ids);
@@ -186,15 +193,15 @@ int main(int argc, char** argv)
                 }
             }
             const double window = failed ? -1 : Median(windowMs), tableOnly = failed ? -1 : Median(tableMs),
-                         bare = failed ? -1 : Median(bareMs);
+                         bare = failed ? -1 : Median(bareMs), screen = failed ? -1 : Median(screenMs);
             const QString shown = form.FoundLabel()->text();
             const int found = form.Grid()->m_totalRows;
-            if (failed || window < 0 || tableOnly < 0 || bare < 0) {
+            if (failed || window < 0 || tableOnly < 0 || bare < 0 || screen < 0) {
                 std::fprintf(stderr, "%s: a search failed\n", k.name);
                 return 1;
             }
-            std::printf("%-72s %8d %10.1f %10.1f %10.1f %7.2f %10.1f\n", k.name, bareFound, window, tableOnly, bare,
-                        bare > 0 ? window / bare : 0.0, kRatioGoal * bare + kFixedMs);
+            std::printf("%-72s %8d %10.1f %10.1f %10.1f %10.1f %7.2f\n", k.name, bareFound, window, tableOnly, bare, screen,
+                        window / (bare + screen));
             // The window's number is the bare selection's, in its grid and in the caption it shows.
             static const QRegularExpression shownNumber(QStringLiteral("^Znalezione opisy: (\\d+)"));
             const QRegularExpressionMatch m = shownNumber.match(shown);
@@ -210,7 +217,7 @@ int main(int argc, char** argv)
             goals.Same(figure + QStringLiteral(", found in the window's caption"), m.hasMatch() ? m.captured(1).toLongLong() : -1, bareFound);
             if (found != bareFound || !m.hasMatch() || m.captured(1).toInt() != bareFound)
                 std::printf("  WRONG: the window shows \"%s\", its grid counts %d\n", qPrintable(shown), found);
-            goals.AtMost(figure + QStringLiteral(", window ms against 2× the bare selection and 3 ms"), window, kRatioGoal * bare + kFixedMs);
+            goals.AtMost(figure + QStringLiteral(", window against the bare selection and first screen"), window / (bare + screen), kRatioGoal);
             if (size == kDescriptions)
                 goals.AtMost(figure + QStringLiteral(", window ms"), window, kMsGoal);
         }
