@@ -256,8 +256,7 @@ private slots:
         CVEY2000App app;
         QStringList printed;
         CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
-        app.m_arguments = {"VEYLumetra", "-ARCH", "-S", "-A", folder, "-U", qEnvironmentVariable("PGUSER", "postgres"),
-                           "-HFILE", PasswordFile(), "-DB", db.name()};
+        app.m_arguments = QStringList{"VEYLumetra"} + ArchiveArguments(folder, db.name());
         QVERIFY(app.ParseCommandLineSwitches());
         int exitCode = -1;
         {

@@ -164,10 +164,10 @@ private slots:
     void driverRunsOnlyUnderTheUpgradeLock()
     {
         QString error;
-        QVERIFY2(MakeDatabase(m_env.database, QString(), &error), qPrintable(error));
         CSQLConnection main;
-        main.SetDSN(ConnectionString(m_env.database));
-        QVERIFY(main.Open());
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
         // Something for the pass at 2.27 to do: a key of a new library is missing.
         QVERIFY(Exec(main, QStringLiteral("DROP INDEX IX_ZAS_BARCOD_U")));
         CSQLQuery query;

@@ -90,6 +90,12 @@ private:
     // desktop, the password in a file, the copy before the update into a folder of the test's.
     std::unique_ptr<QProcess> StartJob()
     {
+        // The database server's machine, whose setup program ends well.
+        {
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        SetReviverExitCode(m_env, 0);
         const QString passwordFile = m_env.dir.filePath(QStringLiteral("haslo-zadania"));
         if (!QFileInfo::exists(passwordFile)) {
             QFile f(passwordFile);
@@ -177,6 +183,21 @@ private:
             return c.Open() && Exec(c, QStringLiteral("DROP TRIGGER vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait()"));
         }
     };
+    // An update started on the test's library that stops at the step to 2.13 (after the index update that
+    // the steps up to 1.03 ask for): true once it waits there.
+    bool StartJobUntilStop(Stopper& stop, std::unique_ptr<QProcess>& job)
+    {
+        if (!stop.Plant(m_env.database, 213))
+            return false;
+        job = StartJob();
+        QElapsedTimer t;
+        t.start();
+        while (!stop.Reached() && job->state() == QProcess::Running && t.elapsed() < 240000)
+            QTest::qWait(50);
+        if (!stop.Reached())
+            qWarning("the update did not stop: %s", job->readAll().constData());
+        return stop.Reached();
+    }
     // Ends every session of the library but the test's own (what a killed program left working).
     bool EndOtherSessions(const QString& database, CSQLConnection* keep)
     {
@@ -498,11 +519,6 @@ private slots:
         QFETCH(int, apart);
         QString error;
         const QStringList fixture{QStringLiteral("vey2000_at_100.sql")};
-        {
-            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
-        }
-        SetReviverExitCode(m_env, 0);
         // What one update alone makes of the library (once a run of the program).
         if (m_oneUpdate.isEmpty()) {
             QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
@@ -549,19 +565,9 @@ private slots:
                                                           QStringLiteral("vey2000_at_100_texts.sql")},
                               &error),
                  qPrintable(error));
-        {
-            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
-        }
-        SetReviverExitCode(m_env, 0);
         Stopper stop;
-        QVERIFY(stop.Plant(m_env.database, 213));
-        std::unique_ptr<QProcess> job = StartJob();
-        QElapsedTimer t;
-        t.start();
-        while (!stop.Reached() && job->state() == QProcess::Running && t.elapsed() < 240000)
-            QTest::qWait(50);
-        QVERIFY2(stop.Reached(), qPrintable(QString::fromUtf8(job->readAll())));
+        std::unique_ptr<QProcess> job;
+        QVERIFY(StartJobUntilStop(stop, job));
         job->kill();
         QVERIFY(job->waitForFinished(10000));
         QVERIFY(EndOtherSessions(m_env.database, &stop.holder));
@@ -591,24 +597,14 @@ private slots:
     void startUpBesideAJob()
     {
         QString error;
-        {
-            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
-        }
-        SetReviverExitCode(m_env, 0);
         CSQLConnection& main = VeyApp().m_mainConnection;
 
         // 1. The update runs; the start-up meets it half-way, waits, and is let on once the update ends.
         QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
         QFile::resize(UpgradeLog().Path(), 0);
         Stopper stop;
-        QVERIFY(stop.Plant(m_env.database, 213));
-        std::unique_ptr<QProcess> job = StartJob();
-        QElapsedTimer t;
-        t.start();
-        while (!stop.Reached() && job->state() == QProcess::Running && t.elapsed() < 240000)
-            QTest::qWait(50);
-        QVERIFY2(stop.Reached(), qPrintable(QString::fromUtf8(job->readAll())));
+        std::unique_ptr<QProcess> job;
+        QVERIFY(StartJobUntilStop(stop, job));
         {
             TestMessageBoxes boxes;
             CVEY2000App app;
