@@ -848,6 +848,7 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
     // cannot be told is left alone and named. So is a link under an archive's name: it is no archive of
     // the folder (what it points to may lie anywhere), neither to be deleted nor to stand as the newest.
     QFileInfoList files;
+    QStringList others;
     for (const QFileInfo& file : QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time)) {
         if (file.isSymLink()) {
             const QString text = QStringLiteral("%1: dowiązanie, a nie plik archiwum - pozostawiony.").arg(file.fileName());
@@ -861,11 +862,21 @@ QString CArchiveDatabase::DeleteOldQuickArchives(const QString& date, bool* succ
             continue;
         if (library == m_params.databaseName) {
             files << file;
-        } else if (library.isEmpty()) {
+        } else if (!library.isEmpty()) {
+            others << QStringLiteral("%1 (baza %2)").arg(file.fileName(), library);
+        } else {
             const QString text = QStringLiteral("%1: nie można ustalić bazy, której kopię zawiera - pozostawiony.").arg(file.fileName());
             m_log.WriteLine(text);
             report += QStringLiteral("\r\n") + text;
         }
+    }
+    // The archives of other libraries stay and are named: a run that deletes nothing says why.
+    if (!others.isEmpty()) {
+        const QString text = QStringLiteral("Pozostawiono archiwa innych baz (usuwane są tylko archiwa bazy '%1', inną bazę "
+                                            "wskazuje parametr -DB): %2.")
+                                 .arg(m_params.databaseName, others.join(QStringLiteral(", ")));
+        m_log.WriteLine(text);
+        report += QStringLiteral("\r\n") + text;
     }
     // The newest archive is never deleted: a run with a wrong date cannot leave the library without one.
     // Nor is any other while the newest cannot stand in for them: damaged since it was written, or made of

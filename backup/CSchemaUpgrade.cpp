@@ -6,6 +6,8 @@
 #include "ISchemaUpgradeHost.h"
 #include "db/Logger.h"
 #include "SchemaObjects.h"
+#include "UpgradeLock.h"
+#include "UpgradeWorkLeft.h"
 #include "db/SqlStatement.h"
 #include "db/VeyMessageBox.h"
 
@@ -327,6 +329,12 @@ int CompleteStocktakingBarcodes(int& transactionOpen, CSQLQuery& query, Logger& 
 int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, int startedAt103, Logger& logger)
 {
     transactionOpen = 0;
+    // One upgrade of a library at a time: nothing is changed unless this process holds the library's lock.
+    QString unlocked;
+    if (!query.GetConnection() || !UpgradeLock::HeldFor(query.GetConnection(), &unlocked)) {
+        logger.WriteLine(QStringLiteral("[Upgrade] ") + unlocked);
+        return SchemaUpgrade::kNotLocked;
+    }
     // The index update after 1.03 works only on the tables of 2.01 and later: it runs once, before the
     // step at 2.02, and a failed one stops the upgrade there. A run broken off before the step at 2.02
     // leaves no mark of whether it ran, so every run that starts below 2.03 does it (for a database whose
@@ -355,7 +363,7 @@ int UpgradeDatabaseSchema(int& version, int& transactionOpen, CSQLQuery& query, 
         using Completion = int (*)(int&, CSQLQuery&, Logger&);
         static const Completion completions[] = {CompleteSchema, CompleteVolumeLinks, CompleteUpgradedLibrary,
                                                  CompleteReaderCards, CompleteWithdrawalRegister, CompleteDictionaryKeys,
-                                                 CompleteStocktakingBarcodes, CompleteStocktakingCopies,
+                                                 CompleteStocktakingBarcodes, CompleteStocktakingCopies, CompleteKeys,
                                                  NameUnreadableBookMarks};
         for (Completion complete : completions) {
             const int done = complete(transactionOpen, query, logger);
@@ -440,8 +448,11 @@ QString ProgramVersionText(int number)
 } // namespace
 
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
-                               Logger& logger)
+                               Logger& logger, QString* told)
 {
+    QString discard;
+    QString& said = told ? *told : discard;
+    said.clear();
     if (version == SchemaUpgrade::kCurrentVersion && result != 1) {
         // The steps are done but the schema could not be completed: the upgrade is not done, and the next
         // start on the server tries the completion again.
@@ -449,6 +460,7 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
                                  .arg(QString::number(version), QString::number(result));
         VeyMessageBox(text, Vey::MB_OK);
         logger.WriteLine(text);
+        said = text;
         return -2;
     }
     if (version == SchemaUpgrade::kCurrentVersion) {
@@ -457,10 +469,11 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
             return 1;
         if (!missingRight.isEmpty()) {
             VeyMessageBox(missingRight, Vey::MB_OK);
+            said = missingRight;
             return -2;
         }
-        VeyMessageBox(QStringLiteral("Wykryto błędy w schemacie bazy danych. Nie można uruchomić programu. (db: %1)").arg(version),
-                      Vey::MB_OK);
+        said = QStringLiteral("Wykryto błędy w schemacie bazy danych. Nie można uruchomić programu. (db: %1)").arg(version);
+        VeyMessageBox(said, Vey::MB_OK);
         return -2;
     }
     QString text;
@@ -479,5 +492,6 @@ int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CS
         VeyMessageBox(text, Vey::MB_OK);
     }
     logger.WriteLine(text);
+    said = text;
     return -2;
 }

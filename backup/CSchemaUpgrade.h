@@ -11,6 +11,9 @@ namespace SchemaUpgrade {
 
 constexpr int kCurrentVersion = 227;
 constexpr int kProgramVersion = 1600;
+// The driver's result when its process does not hold the library's upgrade lock (UpgradeLock): nothing
+// was changed.
+constexpr int kNotLocked = -12;
 
 // The Z39.50 endpoints of the national library that the steps write into SERVER, oldest first, and the
 // address that names no host.
@@ -32,7 +35,9 @@ void SetLibraryLogin(const QString& user, const QString& password);
 } // namespace SchemaUpgrade
 
 // The driver: 1 when the database reached the version of the last stage without a failure (227 in a
-// complete run), otherwise the failing stage's result. At 2.27 it last completes the schema with the
+// complete run), otherwise the failing stage's result. It runs only where this process holds the
+// library's upgrade lock (UpgradeLock::Hold, taken before the version was read); otherwise it changes
+// nothing and gives SchemaUpgrade::kNotLocked. At 2.27 it last completes the schema with the
 // objects that no step makes (the backup history, the readers' name key) when the database lacks them;
 // a failure there is logged and gives -1 with the version at 227, which the caller reports as a failed
 // upgrade. version is read and overwritten after each step;
@@ -90,6 +95,6 @@ void RollbackSchemaUpgradeStep(CSQLQuery& query, int& transactionOpen);
 // What start-up does with the driver's outcome: the rollback of an open step and the message of each
 // failure (on the server machine or on a client). 1 when the database is at 2.27 with its finish marker
 // and result is 1 (at 2.27 any other result is a completion of the schema that failed), -2 otherwise (the
-// message has been shown and logged).
+// message has been shown and logged, and is in text when given).
 int ReportSchemaUpgradeOutcome(int version, int& transactionOpen, int result, CSQLQuery& query, bool serverMachine,
-                               Logger& logger);
+                               Logger& logger, QString* text = nullptr);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -75,38 +76,86 @@ bool RunClaim::Make(const QString& pathTemplate, bool folder)
     return false;
 }
 
+namespace {
+
+// Removes everything in the folder open as dirfd, descending only through folders opened without
+// following a link: a link is removed as a link, wherever it points, and nothing is reached by a path
+// that could be changed meanwhile. False when something stayed.
+bool EmptyOpenedFolder(int dirfd, int depth = 0)
+{
+    if (depth > 64)
+        return false;
+    const int listed = ::dup(dirfd);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    bool all = true;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT)
+            continue;
+        const int sub = ::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (sub < 0) {
+            all = false;
+            continue;
+        }
+        const bool emptied = EmptyOpenedFolder(sub, depth + 1);
+        ::close(sub);
+        all = emptied && ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 && all;
+    }
+    return all;
+}
+
+} // namespace
+
 void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, Logger& log)
 {
     const QDir dir(folder);
+    // Every name is looked up in the folder opened here, never by a path of its own.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const QByteArray entry = QFile::encodeName(name);
         // A file is opened for writing where it may be: a network file system's client (NFS) places an
         // exclusive lock only on a descriptor open for writing. A folder opens for reading only.
         const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-        int fd = ::open(path.constData(), (folders ? O_RDONLY | O_DIRECTORY : O_RDWR) | flags);
+        int fd = ::openat(folderFd, entry.constData(), (folders ? O_RDONLY | O_DIRECTORY : O_RDWR) | flags);
         if (fd < 0 && !folders && (errno == EACCES || errno == EROFS))
-            fd = ::open(path.constData(), O_RDONLY | flags);
+            fd = ::openat(folderFd, entry.constData(), O_RDONLY | flags);
         if (fd < 0)
             continue;
         struct stat held {}, now {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &now) == 0 &&
-            held.st_ino == now.st_ino && held.st_dev == now.st_dev && (folders ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode))) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(folderFd, entry.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev && (folders ? S_ISDIR(held.st_mode) : S_ISREG(held.st_mode))) {
             bool removed = true;
             if (folders) {
-                removed = QDir(dir.filePath(name)).removeRecursively();
+                // What is in the held folder goes through its own descriptor; the folder itself by its name,
+                // which a removal of a folder never follows as a link.
+                removed = EmptyOpenedFolder(fd) && ::unlinkat(folderFd, entry.constData(), AT_REMOVEDIR) == 0;
             } else {
                 for (const QString& part : names)
                     if (part.startsWith(name + QLatin1Char('.')))
-                        removed = QFile::remove(dir.filePath(part)) && removed;
-                removed = ::unlink(path.constData()) == 0 && removed;
+                        removed = ::unlinkat(folderFd, QFile::encodeName(part).constData(), 0) == 0 && removed;
+                removed = ::unlinkat(folderFd, entry.constData(), 0) == 0 && removed;
             }
             log.WriteLine(QStringLiteral("Pozostałość przerwanej archiwizacji %1: %2")
                               .arg(dir.filePath(name), removed ? QStringLiteral("usunięta") : QStringLiteral("nie usunięta")));
         }
         ::close(fd);
     }
+    ::close(folderFd);
 }
-

@@ -28,5 +28,7 @@ private:
 // Removes what runs that ended without tidying up (killed by a time limit, a power cut) left in the
 // folder: each name that is prefix followed by six characters, a folder (folders) or a file, that no run
 // holds (RunClaim), with everything in it, or every file whose name is it followed by a full stop. The
-// names of live runs are held and stay. Each removal is logged.
+// names of live runs are held and stay. A folder is emptied through the descriptor it was held by, never
+// by a path: a link in it, or one put under its name meanwhile, is removed or left as a link and never
+// followed. Each removal is logged.
 void SweepLeftovers(const QString& folder, const QString& prefix, bool folders, Logger& log);

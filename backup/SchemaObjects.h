@@ -3,6 +3,7 @@
 // are read from the schema script of a new database (built into the program); the earlier forms some
 // steps install are the final ones without the columns that later steps add.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,18 @@ QString BankFunction(const QString& name);
 QString BankIndex(const QString& name);
 // The names (lower case) of the script's objects of one kind: "view", "function", "table", "index".
 QStringList ScriptObjects(const QString& kind);
+
+// A key of the script that the data of a table may keep from being made: a table's primary or foreign key
+// (CONSTRAINT of a CREATE TABLE), or a unique index.
+struct ScriptKey {
+    enum Kind { PrimaryKey, UniqueIndex, ForeignKey };
+    Kind kind;
+    QString name;  // as the script writes it
+    QString table; // lower case
+    QString sql;   // the statement that makes it on the existing table
+};
+// Every such key, primary keys first and foreign keys last (the order to make them in), each kind by name.
+QList<ScriptKey> Keys();
 
 // Earlier forms. A view without yearly periodical volumes reports the description's own type and lists
 // every periodical issue; KARWYP before 2.00 lacks ZAS_UWAGI.

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace SchemaObjects {
 
 namespace {
@@ -72,8 +74,35 @@ QStringList SplitStatements(const QString& script)
 struct Script {
     // "view zasob_ksinw", "function date2str", "table backup_history", "index ix_uczytl_nazim" -> text
     QHash<QString, QString> statements;
+    QList<ScriptKey> keys;
     bool read = false;
 };
+
+// The keys of one statement of the script: the named constraints of a table, or a unique index.
+void ReadKeys(const QString& kind, const QString& name, const QString& sql, QList<ScriptKey>& keys)
+{
+    if (kind == QLatin1String("table")) {
+        static const QRegularExpression constraint(QStringLiteral("^\\s*CONSTRAINT\\s+([A-Za-z_0-9]+)\\s+(.*?),?\\s*$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        for (const QString& line : sql.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = constraint.match(line);
+            if (!m.hasMatch())
+                continue;
+            const QString body = m.captured(2);
+            const ScriptKey::Kind k = body.startsWith(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive) ? ScriptKey::PrimaryKey
+                                      : body.startsWith(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive) ? ScriptKey::ForeignKey
+                                                                                                           : ScriptKey::UniqueIndex;
+            keys << ScriptKey{k, m.captured(1), name,
+                              QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(name, m.captured(1), body)};
+        }
+    } else if (kind == QLatin1String("index") && sql.startsWith(QLatin1String("CREATE UNIQUE INDEX"), Qt::CaseInsensitive)) {
+        static const QRegularExpression index(QStringLiteral("^CREATE\\s+UNIQUE\\s+INDEX\\s+([A-Za-z_0-9]+)\\s+ON\\s+([A-Za-z_0-9]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = index.match(sql);
+        if (m.hasMatch())
+            keys << ScriptKey{ScriptKey::UniqueIndex, m.captured(1), m.captured(2).toLower(), sql};
+    }
+}
 
 Script ReadScript(const QString& path)
 {
@@ -95,9 +124,14 @@ Script ReadScript(const QString& path)
             text.removeFirst();
         const QString sql = text.join(QLatin1Char('\n')).trimmed();
         const QRegularExpressionMatch m = head.match(sql);
-        if (m.hasMatch())
+        if (m.hasMatch()) {
             s.statements.insert(m.captured(1).toLower() + QLatin1Char(' ') + m.captured(2).toLower(), sql);
+            ReadKeys(m.captured(1).toLower(), m.captured(2).toLower(), sql, s.keys);
+        }
     }
+    std::sort(s.keys.begin(), s.keys.end(), [](const ScriptKey& a, const ScriptKey& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
     s.read = true;
     return s;
 }
@@ -149,6 +183,11 @@ QString BankFunction(const QString& name)
 QString BankIndex(const QString& name)
 {
     return TheBankScript().statements.value(QStringLiteral("index ") + name.toLower());
+}
+
+QList<ScriptKey> Keys()
+{
+    return TheScript().keys;
 }
 
 QStringList ScriptObjects(const QString& kind)

@@ -116,14 +116,41 @@ QString PrepareTemporary(const QString& path, QString* error)
 bool RenameWithoutReplacing(const QString& from, const QString& to)
 {
     const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the flag: a hard link is refused just the same where the name is taken.
-        rc = ::link(a.constData(), b.constData());
-        if (rc == 0)
-            ::unlink(a.constData());
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link is refused just the same where the name is taken.
+    if (::link(a.constData(), b.constData()) == 0) {
+        ::unlink(a.constData());
+        return true;
     }
-    return rc == 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Nor links (exFAT or FAT through FUSE, a share): the name is taken first by an empty file made new
+    // under it, which only a name that nobody has can get, and the file is renamed over that placeholder.
+    const int fd = ::open(b.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0)
+        return false;
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
+    ::close(fd);
+    // Whatever is under the name now is replaced by the rename: it must still be the placeholder made here.
+    const auto placeholderThere = [&] {
+        struct stat there {};
+        return known && ::lstat(b.constData(), &there) == 0 && there.st_ino == made.st_ino && there.st_dev == made.st_dev;
+    };
+    if (!placeholderThere()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (::rename(a.constData(), b.constData()) == 0)
+        return true;
+    const int e = errno;
+    if (placeholderThere())
+        ::unlink(b.constData());
+    errno = e;
+    return false;
 }
 
 QString PlaceWithoutReplacing(const QString& temp, const QString& path, QString* error)

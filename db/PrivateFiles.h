@@ -35,8 +35,9 @@ bool Restrict(const QString& path);
 QString PrepareTemporary(const QString& path, QString* error = nullptr);
 
 // Renames the file from to the name to unless a file of that name exists (then false with errno EEXIST,
-// and from is left as it is); on a file system that cannot refuse in the rename, through a hard link.
-// False with errno set on any failure.
+// and from is left as it is); on a file system that cannot refuse in the rename, through a hard link, and
+// on one without hard links either, over an empty placeholder made new under the name (a run killed in
+// between leaves that empty file). False with errno set on any failure.
 bool RenameWithoutReplacing(const QString& from, const QString& to);
 
 // Gives the finished file temp its final name without replacing any file: path, or when a file of that

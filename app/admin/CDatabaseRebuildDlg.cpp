@@ -3,6 +3,7 @@
 #include "db/AppContext.h"
 #include "CDatabaseRebuildJob.h"
 #include "DescriptionLinks.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "db/VeyMessageBox.h"
 
 #include <QCloseEvent>
@@ -128,8 +129,7 @@ void CDatabaseRebuildDlg::OnFinished()
             VeyMessageBox(QStringLiteral("Nie udało się sprawdzić numerów inwentarzowych.\nSzczegóły zapisano w pliku vey.log."),
                           Vey::MB_OK | Vey::MB_ICONWARNING);
         if (!m_job->FailedIds().isEmpty()) {
-            DescriptionLinks::NotSavedThisRun() << m_job->FailedIds();
-            VeyMessageBox(DescriptionLinks::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
+            VeyMessageBox(UpgradeWorkLeft::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
         }
     } else if (m_outcome == CDatabaseRebuildJob::Cancelled) {
         VeyMessageBox(QStringLiteral("Przebudowa bazy została przerwana. Baza pozostała bez zmian."), Vey::MB_OK | Vey::MB_ICONINFORMATION);

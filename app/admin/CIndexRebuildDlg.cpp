@@ -4,6 +4,7 @@
 #include "CIndexRebuildJob.h"
 #include "db/UnattendedRun.h"
 #include "DescriptionLinks.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "db/VeyMessageBox.h"
 
 #include <QHBoxLayout>
@@ -71,8 +72,7 @@ void CIndexRebuildDlg::OnEnd(int outcome)
     if (outcome == 1) {
         m_counter->setText(QStringLiteral("%1 / %2").arg(QString::number(m_job->Count()), QString::number(m_job->Count())));
         if (!m_job->FailedIds().isEmpty()) {
-            DescriptionLinks::NotSavedThisRun() << m_job->FailedIds();
-            VeyMessageBox(DescriptionLinks::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
+            VeyMessageBox(UpgradeWorkLeft::NotSavedText(m_job->FailedIds()), Vey::MB_OK | Vey::MB_ICONWARNING);
         }
     } else if (outcome == 0) {
         VeyMessageBox(QStringLiteral("Aktualizacja indeksów została przerwana. Indeksy pozostały bez zmian."),

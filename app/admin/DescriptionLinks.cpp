@@ -1,6 +1,7 @@
 #include "DescriptionLinks.h"
 
 #include "MaintenanceSql.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "catalog/CatalogTransaction.h"
 #include "catalog/OpisIndexWriter.h"
 #include "db/CSQLConnection.h"
@@ -203,26 +204,9 @@ bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error)
                       (variantColumn > 0 ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM OPIS o WHERE o.OPIS_TYTUL_ODMIENNY_ID = k.KTYT_ID)")
                                          : QString())
                << QStringLiteral("DELETE FROM KAT_UKD k WHERE NOT EXISTS (SELECT 1 FROM WYST_UKD w WHERE w.WST_KUKD_ID = k.KUKD_ID)");
-    return RunAll(connection, statements, error);
-}
-
-QString NotSavedText(const QList<int>& ids)
-{
-    QList<int> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QStringList named;
-    for (const int id : std::as_const(sorted))
-        named << QString::number(id);
-    return QStringLiteral("Nie udało się zapisać ponownie opisów o id: %1 (razem %2); zachowały one dotychczasowe indeksy.\n"
-                          "Szczegóły zapisano w pliku vey.log.")
-        .arg(named.join(QStringLiteral(", ")), QString::number(sorted.size()));
-}
-
-QList<int>& NotSavedThisRun()
-{
-    static QList<int> ids;
-    return ids;
+    // The descriptions that kept their old links are kept in the library with them, until a later run saves
+    // them: the next update, the start-up and the rebuild find them there.
+    return RunAll(connection, statements, error) && UpgradeWorkLeft::RecordDescriptions(connection, kept, error);
 }
 
 } // namespace DescriptionLinks

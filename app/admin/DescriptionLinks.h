@@ -46,13 +46,8 @@ bool RewriteLinkTexts(CSQLConnection* connection, QString* error);
 bool ResetFlags(CSQLConnection* connection, QString* error);
 // Inside the description's savepoint, before it is saved again: its links in the five indexes go.
 bool Empty(CSQLConnection* connection, int descriptionId, QString* error);
-// After the descriptions, in the run's transaction. kept: the descriptions taken back (their links stay).
+// After the descriptions, in the run's transaction. kept: the descriptions taken back (their links stay);
+// they take the place of those an earlier run recorded in the library (UpgradeWorkLeft).
 bool Finish(CSQLConnection* connection, const QList<int>& kept, QString* error);
-
-// The message of a run that could not save every description again, naming them.
-QString NotSavedText(const QList<int>& ids);
-// The descriptions that a rebuild or an index update of this program run could not save again (they
-// kept the links they had); the windows of the jobs add them, the command-line update tells them.
-QList<int>& NotSavedThisRun();
 
 } // namespace DescriptionLinks

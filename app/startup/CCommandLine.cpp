@@ -55,7 +55,7 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
     CCommandLineOptions o;
     unsigned waiting = 0;
     bool arch = false, backup = false;
-    bool dateSet = false, folderSet = false;
+    bool dateSet = false, folderSet = false, deleteAsked = false;
     QString user, password, dsn;
 
     for (const QString& arg : arguments) {
@@ -97,8 +97,10 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
             arch = true;
         else if (upper == QLatin1String("S"))
             backup = true;
-        else if (upper == QLatin1String("D"))
+        else if (upper == QLatin1String("D")) {
             waiting |= WaitDate;
+            deleteAsked = true;
+        }
         else if (upper == QLatin1String("A"))
             waiting |= WaitFolder;
         else if (upper == QLatin1String("U"))
@@ -143,7 +145,18 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
             o.logLines << QStringLiteral("Błędne parametry ze strefy polecenia:")
                        << QStringLiteral("Nieprawidłowy format daty dla usunięcia plików archiwum ") + o.deletionDate +
                               QStringLiteral(" prawidłowy format: yyyy-mm-dd, * (wszystkie pliki)");
+            o.jobMistake = o.logLines.join(QLatin1Char(' '));
         }
+    } else if (arch) {
+        // A scheduler's job never waits for a person: a job that cannot run as written says why and ends.
+        QString what;
+        if (!backup && !deleteAsked)
+            what = QStringLiteral("nie podano, co zrobić: -S (archiwizacja) albo -D rrrr-mm-dd lub * (usunięcie starszych archiwów).");
+        else if (!backup && !dateSet)
+            what = QStringLiteral("po -D nie podano daty (rrrr-mm-dd albo * - wszystkie pliki).");
+        else
+            what = QStringLiteral("nie podano folderu archiwów (-A folder).");
+        o.jobMistake = QStringLiteral("Błędne parametry ze strefy polecenia: ") + what;
     } else if (updateAsked) {
         if (!dsn.isEmpty())
             o.updateDsn = dsn;
@@ -156,7 +169,7 @@ CCommandLineOptions CCommandLine::Parse(const QStringList& arguments, const QStr
 bool CCommandLine::RunsWithoutWindows(const QStringList& arguments)
 {
     const CCommandLineOptions o = Parse(arguments.mid(1), QString());
-    return o.archiveBackup || o.archiveDelete || (o.update && o.silent);
+    return o.archiveBackup || o.archiveDelete || (o.update && o.silent) || !o.jobMistake.isEmpty();
 }
 
 bool CCommandLine::IsRestartWord(const QString& firstArgument)

@@ -40,6 +40,10 @@ struct CCommandLineOptions {
 
     // Log lines of a wrong deletion date ("ARCH" + "D"); empty when the command line was right.
     QStringList logLines;
+    // A job that the command line names ("ARCH") but cannot run as written: what is wrong, in one line.
+    // Empty when the command line names no job or a whole one. Such a run shows no window either: it says
+    // what is wrong and ends.
+    QString jobMistake;
 };
 
 class CCommandLine {
@@ -59,7 +63,7 @@ public:
     static bool IsValidDeletionDate(const QString& date);
 
     // The arguments (program name first) ask for a job that shows no window: the quick archive, the
-    // deletion of old archives or the silent update.
+    // deletion of old archives or the silent update, also one written with a mistake (jobMistake).
     static bool RunsWithoutWindows(const QStringList& arguments);
 
     // The password from the first line of a file (line end removed). The file must be a regular file

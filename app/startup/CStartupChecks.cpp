@@ -213,7 +213,17 @@ bool CStartupChecks::ReportVersionCheck(int result)
                                             "(„Inne” › „Archiwizacja” › „Odtwarzanie danych”)."),
                              false);
         return false;
-    case -2: return false;
+    case -2:
+        // The upgrade's failure was told in a box; a silent run has none, so its result line says what
+        // failed and what the upgrade has left undone.
+        if (!box) {
+            QString text = m_app->m_upgradeFailure.isEmpty() ? QStringLiteral("Aktualizacja bazy danych nie powiodła się.")
+                                                             : m_app->m_upgradeFailure;
+            if (!m_app->m_upgradeLeft.isEmpty())
+                text += QStringLiteral("\r\n") + m_app->m_upgradeLeft;
+            ReportUnattended(text, false);
+        }
+        return false;
     default: return true;
     }
 }

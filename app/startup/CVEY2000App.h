@@ -64,9 +64,14 @@ public:
     int BackupBeforeRegistryUpdate();
     bool CheckGroupPermission();
     // The unattended runs of the command line; the process's exit code: 0 done, 1 failed, 2 (update) done
-    // but not in full.
+    // but not in full, 3 (update) not run because another upgrade of the library was running.
     int RunCommandLineArchive();
     int RunCommandLineUpdate();
+    static constexpr int kUpdateBusy = 3;
+    // What the last CheckDatabaseVersion said of the upgrade: its failure (the message shown), and what the
+    // upgrade has left undone in the library (UpgradeWorkLeft::Text); each empty when there is nothing.
+    QString m_upgradeFailure;
+    QString m_upgradeLeft;
     // The exit code of a run that ended in stage one: a command-line run's own, otherwise -1.
     int m_stageOneExitCode = -1;
     int CheckDatabaseState();

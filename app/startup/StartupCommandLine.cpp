@@ -1,8 +1,8 @@
 // The command line of the start-up and the unattended modes it selects: command-line archiving, the
 // command-line update, and the update set up by the installer with its server backup first.
 #include "db/AppContext.h"
-#include "app/admin/DescriptionLinks.h"
 #include "backup/CSchemaUpgrade.h"
+#include "backup/UpgradeLock.h"
 #include "db/AppPaths.h"
 #include "CBackupAge.h"
 #include "CRegistryReader.h"
@@ -70,6 +70,15 @@ bool CVEY2000App::ParseCommandLineSwitches()
     Logger log = AppLog();
     for (const QString& line : o.logLines)
         log.WriteLine(line);
+    if (!o.jobMistake.isEmpty()) {
+        // A job written wrong is no job to start the program for: it says what is wrong where the
+        // scheduler sees it and ends as a failed job.
+        if (o.logLines.isEmpty())
+            log.WriteLine(o.jobMistake);
+        checks.PrintLine(o.jobMistake);
+        m_stageOneExitCode = 1;
+        return false;
+    }
     if (!o.passwordFile.isEmpty()) {
         QString password, error;
         if (!CCommandLine::ReadPasswordFile(o.passwordFile, password, error)) {
@@ -163,6 +172,28 @@ int CVEY2000App::RunCommandLineUpdate()
     if (user.isEmpty()) {
         report(QStringLiteral("Nie podano użytkownika!\r\nMusisz podać dane użytkownika (parametry -U oraz -H), który ma "
                               "pełne uprawienia na serwerze SQL (najlepiej użytkownika \"sa\")."));
+        return 1;
+    }
+
+    // One upgrade of the library at a time: its lock is taken first, before anything of the library is read
+    // or changed, and held to the end of the run; a second update of the library ends at once, having
+    // changed nothing. The lock's session is the administrator's, beside the run's own login below.
+    CSQLConnection lockLogin;
+    lockLogin.SetDSN(m_updateDsn);
+    lockLogin.SetLogin(user, checks.m_options.updatePassword);
+    const UpgradeLock::Hold upgradeLock(lockLogin, nullptr, UpgradeLock::AtOnce);
+    if (upgradeLock.Busy()) {
+        report(UpgradeLock::BusyText(upgradeLock.Database(), upgradeLock.Holder()));
+        return kUpdateBusy;
+    }
+    if (!upgradeLock.Taken()) {
+        // The login is blamed only when the server refused it; any other reason (no such data source or
+        // database, no server) is told as the server or the driver gives it.
+        if (upgradeLock.State() == QLatin1String("28000"))
+            report(QStringLiteral("Błąd połączenia (1)!\r\nUpewnij się, że podany użytkownik (") + user +
+                   QStringLiteral(") i hasło są prawidłowe (parametry -U oraz -H).\r\n") + upgradeLock.Error().trimmed());
+        else
+            report(QStringLiteral("Błąd połączenia (1)!\r\n") + upgradeLock.Error());
         return 1;
     }
 
@@ -287,24 +318,26 @@ int CVEY2000App::RunCommandLineUpdate()
         program = 0;
     m_dbVersionBeforeUpgrade = schema;
     int exitCode = 1;
-    if (schema < 227 || program < 1600) {
-        m_mainDbName = QueryDatabaseName(main);
-        DescriptionLinks::NotSavedThisRun().clear();
-        const int result = CheckDatabaseVersion(kVersionCheckStartup);
-        if (checks.ReportVersionCheck(result)) {
-            int now = -1;
-            // Descriptions that the rebuilds of the upgrade could not save again make it no full success.
-            const QList<int>& notSaved = DescriptionLinks::NotSavedThisRun();
-            if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227) {
-                report(notSaved.isEmpty() ? QStringLiteral("Baza została zaktualizowana.")
-                                          : QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\n") +
-                                                DescriptionLinks::NotSavedText(notSaved));
-                exitCode = notSaved.isEmpty() ? 0 : 2;
-            }
+    // A current library gets the pass at 2.27 as well: it tries again what an earlier upgrade left undone
+    // (the keys its data did not allow), and the result says what is still left, as after any upgrade.
+    const bool current = schema == 227 && program >= 1600;
+    m_mainDbName = QueryDatabaseName(main);
+    const int result = CheckDatabaseVersion(kVersionCheckStartup);
+    if (checks.ReportVersionCheck(result)) {
+        int now = -1;
+        if (q.ExecScalarInt(now, QStringLiteral("SELECT PAR_INT FROM PARAM WHERE PAR_ID = 11")) && now == 227) {
+            // What the library still has undone (kept in it, whichever run left it) makes no full success.
+            const QString& left = m_upgradeLeft;
+            if (current)
+                report(left.isEmpty() ? QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna).")
+                                      : QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\n") + left);
+            else
+                report(left.isEmpty() ? QStringLiteral("Baza została zaktualizowana.")
+                                      : QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\n") + left);
+            exitCode = left.isEmpty() ? 0 : 2;
+        } else {
+            report(QStringLiteral("Brak informacji o wersji bazy"));
         }
-    } else {
-        report(QStringLiteral("Baza jest już zaktualizowana (aktualizacja nie jest konieczna)."));
-        exitCode = 0;
     }
 
     // 7.

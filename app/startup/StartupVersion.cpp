@@ -6,6 +6,8 @@
 #include "CBankUpgrade.h"
 #include "db/CSQLQuery.h"
 #include "backup/CSchemaUpgrade.h"
+#include "backup/UpgradeLock.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "CStartupChecks.h"
 #include "CVEY2000App.h"
 #include "IStartupServices.h"
@@ -51,6 +53,31 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     if (!startup) {
         SetStatus(QStringLiteral("Aktualizacja bazy, proszę czekać..."));
         ShowStatus(true);
+    }
+    m_upgradeFailure.clear();
+    m_upgradeLeft.clear();
+
+    // One upgrade of the library at a time: its lock, from before the version is read to the end of the
+    // check. An unattended run (which took it already for the whole of its work) never waits; a start-up
+    // waits for another program's upgrade of the library and then finds the library as that left it.
+    const bool attended = !(m_commandLineUpdate || m_registryUpdate || m_silent || Vey::IsUnattended());
+    bool waitLogged = false;
+    const UpgradeLock::Hold upgradeLock(main, &main, attended ? UpgradeLock::UntilFree : UpgradeLock::AtOnce, [&](const QString& holder) {
+        const QString text = QStringLiteral("Trwa aktualizacja bazy danych w innym programie (%1), proszę czekać...").arg(holder);
+        if (!waitLogged)
+            log.WriteLine(text);
+        waitLogged = true;
+        SetStatus(text);
+        ShowStatus(true);
+        QCoreApplication::processEvents();
+    });
+    if (!upgradeLock.Taken()) {
+        m_upgradeFailure = upgradeLock.Busy()
+                               ? UpgradeLock::BusyText(upgradeLock.Database(), upgradeLock.Holder())
+                               : QStringLiteral("Nie można sprawdzić, czy trwa aktualizacja bazy danych: ") + upgradeLock.Error();
+        VeyMessageBox(m_upgradeFailure, Vey::MB_OK | Vey::MB_ICONERROR);
+        log.WriteLine(m_upgradeFailure);
+        return finish(-2);
     }
 
     // 2. an obsolete setting
@@ -149,19 +176,21 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     int result = -1;
     int driverResult = 1;
     int transactionOpen = 0;
-    if (m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate) {
+    QString notRun; // why the driver was not called where it would have been
+    const bool upgradesHere = m_settings.m_bServerMachine || m_commandLineUpdate || m_registryUpdate;
+    if (upgradesHere) {
         const int legacyOpen = services.IsLegacySkontrumOpen(q);
         if (legacyOpen > 0) {
-            VeyMessageBox(QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum, którego nie można by było zamknąć w nowym "
-                                         "programie.\n\nBaza danych nie zostanie zaktualizowana.\n\nMusisz uruchomić stary "
-                                         "program i w starym programie dokończyć skontrum."),
-                          Vey::MB_OK | Vey::MB_ICONERROR);
+            notRun = QStringLiteral("Uwaga! Wykryto otwarte, stare skontrum, którego nie można by było zamknąć w nowym "
+                                    "programie.\n\nBaza danych nie zostanie zaktualizowana.\n\nMusisz uruchomić stary "
+                                    "program i w starym programie dokończyć skontrum.");
+            VeyMessageBox(notRun, Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else if (legacyOpen < 0) {
             // Whether an old stocktaking is open is not known: the database is not upgraded on a guess.
-            VeyMessageBox(QStringLiteral("Nie udało się sprawdzić, czy w bazie jest otwarte stare skontrum.\n\n"
-                                         "Baza danych nie zostanie zaktualizowana."),
-                          Vey::MB_OK | Vey::MB_ICONERROR);
+            notRun = QStringLiteral("Nie udało się sprawdzić, czy w bazie jest otwarte stare skontrum.\n\n"
+                                    "Baza danych nie zostanie zaktualizowana.");
+            VeyMessageBox(notRun, Vey::MB_OK | Vey::MB_ICONERROR);
             result = -11;
         } else {
             result = driverResult = services.UpgradeDatabaseSchema(version, transactionOpen, q, m_settings, startedAt103, startup, log);
@@ -184,10 +213,31 @@ int CVEY2000App::CheckDatabaseVersion(int mode)
     } else if (version > kSchemaVersion) {
         m_dbVersionText = DatabaseVersionText(QString::number(version));
     }
-    // At 2.27 the driver's own result tells whether it could complete the schema there.
+    // At 2.27 the driver's own result tells whether it could complete the schema there. Where the driver
+    // ran, its failure is this machine's, whatever the server location says.
     if (ReportSchemaUpgradeOutcome(version, transactionOpen, version == kSchemaVersion ? driverResult : result, q,
-                                   m_settings.m_bServerMachine != 0, log) != 1)
+                                   upgradesHere, log, &m_upgradeFailure) != 1) {
         result = -2;
+        if (!notRun.isEmpty())
+            m_upgradeFailure = notRun + QStringLiteral("\r\n") + m_upgradeFailure;
+    }
+
+    // What the upgrade has left undone in the library, where an upgrade runs: an unattended update says
+    // it in its result line, the start-up in a message, at every start until it is done.
+    if (upgradesHere) {
+        UpgradeWorkLeft::Left left;
+        QString error;
+        if (UpgradeWorkLeft::Read(&main, version == kSchemaVersion && result != -2, left, &error)) {
+            m_upgradeLeft = UpgradeWorkLeft::Text(left);
+        } else {
+            m_upgradeLeft = QStringLiteral("Nie można odczytać, co aktualizacja bazy pozostawiła do zrobienia: ") + error;
+        }
+        if (!m_upgradeLeft.isEmpty()) {
+            log.WriteLine(m_upgradeLeft);
+            if (!m_commandLineUpdate && !m_registryUpdate)
+                VeyMessageBox(m_upgradeLeft, Vey::MB_OK | Vey::MB_ICONWARNING);
+        }
+    }
     return finish(result);
 }
 

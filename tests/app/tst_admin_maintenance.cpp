@@ -12,6 +12,7 @@
 #include "app/admin/CDatabaseUpdateJob.h"
 #include "app/admin/CIndexRebuildJob.h"
 #include "app/admin/DescriptionLinks.h"
+#include "backup/UpgradeWorkLeft.h"
 #include "catalog/CatalogTransaction.h"
 #include "app/startup/CVEY2000App.h"
 #include "db/CProgramSettings.h"
@@ -263,6 +264,28 @@ private slots:
         QCOMPARE(Scalar(flags), flagsBefore);
         QVERIFY(DescriptionState(m_ids[1]).startsWith("1/0/1/2/2|"));
         QVERIFY(DescriptionState(m_ids[2]).startsWith("1/1/0/1/1|"));
+        // The library keeps it as left undone, for the next update and start-up to tell, until a run saves
+        // it again: one that is cancelled changes nothing of that, one that saves it clears it.
+        const auto left = [&] {
+            UpgradeWorkLeft::Left l;
+            return UpgradeWorkLeft::Read(Conn(), false, l) ? l.descriptions : QList<int>{-1};
+        };
+        QCOMPARE(left(), QList<int>{failing});
+        QVERIFY(m_db->exec("DROP TRIGGER refuse ON WYST_UKD"));
+        {
+            CDatabaseRebuildJob cancelled(Conn(), true, true, true, true);
+            QVERIFY(cancelled.CountRows());
+            cancelled.m_onRow = [&](int pass, int done) {
+                if (pass == CDatabaseRebuildJob::Descriptions && done == 1)
+                    cancelled.Cancel();
+            };
+            QCOMPARE(RunJob(cancelled), int(CDatabaseRebuildJob::Cancelled));
+        }
+        QCOMPARE(left(), QList<int>{failing});
+        CDatabaseRebuildJob again(Conn(), true, true, true, true);
+        QVERIFY(again.CountRows());
+        QCOMPARE(RunJob(again), int(CDatabaseRebuildJob::Done));
+        QCOMPARE(left(), QList<int>());
     }
 
     // A statement of the index update that fails after the description was saved again is not taken

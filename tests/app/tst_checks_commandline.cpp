@@ -52,50 +52,69 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<int>("logLines");
+        // What a job written wrong says (empty: no such mistake).
+        QTest::addColumn<QString>("mistake");
+        const QString wrong = "Błędne parametry ze strefy polecenia: ";
+        const QString noFolder = wrong + "nie podano folderu archiwów (-A folder).";
 
         // Without "U" the login is the server's administrator that the caller names (here "dba").
         const QString sa = "dba", dsn = "VEY2000";
-        QTest::newRow("nothing") << QStringList() << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+        QTest::newRow("nothing") << QStringList() << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("backup as a named user")
             << QStringList{"-ARCH", "-S", "-A", "D:\\Kopie", "-U:admin"} << "backup"
-            << QStringList{"D:\\Kopie", "", "admin", "", "", dsn, "0"} << 0;
+            << QStringList{"D:\\Kopie", "", "admin", "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("backup into an absolute path")
             << QStringList{"-ARCH", "-S", "-A", "/srv/kopie", "-H:Tajne1", "-DB", "vey_x"} << "backup"
-            << QStringList{"/srv/kopie", "", sa, "Tajne1", "vey_x", dsn, "0"} << 0;
+            << QStringList{"/srv/kopie", "", sa, "Tajne1", "vey_x", dsn, "0"} << 0 << QString();
         QTest::newRow("switches after a slash") << QStringList{"/arch", "/s", "/a", "kopie"} << "backup"
-                                                << QStringList{"kopie", "", sa, "", "", dsn, "0"} << 0;
+                                                << QStringList{"kopie", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("deletion of older archives")
             << QStringList{"-ARCH", "-D", "2024-01-31", "-A", "D:\\Kopie"} << "delete"
-            << QStringList{"D:\\Kopie", "2024-01-31", sa, "", "", dsn, "0"} << 0;
+            << QStringList{"D:\\Kopie", "2024-01-31", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("deletion of all archives") << QStringList{"-ARCH", "-D", "*", "-A", "x"} << "delete"
-                                                  << QStringList{"x", "*", sa, "", "", dsn, "0"} << 0;
+                                                  << QStringList{"x", "*", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("deletion date written with slashes")
             << QStringList{"-ARCH", "-D", "2024/01/31", "-A", "D:\\Kopie"} << "none"
-            << QStringList{"D:\\Kopie", "2024/01/31", sa, "", "", dsn, "0"} << 2;
+            << QStringList{"D:\\Kopie", "2024/01/31", sa, "", "", dsn, "0"} << 2
+            << wrong + "Nieprawidłowy format daty dla usunięcia plików archiwum 2024/01/31 prawidłowy format: yyyy-mm-dd, * "
+                       "(wszystkie pliki)";
         QTest::newRow("one value for two waiting switches") << QStringList{"-ARCH", "-D", "-A", "x"} << "none"
-                                                            << QStringList{"x", "x", sa, "", "", dsn, "0"} << 2;
+                                                            << QStringList{"x", "x", sa, "", "", dsn, "0"} << 2
+                                                            << wrong + "Nieprawidłowy format daty dla usunięcia plików archiwum x "
+                                                                       "prawidłowy format: yyyy-mm-dd, * (wszystkie pliki)";
         QTest::newRow("archiving without a folder") << QStringList{"-ARCH", "-S"} << "none"
-                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << noFolder;
+        QTest::newRow("archiving with a folder switch but no folder")
+            << QStringList{"-ARCH", "-S", "-A"} << "none" << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << noFolder;
+        QTest::newRow("deletion without a folder") << QStringList{"-ARCH", "-D", "2024-01-31"} << "none"
+                                                   << QStringList{"", "2024-01-31", sa, "", "", dsn, "0"} << 0 << noFolder;
+        QTest::newRow("deletion without a date") << QStringList{"-ARCH", "-A", "x", "-D"} << "none"
+                                                 << QStringList{"x", "", sa, "", "", dsn, "0"} << 0
+                                                 << wrong + "po -D nie podano daty (rrrr-mm-dd albo * - wszystkie pliki).";
+        QTest::newRow("archiving without a task") << QStringList{"-ARCH", "-A", "x", "-UPDATE"} << "none"
+                                                  << QStringList{"x", "", sa, "", "", dsn, "0"} << 0
+                                                  << wrong + "nie podano, co zrobić: -S (archiwizacja) albo -D rrrr-mm-dd lub * "
+                                                             "(usunięcie starszych archiwów).";
         QTest::newRow("archiving comes before the update")
             << QStringList{"-ARCH", "-S", "-A", "x", "-UPDATE"} << "backup"
-            << QStringList{"x", "", sa, "", "", dsn, "0"} << 0;
+            << QStringList{"x", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("silent update of another data source")
             << QStringList{"-UPDATE", "-DSN", "VEY_TEST", "-U", "admin2", "-H", "pw", "-SILENT"} << "update"
-            << QStringList{"", "", "admin2", "pw", "", "VEY_TEST", "1"} << 0;
+            << QStringList{"", "", "admin2", "pw", "", "VEY_TEST", "1"} << 0 << QString();
         QTest::newRow("update in small letters") << QStringList{"-update"} << "update"
-                                                 << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                 << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("user switch as the last word") << QStringList{"-UPDATE", "-U"} << "update"
-                                                      << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                      << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("empty user after the colon") << QStringList{"-UPDATE", "-U:"} << "update"
-                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("user keeps its letter case") << QStringList{"/UPDATE", "-u:Admin", "-h:Haslo"} << "update"
-                                                    << QStringList{"", "", "Admin", "Haslo", "", dsn, "0"} << 0;
+                                                    << QStringList{"", "", "Admin", "Haslo", "", dsn, "0"} << 0 << QString();
         QTest::newRow("a longer switch is ignored") << QStringList{"-UPDATEX"} << "none"
-                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                    << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("silent alone does nothing") << QStringList{"-SILENT"} << "none"
-                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
         QTest::newRow("restart word is no switch") << QStringList{"-apprestart"} << "none"
-                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0;
+                                                   << QStringList{"", "", sa, "", "", dsn, "0"} << 0 << QString();
     }
 
     void parse()
@@ -104,7 +123,12 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QStringList, values);
         QFETCH(int, logLines);
+        QFETCH(QString, mistake);
         const CCommandLineOptions o = CCommandLine::Parse(args, "dba");
+        QCOMPARE(o.jobMistake, mistake);
+        // A job written wrong runs without windows all the same: it has nobody to wait for.
+        QCOMPARE(CCommandLine::RunsWithoutWindows(QStringList{"VEYLumetra"} + args),
+                 mode == "backup" || mode == "delete" || (mode == "update" && values[6] == "1") || !mistake.isEmpty());
         QCOMPARE(o.archiveBackup, mode == "backup");
         QCOMPARE(o.archiveDelete, mode == "delete");
         QCOMPARE(o.update, mode == "update");
@@ -336,22 +360,29 @@ private slots:
         QVERIFY(!checks.ReportVersionCheck(-1));
         QVERIFY(!checks.ReportVersionCheck(0));
         QVERIFY(!checks.ReportVersionCheck(-3));
+        // A failed upgrade: its message and what the upgrade has left undone.
+        app.m_upgradeFailure = "Aktualizacja bazy danych nie powiodła się. (kod 103 ; -1)";
+        app.m_upgradeLeft = "Nie udało się zapisać ponownie opisów o id: 4 (razem 1)";
         QVERIFY(!checks.ReportVersionCheck(-2));
         QVERIFY(!checks.ReportVersionCheck(-4));
         QVERIFY(checks.ReportVersionCheck(1));
         // A failed conversion ends a silent run with its reason; with boxes the conversion has shown its own.
-        QCOMPARE(printed.size(), 4);
+        QCOMPARE(printed.size(), 5);
         QCOMPARE(printed[0], QString("Brak informacji o wersji bazy"));
         QCOMPARE(printed[1], QString("Błędna wersja bazy"));
         QVERIFY(printed[2].startsWith("Konwersja danych z DOS'owej wersji programu VEY nie została ukończona."));
-        QVERIFY(printed[3].startsWith("Podczas konwersji wystąpiły błędy. Baza nie została zaktualizowana ani odtworzona"));
+        QCOMPARE(printed[3], QString("Aktualizacja bazy danych nie powiodła się. (kod 103 ; -1)\r\n"
+                                     "Nie udało się zapisać ponownie opisów o id: 4 (razem 1)"));
+        QVERIFY(printed[4].startsWith("Podczas konwersji wystąpiły błędy. Baza nie została zaktualizowana ani odtworzona"));
         QCOMPARE(boxes.count(), 0);
 
+        // With boxes the upgrade's failure was shown in its own box already.
         app.m_silent = false;
         QVERIFY(!checks.ReportVersionCheck(0));
         QVERIFY(!checks.ReportVersionCheck(-4));
+        QVERIFY(!checks.ReportVersionCheck(-2));
         QCOMPARE(boxes.texts(), QStringList{"Błędna wersja bazy"});
-        QCOMPARE(printed.size(), 4);
+        QCOMPARE(printed.size(), 5);
 
         QFile log(VeyPaths::LogFolder() + "/vey.log");
         QVERIFY(log.open(QIODevice::ReadOnly));

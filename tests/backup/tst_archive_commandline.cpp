@@ -15,6 +15,7 @@
 #include "backup/PgTools.h"
 #include "db/AppPaths.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/RefusingFileSystem.h"
 #include "tests/support/TestMessageBoxes.h"
 
 #include <QDir>
@@ -243,6 +244,34 @@ private slots:
         QVERIFY(ReadLog().contains(QStringLiteral("------Koniec usunięcia plików archiwizacji------")));
     }
 
+    // On a disk that neither renames without replacing nor makes hard links (exFAT through FUSE), a quick
+    // archive still takes its name, and nothing else of the run stays in the folder.
+    void archiveNamedWhereNoLinks()
+    {
+        TestDb::Fresh db(TestDb::Kind::Main, QStringLiteral("arch_exfat"));
+        QVERIFY(db.ok());
+        const QString folder = m_dir.filePath(QStringLiteral("exfat"));
+        QVERIFY(QDir().mkpath(folder));
+        TestMessageBoxes boxes;
+        CVEY2000App app;
+        QStringList printed;
+        CStartupChecks::Of(app).m_printLine = [&](const QString& line) { printed << line; };
+        app.m_arguments = QStringList{"VEYLumetra"} + ArchiveArguments(folder, db.name());
+        QVERIFY(app.ParseCommandLineSwitches());
+        int exitCode = -1;
+        {
+            RefusingFileSystem::Scope refusing(QFile::encodeName(folder));
+            exitCode = app.RunCommandLineArchive();
+        }
+        QVERIFY2(exitCode == 0, qPrintable(printed.join(QLatin1Char('\n'))));
+        QVERIFY2(printed.join(QLatin1Char('\n')).contains(QStringLiteral("Operacja składowania bazy przebiegła pomyślnie!")),
+                 qPrintable(printed.join(QLatin1Char('\n'))));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().startsWith(QStringLiteral("vey227")) && left.first().endsWith(QStringLiteral(".bkc")), qPrintable(left.first()));
+        QVERIFY(QFileInfo(folder + QLatin1Char('/') + left.first()).size() > 0);
+    }
+
     // The program itself, as a scheduler starts it: no desktop, no platform chosen, a home of its own.
     void scheduledRunNeedsNoDesktop()
     {
@@ -272,11 +301,68 @@ private slots:
         const auto [deleted, deleteOutput] =
             run({QStringLiteral("-ARCH"), QStringLiteral("-D"), QStringLiteral("2000-01-01"), QStringLiteral("-A"), folder});
         QVERIFY2(deleted == 0, qPrintable(deleteOutput));
+        // Without "-DB" the deletion is the library of the data source VEY2000's: the archive of the other
+        // library stays, and the job names it rather than end as if it had nothing to say.
+        const QString archive = QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files).value(0);
+        QVERIFY2(deleteOutput.contains(QStringLiteral("Pozostawiono archiwa innych baz")) &&
+                     deleteOutput.contains(QStringLiteral("%1 (baza %2)").arg(archive, db.name())),
+                 qPrintable(deleteOutput));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("vey227*.bkc")}, QDir::Files), QStringList{archive});
         // An update that cannot log in ends with its failure code, not with the toolkit's abort.
         const auto [updated, updateOutput] =
             run({QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"), QStringLiteral("-DSN"), QStringLiteral("VEY_BRAK"),
                  QStringLiteral("-U:nikt"), QStringLiteral("-H:zle")});
         QVERIFY2(updated == 1, qPrintable(updateOutput));
+    }
+
+    // A job written wrong is no job to wait in: with no display or with one, the program says what is wrong
+    // in Polish and ends with the failure code at once, never with the toolkit's complaint about a display
+    // nor with a window.
+    void jobWrittenWrongEnds_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %1: a folder
+        QTest::addColumn<bool>("platformGiven");
+        QTest::addColumn<QString>("said");
+        const QStringList noFolder{"-ARCH", "-S"};
+        const QStringList slashes{"-ARCH", "-D", "2026/12/01", "-A", "%1"};
+        for (const bool platform : {false, true}) {
+            const char* where = platform ? "platform given" : "no display";
+            QTest::addRow("archive without a folder, %s", where) << noFolder << platform << "nie podano folderu archiwów (-A folder).";
+            QTest::addRow("deletion date with slashes, %s", where)
+                << slashes << platform
+                << "Nieprawidłowy format daty dla usunięcia plików archiwum 2026/12/01 prawidłowy format: yyyy-mm-dd, * (wszystkie pliki)";
+        }
+    }
+    void jobWrittenWrongEnds()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, platformGiven);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString folder = home.filePath(QStringLiteral("kopie"));
+        QVERIFY(QDir().mkpath(folder));
+        for (QString& a : arguments)
+            a = a.contains(QStringLiteral("%1")) ? a.arg(folder) : a;
+        QProcessEnvironment env = JobEnvironment(home.path(), QStringLiteral("local"));
+        // A desktop chose the platform: the program takes it as it is.
+        if (platformGiven)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VEY_PROGRAM), arguments);
+        const bool ended = program.waitForFinished(30000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        const QString output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running: ") + output));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1,
+                 qPrintable(QString::number(program.exitCode()) + QStringLiteral(": ") + output));
+        QVERIFY2(output.contains(QStringLiteral("Błędne parametry ze strefy polecenia: ") + said), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("qt.qpa")) && !output.contains(QStringLiteral("platform plugin")), qPrintable(output));
+        QVERIFY(QDir(folder).isEmpty());
     }
 
     // Every job ends within its time limit with the exit code and the result the README gives, and leaves

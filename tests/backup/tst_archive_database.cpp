@@ -2521,9 +2521,13 @@ private slots:
         QCOMPARE(ok, succeeded);
         QVERIFY2(report.endsWith(QStringLiteral("Usunięto plików: %1").arg(deleted)), qPrintable(report));
         QVERIFY(report.startsWith(QStringLiteral("Rozpoczęto usunięcie plików po ścieżce: ")));
-        if (newest.isEmpty() && succeeded)
+        if (newest.isEmpty() && succeeded) {
             QVERIFY2(report.contains(names["U"] + QStringLiteral(": nie można ustalić bazy, której kopię zawiera - pozostawiony.")),
                      qPrintable(report));
+            // The other library's archives stay, and the run names them.
+            for (const char* key : {"X", "Y"})
+                QVERIFY2(report.contains(names[key] + QStringLiteral(" (baza filia)")), qPrintable(report));
+        }
         if (newest == QLatin1String("no folder")) {
             QVERIFY2(report.contains(QStringLiteral("Nie znaleziono katalogu")), qPrintable(report));
             return;

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,52 @@ namespace {
 // Locks as a network file system's client places them (NFS takes flock() for a lock on the whole file):
 // an exclusive lock only on a descriptor open for writing, and a folder opens for reading only.
 std::atomic<bool> g_exclusiveNeedsWriting{false};
+
+// Someone else's move in the moment after a sweep looked at a name: when a look at the name (by its path
+// or in its folder) has ended, the leftover folder is moved away and a link to another folder put under
+// its name, once.
+struct SwapAfterLook {
+    QByteArray name;   // the leftover's name in its folder
+    QByteArray folder; // its folder
+    QByteArray movedTo;
+    QByteArray linkTo;
+    bool done = true;
+};
+SwapAfterLook g_swap;
+
+void SwapIfLooked(const char* path, int dirfd)
+{
+    if (g_swap.done || !path)
+        return;
+    const QByteArray looked(path);
+    const bool byPath = looked == g_swap.folder + '/' + g_swap.name;
+    const bool inFolder = dirfd != AT_FDCWD && looked == g_swap.name;
+    if (!byPath && !inFolder)
+        return;
+    g_swap.done = true;
+    const QByteArray at = g_swap.folder + '/' + g_swap.name;
+    if (::rename(at.constData(), g_swap.movedTo.constData()) != 0 || ::symlink(g_swap.linkTo.constData(), at.constData()) != 0)
+        qFatal("the swap could not be made: %s", std::strerror(errno));
+}
 } // namespace
+
+extern "C" int lstat(const char* path, struct stat* st) noexcept
+{
+    using Lstat = int (*)(const char*, struct stat*);
+    static const Lstat real = reinterpret_cast<Lstat>(::dlsym(RTLD_NEXT, "lstat"));
+    const int rc = real(path, st);
+    SwapIfLooked(path, AT_FDCWD);
+    return rc;
+}
+
+extern "C" int fstatat(int dirfd, const char* path, struct stat* st, int flags) noexcept
+{
+    using Fstatat = int (*)(int, const char*, struct stat*, int);
+    static const Fstatat real = reinterpret_cast<Fstatat>(::dlsym(RTLD_NEXT, "fstatat"));
+    const int rc = real(dirfd, path, st, flags);
+    SwapIfLooked(path, dirfd);
+    return rc;
+}
 
 extern "C" int flock(int fd, int operation) noexcept
 {
@@ -120,6 +166,55 @@ private slots:
         QVERIFY2(failures.empty(), qPrintable(QStringList(failures.begin(), failures.end()).join(QLatin1Char('\n'))));
         QVERIFY(makes > 100);
         QVERIFY(sweeps > 100);
+    }
+
+    // A leftover work folder goes with everything in it, and only that: a link in it to a folder elsewhere
+    // goes as a link, and a link put under the leftover's name just after the sweep looked at it is never
+    // followed. What the links point to stays whole.
+    void sweepNeverFollowsLinks_data()
+    {
+        QTest::addColumn<bool>("swapped");
+        QTest::newRow("link inside the leftover") << false;
+        QTest::newRow("link under its name after the look") << true;
+    }
+    void sweepNeverFollowsLinks()
+    {
+        QFETCH(bool, swapped);
+        QTemporaryDir dir, elsewhere;
+        QVERIFY(dir.isValid() && elsewhere.isValid());
+        const QString prefix = QStringLiteral("archiwizacja-biblioteka-");
+        const QString leftover = dir.filePath(prefix + QStringLiteral("Ab3dEf"));
+        QVERIFY(QDir().mkpath(leftover + QStringLiteral("/podfolder")));
+        for (const QString& path : {leftover + QStringLiteral("/zrzut.bak"), leftover + QStringLiteral("/podfolder/plik"),
+                                    elsewhere.filePath(QStringLiteral("cudze.bak")), elsewhere.filePath(QStringLiteral("sub/cudzy"))}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(elsewhere.path(), leftover + QStringLiteral("/dowiazanie")));
+        const QString moved = dir.filePath(QStringLiteral("przeniesiony"));
+        if (swapped) {
+            g_swap.folder = QFile::encodeName(dir.path());
+            g_swap.name = QFile::encodeName(prefix + QStringLiteral("Ab3dEf"));
+            g_swap.movedTo = QFile::encodeName(moved);
+            g_swap.linkTo = QFile::encodeName(elsewhere.path());
+            g_swap.done = false;
+        }
+        Logger log(QStringLiteral("VEYLumetra"), QStringLiteral("vey.log"));
+        SweepLeftovers(dir.path(), prefix, true, log);
+        const bool swapMade = g_swap.done;
+        g_swap.done = true;
+        QVERIFY(swapMade);
+        // Whatever is outside stays as it was.
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("cudze.bak"))));
+        QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("sub/cudzy"))));
+        if (swapped) {
+            // The link put in meanwhile is no leftover of a run: it stays a link.
+            QVERIFY(QFileInfo(leftover).isSymLink());
+        } else {
+            QVERIFY(!QFileInfo::exists(leftover) && !QFileInfo(leftover).isSymLink());
+        }
+        QVERIFY(!QFileInfo::exists(moved) || QDir(moved).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     }
 
     // A name that cannot be held (a folder where an exclusive lock needs a descriptor open for writing)

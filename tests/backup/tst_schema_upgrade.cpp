@@ -4,6 +4,7 @@
 #include "db/CSQLQuery.h"
 #include "backup/CArchiveDatabase.h"
 #include "backup/CSchemaUpgrade.h"
+#include "backup/UpgradeLock.h"
 #include "backup/ISchemaUpgradeHost.h"
 #include "db/AppContext.h"
 #include "db/Logger.h"
@@ -105,6 +106,10 @@ private:
         if (!query.ExecScalarString(v, QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")))
             v.clear(); // the version then reads as 0
         run.version = v.toInt();
+        // As every caller does, under the library's upgrade lock.
+        const UpgradeLock::Hold lock(*query.GetConnection(), query.GetConnection(), UpgradeLock::AtOnce);
+        if (!lock.Taken())
+            qWarning("no upgrade lock: %s %s", qPrintable(lock.Error()), qPrintable(lock.Holder()));
         run.result = UpgradeDatabaseSchema(run.version, run.transactionOpen, query, startedAt103, UpgradeLog());
         return run;
     }
@@ -152,6 +157,67 @@ private slots:
 
     void cleanup() { SetSchemaUpgradeHost(nullptr); }
     void cleanupTestCase() { TestDb::DropDatabase(m_env.database); }
+
+    // The driver changes nothing of a library whose upgrade lock its process does not hold: not on a
+    // connection opened before another session took the lock, and not when that session is a superuser's.
+    // The lock is the library's alone: another library's is another lock.
+    void driverRunsOnlyUnderTheUpgradeLock()
+    {
+        QString error;
+        CSQLConnection main;
+        OpenNewDatabase(main);
+        if (QTest::currentTestFailed())
+            return;
+        // Something for the pass at 2.27 to do: a key of a new library is missing.
+        QVERIFY(Exec(main, QStringLiteral("DROP INDEX IX_ZAS_BARCOD_U")));
+        CSQLQuery query;
+        query.SetConnection(&main);
+        const QStringList before = SchemaLines(main);
+        const auto unlocked = [&] {
+            int version = 227, transactionOpen = 0;
+            const int result = UpgradeDatabaseSchema(version, transactionOpen, query, 0, UpgradeLog());
+            return result == SchemaUpgrade::kNotLocked && version == 227 && transactionOpen == 0 &&
+                   Differences(before, SchemaLines(main)).isEmpty();
+        };
+        // No lock at all.
+        QVERIFY(unlocked());
+        // Another session of the library, the cluster's superuser's, holds it.
+        CSQLConnection other;
+        other.SetDSN(ConnectionString(m_env.database));
+        QVERIFY(other.Open());
+        QVERIFY(Exec(other, QStringLiteral("SELECT pg_advisory_lock(1447385429, 0)")));
+        {
+            const UpgradeLock::Hold second(main, &main, UpgradeLock::AtOnce);
+            QVERIFY(!second.Taken());
+            QVERIFY(second.Busy());
+            QVERIFY2(second.Holder().contains(QStringLiteral("sesja ")), qPrintable(second.Holder()));
+            QCOMPARE(second.Database(), m_env.database);
+            QVERIFY(unlocked());
+        }
+        // Another library's lock is no lock of this one.
+        QVERIFY2(MakeDatabase(m_env.otherDatabase, QString(), &error), qPrintable(error));
+        {
+            CSQLConnection elsewhere;
+            elsewhere.SetDSN(ConnectionString(m_env.otherDatabase));
+            QVERIFY(elsewhere.Open());
+            const UpgradeLock::Hold there(elsewhere, &elsewhere, UpgradeLock::AtOnce);
+            QVERIFY(there.Taken());
+            QVERIFY(unlocked());
+        }
+        TestDb::DropDatabase(m_env.otherDatabase);
+        // Let go, the lock is this process's, nested holds share it, and the driver runs.
+        other.Close();
+        const UpgradeLock::Hold held(main, &main, UpgradeLock::AtOnce);
+        QVERIFY(held.Taken());
+        {
+            const UpgradeLock::Hold nested(main, &main, UpgradeLock::AtOnce);
+            QVERIFY(nested.Taken());
+        }
+        QVERIFY(UpgradeLock::HeldFor(&main));
+        int version = 227, transactionOpen = 0;
+        QCOMPARE(UpgradeDatabaseSchema(version, transactionOpen, query, 0, UpgradeLog()), 1);
+        QCOMPARE(Scalar(main, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'ix_zas_barcod_u'")), QStringLiteral("1"));
+    }
 
     // 1.00 to 2.27: the library's four steps with their title windows, the setup program at 1.07 (failing
     // first: the run stops at 1.07 and the next run resumes there), the dialogs of 1.10 and 2.01, the

@@ -8,7 +8,10 @@
 #include "app/admin/CIndexRebuildDlg.h"
 #include "app/startup/CStartupChecks.h"
 #include "app/startup/CVEY2000App.h"
+#include "app/startup/IStartupServices.h"
+#include "backup/ISchemaUpgradeHost.h"
 #include "backup/CSchemaUpgrade.h"
+#include "backup/UpgradeLock.h"
 #include "db/AppContext.h"
 #include "db/CSQLQuery.h"
 #include "db/Logger.h"
@@ -18,12 +21,18 @@
 #include "db/VeySecret.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace UpgradeTest;
 
@@ -75,6 +84,139 @@ class TestSchemaUpgradeJobs : public QObject {
 
 private:
     Environment m_env;
+    QStringList m_oneUpdate; // the library as one update alone leaves it (twoUpdatesAtOnce)
+
+    // The built program as a scheduler starts it: "-UPDATE -SILENT" of the library of VEY2000, with no
+    // desktop, the password in a file, the copy before the update into a folder of the test's.
+    std::unique_ptr<QProcess> StartJob()
+    {
+        // The database server's machine, whose setup program ends well.
+        {
+            QSettings ini(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VEYLumetra.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MSSQL/SQLServerLocalization"), QStringLiteral("local"));
+        }
+        SetReviverExitCode(m_env, 0);
+        const QString passwordFile = m_env.dir.filePath(QStringLiteral("haslo-zadania"));
+        if (!QFileInfo::exists(passwordFile)) {
+            QFile f(passwordFile);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+                f.write(qEnvironmentVariable("PGPASSWORD").toUtf8() + "\n");
+            }
+        }
+        // The program's folder of the test holds the login library beside the upgrade library.
+        QFile::link(QFileInfo(QStringLiteral(VEY_PROGRAM)).path() + QStringLiteral("/libatvey.so"),
+                    m_env.programFolder + QStringLiteral("/libatvey.so"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        auto job = std::make_unique<QProcess>();
+        job->setProcessEnvironment(env);
+        job->setProcessChannelMode(QProcess::MergedChannels);
+        job->start(QStringLiteral(VEY_PROGRAM),
+                   {QStringLiteral("-UPDATE"), QStringLiteral("-SILENT"), QStringLiteral("-DSN"), QStringLiteral("VEY2000"),
+                    QStringLiteral("-U"), qEnvironmentVariable("PGUSER", QStringLiteral("postgres")), QStringLiteral("-HFILE"),
+                    passwordFile, QStringLiteral("-A"), m_env.dir.filePath(QStringLiteral("kopie-zadan"))});
+        job->waitForStarted();
+        return job;
+    }
+    struct Ended {
+        int exitCode = -1; // -1: killed or still running at the limit
+        QString output;
+    };
+    static Ended Wait(QProcess& job, int ms = 240000)
+    {
+        Ended e;
+        const bool ended = job.waitForFinished(ms);
+        if (!ended) {
+            job.kill();
+            job.waitForFinished(10000);
+        }
+        e.output = QString::fromUtf8(job.readAll());
+        if (ended && job.exitStatus() == QProcess::NormalExit)
+            e.exitCode = job.exitCode();
+        return e;
+    }
+    // What a finished upgrade of the test's library is made of: its schema, its settings and servers.
+    QStringList LibraryState()
+    {
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(m_env.database));
+        if (!c.Open())
+            return {QStringLiteral("no connection")};
+        QStringList state = SchemaLines(c);
+        state << Scalar(c, QStringLiteral("SELECT string_agg(par_id || '=' || COALESCE(par_int::text, '') || '/' || "
+                                          "COALESCE(par_chr, ''), ',' ORDER BY par_id) FROM param"))
+              << Scalar(c, QStringLiteral("SELECT string_agg(srv_id || ' ' || srv_nazwa || ' ' || srv_adres || ':' || srv_port || '/' "
+                                          "|| srv_database, ' | ' ORDER BY srv_id) FROM server"));
+        return state;
+    }
+    // The library's upgrade stops when it writes the version `version` (a trigger there waits for a lock
+    // the test holds on a session of its own) until Release.
+    struct Stopper {
+        CSQLConnection holder;
+        bool Plant(const QString& database, int version)
+        {
+            CSQLConnection c;
+            c.SetDSN(ConnectionString(database));
+            holder.SetDSN(ConnectionString(database));
+            return c.Open() &&
+                   Exec(c, QStringLiteral("CREATE FUNCTION vey_test_wait() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "$$BEGIN PERFORM pg_advisory_xact_lock_shared(4747); RETURN NEW; END$$; "
+                                          "CREATE TRIGGER vey_test_wait BEFORE UPDATE ON PARAM FOR EACH ROW "
+                                          "WHEN (NEW.PAR_ID = 11 AND NEW.PAR_INT = %1) EXECUTE FUNCTION vey_test_wait()")
+                                  .arg(version)) &&
+                   holder.Open() && Exec(holder, QStringLiteral("SELECT pg_advisory_lock(4747)"));
+        }
+        // Some session waits at the stop.
+        bool Reached()
+        {
+            return Scalar(holder, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 4747 "
+                                                 "AND NOT granted")) != QLatin1String("0");
+        }
+        void Release() { holder.Close(); }
+        // The trigger goes, once nobody waits at it.
+        bool Remove(const QString& database)
+        {
+            CSQLConnection c;
+            c.SetDSN(ConnectionString(database));
+            return c.Open() && Exec(c, QStringLiteral("DROP TRIGGER vey_test_wait ON PARAM; DROP FUNCTION vey_test_wait()"));
+        }
+    };
+    // An update started on the test's library that stops at the step to 2.13 (after the index update that
+    // the steps up to 1.03 ask for): true once it waits there.
+    bool StartJobUntilStop(Stopper& stop, std::unique_ptr<QProcess>& job)
+    {
+        if (!stop.Plant(m_env.database, 213))
+            return false;
+        job = StartJob();
+        QElapsedTimer t;
+        t.start();
+        while (!stop.Reached() && job->state() == QProcess::Running && t.elapsed() < 240000)
+            QTest::qWait(50);
+        if (!stop.Reached())
+            qWarning("the update did not stop: %s", job->readAll().constData());
+        return stop.Reached();
+    }
+    // Ends every session of the library but the test's own (what a killed program left working).
+    bool EndOtherSessions(const QString& database, CSQLConnection* keep)
+    {
+        const QString kept = keep && keep->IsConnected() ? Scalar(*keep, QStringLiteral("SELECT pg_backend_pid()")) : QStringLiteral("0");
+        CSQLConnection c;
+        c.SetDSN(ConnectionString(QStringLiteral("postgres")));
+        if (!c.Open())
+            return false;
+        const QString others = QStringLiteral("FROM pg_stat_activity WHERE datname = '%1' AND pid <> %2").arg(database, kept);
+        Scalar(c, QStringLiteral("SELECT count(pg_terminate_backend(pid)) ") + others);
+        QElapsedTimer t;
+        t.start();
+        while (Scalar(c, QStringLiteral("SELECT count(*) ") + others) != QLatin1String("0")) {
+            if (t.elapsed() > 20000)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
 
     // Runs a statement on a connection of its own (the test's, beside the program's).
     bool Admin(const QString& sql)
@@ -158,9 +300,40 @@ private slots:
                  qPrintable(printed.first()));
         printed.removeFirst();
         // The description whose heading row is gone could not be saved again: the update says so.
-        QCOMPARE(printed, QStringList{QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać ponownie "
-                                                     "opisów o id: 4 (razem 1); zachowały one dotychczasowe indeksy.\nSzczegóły "
-                                                     "zapisano w pliku vey.log.")});
+        // So could the keys that its data keeps out: the result line names exactly those whose making the log
+        // says was passed over, and each is missing from the library.
+        QCOMPARE(printed.size(), 1);
+        const QString keysHead = QStringLiteral("\r\nNie utworzono kluczy, na które nie pozwalają dane bazy: ");
+        const qsizetype keysAt = printed.first().indexOf(keysHead);
+        QVERIFY2(keysAt > 0, qPrintable(printed.first()));
+        QCOMPARE(printed.first().left(keysAt),
+                 QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać ponownie "
+                                "opisów o id: 4 (razem 1); zachowały one dotychczasowe indeksy.\nSzczegóły "
+                                "zapisano w pliku vey.log.\nZapisze je ponownie przebudowa indeksów bazy "
+                                "(„Inne” › „Administracja” › „Przebudowa indeksów bazy...”), gdy opisy "
+                                "zostaną poprawione."));
+        QStringList named = printed.first().mid(keysAt + keysHead.size()).section(QStringLiteral(". Każda aktualizacja"), 0, 0)
+                                .split(QStringLiteral(", "));
+        QStringList passedOver;
+        static const QRegularExpression skipped(QStringLiteral("\\|(?:Pominięto indeks (\\w+):|\\[Upgrade\\] Pominięto polecenie, którego "
+                                                               "dane bazy nie pozwalają wykonać: (?:ALTER TABLE \\w+ ADD CONSTRAINT|"
+                                                               "CREATE UNIQUE INDEX(?: IF NOT EXISTS)?) (\\w+))"));
+        for (auto it = skipped.globalMatch(LogText()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString key = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (!passedOver.contains(key))
+                passedOver << key;
+        }
+        // Every key named was passed over, and a key passed over is named exactly when the library lacks it.
+        for (const QString& key : std::as_const(named))
+            QVERIFY2(passedOver.contains(key), qPrintable(key));
+        QVERIFY(!named.isEmpty());
+        for (const QString& key : std::as_const(passedOver)) {
+            const bool missing = AdminScalar(QStringLiteral("SELECT (SELECT count(*) FROM pg_constraint WHERE conname = lower('%1')) + "
+                                                            "(SELECT count(*) FROM pg_class WHERE relkind = 'i' AND relname = lower('%1'))")
+                                                 .arg(key)) == QLatin1String("0");
+            QVERIFY2(named.contains(key) == missing, qPrintable(key));
+        }
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(answers.Texts(), QStringList());
         QCOMPARE(answers.PasswordDialogs(), 0);
@@ -205,6 +378,33 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Opis o id = 3 wskazuje serię o numerze 77, której nie ma w bazie: numer pozostaje tekstem serii.")));
         QCOMPARE(AdminScalar(QStringLiteral("SELECT string_agg(skl_id || ' ' || skl_tekst, ', ' ORDER BY skl_id) FROM slowa_kl")),
                  QStringLiteral("1 Poezja polska, 3 Powieść, 4 Środowisko, 5 ŚRODOWISKO"));
+        VeyApp().m_mainConnection.Close();
+
+        // What is left stays until it is done: the next update, on the current library, tries the keys
+        // again, makes the one whose data was mended meanwhile, and names the rest and the description.
+        QVERIFY(Admin(QStringLiteral("UPDATE RODZ_UB SET RUB_TEKST = 'Zagubienie (2)' WHERE RUB_ID = 4")));
+        QVERIFY(named.contains(QStringLiteral("IX_RUB_TEKST")));
+        named.removeAll(QStringLiteral("IX_RUB_TEKST"));
+        SetSchemaUpgradeHost(&AdminSchemaUpgradeHost());
+        QStringList again;
+        int exitCode = -1;
+        {
+            CVEY2000App next;
+            CStartupChecks& nextChecks = CStartupChecks::Of(next);
+            nextChecks.m_printLine = [&](const QString& line) { again << line; };
+            next.m_arguments = app.m_arguments;
+            QVERIFY(next.ParseCommandLineSwitches());
+            exitCode = next.RunCommandLineUpdate();
+        }
+        SetSchemaUpgradeHost(nullptr);
+        QCOMPARE(exitCode, 2);
+        QCOMPARE(again.size(), 1);
+        QVERIFY2(again.first().startsWith(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\nNie udało się zapisać "
+                                                         "ponownie opisów o id: 4 (razem 1)")),
+                 qPrintable(again.first()));
+        QVERIFY2(again.first().contains(keysHead + named.join(QStringLiteral(", ")) + QStringLiteral(". Każda aktualizacja")),
+                 qPrintable(again.first()));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'ix_rub_tekst'")), QStringLiteral("1"));
         VeyApp().m_mainConnection.Close();
     }
 
@@ -301,6 +501,189 @@ private slots:
         TestDb::DropDatabase(m_env.otherDatabase);
     }
 
+    // Two updates of one library started as a scheduler and the start-up may start them, at once or a
+    // moment apart: one upgrades the library, the other ends at once saying that an upgrade is running
+    // (or, started once the first has ended, finds the library current), and neither fails. The library
+    // ends exactly as one update leaves it: every step ran once, the national library's server is there
+    // once.
+    void twoUpdatesAtOnce_data()
+    {
+        QTest::addColumn<int>("apart"); // ms between the two starts
+        for (const char* tag : {"together 1", "together 2", "together 3"})
+            QTest::newRow(tag) << 0;
+        QTest::newRow("100 ms apart") << 100;
+        QTest::newRow("300 ms apart") << 300;
+    }
+    void twoUpdatesAtOnce()
+    {
+        QFETCH(int, apart);
+        QString error;
+        const QStringList fixture{QStringLiteral("vey2000_at_100.sql")};
+        // What one update alone makes of the library (once a run of the program).
+        if (m_oneUpdate.isEmpty()) {
+            QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
+            std::unique_ptr<QProcess> alone = StartJob();
+            const Ended single = Wait(*alone);
+            QVERIFY2(single.exitCode == 2, qPrintable(single.output));
+            m_oneUpdate = LibraryState();
+        }
+        const QStringList& expected = m_oneUpdate;
+        {
+            QVERIFY2(MakeDatabase(m_env.database, fixture, &error), qPrintable(error));
+            QFile::resize(UpgradeLog().Path(), 0);
+            std::unique_ptr<QProcess> first = StartJob();
+            if (apart > 0)
+                QThread::msleep(apart);
+            std::unique_ptr<QProcess> second = StartJob();
+            const Ended a = Wait(*first), b = Wait(*second);
+            const QString said = QStringLiteral("%1 ms: %2: %3 | %4: %5")
+                                     .arg(QString::number(apart), QString::number(a.exitCode), a.output, QString::number(b.exitCode), b.output);
+            int upgraded = 0, refused = 0;
+            for (const Ended& e : {a, b}) {
+                if (e.exitCode == 2 && e.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.")))
+                    ++upgraded;
+                else if (e.exitCode == CVEY2000App::kUpdateBusy &&
+                         e.output.contains(QStringLiteral("jest już wykonywana")) && e.output.contains(QStringLiteral("nie została uruchomiona")))
+                    ++refused;
+                else if (e.exitCode == 2 && e.output.contains(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.")))
+                    ++refused;
+            }
+            QVERIFY2(upgraded == 1 && refused == 1, qPrintable(said));
+            QCOMPARE(Differences(expected, LibraryState()), QStringList());
+            const QString log = LogText();
+            QCOMPARE(log.count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
+            QVERIFY2(!log.contains(QStringLiteral("deadlock")) && !log.contains(QStringLiteral("duplicate key")), qPrintable(said));
+        }
+    }
+
+    // An update killed part-way and run again says, like one that ran through, what the upgrade could not
+    // do: the descriptions the index update (which the resumed run does not repeat) could not save again.
+    void killedUpdateRunAgainSaysWhatIsLeft()
+    {
+        QString error;
+        QVERIFY2(MakeDatabase(m_env.database, QStringList{QStringLiteral("vey2000_at_100.sql"), QStringLiteral("vey2000_at_100_dirty.sql"),
+                                                          QStringLiteral("vey2000_at_100_texts.sql")},
+                              &error),
+                 qPrintable(error));
+        Stopper stop;
+        std::unique_ptr<QProcess> job;
+        QVERIFY(StartJobUntilStop(stop, job));
+        job->kill();
+        QVERIFY(job->waitForFinished(10000));
+        QVERIFY(EndOtherSessions(m_env.database, &stop.holder));
+        stop.Release();
+        QVERIFY(stop.Remove(m_env.database));
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("212"));
+
+        std::unique_ptr<QProcess> again = StartJob();
+        const Ended resumed = Wait(*again);
+        QVERIFY2(resumed.exitCode == 2, qPrintable(resumed.output));
+        QVERIFY2(resumed.output.contains(QStringLiteral("Baza została zaktualizowana, ale nie w całości.\r\nNie udało się zapisać "
+                                                        "ponownie opisów o id: 4 (razem 1)")),
+                 qPrintable(resumed.output));
+        // And so does every later run, until the description is saved again.
+        std::unique_ptr<QProcess> later = StartJob();
+        const Ended current = Wait(*later);
+        QVERIFY2(current.exitCode == 2 && current.output.contains(QStringLiteral("Baza jest już zaktualizowana, ale nie w całości.\r\n"
+                                                                                 "Nie udało się zapisać ponownie opisów o id: 4")),
+                 qPrintable(current.output));
+        VeyApp().m_mainConnection.Close();
+    }
+
+    // The start-up's upgrade on the server's machine and a scheduler's update of the same library. A
+    // start-up that meets the update waits for it and then finds the library current, with what the update
+    // left undone; an update that meets the start-up's upgrade ends at once with its line and exit code,
+    // having changed nothing.
+    void startUpBesideAJob()
+    {
+        QString error;
+        CSQLConnection& main = VeyApp().m_mainConnection;
+
+        // 1. The update runs; the start-up meets it half-way, waits, and is let on once the update ends.
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        QFile::resize(UpgradeLog().Path(), 0);
+        Stopper stop;
+        std::unique_ptr<QProcess> job;
+        QVERIFY(StartJobUntilStop(stop, job));
+        {
+            TestMessageBoxes boxes;
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            main.Close();
+            main.SetDSN(ConnectionString(m_env.database));
+            QVERIFY(main.Open());
+            // Runs only while the start-up waits (it keeps its window's events going).
+            QTimer letGo;
+            letGo.setSingleShot(true);
+            QObject::connect(&letGo, &QTimer::timeout, [&] { stop.Release(); });
+            letGo.start(1500);
+            const int result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            const Ended e = Wait(*job);
+            QVERIFY2(e.exitCode == 2, qPrintable(e.output));
+            QCOMPARE(result, 1);
+            QCOMPARE(app.m_dbVersionBeforeUpgrade, 227);
+            QVERIFY(LogText().contains(QStringLiteral("Trwa aktualizacja bazy danych w innym programie (VEYLumetra, aktualizacja bazy:")));
+            // What the update left undone is said at the start-up too.
+            QVERIFY2(app.m_upgradeLeft.startsWith(QStringLiteral("Nie udało się zapisać ponownie opisów o id:")), qPrintable(app.m_upgradeLeft));
+            QVERIFY(boxes.anyContains(QStringLiteral("Nie udało się zapisać ponownie opisów o id:")));
+            main.Close();
+        }
+        QVERIFY(stop.Remove(m_env.database));
+        QCOMPARE(LogText().count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
+
+        // 2. The start-up upgrades; an update started meanwhile (here while the start-up's index update
+        // runs) ends at once.
+        QVERIFY2(MakeDatabase(m_env.database, QStringLiteral("vey2000_at_100.sql"), &error), qPrintable(error));
+        QFile::resize(UpgradeLog().Path(), 0);
+        class JobMeetsStartUp : public ISchemaUpgradeHost {
+        public:
+            std::function<void()> meanwhile;
+            int RunIndexRebuildDialog() override
+            {
+                if (meanwhile)
+                    meanwhile();
+                meanwhile = nullptr;
+                return 1;
+            }
+        } host;
+        class BackupMade : public IStartupServices {
+        public:
+            BackupMade() { SetStartupServices(this); }
+            ~BackupMade() override { SetStartupServices(nullptr); }
+            bool RunBackup(CArchiveParams&, QWidget*) override { return true; }
+        } services;
+        Ended during;
+        QString versionDuring, versionAfterJob;
+        host.meanwhile = [&] {
+            versionDuring = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+            std::unique_ptr<QProcess> second = StartJob();
+            during = Wait(*second, 60000);
+            versionAfterJob = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11"));
+        };
+        SetSchemaUpgradeHost(&host);
+        {
+            TestMessageBoxes boxes;
+            WindowAnswers answers;
+            CVEY2000App app;
+            app.m_settings.m_bServerMachine = 1;
+            main.Close();
+            main.SetDSN(ConnectionString(m_env.database));
+            QVERIFY(main.Open());
+            const int result = app.CheckDatabaseVersion(CVEY2000App::kVersionCheckStartup);
+            SetSchemaUpgradeHost(nullptr);
+            QCOMPARE(result, 1);
+            main.Close();
+        }
+        QVERIFY2(during.exitCode == CVEY2000App::kUpdateBusy, qPrintable(during.output));
+        QVERIFY2(during.output.contains(QStringLiteral("Aktualizacja bazy danych '%1' jest już wykonywana (VEYLumetra, aktualizacja bazy:")
+                                            .arg(m_env.database)),
+                 qPrintable(during.output));
+        QVERIFY(!versionDuring.isEmpty());
+        QCOMPARE(versionAfterJob, versionDuring);
+        QCOMPARE(AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")), QStringLiteral("227"));
+        QCOMPARE(LogText().count(QStringLiteral("|Aktualizacja bazy z wersji 1.00 do 1.01\n")), 1);
+    }
+
     void seriesSurviveAFailedUpdateAndALostLink()
     {
         QString error;
@@ -319,6 +702,7 @@ private slots:
         SetSchemaUpgradeHost(&host);
         SetReviverExitCode(m_env, 0);
         auto upgradeOn = [&](CSQLQuery& on, int& version, int& transactionOpen) {
+            const UpgradeLock::Hold lock(*on.GetConnection(), on.GetConnection(), UpgradeLock::AtOnce);
             version = AdminScalar(QStringLiteral("SELECT par_int FROM param WHERE par_id = 11")).toInt();
             return UpgradeDatabaseSchema(version, transactionOpen, on, 0, UpgradeLog());
         };

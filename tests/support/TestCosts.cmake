@@ -19,7 +19,10 @@ set(VEY_TEST_COSTS
   tst_restore_setups_2=62
   tst_checks_version_2=60
   tst_restore_setups_1=55
-  tst_schema_upgrade_jobs=49
+  tst_schema_upgrade_jobs_3=85
+  tst_schema_upgrade_jobs_2=75
+  tst_schema_upgrade_jobs_4=70
+  tst_schema_upgrade_jobs_1=60
   tst_atvey_flow_1=49
   tst_schema_upgrade_1=44
   tst_create_databases_script_2=43

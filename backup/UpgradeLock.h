@@ -1,0 +1,63 @@
+#pragma once
+// One upgrade of a library's schema at a time. Every way the program changes a library's schema (the
+// command-line update, the start-up's version check, the check after a restore) holds the library's
+// upgrade lock for the whole of it, taken before it reads the version: a lock of the database server on
+// the library's database (a session-level advisory lock) held by a session opened for it alone. The
+// server gives it to one session of that database at a time, whatever the session's login (a superuser's
+// too) and whenever the library's other sessions were opened; it goes with its session, so a run that is
+// killed lets it go. The upgrade driver works only on a database whose lock its own process holds.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CSQLConnection;
+
+namespace UpgradeLock {
+
+enum Wait { AtOnce, UntilFree };
+
+class Hold {
+public:
+    // Takes the lock of the library that `like` names (its data source or connection text, login and
+    // database; `like` need not be open) on a session of its own. When this process holds it already
+    // (found through `open`, an open connection to the library's database, when given), the hold is that
+    // one's and ends with it. AtOnce: a lock another session holds is not waited for (Busy). UntilFree: it
+    // is waited for; `waiting` is called with the holder's description about every half second meanwhile.
+    Hold(const CSQLConnection& like, CSQLConnection* open, Wait wait,
+         const std::function<void(const QString& holder)>& waiting = {});
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    bool Taken() const { return m_taken; }
+    // Another session holds the lock (AtOnce); Holder() describes it.
+    bool Busy() const { return m_busy; }
+    const QString& Holder() const { return m_holder; }
+    // Why the lock could not be asked for (no session, the server's text); empty when Taken or Busy. State:
+    // the SQLSTATE of a session that could not be opened ("28000": the login refused).
+    const QString& Error() const { return m_error; }
+    const QString& State() const { return m_state; }
+    // The database the lock is of (empty until it is known).
+    const QString& Database() const { return m_database; }
+
+private:
+    std::unique_ptr<CSQLConnection> m_session; // the session holding the lock; none when nested
+    qint64 m_backend = 0;
+    bool m_taken = false;
+    bool m_busy = false;
+    QString m_holder;
+    QString m_error;
+    QString m_state;
+    QString m_database;
+};
+
+// True when this process holds the upgrade lock of the database the connection works on. False, with
+// the reason in error, when it does not or when that cannot be read.
+bool HeldFor(CSQLConnection* connection, QString* error = nullptr);
+
+// What a second upgrade of the library says when it ends at once: the database, and who holds it.
+QString BusyText(const QString& database, const QString& holder);
+
+} // namespace UpgradeLock
