@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kFailedCode = "operacja nie powiodła się! (kod: %1)";
@@ -59,13 +61,15 @@ SchemaReferenceCache& SchemaReferences()
 // What pg_restore writes when it is asked to end (SIGTERM) while it works in a database.
 bool EndedByTermination(const QString& errors)
 {
-    return errors.trimmed().endsWith(QLatin1String("terminated by user"));
+    const QStringList lines = errors.split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [](const QString& line) { return line.trimmed().endsWith(QLatin1String(": terminated by user")); });
 }
 
 QString WithoutTermination(const QString& errors)
 {
     QStringList lines = errors.split(QLatin1Char('\n'));
-    lines.removeIf([](const QString& line) { return line.trimmed().endsWith(QLatin1String("terminated by user")); });
+    lines.removeIf([](const QString& line) { return line.trimmed().endsWith(QLatin1String(": terminated by user")); });
     return lines.join(QLatin1Char('\n'));
 }
 

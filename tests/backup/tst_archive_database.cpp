@@ -885,10 +885,10 @@ private slots:
     // A library database whose code would run a program when it runs as a server administrator: a trigger
     // on the backup history that resets the role first, an "=" operator on names put before the catalogue's
     // by the database's own search path, a view named as the catalogue's table that the ODBC driver reads
-    // as it connects. The unattended backup made with the administrator's login ("-ARCH", its history row
-    // included) runs none of it as the administrator; so does a backup by the program's login. The run's
-    // login, whatever the trigger made it do (a table of its own, a known password), is gone afterwards,
-    // and it was valid for an hour, not days.
+    // as it connects. The unattended backup made with the administrator's login ("-ARCH") runs none of it as
+    // the administrator, and makes no archive (the program's restore would refuse that code, named in the
+    // report); a backup by the program's login (which cannot check what the restore takes) runs none of it
+    // either. No login of the runs is left.
     void administratorRunsNoLibraryCode_data()
     {
         QTest::addColumn<QString>("sql");
@@ -958,13 +958,15 @@ private slots:
         QString report;
         const int result = backup.RunQuickArchive(report, true);
         QVERIFY2(!QFile::exists(marker), qPrintable(report));
-        QCOMPARE(result, int(CArchiveDatabase::QuickOk));
+        QCOMPARE(result, int(CArchiveDatabase::QuickRestoreRefused));
+        QVERIFY2(report.contains(QStringLiteral("Archiwum zawiera obiekty, których nie ma baza programu")), qPrintable(report));
         QCOMPARE(TestDb::RunLoginsOf(QStringLiteral("vey_arch_owner")),
                  QStringLiteral("0"));
         CArchiveDatabase byProgram(RestoreParams(db));
         byProgram.m_params.fastPath = p.fastPath;
         report.clear();
         QCOMPARE(byProgram.RunQuickArchive(report, true), int(CArchiveDatabase::QuickOk));
+        QVERIFY2(report.contains(QStringLiteral("Nie sprawdzono, czy program odtworzy tę kopię bazy")), qPrintable(report));
         QVERIFY(!QFile::exists(marker));
         // Read as the program's login: an administrator's session would run the code again.
         CSQLConnection program;
@@ -972,14 +974,9 @@ private slots:
         QVERIFY(program.Open());
         QString value;
         QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM BACKUP_HISTORY WHERE BH_TYPE = 'D' AND BH_FILE IS NOT NULL"), value));
-        QCOMPARE(value, QStringLiteral("2"));
+        QCOMPARE(value, QStringLiteral("1"));
         QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename LIKE 'zz\\_left\\_%'"), value));
         QCOMPARE(value, QStringLiteral("0"));
-        if (QTest::currentDataTag() == QLatin1String("trigger resetting the role")) {
-            QVERIFY(Sql::Scalar(&program, QStringLiteral("SELECT count(*) FROM zz_seen WHERE valid BETWEEN now() AND now() + interval '61 minutes'"),
-                                value));
-            QCOMPARE(value, QStringLiteral("1"));
-        }
         program.Close();
         QVERIFY(!QFile::exists(marker));
     }
@@ -1285,7 +1282,7 @@ private slots:
 
     // The consistency check runs beside the dump, each on a session of its own: the check waits inside an
     // index (its expression waits for a lock the test holds) while the dump waits for a table the test
-    // holds; both are seen waiting at once, and once both go on the archive is made as a checked one.
+    // holds; both are seen waiting at once, and once both go on the database is found consistent.
     // The check itself is shared between two sessions: its tables' part is seen waiting for that table
     // too, at the same time as its indexes' part.
     void checkRunsBesideTheDump_data()
@@ -1311,10 +1308,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Waiting(source.name(), waiting) == QStringList(waiting.size(), QStringLiteral("1")).join(QLatin1Char(',')),
                                  30000);
         QVERIFY(run.Finish());
-        QCOMPARE(run.result, int(CArchiveDatabase::QuickOk));
         QCOMPARE(run.backup.m_checkResult, CDatabaseCheck::Consistent);
         QVERIFY2(run.backup.m_checkReport.isEmpty(), qPrintable(run.backup.m_checkReport));
-        QVERIFY(!QFileInfo::exists(CArchiveDatabase::UncheckedMarkPath(run.backup.m_archivePath)));
+        // The test's own table and function are no objects of the program: its restore would refuse them.
+        QCOMPARE(run.result, int(CArchiveDatabase::QuickRestoreRefused));
+        QVERIFY2(run.report.contains(QStringLiteral("FUNCTION public.zz_wait(integer)")), qPrintable(run.report));
     }
 
     // A damage found on either of the check's sessions ends the dump at once, while the rest of the check
@@ -2110,8 +2108,9 @@ private slots:
     {
         TestDb::Fresh live(TestDb::Kind::Main, QStringLiteral("arch_hist"));
         QVERIFY(live.ok());
-        QVERIFY(live.exec(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_ID, BH_DATABASE, BH_TYPE) VALUES (1, 'x', 'D'); "
-                                         "SELECT setval(pg_get_serial_sequence('backup_history', 'bh_id'), 1, false)")));
+        QVERIFY(live.exec(QStringLiteral("INSERT INTO BACKUP_HISTORY (BH_ID, BH_DATABASE, BH_TYPE) SELECT 1, 'x', 'D' "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM BACKUP_HISTORY WHERE BH_ID = 1)")));
+        QCOMPARE(live.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('backup_history', 'bh_id'), 1, false)")), QStringLiteral("1"));
         const QString dump = m_dir.filePath(QStringLiteral("history.bak"));
         QVERIFY(DumpTo(live.name(), dump));
         QVERIFY(live.exec(QStringLiteral("CREATE TABLE zz_after (id int)")));
