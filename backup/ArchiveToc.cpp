@@ -204,8 +204,9 @@ bool WalkData(Reader& r, const QList<Entry>& entries)
             continue;
         }
         for (;;) {
+            // An oid as pg_dump writes it, into an int (one past 2^31 negative).
             qint64 largeObject = 0;
-            if (!r.Int(largeObject, 0, INT_MAX, "oid dużego obiektu"))
+            if (!r.Int(largeObject, -INT_MAX, INT_MAX, "oid dużego obiektu"))
                 return false;
             if (largeObject == 0)
                 break;

@@ -68,10 +68,10 @@ QByteArray Header(const ArchiveToc::Entry& e)
 }
 
 // What may follow an entry's statement in the script before the next entry: its owner, the next entry's
-// defaults, the script's end.
+// defaults (its schema too, in an archive without a search path of its own), the script's end.
 bool OnlyBetweenEntries(const QByteArray& rest)
 {
-    static const QRegularExpression line(QStringLiteral("^(|ALTER .* OWNER TO .*;|SET default_tablespace = .*;|"
+    static const QRegularExpression line(QStringLiteral("^(|ALTER .* OWNER TO .*;|SET default_tablespace = .*;|SET search_path = .*;|"
                                                         "SET default_table_access_method = .*;|\\\\unrestrict \\S+|-- Completed on .*|"
                                                         "-- PostgreSQL database dump complete|--)$"));
     for (const QByteArray& l : rest.split('\n'))
