@@ -49,7 +49,8 @@ bool Unlisted(const ArchiveToc::Entry& e)
            e.kind == QLatin1String("DATABASE") || e.kind == QLatin1String("DATABASE PROPERTIES");
 }
 
-// What pg_restore prints of an entry in its verbose script, before the entry's own statement.
+// What pg_restore prints of an entry in its verbose script without the owners, before the entry's own
+// statement.
 QByteArray Header(const ArchiveToc::Entry& e)
 {
     QByteArray h = "-- TOC entry " + QByteArray::number(e.id) + " (class " + e.catalogue.toUtf8() + " OID " + e.oid.toUtf8() + ")\n";
@@ -60,18 +61,18 @@ QByteArray Header(const ArchiveToc::Entry& e)
         h += '\n';
     }
     h += "-- " + QByteArray(e.hasData ? "Data for " : "") + "Name: " + Printed(e.name, false, false) + "; Type: " + e.kind.toUtf8() +
-         "; Schema: " + Printed(e.schema, e.schemaNull, true) + "; Owner: " + Printed(e.owner, e.ownerNull, true);
+         "; Schema: " + Printed(e.schema, e.schemaNull, true) + "; Owner: -";
     if (!e.tablespace.isEmpty())
         h += "; Tablespace: " + Printed(e.tablespace, false, false);
     h += "\n-- Data Pos: " + QByteArray::number(e.dataOffset) + "\n--\n\n";
     return h;
 }
 
-// What may follow an entry's statement in the script before the next entry: its owner, the next entry's
+// What may follow an entry's statement in the script before the next entry: the next entry's
 // defaults (its schema too, in an archive without a search path of its own), the script's end.
 bool OnlyBetweenEntries(const QByteArray& rest)
 {
-    static const QRegularExpression line(QStringLiteral("^(|ALTER .* OWNER TO .*;|SET default_tablespace = .*;|SET search_path = .*;|"
+    static const QRegularExpression line(QStringLiteral("^(|SET default_tablespace = .*;|SET search_path = .*;|"
                                                         "SET default_table_access_method = .*;|\\\\unrestrict \\S+|-- Completed on .*|"
                                                         "-- PostgreSQL database dump complete|--)$"));
     for (const QByteArray& l : rest.split('\n'))
@@ -113,7 +114,10 @@ QString Differences(const QString& file, const QList<ArchiveToc::Entry>& entries
         return QStringLiteral("list not written");
     list.close();
     QByteArray script;
-    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--file=-"), QStringLiteral("--use-list"), listFile, file}, script))
+    // Without the owners, as the restore runs it (the owner is compared in the listing).
+    if (!RunRestore({QStringLiteral("--verbose"), QStringLiteral("--no-owner"), QStringLiteral("--file=-"), QStringLiteral("--use-list"),
+                     listFile, file},
+                    script))
         return QStringLiteral("pg_restore --file failed: ") + QString::fromUtf8(script);
     const qsizetype first = script.indexOf("\n--\n-- TOC entry ");
     if (!searchPath.isEmpty() && !script.left(first).contains(searchPath.toUtf8()))
