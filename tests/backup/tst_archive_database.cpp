@@ -157,6 +157,34 @@ bool WatchRestoreWrites(ProgramStubs& stubs, const QString& wrote)
                                                    "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\"\n");
 }
 
+// A stand-in's shell line that takes the database it was given (--dbname) into D.
+const char* const kDatabaseArgument = "D=; for a; do [ \"$prev\" = --dbname ] && D=$a; prev=$a; done\n";
+
+// A stand-in's shell command that writes into the file what the server says of the database D: whether it
+// takes connections, whether everyone may connect ("t|f": it does, but not everyone).
+QByteArray WriteDatabaseState(const QString& file)
+{
+    return "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) + "' -X -At -h '" +
+           qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
+           "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
+           "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(file) + "'";
+}
+
+// The log from the position on shows the database (its statement's name part) made closed, its rights set,
+// then opened: empty, or the log.
+QString MadeClosedThenOpened(const QString& logPath, qint64 from, const QString& created)
+{
+    QFile logFile(logPath);
+    if (!logFile.open(QIODevice::ReadOnly) || !logFile.seek(from))
+        return QStringLiteral("no log");
+    const QString log = QString::fromUtf8(logFile.readAll());
+    const qsizetype create = log.indexOf(created);
+    const qsizetype closed = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"), create);
+    const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), closed);
+    const qsizetype open = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS true"), revoke);
+    return create >= 0 && closed > create && revoke > closed && open > revoke ? QString() : log;
+}
+
 // Waits for the thread of an archive run when a test ends, whichever way it ends.
 struct JoinAtEnd {
     std::thread& t;
@@ -2142,9 +2170,8 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(stubs.add(QStringLiteral("pg_restore"),
                           "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
-                              "' \"$@\";; esac\n"
-                              "D=; for a; do [ \"$prev\" = --dbname ] && D=$a; prev=$a; done\n" +
-                              psql + " -d \"$D\" -c 'BEGIN; LOCK TABLE pg_catalog.pg_extension IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(8); COMMIT' &\n"
+                              "' \"$@\";; esac\n" + kDatabaseArgument + psql +
+                              " -d \"$D\" -c 'BEGIN; LOCK TABLE pg_catalog.pg_extension IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(8); COMMIT' &\n"
                               "H=$!; sleep 1\n'" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) + "' \"$@\" &\n"
                               "R=$!; sleep 2; kill -TERM $R; wait $R; E=$?; kill $H 2>/dev/null; wait $H; exit $E\n"));
         CArchiveDatabase restore(RestoreParams(live.name()));
@@ -2168,14 +2195,9 @@ private slots:
         const QString seen = m_dir.filePath(QStringLiteral("reference-saw"));
         QFile::remove(seen);
         ProgramStubs stubs;
-        QVERIFY(stubs.add(QStringLiteral("pg_dump"),
-                          "D=; for a; do [ \"$prev\" = --dbname ] && D=$a; prev=$a; done\n"
-                          "case \"$D\" in *_wzorzec) PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" +
-                              QFile::encodeName(RealProgram(QStringLiteral("psql"))) + "' -X -At -h '" + qgetenv("PGHOST") + "' -p '" +
-                              qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
-                              "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
-                              "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(seen) + "';; esac\n"
-                              "exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_dump"))) + "' \"$@\"\n"));
+        QVERIFY(stubs.add(QStringLiteral("pg_dump"), kDatabaseArgument + QByteArray("case \"$D\" in *_wzorzec) ") + WriteDatabaseState(seen) +
+                                                         ";; esac\nexec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_dump"))) +
+                                                         "' \"$@\"\n"));
         CArchiveDatabase::ForgetReferences();
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
@@ -2186,13 +2208,8 @@ private slots:
         QFile file(seen);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
-        QFile logFile(restore.m_log.Path());
-        QVERIFY(logFile.open(QIODevice::ReadOnly) && logFile.seek(logBefore));
-        const QString log = QString::fromUtf8(logFile.readAll());
-        const qsizetype create = log.indexOf(QStringLiteral("_wzorzec\" WITH TEMPLATE"));
-        const qsizetype closed = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"), create);
-        const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), create);
-        QVERIFY2(create >= 0 && closed > create && revoke > closed, qPrintable(log));
+        const QString log = MadeClosedThenOpened(restore.m_log.Path(), logBefore, QStringLiteral("_wzorzec\" WITH TEMPLATE"));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
     }
 
     // The database being restored takes no connection until only the logins given it may connect; a
@@ -2210,13 +2227,7 @@ private slots:
         ProgramStubs stubs;
         QVERIFY(stubs.add(QStringLiteral("pg_restore"),
                           "case \"$*\" in *--dbname*) ;; *) exec '" + QFile::encodeName(RealProgram(QStringLiteral("pg_restore"))) +
-                              "' \"$@\";; esac\n"
-                              "while [ $# -gt 0 ]; do case \"$1\" in --dbname) D=$2; shift;; esac; shift; done\n"
-                              "PGPASSWORD='" + qgetenv("PGPASSWORD") + "' '" + QFile::encodeName(RealProgram(QStringLiteral("psql"))) +
-                              "' -X -At -h '" + qgetenv("PGHOST") + "' -p '" + qgetenv("PGPORT") + "' -U '" + qgetenv("PGUSER") +
-                              "' -d postgres -c \"SELECT datallowconn, has_database_privilege('public', datname, 'CONNECT') "
-                              "FROM pg_database WHERE datname = '$D'\" > '" + QFile::encodeName(seen) + "'\n"
-                              "kill -9 $$\n"));
+                              "' \"$@\";; esac\n" + kDatabaseArgument + WriteDatabaseState(seen) + "\nkill -9 $$\n"));
         CArchiveDatabase restore(RestoreParams(live.name()));
         QString shown;
         restore.m_showSqlError = [&](const QString& text) { shown = text; };
@@ -2228,13 +2239,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("t|f"));
         // The log shows the database made closed, its rights set, then opened.
-        QFile logFile(restore.m_log.Path());
-        QVERIFY(logFile.open(QIODevice::ReadOnly) && logFile.seek(logBefore));
-        const QString log = QString::fromUtf8(logFile.readAll());
-        const qsizetype create = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS false"));
-        const qsizetype revoke = log.indexOf(QStringLiteral("REVOKE ALL ON DATABASE"), create);
-        const qsizetype open = log.indexOf(QStringLiteral("ALLOW_CONNECTIONS true"), create);
-        QVERIFY2(create >= 0 && revoke > create && open > revoke, qPrintable(log));
+        const QString log = MadeClosedThenOpened(restore.m_log.Path(), logBefore, QStringLiteral("_odtwarzanie\" WITH TEMPLATE"));
+        QVERIFY2(log.isEmpty(), qPrintable(log));
     }
 
     // Code that ran as the restore's login (here after pg_restore, as a crafted archive's statement would)
