@@ -9,6 +9,7 @@ set(VEY_TEST_COSTS
   tst_archive_database_6=88
   tst_archive_database_10=87
   tst_archive_database_7=85
+  tst_archive_toc=80
   tst_reviver_wizard=78
   tst_archive_database_5=77
   tst_archive_database_4=75
@@ -18,7 +19,6 @@ set(VEY_TEST_COSTS
   tst_archive_database_2=63
   tst_restore_setups_2=62
   tst_checks_version_2=60
-  tst_archive_toc=60
   tst_restore_setups_1=55
   tst_schema_upgrade_jobs=49
   tst_atvey_flow_1=49
